@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Support/Expected.h"
+#include "Support/JsonCodec.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+
+namespace qh {
+
+// The one way values become JSON bytes and back. Keys come out sorted; the container
+// picks compact or indented text and the date style.
+namespace Json {
+
+enum class Layout { Compact, Indented };
+
+// Parses bytes into a JSON object; anything else (not JSON, an array at the top) fails.
+Expected<QJsonObject, JsonError> parseObject(const QByteArray& bytes);
+
+QByteArray serialize(const QJsonObject& object, Layout layout = Layout::Compact);
+
+template<class T>
+Expected<T, JsonError> decodeValue(const QJsonValue& value, const JsonContext& context = {})
+{
+    try {
+        return JsonCodec<T>::read(value, context);
+    } catch (const JsonError& error) {
+        return Unexpected(error);
+    }
+}
+
+template<class T>
+Expected<T, JsonError> decode(const QByteArray& bytes, const JsonContext& context = {})
+{
+    auto object = parseObject(bytes);
+    if (!object)
+        return Unexpected(object.error());
+    return decodeValue<T>(QJsonValue(*object), context);
+}
+
+template<class T>
+Expected<QJsonValue, JsonError> encodeValue(const T& value, const JsonContext& context = {})
+{
+    try {
+        return JsonCodec<T>::write(value, context);
+    } catch (const JsonError& error) {
+        return Unexpected(error);
+    }
+}
+
+template<class T>
+Expected<QByteArray, JsonError> encode(
+    const T& value, const JsonContext& context = {}, Layout layout = Layout::Compact)
+{
+    auto encoded = encodeValue(value, context);
+    if (!encoded)
+        return Unexpected(encoded.error());
+    if (!encoded->isObject())
+        return Unexpected(JsonError(QStringLiteral("only objects can be written as a document")));
+    return serialize(encoded->toObject(), layout);
+}
+
+} // namespace Json
+} // namespace qh
