@@ -119,46 +119,38 @@ TEST(BuildRun, UnknownWordsOfTolerantEnumsReadAsTheirFallbacks)
 
 TEST(BuildRun, MalformedPartsFailTheWholeRun)
 {
-    struct Case {
-        const char* path;
-        QJsonValue value; // undefined: the key is removed
-        const char* message;
-    };
-    const QJsonValue removed(QJsonValue::Undefined);
-    const Case cases[] = {
+    const test::JsonEditCase cases[] = {
         { "status", 3, "status: expected text, found a number" },
         { "verification", QStringLiteral("partial"), "verification: unknown value \"partial\"" },
         { "verification", QStringLiteral("done"), "verification: unknown value \"done\"" },
-        { "denied", removed, "denied: missing" },
+        { "denied", test::removedKey, "denied: missing" },
         { "denied", QJsonValue::Null, "denied: missing" },
         { "undone", 0, "undone: expected a flag, found a number" },
         { "actionCount", 2.5, "actionCount: expected an integer, found 2.5" },
         { "cost", QStringLiteral("1"), "cost: expected a number, found text" },
-        { "steps/1/at", removed, "steps[1].at: missing" },
+        { "steps/1/at", test::removedKey, "steps[1].at: missing" },
         { "steps/0/kind", 4, "steps[0].kind: expected text, found a number" },
-        { "steps/0/plan/0/active", removed, "steps[0].plan[0].active: missing" },
-        { "changes/1/path", removed, "changes[1].path: missing" },
-        { "question/choices", removed, "question.choices: missing" },
-        { "checks/0/passed", removed, "checks[0].passed: missing" },
-        { "variant/base", removed, "variant.base: missing" },
+        { "steps/0/plan/0/active", test::removedKey, "steps[0].plan[0].active: missing" },
+        { "changes/1/path", test::removedKey, "changes[1].path: missing" },
+        { "question/choices", test::removedKey, "question.choices: missing" },
+        { "checks/0/passed", test::removedKey, "checks[0].passed: missing" },
+        { "variant/base", test::removedKey, "variant.base: missing" },
         { "variant/path", QStringLiteral("yes"), "variant.path: expected a flag, found text" },
-        { "goal/startedAt", removed, "goal.startedAt: missing" },
+        { "goal/startedAt", test::removedKey, "goal.startedAt: missing" },
         { "goal/limits/maxSteps", QStringLiteral("5"),
             "goal.limits.maxSteps: expected an integer, found text" },
-        { "evidence/0/criteria", removed, "evidence[0].criteria: missing" },
+        { "evidence/0/criteria", test::removedKey, "evidence[0].criteria: missing" },
         { "contextReceipt/operation", QStringLiteral("deal"),
             "contextReceipt.operation: unknown value \"deal\"" },
         { "contextReceipt/included/0/scope/kind", QStringLiteral("Deck"),
             "contextReceipt.included[0].scope.kind: unknown value \"Deck\"" },
-        { "attempts/0/id", removed, "attempts[0].id: missing" },
-        { "attempts/0/run/attempts/0/run/folder", removed,
+        { "attempts/0/id", test::removedKey, "attempts[0].id: missing" },
+        { "attempts/0/run/attempts/0/run/folder", test::removedKey,
             "attempts[0].run.attempts[0].run.folder: missing" },
         { "attempts/0", QStringLiteral("x"), "attempts[0]: expected an object, found text" },
     };
-    for (const Case& c : cases) {
-        auto decoded = Json::decodeValue<BuildRun>(editedJson(sampleRunJson(), c.path, c.value), library);
-        EXPECT_EQ(messageOf(decoded), c.message) << c.path;
-    }
+    for (const test::JsonEditCase& c : cases)
+        EXPECT_EQ(test::readAfterEdit<BuildRun>(sampleRunJson(), c), c.message) << c.path;
 }
 
 TEST(BuildRun, PresentEmptyListsDifferFromAbsentOnes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/Json.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -37,6 +39,23 @@ inline QJsonValue editedJson(const QJsonValue& root, const char* path,
     const QJsonValue& replacement = QJsonValue(QJsonValue::Undefined))
 {
     return editedJson(root, QString::fromLatin1(path).split(QLatin1Char('/')), replacement);
+}
+
+// One edit of a stored record and what reading it then says.
+struct JsonEditCase {
+    const char* path;
+    QJsonValue value; // undefined: the key is removed
+    const char* message; // "decoded", or the reader's error message
+};
+
+inline const QJsonValue removedKey(QJsonValue::Undefined);
+
+// "decoded" when a T reads from root after the edit, else the reader's message.
+template<class T>
+std::string readAfterEdit(const QJsonValue& root, const JsonEditCase& edit)
+{
+    auto decoded = Json::decodeValue<T>(editedJson(root, edit.path, edit.value));
+    return decoded ? std::string("decoded") : decoded.error().message().toStdString();
 }
 
 } // namespace qh::test
