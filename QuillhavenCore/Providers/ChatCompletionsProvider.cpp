@@ -35,8 +35,8 @@ AIRequest pingRequest()
         { "required", QJsonArray { "ok" } },
         { "additionalProperties", false },
     };
-    return AIRequest(QStringLiteral("Reply with JSON."), QStringLiteral("Say ok."), QStringLiteral("ping"), schema,
-        20, 0);
+    return AIRequest(
+        QStringLiteral("Reply with JSON."), QStringLiteral("Say ok."), QStringLiteral("ping"), schema, 20, 0);
 }
 
 } // namespace
@@ -81,25 +81,28 @@ Expected<void, AIError> ChatCompletionsProvider::ping(const CancellationToken& t
     return {};
 }
 
-Expected<QString, ChatFailure> ChatCompletionsProvider::send(
-    const AIRequest& request, bool structured, const PartialTextCallback& onPartial, const CancellationToken& token) const
+Expected<QString, ChatFailure> ChatCompletionsProvider::send(const AIRequest& request, bool structured,
+    const PartialTextCallback& onPartial, const CancellationToken& token) const
 {
     const bool hasKey = m_config.apiKey && !m_config.apiKey->isEmpty();
     if (m_config.kind == ProviderConfig::Kind::OpenRouter && !hasKey)
         return Unexpected(ChatFailure { AIError::missingKey() });
     if (hasKey && !mayCarryKey(m_config.baseURL)) {
-        const QString host = m_config.baseURL.host().isEmpty() ? QStringLiteral("this endpoint") : m_config.baseURL.host();
-        return Unexpected(ChatFailure { AIError::server(
-            QStringLiteral("Quillhaven sends your key only over https or to this computer, so it wasn't sent to "
-                           "%1. Use an https address, or remove the key for this endpoint in Settings.")
-                .arg(host)) });
+        const QString host
+            = m_config.baseURL.host().isEmpty() ? QStringLiteral("this endpoint") : m_config.baseURL.host();
+        return Unexpected(ChatFailure { AIError::server(QStringLiteral(
+            "Quillhaven sends your key only over https or to this computer, so it wasn't sent to "
+            "%1. Use an https address, or remove the key for this endpoint in Settings.")
+                                                            .arg(host)) });
     }
     if (!std::isfinite(request.temperature))
-        return Unexpected(ChatFailure { AIError::server(QStringLiteral("The request couldn't be written: its temperature is not a number.")) });
+        return Unexpected(ChatFailure { AIError::server(
+            QStringLiteral("The request couldn't be written: its temperature is not a number.")) });
 
     const QNetworkRequest networkRequest = ChatRequestWriter::networkRequest(m_config);
-    const QByteArray body = QJsonDocument(ChatRequestWriter::body(m_config, request, structured, bool(onPartial)))
-                                .toJson(QJsonDocument::Compact);
+    const QByteArray body
+        = QJsonDocument(ChatRequestWriter::body(m_config, request, structured, bool(onPartial)))
+              .toJson(QJsonDocument::Compact);
     if (onPartial)
         return exchangeStreamed(networkRequest, body, structured, request.citations(), onPartial, token);
     return exchangeWhole(networkRequest, body, structured, request.citations(), token);
@@ -129,7 +132,8 @@ Expected<QString, ChatFailure> ChatCompletionsProvider::exchangeStreamed(const Q
     };
     const auto readBody = [&](int status, QByteArrayView piece) {
         if (status != 200) {
-            errorBody.append(piece.first(std::min(piece.size(), streamedErrorBodyLimit + 1 - errorBody.size())));
+            errorBody.append(
+                piece.first(std::min(piece.size(), streamedErrorBodyLimit + 1 - errorBody.size())));
             return errorBody.size() <= streamedErrorBodyLimit;
         }
         return stream.feed(piece, onText) == ChatStreamReader::State::Reading;

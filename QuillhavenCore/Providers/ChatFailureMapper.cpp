@@ -32,7 +32,8 @@ bool debugOutputWanted()
 
 } // namespace
 
-ChatFailure ChatFailureMapper::mapReply(int status, const std::optional<QJsonObject>& json, bool structured) const
+ChatFailure ChatFailureMapper::mapReply(
+    int status, const std::optional<QJsonObject>& json, bool structured) const
 {
     const QJsonValue errorValue = json ? json->value(QLatin1StringView("error")) : QJsonValue();
     const QJsonObject error = errorValue.toObject();

@@ -53,8 +53,8 @@ std::optional<QList<QJsonObject>> objects(const QJsonValue& value)
     return result;
 }
 
-Expected<QString, ChatFailure> read(
-    int status, const QByteArray& body, bool structured, const ChatFailureMapper& mapper, CitationBox& citations)
+Expected<QString, ChatFailure> read(int status, const QByteArray& body, bool structured,
+    const ChatFailureMapper& mapper, CitationBox& citations)
 {
     const std::optional<QJsonObject> json = parseObject(body);
     if (status != 200)

@@ -13,8 +13,8 @@ namespace qh {
 // message, with the pages its annotations cite gathered into the citation box.
 namespace ChatReplyReader {
 
-Expected<QString, ChatFailure> read(
-    int status, const QByteArray& body, bool structured, const ChatFailureMapper& mapper, CitationBox& citations);
+Expected<QString, ChatFailure> read(int status, const QByteArray& body, bool structured,
+    const ChatFailureMapper& mapper, CitationBox& citations);
 
 // Adds a citation for each annotation whose "url_citation" has a non-empty "url".
 // Anything but an array of objects adds nothing.

@@ -29,7 +29,8 @@ QJsonArray messages(const QString& system, const QString& user)
 
 QNetworkRequest networkRequest(const ProviderConfig& config)
 {
-    QNetworkRequest request(ProviderConfig::appendingPath(config.baseURL, QStringLiteral("chat/completions")));
+    QNetworkRequest request(
+        ProviderConfig::appendingPath(config.baseURL, QStringLiteral("chat/completions")));
     request.setRawHeader("Content-Type", "application/json");
     if (config.apiKey && !config.apiKey->isEmpty())
         request.setRawHeader("Authorization", "Bearer " + config.apiKey->toUtf8());
@@ -72,7 +73,8 @@ QJsonObject body(const ProviderConfig& config, const AIRequest& request, bool st
         if (const auto models = modelsWithFallbacks(config))
             body.insert("models", QJsonArray::fromStringList(*models));
         if (request.webSearch) {
-            const QJsonObject web { { "id", "web" }, { "engine", "exa" }, { "max_results", request.webResults } };
+            const QJsonObject web { { "id", "web" }, { "engine", "exa" },
+                { "max_results", request.webResults } };
             body.insert("plugins", QJsonArray { web });
         }
     }
@@ -94,12 +96,14 @@ QJsonObject body(const ProviderConfig& config, const AIRequest& request, bool st
 QString plainSystemText(const AIRequest& request)
 {
     const QString schema = QString::fromUtf8(QJsonDocument(request.schema).toJson(QJsonDocument::Compact));
-    return request.system + QStringLiteral("\n\nRespond with exactly one valid JSON object matching this JSON schema:\n")
+    return request.system
+        + QStringLiteral("\n\nRespond with exactly one valid JSON object matching this JSON schema:\n")
         + schema
-        + QStringLiteral("\nNo prose outside the object, code fences, comments, trailing commas, extra keys, or "
-                         "internal reasoning. Use the schema's required fields, types, and null/empty values. "
-                         "Quote and escape strings correctly. Follow the TASK's counts and reference rules. "
-                         "Never invent a source or decision to satisfy a field.");
+        + QStringLiteral(
+            "\nNo prose outside the object, code fences, comments, trailing commas, extra keys, or "
+            "internal reasoning. Use the schema's required fields, types, and null/empty values. "
+            "Quote and escape strings correctly. Follow the TASK's counts and reference rules. "
+            "Never invent a source or decision to satisfy a field.");
 }
 
 } // namespace qh::ChatRequestWriter

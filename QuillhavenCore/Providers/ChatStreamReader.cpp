@@ -22,7 +22,8 @@ QByteArray trimmedPayload(QByteArrayView payload)
         payload = payload.sliced(1);
     while (!payload.isEmpty() && isAsciiSpace(payload.back()))
         payload.chop(1);
-    const bool wideEnds = !payload.isEmpty() && (uchar(payload.front()) >= 0x80 || uchar(payload.back()) >= 0x80);
+    const bool wideEnds
+        = !payload.isEmpty() && (uchar(payload.front()) >= 0x80 || uchar(payload.back()) >= 0x80);
     if (wideEnds)
         return QString::fromUtf8(payload).trimmed().toUtf8();
     return payload.toByteArray();

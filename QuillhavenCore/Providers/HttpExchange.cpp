@@ -44,24 +44,29 @@ struct CancelBridge {
 
 bool isHttpResponse(QNetworkReply::NetworkError code, int status)
 {
-    // Errors from 200 up describe the content or the server's answer; below are the
-    // connection, proxy and redirect failures that leave no usable response.
+    // With a status, the content and server errors (200 and up) only restate it; so does
+    // the invalid-operation error, which is how a 400 comes back. Connection, proxy,
+    // redirect and protocol failures leave no usable response.
     if (status <= 0)
         return false;
     const int value = int(code);
-    return code == QNetworkReply::NoError || (value >= 200 && value < 300) || value >= 400;
+    return code == QNetworkReply::NoError || code == QNetworkReply::ProtocolInvalidOperationError
+        || (value >= 200 && value < 300) || value >= 400;
 }
 
 } // namespace
 
 Expected<HttpResponse, HttpFailure> HttpExchange::run(const QNetworkRequest& request, const QByteArray& verb,
-    const QByteArray& body, const HttpLimits& limits, const CancellationToken& token, const BodyReader& reader)
+    const QByteArray& body, const HttpLimits& limits, const CancellationToken& token,
+    const BodyReader& reader)
 {
     if (token.isCancelled())
-        return Unexpected(HttpFailure { HttpFailure::Reason::Cancelled, QNetworkReply::OperationCanceledError, {} });
+        return Unexpected(
+            HttpFailure { HttpFailure::Reason::Cancelled, QNetworkReply::OperationCanceledError, {} });
 
     QNetworkRequest prepared = request;
-    prepared.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    prepared.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     prepared.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     prepared.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     prepared.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -109,7 +114,11 @@ Expected<HttpResponse, HttpFailure> HttpExchange::run(const QNetworkRequest& req
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (!reader(status, piece)) {
             stoppedByReader = true;
-            if (!reply->isFinished())
+            // A reply that already carries an error status cannot be aborted a second
+            // time; leaving the loop drops it with the exchange.
+            if (reply->isFinished() || reply->error() != QNetworkReply::NoError)
+                loop.quit();
+            else
                 reply->abort();
         }
     };

@@ -81,7 +81,8 @@ QList<Entry> sortedByName(QList<Entry> entries)
     keyed.reserve(entries.size());
     for (Entry& entry : entries)
         keyed.append({ entry.name.normalized(QString::NormalizationForm_C).toUcs4(), std::move(entry) });
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(
+        keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<Entry> sorted;
     sorted.reserve(keyed.size());
     for (auto& [key, entry] : keyed)
@@ -109,7 +110,8 @@ Expected<QList<Entry>, QString> parse(const QByteArray& body)
     return sortedByName(std::move(entries));
 }
 
-Expected<QList<Entry>, QString> fetch(const CancellationToken& token, const QUrl& base, const HttpLimits& limits)
+Expected<QList<Entry>, QString> fetch(
+    const CancellationToken& token, const QUrl& base, const HttpLimits& limits)
 {
     const QNetworkRequest request(ProviderConfig::appendingPath(base, QStringLiteral("models")));
     const auto response = HttpExchange::run(request, "GET", QByteArray(), limits, token);
@@ -122,7 +124,8 @@ Expected<QList<Entry>, QString> fetch(const CancellationToken& token, const QUrl
         case HttpFailure::Reason::Network:
             break;
         }
-        return Unexpected(QStringLiteral("The model list couldn't be loaded: %1").arg(response.error().description));
+        return Unexpected(
+            QStringLiteral("The model list couldn't be loaded: %1").arg(response.error().description));
     }
     return parse(response->body);
 }

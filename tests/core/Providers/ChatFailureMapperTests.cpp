@@ -11,7 +11,8 @@ namespace {
 
 ProviderConfig openRouter()
 {
-    return ProviderConfig(ProviderConfig::Kind::OpenRouter, ProviderConfig::openRouterBase(), "sk-or-secret", "m/one");
+    return ProviderConfig(
+        ProviderConfig::Kind::OpenRouter, ProviderConfig::openRouterBase(), "sk-or-secret", "m/one");
 }
 
 std::optional<QJsonObject> json(const char* text)
@@ -34,15 +35,18 @@ TEST(ChatFailureMapper, MapsStatusesAndErrorObjects)
     const QByteArray longBody = R"({"error":{"message":")" + long300.toUtf8() + R"("}})";
     const ReplyCase cases[] = {
         { 400, R"({"error":{"message":"Invalid response_format"}})", true, std::nullopt },
-        { 400, R"({"error":{"message":"Invalid response_format"}})", false, AIError::server("Invalid response_format") },
+        { 400, R"({"error":{"message":"Invalid response_format"}})", false,
+            AIError::server("Invalid response_format") },
         { 404, R"({"error":{"message":"No endpoints found that can handle the requested PARAMETERS"}})", true,
             std::nullopt },
-        { 404, R"({"error":{"message":"No endpoints found that can handle the requested parameters"}})", false,
-            AIError::modelUnavailable("m/one") },
+        { 404, R"({"error":{"message":"No endpoints found that can handle the requested parameters"}})",
+            false, AIError::modelUnavailable("m/one") },
         { 422, R"({"error":{"message":"json_schema unsupported"}})", true, std::nullopt },
         { 422, R"({"error":{"message":"unprocessable"}})", false, AIError::server("unprocessable") },
-        { 500, R"({"error":{"message":"structured outputs broke"}})", true, AIError::server("structured outputs broke") },
-        { 400, R"({"error":{"message":"x-ai/grok is not a valid model ID"}})", true, AIError::modelUnavailable("m/one") },
+        { 500, R"({"error":{"message":"structured outputs broke"}})", true,
+            AIError::server("structured outputs broke") },
+        { 400, R"({"error":{"message":"x-ai/grok is not a valid model ID"}})", true,
+            AIError::modelUnavailable("m/one") },
         { 400, R"({"error":{"message":"Bad request"}})", false, AIError::server("Bad request") },
         { 401, "", false, AIError::invalidKey() },
         { 403, "not json", false, AIError::invalidKey() },
@@ -63,7 +67,8 @@ TEST(ChatFailureMapper, MapsStatusesAndErrorObjects)
         { 401, R"({"error":{"code":"rate_limited"}})", false, AIError::invalidKey() },
         { 500, R"({"error":{"code":402.5}})", false, AIError::server("") },
         // The key never comes back to the person, even when a service echoes it.
-        { 500, R"({"error":{"message":"Key sk-or-secret is revoked"}})", false, AIError::server("Key [key] is revoked") },
+        { 500, R"({"error":{"message":"Key sk-or-secret is revoked"}})", false,
+            AIError::server("Key [key] is revoked") },
     };
     const ChatFailureMapper mapper(openRouter());
     for (const auto& c : cases) {
@@ -89,7 +94,8 @@ TEST(ChatFailureMapper, CutsLongMessagesBetweenCharacters)
 TEST(ChatFailureMapper, MapsNetworkErrorsByKindOfEndpoint)
 {
     using E = QNetworkReply::NetworkError;
-    ProviderConfig custom(ProviderConfig::Kind::Custom, QUrl("http://localhost:11434/v1"), std::nullopt, "llama");
+    ProviderConfig custom(
+        ProviderConfig::Kind::Custom, QUrl("http://localhost:11434/v1"), std::nullopt, "llama");
     const ChatFailureMapper local(custom);
     const ChatFailureMapper remote(openRouter());
     EXPECT_EQ(local.mapNetworkError(E::ConnectionRefusedError, "refused"),
@@ -101,7 +107,8 @@ TEST(ChatFailureMapper, MapsNetworkErrorsByKindOfEndpoint)
     EXPECT_EQ(local.mapNetworkError(E::RemoteHostClosedError, "closed"), AIError::offline());
     EXPECT_EQ(remote.mapNetworkError(E::TimeoutError, "slow"), AIError::timeout());
     EXPECT_EQ(remote.mapNetworkError(E::OperationCanceledError, "stop"), AIError::cancelled());
-    EXPECT_EQ(remote.mapNetworkError(E::SslHandshakeFailedError, "bad certificate"), AIError::server("bad certificate"));
+    EXPECT_EQ(remote.mapNetworkError(E::SslHandshakeFailedError, "bad certificate"),
+        AIError::server("bad certificate"));
 
     custom.baseURL = QUrl("unix:socket");
     EXPECT_EQ(ChatFailureMapper(custom).mapNetworkError(E::ConnectionRefusedError, "refused"),

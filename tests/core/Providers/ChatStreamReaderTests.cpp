@@ -45,7 +45,8 @@ TEST(ChatStreamReader, ReadsTheSameWhereverTheBytesAreSplit)
     const QString reply = QStringLiteral("{\"cards\":[\"Hé\"]}   ");
     EXPECT_EQ(whole.state, ChatStreamReader::State::Ended);
     EXPECT_EQ(whole.text, reply);
-    EXPECT_EQ(whole.partials, (QStringList { "{\"cards\":[", QStringLiteral("{\"cards\":[\"Hé\"]}"), reply }));
+    EXPECT_EQ(
+        whole.partials, (QStringList { "{\"cards\":[", QStringLiteral("{\"cards\":[\"Hé\"]}"), reply }));
     const QList<WebCitation> pages = {
         { "https://a.example", "A", "alpha", std::nullopt, std::nullopt },
         { "https://b.example", "", "", std::nullopt, std::nullopt },
@@ -80,16 +81,25 @@ TEST(ChatStreamReader, JudgesEachLineByItsPayload)
     const LineCase cases[] = {
         { "end marker without a space", "data:[DONE]\n" + ("data: " + piece + "\n"), State::Ended, "" },
         { "end marker padded", "data: \t[DONE]  \r\n", State::Ended, "" },
-        { "end marker with more text is no marker", "data: [DONE] now\ndata: " + piece + "\n", State::Reading, "x" },
+        { "end marker with more text is no marker", "data: [DONE] now\ndata: " + piece + "\n", State::Reading,
+            "x" },
         { "unfinished last line still counts", "data: " + piece, State::Reading, "x" },
         { "payload padded with Unicode spaces", "data:\u00a0" + piece + "\u2003\n", State::Reading, "x" },
-        { "other fields and cases are not data", "Data: " + piece + "\nevent: " + piece + "\n:" + piece + "\n",
-            State::Reading, "" },
+        { "other fields and cases are not data",
+            "Data: " + piece + "\nevent: " + piece + "\n:" + piece + "\n", State::Reading, "" },
         { "a JSON array is skipped", "data: [1,2]\ndata: " + piece + "\n", State::Reading, "x" },
-        { "choices not all objects", R"(data: {"choices":[{"delta":{"content":"y"}},3]})" "\n", State::Reading, "" },
-        { "error event stops the reading", "data: " + piece + "\n" + R"(data: {"error":{"code":402}})" "\n" + "data: " + piece + "\n",
+        { "choices not all objects",
+            R"(data: {"choices":[{"delta":{"content":"y"}},3]})"
+            "\n",
+            State::Reading, "" },
+        { "error event stops the reading",
+            "data: " + piece + "\n"
+                + R"(data: {"error":{"code":402}})"
+                  "\n"
+                + "data: " + piece + "\n",
             State::Failed, "x" },
-        { "bare carriage returns do not end lines", "data: " + piece + "\rdata: " + piece + "\n", State::Reading, "" },
+        { "bare carriage returns do not end lines", "data: " + piece + "\rdata: " + piece + "\n",
+            State::Reading, "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +113,8 @@ TEST(ChatStreamReader, KeepsTheEventThatCarriedAnError)
 {
     CitationBox citations;
     ChatStreamReader reader(citations);
-    reader.feed(R"(data: {"error":{"message":"Rate limited","code":429}})" "\n");
+    reader.feed(R"(data: {"error":{"message":"Rate limited","code":429}})"
+                "\n");
     EXPECT_EQ(reader.state(), ChatStreamReader::State::Failed);
     EXPECT_EQ(reader.errorEvent().value("error").toObject().value("code").toInt(), 429);
 }
@@ -112,8 +123,9 @@ TEST(ChatStreamReader, SkipsAnnotationsOfEventsWithoutADelta)
 {
     CitationBox citations;
     ChatStreamReader reader(citations);
-    reader.feed(R"(data: {"choices":[{"message":{"annotations":[{"url_citation":{"url":"https://a.example"}}]}}]})"
-                "\n");
+    reader.feed(
+        R"(data: {"choices":[{"message":{"annotations":[{"url_citation":{"url":"https://a.example"}}]}}]})"
+        "\n");
     EXPECT_TRUE(citations.all().isEmpty());
 }
 

@@ -35,7 +35,8 @@ std::optional<RecordedRequest> takeRequest(QByteArray& buffer)
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)
-            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            request.headers.insert(
+                lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
     }
     const qsizetype length = request.headers.value("content-length", "0").toLongLong();
     if (buffer.size() < headEnd + 4 + length)
@@ -99,7 +100,8 @@ private:
         }
         socket->write(reply->pieces[index]);
         socket->flush();
-        QTimer::singleShot(reply->pause, socket, [this, socket, reply, index] { writePiece(socket, reply, index + 1); });
+        QTimer::singleShot(
+            reply->pause, socket, [this, socket, reply, index] { writePiece(socket, reply, index + 1); });
     }
 
     std::shared_ptr<LoopbackHttpServer::Shared> m_shared;
@@ -143,7 +145,8 @@ LoopbackHttpServer::LoopbackHttpServer()
     QObject::connect(&m_thread, &QThread::finished, worker, &QObject::deleteLater);
     m_worker = worker;
     m_thread.start();
-    QMetaObject::invokeMethod(worker, [this, worker] { m_port = worker->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [this, worker] { m_port = worker->listen(); }, Qt::BlockingQueuedConnection);
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()

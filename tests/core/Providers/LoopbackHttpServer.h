@@ -21,8 +21,8 @@ struct ScriptedReply {
     bool holdOpen = false;
 
     // A whole reply with a Content-Length.
-    static ScriptedReply whole(int status, const QByteArray& body,
-        const QByteArray& contentType = "application/json");
+    static ScriptedReply whole(
+        int status, const QByteArray& body, const QByteArray& contentType = "application/json");
     // A 200 event stream in chunked transfer encoding, one chunk per piece.
     static ScriptedReply events(const QList<QByteArray>& bodyPieces, std::chrono::milliseconds pause = {});
     // A redirect to another address.
