@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace qh::Prompts {
 
@@ -29,6 +30,26 @@ int providerOverhead(const QJsonObject& schema);
 
 // The text without the source documents and excerpts that the context supplied.
 QString withoutSuppliedDocuments(const QString& text);
+
+// The task texts of the dealing operations; the request builders put them after the
+// compiled context.
+QString dealTask(int count);
+QString exploreTask(const QString& followUp, const QStringList& otherFollowUps);
+QString anotherDirectionTask();
+// Current follow-ups are listed only when they are to be replaced.
+QString doorsTask(
+    const QStringList& currentFollowUps, const QStringList& exploredTitles, bool writtenByPerson);
+QString elaborateTask(bool writtenByPerson);
+QString synthesisTask(int count);
+// The five angles a synthesis card can take, in order.
+const QStringList& synthesisKickers();
+
+// Appended once after the excerpts of linked pages.
+const QString& linkedPageInstructions();
+
+// The opening deal for a thought typed without a deck: no compiled context and no
+// receipt; the thought and its ground rules stand under their own headers.
+AIRequest deal(const QString& thought, const QString& constraints, int count, const DealerProfile& profile);
 
 // Token estimate of a text: UTF-8 bytes divided by 3, rounded up, at least 1.
 int estimatedTokens(const QString& text);

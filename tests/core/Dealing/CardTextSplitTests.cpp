@@ -43,7 +43,8 @@ TEST(CardTextSplit, SentencesFillTheHeadUpToTheLimit)
 
     // One sentence that is not cut but ends with a colon announces something not shown.
     const QString colon = words(55, QStringLiteral("c")) + u':';
-    EXPECT_EQ(Text::splitForCard(colon, 42), Split(words(55, QStringLiteral("c")) + QChar(0x2026), std::nullopt));
+    EXPECT_EQ(
+        Text::splitForCard(colon, 42), Split(words(55, QStringLiteral("c")) + QChar(0x2026), std::nullopt));
 }
 
 TEST(CardTextSplit, StructuredTextsShowAnExcerpt)
