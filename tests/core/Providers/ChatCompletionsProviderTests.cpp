@@ -392,6 +392,24 @@ TEST_F(ChatCompletionsProviderTest, PingSendsASmallStructuredRequest)
     EXPECT_EQ(onWorker([&] { return provider(config).ping(); }).error(), AIError::invalidKey());
 }
 
+TEST_F(ChatCompletionsProviderTest, OneProviderServesCallsFromSeveralThreadsAtOnce)
+{
+    constexpr int calls = 6;
+    for (int i = 0; i < calls; ++i)
+        server.enqueue(ScriptedReply::events({ event("same"), "data: [DONE]\n\n" }, 5ms));
+    const ChatCompletionsProvider shared = provider(openRouterConfig());
+    std::vector<std::future<Expected<QString, AIError>>> results;
+    for (int i = 0; i < calls; ++i) {
+        results.push_back(std::async(std::launch::async, [&] {
+            return shared.complete(
+                dealRequest(), [](const QString&) {}, CancellationToken::none());
+        }));
+    }
+    for (auto& result : results)
+        EXPECT_EQ(result.get().valueOr(QString()), "same");
+    EXPECT_EQ(server.requests().size(), calls);
+}
+
 TEST(ChatRequestWriter, PicksAtMostTwoFallbacksThatDifferFromTheModel)
 {
     struct Case {
