@@ -303,6 +303,18 @@ TEST_F(ChatCompletionsProviderTest, AStalledConnectionTimesOut)
     EXPECT_EQ(whole.error(), AIError::timeout());
 }
 
+TEST_F(ChatCompletionsProviderTest, TheEndMarkerEndsTheCallEvenIfTheConnectionStaysOpen)
+{
+    ScriptedReply lingering = ScriptedReply::events({ event("done"), "data: [DONE]\n\n" });
+    lingering.pieces.removeLast();
+    lingering.holdOpen = true;
+    server.enqueue(lingering);
+    const auto text = onWorker([&] {
+        return provider(openRouterConfig(), { 10s, 30s }).complete(dealRequest(), [](const QString&) {}, {});
+    });
+    EXPECT_EQ(text.valueOr(QString()), "done");
+}
+
 TEST_F(ChatCompletionsProviderTest, CancelledBeforeStartingSendsNothing)
 {
     const CancellationToken token;
