@@ -1,3 +1,4 @@
+#include "Dealing/CardTextSplit.h"
 #include "Dealing/PartialJson.h"
 #include "Dealing/PartialReplyReader.h"
 
@@ -72,5 +73,44 @@ void BM_PartialReplyStreamedInEightCharacterPieces(benchmark::State& state)
     state.counters["bytes"] = double(reply.toUtf8().size());
 }
 BENCHMARK(BM_PartialReplyStreamedInEightCharacterPieces)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Reported, no target: splitting 10,000 card bodies of mixed shapes (prose, lists, code,
+// short texts) as the card faces of a large deck do.
+void BM_SplitForCardOverTenThousandBodies(benchmark::State& state)
+{
+    QList<QString> bodies;
+    for (int i = 0; i < 10000; ++i) {
+        QString body;
+        switch (i % 4) {
+        case 0:
+            for (int s = 0; s < 6; ++s)
+                body += QStringLiteral("Sentence %1 of card %2 says a little more about the dinner plan. ")
+                            .arg(s)
+                            .arg(i);
+            break;
+        case 1:
+            body = QStringLiteral("Here are the steps:\n");
+            for (int s = 0; s < 8; ++s)
+                body += QStringLiteral("- Step %1: invite two neighbours and keep the door open\n").arg(s);
+            break;
+        case 2:
+            body = QStringLiteral("```\n");
+            for (int s = 0; s < 20; ++s)
+                body += QStringLiteral("let seat%1 = table.open(%1) // keep it free\n").arg(s);
+            break;
+        default:
+            body = QStringLiteral("A short body of card %1.").arg(i);
+        }
+        bodies.append(body);
+    }
+    for (auto _ : state) {
+        for (const QString& body : bodies) {
+            auto split = qh::Text::splitForCard(body, qh::Text::cardWords);
+            benchmark::DoNotOptimize(split);
+        }
+    }
+    state.counters["bodies"] = double(bodies.size());
+}
+BENCHMARK(BM_SplitForCardOverTenThousandBodies)->Unit(benchmark::kMillisecond);
 
 } // namespace
