@@ -1,6 +1,7 @@
 #include "Layout/Obstacles.h"
 
 #include "Layout/ConnectorGeometry.h"
+#include "Model/Project.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,17 @@ QList<qint64> Obstacles::cells(const QRectF& rect)
         for (qint64 row = *r0; row <= *r1; ++row)
             keys.append(cellKey(column, row));
     return keys;
+}
+
+Obstacles::Obstacles(const Project& project, const QList<QRectF>& reserved, const QSet<QUuid>& excluding)
+{
+    m_rects.reserve(project.cards.size() + reserved.size());
+    for (const Card& card : project.cards) {
+        if (!excluding.contains(card.id))
+            add(card.id, card.frame());
+    }
+    for (const QRectF& rect : reserved)
+        add(std::nullopt, rect);
 }
 
 void Obstacles::add(std::optional<QUuid> id, const QRectF& rect)

@@ -9,6 +9,10 @@
 
 #include <optional>
 
+namespace qh {
+struct Project;
+}
+
 namespace qh::CardLayout {
 
 // The occupied area of a deck at one moment: card frames and reserved rectangles in a
@@ -27,6 +31,9 @@ public:
     };
 
     Obstacles() = default;
+    // Every card of the deck but the excluded ones (hidden, set-aside and root cards
+    // included), then the reserved rectangles.
+    Obstacles(const Project& project, const QList<QRectF>& reserved, const QSet<QUuid>& excluding);
 
     // A card's entry carries its id; a reserved rectangle's entry has none.
     void add(std::optional<QUuid> id, const QRectF& rect);
