@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace qh {
+
+// Pure tools over card text: how much of a text a card shows and how model output is
+// cleaned before it becomes a card. A word is a maximal run of characters without the
+// Unicode White_Space property; a character is an extended grapheme cluster.
+namespace Text {
+
+// The one-line form: every run of white space and line breaks becomes one space, and
+// none is left at either end.
+QString collapse(const QString& text);
+
+int wordCount(QStringView text);
+
+// At most `words` words. A text that is short enough comes back unchanged, spacing and
+// line breaks included; a longer one is its first words joined with single spaces.
+QString clip(const QString& text, int words);
+
+// Like clip, but a cut text ends on its last sentence mark when that lies in its second
+// half, and otherwise on "…".
+QString clipSentence(const QString& text, int words);
+
+// A title without surrounding quotes, Markdown marks or a single closing full stop.
+QString tidyTitle(const QString& text);
+
+// One line of plain text without links, web addresses, domain notes or citation markers.
+QString stripLinks(const QString& text);
+
+// Links become their labels and citation markers go; lines and other Markdown stay.
+QString stripLinksKeepingMarkdown(const QString& text);
+
+// References to cards by serial ("(c2, c5)", "[c7]", "c12's") taken out of prose.
+QString stripCardRefs(const QString& text);
+
+// Characters as the person sees them (extended grapheme clusters).
+qsizetype characterCount(QStringView text);
+
+// The UTF-16 offset at which each character starts, followed by the text's length, so a
+// text of n characters gives n + 1 offsets.
+QList<qsizetype> characterOffsets(QStringView text);
+
+// Names and labels compare equal when their NFC forms are equal.
+bool sameText(const QString& a, const QString& b);
+
+bool isWhiteSpace(char32_t scalar);
+
+} // namespace Text
+} // namespace qh

@@ -1,0 +1,66 @@
+#include "Store/Keychain.h"
+
+#include <QStringDecoder>
+
+namespace qh {
+
+namespace {
+
+std::optional<QString> strictUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+KeychainError errorFor(Keychain::ItemStatus status)
+{
+    switch (status) {
+    case Keychain::ItemStatus::Unavailable:
+        return { KeychainError::Kind::Unavailable };
+    case Keychain::ItemStatus::Refused:
+        return { KeychainError::Kind::Refused };
+    default:
+        return { KeychainError::Kind::Failed };
+    }
+}
+
+} // namespace
+
+std::optional<QString> Keychain::get(const QString& account)
+{
+    const ItemRead read = readItem(account);
+    if (read.status != ItemStatus::Ok)
+        return std::nullopt;
+    return strictUtf8(read.data);
+}
+
+Expected<void, KeychainError> Keychain::set(
+    const std::optional<QString>& value, const QString& account, const QString& label)
+{
+    if (!value || value->isEmpty()) {
+        const ItemStatus status = deleteItem(account);
+        if (status == ItemStatus::Ok || status == ItemStatus::NotFound)
+            return {};
+        return Unexpected(errorFor(status));
+    }
+    const ItemStatus status = writeItem(account, value->toUtf8(), label);
+    if (status == ItemStatus::Ok)
+        return {};
+    return Unexpected(errorFor(status));
+}
+
+QString Keychain::serviceFor(AppDataScope scope)
+{
+    return scope == AppDataScope::Local ? QStringLiteral("app.quillhaven.Quillhaven.local")
+                                        : QStringLiteral("app.quillhaven.Quillhaven");
+}
+
+QString Keychain::service()
+{
+    return serviceFor(currentAppDataScope());
+}
+
+} // namespace qh

@@ -1,0 +1,73 @@
+#include "Providers/AIRequest.h"
+
+#include "core/Providers/ProviderTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace qh {
+namespace {
+
+AIRequest sampleRequest()
+{
+    return AIRequest("system", "user", "deal", QJsonObject { { "type", "object" } }, 4000, 0.9);
+}
+
+WebCitation page(const char* url, const char* title = "")
+{
+    return WebCitation { url, title, "content", std::nullopt, std::nullopt };
+}
+
+TEST(AIRequest, StartsWithItsDefaultsAndAnEmptyBox)
+{
+    const AIRequest request = sampleRequest();
+    EXPECT_EQ(request.maxTokens, 4000);
+    EXPECT_EQ(request.temperature, 0.9);
+    EXPECT_FALSE(request.webSearch);
+    EXPECT_EQ(request.webResults, 5);
+    EXPECT_FALSE(request.linkedURLs.has_value());
+    EXPECT_TRUE(request.citations().all().isEmpty());
+}
+
+TEST(AIRequest, CopiesShareTheCitationBoxButSeparateRequestsDoNot)
+{
+    const AIRequest original = sampleRequest();
+    const AIRequest copy = original;
+    copy.citations().add(page("https://a.example"));
+    EXPECT_EQ(original.citations().all(), QList<WebCitation> { page("https://a.example") });
+
+    const AIRequest other = sampleRequest();
+    EXPECT_TRUE(other.citations().all().isEmpty());
+}
+
+TEST(CitationBox, KeepsTheFirstCitationOfEachExactAddress)
+{
+    CitationBox box;
+    box.add(page("https://a.example", "first"));
+    box.add(page("https://b.example"));
+    box.add(page("https://a.example", "second"));
+    box.add(page("https://a.example/"));
+    box.add(page("https://A.example"));
+    const QList<WebCitation> expected = { page("https://a.example", "first"), page("https://b.example"),
+        page("https://a.example/"), page("https://A.example") };
+    EXPECT_EQ(box.all(), expected);
+}
+
+TEST(CitationBox, TakesAdditionsFromSeveralThreads)
+{
+    CitationBox box;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&box] {
+            for (int i = 0; i < 200; ++i)
+                box.add(page(qPrintable(QStringLiteral("https://x.example/%1").arg(i))));
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(box.all().size(), 200);
+}
+
+} // namespace
+} // namespace qh
