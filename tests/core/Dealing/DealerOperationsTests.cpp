@@ -2,6 +2,7 @@
 #include "Dealing/MockProvider.h"
 #include "Dealing/PartialReplyReader.h"
 #include "Dealing/Prompts.h"
+#include "ScriptedProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -11,54 +12,6 @@ namespace qh {
 namespace {
 
 using namespace std::chrono_literals;
-
-// One scripted answer: reply text or a failure.
-struct Reply {
-    Reply(QString reply)
-        : text(std::move(reply))
-    {
-    }
-    Reply(AIError failure)
-        : error(std::move(failure))
-    {
-    }
-    Expected<QString, AIError> get() const
-    {
-        if (text)
-            return *text;
-        return Unexpected(error);
-    }
-    std::optional<QString> text;
-    AIError error;
-};
-
-class ScriptedProvider : public AIProvider {
-public:
-    struct Call {
-        AIRequest request;
-        bool hadCallback;
-    };
-
-    explicit ScriptedProvider(QList<Reply> replies)
-        : m_replies(std::move(replies))
-    {
-    }
-
-    using AIProvider::complete;
-    Expected<QString, AIError> complete(const AIRequest& request, const PartialTextCallback& onPartial,
-        const CancellationToken&) const override
-    {
-        calls.push_back(Call { request, bool(onPartial) });
-        if (onPartial)
-            onPartial(QStringLiteral("{"));
-        return m_replies.value(qsizetype(calls.size()) - 1, Reply(AIError::server({}))).get();
-    }
-
-    mutable std::vector<Call> calls;
-
-private:
-    QList<Reply> m_replies;
-};
 
 const QString oneCard
     = QStringLiteral(R"({"cards": [{"title": "Cook for six", "doors": ["What if nobody comes?"]}]})");
