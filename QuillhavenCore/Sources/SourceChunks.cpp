@@ -1,22 +1,34 @@
 #include "Sources/SourceChunks.h"
 
 #include "Dealing/Text.h"
+#include "Sources/EchoFinder.h"
 
 #include <QCryptographicHash>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace qh::SourceChunks {
 
 namespace {
 
+// How often each word token stands in each passage, worked out the first time a
+// document's passages are scored, so that later queries only look up their own tokens.
+using TokenCounts = QList<QHash<QString, int>>;
+
+struct Entry {
+    QList<SourceChunk> passages;
+    std::shared_ptr<const TokenCounts> tokenCounts;
+};
+
 struct Cache {
     QMutex lock;
-    QHash<QString, QList<SourceChunk>> passages;
+    QHash<QString, Entry> entries;
 };
 
 Cache& cache()
@@ -122,37 +134,100 @@ QList<SourceChunk> cut(const QString& text, const QString& digest, bool truncate
 
 } // namespace
 
-QList<SourceChunk> chunks(const QString& text, bool truncated)
+namespace {
+
+Entry cachedEntry(const QString& text, bool truncated)
 {
     const QString digest = textDigest(text);
     const QString key = cacheKey(digest, truncated);
     Cache& shared = cache();
     {
         QMutexLocker locker(&shared.lock);
-        const auto found = shared.passages.constFind(key);
-        if (found != shared.passages.constEnd())
+        const auto found = shared.entries.constFind(key);
+        if (found != shared.entries.constEnd())
             return found.value();
     }
-    QList<SourceChunk> passages = cut(text, digest, truncated);
+    Entry entry { cut(text, digest, truncated), nullptr };
     QMutexLocker locker(&shared.lock);
-    if (shared.passages.size() >= cacheLimit)
-        shared.passages.clear();
-    shared.passages.insert(key, passages);
-    return passages;
+    if (shared.entries.size() >= cacheLimit)
+        shared.entries.clear();
+    shared.entries.insert(key, entry);
+    return entry;
+}
+
+std::shared_ptr<const TokenCounts> tokenCounts(const QString& text, bool truncated, const Entry& entry)
+{
+    if (entry.tokenCounts)
+        return entry.tokenCounts;
+    auto counts = std::make_shared<TokenCounts>();
+    counts->reserve(entry.passages.size());
+    for (const SourceChunk& passage : entry.passages) {
+        QHash<QString, int> passageCounts;
+        for (const QString& token : EchoFinder::tokens(passage.text))
+            ++passageCounts[token];
+        counts->append(std::move(passageCounts));
+    }
+    // Kept with the passages while their entry is still cached.
+    Cache& shared = cache();
+    const QString key = cacheKey(textDigest(text), truncated);
+    QMutexLocker locker(&shared.lock);
+    const auto found = shared.entries.find(key);
+    if (found != shared.entries.end())
+        found->tokenCounts = counts;
+    return counts;
+}
+
+} // namespace
+
+QList<SourceChunk> chunks(const QString& text, bool truncated)
+{
+    return cachedEntry(text, truncated).passages;
+}
+
+QList<SourceChunk> relevant(const QString& query, const QString& text, bool truncated, int count)
+{
+    const Entry entry = cachedEntry(text, truncated);
+    const QList<SourceChunk>& passages = entry.passages;
+    const QStringList queryTokens = EchoFinder::tokens(query);
+    const QSet<QString> wanted(queryTokens.cbegin(), queryTokens.cend());
+    std::shared_ptr<const TokenCounts> counts;
+    if (!wanted.isEmpty() && !passages.isEmpty())
+        counts = tokenCounts(text, truncated, entry);
+    QList<std::pair<qsizetype, qsizetype>> scored; // score, position in the document
+    scored.reserve(passages.size());
+    for (qsizetype i = 0; i < passages.size(); ++i) {
+        qsizetype score = 0;
+        if (counts) {
+            for (const QString& token : wanted)
+                score += counts->at(i).value(token);
+        }
+        scored.append({ score, i });
+    }
+    // Passages are in document order already, so a stable sort by score keeps the
+    // earlier of two equal ones first.
+    std::stable_sort(
+        scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    scored.resize(std::min<qsizetype>(scored.size(), std::max(count, 1)));
+    std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    QList<SourceChunk> picked;
+    picked.reserve(scored.size());
+    for (const auto& [score, index] : std::as_const(scored))
+        picked.append(passages[index]);
+    return picked;
 }
 
 bool isCached(const QString& text, bool truncated)
 {
     Cache& shared = cache();
     QMutexLocker locker(&shared.lock);
-    return shared.passages.contains(cacheKey(textDigest(text), truncated));
+    return shared.entries.contains(cacheKey(textDigest(text), truncated));
 }
 
 qsizetype cachedDocumentCount()
 {
     Cache& shared = cache();
     QMutexLocker locker(&shared.lock);
-    return shared.passages.size();
+    return shared.entries.size();
 }
 
 } // namespace qh::SourceChunks

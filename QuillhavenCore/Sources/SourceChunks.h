@@ -20,6 +20,11 @@ inline constexpr qsizetype cacheLimit = 32;
 // The passages of a text in document order; an empty text has none.
 QList<SourceChunk> chunks(const QString& text, bool truncated);
 
+// At most `count` passages (at least one while there are any) that share the most word
+// tokens with the query, every occurrence in a passage counting; equal scores go to the
+// earlier passage. Returned in document order.
+QList<SourceChunk> relevant(const QString& query, const QString& text, bool truncated, int count);
+
 // For tests: whether the passages of this document are cached, and how many documents are.
 bool isCached(const QString& text, bool truncated);
 qsizetype cachedDocumentCount();

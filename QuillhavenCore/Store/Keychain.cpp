@@ -52,15 +52,15 @@ Expected<void, KeychainError> Keychain::set(
     return Unexpected(errorFor(status));
 }
 
-QString Keychain::serviceFor(bool localBuild)
+QString Keychain::serviceFor(AppDataScope scope)
 {
-    return localBuild ? QStringLiteral("app.quillhaven.Quillhaven.local")
-                      : QStringLiteral("app.quillhaven.Quillhaven");
+    return scope == AppDataScope::Local ? QStringLiteral("app.quillhaven.Quillhaven.local")
+                                        : QStringLiteral("app.quillhaven.Quillhaven");
 }
 
 QString Keychain::service()
 {
-    return serviceFor(false);
+    return serviceFor(currentAppDataScope());
 }
 
 } // namespace qh

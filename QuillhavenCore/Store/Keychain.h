@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/AppDataScope.h"
 #include "Store/KeychainError.h"
 #include "Support/Expected.h"
 
@@ -28,7 +29,7 @@ public:
     // The service name of the running program: local builds keep keys apart from
     // regular ones.
     static QString service();
-    static QString serviceFor(bool localBuild);
+    static QString serviceFor(AppDataScope scope);
 
     // What one operation on a stored item came to.
     enum class ItemStatus {

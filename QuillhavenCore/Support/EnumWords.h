@@ -41,4 +41,13 @@ std::optional<E> enumFromWord(EnumWordTable<E> table, QStringView word)
 template<class E>
 struct EnumCodec;
 
+// The codec of a stored enumeration where a word that is none of its cases is an error.
+// Specialise EnumCodec<E> by deriving from it:
+//     template<> struct EnumCodec<Verdict> : StrictEnumCodec<Verdict, verdictWords> {};
+template<class E, const auto& Words>
+struct StrictEnumCodec {
+    static QString encode(E value) { return enumWord<E>(Words, value); }
+    static std::optional<E> decode(QStringView word) { return enumFromWord<E>(Words, word); }
+};
+
 } // namespace qh

@@ -144,5 +144,51 @@ TEST(SourceChunks, TheCacheEmptiesWhenFullAndCutsAgainAfterwards)
     EXPECT_TRUE(SourceChunks::isCached(first, false));
 }
 
+// One line of `length` characters that starts with the words and is padded with filler,
+// sized so that each line ends exactly one passage.
+QString line(const QString& words, qsizetype length)
+{
+    return (words + u" "_qs + repeated(u"zzzz "_qs, length)).left(length - 1) + u"\n"_qs;
+}
+
+// Four passages, each about one subject: "harbour", "glacier", "harbour" again, "orchard".
+QString fourSubjects()
+{
+    return line(u"harbour harbour"_qs, 1600) + line(u"glacier"_qs, 1500) + line(u"harbour"_qs, 1500)
+        + line(u"orchard orchard"_qs, 1500);
+}
+
+TEST(SourceChunks, RelevantPassagesAreTheBestScoredInDocumentOrder)
+{
+    const QString text = fourSubjects();
+    ASSERT_EQ(SourceChunks::chunks(text, false).size(), 4);
+    const auto starts = [](const QList<SourceChunk>& passages) {
+        QList<qint64> result;
+        for (const SourceChunk& passage : passages)
+            result.append(passage.start);
+        return result;
+    };
+    const QList<qint64> all = starts(SourceChunks::chunks(text, false));
+    struct Case {
+        const char* query;
+        int count;
+        QList<qint64> expected;
+    };
+    const Case cases[] = {
+        { "Harbours and orchards", 2, { all[0], all[3] } }, // two hits each beat one
+        { "harbour", 2, { all[0], all[2] } },
+        { "orchard glacier", 3, { all[0], all[1], all[3] } }, // the tie at 0 goes to the earliest
+        { "the and of", 2, { all[0], all[1] } }, // no tokens: every score is 0
+        { "glacier", 0, { all[1] } },
+        { "glacier", -5, { all[1] } },
+        { "anything", 10, all },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            starts(SourceChunks::relevant(QString::fromUtf8(c.query), text, false, c.count)), c.expected)
+            << c.query << " " << c.count;
+    EXPECT_TRUE(SourceChunks::relevant(u"harbour"_qs, QString(), false, 3).isEmpty());
+}
+
 } // namespace
 } // namespace qh

@@ -86,8 +86,8 @@ TEST(Keychain, AFailedDeleteIsReportedButAMissingItemIsNot)
 
 TEST(Keychain, LocalAndRegularBuildsUseDifferentServices)
 {
-    EXPECT_NE(Keychain::serviceFor(true), Keychain::serviceFor(false));
-    EXPECT_TRUE(Keychain::serviceFor(true).endsWith(".local"));
+    EXPECT_NE(Keychain::serviceFor(AppDataScope::Local), Keychain::serviceFor(AppDataScope::Regular));
+    EXPECT_EQ(Keychain::service(), Keychain::serviceFor(currentAppDataScope()));
 }
 
 } // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Dealing/DealerProfile.h"
+#include "Dealing/Schemas.h"
+#include "Providers/AIRequest.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+namespace qh::Prompts {
+
+// The core rules every model is given.
+const QString& core();
+// The system text of a lens: the core rules, then the lens under its name in capitals.
+QString system(const DealerProfile& profile);
+// The system text of the default lens.
+QString system();
+
+const QString& webInstructions();
+const QString& researchPass();
+
+// The request with web search on, 600 more tokens and the web instructions appended.
+AIRequest withWeb(AIRequest request);
+
+// How a back end without structured output describes the schema in the prompt.
+QString jsonFallback(const QString& schemaJson);
+// The tokens every budget sets aside for that description.
+int providerOverhead(const QJsonObject& schema);
+
+// The text without the source documents and excerpts that the context supplied.
+QString withoutSuppliedDocuments(const QString& text);
+
+// The task texts of the dealing operations; the request builders put them after the
+// compiled context.
+QString dealTask(int count);
+QString exploreTask(const QString& followUp, const QStringList& otherFollowUps);
+QString anotherDirectionTask();
+// Current follow-ups are listed only when they are to be replaced.
+QString doorsTask(
+    const QStringList& currentFollowUps, const QStringList& exploredTitles, bool writtenByPerson);
+QString elaborateTask(bool writtenByPerson);
+QString synthesisTask(int count);
+// The five angles a synthesis card can take, in order.
+const QStringList& synthesisKickers();
+
+// Appended once after the excerpts of linked pages.
+const QString& linkedPageInstructions();
+
+// The opening deal for a thought typed without a deck: no compiled context and no
+// receipt; the thought and its ground rules stand under their own headers.
+AIRequest deal(const QString& thought, const QString& constraints, int count, const DealerProfile& profile);
+
+// Token estimate of a text: UTF-8 bytes divided by 3, rounded up, at least 1.
+int estimatedTokens(const QString& text);
+
+} // namespace qh::Prompts

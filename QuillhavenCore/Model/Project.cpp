@@ -1,0 +1,407 @@
+#include "Model/Project.h"
+
+#include "Model/CardTree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace qh {
+
+namespace {
+
+QList<Card> copies(const QList<const Card*>& cards)
+{
+    QList<Card> result;
+    result.reserve(cards.size());
+    for (const Card* card : cards)
+        result.append(*card);
+    return result;
+}
+
+QList<const Card*> cardsInSerialOrder(const UuidMap<Card>& cards)
+{
+    QList<const Card*> sorted;
+    sorted.reserve(cards.size());
+    for (const Card& card : cards)
+        sorted.append(&card);
+    std::sort(sorted.begin(), sorted.end(), CardTree::serialOrder);
+    return sorted;
+}
+
+// The first card in serial order that satisfies the test.
+template<class Test>
+std::optional<Card> firstInSerialOrder(const UuidMap<Card>& cards, Test test)
+{
+    const Card* best = nullptr;
+    for (const Card& card : cards) {
+        if (test(card) && (!best || CardTree::serialOrder(&card, best)))
+            best = &card;
+    }
+    return best ? std::optional<Card>(*best) : std::nullopt;
+}
+
+bool isRefPadding(QChar c)
+{
+    return c == QLatin1Char('c') || c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char(' ');
+}
+
+// An optional sign and ASCII digits, nothing else, within the 64-bit range.
+std::optional<qint64> parseSerial(QStringView text)
+{
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-'))) {
+        negative = text.front() == QLatin1Char('-');
+        text = text.sliced(1);
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+    // Accumulate downwards so that the most negative value fits too.
+    qint64 value = 0;
+    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        const int digit = c.unicode() - '0';
+        if (value < (lowest + digit) / 10)
+            return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (negative)
+        return value;
+    if (value == lowest)
+        return std::nullopt;
+    return -value;
+}
+
+} // namespace
+
+Project Project::create(const QUuid& id, const QString& name, const QDateTime& createdAt)
+{
+    Project project;
+    project.id = id;
+    project.name = name;
+    project.createdAt = createdAt;
+    project.updatedAt = createdAt;
+    return project;
+}
+
+qint64 Project::allocateSerial()
+{
+    const qint64 serial = nextSerial;
+    if (nextSerial < std::numeric_limits<qint64>::max())
+        ++nextSerial;
+    return serial;
+}
+
+std::optional<Card> Project::cardForSerialRef(QStringView ref) const
+{
+    const QString lowered = ref.toString().toLower();
+    QStringView text = lowered;
+    while (!text.isEmpty() && isRefPadding(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isRefPadding(text.back()))
+        text.chop(1);
+    const auto serial = parseSerial(text);
+    if (!serial)
+        return std::nullopt;
+    return firstInSerialOrder(cards, [&](const Card& card) { return card.serial == *serial; });
+}
+
+std::optional<Card> Project::root() const
+{
+    return firstInSerialOrder(cards, [](const Card& card) { return card.origin == CardOrigin::Root; });
+}
+
+QString Project::rootThought() const
+{
+    const auto card = root();
+    return card ? card->title : QString();
+}
+
+QList<Card> Project::path(const QUuid& to) const
+{
+    return copies(CardTree(cards).path(to));
+}
+
+QList<Card> Project::children(const QUuid& of) const
+{
+    QList<const Card*> result;
+    for (const Card& card : cards) {
+        if (card.parentID == of)
+            result.append(&card);
+    }
+    std::sort(result.begin(), result.end(), CardTree::serialOrder);
+    return copies(result);
+}
+
+QList<Card> Project::descendants(const QUuid& of) const
+{
+    return copies(CardTree(cards).descendants(of));
+}
+
+QList<Card> Project::sortedCards() const
+{
+    return copies(cardsInSerialOrder(cards));
+}
+
+QList<Card> Project::keptCards() const
+{
+    QList<const Card*> kept;
+    for (const Card* card : cardsInSerialOrder(cards)) {
+        if (card->kept)
+            kept.append(card);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Card* a, const Card* b) {
+        return a->keptAt.value_or(a->createdAt) < b->keptAt.value_or(b->createdAt);
+    });
+    return copies(kept);
+}
+
+QSet<QUuid> Project::hiddenByCollapse() const
+{
+    const CardTree tree(cards);
+    QSet<QUuid> hidden;
+    for (const Card& card : cards) {
+        if (!card.collapsed.value_or(false))
+            continue;
+        // A card already hidden had its whole subtree hidden with it, so each card is
+        // walked once however many collapsed cards lie above it.
+        QList<const Card*> stack = tree.children(card.id);
+        while (!stack.isEmpty()) {
+            const Card* below = stack.takeLast();
+            if (hidden.contains(below->id))
+                continue;
+            hidden.insert(below->id);
+            stack.append(tree.children(below->id));
+        }
+    }
+    return hidden;
+}
+
+QList<Link> Project::linksTouching(const QUuid& id) const
+{
+    QList<Link> result;
+    for (const Link& link : links) {
+        if (link.from == id || link.to == id)
+            result.append(link);
+    }
+    return result;
+}
+
+QSet<QUuid> Project::focusFamily(const QUuid& of) const
+{
+    const CardTree tree(cards);
+    QSet<QUuid> family { of };
+    for (const Card* card : tree.path(of))
+        family.insert(card->id);
+    for (const Card* card : tree.children(of))
+        family.insert(card->id);
+    for (const Link& link : linksTouching(of)) {
+        family.insert(link.from);
+        family.insert(link.to);
+        if (link.to == of) {
+            for (const Card* card : tree.path(link.from))
+                family.insert(card->id);
+        }
+    }
+    return family;
+}
+
+qint64 Project::branchCount() const
+{
+    qint64 largest = -1;
+    for (const Card& card : cards)
+        largest = std::max(largest, card.branch);
+    return largest == std::numeric_limits<qint64>::max() ? largest : largest + 1;
+}
+
+std::optional<QRectF> Project::bounds() const
+{
+    std::optional<QRectF> result;
+    for (const Card& card : cards) {
+        const QRectF frame = card.frame().normalized();
+        if (!result) {
+            result = frame;
+            continue;
+        }
+        // Not QRectF::united, which skips empty rectangles: a card of no size still counts.
+        const double left = std::min(result->left(), frame.left());
+        const double top = std::min(result->top(), frame.top());
+        const double right = std::max(result->right(), frame.right());
+        const double bottom = std::max(result->bottom(), frame.bottom());
+        result = QRectF(left, top, right - left, bottom - top);
+    }
+    return result;
+}
+
+void Project::removeCard(const QUuid& id)
+{
+    QSet<QUuid> doomed { id };
+    for (const Card* card : CardTree(cards).descendants(id))
+        doomed.insert(card->id);
+
+    for (const QUuid& gone : doomed)
+        cards.remove(gone);
+    links.removeIf([&](const Link& link) { return doomed.contains(link.from) || doomed.contains(link.to); });
+
+    const auto leadsToDoomed
+        = [&](const Door& door) { return door.targetID && doomed.contains(*door.targetID); };
+    QList<QUuid> touched;
+    for (auto it = cards.begin(); it != cards.end(); ++it) {
+        if (std::any_of(it->doors.begin(), it->doors.end(), leadsToDoomed))
+            touched.append(it.key());
+    }
+    for (const QUuid& cardID : touched) {
+        cards.update(cardID, [&](Card& card) {
+            for (Door& door : card.doors) {
+                if (leadsToDoomed(door))
+                    door.targetID.reset();
+            }
+        });
+    }
+}
+
+void Project::repair()
+{
+    // The deck as dense arrays in serial order, so the walks below are array steps.
+    struct Entry {
+        QUuid key;
+        const Card* card;
+    };
+    std::vector<Entry> order;
+    order.reserve(cards.size());
+    for (auto it = cards.begin(); it != cards.end(); ++it)
+        order.push_back({ it.key(), &*it });
+    std::stable_sort(order.begin(), order.end(),
+        [](const Entry& a, const Entry& b) { return CardTree::serialOrder(a.card, b.card); });
+    const qsizetype count = qsizetype(order.size());
+    QHash<QUuid, qsizetype> indexOf;
+    indexOf.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        indexOf.insert(order[i].key, i);
+    std::vector<qsizetype> parent(count, -1);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (const auto& parentID = order[i].card->parentID)
+            parent[i] = indexOf.value(*parentID, -1);
+    }
+
+    // Cycle pass: in serial order, a card whose walk up meets a card twice is cut loose.
+    // Each walk sees the cuts before it. A card known to reach the top ends a walk at
+    // once (cuts only shorten chains), which keeps a deep tree linear.
+    std::vector<bool> cut(count, false);
+    std::vector<bool> reachesTop(count, false);
+    std::vector<qsizetype> walkOf(count, -1);
+    std::vector<qsizetype> walked;
+    for (qsizetype start = 0; start < count; ++start) {
+        walked.assign(1, start);
+        walkOf[start] = start;
+        bool cycle = false;
+        for (qsizetype p = parent[start]; p >= 0 && !reachesTop[p]; p = parent[p]) {
+            if (walkOf[p] == start) {
+                cycle = true;
+                break;
+            }
+            walkOf[p] = start;
+            walked.push_back(p);
+        }
+        if (cycle) {
+            parent[start] = -1;
+            cut[start] = true;
+            reachesTop[start] = true;
+        } else {
+            for (qsizetype i : walked)
+                reachesTop[i] = true;
+        }
+    }
+
+    // Card pass. Only cards that change are stored again, so a sound deck keeps sharing.
+    const auto usable = [](double value, double least) { return std::isfinite(value) && value >= least; };
+    QList<std::pair<QUuid, Card>> changed;
+    for (qsizetype i = 0; i < count; ++i) {
+        const Card& card = *order[i].card;
+        const bool dropParent = cut[i] || (card.parentID && parent[i] < 0);
+        const bool badTarget = std::any_of(card.doors.begin(), card.doors.end(),
+            [&](const Door& door) { return door.targetID && !indexOf.contains(*door.targetID); });
+        if (!dropParent && !badTarget && usable(card.width, 120) && usable(card.height, 60)
+            && std::isfinite(card.x) && std::isfinite(card.y))
+            continue;
+        Card mended = card;
+        if (dropParent) {
+            mended.parentID.reset();
+            mended.viaDoorID.reset();
+        }
+        for (Door& door : mended.doors) {
+            if (door.targetID && !indexOf.contains(*door.targetID))
+                door.targetID.reset();
+        }
+        if (!usable(mended.width, 120))
+            mended.width = CardGeometry::width;
+        if (!usable(mended.height, 60))
+            mended.height = CardGeometry::defaultHeight;
+        if (!std::isfinite(mended.x))
+            mended.x = 0;
+        if (!std::isfinite(mended.y))
+            mended.y = 0;
+        changed.append({ order[i].key, std::move(mended) });
+    }
+    for (auto& [key, card] : changed)
+        cards.insert(key, std::move(card));
+
+    links.removeIf([&](const Link& link) {
+        return link.from == link.to || !cards.contains(link.from) || !cards.contains(link.to);
+    });
+
+    qint64 highest = cards.isEmpty() ? 0 : std::numeric_limits<qint64>::min();
+    for (const Card& card : cards)
+        highest = std::max(highest, card.serial);
+    if (highest >= nextSerial)
+        nextSerial = highest == std::numeric_limits<qint64>::max() ? highest : highest + 1;
+}
+
+bool Project::restoreLandedCards()
+{
+    QList<const Card*> landingCards;
+    for (const Card* card : cardsInSerialOrder(cards)) {
+        if (card->isLanding())
+            landingCards.append(card);
+    }
+    if (landingCards.isEmpty())
+        return false;
+    std::stable_sort(landingCards.begin(), landingCards.end(),
+        [](const Card* a, const Card* b) { return a->createdAt < b->createdAt; });
+    // The pointers die as the map changes; keep the cards themselves.
+    const QList<Card> converting = copies(landingCards);
+
+    for (const Card& card : converting) {
+        Landing landing {
+            .id = card.id,
+            .title = card.title,
+            .kind = card.kicker.value_or(QStringLiteral("Document")),
+            .markdown = card.body,
+            .cardIDs = {},
+            .createdAt = card.createdAt,
+            .contextReceipt = std::nullopt,
+        };
+        for (const Link& link : links) {
+            if (link.to == card.id && link.kind == LinkKind::Synthesis && cards.contains(link.from))
+                landing.cardIDs.append(link.from);
+        }
+        if (!landings)
+            landings.emplace();
+        landings->append(std::move(landing));
+
+        for (const Card& child : children(card.id)) {
+            cards.update(child.id, [](Card& detached) {
+                detached.parentID.reset();
+                detached.viaDoorID.reset();
+            });
+        }
+        cards.remove(card.id);
+        links.removeIf([&](const Link& link) { return link.from == card.id || link.to == card.id; });
+    }
+    return true;
+}
+
+} // namespace qh

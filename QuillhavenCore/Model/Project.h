@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Context/CardComparison.h"
+#include "Context/HarnessGoal.h"
+#include "Context/Waypoint.h"
+#include "Model/Camera.h"
+#include "Model/Card.h"
+#include "Model/Landing.h"
+#include "Model/Link.h"
+#include "Providers/AgentKind.h"
+#include "Support/JsonCodec.h"
+#include "Support/UuidMap.h"
+
+#include <QRectF>
+#include <QSet>
+
+#include <optional>
+
+namespace qh {
+
+// One deck: every card with its links, landed documents, the saved camera, the
+// counters of the dealing features, the build settings and the thinking records.
+// Copying is cheap (the card map is shared until one card changes), so every edit
+// makes a new value and undo keeps whole earlier ones.
+//
+// The tree queries walk the parent relation without recursion and end even on a deck
+// whose parents form a cycle; repair() removes such cycles for everything else.
+struct Project {
+    QUuid id;
+    QString name;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+    QString constraints; // the ground rules, as free text
+    UuidMap<Card> cards; // keyed by card id
+    QList<Link> links; // in the order they were added
+    qint64 nextSerial = 1;
+    Camera camera;
+    qint64 lastBridgeCheckSerial = 0;
+    qint64 lastBridgeSerial = 0;
+    QList<QString> bridgedPairs; // "c12|c7": two card references in text order
+    std::optional<QString> dealerID;
+    std::optional<QList<Landing>> landings;
+    std::optional<qint64> lastEchoSerial;
+    std::optional<QString> workspace;
+    std::optional<AgentKind> buildAgent;
+    std::optional<QString> buildPaths; // "copy" or "same"
+    std::optional<QList<Waypoint>> waypoints;
+    std::optional<HarnessGoal> goal;
+    std::optional<QList<CardComparison>> comparisons;
+
+    // A new, empty deck.
+    static Project create(const QUuid& id, const QString& name, const QDateTime& createdAt);
+
+    // Hands out the next card serial.
+    qint64 allocateSerial();
+
+    // The card a reference such as "c12", "[C12]" or "12" names; see the .cpp for the
+    // exact reading. Several cards with one serial: the one with the lowest id.
+    std::optional<Card> cardForSerialRef(QStringView ref) const;
+
+    // The starting-thought card (origin root); with several, the lowest serial.
+    std::optional<Card> root() const;
+    QString rootThought() const;
+    bool isEmpty() const { return cards.isEmpty(); }
+
+    // Tree queries. Orders by serial break ties by id.
+    QList<Card> path(const QUuid& to) const; // topmost ancestor first, the card last
+    QList<Card> children(const QUuid& of) const; // ascending serial
+    QList<Card> descendants(const QUuid& of) const; // depth first, highest serial sibling first
+    QList<Card> sortedCards() const; // ascending serial
+    QList<Card> keptCards() const; // earliest kept first
+    QSet<QUuid> hiddenByCollapse() const;
+    QList<Link> linksTouching(const QUuid& id) const;
+    QSet<QUuid> focusFamily(const QUuid& of) const;
+    qint64 branchCount() const;
+    // The union of all card frames; nothing for a deck without cards.
+    std::optional<QRectF> bounds() const;
+
+    // Removes the card with its whole subtree, the links at them and the door targets
+    // that lead to them. An id without a card still takes the cards hanging from it.
+    void removeCard(const QUuid& id);
+
+    // Makes a deck from outside consistent: no parent cycles, no dangling parents, door
+    // targets or links, usable sizes and positions, nextSerial past every serial.
+    void repair();
+
+    // Turns the landing cards of older decks into Landing records; true when any existed.
+    bool restoreLandedCards();
+
+    bool operator==(const Project&) const = default;
+
+    template<class V>
+    void describe(V& v)
+    {
+        v("id", id);
+        v("name", name);
+        v("createdAt", createdAt);
+        v("updatedAt", updatedAt);
+        v("constraints", constraints);
+        v("cards", cards);
+        v("links", links);
+        v("nextSerial", nextSerial);
+        v("camera", camera);
+        v("lastBridgeCheckSerial", lastBridgeCheckSerial);
+        v("lastBridgeSerial", lastBridgeSerial);
+        v("bridgedPairs", bridgedPairs);
+        v("dealerID", dealerID);
+        v("landings", landings);
+        v("lastEchoSerial", lastEchoSerial);
+        v("workspace", workspace);
+        v("buildAgent", buildAgent);
+        v("buildPaths", buildPaths);
+        v("waypoints", waypoints);
+        v("goal", goal);
+        v("comparisons", comparisons);
+    }
+};
+
+} // namespace qh

@@ -1,0 +1,150 @@
+#include "Providers/HttpExchange.h"
+
+#include <QEventLoop>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QTimer>
+
+#include <memory>
+
+namespace qh {
+
+namespace {
+
+class NoCookies final : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+// Carries a cancellation from whichever thread cancels to the thread running the
+// exchange. The exchange detaches before its objects go away, so a late cancel finds
+// nothing to post to.
+struct CancelBridge {
+    QMutex mutex;
+    QObject* receiver = nullptr;
+    std::function<void()> onCancel;
+
+    void post()
+    {
+        QMutexLocker lock(&mutex);
+        if (receiver)
+            QMetaObject::invokeMethod(receiver, onCancel, Qt::QueuedConnection);
+    }
+    void detach()
+    {
+        QMutexLocker lock(&mutex);
+        receiver = nullptr;
+    }
+};
+
+bool isHttpResponse(QNetworkReply::NetworkError code, int status)
+{
+    // With a status, the content and server errors (200 and up) only restate it; so does
+    // the invalid-operation error, which is how a 400 comes back. Connection, proxy,
+    // redirect and protocol failures leave no usable response.
+    if (status <= 0)
+        return false;
+    const int value = int(code);
+    return code == QNetworkReply::NoError || code == QNetworkReply::ProtocolInvalidOperationError
+        || (value >= 200 && value < 300) || value >= 400;
+}
+
+} // namespace
+
+Expected<HttpResponse, HttpFailure> HttpExchange::run(const QNetworkRequest& request, const QByteArray& verb,
+    const QByteArray& body, const HttpLimits& limits, const CancellationToken& token,
+    const BodyReader& reader)
+{
+    if (token.isCancelled())
+        return Unexpected(
+            HttpFailure { HttpFailure::Reason::Cancelled, QNetworkReply::OperationCanceledError, {} });
+
+    QNetworkRequest prepared = request;
+    prepared.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    prepared.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    prepared.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    prepared.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    prepared.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+
+    QNetworkAccessManager manager;
+    manager.setCookieJar(new NoCookies(&manager));
+    QEventLoop loop;
+    std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(prepared, verb, body));
+
+    HttpResponse response;
+    std::optional<HttpFailure::Reason> abortReason;
+    bool stoppedByReader = false;
+    auto abortWith = [&](HttpFailure::Reason reason) {
+        if (reply->isFinished())
+            return;
+        abortReason = reason;
+        reply->abort();
+    };
+
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setInterval(limits.idle);
+    QObject::connect(&idle, &QTimer::timeout, &loop, [&] { abortWith(HttpFailure::Reason::TimedOut); });
+    QTimer total;
+    total.setSingleShot(true);
+    total.setInterval(limits.total);
+    QObject::connect(&total, &QTimer::timeout, &loop, [&] { abortWith(HttpFailure::Reason::TimedOut); });
+
+    auto bridge = std::make_shared<CancelBridge>();
+    bridge->receiver = &loop;
+    bridge->onCancel = [&] { abortWith(HttpFailure::Reason::Cancelled); };
+    const quint64 cancelId = token.onCancel([bridge] { bridge->post(); });
+
+    const auto keepAlive = [&] { idle.start(); };
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, keepAlive);
+    const auto takeBytes = [&] {
+        const QByteArray piece = reply->readAll();
+        if (piece.isEmpty() || stoppedByReader)
+            return;
+        if (!reader) {
+            response.body += piece;
+            return;
+        }
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (!reader(status, piece)) {
+            stoppedByReader = true;
+            // A reply that already carries an error status cannot be aborted a second
+            // time; leaving the loop drops it with the exchange.
+            if (reply->isFinished() || reply->error() != QNetworkReply::NoError)
+                loop.quit();
+            else
+                reply->abort();
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+        idle.start();
+        if (token.isCancelled())
+            return abortWith(HttpFailure::Reason::Cancelled);
+        takeBytes();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+    idle.start();
+    total.start();
+    if (!reply->isFinished())
+        loop.exec();
+
+    bridge->detach();
+    token.removeCallback(cancelId);
+
+    if (abortReason)
+        return Unexpected(HttpFailure { *abortReason, QNetworkReply::OperationCanceledError, {} });
+    takeBytes();
+    response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!stoppedByReader && !isHttpResponse(reply->error(), response.status))
+        return Unexpected(HttpFailure { HttpFailure::Reason::Network, reply->error(), reply->errorString() });
+    return response;
+}
+
+} // namespace qh

@@ -1,0 +1,133 @@
+#include "Providers/ChatStreamReader.h"
+
+#include "core/Providers/ProviderTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace qh {
+namespace {
+
+QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(QH_FIXTURES_DIR "/providers/") + QString::fromLatin1(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+struct Outcome {
+    ChatStreamReader::State state;
+    QString text;
+    QStringList partials;
+    QList<WebCitation> citations;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+template<class Split>
+Outcome readInPieces(Split split)
+{
+    CitationBox citations;
+    ChatStreamReader reader(citations);
+    QStringList partials;
+    const auto onText = [&](const QString& text) { partials.append(text); };
+    split([&](QByteArrayView piece) { reader.feed(piece, onText); });
+    reader.finish(onText);
+    return { reader.state(), reader.text(), partials, citations.all() };
+}
+
+TEST(ChatStreamReader, ReadsTheSameWhereverTheBytesAreSplit)
+{
+    const QByteArray stream = fixture("stream.sse");
+    const Outcome whole = readInPieces([&](auto feed) { feed(stream); });
+
+    const QString reply = QStringLiteral("{\"cards\":[\"Hé\"]}   ");
+    EXPECT_EQ(whole.state, ChatStreamReader::State::Ended);
+    EXPECT_EQ(whole.text, reply);
+    EXPECT_EQ(
+        whole.partials, (QStringList { "{\"cards\":[", QStringLiteral("{\"cards\":[\"Hé\"]}"), reply }));
+    const QList<WebCitation> pages = {
+        { "https://a.example", "A", "alpha", std::nullopt, std::nullopt },
+        { "https://b.example", "", "", std::nullopt, std::nullopt },
+    };
+    EXPECT_EQ(whole.citations, pages);
+
+    for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
+        const Outcome split = readInPieces([&](auto feed) {
+            feed(QByteArrayView(stream).first(cut));
+            feed(QByteArrayView(stream).sliced(cut));
+        });
+        ASSERT_EQ(split, whole) << "cut at byte " << cut;
+    }
+    const Outcome byteByByte = readInPieces([&](auto feed) {
+        for (qsizetype i = 0; i < stream.size(); ++i)
+            feed(QByteArrayView(stream).sliced(i, 1));
+    });
+    EXPECT_EQ(byteByByte, whole);
+}
+
+struct LineCase {
+    const char* name;
+    QByteArray bytes;
+    ChatStreamReader::State state;
+    QString text;
+};
+
+TEST(ChatStreamReader, JudgesEachLineByItsPayload)
+{
+    using State = ChatStreamReader::State;
+    const QByteArray piece = R"({"choices":[{"delta":{"content":"x"}}]})";
+    const LineCase cases[] = {
+        { "end marker without a space", "data:[DONE]\n" + ("data: " + piece + "\n"), State::Ended, "" },
+        { "end marker padded", "data: \t[DONE]  \r\n", State::Ended, "" },
+        { "end marker with more text is no marker", "data: [DONE] now\ndata: " + piece + "\n", State::Reading,
+            "x" },
+        { "unfinished last line still counts", "data: " + piece, State::Reading, "x" },
+        { "payload padded with Unicode spaces", "data:\u00a0" + piece + "\u2003\n", State::Reading, "x" },
+        { "other fields and cases are not data",
+            "Data: " + piece + "\nevent: " + piece + "\n:" + piece + "\n", State::Reading, "" },
+        { "a JSON array is skipped", "data: [1,2]\ndata: " + piece + "\n", State::Reading, "x" },
+        { "choices not all objects",
+            R"(data: {"choices":[{"delta":{"content":"y"}},3]})"
+            "\n",
+            State::Reading, "" },
+        { "error event stops the reading",
+            "data: " + piece + "\n"
+                + R"(data: {"error":{"code":402}})"
+                  "\n"
+                + "data: " + piece + "\n",
+            State::Failed, "x" },
+        { "bare carriage returns do not end lines", "data: " + piece + "\rdata: " + piece + "\n",
+            State::Reading, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = readInPieces([&](auto feed) { feed(c.bytes); });
+        EXPECT_EQ(outcome.state, c.state);
+        EXPECT_EQ(outcome.text, c.text);
+    }
+}
+
+TEST(ChatStreamReader, KeepsTheEventThatCarriedAnError)
+{
+    CitationBox citations;
+    ChatStreamReader reader(citations);
+    reader.feed(R"(data: {"error":{"message":"Rate limited","code":429}})"
+                "\n");
+    EXPECT_EQ(reader.state(), ChatStreamReader::State::Failed);
+    EXPECT_EQ(reader.errorEvent().value("error").toObject().value("code").toInt(), 429);
+}
+
+TEST(ChatStreamReader, SkipsAnnotationsOfEventsWithoutADelta)
+{
+    CitationBox citations;
+    ChatStreamReader reader(citations);
+    reader.feed(
+        R"(data: {"choices":[{"message":{"annotations":[{"url_citation":{"url":"https://a.example"}}]}}]})"
+        "\n");
+    EXPECT_TRUE(citations.all().isEmpty());
+}
+
+} // namespace
+} // namespace qh
