@@ -62,8 +62,8 @@ Expected<void, StoreError> LibraryBackups::createDirectory() const
 void LibraryBackups::removeLeftoverPartials() const
 {
     const QDir folder(directory());
-    const QStringList leftovers
-        = folder.entryList({ QStringLiteral("Library-*.sqlite.partial*") }, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList leftovers = folder.entryList(
+        { QStringLiteral("Library-*.sqlite.partial*") }, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : leftovers)
         removeQuietly(folder.filePath(name));
 }

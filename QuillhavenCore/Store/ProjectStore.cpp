@@ -4,6 +4,7 @@
 #include "Store/LibrarySchema.h"
 #include "Store/PayloadDecoder.h"
 #include "Store/SearchTerms.h"
+#include "Store/SnapshotHistory.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -40,9 +41,9 @@ QString doorLabels(const Card& card)
 // replaces a stored one that did not decode, where other keys refuse the save.
 bool isBookkeepingKey(const QString& key)
 {
-    static const QSet<QString> keys = { QStringLiteral("camera"), QStringLiteral("nextSerial"),
-        QStringLiteral("lastBridgeCheckSerial"), QStringLiteral("lastBridgeSerial"),
-        QStringLiteral("lastEchoSerial") };
+    static const QSet<QString> keys
+        = { QStringLiteral("camera"), QStringLiteral("nextSerial"), QStringLiteral("lastBridgeCheckSerial"),
+              QStringLiteral("lastBridgeSerial"), QStringLiteral("lastEchoSerial") };
     return keys.contains(key);
 }
 
@@ -60,8 +61,8 @@ public:
         return RowWriter(std::move(*lookup), std::move(*write));
     }
 
-    Expected<void, StoreError> writeIfChanged(
-        const QString& projectID, const QString& rowID, const QByteArray& payload, std::span<const SQLiteValue> row)
+    Expected<void, StoreError> writeIfChanged(const QString& projectID, const QString& rowID,
+        const QByteArray& payload, std::span<const SQLiteValue> row)
     {
         if (m_lookup.bind({ projectID, rowID }).step() == Statement::Row && m_lookup.blob(0) == payload)
             return {};
@@ -88,8 +89,8 @@ Expected<void, StoreError> runEach(Statement& statement, const QString& projectI
 }
 
 // The rows of the project in table whose ids the keep list does not name.
-Expected<void, StoreError> deleteStaleRows(
-    SQLiteDB& db, const char* selectSql, const char* deleteSql, const QString& projectID, const QStringList& keep)
+Expected<void, StoreError> deleteStaleRows(SQLiteDB& db, const char* selectSql, const char* deleteSql,
+    const QString& projectID, const QStringList& keep)
 {
     const QSet<QString> kept(keep.begin(), keep.end());
     auto select = db.prepare(selectSql);
@@ -181,10 +182,11 @@ QList<ProjectSummary> ProjectStore::summaries()
 {
     return m_queue.sync([this] {
         QList<ProjectSummary> list;
-        auto rows = m_db->prepare("SELECT p.id, p.name, p.updated, p.created, p.root_thought,\n"
-                                  "(SELECT COUNT(*) FROM cards c WHERE c.project_id = p.id),\n"
-                                  "(SELECT COUNT(*) FROM cards c WHERE c.project_id = p.id AND c.kept = 1), p.meta\n"
-                                  "FROM projects p ORDER BY p.updated DESC");
+        auto rows = m_db->prepare(
+            "SELECT p.id, p.name, p.updated, p.created, p.root_thought,\n"
+            "(SELECT COUNT(*) FROM cards c WHERE c.project_id = p.id),\n"
+            "(SELECT COUNT(*) FROM cards c WHERE c.project_id = p.id AND c.kept = 1), p.meta\n"
+            "FROM projects p ORDER BY p.updated DESC");
         if (!rows)
             return list;
         rows->bind({});
@@ -386,13 +388,15 @@ Expected<void, StoreError> ProjectStore::write(const Project& project)
     forgetIfChangedElsewhere();
     auto body = [&]() -> Expected<void, StoreError> {
         auto upsert = m_db->prepare(
-            "INSERT INTO projects (id, name, created, updated, root_thought, meta) VALUES (?, ?, ?, ?, ?, ?)\n"
+            "INSERT INTO projects (id, name, created, updated, root_thought, meta) VALUES (?, ?, ?, ?, ?, "
+            "?)\n"
             "ON CONFLICT(id) DO UPDATE SET name = excluded.name, updated = excluded.updated,\n"
             "  root_thought = excluded.root_thought, meta = excluded.meta");
         if (!upsert)
             return Unexpected(upsert.error());
-        auto row = upsert->bind({ projectID, project.name, secondsSince1970(project.createdAt),
-                                    secondsSince1970(project.updatedAt), project.rootThought(), *meta })
+        auto row = upsert
+                       ->bind({ projectID, project.name, secondsSince1970(project.createdAt),
+                           secondsSince1970(project.updatedAt), project.rootThought(), *meta })
                        .run();
         if (!row)
             return row;
@@ -405,6 +409,9 @@ Expected<void, StoreError> ProjectStore::write(const Project& project)
         return body;
     }
 
+    // Only the decks being worked on are worth remembering; the rest would only hold memory.
+    if (m_written.size() >= 8 && !m_written.contains(project.id))
+        m_written.clear();
     m_written.insert(project.id, Written { project.cards, project.links });
     const auto preserved = m_preservedMeta.find(project.id);
     if (preserved != m_preservedMeta.end()) {
@@ -527,8 +534,9 @@ void ProjectStore::saveCameraInBackground(const Camera& camera, const QUuid& pro
         auto json = encodePayload(camera);
         if (!json)
             return fail(json.error());
-        auto update = m_db->prepare("UPDATE projects SET meta = CAST(json_set(CAST(meta AS TEXT), '$.camera', "
-                                    "json(?)) AS BLOB) WHERE id = ?");
+        auto update
+            = m_db->prepare("UPDATE projects SET meta = CAST(json_set(CAST(meta AS TEXT), '$.camera', "
+                            "json(?)) AS BLOB) WHERE id = ?");
         if (!update)
             return fail(update.error());
         if (auto done = update->bind({ QString::fromUtf8(*json), idText(projectID) }).run(); !done)
@@ -575,6 +583,21 @@ Expected<void, StoreError> ProjectStore::rename(const QUuid& id, const QString& 
     });
 }
 
+Expected<void, StoreError> ProjectStore::clearBuildSnapshots()
+{
+    for (const ProjectSummary& summary : summaries()) {
+        const std::optional<Project> project = load(summary.id);
+        if (!project)
+            continue;
+        const Project cleared = SnapshotHistory::cleared(*project);
+        if (cleared == *project)
+            continue;
+        if (auto saved = save(cleared); !saved)
+            return saved;
+    }
+    return {};
+}
+
 // MARK: Searching
 
 QList<CardSearchHit> ProjectStore::search(const QString& query, int limit)
@@ -594,8 +617,8 @@ QList<CardSearchHit> ProjectStore::searchOnQueue(const QString& trimmed, int lim
             const auto cardID = idFromText(rows.text(2));
             if (!projectID || !cardID)
                 continue;
-            hits.append({ *projectID, rows.text(1).value_or(QString()), *cardID, rows.text(3).value_or(QString()),
-                rows.text(4).value_or(QString()) });
+            hits.append({ *projectID, rows.text(1).value_or(QString()), *cardID,
+                rows.text(3).value_or(QString()), rows.text(4).value_or(QString()) });
         }
         return hits;
     };
@@ -604,7 +627,8 @@ QList<CardSearchHit> ProjectStore::searchOnQueue(const QString& trimmed, int lim
     if (!match.isEmpty()) {
         auto rows = m_db->prepare(
             "SELECT c.project_id, p.name, c.id, c.title, c.body\n"
-            "FROM cards_memory_fts f JOIN cards c ON c.id = f.card_id JOIN projects p ON p.id = c.project_id\n"
+            "FROM cards_memory_fts f JOIN cards c ON c.id = f.card_id JOIN projects p ON p.id = "
+            "c.project_id\n"
             "WHERE cards_memory_fts MATCH ? ORDER BY bm25(cards_memory_fts), p.updated DESC LIMIT ?");
         if (rows) {
             rows->bind({ match, limit });
@@ -635,7 +659,8 @@ QList<InvestedCard> ProjectStore::investedCards(const QUuid& excluding, int limi
             "'$.setAside'), 0) != 1\n"
             "  AND (c.kept = 1 OR json_extract(CASE WHEN json_valid(c.payload) THEN c.payload ELSE '{}' END, "
             "'$.decided') = 1 OR json_extract(CASE WHEN json_valid(c.payload) THEN c.payload ELSE '{}' END, "
-            "'$.groundRule') = 1 OR json_extract(CASE WHEN json_valid(c.payload) THEN c.payload ELSE '{}' END, "
+            "'$.groundRule') = 1 OR json_extract(CASE WHEN json_valid(c.payload) THEN c.payload ELSE '{}' "
+            "END, "
             "'$.origin') = 'user')\n"
             "ORDER BY p.updated DESC, c.serial DESC LIMIT ?");
         if (!rows || limit <= 0)

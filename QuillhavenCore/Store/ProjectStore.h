@@ -79,6 +79,10 @@ public:
     // Backs the library up first and deletes nothing when that fails.
     Expected<void, StoreError> remove(const QUuid& id);
     Expected<void, StoreError> rename(const QUuid& id, const QString& name);
+    // Rewrites every project that refers to build snapshots without those references,
+    // newest first, stopping at the first failure. One job per step, so saves may run
+    // between them.
+    Expected<void, StoreError> clearBuildSnapshots();
 
     // Cards of any project whose text matches the query, best first.
     QList<CardSearchHit> search(const QString& query, int limit);

@@ -26,8 +26,8 @@ inline Project crashDeckVersion(qint64 n)
         }
         deck.cards.insert(card.id, card);
         if (i > 0 && (i + n) % 3 == 0)
-            deck.links.append(Link { stableID(QStringLiteral("link %1").arg(i)), stableID("card 0"), card.id,
-                LinkKind::User });
+            deck.links.append(Link {
+                stableID(QStringLiteral("link %1").arg(i)), stableID("card 0"), card.id, LinkKind::User });
     }
     deck.nextSerial = count;
     return deck;

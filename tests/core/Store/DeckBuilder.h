@@ -28,7 +28,8 @@ inline Card makeCard(const QString& title, qint64 serial, const QString& body = 
 }
 
 // A deck whose root card holds the starting thought, with more cards hanging from it.
-inline Project makeDeck(const QString& name, const QStringList& titles = { "Root thought", "First", "Second" })
+inline Project makeDeck(
+    const QString& name, const QStringList& titles = { "Root thought", "First", "Second" })
 {
     Project project = Project::create(QUuid::createUuid(), name, someTime);
     std::optional<QUuid> rootID;

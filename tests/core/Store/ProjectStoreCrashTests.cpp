@@ -34,7 +34,7 @@ TEST(ProjectStoreCrash, KilledSavesLeaveOneWholeVersion)
     QTemporaryDir folder;
     const QString library = folder.filePath("Library.sqlite");
     std::mt19937 random(20261213);
-    std::uniform_int_distribution<int> delay(30, 180); // the child's first save comes after some 80 ms
+    std::uniform_int_distribution<int> delay(0, 120);
     qint64 saved = -1; // the newest version known to be committed
     int killedWhileSaving = 0;
 
@@ -43,7 +43,12 @@ TEST(ProjectStoreCrash, KilledSavesLeaveOneWholeVersion)
         QProcess child;
         child.start(QStringLiteral(QH_STORE_CRASH_CHILD), { library, QString::number(saved + 1) });
         ASSERT_TRUE(child.waitForStarted());
-        QThread::msleep(delay(random));
+        // Every other round lets the first save through, so that the kill lands among
+        // saves; the others may land anywhere, opening and backing up included.
+        if (round % 2 == 1) {
+            ASSERT_TRUE(child.waitForReadyRead(10'000)) << child.readAllStandardError().toStdString();
+        }
+        QThread::msleep(delay(random) / (round % 2 == 1 ? 4 : 1));
         child.kill();
         ASSERT_TRUE(child.waitForFinished());
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().toStdString();
@@ -71,7 +76,7 @@ TEST(ProjectStoreCrash, KilledSavesLeaveOneWholeVersion)
         }
         ASSERT_TRUE(whole) << "the library holds " << loaded->name.toStdString() << " after " << first;
     }
-    EXPECT_GT(killedWhileSaving, 10) << "too few kills landed while saves were running";
+    EXPECT_GE(killedWhileSaving, 25);
     EXPECT_TRUE(filesIn(folder.filePath("Library Backups")).filter("partial").isEmpty());
 }
 

@@ -100,8 +100,8 @@ TEST_F(ProjectStoreLoadingTest, MetaWithoutAnObjectMakesTheDeckIncompleteAndUnsa
 TEST_F(ProjectStoreLoadingTest, UnreadableRowsAreLeftOutButKeptInTheFile)
 {
     Project deck = makeDeck("Deck");
-    deck.links.append(Link { QUuid::createUuid(), cardTitled(deck, "First").id, cardTitled(deck, "Second").id,
-        LinkKind::User });
+    deck.links.append(Link {
+        QUuid::createUuid(), cardTitled(deck, "First").id, cardTitled(deck, "Second").id, LinkKind::User });
     saveOrFail(deck);
     const QString projectID = idText(deck.id);
     exec(QStringLiteral("INSERT INTO cards (id, project_id, serial, title, body, payload) VALUES "

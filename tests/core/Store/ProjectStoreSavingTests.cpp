@@ -17,8 +17,8 @@ class ProjectStoreSavingTest : public ProjectStoreTest { };
 TEST_F(ProjectStoreSavingTest, RewritesOnlyTheRowsThatChanged)
 {
     Project deck = makeDeck("Deck", { "Root", "Lantern", "Candle" });
-    deck.links.append(Link { QUuid::createUuid(), cardTitled(deck, "Lantern").id, cardTitled(deck, "Candle").id,
-        LinkKind::User });
+    deck.links.append(Link {
+        QUuid::createUuid(), cardTitled(deck, "Lantern").id, cardTitled(deck, "Candle").id, LinkKind::User });
     saveOrFail(deck);
     countCardWrites();
 
@@ -55,9 +55,11 @@ TEST_F(ProjectStoreSavingTest, WritesTheColumnsOfEachRow)
         Door { QUuid::createUuid(), "What else?", std::nullopt, true, std::nullopt } };
     deck.cards.insert(doors.id, doors);
     saveOrFail(deck);
-    EXPECT_EQ(column("SELECT serial || '|' || title || '|' || doors || '|' || kept FROM cards ORDER BY serial"),
+    EXPECT_EQ(
+        column("SELECT serial || '|' || title || '|' || doors || '|' || kept FROM cards ORDER BY serial"),
         QStringList({ "0|Root||0", "1|Doors|Why now?\nWhat else?|1" }));
-    EXPECT_EQ(column("SELECT root_thought || '|' || created FROM projects"), QStringList { "Root|1700000000.0" });
+    EXPECT_EQ(
+        column("SELECT root_thought || '|' || created FROM projects"), QStringList { "Root|1700000000.0" });
 
     // The creation time is the first save's; a deck without a root card has no root thought.
     deck.createdAt = someTime.addDays(1);
@@ -79,7 +81,8 @@ TEST_F(ProjectStoreSavingTest, ANumberJsonCannotHoldLeavesThePreviousSaveWhole)
     auto saved = store->save(deck);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().kind(), StoreError::Kind::Encoding);
-    EXPECT_TRUE(saved.error().description().startsWith("Couldn't write the deck: ")) << saved.error().description().toStdString();
+    EXPECT_TRUE(saved.error().description().startsWith("Couldn't write the deck: "))
+        << saved.error().description().toStdString();
     EXPECT_EQ(column("SELECT name || ' ' || CAST(meta AS TEXT) FROM projects"), before);
 }
 
@@ -102,7 +105,8 @@ TEST_F(ProjectStoreSavingTest, ReadOnlyLibraryRefusesEveryWrite)
     EXPECT_EQ(store->rename(deck.id, "New").error(), StoreError::newerLibrary());
     std::promise<std::optional<StoreError>> background, camera;
     store->saveInBackground(deck, [&](std::optional<StoreError> e) { background.set_value(e); });
-    store->saveCameraInBackground(Camera { 1, 2, 3 }, deck.id, [&](std::optional<StoreError> e) { camera.set_value(e); });
+    store->saveCameraInBackground(
+        Camera { 1, 2, 3 }, deck.id, [&](std::optional<StoreError> e) { camera.set_value(e); });
     EXPECT_EQ(background.get_future().get(), StoreError::newerLibrary());
     EXPECT_EQ(camera.get_future().get(), StoreError::newerLibrary());
     EXPECT_EQ(store->load(deck.id)->name, "Deck") << "reading still works";
@@ -134,7 +138,8 @@ TEST_F(ProjectStoreSavingTest, CameraOnlySaveChangesOnlyTheCamera)
     countCardWrites();
     const auto saveCamera = [&](const Camera& camera) {
         std::promise<std::optional<StoreError>> done;
-        store->saveCameraInBackground(camera, deck.id, [&](std::optional<StoreError> e) { done.set_value(e); });
+        store->saveCameraInBackground(
+            camera, deck.id, [&](std::optional<StoreError> e) { done.set_value(e); });
         return done.get_future().get();
     };
 
@@ -157,8 +162,8 @@ TEST_F(ProjectStoreSavingTest, CameraOnlySaveChangesOnlyTheCamera)
 TEST_F(ProjectStoreSavingTest, DeletingBacksUpFirstAndTakesEveryRow)
 {
     Project deck = makeDeck("Deck");
-    deck.links.append(Link { QUuid::createUuid(), cardTitled(deck, "First").id, cardTitled(deck, "Second").id,
-        LinkKind::User });
+    deck.links.append(Link {
+        QUuid::createUuid(), cardTitled(deck, "First").id, cardTitled(deck, "Second").id, LinkKind::User });
     saveOrFail(deck);
     const qsizetype backups = filesIn(backupFolder()).size();
     ASSERT_EQ(backups, 1) << "the first save of a new library";
@@ -267,6 +272,48 @@ TEST_F(ProjectStoreSavingTest, FailedBackupLeavesTheSaveSuccessful)
     ASSERT_TRUE(QFile::remove(backupFolder()));
     saveOrFail(deck); // no backup in place yet, so the next save tries again
     EXPECT_EQ(store->backupError(), std::nullopt);
+}
+
+} // namespace
+} // namespace qh
+
+namespace qh {
+namespace {
+
+using namespace storetest;
+
+class ProjectStoreSnapshotTest : public ProjectStoreTest { };
+
+TEST_F(ProjectStoreSnapshotTest, ClearingRewritesOnlyDecksThatReferToSnapshots)
+{
+    const auto deckWithRun = [](const QString& name, bool snapshots) {
+        Project deck = makeDeck(name);
+        Card card = cardTitled(deck, "First");
+        card.build = BuildRun::make(AgentKind::Codex, "/work/site", "Make it", BuildRun::Status::Done,
+            someTime, std::nullopt, std::nullopt, BuildAccess::Edit);
+        if (snapshots) {
+            card.build->before = "abc";
+            card.build->after = "def";
+        }
+        deck.cards.insert(card.id, card);
+        return deck;
+    };
+    const Project a = deckWithRun("A", true);
+    const Project b = deckWithRun("B", true);
+    const Project clean = deckWithRun("Clean", false);
+    for (const Project& deck : { a, b, clean })
+        saveOrFail(deck);
+    countCardWrites();
+
+    ASSERT_TRUE(store->clearBuildSnapshots());
+    EXPECT_EQ(cardWrites().size(), 2);
+    for (const Project& deck : { a, b }) {
+        const std::optional<Project> loaded = store->load(deck.id);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(cardTitled(*loaded, "First").build->before, std::nullopt);
+        EXPECT_EQ(cardTitled(*loaded, "First").build->after, std::nullopt);
+        EXPECT_EQ(loaded->updatedAt, deck.updatedAt);
+    }
 }
 
 } // namespace

@@ -29,8 +29,9 @@ protected:
 
 TEST_F(ProjectStoreSearchTest, FindsWordsWhateverTheirCaseAccentsOrNumber)
 {
-    saveDeck("A", { "Root", "Old houses", "A house by the sea", "Café culture", "Status report", "Statuses pile up",
-                      "The class met" });
+    saveDeck("A",
+        { "Root", "Old houses", "A house by the sea", "Café culture", "Status report", "Statuses pile up",
+            "The class met" });
     const struct {
         const char* query;
         QStringList titles;
@@ -65,7 +66,8 @@ TEST_F(ProjectStoreSearchTest, EveryTermMustOccurInSomeIndexedColumn)
 
 TEST_F(ProjectStoreSearchTest, FallsBackToTheWholeQueryAsASubstring)
 {
-    saveDeck("A", { "Root", "Is it ok", "Twice as 50% off", "snake_case names", "C:\\path\\here", "Baskets" });
+    saveDeck(
+        "A", { "Root", "Is it ok", "Twice as 50% off", "snake_case names", "C:\\path\\here", "Baskets" });
     const struct {
         const char* query;
         QStringList titles;
@@ -85,8 +87,9 @@ TEST_F(ProjectStoreSearchTest, FallsBackToTheWholeQueryAsASubstring)
 
 TEST_F(ProjectStoreSearchTest, QuerySyntaxTypedByAPersonIsSearchedAsWords)
 {
-    saveDeck("A", { "Root", "\"quoted\" words", "stars* shine", "NEAR the harbour", "minus-sign trick", "title: colons",
-                      "drop table cards" });
+    saveDeck("A",
+        { "Root", "\"quoted\" words", "stars* shine", "NEAR the harbour", "minus-sign trick", "title: colons",
+            "drop table cards" });
     const struct {
         const char* query;
         QStringList titles;
@@ -135,7 +138,8 @@ TEST(SearchTerms, UsesTheFirstTwelveTokensEachAsAQuotedString)
 
 TEST_F(ProjectStoreSearchTest, InvestedCardsAreTheOnesThePersonPutWeightOn)
 {
-    Project other = makeDeck("Other", { "Root", "kept", "decided", "rule", "mine", "plain", "kept but set aside" });
+    Project other
+        = makeDeck("Other", { "Root", "kept", "decided", "rule", "mine", "plain", "kept but set aside" });
     const auto change = [&](const QString& title, auto edit) {
         Card card = cardTitled(other, title);
         edit(card);
@@ -160,7 +164,8 @@ TEST_F(ProjectStoreSearchTest, InvestedCardsAreTheOnesThePersonPutWeightOn)
 
     EXPECT_EQ(store->investedCards(open.id, 2).size(), 2);
     exec("INSERT INTO cards (id, project_id, serial, title, body, kept, payload) "
-         "SELECT 'BROKEN', id, 99, 'broken', '', 1, CAST('not json' AS BLOB) FROM projects WHERE name = 'Other';");
+         "SELECT 'BROKEN', id, 99, 'broken', '', 1, CAST('not json' AS BLOB) FROM projects WHERE name = "
+         "'Other';");
 
     QStringList titles;
     for (const InvestedCard& invested : store->investedCards(open.id, 2000)) {

@@ -49,7 +49,10 @@ protected:
              "CREATE TRIGGER count_delete AFTER DELETE ON cards BEGIN "
              "  INSERT INTO card_writes VALUES (old.id, 'delete'); END;");
     }
-    QStringList cardWrites() const { return column("SELECT what || ' ' || id FROM card_writes ORDER BY rowid"); }
+    QStringList cardWrites() const
+    {
+        return column("SELECT what || ' ' || id FROM card_writes ORDER BY rowid");
+    }
 
     QTemporaryDir folder;
     ManualClock clock;
