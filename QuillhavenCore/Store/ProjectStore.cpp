@@ -4,7 +4,6 @@
 #include "Store/LibrarySchema.h"
 #include "Store/PayloadDecoder.h"
 #include "Store/SearchTerms.h"
-#include "Store/SnapshotHistory.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -589,7 +588,7 @@ Expected<void, StoreError> ProjectStore::clearBuildSnapshots()
         const std::optional<Project> project = load(summary.id);
         if (!project)
             continue;
-        const Project cleared = SnapshotHistory::cleared(*project);
+        const Project cleared = project->clearingBuildSnapshotHistory();
         if (cleared == *project)
             continue;
         if (auto saved = save(cleared); !saved)
