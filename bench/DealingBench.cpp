@@ -1,6 +1,7 @@
 #include "Dealing/CardTextSplit.h"
 #include "Dealing/PartialJson.h"
 #include "Dealing/PartialReplyReader.h"
+#include "Dealing/ResponseParser.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +42,7 @@ double secondsPerFullReading(const QString& reply)
     constexpr int rounds = 200;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) {
-        auto cards = qh::PartialJson::parse(reply);
+        auto cards = qh::ResponseParser::partialCards(reply);
         benchmark::DoNotOptimize(cards);
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonValue>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QUuid>
 
@@ -25,4 +28,16 @@ inline void PrintTo(const QUuid& value, std::ostream* out)
 inline void PrintTo(const QDateTime& value, std::ostream* out)
 {
     *out << value.toString(Qt::ISODateWithMs).toStdString();
+}
+inline void PrintTo(const QPointF& value, std::ostream* out)
+{
+    *out << '(' << value.x() << ", " << value.y() << ')';
+}
+inline void PrintTo(const QSizeF& value, std::ostream* out)
+{
+    *out << value.width() << " x " << value.height();
+}
+inline void PrintTo(const QRectF& value, std::ostream* out)
+{
+    *out << '(' << value.x() << ", " << value.y() << ", " << value.width() << " x " << value.height() << ')';
 }

@@ -284,8 +284,8 @@ void PartialReplyReader::takeKey(const QString& key)
     case Role::Card:
         if (key == u"doors")
             m_cards.back().doorList.present = false;
-        else if (std::optional<QString>* field = cardField(key))
-            field->reset();
+        else
+            setCardField(key, std::nullopt);
         break;
     case Role::Door:
         if (key == u"label")
@@ -298,18 +298,19 @@ void PartialReplyReader::takeKey(const QString& key)
     }
 }
 
-std::optional<QString>* PartialReplyReader::cardField(const QString& key)
+// Members are converted once, when their string arrives, so showing the cards after each
+// piece of the stream costs nothing more.
+void PartialReplyReader::setCardField(const QString& key, const std::optional<QString>& text)
 {
-    Card& card = m_cards.back();
+    PartialCard& shown = m_cards.back().shown;
     if (key == u"type")
-        return &card.type;
-    if (key == u"title")
-        return &card.title;
-    if (key == u"body")
-        return &card.body;
-    if (key == u"kicker")
-        return &card.kicker;
-    return nullptr;
+        shown.kind = text ? PartialCard::kindFrom(*text) : std::nullopt;
+    else if (key == u"title")
+        shown.title = text ? PartialCard::titleFrom(*text) : std::nullopt;
+    else if (key == u"body")
+        shown.body = text ? std::optional(PartialCard::bodyFrom(*text)) : std::nullopt;
+    else if (key == u"kicker")
+        shown.kicker = text;
 }
 
 void PartialReplyReader::takeValue(Element kind, const std::optional<QString>& text, Role opened)
@@ -342,8 +343,8 @@ void PartialReplyReader::takeValue(Element kind, const std::optional<QString>& t
                 startList(m_cards.back().doorList);
                 m_cards.back().doors.clear();
             }
-        } else if (std::optional<QString>* field = cardField(frame.key)) {
-            *field = text;
+        } else {
+            setCardField(frame.key, text);
         }
         break;
     case Role::Doors:
@@ -353,7 +354,8 @@ void PartialReplyReader::takeValue(Element kind, const std::optional<QString>& t
         break;
     case Role::Door:
         if (frame.key == u"label")
-            m_cards.back().doors.back().label = text;
+            m_cards.back().doors.back().label
+                = text ? std::optional(PartialCard::doorFrom(*text)) : std::nullopt;
         break;
     case Role::Other:
         break;
@@ -403,30 +405,30 @@ bool PartialReplyReader::listShows(const List& list, bool innermost) const
         && list.elements.back() == Element::Literal;
 }
 
-QList<PartialCardFields> PartialReplyReader::cards() const
+QList<PartialCard> PartialReplyReader::cards() const
 {
     if (m_fallback) {
         const std::optional<QJsonObject> reply = PartialJson::parse(m_text);
-        return reply ? PartialCardFields::listFrom(*reply) : QList<PartialCardFields> {};
+        return reply ? PartialCard::listFrom(*reply) : QList<PartialCard> {};
     }
     if (!m_started)
         return {};
     const Role top = m_done ? Role::Root : m_stack.back().role;
     if (!listShows(m_cardList, top == Role::Cards))
         return {};
-    QList<PartialCardFields> list;
+    QList<PartialCard> list;
     list.reserve(qsizetype(m_cards.size()));
     for (size_t index = 0; index < m_cards.size(); ++index) {
         const Card& card = m_cards[index];
-        PartialCardFields fields { card.type, card.title, card.body, card.kicker, {} };
+        PartialCard shown = card.shown;
         const bool innermost = top == Role::Doors && index + 1 == m_cards.size();
         if (listShows(card.doorList, innermost)) {
             for (const Door& door : card.doors) {
                 if (door.label && door.hasOp)
-                    fields.doorLabels.append(*door.label);
+                    shown.doors.append(*door.label);
             }
         }
-        list.append(fields);
+        list.append(std::move(shown));
     }
     return list;
 }

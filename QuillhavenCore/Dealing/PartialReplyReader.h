@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dealing/PartialCardFields.h"
+#include "Dealing/PartialCard.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@ namespace qh {
 class PartialReplyReader {
 public:
     void read(const QString& textSoFar);
-    QList<PartialCardFields> cards() const;
+    QList<PartialCard> cards() const;
 
 private:
     enum class Expect { KeyOrEnd, Key, Colon, ValueOrEnd, Value, CommaOrEnd };
@@ -35,7 +35,7 @@ private:
         bool hasOp = false;
     };
     struct Card {
-        std::optional<QString> type, title, body, kicker;
+        PartialCard shown; // kind, title, body and kicker, converted as each arrives
         List doorList;
         std::vector<Door> doors;
     };
@@ -56,7 +56,7 @@ private:
     bool closeContainer(bool isObject);
     void takeKey(const QString& key);
     void takeValue(Element kind, const std::optional<QString>& text, Role opened);
-    std::optional<QString>* cardField(const QString& key);
+    void setCardField(const QString& key, const std::optional<QString>& text);
     bool listShows(const List& list, bool innermost) const;
 
     QString m_text;

@@ -1,5 +1,6 @@
 #include "Dealing/PartialJson.h"
 #include "Dealing/PartialReplyReader.h"
+#include "Dealing/ResponseParser.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,9 @@ QString fixture(const char* name)
     return QString::fromUtf8(file.readAll());
 }
 
-QList<PartialCardFields> cardsByFullReading(QStringView text)
+QList<PartialCard> cardsByFullReading(const QString& text)
 {
-    const std::optional<QJsonObject> reply = PartialJson::parse(text);
-    return reply ? PartialCardFields::listFrom(*reply) : QList<PartialCardFields> {};
+    return ResponseParser::partialCards(text);
 }
 
 TEST(PartialJson, ClosesWhatIsOpenAndDropsWhatMayStillGrow)
@@ -68,19 +68,59 @@ TEST(PartialJson, ParseGivesNothingForBrokenText)
     EXPECT_EQ(PartialJson::parse(u"{\"a\": [1, 2")->value(u"a").toArray().size(), 1);
 }
 
-TEST(PartialCardFields, ReadsOnlyFinishedStringsAndDoorsWithAnOpKey)
+TEST(PartialCards, ShowOnlyFinishedStringsAndDoorsWithAnOpKey)
 {
-    const auto cards = cardsByFullReading(
-        uR"({"cards": [{"type": "idea", "title": "Budget first", "body": "x", "doors": [{"label": "Why now?", "op": "why"}, {"label": "And then?", "op)");
+    const auto cards = cardsByFullReading(QStringLiteral(
+        R"(Sure: {"cards": [{"type": "Insight", "title": " **Budget first.** ", "body": "  Two\n  lines ", "kicker": " K ",
+        "doors": [{"label": " Why  now? ", "op": "why"}, {"label": "And then?", "op)"));
     ASSERT_EQ(cards.size(), 1);
-    EXPECT_EQ(cards[0].type, QStringLiteral("idea"));
-    EXPECT_EQ(cards[0].title, QStringLiteral("Budget first"));
-    EXPECT_EQ(cards[0].doorLabels, QList<QString> { QStringLiteral("Why now?") });
+    EXPECT_EQ(cards[0],
+        (PartialCard { CardKind::Realization, QStringLiteral("Budget first"), QStringLiteral("Two lines"),
+            QStringLiteral(" K "), { QStringLiteral("Why now?") } }));
 
-    const auto withOpKey = cardsByFullReading(uR"({"cards": [{"doors": [{"label": "And then?", "op": "ex)");
-    EXPECT_EQ(withOpKey[0].doorLabels, QList<QString> { QStringLiteral("And then?") });
-    EXPECT_TRUE(cardsByFullReading(uR"({"cards": [{"title": "A"}, 3, {"title": "B"}]})").isEmpty());
-    EXPECT_TRUE(cardsByFullReading(uR"({"cards": {"title": "A"}})").isEmpty());
+    struct Case {
+        QString text;
+        PartialCard card;
+    };
+    const Case cases[] = {
+        { QStringLiteral(R"({"cards": [{"type": "idea", "title":)"),
+            PartialCard { CardKind::Idea, {}, {}, {}, {} } },
+        { QStringLiteral(R"({"cards": [{"type": "idea", "title")"),
+            PartialCard { CardKind::Idea, {}, {}, {}, {} } },
+        { QStringLiteral(R"({"cards": [{"title": "Budget fi)"), PartialCard {} },
+        { QStringLiteral(R"({"cards": [{"title": "Budget first", "bo)"),
+            PartialCard { {}, QStringLiteral("Budget first"), {}, {}, {} } },
+        { QStringLiteral(R"({"cards": [{"title": "   ", "body": "  "}]})"),
+            PartialCard { {}, {}, QString(), {}, {} } },
+        { QStringLiteral(R"({"cards": [{"type": "weird", "doors": [{"label": "Go there", "op": "ex)"),
+            PartialCard { CardKind::Idea, {}, {}, {}, { QStringLiteral("Go there") } } },
+        { QStringLiteral(R"({"cards": [{"title": "Say \"hi\" there", "kicker": "a\\"}]})"),
+            PartialCard { {}, QStringLiteral("Say \"hi\" there"), {}, QStringLiteral("a\\"), {} } },
+    };
+    for (const Case& c : cases) {
+        const auto read = cardsByFullReading(c.text);
+        ASSERT_EQ(read.size(), 1) << c.text.toStdString();
+        EXPECT_EQ(read[0], c.card) << c.text.toStdString();
+    }
+    EXPECT_TRUE(cardsByFullReading(QStringLiteral(R"({"cards": [{"type": "idea", "title":)"))[0].isEmpty());
+    EXPECT_TRUE(cardsByFullReading(QStringLiteral(R"({"cards": [)")).isEmpty());
+    EXPECT_TRUE(cardsByFullReading(QStringLiteral("just prose")).isEmpty());
+    EXPECT_TRUE(
+        cardsByFullReading(QStringLiteral(R"({"cards": [{"title": "A"}, 3, {"title": "B"}]})")).isEmpty());
+    EXPECT_TRUE(cardsByFullReading(QStringLiteral(R"({"cards": {"title": "A"}})")).isEmpty());
+}
+
+TEST(PartialCards, EqualityTakesEveryFieldAndDoorOrder)
+{
+    const PartialCard card { CardKind::Idea, QStringLiteral("T"), QStringLiteral("B"), std::nullopt,
+        { QStringLiteral("a b"), QStringLiteral("c d") } };
+    PartialCard reordered = card;
+    std::swap(reordered.doors[0], reordered.doors[1]);
+    PartialCard otherKind = card;
+    otherKind.kind = CardKind::Question;
+    EXPECT_EQ(card, PartialCard(card));
+    EXPECT_NE(card, reordered);
+    EXPECT_NE(card, otherKind);
 }
 
 // The incremental reader must see exactly what a full reading of the same prefix sees,

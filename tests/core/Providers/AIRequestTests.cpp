@@ -41,6 +41,45 @@ TEST(AIRequest, CopiesShareTheCitationBoxButSeparateRequestsDoNot)
     EXPECT_TRUE(other.citations().all().isEmpty());
 }
 
+ContextReceipt receiptFor(const char* request)
+{
+    ContextReceipt receipt;
+    receipt.operation = ContextOperation::Explore;
+    receipt.currentRequest = QString::fromLatin1(request);
+    receipt.tokenBudget = 6000;
+    return receipt;
+}
+
+TEST(AIRequest, TheBoxedReceiptWinsOverTheRequestsOwn)
+{
+    const ContextReceipt r = receiptFor("R");
+    const ContextReceipt s = receiptFor("S");
+    AIRequest request = sampleRequest();
+    EXPECT_FALSE(request.effectiveContextReceipt().has_value());
+
+    request.setContextReceipt(r);
+    EXPECT_EQ(request.effectiveContextReceipt(), r);
+    request.contextReceiptBox().set(s);
+    EXPECT_EQ(request.effectiveContextReceipt(), s);
+    EXPECT_EQ(request.contextReceipt(), r);
+    request.contextReceiptBox().set(std::nullopt);
+    EXPECT_EQ(request.effectiveContextReceipt(), r);
+
+    request.setContextReceipt(std::nullopt);
+    EXPECT_FALSE(request.contextReceiptBox().current().has_value());
+    EXPECT_FALSE(request.effectiveContextReceipt().has_value());
+}
+
+TEST(AIRequest, SettingTheReceiptOnACopyReachesTheOriginalOnlyThroughTheBox)
+{
+    const AIRequest original = sampleRequest();
+    AIRequest copy = original;
+    copy.setContextReceipt(receiptFor("R"));
+    EXPECT_EQ(original.effectiveContextReceipt(), receiptFor("R"));
+    EXPECT_FALSE(original.contextReceipt().has_value());
+    EXPECT_FALSE(sampleRequest().effectiveContextReceipt().has_value());
+}
+
 TEST(CitationBox, KeepsTheFirstCitationOfEachExactAddress)
 {
     CitationBox box;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -232,6 +233,28 @@ TEST_F(ChatCompletionsProviderTest, StreamsPartialTextAndGathersCitations)
     EXPECT_EQ(partials, (QStringList { "Hel", "Hello" }));
     ASSERT_EQ(request.citations().all().size(), 1);
     EXPECT_EQ(request.citations().all().first().title, "A");
+}
+
+TEST_F(ChatCompletionsProviderTest, PartialTextComesAtMostOncePer50MillisecondsPlusTheEnd)
+{
+    QByteArray burst;
+    for (int i = 0; i < 200; ++i)
+        burst += event("w");
+    server.enqueue(ScriptedReply::events({ burst, "data: [DONE]\n\n" }));
+    QStringList partials;
+    QElapsedTimer clock;
+    clock.start();
+    const auto text = onWorker([&] {
+        return provider(openRouterConfig())
+            .complete(dealRequest(), [&](const QString& t) { partials.append(t); }, {});
+    });
+    // Normally exactly the first piece and the end; a slow machine may earn a few more.
+    const qint64 allowed = 2 + clock.elapsed() / 50;
+    EXPECT_EQ(text.valueOr(QString()), QString(200, u'w'));
+    ASSERT_GE(partials.size(), 2);
+    EXPECT_LE(partials.size(), allowed);
+    EXPECT_EQ(partials.first(), "w");
+    EXPECT_EQ(partials.last(), QString(200, u'w'));
 }
 
 TEST_F(ChatCompletionsProviderTest, ReadsStreamedErrorsAndEmptyStreams)

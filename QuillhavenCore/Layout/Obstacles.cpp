@@ -1,0 +1,194 @@
+#include "Layout/Obstacles.h"
+
+#include "Layout/ConnectorGeometry.h"
+#include "Model/Project.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace qh::CardLayout {
+
+namespace {
+
+constexpr double connectorTension = 0.5;
+constexpr int connectorSegments = 18;
+// A connector passing this close to a card's border does not count as crossing it.
+constexpr double grazeMargin = 4;
+
+// The cell of a coordinate, rounded toward minus infinity; none when the coordinate is
+// not finite or its cell would not fit the 32 bits of a key half.
+std::optional<qint64> cellOf(double v)
+{
+    const double cell = std::floor(v / Obstacles::cellSize);
+    if (!(cell >= std::numeric_limits<qint32>::min() && cell <= std::numeric_limits<qint32>::max()))
+        return std::nullopt;
+    return qint64(cell);
+}
+
+qint64 cellKey(qint64 column, qint64 row)
+{
+    return qint64((quint64(quint32(column)) << 32) | quint64(quint32(row)));
+}
+
+QRectF grown(const QRectF& r, double m)
+{
+    return { r.x() - m, r.y() - m, r.width() + 2 * m, r.height() + 2 * m };
+}
+
+// Interiors sharing some area; rectangles that only touch along an edge do not overlap.
+bool overlaps(const QRectF& a, const QRectF& b)
+{
+    return a.width() > 0 && a.height() > 0 && b.width() > 0 && b.height() > 0 && a.left() < b.right()
+        && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
+}
+
+bool sameRect(const QRectF& a, const QRectF& b)
+{
+    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+}
+
+bool contains(const QRectF& r, QPointF p)
+{
+    return r.left() <= p.x() && p.x() < r.right() && r.top() <= p.y() && p.y() < r.bottom();
+}
+
+double cross(QPointF u, QPointF v)
+{
+    return u.x() * v.y() - u.y() * v.x();
+}
+
+bool strictlyOpposite(double a, double b)
+{
+    return (a > 0 && b < 0) || (a < 0 && b > 0);
+}
+
+} // namespace
+
+QList<qint64> Obstacles::cells(const QRectF& rect)
+{
+    const auto c0 = cellOf(rect.left());
+    const auto c1 = cellOf(rect.right());
+    const auto r0 = cellOf(rect.top());
+    const auto r1 = cellOf(rect.bottom());
+    if (!c0 || !c1 || !r0 || !r1 || *c1 - *c0 >= maxCellSpan || *r1 - *r0 >= maxCellSpan)
+        return {};
+    QList<qint64> keys;
+    if (*c1 >= *c0 && *r1 >= *r0)
+        keys.reserve((*c1 - *c0 + 1) * (*r1 - *r0 + 1));
+    for (qint64 column = *c0; column <= *c1; ++column)
+        for (qint64 row = *r0; row <= *r1; ++row)
+            keys.append(cellKey(column, row));
+    return keys;
+}
+
+Obstacles::Obstacles(const Project& project, const QList<QRectF>& reserved, const QSet<QUuid>& excluding)
+{
+    m_rects.reserve(project.cards.size() + reserved.size());
+    for (const Card& card : project.cards) {
+        if (!excluding.contains(card.id))
+            add(card.id, card.frame());
+    }
+    for (const QRectF& rect : reserved)
+        add(std::nullopt, rect);
+}
+
+void Obstacles::add(std::optional<QUuid> id, const QRectF& rect)
+{
+    const int index = int(m_rects.size());
+    m_rects.append({ id, rect });
+    for (const qint64 key : cells(rect))
+        m_grid[key].append(index);
+}
+
+QList<int> Obstacles::near(const QRectF& rect) const
+{
+    QList<int> found;
+    for (const qint64 key : cells(rect)) {
+        const auto it = m_grid.constFind(key);
+        if (it != m_grid.constEnd())
+            found.append(*it);
+    }
+    // The answers do not depend on the order, so sorting is enough to drop an obstacle
+    // that spans several cells down to one entry.
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+bool Obstacles::isFree(const QRectF& rect, double clearance) const
+{
+    const QRectF area = grown(rect, clearance);
+    // An obstacle spanning several cells may be tested more than once; the answer is
+    // the same, and this is the hot path of every ring search.
+    for (const qint64 key : cells(area)) {
+        const auto it = m_grid.constFind(key);
+        if (it == m_grid.constEnd())
+            continue;
+        for (const int index : *it)
+            if (overlaps(m_rects.at(index).rect, area))
+                return false;
+    }
+    return true;
+}
+
+int Obstacles::countCrossed(const QRectF& from, const QRectF& to, std::optional<double> fromY,
+    const QSet<QUuid>* ignoring, bool stopAtFirst) const
+{
+    const CubicCurve curve = ConnectorGeometry::curve(from, to, fromY, std::nullopt, connectorTension);
+    const QList<QPointF> points = curve.sample(connectorSegments);
+    int count = 0;
+    for (const int index : near(grown(curve.bounds(), grazeMargin))) {
+        const Entry& entry = m_rects.at(index);
+        if (ignoring && entry.id && ignoring->contains(*entry.id))
+            continue;
+        if (sameRect(entry.rect, from) || sameRect(entry.rect, to))
+            continue;
+        const QRectF inner = grown(entry.rect, -grazeMargin);
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            if (segmentIntersects(points.at(i - 1), points.at(i), inner)) {
+                ++count;
+                break;
+            }
+        }
+        if (count > 0 && stopAtFirst)
+            break;
+    }
+    return count;
+}
+
+int Obstacles::crossings(const QRectF& from, const QRectF& to) const
+{
+    return countCrossed(from, to, std::nullopt, nullptr, false);
+}
+
+bool Obstacles::connectorClear(
+    const QRectF& from, const QRectF& to, const QSet<QUuid>& ignoring, std::optional<double> fromY) const
+{
+    return countCrossed(from, to, fromY, &ignoring, true) == 0;
+}
+
+bool segmentIntersects(QPointF a, QPointF b, const QRectF& r)
+{
+    if (r.width() < 0 || r.height() < 0)
+        return false;
+    if (contains(r, a) || contains(r, b))
+        return true;
+    if (r.left() > std::max(a.x(), b.x()) || std::min(a.x(), b.x()) > r.right()
+        || r.top() > std::max(a.y(), b.y()) || std::min(a.y(), b.y()) > r.bottom())
+        return false;
+    const QPointF corners[] = { r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft() };
+    for (int i = 0; i < 4; ++i) {
+        const QPointF e0 = corners[i];
+        const QPointF e1 = corners[(i + 1) % 4];
+        const double d1 = cross(e1 - e0, a - e0);
+        const double d2 = cross(e1 - e0, b - e0);
+        const double d3 = cross(b - a, e0 - a);
+        const double d4 = cross(b - a, e1 - a);
+        if (strictlyOpposite(d1, d2) && strictlyOpposite(d3, d4))
+            return true;
+    }
+    return false;
+}
+
+} // namespace qh::CardLayout
