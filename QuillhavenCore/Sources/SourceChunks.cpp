@@ -216,6 +216,16 @@ QList<SourceChunk> relevant(const QString& query, const QString& text, bool trun
     return picked;
 }
 
+QList<SourceChunk> chunks(const SourceDoc& document)
+{
+    return chunks(document.text, document.truncated.value_or(false));
+}
+
+QList<SourceChunk> relevant(const QString& query, const SourceDoc& document, int count)
+{
+    return relevant(query, document.text, document.truncated.value_or(false), count);
+}
+
 bool isCached(const QString& text, bool truncated)
 {
     Cache& shared = cache();

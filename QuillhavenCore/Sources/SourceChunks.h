@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Model/SourceDoc.h"
 #include "Sources/SourceChunk.h"
 
 #include <QList>
@@ -24,6 +25,10 @@ QList<SourceChunk> chunks(const QString& text, bool truncated);
 // tokens with the query, every occurrence in a passage counting; equal scores go to the
 // earlier passage. Returned in document order.
 QList<SourceChunk> relevant(const QString& query, const QString& text, bool truncated, int count);
+
+// The same for a source document, whose stored text and truncation flag they read.
+QList<SourceChunk> chunks(const SourceDoc& document);
+QList<SourceChunk> relevant(const QString& query, const SourceDoc& document, int count);
 
 // For tests: whether the passages of this document are cached, and how many documents are.
 bool isCached(const QString& text, bool truncated);

@@ -1,0 +1,154 @@
+#include "Context/CardContextText.h"
+
+#include "Build/BuildVerdict.h"
+#include "Context/ContextRoutes.h"
+#include "Context/SharedMemo.h"
+#include "Sources/EchoFinder.h"
+
+namespace qh::CardContextText {
+
+namespace {
+
+QString joined(const QList<QString>& texts, QLatin1StringView separator)
+{
+    return QStringList(texts).join(separator);
+}
+
+QString checkLine(const BuildCheck& check)
+{
+    QString line = check.line();
+    if (check.criteria)
+        line += QLatin1String(" (criteria: ") + joined(*check.criteria, QLatin1StringView("; "))
+            + QLatin1Char(')');
+    if (check.detail)
+        line += QLatin1Char('\n') + *check.detail;
+    return line;
+}
+
+void appendRun(QString& text, const BuildRun& run)
+{
+    text += QLatin1String("\nRun status: ") + EnumCodec<BuildRun::Status>::encode(run.status);
+    if (run.undone)
+        text += QLatin1String(" (undone)");
+    text += QLatin1String(". Folder: ") + run.folder + QLatin1Char('.');
+    if (!run.changes.isEmpty()) {
+        QStringList files;
+        for (const FileChange& change : run.changes)
+            files.append(EnumCodec<FileChange::Kind>::encode(change.kind) + QLatin1Char(' ') + change.path);
+        text += QLatin1String("\nFiles: ") + files.join(QLatin1String("; "));
+    }
+    if (!run.notes.isEmpty())
+        text += QLatin1String("\nRun notes: ") + joined(run.notes, QLatin1StringView("\n"));
+    if (run.checks) {
+        QStringList lines;
+        for (const BuildCheck& check : *run.checks)
+            lines.append(checkLine(check));
+        text += QLatin1String("\nIndependent checks: ") + lines.join(QLatin1Char('\n'));
+    }
+    text += QLatin1String("\nVerification: ") + verificationLabel(BuildVerdict::effective(run))
+        + (run.acceptedAt ? QLatin1String(". Accepted by the person.")
+                          : QLatin1String(". The person has not accepted this result."));
+    if (run.goal) {
+        QStringList criteria;
+        for (const QString& criterion : run.goal->acceptanceCriteria)
+            criteria.append(QLatin1String("- ") + criterion);
+        text += QLatin1String("\nRun acceptance criteria:\n") + criteria.join(QLatin1Char('\n'));
+    }
+    if (run.limitReason)
+        text += QLatin1String("\nStopped by limit: ") + *run.limitReason;
+    for (const BuildEvidence& evidence : run.evidence.value_or(QList<BuildEvidence> {})) {
+        text += QLatin1String("\nAGENT-SUPPLIED EVIDENCE (unverified material): ") + evidence.title
+            + QLatin1Char('\n') + evidence.detail;
+        if (evidence.location)
+            text += QLatin1String("\nLocation: ") + *evidence.location;
+        if (!evidence.criteria.isEmpty())
+            text
+                += QLatin1String("\nClaimed criteria: ") + joined(evidence.criteria, QLatin1StringView("; "));
+    }
+}
+
+// The word tokens of the cards scored lately, so that ranking a deck's kept cards at
+// every step does not tokenize every one of them again.
+struct RememberedTokens {
+    QString title;
+    QString body;
+    QString notes;
+    QStringList tokens;
+};
+
+// Copies of one text share their characters; only other texts need comparing.
+bool same(const QString& a, const QString& b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+QStringList cardTokens(const Card& card)
+{
+    static SharedMemo<QUuid, RememberedTokens> memo(65536);
+    const auto known = memo.find(card.id);
+    if (known && same(known->title, card.title) && same(known->body, card.body)
+        && same(known->notes, card.notes))
+        return known->tokens;
+    const QStringList tokens
+        = EchoFinder::tokens(card.title + QLatin1Char(' ') + card.body + QLatin1Char(' ') + card.notes);
+    memo.store(card.id, RememberedTokens { card.title, card.body, card.notes, tokens });
+    return tokens;
+}
+
+} // namespace
+
+QString render(const Card& card, bool includingNotes)
+{
+    QString text = QLatin1String("[") + card.ref() + QLatin1String("] ") + card.title;
+    if (!card.body.isEmpty())
+        text += QLatin1Char('\n') + card.body;
+    text += QLatin1String("\nOrigin: ") + EnumCodec<CardOrigin>::encode(card.origin)
+        + QLatin1String(". Scope: ") + ContextRoutes::scopeLabel(card) + QLatin1Char('.');
+    if (includingNotes && !card.notes.isEmpty())
+        text += QLatin1String("\nTHE PERSON'S NOTES (intent and corrections):\n") + card.notes;
+    if (card.elaboration && !card.elaboration->isEmpty())
+        text += QLatin1String("\nEarlier AI elaboration (not additional evidence or agreement):\n")
+            + *card.elaboration;
+    if (card.source && !card.source->isEmpty())
+        text += QLatin1String("\nAttribution (not independently verified): ") + *card.source;
+    for (const WebSource& source : card.allWebSources()) {
+        text += QLatin1String("\nSUPPORTING SOURCE: ") + source.title + QLatin1String("\nURL: ") + source.url
+            + QLatin1String("\nSupports: ") + source.claim + QLatin1String("\nSupplied excerpt: ")
+            + source.snippet + QLatin1String("\n(end of supporting source)");
+    }
+    if (card.echo) {
+        text += QLatin1String("\nEcho provenance: ") + card.echo->projectName + QLatin1String(", card ")
+            + ContextRoutes::idText(card.echo->cardID)
+            + QLatin1String(". This earlier project's commitments are not automatically rules here.");
+    }
+    if (card.build)
+        appendRun(text, *card.build);
+    if (card.asks && card.asks->answer)
+        text += QLatin1String("\nThe person answered: ") + *card.asks->answer;
+    return text;
+}
+
+QSet<QString> tokenSet(const QString& text)
+{
+    const QStringList tokens = EchoFinder::tokens(text);
+    return QSet<QString>(tokens.cbegin(), tokens.cend());
+}
+
+int relevance(const Card& card, const QSet<QString>& queryTokens)
+{
+    if (queryTokens.isEmpty())
+        return 0;
+    int score = 0;
+    for (const QString& token : cardTokens(card)) {
+        if (queryTokens.contains(token))
+            ++score;
+    }
+    return score;
+}
+
+int relevance(const Card& card, const QString& query)
+{
+    return relevance(card, tokenSet(query));
+}
+
+} // namespace qh::CardContextText

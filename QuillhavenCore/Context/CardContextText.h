@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Model/Card.h"
+
+#include <QSet>
+
+namespace qh {
+
+// How one card is shown to a model: its reference, title and body, origin and scope, and
+// the material around it, each under a label that says how far it may be trusted.
+namespace CardContextText {
+
+QString render(const Card& card, bool includingNotes);
+
+// How many word tokens of the card's title, body and notes occur among the query's
+// tokens; a word the card repeats counts each time.
+int relevance(const Card& card, const QSet<QString>& queryTokens);
+int relevance(const Card& card, const QString& query);
+
+QSet<QString> tokenSet(const QString& text);
+
+} // namespace CardContextText
+} // namespace qh

@@ -1,0 +1,75 @@
+#include "Context/StalenessCheck.h"
+
+#include "Context/CardRevision.h"
+#include "Context/ContextRoutes.h"
+#include "Context/PolicyRevision.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace qh {
+
+StalenessCheck::StalenessCheck(const Project& project)
+    : m_deck(project)
+{
+}
+
+QList<QUuid> StalenessCheck::of(const ContextReceipt& receipt)
+{
+    QSet<QUuid> stale;
+    for (const ContextDependency& dependency : receipt.dependencies) {
+        const Card* card = m_deck.card(dependency.cardID);
+        if (!card || CardRevision::of(*card) != dependency.revision)
+            stale.insert(dependency.cardID);
+    }
+    if (!receipt.policyRevision.isEmpty() && policyRevision(receipt) != receipt.policyRevision) {
+        const PolicyRevision::Route route = PolicyRevision::route(m_deck, receipt.inputCardIDs);
+        for (const Card* card : PolicyRevision::policyCardsInScope(m_deck, route))
+            stale.insert(card->id);
+        if (const Card* root = m_deck.root())
+            stale.insert(root->id);
+    }
+    QList<QUuid> ids(stale.cbegin(), stale.cend());
+    std::sort(ids.begin(), ids.end(), ContextRoutes::idTextLess);
+    return ids;
+}
+
+QList<QUuid> StalenessCheck::of(const Card& card)
+{
+    if (const ContextReceipt* receipt = receiptOf(card))
+        return of(*receipt);
+    return card.staleDependencies.value_or(QList<QUuid> {});
+}
+
+const ContextReceipt* StalenessCheck::receiptOf(const Card& card)
+{
+    if (card.reviewedReceipt)
+        return &*card.reviewedReceipt;
+    if (card.contextReceipt)
+        return &*card.contextReceipt;
+    if (card.build && card.build->contextReceipt)
+        return &*card.build->contextReceipt;
+    return nullptr;
+}
+
+QString StalenessCheck::policyRevision(const ContextReceipt& receipt)
+{
+    // Receipts of one step share their anchors, operation and door; the deck does not
+    // change while this check lives, so their policy revision is worked out once.
+    QStringList keyParts;
+    for (const QUuid& id : receipt.inputCardIDs)
+        keyParts.append(ContextRoutes::idText(id));
+    keyParts.append(EnumCodec<ContextOperation>::encode(receipt.operation));
+    keyParts.append(receipt.inputDoorID ? ContextRoutes::idText(*receipt.inputDoorID) : QString());
+    const QString key = keyParts.join(QLatin1Char(','));
+    const auto known = m_policyRevisions.constFind(key);
+    if (known != m_policyRevisions.constEnd())
+        return known.value();
+    const QString revision
+        = PolicyRevision::of(m_deck, receipt.inputCardIDs, receipt.operation, receipt.inputDoorID);
+    m_policyRevisions.insert(key, revision);
+    return revision;
+}
+
+} // namespace qh

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Context/DeckIndex.h"
+
+#include <QHash>
+
+namespace qh {
+
+// Which cards are to blame when a recorded context has gone stale: dependencies that
+// were edited or deleted, and, when the binding frame of the step changed, every policy
+// card in its scope together with the root. One check serves any number of receipts of
+// the same deck, so the session can judge every card after a change without indexing
+// the deck or recomputing a policy revision once per card.
+class StalenessCheck {
+public:
+    explicit StalenessCheck(const Project& project);
+
+    // Ordered by id text; empty while the receipt is current.
+    QList<QUuid> of(const ContextReceipt& receipt);
+
+    // Judged against the card's reviewed receipt, else its own receipt, else its build
+    // run's; a card without any keeps its stored list.
+    QList<QUuid> of(const Card& card);
+
+    // The receipt that stands for the card's context, if any.
+    static const ContextReceipt* receiptOf(const Card& card);
+
+private:
+    QString policyRevision(const ContextReceipt& receipt);
+
+    DeckIndex m_deck;
+    QHash<QString, QString> m_policyRevisions;
+};
+
+} // namespace qh
