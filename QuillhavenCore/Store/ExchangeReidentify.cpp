@@ -233,6 +233,15 @@ Waypoint rewriteWaypoint(const Waypoint& waypoint, const Maps& maps)
     return result;
 }
 
+IdMap reversed(const IdMap& map)
+{
+    IdMap result;
+    result.reserve(map.size());
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        result.insert(it.value(), it.key());
+    return result;
+}
+
 } // namespace
 
 std::optional<ContextScope> remapped(const std::optional<ContextScope>& scope, const IdMap& cards)
@@ -293,7 +302,19 @@ Project reidentified(const Project& source)
     result.comparisons = rewriteComparisons(source.comparisons, maps.cards, Place::Deck);
     result.goal = rewriteGoal(source.goal, maps, Place::Deck);
 
-    return removingBuildAuthority(result);
+    result = removingBuildAuthority(result);
+
+    // Rebasing reads only the source and this snapshot, so no rebased record depends on
+    // another one or on the order the cards are visited in.
+    const Project snapshot = result;
+    const IdMap originals = reversed(maps.cards);
+    result.cards = rebaseCards(result.cards, originals, source, snapshot);
+    rebaseLandings(result.landings, source.landings, source, snapshot);
+    if (result.waypoints) {
+        for (qsizetype i = 0; i < result.waypoints->size(); ++i)
+            (*result.waypoints)[i] = rebaseWaypoint(result.waypoints->at(i), i, source, originals);
+    }
+    return result;
 }
 
 } // namespace qh::Exchange
