@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 
 namespace qh {
 namespace {
@@ -135,12 +135,20 @@ void BM_ContextCompile(benchmark::State& state)
 }
 BENCHMARK(BM_ContextCompile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Processor time of this thread, so that other work on a busy machine does not count.
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 double secondsPerCompile(const GeneratedDeck& deck, int rounds)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     for (int i = 0; i < rounds; ++i)
         benchmark::DoNotOptimize(dealingStep(deck));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+    return (threadSeconds() - start) / rounds;
 }
 
 // Compiling for a deck ten times larger may cost at most twelve times as much (the

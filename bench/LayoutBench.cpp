@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -101,14 +101,23 @@ void BM_FindFreeSpotInDenseDeck(benchmark::State& state)
 }
 BENCHMARK(BM_FindFreeSpotInDenseDeck)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// Processor time of this thread, so that the ratio does not depend on how busy the
+// machine is while the two figures are taken.
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 double secondsPerTidyLayout(const Project& project, int rounds)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     for (int i = 0; i < rounds; ++i) {
         auto positions = qh::TidyLayout::positions(project, {});
         benchmark::DoNotOptimize(positions);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+    return (threadSeconds() - start) / rounds;
 }
 
 void BM_TidyLayout1000(benchmark::State& state)
@@ -127,11 +136,10 @@ void BM_TidyLayout10000(benchmark::State& state)
     const double floor = secondsPerTidyLayout(treeDeck(1000), 50);
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         auto positions = qh::TidyLayout::positions(project, {});
         benchmark::DoNotOptimize(positions);
-        const double seconds
-            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = threadSeconds() - start;
         total += seconds;
         state.SetIterationTime(seconds);
     }

@@ -5,6 +5,13 @@
 #include "Context/SharedMemo.h"
 #include "Sources/EchoFinder.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <memory>
+
 namespace qh::CardContextText {
 
 namespace {
@@ -67,13 +74,42 @@ void appendRun(QString& text, const BuildRun& run)
     }
 }
 
-// The word tokens of the cards scored lately, so that ranking a deck's kept cards at
+// Every distinct token seen gets a number for the life of the process; the vocabulary of
+// a person's decks is small enough to keep.
+class TokenNumbers {
+public:
+    QList<int> numbers(const QStringList& tokens)
+    {
+        QList<int> result;
+        result.reserve(tokens.size());
+        QMutexLocker locker(&m_lock);
+        for (const QString& token : tokens) {
+            auto found = m_numbers.constFind(token);
+            if (found == m_numbers.constEnd())
+                found = m_numbers.insert(token, int(m_numbers.size()));
+            result.append(found.value());
+        }
+        return result;
+    }
+
+private:
+    QMutex m_lock;
+    QHash<QString, int> m_numbers;
+};
+
+TokenNumbers& tokenNumbers()
+{
+    static TokenNumbers numbers;
+    return numbers;
+}
+
+// The numbered tokens of the cards scored lately, so that ranking a deck's kept cards at
 // every step does not tokenize every one of them again.
 struct RememberedTokens {
     QString title;
     QString body;
     QString notes;
-    QStringList tokens;
+    QList<int> tokens;
 };
 
 // Copies of one text share their characters; only other texts need comparing.
@@ -82,16 +118,19 @@ bool same(const QString& a, const QString& b)
     return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
-QStringList cardTokens(const Card& card)
+QList<int> cardTokens(const Card& card)
 {
-    static SharedMemo<QUuid, RememberedTokens> memo(65536);
+    // Entries are shared, so that looking one up copies nothing.
+    static SharedMemo<QUuid, std::shared_ptr<const RememberedTokens>> memo(65536);
     const auto known = memo.find(card.id);
-    if (known && same(known->title, card.title) && same(known->body, card.body)
-        && same(known->notes, card.notes))
-        return known->tokens;
-    const QStringList tokens
-        = EchoFinder::tokens(card.title + QLatin1Char(' ') + card.body + QLatin1Char(' ') + card.notes);
-    memo.store(card.id, RememberedTokens { card.title, card.body, card.notes, tokens });
+    if (known && same((*known)->title, card.title) && same((*known)->body, card.body)
+        && same((*known)->notes, card.notes))
+        return (*known)->tokens;
+    const QList<int> tokens = tokenNumbers().numbers(
+        EchoFinder::tokens(card.title + QLatin1Char(' ') + card.body + QLatin1Char(' ') + card.notes));
+    memo.store(card.id,
+        std::make_shared<const RememberedTokens>(
+            RememberedTokens { card.title, card.body, card.notes, tokens }));
     return tokens;
 }
 
@@ -128,27 +167,24 @@ QString render(const Card& card, bool includingNotes)
     return text;
 }
 
-QSet<QString> tokenSet(const QString& text)
+QueryTokens::QueryTokens(const QString& query)
 {
-    const QStringList tokens = EchoFinder::tokens(text);
-    return QSet<QString>(tokens.cbegin(), tokens.cend());
+    const QList<int> numbers = tokenNumbers().numbers(EchoFinder::tokens(query));
+    m_ids = QSet<int>(numbers.cbegin(), numbers.cend());
 }
 
-int relevance(const Card& card, const QSet<QString>& queryTokens)
+int QueryTokens::relevance(const Card& card) const
 {
-    if (queryTokens.isEmpty())
+    if (m_ids.isEmpty())
         return 0;
-    int score = 0;
-    for (const QString& token : cardTokens(card)) {
-        if (queryTokens.contains(token))
-            ++score;
-    }
-    return score;
+    const QList<int> tokens = cardTokens(card);
+    return int(
+        std::count_if(tokens.cbegin(), tokens.cend(), [&](int token) { return m_ids.contains(token); }));
 }
 
 int relevance(const Card& card, const QString& query)
 {
-    return relevance(card, tokenSet(query));
+    return QueryTokens(query).relevance(card);
 }
 
 } // namespace qh::CardContextText

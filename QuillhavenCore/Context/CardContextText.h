@@ -14,10 +14,19 @@ QString render(const Card& card, bool includingNotes);
 
 // How many word tokens of the card's title, body and notes occur among the query's
 // tokens; a word the card repeats counts each time.
-int relevance(const Card& card, const QSet<QString>& queryTokens);
 int relevance(const Card& card, const QString& query);
 
-QSet<QString> tokenSet(const QString& text);
+// A query's tokens, ready to score many cards. Tokens are kept as small numbers, one per
+// distinct word, so scoring a card reads one compact list instead of hashing each of its
+// words again.
+class QueryTokens {
+public:
+    explicit QueryTokens(const QString& query);
+    int relevance(const Card& card) const;
+
+private:
+    QSet<int> m_ids;
+};
 
 } // namespace CardContextText
 } // namespace qh

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <memory>
+
 namespace qh::CardRevision {
 
 namespace {
@@ -98,9 +100,10 @@ struct RememberedRevision {
     QString revision;
 };
 
-SharedMemo<QUuid, RememberedRevision>& revisionMemo()
+// Entries are shared, so that looking one up does not copy the card it holds.
+SharedMemo<QUuid, std::shared_ptr<const RememberedRevision>>& revisionMemo()
 {
-    static SharedMemo<QUuid, RememberedRevision> memo(65536);
+    static SharedMemo<QUuid, std::shared_ptr<const RememberedRevision>> memo(65536);
     return memo;
 }
 
@@ -117,10 +120,11 @@ QString changeLines(const QList<FileChange>& changes)
 QString of(const Card& card)
 {
     const auto known = revisionMemo().find(card.id);
-    if (known && sameMeaning(known->card, card))
-        return known->revision;
+    if (known && sameMeaning((*known)->card, card))
+        return (*known)->revision;
     const QString revision = computed(card);
-    revisionMemo().store(card.id, RememberedRevision { card, revision });
+    revisionMemo().store(
+        card.id, std::make_shared<const RememberedRevision>(RememberedRevision { card, revision }));
     return revision;
 }
 

@@ -185,11 +185,11 @@ public:
         }
         if (kept.isEmpty())
             return;
-        const QSet<QString> queryTokens = CardContextText::tokenSet(m_query);
+        const CardContextText::QueryTokens queryTokens(m_query);
         QList<std::pair<int, const Card*>> scored;
         scored.reserve(kept.size());
         for (const Card* card : std::as_const(kept))
-            scored.append({ CardContextText::relevance(*card, queryTokens), card });
+            scored.append({ queryTokens.relevance(*card), card });
         std::stable_sort(
             scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         static const QString header = QStringLiteral("KEPT (important to consider; not agreement)\n");

@@ -109,8 +109,10 @@ TEST(TidyLayout, SiblingsFollowTheirParentsDoorsThenSerials)
     const std::pair<int, int> viaDoor[] = { { 1, 2 }, { 2, 0 }, { 3, 1 } };
     for (int n = 5; n >= 1; --n)
         addChild(deck, n, 0, 2);
-    for (const auto& [n, door] : viaDoor)
-        deck.change(n, [&](Card& c) { c.viaDoorID = doors[door].id; });
+    for (const auto& [n, door] : viaDoor) {
+        const QUuid doorId = doors[door].id;
+        deck.change(n, [&](Card& c) { c.viaDoorID = doorId; });
+    }
     deck.change(5, [](Card& c) { c.viaDoorID = QUuid::createUuid(); });
     const TidyLayout::Incoming incoming { cardId(9), cardId(0), 1, 2, { 300, 220 } };
 
