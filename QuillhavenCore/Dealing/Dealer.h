@@ -4,6 +4,7 @@
 #include "Dealing/DealerProfile.h"
 #include "Dealing/GeneratedDeal.h"
 #include "Dealing/Pause.h"
+#include "Model/Project.h"
 #include "Providers/AIProvider.h"
 
 #include <functional>
@@ -11,6 +12,21 @@
 #include <optional>
 
 namespace qh {
+
+// What say more gives back: the text, the web sources it relies on and what the step saw.
+struct Elaboration {
+    QString text;
+    QList<WebSource> sources;
+    std::optional<ContextReceipt> receipt;
+
+    bool operator==(const Elaboration&) const = default;
+};
+
+// New doors for a card, with the receipt of the request that produced them.
+struct NewDoors {
+    QList<Door> doors;
+    std::optional<ContextReceipt> receipt;
+};
 
 // The stage of the model call that adds excerpts of the pages a request links: it may
 // append to the user text, record what it showed or left out in the working receipt and
@@ -29,9 +45,26 @@ public:
 
     const DealerProfile& profile() const { return m_profile; }
 
+    Expected<GeneratedDeal, AIError> deal(const Project& project, int count, bool web,
+        const PartialTextCallback& onPartial = {},
+        const CancellationToken& token = CancellationToken::none()) const;
     Expected<GeneratedDeal, AIError> deal(const QString& thought, const QString& constraints, int count,
         bool web, const PartialTextCallback& onPartial = {},
         const CancellationToken& token = CancellationToken::none()) const;
+    Expected<GeneratedCard, AIError> explore(const Project& project, const QUuid& cardID, const QUuid& doorID,
+        bool web, const PartialTextCallback& onPartial = {},
+        const CancellationToken& token = CancellationToken::none()) const;
+    Expected<GeneratedCard, AIError> anotherDirection(const Project& project, bool web,
+        const PartialTextCallback& onPartial = {},
+        const CancellationToken& token = CancellationToken::none()) const;
+    Expected<NewDoors, AIError> doors(const Project& project, const QUuid& cardID, bool replacing,
+        const CancellationToken& token = CancellationToken::none()) const;
+    Expected<Elaboration, AIError> elaborate(const Project& project, const QUuid& cardID, bool web,
+        const CancellationToken& token = CancellationToken::none()) const;
+    Expected<QString, AIError> elaborate(const Project& project, const QUuid& cardID,
+        const CancellationToken& token = CancellationToken::none()) const;
+    Expected<QList<GeneratedCard>, AIError> synthesize(const Project& project, const QList<QUuid>& cardIDs,
+        int count, bool web, const CancellationToken& token = CancellationToken::none()) const;
 
     // The cards with the step's final receipt and, when pages were cited, their web
     // sources resolved against those pages.

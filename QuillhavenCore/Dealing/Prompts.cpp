@@ -1,5 +1,7 @@
 #include "Dealing/Prompts.h"
 
+#include "Context/ContextCompiler.h"
+
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -146,7 +148,7 @@ QString jsonFallback(const QString& schemaJson)
 
 int estimatedTokens(const QString& text)
 {
-    return std::max(1, int((text.toUtf8().size() + 2) / 3));
+    return int(ContextCompiler::estimatedTokens(text));
 }
 
 int providerOverhead(const QJsonObject& schema)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Context/ContextOperation.h"
 #include "Dealing/DealerProfile.h"
 #include "Dealing/Schemas.h"
+#include "Model/Project.h"
 #include "Providers/AIRequest.h"
 
 #include <QJsonObject>
@@ -50,6 +52,25 @@ const QString& linkedPageInstructions();
 // The opening deal for a thought typed without a deck: no compiled context and no
 // receipt; the thought and its ground rules stand under their own headers.
 AIRequest deal(const QString& thought, const QString& constraints, int count, const DealerProfile& profile);
+
+// A request whose user text is the context compiled for the step followed by the task,
+// with the receipt of that context and the pages its material links.
+AIRequest contextRequest(const Project& project, ContextOperation operation,
+    const std::optional<QUuid>& cardID, const QList<QUuid>& cardIDs, const QString& instruction,
+    const QString& task, const QString& schemaName, const QJsonObject& schema, int maxTokens, int budget,
+    const DealerProfile& profile, double temperature, const std::optional<QUuid>& doorID);
+
+// The requests of the dealing operations. Those about one card or door give nothing
+// when the project has no such card or door.
+AIRequest deal(const Project& project, int count, const DealerProfile& profile);
+std::optional<AIRequest> explore(
+    const Project& project, const QUuid& cardID, const QUuid& doorID, const DealerProfile& profile);
+AIRequest anotherDirection(const Project& project, const DealerProfile& profile);
+std::optional<AIRequest> doorsForCard(
+    const Project& project, const QUuid& cardID, bool replacing, const DealerProfile& profile);
+std::optional<AIRequest> elaborate(const Project& project, const QUuid& cardID, const DealerProfile& profile);
+AIRequest synthesize(
+    const Project& project, const QList<QUuid>& cardIDs, int count, const DealerProfile& profile);
 
 // Token estimate of a text: UTF-8 bytes divided by 3, rounded up, at least 1.
 int estimatedTokens(const QString& text);
