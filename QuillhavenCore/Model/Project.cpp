@@ -75,46 +75,6 @@ std::optional<qint64> parseSerial(QStringView text)
     return -value;
 }
 
-bool holdsSnapshots(const BuildRun& run)
-{
-    if (run.before || run.after)
-        return true;
-    if (run.attempts) {
-        for (const BuildAttempt& attempt : *run.attempts) {
-            if (holdsSnapshots(attempt.run()))
-                return true;
-        }
-    }
-    return false;
-}
-
-// Attempts nest only as deep as their JSON did, which the parser already bounds.
-BuildRun withoutSnapshots(BuildRun run)
-{
-    run.before.reset();
-    run.after.reset();
-    if (run.attempts) {
-        for (BuildAttempt& attempt : *run.attempts) {
-            if (holdsSnapshots(attempt.run()))
-                attempt.setRun(withoutSnapshots(attempt.run()));
-        }
-    }
-    return run;
-}
-
-// Only the cards whose runs change are copied; the rest stay shared.
-UuidMap<Card> cardsWithoutSnapshots(UuidMap<Card> cards)
-{
-    QList<QUuid> touched;
-    for (auto it = cards.begin(); it != cards.end(); ++it) {
-        if (it->build && holdsSnapshots(*it->build))
-            touched.append(it.key());
-    }
-    for (const QUuid& id : touched)
-        cards.update(id, [](Card& card) { card.build = withoutSnapshots(*card.build); });
-    return cards;
-}
-
 } // namespace
 
 Project Project::create(const QUuid& id, const QString& name, const QDateTime& createdAt)
@@ -398,19 +358,6 @@ void Project::repair()
         highest = std::max(highest, card.serial);
     if (highest >= nextSerial)
         nextSerial = highest == std::numeric_limits<qint64>::max() ? highest : highest + 1;
-}
-
-Project Project::clearingBuildSnapshotHistory() const
-{
-    Project copy = *this;
-    copy.cards = cardsWithoutSnapshots(cards);
-    if (copy.waypoints) {
-        for (Waypoint& waypoint : *copy.waypoints) {
-            waypoint.state.workspaceSnapshotID.reset();
-            waypoint.state.cards = cardsWithoutSnapshots(waypoint.state.cards);
-        }
-    }
-    return copy;
 }
 
 bool Project::restoreLandedCards()

@@ -87,11 +87,6 @@ struct Project {
     // Turns the landing cards of older decks into Landing records; true when any existed.
     bool restoreLandedCards();
 
-    // A copy without references to workspace snapshots: the before and after snapshots
-    // of every build run (nested attempts included) and the snapshot of every waypoint.
-    // Nothing else changes, so a deck without such references comes back equal.
-    Project clearingBuildSnapshotHistory() const;
-
     bool operator==(const Project&) const = default;
 
     template<class V>

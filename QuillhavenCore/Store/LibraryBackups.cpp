@@ -63,9 +63,7 @@ void LibraryBackups::removeLeftoverPartials() const
 {
     const QDir folder(directory());
     const QStringList leftovers = folder.entryList(
-        { QStringLiteral("Library-*.sqlite.partial"), QStringLiteral("Library-*.sqlite.partial-wal"),
-            QStringLiteral("Library-*.sqlite.partial-shm") },
-        QDir::Files | QDir::Hidden | QDir::System);
+        { QStringLiteral("Library-*.sqlite.partial*") }, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : leftovers)
         removeQuietly(folder.filePath(name));
 }
@@ -85,9 +83,8 @@ Expected<QString, StoreError> LibraryBackups::make(SQLiteDB& db)
         QString path;
         ~PartialRemover()
         {
-            removeQuietly(path);
-            removeQuietly(path + QStringLiteral("-wal"));
-            removeQuietly(path + QStringLiteral("-shm"));
+            for (const char* suffix : { "", "-journal", "-wal", "-shm" })
+                removeQuietly(path + QLatin1String(suffix));
         }
     } remover { partialPath };
 

@@ -35,41 +35,57 @@ PRAGMA user_version = 1;
 
 // The memory row of a card row as the triggers and the backfill write it: notes and
 // source text come out of the payload when it is JSON, else they are empty.
-#define QH_MEMORY_COLUMNS(row)                                                                               \
-    row ".id, " row ".project_id, " row ".title, " row ".body, " row ".doors,\n"                             \
-        "  CASE WHEN json_valid(" row ".payload) THEN COALESCE(json_extract(" row                            \
-        ".payload, '$.notes'), '') "                                                                         \
-        "ELSE '' END,\n"                                                                                     \
-        "  CASE WHEN json_valid(" row ".payload) THEN COALESCE(json_extract(" row                            \
-        ".payload, '$.sourceDoc.text'), '') ELSE '' END"
+QByteArray memoryColumns(const char* row)
+{
+    return QByteArray(R"sql(%1.id, %1.project_id, %1.title, %1.body, %1.doors,
+  CASE WHEN json_valid(%1.payload) THEN COALESCE(json_extract(%1.payload, '$.notes'), '') ELSE '' END,
+  CASE WHEN json_valid(%1.payload) THEN COALESCE(json_extract(%1.payload, '$.sourceDoc.text'), '') ELSE '' END)sql")
+        .replace("%1", row);
+}
 
-#define QH_INSERT_MEMORY                                                                                     \
-    "INSERT INTO cards_memory_fts(card_id, project_id, title, body, doors, notes, source_text)\n"
+// The memory rows of one card id. The full-text table cannot look up its unindexed
+// card_id column other than by reading every row, which made each card write cost a
+// pass over the whole library; its content table, with an index on that column, finds
+// them at once.
+QByteArray memoryRowsOf(const char* id)
+{
+    return QByteArray("SELECT id FROM cards_memory_fts_content WHERE c0 = ") + id;
+}
 
-const char* const fullText
-    = "CREATE VIRTUAL TABLE IF NOT EXISTS cards_memory_fts USING fts5(\n"
-      "  card_id UNINDEXED, project_id UNINDEXED, title, body, doors, notes, source_text,\n"
-      "  tokenize='unicode61 remove_diacritics 2'\n"
-      ");\n"
-      "CREATE TRIGGER IF NOT EXISTS cards_memory_insert AFTER INSERT ON cards BEGIN\n"
-      "  DELETE FROM cards_memory_fts WHERE card_id = new.id;\n" QH_INSERT_MEMORY
-      "  VALUES(" QH_MEMORY_COLUMNS(
-          "new") ");\n"
-                 "END;\n"
-                 "CREATE TRIGGER IF NOT EXISTS cards_memory_update AFTER UPDATE ON cards BEGIN\n"
-                 "  DELETE FROM cards_memory_fts WHERE card_id = old.id;\n" QH_INSERT_MEMORY
-                 "  VALUES(" QH_MEMORY_COLUMNS(
-                     "new") ");\n"
-                            "END;\n"
-                            "CREATE TRIGGER IF NOT EXISTS cards_memory_delete AFTER DELETE ON cards BEGIN\n"
-                            "  DELETE FROM cards_memory_fts WHERE card_id = old.id;\n"
-                            "END;\n" QH_INSERT_MEMORY
-                            "SELECT " QH_MEMORY_COLUMNS("c") "\n"
-                                                             "FROM cards c WHERE NOT EXISTS(SELECT 1 FROM "
-                                                             "cards_memory_fts f WHERE f.card_id = c.id);\n";
-
-#undef QH_INSERT_MEMORY
-#undef QH_MEMORY_COLUMNS
+const QByteArray& fullText()
+{
+    static const QByteArray batch = QByteArray(R"sql(
+CREATE VIRTUAL TABLE IF NOT EXISTS cards_memory_fts USING fts5(
+  card_id UNINDEXED, project_id UNINDEXED, title, body, doors, notes, source_text,
+  tokenize='unicode61 remove_diacritics 2'
+);
+CREATE INDEX IF NOT EXISTS cards_memory_card ON cards_memory_fts_content(c0);
+DROP TRIGGER IF EXISTS cards_memory_insert;
+CREATE TRIGGER cards_memory_insert AFTER INSERT ON cards BEGIN
+  DELETE FROM cards_memory_fts WHERE rowid IN (@ROWS_OF_NEW);
+  INSERT INTO cards_memory_fts(card_id, project_id, title, body, doors, notes, source_text)
+  VALUES(@NEW_COLUMNS);
+END;
+DROP TRIGGER IF EXISTS cards_memory_update;
+CREATE TRIGGER cards_memory_update AFTER UPDATE ON cards BEGIN
+  DELETE FROM cards_memory_fts WHERE rowid IN (@ROWS_OF_OLD);
+  INSERT INTO cards_memory_fts(card_id, project_id, title, body, doors, notes, source_text)
+  VALUES(@NEW_COLUMNS);
+END;
+DROP TRIGGER IF EXISTS cards_memory_delete;
+CREATE TRIGGER cards_memory_delete AFTER DELETE ON cards BEGIN
+  DELETE FROM cards_memory_fts WHERE rowid IN (@ROWS_OF_OLD);
+END;
+INSERT INTO cards_memory_fts(card_id, project_id, title, body, doors, notes, source_text)
+SELECT @CARD_COLUMNS
+FROM cards c WHERE NOT EXISTS(SELECT 1 FROM cards_memory_fts_content f WHERE f.c0 = c.id);
+)sql")
+                                        .replace("@ROWS_OF_NEW", memoryRowsOf("new.id"))
+                                        .replace("@ROWS_OF_OLD", memoryRowsOf("old.id"))
+                                        .replace("@NEW_COLUMNS", memoryColumns("new"))
+                                        .replace("@CARD_COLUMNS", memoryColumns("c"));
+    return batch;
+}
 
 // Counts the rows a capability query gives; -1 when it cannot run.
 int countRows(SQLiteDB& db, const char* sql)
@@ -110,7 +126,15 @@ Expected<void, StoreError> createTables(SQLiteDB& db)
 
 Expected<void, StoreError> createFullText(SQLiteDB& db)
 {
-    return db.exec(fullText);
+    // One transaction, so that a failure never leaves the cards without their triggers.
+    if (auto began = db.exec("BEGIN IMMEDIATE;"); !began)
+        return began;
+    auto done = db.exec(fullText().constData());
+    if (done)
+        done = db.exec("COMMIT;");
+    if (!done)
+        (void)db.exec("ROLLBACK;");
+    return done;
 }
 
 } // namespace qh::LibrarySchema

@@ -20,8 +20,8 @@ int userVersion(SQLiteDB& db);
 // The three tables and their indexes, then user_version 1. Safe to run again.
 Expected<void, StoreError> createTables(SQLiteDB& db);
 
-// The full-text table, its triggers and a row for every card that has none. Runs at every
-// writable opening.
+// The full-text table, its triggers and a row for every card that has none, in one
+// transaction. Runs at every writable opening.
 Expected<void, StoreError> createFullText(SQLiteDB& db);
 
 } // namespace LibrarySchema

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "Model/Project.h"
+#include "Store/CardSearchHit.h"
+#include "Store/InvestedCard.h"
 #include "Store/LibraryBackups.h"
+#include "Store/ProjectMeta.h"
+#include "Store/ProjectSummary.h"
 #include "Store/SQLiteDB.h"
 #include "Store/SerialQueue.h"
 #include "Store/StoreError.h"
@@ -8,8 +13,10 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -18,13 +25,19 @@
 
 namespace qh {
 
-// The library of all projects in one SQLite file: opening and checking it, backups.
+// The library of all projects in one SQLite file: loading, saving (synchronous and in
+// the background), the project list, search, backups and integrity.
+//
 // One worker thread owns the connection; every operation after opening runs there, the
 // synchronous ones blocking their caller. They may be called from any thread but never
-// from a job already on that thread (a background save's completion included).
+// from a job already on that thread (a background save's completion included): that is
+// refused loudly. Reads never fail (trouble gives fewer results); writes give a
+// StoreError whose sentence callers show unchanged.
 class ProjectStore {
 public:
     using Clock = LibraryBackups::Clock;
+    using Meta = ProjectMeta;
+    using Completion = std::function<void(std::optional<StoreError>)>;
 
     static constexpr int schemaVersion = 1;
     static constexpr int backupLimit = LibraryBackups::limit;
@@ -47,6 +60,35 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     QString backupDirectory() const { return LibraryBackups::directoryFor(m_path); }
 
+    // Every project, most recently updated first.
+    QList<ProjectSummary> summaries();
+
+    // The project, repaired; nothing when the library has no such project. Card and link
+    // rows that do not decode are left out and kept in the file by later saves; a deck
+    // whose meta or rows could not be read is marked incomplete and will not be saved.
+    std::optional<Project> load(const QUuid& id);
+    int unreadableCount(const QUuid& id);
+    bool isIncomplete(const QUuid& id);
+
+    // One transaction that rewrites only the rows that changed.
+    Expected<void, StoreError> save(const Project& project);
+    // The same, queued; completion runs once, on the store's thread.
+    void saveInBackground(const Project& project, Completion completion);
+    // Only the camera inside the stored meta.
+    void saveCameraInBackground(const Camera& camera, const QUuid& projectID, Completion completion);
+    // Backs the library up first and deletes nothing when that fails.
+    Expected<void, StoreError> remove(const QUuid& id);
+    Expected<void, StoreError> rename(const QUuid& id, const QString& name);
+    // Rewrites every project that refers to build snapshots without those references,
+    // newest first, stopping at the first failure. One job per step, so saves may run
+    // between them.
+    Expected<void, StoreError> clearBuildSnapshots();
+
+    // Cards of any project whose text matches the query, best first.
+    QList<CardSearchHit> search(const QString& query, int limit);
+    // The invested cards of every other project, most recently updated project first.
+    QList<InvestedCard> investedCards(const QUuid& excluding, int limit);
+
     // A backup now, whatever the time since the last; gives its path.
     Expected<QString, StoreError> backupNow();
     // The sentence of the last failed automatic backup; nothing after a successful one.
@@ -54,13 +96,43 @@ public:
     QDateTime lastBackup();
 
 private:
+    struct Unreadable {
+        QStringList cards;
+        QStringList links;
+    };
+    // What the library holds of a project this store wrote, so that the next save
+    // compares against values in memory instead of reading and encoding every row.
+    struct Written {
+        UuidMap<Card> cards;
+        QList<Link> links;
+    };
+    // Meta keys that did not decode: their stored JSON, and the value the loaded project
+    // had in their place, which a save must still find there to put the stored JSON back.
+    struct PreservedMeta {
+        QJsonObject stored;
+        QJsonObject loaded;
+    };
+
     ProjectStore(QString path, SQLiteDB db, Clock clock);
+
+    std::optional<Project> loadOnQueue(const QUuid& id);
+    void rememberUndecodableMeta(const Project& project, const QJsonObject& undecodable);
+    Expected<void, StoreError> write(const Project& project);
+    Expected<QByteArray, StoreError> encodeMeta(const Project& project) const;
+    Expected<void, StoreError> writeRows(const Project& project, const QString& projectID);
+    void forgetIfChangedElsewhere();
+    QList<CardSearchHit> searchOnQueue(const QString& trimmed, int limit);
 
     QString m_path;
     bool m_readOnly = false;
-    // The members below belong to the queue's thread once open() has returned.
+    // Everything below belongs to the queue's thread once open() has returned.
     std::unique_ptr<SQLiteDB> m_db;
     LibraryBackups m_backups;
+    QHash<QUuid, Unreadable> m_unreadable;
+    QSet<QUuid> m_incomplete;
+    QHash<QUuid, PreservedMeta> m_preservedMeta;
+    QHash<QUuid, Written> m_written;
+    std::optional<qint64> m_dataVersion;
     SerialQueue m_queue; // last: its thread stops before the connection closes
 };
 

@@ -51,9 +51,9 @@ TEST_F(LibraryOpeningTest, CreatesANewLibraryWithoutBackingItUp)
     ASSERT_TRUE(store);
     EXPECT_FALSE(store->isReadOnly());
     EXPECT_EQ(columnOn(libraryPath(), schemaObjects),
-        QStringList({ "table cards", "trigger cards_memory_delete", "table cards_memory_fts",
-            "trigger cards_memory_insert", "trigger cards_memory_update", "index cards_project",
-            "table links", "index links_project", "table projects" }));
+        QStringList({ "table cards", "index cards_memory_card", "trigger cards_memory_delete",
+            "table cards_memory_fts", "trigger cards_memory_insert", "trigger cards_memory_update",
+            "index cards_project", "table links", "index links_project", "table projects" }));
     EXPECT_EQ(columnOn(libraryPath(), "PRAGMA user_version"), QStringList { "1" });
     EXPECT_FALSE(QDir(backupFolder()).exists());
 }
