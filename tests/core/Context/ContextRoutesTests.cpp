@@ -89,13 +89,13 @@ TEST(ContextScopes, ApplyByKindAndOwner)
     const Case cases[] = {
         { std::nullopt, true },
         { ContextScope::deck(), true },
-        { ContextScope(ContextScope::Kind::Deck, elsewhere), true },
+        { ContextScope { ContextScope::Kind::Deck, elsewhere }, true },
         { ContextScope::path(ancestor), true },
         { ContextScope::path(elsewhere), false },
         { ContextScope::run(anchor), true },
         { ContextScope::run(ancestor), false }, // in the lineage but no anchor
-        { ContextScope(ContextScope::Kind::Path, std::nullopt), false },
-        { ContextScope(ContextScope::Kind::Run, std::nullopt), false },
+        { ContextScope { ContextScope::Kind::Path, std::nullopt }, false },
+        { ContextScope { ContextScope::Kind::Run, std::nullopt }, false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(ContextCompiler::applies(c.scope, anchors, lineage), c.applies);
