@@ -1,5 +1,7 @@
 #include "Dealing/Schemas.h"
 
+#include "Model/CardKind.h"
+
 #include <QJsonArray>
 
 #include <initializer_list>
@@ -42,13 +44,13 @@ QJsonObject listOf(const QJsonObject& items)
     return QJsonObject { { "type", "array" }, { "items", items } };
 }
 
-// The words of the card kinds in declaration order.
+// The words of the card kinds in declaration order, so a new kind enters the schema.
 QJsonObject cardKind()
 {
-    return QJsonObject { { "type", "string" },
-        { "enum",
-            QJsonArray {
-                "idea", "question", "constraint", "counterpoint", "realization", "evidence", "decision" } } };
+    QJsonArray words;
+    for (const auto& [kind, word] : cardKindWords)
+        words.append(QLatin1StringView(word));
+    return QJsonObject { { "type", "string" }, { "enum", words } };
 }
 
 QJsonObject doorSchema()
