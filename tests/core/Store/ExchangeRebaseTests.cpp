@@ -162,7 +162,8 @@ TEST(Rebase, WaypointsOutsideTheSourceAreLeftAlone)
 
 TEST(Rebase, ThinkingHoldsTheStateAndNothingElse)
 {
-    const WaypointState& state = sampleDeck().waypoints->at(0).state;
+    const Project deck = sampleDeck();
+    const WaypointState& state = deck.waypoints->at(0).state;
     const Project thinking = Exchange::thinking(state);
     EXPECT_EQ(thinking.name, QStringLiteral("Untitled"));
     EXPECT_EQ(thinking.cards, state.cards);
