@@ -12,6 +12,7 @@
 #include "Model/SourceDoc.h"
 #include "Model/WebSource.h"
 #include "Support/JsonCodec.h"
+#include "Support/SharedOptional.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -23,6 +24,8 @@ namespace qh {
 // One card on the table of a deck: what it says, where it hangs in the tree, where it
 // lies on the canvas, the person's marks and everything that came with it. A plain
 // value: a new card starts with every optional field absent and the defaults below.
+// The large, rarely present parts (build run, agent asks, receipts, source document,
+// echo) are shared between copies until one of them changes.
 struct Card {
     QUuid id;
     qint64 serial = 0; // creation number within the deck; the root card has 0
@@ -59,15 +62,15 @@ struct Card {
     std::optional<QList<WebSource>> webSources;
     std::optional<QList<WebSource>> elaborationSources;
     std::optional<QString> dealer;
-    std::optional<SourceDoc> sourceDoc;
-    std::optional<EchoRef> echo;
+    SharedOptional<SourceDoc> sourceDoc;
+    SharedOptional<EchoRef> echo;
     std::optional<bool> ended; // the model's verdict that nothing useful is left to ask
     std::optional<qint64> metrics; // version of the measuring rules behind height and themeHeights
-    std::optional<BuildRun> build;
-    std::optional<AgentAsk> asks;
+    SharedOptional<BuildRun> build;
+    SharedOptional<AgentAsk> asks;
     std::optional<bool> expanded;
-    std::optional<ContextReceipt> contextReceipt;
-    std::optional<ContextReceipt> reviewedReceipt;
+    SharedOptional<ContextReceipt> contextReceipt;
+    SharedOptional<ContextReceipt> reviewedReceipt;
     std::optional<ContextScope> contextScope;
     std::optional<qint64> semanticRevision; // carried unchanged
     std::optional<QList<QUuid>> staleDependencies;

@@ -2,6 +2,7 @@
 
 #include "Support/JsonContext.h"
 #include "Support/JsonError.h"
+#include "Support/SharedOptional.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -42,6 +43,16 @@ public:
     // An optional field: missing or null reads as absent.
     template<class T>
     void operator()(const char* key, std::optional<T>& field) const
+    {
+        const QJsonValue value = m_object.value(QLatin1StringView(key));
+        if (value.isUndefined() || value.isNull())
+            field.reset();
+        else
+            field = readValue<T>(key, value);
+    }
+
+    template<class T>
+    void operator()(const char* key, SharedOptional<T>& field) const
     {
         const QJsonValue value = m_object.value(QLatin1StringView(key));
         if (value.isUndefined() || value.isNull())

@@ -2,6 +2,7 @@
 
 #include "Support/JsonContext.h"
 #include "Support/JsonError.h"
+#include "Support/SharedOptional.h"
 
 #include <QJsonObject>
 #include <QLatin1StringView>
@@ -34,6 +35,13 @@ public:
 
     template<class T>
     void operator()(const char* key, const std::optional<T>& field) const
+    {
+        if (field)
+            write(key, *field);
+    }
+
+    template<class T>
+    void operator()(const char* key, const SharedOptional<T>& field) const
     {
         if (field)
             write(key, *field);
