@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 
+#include "Model/CardTree.h"
+
 #include <cmath>
 
 namespace qh {
@@ -51,31 +53,34 @@ class RowWriter {
 public:
     static Expected<RowWriter, StoreError> prepare(SQLiteDB& db, const char* lookupSql, const char* writeSql)
     {
-        auto lookup = db.prepare(lookupSql);
+        auto lookup = db.cached(lookupSql);
         if (!lookup)
             return Unexpected(lookup.error());
-        auto write = db.prepare(writeSql);
+        auto write = db.cached(writeSql);
         if (!write)
             return Unexpected(write.error());
-        return RowWriter(std::move(*lookup), std::move(*write));
+        return RowWriter(**lookup, **write);
     }
 
     Expected<void, StoreError> writeIfChanged(const QString& projectID, const QString& rowID,
         const QByteArray& payload, std::span<const SQLiteValue> row)
     {
-        if (m_lookup.bind({ projectID, rowID }).step() == Statement::Row && m_lookup.blob(0) == payload)
+        const bool stored
+            = m_lookup->bind({ projectID, rowID }).step() == Statement::Row && m_lookup->blob(0) == payload;
+        m_lookup->reset();
+        if (stored)
             return {};
-        return m_write.bind(row).run();
+        return m_write->bind(row).run();
     }
 
 private:
-    RowWriter(Statement lookup, Statement write)
-        : m_lookup(std::move(lookup))
-        , m_write(std::move(write))
+    RowWriter(Statement& lookup, Statement& write)
+        : m_lookup(&lookup)
+        , m_write(&write)
     {
     }
-    Statement m_lookup;
-    Statement m_write;
+    Statement* m_lookup;
+    Statement* m_write;
 };
 
 Expected<void, StoreError> runEach(Statement& statement, const QString& projectID, const QStringList& ids)
@@ -114,6 +119,22 @@ Expected<QByteArray, StoreError> encodePayload(const auto& value)
     if (!bytes)
         return Unexpected(StoreError::encoding(bytes.error().message()));
     return *bytes;
+}
+
+const Card* lowerRoot(const Card* best, const Card& card)
+{
+    if (card.origin != CardOrigin::Root)
+        return best;
+    return !best || CardTree::serialOrder(&card, best) ? &card : best;
+}
+
+// The starting-thought card: of those of root origin, the first in serial order.
+const Card* rootCard(const UuidMap<Card>& cards)
+{
+    const Card* best = nullptr;
+    for (const Card& card : cards)
+        best = lowerRoot(best, card);
+    return best;
 }
 
 } // namespace
@@ -328,6 +349,76 @@ bool ProjectStore::isIncomplete(const QUuid& id)
 
 // MARK: Writing
 
+// The cards a save must look at, the ids of cards gone since, and the deck's root card.
+// Without a record of what was written every card is looked at, and the stored rows
+// tell what is gone.
+struct ProjectStore::CardRows {
+    QList<UuidMap<Card>::const_iterator> changed;
+    std::optional<QStringList> gone;
+    const Card* root = nullptr;
+    std::vector<const Card*> order; // every card, in the order of the deck's table
+
+    static CardRows all(const UuidMap<Card>& cards)
+    {
+        CardRows rows;
+        rows.changed.reserve(cards.size());
+        rows.order.reserve(size_t(cards.size()));
+        for (auto it = cards.begin(); it != cards.end(); ++it) {
+            rows.changed.append(it);
+            rows.order.push_back(&*it);
+        }
+        rows.root = rootCard(cards);
+        return rows;
+    }
+
+    // Against what was last written. A card still holding the value that was written
+    // (most often the very same shared value) is not looked at again.
+    static CardRows since(const UuidMap<Card>& cards, const Written& written)
+    {
+        CardRows rows;
+        rows.order.reserve(size_t(cards.size()));
+        qsizetype kept = 0;
+        for (auto it = cards.begin(); it != cards.end(); ++it) {
+            const Card* card = &*it;
+            const size_t place = rows.order.size();
+            rows.order.push_back(card);
+            // An edited deck is a copy of the written one, whose table keeps its order: most
+            // cards are the very value written at the same place, found without a lookup.
+            if (place < written.order.size() && written.order[place] == card) {
+                ++kept;
+                continue;
+            }
+            const Card* stored = written.cards.find(it.key());
+            if (stored)
+                ++kept;
+            if (stored && (stored == card || *stored == *card))
+                continue;
+            rows.changed.append(it);
+        }
+
+        QStringList gone;
+        if (kept != written.cards.size()) {
+            for (auto it = written.cards.begin(); it != written.cards.end(); ++it) {
+                if (!cards.contains(it.key()))
+                    gone.append(idText(it.key()));
+            }
+        }
+        rows.gone = gone;
+
+        // Unchanged cards cannot come before the root that was written, so while that root
+        // is itself unchanged only the changed cards can take its place.
+        const Card* earlierRoot = written.root ? written.cards.find(*written.root) : nullptr;
+        if (written.root && (!earlierRoot || cards.find(*written.root) != earlierRoot)) {
+            rows.root = rootCard(cards);
+            return rows;
+        }
+        rows.root = earlierRoot;
+        for (const auto& card : rows.changed)
+            rows.root = lowerRoot(rows.root, *card);
+        return rows;
+    }
+};
+
 Expected<void, StoreError> ProjectStore::save(const Project& project)
 {
     return m_queue.sync([&] { return write(project); });
@@ -341,12 +432,17 @@ void ProjectStore::saveInBackground(const Project& project, Completion completio
     });
 }
 
-Expected<QByteArray, StoreError> ProjectStore::encodeMeta(const Project& project) const
+Expected<QByteArray, StoreError> ProjectStore::encodeMeta(const QUuid& id, const ProjectMeta& fields) const
 {
-    auto meta = ProjectMeta::of(project).encode();
+    const auto preserved = m_preservedMeta.constFind(id);
+    if (preserved == m_preservedMeta.constEnd()) {
+        const auto known = m_written.constFind(id);
+        if (known != m_written.constEnd() && !known->metaBytes.isEmpty() && known->meta == fields)
+            return known->metaBytes;
+    }
+    auto meta = fields.encode();
     if (!meta)
         return Unexpected(StoreError::encoding(meta.error().message()));
-    const auto preserved = m_preservedMeta.constFind(project.id);
     if (preserved != m_preservedMeta.constEnd()) {
         for (auto it = preserved->stored.constBegin(); it != preserved->stored.constEnd(); ++it) {
             const QJsonValue now = meta->value(it.key());
@@ -361,10 +457,12 @@ Expected<QByteArray, StoreError> ProjectStore::encodeMeta(const Project& project
 
 void ProjectStore::forgetIfChangedElsewhere()
 {
-    auto version = m_db->prepare("PRAGMA data_version");
-    const std::optional<qint64> now = version && version->bind({}).step() == Statement::Row
-        ? std::optional(version->integer(0))
+    auto version = m_db->cached("PRAGMA data_version");
+    const std::optional<qint64> now = version && (*version)->bind({}).step() == Statement::Row
+        ? std::optional((*version)->integer(0))
         : std::nullopt;
+    if (version)
+        (*version)->reset();
     // Another connection committed since: what this store remembers may no longer be there.
     if (!now || now != m_dataVersion)
         m_written.clear();
@@ -377,7 +475,9 @@ Expected<void, StoreError> ProjectStore::write(const Project& project)
         return Unexpected(StoreError::newerLibrary());
     if (m_incomplete.contains(project.id))
         return Unexpected(StoreError::incomplete());
-    auto meta = encodeMeta(project);
+    const ProjectMeta fields = ProjectMeta::of(project);
+    const bool metaPreserved = m_preservedMeta.contains(project.id);
+    auto meta = encodeMeta(project.id, fields);
     if (!meta)
         return Unexpected(meta.error());
     const QString projectID = idText(project.id);
@@ -385,21 +485,27 @@ Expected<void, StoreError> ProjectStore::write(const Project& project)
     if (auto began = m_db->exec("BEGIN IMMEDIATE;"); !began)
         return began;
     forgetIfChangedElsewhere();
+    const auto known = m_written.constFind(project.id);
+    const Written* before = known == m_written.constEnd() ? nullptr : &*known;
+    CardRows cards = before ? CardRows::since(project.cards, *before) : CardRows::all(project.cards);
     auto body = [&]() -> Expected<void, StoreError> {
-        auto upsert = m_db->prepare(
+        auto upsert = m_db->cached(
             "INSERT INTO projects (id, name, created, updated, root_thought, meta) VALUES (?, ?, ?, ?, ?, "
             "?)\n"
             "ON CONFLICT(id) DO UPDATE SET name = excluded.name, updated = excluded.updated,\n"
             "  root_thought = excluded.root_thought, meta = excluded.meta");
         if (!upsert)
             return Unexpected(upsert.error());
-        auto row = upsert
+        auto row = (*upsert)
                        ->bind({ projectID, project.name, secondsSince1970(project.createdAt),
-                           secondsSince1970(project.updatedAt), project.rootThought(), *meta })
+                           secondsSince1970(project.updatedAt), cards.root ? cards.root->title : QString(),
+                           *meta })
                        .run();
         if (!row)
             return row;
-        return writeRows(project, projectID);
+        if (auto written = writeCards(project, projectID, cards); !written)
+            return written;
+        return writeLinks(project, projectID, before);
     }();
     if (body)
         body = m_db->exec("COMMIT;");
@@ -408,16 +514,13 @@ Expected<void, StoreError> ProjectStore::write(const Project& project)
         return body;
     }
 
-    // Only the decks being worked on are worth remembering; the rest would only hold memory.
-    if (m_written.size() >= 8 && !m_written.contains(project.id))
-        m_written.clear();
-    m_written.insert(project.id, Written { project.cards, project.links });
+    remember(project, std::move(cards), fields, metaPreserved ? QByteArray() : *meta);
     const auto preserved = m_preservedMeta.find(project.id);
     if (preserved != m_preservedMeta.end()) {
         // Bookkeeping keys the person's deck has moved on from are now stored whole.
-        auto meta = ProjectMeta::of(project).encode();
+        auto encoded = fields.encode();
         for (const QString& key : preserved->stored.keys()) {
-            if (meta && meta->value(key) != preserved->loaded.value(key)) {
+            if (encoded && encoded->value(key) != preserved->loaded.value(key)) {
                 preserved->stored.remove(key);
                 preserved->loaded.remove(key);
             }
@@ -427,75 +530,92 @@ Expected<void, StoreError> ProjectStore::write(const Project& project)
     return {};
 }
 
-Expected<void, StoreError> ProjectStore::writeRows(const Project& project, const QString& projectID)
+void ProjectStore::remember(
+    const Project& project, CardRows&& cards, const ProjectMeta& meta, const QByteArray& metaBytes)
 {
-    const Unreadable unreadable = m_unreadable.value(project.id);
-    const auto known = m_written.constFind(project.id);
-    const Written* before = known == m_written.constEnd() ? nullptr : &*known;
+    // Only the decks being worked on are worth remembering; the rest would only hold memory.
+    if (m_written.size() >= 8 && !m_written.contains(project.id))
+        m_written.clear();
+    Written written { project.cards, std::move(cards.order), project.links,
+        cards.root ? std::optional(cards.root->id) : std::nullopt, meta, metaBytes };
+    if (auto previous = m_written.find(project.id); previous != m_written.end()) {
+        // The previous cards may be the last hold on thousands of values; letting go of
+        // them need not keep the caller waiting.
+        std::swap(*previous, written);
+        m_queue.async([released = std::make_shared<Written>(std::move(written))] {});
+    } else {
+        m_written.insert(project.id, std::move(written));
+    }
+}
 
-    // Stale rows. With what this store last wrote in hand, they are the cards and links
-    // that are gone since; otherwise every row of the project is looked at.
-    if (before) {
-        QStringList goneCards;
-        for (auto it = before->cards.begin(); it != before->cards.end(); ++it) {
-            if (!project.cards.contains(it.key()))
-                goneCards.append(idText(it.key()));
-        }
-        QSet<QUuid> linkIDs;
-        for (const Link& link : project.links)
-            linkIDs.insert(link.id);
-        QStringList goneLinks;
-        for (const Link& link : before->links) {
-            if (!linkIDs.contains(link.id))
-                goneLinks.append(idText(link.id));
-        }
-        auto deleteCard = m_db->prepare("DELETE FROM cards WHERE project_id = ? AND id = ?");
+Expected<void, StoreError> ProjectStore::writeCards(
+    const Project& project, const QString& projectID, const CardRows& rows)
+{
+    if (rows.gone) {
+        auto deleteCard = m_db->cached("DELETE FROM cards WHERE project_id = ? AND id = ?");
         if (!deleteCard)
             return Unexpected(deleteCard.error());
-        if (auto done = runEach(*deleteCard, projectID, goneCards); !done)
-            return done;
-        auto deleteLink = m_db->prepare("DELETE FROM links WHERE project_id = ? AND id = ?");
-        if (!deleteLink)
-            return Unexpected(deleteLink.error());
-        if (auto done = runEach(*deleteLink, projectID, goneLinks); !done)
+        if (auto done = runEach(**deleteCard, projectID, *rows.gone); !done)
             return done;
     } else {
-        QStringList keepCards = unreadable.cards;
+        QStringList keep = m_unreadable.value(project.id).cards;
         for (auto it = project.cards.begin(); it != project.cards.end(); ++it)
-            keepCards.append(idText(it.key()));
-        QStringList keepLinks = unreadable.links;
-        for (const Link& link : project.links)
-            keepLinks.append(idText(link.id));
+            keep.append(idText(it.key()));
         if (auto done = deleteStaleRows(*m_db, "SELECT id FROM cards WHERE project_id = ?",
-                "DELETE FROM cards WHERE project_id = ? AND id = ?", projectID, keepCards);
-            !done)
-            return done;
-        if (auto done = deleteStaleRows(*m_db, "SELECT id FROM links WHERE project_id = ?",
-                "DELETE FROM links WHERE project_id = ? AND id = ?", projectID, keepLinks);
+                "DELETE FROM cards WHERE project_id = ? AND id = ?", projectID, keep);
             !done)
             return done;
     }
 
     auto cards = RowWriter::prepare(*m_db, "SELECT payload FROM cards WHERE project_id = ? AND id = ?",
-        "INSERT OR REPLACE INTO cards (id, project_id, serial, title, body, doors, kept, payload) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT INTO cards (id, project_id, serial, title, body, doors, kept, payload) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)\n"
+        "ON CONFLICT(id) DO UPDATE SET project_id = excluded.project_id, serial = excluded.serial,\n"
+        "  title = excluded.title, body = excluded.body, doors = excluded.doors, kept = excluded.kept,\n"
+        "  payload = excluded.payload");
     if (!cards)
         return Unexpected(cards.error());
-    for (auto it = project.cards.begin(); it != project.cards.end(); ++it) {
-        const Card& card = *it;
-        if (before) {
-            // The same shared value, or an equal one, is already stored as these bytes.
-            const Card* stored = before->cards.find(it.key());
-            if (stored && (stored == &card || *stored == card))
-                continue;
-        }
-        auto payload = encodePayload(card);
+    for (const auto& card : rows.changed) {
+        auto payload = encodePayload(*card);
         if (!payload)
             return Unexpected(payload.error());
-        const QString cardID = idText(it.key());
-        const SQLiteValue row[] = { cardID, projectID, card.serial, card.title, card.body, doorLabels(card),
-            card.kept, *payload };
+        const QString cardID = idText(card.key());
+        const SQLiteValue row[] = { cardID, projectID, card->serial, card->title, card->body,
+            doorLabels(*card), card->kept, *payload };
         if (auto done = cards->writeIfChanged(projectID, cardID, *payload, row); !done)
+            return done;
+    }
+    return {};
+}
+
+Expected<void, StoreError> ProjectStore::writeLinks(
+    const Project& project, const QString& projectID, const Written* before)
+{
+    if (before && before->links == project.links)
+        return {};
+    // Stale rows. With what this store last wrote in hand, they are the links gone since;
+    // otherwise every row of the project is looked at.
+    if (before) {
+        QSet<QUuid> linkIDs;
+        for (const Link& link : project.links)
+            linkIDs.insert(link.id);
+        QStringList gone;
+        for (const Link& link : before->links) {
+            if (!linkIDs.contains(link.id))
+                gone.append(idText(link.id));
+        }
+        auto deleteLink = m_db->cached("DELETE FROM links WHERE project_id = ? AND id = ?");
+        if (!deleteLink)
+            return Unexpected(deleteLink.error());
+        if (auto done = runEach(**deleteLink, projectID, gone); !done)
+            return done;
+    } else {
+        QStringList keep = m_unreadable.value(project.id).links;
+        for (const Link& link : project.links)
+            keep.append(idText(link.id));
+        if (auto done = deleteStaleRows(*m_db, "SELECT id FROM links WHERE project_id = ?",
+                "DELETE FROM links WHERE project_id = ? AND id = ?", projectID, keep);
+            !done)
             return done;
     }
 

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qh {
 
@@ -104,8 +105,14 @@ private:
     // compares against values in memory instead of reading and encoding every row.
     struct Written {
         UuidMap<Card> cards;
+        std::vector<const Card*> order; // the values in cards, in the order of its table
         QList<Link> links;
+        std::optional<QUuid> root; // the starting-thought card among cards
+        // The meta fields and their stored bytes, when no undecodable keys were carried.
+        ProjectMeta meta;
+        QByteArray metaBytes;
     };
+    struct CardRows;
     // Meta keys that did not decode: their stored JSON, and the value the loaded project
     // had in their place, which a save must still find there to put the stored JSON back.
     struct PreservedMeta {
@@ -118,8 +125,13 @@ private:
     std::optional<Project> loadOnQueue(const QUuid& id);
     void rememberUndecodableMeta(const Project& project, const QJsonObject& undecodable);
     Expected<void, StoreError> write(const Project& project);
-    Expected<QByteArray, StoreError> encodeMeta(const Project& project) const;
-    Expected<void, StoreError> writeRows(const Project& project, const QString& projectID);
+    Expected<QByteArray, StoreError> encodeMeta(const QUuid& id, const ProjectMeta& fields) const;
+    Expected<void, StoreError> writeCards(
+        const Project& project, const QString& projectID, const CardRows& rows);
+    Expected<void, StoreError> writeLinks(
+        const Project& project, const QString& projectID, const Written* before);
+    void remember(
+        const Project& project, CardRows&& cards, const ProjectMeta& meta, const QByteArray& metaBytes);
     void forgetIfChangedElsewhere();
     QList<CardSearchHit> searchOnQueue(const QString& trimmed, int limit);
 

@@ -59,6 +59,17 @@ Expected<SQLiteDB::Statement, StoreError> SQLiteDB::prepare(const char* sql)
     return Statement(stmt);
 }
 
+Expected<SQLiteDB::Statement*, StoreError> SQLiteDB::cached(const char* sql)
+{
+    const std::string key(sql);
+    if (auto found = m_cached.find(key); found != m_cached.end())
+        return &found->second;
+    auto statement = prepare(sql);
+    if (!statement)
+        return Unexpected(statement.error());
+    return &m_cached.emplace(key, std::move(*statement)).first->second;
+}
+
 Expected<void, StoreError> SQLiteDB::checkIntegrity()
 {
     auto check = prepare("PRAGMA integrity_check");
@@ -148,6 +159,11 @@ SQLiteDB::Statement& SQLiteDB::Statement::bind(std::span<const SQLiteValue> valu
 int SQLiteDB::Statement::step()
 {
     return sqlite3_step(m_stmt.get());
+}
+
+void SQLiteDB::Statement::reset()
+{
+    sqlite3_reset(m_stmt.get());
 }
 
 Expected<void, StoreError> SQLiteDB::Statement::run()

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -39,6 +41,9 @@ public:
         Expected<void, StoreError> run();
         // One step, giving SQLite's result code (Row, Done or an error).
         int step();
+        // Ends the current run without clearing the parameters. A statement left on a row
+        // keeps its read open, so kept statements are reset once their rows are read.
+        void reset();
 
         // Result columns of the current row; a NULL text or blob reads as nothing (SQLite
         // also reads an empty blob as NULL).
@@ -72,6 +77,11 @@ public:
     Expected<Statement, StoreError> prepare(const char* sql);
     Expected<Statement, StoreError> prepare(const QString& sql) { return prepare(sql.toUtf8().constData()); }
 
+    // The statement for this text, compiled on first use and kept with the connection,
+    // for the statements a save runs every time. It stays valid until the connection
+    // closes; the caller resets it when it leaves rows unread.
+    Expected<Statement*, StoreError> cached(const char* sql);
+
     // The integrity check, then the foreign-key check.
     Expected<void, StoreError> checkIntegrity();
 
@@ -90,6 +100,7 @@ private:
     {
     }
     std::unique_ptr<sqlite3, Closer> m_db;
+    std::unordered_map<std::string, Statement> m_cached; // after m_db: finalized before it closes
 };
 
 } // namespace qh

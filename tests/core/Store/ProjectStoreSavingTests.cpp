@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <functional>
 #include <future>
 #include <limits>
 
@@ -44,6 +45,81 @@ TEST_F(ProjectStoreSavingTest, RewritesOnlyTheRowsThatChanged)
     EXPECT_EQ(cardWrites().last(), "delete " + idText(candle));
     EXPECT_EQ(column("SELECT count(*) FROM cards_memory_fts"), QStringList { "2" });
     EXPECT_EQ(column("SELECT count(*) FROM links"), QStringList { "0" });
+}
+
+TEST_F(ProjectStoreSavingTest, EditsThatReshapeTheDeckWriteExactlyWhatChanged)
+{
+    Project deck = makeDeck("Deck", { "Root", "Lantern", "Candle" });
+    saveOrFail(deck);
+    countCardWrites();
+
+    // Enough new cards to make the deck's table grow, some old ones changed or gone.
+    QStringList expected;
+    for (int i = 0; i < 300; ++i) {
+        Card card = makeCard(QStringLiteral("Card %1").arg(i), 10 + i);
+        card.parentID = cardTitled(deck, "Root").id;
+        card.depth = 1;
+        deck.cards.insert(card.id, card);
+        expected << "write " + idText(card.id);
+    }
+    Card lantern = cardTitled(deck, "Lantern");
+    lantern.body = "Changed";
+    deck.cards.insert(lantern.id, lantern);
+    expected << "write " + idText(lantern.id);
+    const QUuid candle = cardTitled(deck, "Candle").id;
+    deck.removeCard(candle);
+    expected << "delete " + idText(candle);
+    deck.nextSerial = 310;
+    saveOrFail(deck);
+
+    QStringList writes = cardWrites();
+    writes.sort();
+    expected.sort();
+    EXPECT_EQ(writes, expected);
+    EXPECT_EQ(store->load(deck.id), deck);
+    reopen();
+    EXPECT_EQ(store->load(deck.id), deck);
+}
+
+// Each step edits the deck as the program might, then the stored root thought must be
+// the deck's own.
+TEST_F(ProjectStoreSavingTest, RootThoughtFollowsEverySave)
+{
+    Project deck = makeDeck("Deck", { "Root", "First", "Second" });
+    const auto edit = [&](const QString& title, auto change) {
+        Card card = cardTitled(deck, title);
+        change(card);
+        deck.cards.insert(card.id, card);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        { "first save", [] {} },
+        { "root retitled", [&] { edit("Root", [](Card& card) { card.title = "Root again"; }); } },
+        { "another card edited", [&] { edit("First", [](Card& card) { card.body = "Edited"; }); } },
+        { "a later root card",
+            [&] {
+                edit("Second", [](Card& card) {
+                    card.origin = CardOrigin::Root;
+                    card.title = "Later root";
+                });
+            } },
+        { "an earlier root card",
+            [&] {
+                Card earlier = makeCard("Earlier root", -1);
+                earlier.origin = CardOrigin::Root;
+                deck.cards.insert(earlier.id, earlier);
+            } },
+        { "earliest root removed", [&] { deck.removeCard(cardTitled(deck, "Earlier root").id); } },
+        { "root made an answer",
+            [&] { edit("Root again", [](Card& card) { card.origin = CardOrigin::Ai; }); } },
+        { "last root removed", [&] { deck.removeCard(cardTitled(deck, "Later root").id); } },
+        { "a root again", [&] { edit("First", [](Card& card) { card.origin = CardOrigin::Root; }); } },
+    };
+    for (const auto& [name, step] : steps) {
+        step();
+        saveOrFail(deck);
+        EXPECT_EQ(column("SELECT root_thought FROM projects"), QStringList { deck.rootThought() }) << name;
+    }
+    EXPECT_EQ(deck.rootThought(), "First");
 }
 
 TEST_F(ProjectStoreSavingTest, WritesTheColumnsOfEachRow)

@@ -89,6 +89,27 @@ TEST_F(SQLiteDBTest, PrepareCompilesOnlyTheFirstStatement)
     EXPECT_EQ(bad.error(), StoreError::sql("no such table: nowhere"));
 }
 
+TEST_F(SQLiteDBTest, CachedStatementsAreCompiledOnceAndRunAfresh)
+{
+    ASSERT_TRUE(db->exec("CREATE TABLE t (a); INSERT INTO t VALUES (1), (2);"));
+    auto first = db->cached("SELECT a FROM t ORDER BY a");
+    ASSERT_TRUE(first);
+    ASSERT_EQ((*first)->bind({}).step(), SQLiteDB::Statement::Row);
+    (*first)->reset();
+    // Reset, it holds no read open: another connection's write and full checkpoint go through.
+    storetest::execOn(folder.filePath("test.sqlite"), "INSERT INTO t VALUES (0);");
+    EXPECT_EQ(storetest::columnOn(folder.filePath("test.sqlite"), "PRAGMA wal_checkpoint(TRUNCATE)"),
+        QStringList { "0" });
+
+    auto again = db->cached("SELECT a FROM t ORDER BY a");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *first);
+    ASSERT_EQ((*again)->bind({}).step(), SQLiteDB::Statement::Row);
+    EXPECT_EQ((*again)->integer(0), 0);
+    (*again)->reset();
+    EXPECT_FALSE(db->cached("SELECT nothing FROM nowhere"));
+}
+
 TEST_F(SQLiteDBTest, IntegrityCheckReportsEveryProblemLine)
 {
     ASSERT_TRUE(db->exec("CREATE TABLE t (a, b); CREATE INDEX t_a ON t(a);"
