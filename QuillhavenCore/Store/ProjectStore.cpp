@@ -11,7 +11,10 @@
 
 #include "Model/CardTree.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace qh {
 
@@ -157,6 +160,18 @@ const Card* rootCard(const UuidMap<Card>& cards)
     for (const Card& card : cards)
         best = lowerRoot(best, card);
     return best;
+}
+
+// A search result from the project id, project name, card id, title and body columns;
+// nothing when an id is not one.
+std::optional<CardSearchHit> searchHit(const Statement& row)
+{
+    const auto projectID = idFromText(row.text(0));
+    const auto cardID = idFromText(row.text(2));
+    if (!projectID || !cardID)
+        return std::nullopt;
+    return CardSearchHit { *projectID, row.text(1).value_or(QString()), *cardID,
+        row.text(3).value_or(QString()), row.text(4).value_or(QString()) };
 }
 
 } // namespace
@@ -768,31 +783,10 @@ QList<CardSearchHit> ProjectStore::search(const QString& query, int limit)
 
 QList<CardSearchHit> ProjectStore::searchOnQueue(const QString& trimmed, int limit)
 {
-    const auto collect = [](Statement& rows) {
-        QList<CardSearchHit> hits;
-        while (rows.step() == Statement::Row) {
-            const auto projectID = idFromText(rows.text(0));
-            const auto cardID = idFromText(rows.text(2));
-            if (!projectID || !cardID)
-                continue;
-            hits.append({ *projectID, rows.text(1).value_or(QString()), *cardID,
-                rows.text(3).value_or(QString()), rows.text(4).value_or(QString()) });
-        }
-        return hits;
-    };
-
     const QString match = SearchTerms::matchExpression(trimmed);
     if (!match.isEmpty()) {
-        auto rows = m_db->prepare(
-            "SELECT c.project_id, p.name, c.id, c.title, c.body\n"
-            "FROM cards_memory_fts f JOIN cards c ON c.id = f.card_id JOIN projects p ON p.id = "
-            "c.project_id\n"
-            "WHERE cards_memory_fts MATCH ? ORDER BY bm25(cards_memory_fts), p.updated DESC LIMIT ?");
-        if (rows) {
-            rows->bind({ match, limit });
-            if (auto hits = collect(*rows); !hits.isEmpty())
-                return hits;
-        }
+        if (auto hits = rankedHits(match, limit); !hits.isEmpty())
+            return hits;
     }
 
     auto rows = m_db->prepare("SELECT c.project_id, p.name, c.id, c.title, c.body FROM cards c\n"
@@ -803,7 +797,61 @@ QList<CardSearchHit> ProjectStore::searchOnQueue(const QString& trimmed, int lim
     if (!rows)
         return {};
     rows->bind({ SearchTerms::likePattern(trimmed), limit });
-    return collect(*rows);
+    QList<CardSearchHit> hits;
+    while (rows->step() == Statement::Row) {
+        if (auto hit = searchHit(*rows))
+            hits.append(*hit);
+    }
+    return hits;
+}
+
+// The cards matching the full-text query, most relevant first and, among equally relevant
+// ones, the most recently updated project first (a negative limit means all). The index
+// ranks its matches by itself, far faster than a ranking joined with every matching card;
+// only the best ones are then joined to their cards, with every match tied with the last
+// of them, since the project may still reorder those.
+QList<CardSearchHit> ProjectStore::rankedHits(const QString& match, int limit)
+{
+    if (limit == 0)
+        return {};
+    auto ranked = m_db->cached("SELECT rowid, card_id, rank FROM cards_memory_fts\n"
+                               "WHERE cards_memory_fts MATCH ? AND rank MATCH 'bm25()' ORDER BY rank");
+    auto card = m_db->cached("SELECT c.project_id, p.name, c.id, c.title, c.body, p.updated FROM cards c\n"
+                             "JOIN projects p ON p.id = c.project_id WHERE c.id = ?");
+    if (!ranked || !card)
+        return {};
+    struct Ranked {
+        double score;
+        double updated;
+        qint64 row;
+        std::optional<CardSearchHit> hit;
+    };
+    std::vector<Ranked> found;
+    const size_t wanted = limit < 0 ? std::numeric_limits<size_t>::max() : size_t(limit);
+    (*ranked)->bind({ match });
+    while ((*ranked)->step() == Statement::Row) {
+        const double score = (*ranked)->real(2);
+        if (found.size() >= wanted && score != found.back().score)
+            break;
+        if ((*card)->bind({ (*ranked)->text(1) }).step() == Statement::Row)
+            found.push_back({ score, (*card)->real(5), (*ranked)->integer(0), searchHit(**card) });
+        (*card)->reset();
+    }
+    (*ranked)->reset();
+
+    std::sort(found.begin(), found.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.score != b.score)
+            return a.score < b.score;
+        if (a.updated != b.updated)
+            return a.updated > b.updated;
+        return a.row < b.row;
+    });
+    QList<CardSearchHit> hits;
+    for (size_t i = 0; i < found.size() && i < wanted; ++i) {
+        if (found[i].hit)
+            hits.append(*found[i].hit);
+    }
+    return hits;
 }
 
 QList<InvestedCard> ProjectStore::investedCards(const QUuid& excluding, int limit)

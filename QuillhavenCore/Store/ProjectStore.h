@@ -134,6 +134,7 @@ private:
         const Project& project, CardRows&& cards, const ProjectMeta& meta, const QByteArray& metaBytes);
     void forgetIfChangedElsewhere();
     QList<CardSearchHit> searchOnQueue(const QString& trimmed, int limit);
+    QList<CardSearchHit> rankedHits(const QString& match, int limit);
 
     QString m_path;
     bool m_readOnly = false;

@@ -121,7 +121,11 @@ TEST_F(ProjectStoreSearchTest, BestHitsFirstThenNewerProjectsUpToTheLimit)
     EXPECT_EQ(hits[1].projectName, "New");
     EXPECT_EQ(hits[2].projectName, "Old");
     EXPECT_EQ(hits[0].body, "body");
-    EXPECT_EQ(store->search("lantern", 2).size(), 2);
+    // The limit falls between two equally good matches: the newer project's is kept.
+    EXPECT_EQ(titlesFound("lantern", 2), QStringList({ "lantern lantern lantern", "lantern" }));
+    EXPECT_EQ(store->search("lantern", 2).value(1).projectName, "New");
+    EXPECT_EQ(store->search("lantern", -1).size(), 3);
+    EXPECT_EQ(store->search("lantern", 0).size(), 0);
 }
 
 TEST(SearchTerms, UsesTheFirstTwelveTokensEachAsAQuotedString)
