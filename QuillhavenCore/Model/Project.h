@@ -94,6 +94,29 @@ struct Project {
 
     bool operator==(const Project&) const = default;
 
+    // The deck's stored settings, every field besides its identity, dates, cards and links:
+    // f(key, self.field...) for each field, across selves that all have these fields. The
+    // deck's JSON and the library's meta column both take them from this one list.
+    template<class F, class... Selves>
+    static void forEachSetting(F&& f, Selves&... selves)
+    {
+        f("constraints", selves.constraints...);
+        f("nextSerial", selves.nextSerial...);
+        f("camera", selves.camera...);
+        f("lastBridgeCheckSerial", selves.lastBridgeCheckSerial...);
+        f("lastBridgeSerial", selves.lastBridgeSerial...);
+        f("bridgedPairs", selves.bridgedPairs...);
+        f("dealerID", selves.dealerID...);
+        f("landings", selves.landings...);
+        f("lastEchoSerial", selves.lastEchoSerial...);
+        f("workspace", selves.workspace...);
+        f("buildAgent", selves.buildAgent...);
+        f("buildPaths", selves.buildPaths...);
+        f("waypoints", selves.waypoints...);
+        f("goal", selves.goal...);
+        f("comparisons", selves.comparisons...);
+    }
+
     template<class V>
     void describe(V& v)
     {
@@ -101,23 +124,9 @@ struct Project {
         v("name", name);
         v("createdAt", createdAt);
         v("updatedAt", updatedAt);
-        v("constraints", constraints);
         v("cards", cards);
         v("links", links);
-        v("nextSerial", nextSerial);
-        v("camera", camera);
-        v("lastBridgeCheckSerial", lastBridgeCheckSerial);
-        v("lastBridgeSerial", lastBridgeSerial);
-        v("bridgedPairs", bridgedPairs);
-        v("dealerID", dealerID);
-        v("landings", landings);
-        v("lastEchoSerial", lastEchoSerial);
-        v("workspace", workspace);
-        v("buildAgent", buildAgent);
-        v("buildPaths", buildPaths);
-        v("waypoints", waypoints);
-        v("goal", goal);
-        v("comparisons", comparisons);
+        forEachSetting(v, *this);
     }
 };
 

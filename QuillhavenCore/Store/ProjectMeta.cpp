@@ -54,41 +54,13 @@ private:
 ProjectMeta ProjectMeta::of(const Project& project)
 {
     ProjectMeta meta;
-    meta.constraints = project.constraints;
-    meta.nextSerial = project.nextSerial;
-    meta.camera = project.camera;
-    meta.lastBridgeCheckSerial = project.lastBridgeCheckSerial;
-    meta.lastBridgeSerial = project.lastBridgeSerial;
-    meta.bridgedPairs = project.bridgedPairs;
-    meta.dealerID = project.dealerID;
-    meta.landings = project.landings;
-    meta.lastEchoSerial = project.lastEchoSerial;
-    meta.workspace = project.workspace;
-    meta.buildAgent = project.buildAgent;
-    meta.buildPaths = project.buildPaths;
-    meta.waypoints = project.waypoints;
-    meta.goal = project.goal;
-    meta.comparisons = project.comparisons;
+    Project::forEachSetting([](const char*, auto& to, const auto& from) { to = from; }, meta, project);
     return meta;
 }
 
 void ProjectMeta::applyTo(Project& project) const
 {
-    project.constraints = constraints;
-    project.nextSerial = nextSerial;
-    project.camera = camera;
-    project.lastBridgeCheckSerial = lastBridgeCheckSerial;
-    project.lastBridgeSerial = lastBridgeSerial;
-    project.bridgedPairs = bridgedPairs;
-    project.dealerID = dealerID;
-    project.landings = landings;
-    project.lastEchoSerial = lastEchoSerial;
-    project.workspace = workspace;
-    project.buildAgent = buildAgent;
-    project.buildPaths = buildPaths;
-    project.waypoints = waypoints;
-    project.goal = goal;
-    project.comparisons = comparisons;
+    Project::forEachSetting([](const char*, auto& to, const auto& from) { to = from; }, project, *this);
 }
 
 Expected<ProjectMeta::Decoded, JsonError> ProjectMeta::decode(const QByteArray& bytes)

@@ -5,6 +5,7 @@
 #include "Context/Waypoint.h"
 #include "Model/Camera.h"
 #include "Model/Landing.h"
+#include "Model/Project.h"
 #include "Providers/AgentKind.h"
 #include "Support/Expected.h"
 #include "Support/JsonCodec.h"
@@ -15,8 +16,6 @@
 #include <optional>
 
 namespace qh {
-
-struct Project;
 
 // The fields of a project that live in the library's meta column rather than in rows
 // of their own. Read key by key: a key that is missing, null or undecodable takes its
@@ -56,21 +55,7 @@ struct ProjectMeta {
     template<class V>
     void describe(V& v)
     {
-        v("constraints", constraints);
-        v("nextSerial", nextSerial);
-        v("camera", camera);
-        v("lastBridgeCheckSerial", lastBridgeCheckSerial);
-        v("lastBridgeSerial", lastBridgeSerial);
-        v("bridgedPairs", bridgedPairs);
-        v("dealerID", dealerID);
-        v("landings", landings);
-        v("lastEchoSerial", lastEchoSerial);
-        v("workspace", workspace);
-        v("buildAgent", buildAgent);
-        v("buildPaths", buildPaths);
-        v("waypoints", waypoints);
-        v("goal", goal);
-        v("comparisons", comparisons);
+        Project::forEachSetting(v, *this);
     }
 };
 
