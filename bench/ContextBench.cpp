@@ -41,12 +41,15 @@ const QString query = QStringLiteral("How does the council budget for the harbou
 void BM_SourceChunksRelevantFirstCall(benchmark::State& state)
 {
     QString text = longSource();
-    int version = 0;
+    // Counted across every run of the benchmark in the process (repetitions, and the
+    // trial run that picks the number of iterations), so no text is ever seen twice.
+    static int version = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        // A new first character gives a new digest, so nothing is cached.
-        text[0] = QChar(u'A' + (version++ % 26));
-        text[1] = QChar(u'a' + (version / 26 % 26));
+        // New first characters give a new digest, so nothing is cached.
+        int digits = version++;
+        for (int i = 0; i < 4; ++i, digits /= 26)
+            text[i] = QChar(u'a' + digits % 26);
         state.ResumeTiming();
         benchmark::DoNotOptimize(SourceChunks::relevant(query, text, false, 4));
     }
