@@ -41,12 +41,15 @@ const QString query = QStringLiteral("How does the council budget for the harbou
 void BM_SourceChunksRelevantFirstCall(benchmark::State& state)
 {
     QString text = longSource();
-    int version = 0;
+    // Counted across every run of the benchmark in the process (repetitions, and the
+    // trial run that picks the number of iterations), so no text is ever seen twice.
+    static int version = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        // A new first character gives a new digest, so nothing is cached.
-        text[0] = QChar(u'A' + (version++ % 26));
-        text[1] = QChar(u'a' + (version / 26 % 26));
+        // New first characters give a new digest, so nothing is cached.
+        int digits = version++;
+        for (int i = 0; i < 4; ++i, digits /= 26)
+            text[i] = QChar(u'a' + digits % 26);
         state.ResumeTiming();
         benchmark::DoNotOptimize(SourceChunks::relevant(query, text, false, 4));
     }
@@ -120,11 +123,18 @@ GeneratedDeck generatedDeck(int size)
     return deck;
 }
 
+// A dealing step: the newest card explored through its first door, the door's question
+// as the request, with room kept for the dealer's own instructions.
+ContextPacket dealingStep(const Project& project, const QUuid& cardID)
+{
+    const Door& door = project.cards.find(cardID)->doors.first();
+    return ContextCompiler::compile(project, ContextOperation::Explore, cardID, {}, door.label, 8000,
+        std::nullopt, std::nullopt, door.id, 1500);
+}
+
 ContextPacket dealingStep(const GeneratedDeck& deck)
 {
-    return ContextCompiler::compile(deck.project, ContextOperation::Explore, deck.newest, {},
-        QStringLiteral("What would the harbour council spend on the ferry?"), 8000, std::nullopt,
-        std::nullopt, std::nullopt, 1500);
+    return dealingStep(deck.project, deck.newest);
 }
 
 void BM_ContextCompile(benchmark::State& state)
@@ -134,6 +144,23 @@ void BM_ContextCompile(benchmark::State& state)
         benchmark::DoNotOptimize(dealingStep(deck));
 }
 BENCHMARK(BM_ContextCompile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The first step after the person changed a card: nothing worked out for the deck as it
+// was can be reused for it.
+void BM_ContextCompileAfterEdit(benchmark::State& state)
+{
+    GeneratedDeck deck = generatedDeck(int(state.range(0)));
+    const QList<QUuid> ids = deck.project.cards.keys();
+    qsizetype edits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        deck.project.cards.update(
+            ids[(edits++ * 7919) % ids.size()], [&](Card& card) { card.body += QLatin1Char('!'); });
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(dealingStep(deck));
+    }
+}
+BENCHMARK(BM_ContextCompileAfterEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Processor time of this thread, so that other work on a busy machine does not count.
 double threadSeconds()

@@ -97,7 +97,7 @@ private:
     QHash<QString, int> m_numbers;
 };
 
-TokenNumbers& tokenNumbers()
+TokenNumbers& numbering()
 {
     static TokenNumbers numbers;
     return numbers;
@@ -126,7 +126,7 @@ QList<int> cardTokens(const Card& card)
     if (known && same((*known)->title, card.title) && same((*known)->body, card.body)
         && same((*known)->notes, card.notes))
         return (*known)->tokens;
-    const QList<int> tokens = tokenNumbers().numbers(
+    const QList<int> tokens = numbering().numbers(
         EchoFinder::tokens(card.title + QLatin1Char(' ') + card.body + QLatin1Char(' ') + card.notes));
     memo.store(card.id,
         std::make_shared<const RememberedTokens>(
@@ -167,19 +167,34 @@ QString render(const Card& card, bool includingNotes)
     return text;
 }
 
+QList<int> tokenNumbers(const Card& card)
+{
+    return cardTokens(card);
+}
+
 QueryTokens::QueryTokens(const QString& query)
 {
-    const QList<int> numbers = tokenNumbers().numbers(EchoFinder::tokens(query));
-    m_ids = QSet<int>(numbers.cbegin(), numbers.cend());
+    const QList<int> numbers = numbering().numbers(EchoFinder::tokens(query));
+    if (numbers.isEmpty())
+        return;
+    m_present.resize(std::size_t(*std::max_element(numbers.cbegin(), numbers.cend())) + 1);
+    for (int number : numbers)
+        m_present[std::size_t(number)] = 1;
 }
 
 int QueryTokens::relevance(const Card& card) const
 {
-    if (m_ids.isEmpty())
+    if (m_present.empty())
         return 0;
     const QList<int> tokens = cardTokens(card);
-    return int(
-        std::count_if(tokens.cbegin(), tokens.cend(), [&](int token) { return m_ids.contains(token); }));
+    return relevance(std::span<const int>(tokens.constData(), std::size_t(tokens.size())));
+}
+
+int QueryTokens::relevance(std::span<const int> cardTokens) const
+{
+    const std::size_t size = m_present.size();
+    return int(std::count_if(cardTokens.begin(), cardTokens.end(),
+        [&](int token) { return std::size_t(token) < size && m_present[std::size_t(token)] != 0; }));
 }
 
 int relevance(const Card& card, const QString& query)

@@ -2,7 +2,10 @@
 
 #include "Model/Card.h"
 
-#include <QSet>
+#include <QList>
+
+#include <span>
+#include <vector>
 
 namespace qh {
 
@@ -16,16 +19,22 @@ QString render(const Card& card, bool includingNotes);
 // tokens; a word the card repeats counts each time.
 int relevance(const Card& card, const QString& query);
 
-// A query's tokens, ready to score many cards. Tokens are kept as small numbers, one per
-// distinct word, so scoring a card reads one compact list instead of hashing each of its
-// words again.
+// The word tokens of the card's title, body and notes, each as its small number (one per
+// distinct word for the life of the process).
+QList<int> tokenNumbers(const Card& card);
+
+// A query's tokens, ready to score many cards. Tokens are kept as small numbers, so
+// scoring a card reads one compact list and tests one byte per word instead of hashing
+// each of its words again.
 class QueryTokens {
 public:
     explicit QueryTokens(const QString& query);
     int relevance(const Card& card) const;
+    // The same for a card's token numbers found earlier.
+    int relevance(std::span<const int> cardTokens) const;
 
 private:
-    QSet<int> m_ids;
+    std::vector<unsigned char> m_present; // by token number: 1 when the query has it
 };
 
 } // namespace CardContextText

@@ -22,7 +22,7 @@ ContextBudget::ContextBudget(qint64 budget, qint64 reservedTokens)
 
 bool ContextBudget::append(const Item& item)
 {
-    const qint64 itemBytes = utf8Length(item.text);
+    const qint64 itemBytes = item.utf8Bytes >= 0 ? item.utf8Bytes : utf8Length(item.text);
     if (!item.required && !mightFit(itemBytes)) {
         m_omissions.append(ContextOmission {
             item.card ? std::optional(item.card->id) : std::nullopt,
@@ -59,6 +59,13 @@ bool ContextBudget::mightFit(qint64 itemBytes) const
     return m_reserve + estimatedTokensForBytes(withItem) <= m_budget;
 }
 
+void ContextBudget::reserve(qsizetype items, qsizetype omissions)
+{
+    m_parts.reserve(m_parts.size() + items);
+    m_included.reserve(m_included.size() + items);
+    m_omissions.reserve(m_omissions.size() + omissions);
+}
+
 void ContextBudget::omitForBudget(const Card& card)
 {
     omit(card, outsideBudget);
@@ -69,20 +76,23 @@ void ContextBudget::omit(const Card& card, const QString& reason)
     m_omissions.append(ContextOmission { card.id, card.title, reason });
 }
 
-ContextBudget::Finished ContextBudget::finish(const UuidMap<Card>& cards) const
+ContextBudget::Finished ContextBudget::finish(const DeckIndex& deck) const
 {
     Finished finished;
-    const QString memory = m_parts.join(separator);
-    const qint64 estimated = m_reserve + estimatedTokens(memory);
+    // The parts are joined by blank lines, which no surrogate pair can straddle, so the
+    // running count of bytes is the size of the joined text.
+    const qint64 memoryBytes = m_partBytes + (m_parts.isEmpty() ? 0 : 2 * (m_parts.size() - 1));
+    const qint64 estimated = m_reserve + estimatedTokensForBytes(memoryBytes);
     const bool overflow = m_budget < estimated;
-    finished.text = overflow ? memory + budgetNotice() : memory;
+    finished.text = joinedText(overflow);
 
     QList<QUuid> ids(m_dependencies.cbegin(), m_dependencies.cend());
     std::sort(ids.begin(), ids.end(), ContextRoutes::idTextLess);
     ContextReceipt& receipt = finished.receipt;
+    receipt.dependencies.reserve(ids.size());
     for (const QUuid& id : ids) {
-        if (const Card* card = cards.find(id))
-            receipt.dependencies.append(ContextDependency { id, CardRevision::of(*card) });
+        if (const Card* card = deck.card(id))
+            receipt.dependencies.append(ContextDependency { id, deck.revision(*card) });
     }
     receipt.included = m_included;
     receipt.omissions = m_omissions;
@@ -90,6 +100,23 @@ ContextBudget::Finished ContextBudget::finish(const UuidMap<Card>& cards) const
     receipt.tokenBudget = m_budget;
     receipt.overflow = overflow;
     return finished;
+}
+
+QString ContextBudget::joinedText(bool withNotice) const
+{
+    qsizetype size = withNotice ? budgetNotice().size() : 0;
+    for (const QString& part : m_parts)
+        size += part.size() + separator.size();
+    QString text;
+    text.reserve(size);
+    for (qsizetype i = 0; i < m_parts.size(); ++i) {
+        if (i > 0)
+            text += separator;
+        text += m_parts[i];
+    }
+    if (withNotice)
+        text += budgetNotice();
+    return text;
 }
 
 qint64 ContextBudget::estimatedTokensForBytes(qint64 bytes)

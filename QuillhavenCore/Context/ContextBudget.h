@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Context/ContextPacket.h"
+#include "Context/DeckIndex.h"
 #include "Model/Card.h"
 
 #include <QSet>
@@ -26,6 +27,7 @@ public:
         bool required = false;
         QList<QString> sourceIDs {};
         bool representsCard = true;
+        qint64 utf8Bytes = -1; // the size of text when known, else worked out
     };
 
     // True when the item went in.
@@ -36,11 +38,15 @@ public:
     bool mightFit(qint64 minimumBytes) const;
     void omitForBudget(const Card& card);
 
+    // Room for this many more items and omissions, when a caller knows.
+    void reserve(qsizetype items, qsizetype omissions);
+
     // Omissions recorded without a budget test: cards a rule replaced, runs that do not
     // belong to the step.
     void omit(const Card& card, const QString& reason);
 
     bool represents(const QUuid& id) const { return m_represented.contains(id); }
+    const QSet<QUuid>& represented() const { return m_represented; }
     void markRepresented(const QUuid& id) { m_represented.insert(id); }
     void markDependency(const QUuid& id) { m_dependencies.insert(id); }
 
@@ -50,7 +56,7 @@ public:
         QString text; // with the budget notice when binding material overflowed
         ContextReceipt receipt; // everything but the step's own fields
     };
-    Finished finish(const UuidMap<Card>& cards) const;
+    Finished finish(const DeckIndex& deck) const;
 
     // Bytes of UTF-8 plus 2, divided by 3: one token for every three bytes begun, at
     // least one.
@@ -61,6 +67,9 @@ public:
     static const QString& budgetNotice();
 
 private:
+    // The parts, a blank line between neighbours, and the notice when asked for.
+    QString joinedText(bool withNotice) const;
+
     qint64 m_budget;
     qint64 m_reserve;
     QStringList m_parts;

@@ -116,6 +116,7 @@ public:
 
     void addBindingMaterial()
     {
+        m_budget.reserve(m_policyInScope.size() + 2 * m_route.lineage.size() + 8, 0);
         add(QStringLiteral("CARD MEMORY \u2014 ") + ContextCompiler::version()
                 + ContextCompiler::memoryContract(),
             QStringLiteral("memory-contract"), nullptr, Role::Purpose, QStringLiteral("Authority boundary"),
@@ -176,39 +177,73 @@ public:
 
     void addKeptCards()
     {
-        QList<const Card*> kept;
-        kept.reserve(m_deck.keptCards().size());
-        for (const Card* card : m_deck.keptCards()) {
-            if (inScope(*card) && !card->isSetAside() && !m_budget.represents(card->id)
-                && !m_superseded.contains(card->id) && card->origin != CardOrigin::Root)
-                kept.append(card);
-        }
-        if (kept.isEmpty())
-            return;
-        const CardContextText::QueryTokens queryTokens(m_query);
-        QList<std::pair<int, const Card*>> scored;
-        scored.reserve(kept.size());
-        for (const Card* card : std::as_const(kept))
-            scored.append({ queryTokens.relevance(*card), card });
-        std::stable_sort(
-            scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        const DeckIndex::KeptCards& kept = m_deck.keptCards();
+        const QList<qsizetype> ranked = rankedKeptCards(kept);
+        m_budget.reserve(0, ranked.size());
         static const QString header = QStringLiteral("KEPT (important to consider; not agreement)\n");
-        for (const auto& [score, card] : std::as_const(scored)) {
+        for (qsizetype position : ranked) {
+            const DeckIndex::KeptCard& entry = kept.cards[position];
+            const Card& card = *entry.card;
             // Once even the header, title and body no longer fit, the whole item cannot:
             // there may be thousands of kept cards, and rendering them all costs.
             // Every UTF-16 unit takes at least one byte of UTF-8.
-            const qint64 leastBytes = header.size() + card->title.size() + card->body.size();
-            if (!m_budget.mightFit(leastBytes))
-                m_budget.omitForBudget(*card);
+            if (!m_budget.mightFit(header.size() + entry.textUnits))
+                m_budget.omitForBudget(card);
             else
-                add(header + render(*card, true), card->ref(), card, Role::Kept,
+                add(header + render(card, true), card.ref(), &card, Role::Kept,
                     QStringLiteral("User kept this thinking"), false);
         }
     }
 
+    // The kept cards that may go in, most relevant to the step first (ties in serial
+    // order), as positions in the table of kept cards.
+    QList<qsizetype> rankedKeptCards(const DeckIndex::KeptCards& kept) const
+    {
+        // The cards already in the context and those a confirmed choice replaced are
+        // few: look each up in the table rather than every kept card among them.
+        std::vector<unsigned char> excluded(std::size_t(kept.cards.size()));
+        for (const QSet<QUuid>* ids : { &m_budget.represented(), &m_superseded }) {
+            for (const QUuid& id : *ids) {
+                const auto found = kept.positions.constFind(id);
+                if (found != kept.positions.constEnd())
+                    excluded[std::size_t(found.value())] = 1;
+            }
+        }
+        QList<qsizetype> candidates;
+        for (qsizetype i = 0; i < kept.cards.size(); ++i) {
+            const DeckIndex::KeptCard& entry = kept.cards[i];
+            if (entry.rankable && !excluded[std::size_t(i)]
+                && ContextRoutes::applies(entry.scope, m_route.anchorIDs, m_route.lineageIDs))
+                candidates.append(i);
+        }
+        if (candidates.isEmpty())
+            return candidates;
+        const CardContextText::QueryTokens queryTokens(m_query);
+        QList<int> scores;
+        scores.reserve(candidates.size());
+        int highest = 0;
+        for (qsizetype i : std::as_const(candidates)) {
+            const DeckIndex::KeptCard& entry = kept.cards[i];
+            const int score = queryTokens.relevance(std::span<const int>(
+                kept.tokens.constData() + entry.firstToken, std::size_t(entry.endToken - entry.firstToken)));
+            scores.append(score);
+            highest = std::max(highest, score);
+        }
+        // Scores are small counts of words: sort by counting, which keeps ties in order.
+        QList<qsizetype> starts(highest + 2, 0);
+        for (int score : std::as_const(scores))
+            ++starts[highest - score + 1];
+        for (qsizetype i = 1; i < starts.size(); ++i)
+            starts[i] += starts[i - 1];
+        QList<qsizetype> ranked(candidates.size());
+        for (qsizetype i = 0; i < candidates.size(); ++i)
+            ranked[starts[highest - scores[i]]++] = candidates[i];
+        return ranked;
+    }
+
     ContextPacket finish(const std::optional<QUuid>& doorID) const
     {
-        ContextBudget::Finished finished = m_budget.finish(m_project.cards);
+        ContextBudget::Finished finished = m_budget.finish(m_deck);
         ContextReceipt& receipt = finished.receipt;
         receipt.operation = m_operation;
         receipt.inputCardIDs = m_anchors;
@@ -259,16 +294,37 @@ private:
                         : QString();
     }
 
+    // The kinds of text made from a policy card, the same at every step on one deck.
+    enum PolicyText { Rejection, GroundRule, Decision };
+
+    void addPolicyItem(const Card& card, PolicyText kind, Role role, const QString& reason)
+    {
+        const DeckIndex::CardText text = m_deck.cardText(card, kind, [&] { return policyText(card, kind); });
+        m_budget.append({ text.text, text.ref, &card, role, reason, true, {}, true, text.utf8Bytes });
+    }
+
+    QString policyText(const Card& card, PolicyText kind) const
+    {
+        switch (kind) {
+        case Rejection:
+            return QStringLiteral("SET ASIDE \u2014 ") + ContextRoutes::scopeLabel(card) + QLatin1Char('\n')
+                + render(card, true) + QLatin1String("\nReason: ")
+                + card.setAsideReason.value_or(QStringLiteral("The person rejected this direction."));
+        case GroundRule:
+            return QStringLiteral("GROUND RULE \u2014 ") + ContextRoutes::scopeLabel(card) + QLatin1Char('\n')
+                + replacement(card) + render(card, true);
+        case Decision:
+            break;
+        }
+        return QStringLiteral("CONFIRMED DECISION \u2014 ") + ContextRoutes::scopeLabel(card)
+            + QLatin1Char('\n') + replacement(card) + render(card, true);
+    }
+
     void addRejections()
     {
         for (const Card* card : std::as_const(m_policyInScope)) {
-            if (!card->isSetAside())
-                continue;
-            const QString reason
-                = card->setAsideReason.value_or(QStringLiteral("The person rejected this direction."));
-            add(QStringLiteral("SET ASIDE \u2014 ") + ContextRoutes::scopeLabel(*card) + QLatin1Char('\n')
-                    + render(*card, true) + QLatin1String("\nReason: ") + reason,
-                card->ref(), card, Role::Rejection, QStringLiteral("Explicit rejection"), true);
+            if (card->isSetAside())
+                addPolicyItem(*card, Rejection, Role::Rejection, QStringLiteral("Explicit rejection"));
         }
     }
 
@@ -278,15 +334,11 @@ private:
             = [&](const Card* card) { return !card->isSetAside() && !m_superseded.contains(card->id); };
         for (const Card* card : std::as_const(m_policyInScope)) {
             if (binding(card) && card->isGroundRule())
-                add(QStringLiteral("GROUND RULE \u2014 ") + ContextRoutes::scopeLabel(*card)
-                        + QLatin1Char('\n') + replacement(*card) + render(*card, true),
-                    card->ref(), card, Role::GroundRule, QStringLiteral("Binding user rule"), true);
+                addPolicyItem(*card, GroundRule, Role::GroundRule, QStringLiteral("Binding user rule"));
         }
         for (const Card* card : std::as_const(m_policyInScope)) {
             if (binding(card) && card->decided && !card->isGroundRule())
-                add(QStringLiteral("CONFIRMED DECISION \u2014 ") + ContextRoutes::scopeLabel(*card)
-                        + QLatin1Char('\n') + replacement(*card) + render(*card, true),
-                    card->ref(), card, Role::Decision, QStringLiteral("Explicitly confirmed choice"), true);
+                addPolicyItem(*card, Decision, Role::Decision, QStringLiteral("Explicitly confirmed choice"));
         }
     }
 

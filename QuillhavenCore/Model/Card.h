@@ -25,17 +25,13 @@ namespace qh {
 // lies on the canvas, the person's marks and everything that came with it. A plain
 // value: a new card starts with every optional field absent and the defaults below.
 // The large, rarely present parts (build run, agent asks, receipts, source document,
-// echo) are shared between copies until one of them changes.
+// echo) are shared between copies until one of them changes. The fields that walks over
+// a whole deck read (tree links, frame, flags) come first, so they share a cache line or two.
 struct Card {
     QUuid id;
     qint64 serial = 0; // creation number within the deck; the root card has 0
     CardKind kind = CardKind::Idea;
     CardOrigin origin = CardOrigin::Ai;
-    QString title;
-    QString body;
-    std::optional<QString> kicker; // short label such as the angle the card takes
-    std::optional<QString> source; // attribution to supplied material, as the model gave it
-    QList<Door> doors;
     std::optional<QUuid> parentID;
     std::optional<QUuid> viaDoorID; // the parent's door through which the card was dealt
     qint64 branch = 0; // line of thought; the root card has -1
@@ -45,18 +41,24 @@ struct Card {
     double width = CardGeometry::width;
     double height = CardGeometry::defaultHeight; // measured face height, used for layout
     bool userPositioned = false;
-    std::optional<QMap<QString, double>> themeHeights; // measured face height per theme name
+    std::optional<bool> collapsed;
     bool kept = false;
-    std::optional<QDateTime> keptAt;
     bool decided = false;
+    std::optional<bool> setAside;
+    std::optional<bool> groundRule;
+    std::optional<bool> expanded;
+    QList<Door> doors;
+    QString title;
+    QString body;
+    std::optional<QString> kicker; // short label such as the angle the card takes
+    std::optional<QString> source; // attribution to supplied material, as the model gave it
+    std::optional<QMap<QString, double>> themeHeights; // measured face height per theme name
+    std::optional<QDateTime> keptAt;
     QString notes;
     std::optional<QString> elaboration; // the longer text gained by "say more"
     QDateTime createdAt;
     std::optional<QDateTime> editedAt;
-    std::optional<bool> groundRule;
-    std::optional<bool> setAside;
     std::optional<QString> setAsideReason;
-    std::optional<bool> collapsed;
     std::optional<bool> deep; // dealt with the deeper model setting
     std::optional<QString> model;
     std::optional<QList<WebSource>> webSources;
@@ -68,7 +70,6 @@ struct Card {
     std::optional<qint64> metrics; // version of the measuring rules behind height and themeHeights
     SharedOptional<BuildRun> build;
     SharedOptional<AgentAsk> asks;
-    std::optional<bool> expanded;
     SharedOptional<ContextReceipt> contextReceipt;
     SharedOptional<ContextReceipt> reviewedReceipt;
     std::optional<ContextScope> contextScope;

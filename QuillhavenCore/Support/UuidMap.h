@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace qh {
@@ -53,6 +54,26 @@ public:
     };
 
     UuidMap() = default;
+    UuidMap(const UuidMap&) = default;
+    UuidMap& operator=(const UuidMap&) = default;
+    UuidMap(UuidMap&& other) noexcept
+        : m_table(std::move(other.m_table))
+        , m_contents(other.m_contents)
+    {
+        other.m_contents = newContents();
+    }
+    UuidMap& operator=(UuidMap&& other) noexcept
+    {
+        m_table = std::move(other.m_table);
+        m_contents = other.m_contents;
+        other.m_contents = newContents();
+        return *this;
+    }
+
+    // Names what the map holds: copies share the name until one of them changes, and a
+    // map that changes (or is moved from) gets a name no map has had before. Maps with
+    // the same name hold the very same values, so work done for one serves the others.
+    quint64 contents() const { return m_contents; }
 
     qsizetype size() const { return m_table.size(); }
     bool isEmpty() const { return m_table.isEmpty(); }
@@ -72,9 +93,21 @@ public:
         return found ? *found : T {};
     }
 
-    void insert(const QUuid& id, T value) { m_table.insert(id, std::make_shared<const T>(std::move(value))); }
-    bool remove(const QUuid& id) { return m_table.remove(id); }
-    void clear() { m_table.clear(); }
+    void insert(const QUuid& id, T value)
+    {
+        m_table.insert(id, std::make_shared<const T>(std::move(value)));
+        m_contents = newContents();
+    }
+    bool remove(const QUuid& id)
+    {
+        m_contents = newContents();
+        return m_table.remove(id);
+    }
+    void clear()
+    {
+        m_table.clear();
+        m_contents = newContents();
+    }
     void reserve(qsizetype size) { m_table.reserve(size); }
 
     // Applies change to a copy of the value under id and stores the result. Returns
@@ -88,6 +121,7 @@ public:
         T copy = *it.value();
         change(copy);
         m_table.insert(id, std::make_shared<const T>(std::move(copy)));
+        m_contents = newContents();
         return true;
     }
 
@@ -120,7 +154,14 @@ public:
     }
 
 private:
+    static quint64 newContents()
+    {
+        static std::atomic<quint64> last { 0 };
+        return ++last;
+    }
+
     Table m_table;
+    quint64 m_contents = newContents();
 };
 
 } // namespace qh

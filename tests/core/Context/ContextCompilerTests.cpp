@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace qh {
 namespace {
 
@@ -585,6 +587,70 @@ TEST(ContextBudget, CompilingTwiceDiffersOnlyInTheMoment)
     const ContextReceipt second = compile(s.project(), step).receipt;
     first.createdAt = second.createdAt;
     EXPECT_EQ(first, second);
+}
+
+// What is worked out once per deck serves every later step on the very same deck, and
+// never a step on a changed copy of it.
+TEST(ContextCompiler, StepsOnAChangedDeckSeeTheChange)
+{
+    SmallDeck s;
+    const Card lanterns = s.deck.add(u"Lanterns"_qs, u"Paper lanterns"_qs, s.root.id);
+    const Card music = s.deck.add(u"Music"_qs, u"Quiet music"_qs, s.root.id);
+    for (const QUuid& id : { lanterns.id, music.id })
+        s.deck.change(id, [](Card& c) { c.kept = true; });
+    Step step;
+    step.cardID = s.parking.id;
+    step.instruction = QStringLiteral("Which music?");
+    const Project before = s.project();
+    const ContextPacket first = compile(before, step);
+    EXPECT_EQ(memoryItems(first.receipt).mid(4), (QStringList { "c4 kept", "c3 kept" }));
+
+    s.deck.change(lanterns.id, [](Card& c) { c.body = QStringLiteral("Lanterns and music, music"); });
+    EXPECT_EQ(memoryItems(compile(s.project(), step).receipt).mid(4), (QStringList { "c3 kept", "c4 kept" }));
+
+    const Card rule = s.deck.rule(u"No amplifiers"_qs, s.root.id, std::nullopt);
+    const ContextPacket withRule = compile(s.project(), step);
+    EXPECT_TRUE(memoryItems(withRule.receipt).contains(u"c5 groundRule"_qs));
+    s.deck.change(rule.id, [](Card& c) { c.title = QStringLiteral("No loudspeakers"); });
+    const ContextPacket renamed = compile(s.project(), step);
+    EXPECT_TRUE(renamed.text.contains(u"[c5] No loudspeakers"_qs));
+    EXPECT_NE(renamed.receipt.dependencies, withRule.receipt.dependencies);
+    EXPECT_NE(renamed.receipt.policyRevision, withRule.receipt.policyRevision);
+
+    s.deck.link(music.id, s.parking.id, LinkKind::Bridge);
+    EXPECT_TRUE(memoryItems(compile(s.project(), step).receipt).contains(u"c4 derivation"_qs));
+
+    // The deck as it was still compiles as it did.
+    ContextReceipt again = compile(before, step).receipt;
+    again.createdAt = first.receipt.createdAt;
+    EXPECT_EQ(again, first.receipt);
+}
+
+TEST(ContextCompiler, StepsOnManyThreadsAgree)
+{
+    SmallDeck s;
+    for (int i = 0; i < 40; ++i) {
+        const Card card = s.deck.add(u"Idea %1"_qs.arg(i), u"Stalls and music %1"_qs.arg(i % 7), s.root.id);
+        s.deck.change(card.id, [&](Card& c) {
+            c.kept = i % 2 == 0;
+            c.decided = i % 5 == 0;
+        });
+    }
+    Step step;
+    step.cardID = s.parking.id;
+    step.instruction = QStringLiteral("Which stalls?");
+    const Project project = s.project();
+    QList<ContextPacket> packets(8);
+    std::vector<std::thread> threads;
+    for (ContextPacket& packet : packets)
+        threads.emplace_back([&] { packet = compile(project, step); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (ContextPacket& packet : packets) {
+        packet.receipt.createdAt = packets.first().receipt.createdAt;
+        EXPECT_EQ(packet.text, packets.first().text);
+        EXPECT_EQ(packet.receipt, packets.first().receipt);
+    }
 }
 
 TEST(ContextCompiler, AnEmptyDeckGetsTheContractAndTheRequest)

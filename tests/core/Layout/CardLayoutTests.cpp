@@ -7,6 +7,7 @@
 #include <QLineF>
 
 #include <cmath>
+#include <numbers>
 
 namespace qh {
 namespace {
@@ -171,6 +172,19 @@ TEST(CardLayout, PlaceFreeAvoidsCrossingsToTheCardsItConnectsTo)
     const QRectF farFrom(-3300, -110, 300, 220);
     const LayoutDeck walled { { 1, farFrom }, { 2, { -2900, -5000, 60, 10000 } } };
     EXPECT_EQ(CardLayout::placeFree({ 0, 0 }, size, walled.project, {}, { farFrom }), QPointF(-150, -110));
+
+    // A post in front of near adds a second crossing to the spots of rings 0 and 1 but not
+    // to some of ring 2: one crossing on ring 2 (900 + 2 * 40 = 980) beats two crossings
+    // at the centre (2 * 900 = 1800).
+    const LayoutDeck posted { { 1, farFrom }, { 2, { -2900, -5000, 60, 10000 } },
+        { 3, { -400, -55, 60, 110 } } };
+    const CardLayout::Obstacles postedGrid(posted.project, {}, {});
+    EXPECT_EQ(postedGrid.crossings(farFrom, { QPointF(-150, -110), size }), 2);
+    const QPointF past = CardLayout::placeFree({ 0, 0 }, size, posted.project, {}, { farFrom });
+    const double diagonal = 80 * std::cos(std::numbers::pi / 4); // ring 2, candidate 2 of 16
+    EXPECT_NEAR(past.x(), -150 + diagonal, 1e-9);
+    EXPECT_NEAR(past.y(), -110 + diagonal, 1e-9);
+    EXPECT_EQ(postedGrid.crossings(farFrom, { past, size }), 1);
 }
 
 TEST(CardLayout, PlaceGroupLaysRowsOfEqualColumnsAroundThePoint)

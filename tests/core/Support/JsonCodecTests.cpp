@@ -5,6 +5,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <functional>
 
 namespace qh {
 namespace {
@@ -193,6 +194,39 @@ TEST(UuidMap, CopiesShareValuesUntilChanged)
     EXPECT_EQ(*copy.find(id), QStringLiteral("two"));
     EXPECT_FALSE(copy == map);
     EXPECT_FALSE(copy.update(QUuid::createUuid(), [](QString&) {}));
+}
+
+TEST(UuidMap, ContentsAreNamedAnewByEveryChange)
+{
+    UuidMap<QString> map;
+    map.insert(QUuid::createUuid(), QStringLiteral("one"));
+    const UuidMap<QString> copy = map;
+    EXPECT_EQ(copy.contents(), map.contents());
+    const QUuid id = QUuid::createUuid();
+    QList<quint64> names { map.contents() };
+    const std::function<void(UuidMap<QString>&)> changes[] = {
+        [&](UuidMap<QString>& m) { m.insert(id, QStringLiteral("two")); },
+        [&](UuidMap<QString>& m) { m.update(id, [](QString& value) { value += QLatin1Char('!'); }); },
+        [&](UuidMap<QString>& m) { m.remove(id); },
+        [&](UuidMap<QString>& m) { m.clear(); },
+    };
+    for (const auto& change : changes) {
+        change(map);
+        EXPECT_FALSE(names.contains(map.contents()));
+        names.append(map.contents());
+    }
+    EXPECT_NE(copy.contents(), map.contents());
+
+    // What a map is moved from is not what it holds any more.
+    UuidMap<QString> source = copy;
+    const UuidMap<QString> moved = std::move(source);
+    EXPECT_EQ(moved.contents(), copy.contents());
+    EXPECT_NE(source.contents(), copy.contents());
+    UuidMap<QString> target;
+    source = copy;
+    target = std::move(source);
+    EXPECT_EQ(target.contents(), copy.contents());
+    EXPECT_NE(source.contents(), copy.contents());
 }
 
 } // namespace
