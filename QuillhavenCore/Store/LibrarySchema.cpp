@@ -137,13 +137,4 @@ Expected<void, StoreError> createFullText(SQLiteDB& db)
     return done;
 }
 
-Expected<void, StoreError> createStaging(SQLiteDB& db)
-{
-    return db.exec(
-        "CREATE TEMP TABLE IF NOT EXISTS staged_cards (id TEXT NOT NULL, project_id TEXT NOT NULL,\n"
-        "  serial INTEGER NOT NULL,\n"
-        "  title TEXT NOT NULL, body TEXT NOT NULL, doors TEXT NOT NULL, kept INTEGER NOT NULL,\n"
-        "  payload BLOB NOT NULL);");
-}
-
 } // namespace qh::LibrarySchema

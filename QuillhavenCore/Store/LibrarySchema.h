@@ -24,9 +24,5 @@ Expected<void, StoreError> createTables(SQLiteDB& db);
 // transaction. Runs at every writable opening.
 Expected<void, StoreError> createFullText(SQLiteDB& db);
 
-// The connection's own table where a save stages the card rows it writes. Lives in the
-// temporary schema, never in the file.
-Expected<void, StoreError> createStaging(SQLiteDB& db);
-
 } // namespace LibrarySchema
 } // namespace qh

@@ -51,25 +51,6 @@ bool isBookkeepingKey(const QString& key)
     return keys.contains(key);
 }
 
-// Card rows written over rows with the same id, from the values bound or from the rows
-// staged on the connection.
-const std::string& cardWriteSql(bool staged)
-{
-    static const std::string upsert
-        = "ON CONFLICT(id) DO UPDATE SET project_id = excluded.project_id, serial = excluded.serial,\n"
-          "  title = excluded.title, body = excluded.body, doors = excluded.doors, kept = excluded.kept,\n"
-          "  payload = excluded.payload";
-    static const std::string direct = "INSERT INTO cards (id, project_id, serial, title, body, doors, kept, "
-                                      "payload)\nVALUES (?, ?, ?, ?, ?, ?, ?, ?)\n"
-        + upsert;
-    static const std::string fromStaging
-        = "INSERT INTO cards (id, project_id, serial, title, body, doors, kept, payload)\n"
-          "SELECT id, project_id, serial, title, body, doors, kept, payload\n"
-          "FROM temp.staged_cards WHERE true ORDER BY rowid\n"
-        + upsert;
-    return staged ? fromStaging : direct;
-}
-
 // Writes one card or link row unless the stored payload already holds exactly these bytes.
 class RowWriter {
 public:
@@ -84,18 +65,15 @@ public:
         return RowWriter(**lookup, **write);
     }
 
-    // Whether the row was written.
-    Expected<bool, StoreError> writeIfChanged(const QString& projectID, const QString& rowID,
+    Expected<void, StoreError> writeIfChanged(const QString& projectID, const QString& rowID,
         const QByteArray& payload, std::span<const SQLiteValue> row)
     {
         const bool stored
             = m_lookup->bind({ projectID, rowID }).step() == Statement::Row && m_lookup->blob(0) == payload;
         m_lookup->reset();
         if (stored)
-            return false;
-        if (auto done = m_write->bind(row).run(); !done)
-            return Unexpected(done.error());
-        return true;
+            return {};
+        return m_write->bind(row).run();
     }
 
 private:
@@ -230,8 +208,6 @@ Expected<std::unique_ptr<ProjectStore>, StoreError> ProjectStore::open(const QSt
     }
     if (auto indexed = LibrarySchema::createFullText(connection); !indexed)
         return Unexpected(indexed.error());
-    if (auto staging = LibrarySchema::createStaging(connection); !staging)
-        return Unexpected(staging.error());
     return store;
 }
 
@@ -606,17 +582,14 @@ Expected<void, StoreError> ProjectStore::writeCards(
             return done;
     }
 
-    // Many changed rows are staged on this connection and go into the cards in one
-    // statement, so that the full-text index takes them as one batch: row by row, it
-    // writes its pending entries out after every statement.
-    const bool staging = rows.changed.size() >= 8;
     auto cards = RowWriter::prepare(*m_db, "SELECT payload FROM cards WHERE project_id = ? AND id = ?",
-        staging ? "INSERT INTO temp.staged_cards (id, project_id, serial, title, body, doors, kept, payload) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
-                : cardWriteSql(false).c_str());
+        "INSERT INTO cards (id, project_id, serial, title, body, doors, kept, payload) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)\n"
+        "ON CONFLICT(id) DO UPDATE SET project_id = excluded.project_id, serial = excluded.serial,\n"
+        "  title = excluded.title, body = excluded.body, doors = excluded.doors, kept = excluded.kept,\n"
+        "  payload = excluded.payload");
     if (!cards)
         return Unexpected(cards.error());
-    bool staged = false;
     for (const auto& card : rows.changed) {
         auto payload = encodePayload(*card);
         if (!payload)
@@ -624,22 +597,10 @@ Expected<void, StoreError> ProjectStore::writeCards(
         const QString cardID = idText(card.key());
         const SQLiteValue row[] = { cardID, projectID, card->serial, card->title, card->body,
             doorLabels(*card), card->kept, *payload };
-        auto done = cards->writeIfChanged(projectID, cardID, *payload, row);
-        if (!done)
-            return Unexpected(done.error());
-        staged |= staging && *done;
+        if (auto done = cards->writeIfChanged(projectID, cardID, *payload, row); !done)
+            return done;
     }
-    if (!staged)
-        return {};
-    auto write = m_db->cached(cardWriteSql(true).c_str());
-    if (!write)
-        return Unexpected(write.error());
-    if (auto done = (*write)->bind({}).run(); !done)
-        return done;
-    auto clear = m_db->cached("DELETE FROM temp.staged_cards");
-    if (!clear)
-        return Unexpected(clear.error());
-    return (*clear)->bind({}).run();
+    return {};
 }
 
 Expected<void, StoreError> ProjectStore::writeLinks(
@@ -691,7 +652,7 @@ Expected<void, StoreError> ProjectStore::writeLinks(
         const QString linkID = idText(link.id);
         const SQLiteValue row[] = { linkID, projectID, *payload };
         if (auto done = links->writeIfChanged(projectID, linkID, *payload, row); !done)
-            return Unexpected(done.error());
+            return done;
     }
     return {};
 }
