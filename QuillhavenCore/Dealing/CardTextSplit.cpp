@@ -55,41 +55,26 @@ bool isNewline(char16_t c)
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-bool isHorizontalSpace(QChar c)
+bool isSpaceOrNewline(char32_t scalar)
 {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-bool isSpaceOrNewline(QChar c)
-{
-    return isHorizontalSpace(c) || isNewline(c.unicode()) || c.category() == QChar::Separator_Line
-        || c.category() == QChar::Separator_Paragraph;
-}
-
-QString trimmedBy(QStringView text, bool (*drop)(QChar))
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && drop(text.at(start)))
-        ++start;
-    while (end > start && drop(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start).toString();
+    const auto category = QChar::category(scalar);
+    return Text::isSpaceOrTab(scalar) || (scalar <= 0xFFFF && isNewline(char16_t(scalar)))
+        || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
 }
 
 QString trimSpaces(QStringView text)
 {
-    return trimmedBy(text, isHorizontalSpace);
+    return Text::trimmedBy(text, Text::isSpaceOrTab);
 }
 
 QString trimSpacesAndNewlines(QStringView text)
 {
-    return trimmedBy(text, isSpaceOrNewline);
+    return Text::trimmedBy(text, isSpaceOrNewline);
 }
 
 QString trimPunctuation(QStringView text)
 {
-    return trimmedBy(text, [](QChar c) { return c.isPunct(); });
+    return Text::trimmedBy(text, Text::isBmpPunctuation);
 }
 
 QStringList wordsOf(const QString& text)

@@ -57,27 +57,6 @@ Counts countCharacters(const QString& text)
     return counts;
 }
 
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedOf(const QString& text, bool (*drop)(QChar))
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && drop(text.at(start)))
-        ++start;
-    while (end > start && drop(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-bool isPunctuation(QChar c)
-{
-    return c.isPunct();
-}
-
 // An optional one-line member: nothing when it is empty or the word null.
 std::optional<QString> presentLine(const std::optional<QString>& raw)
 {
@@ -239,11 +218,11 @@ QList<Door> cleanDoors(const QList<RawDoor>& raw)
             label.remove(0, marker.capturedLength());
         while (!label.isEmpty() && trailingMarks.contains(label.back()))
             label.chop(1);
-        label = trimmedOf(label, isHorizontalSpace);
+        label = Text::trimmedBy(label, Text::isSpaceOrTab);
         const qsizetype words = label.split(u' ', Qt::SkipEmptyParts).size();
         if (words > 24)
             continue;
-        const QString key = trimmedOf(label.toLower(), isPunctuation);
+        const QString key = Text::trimmedBy(label.toLower(), Text::isBmpPunctuation);
         if (label.isEmpty() || words < 2 || seen.contains(key) || bannedDoors().contains(key))
             continue;
         seen.insert(key);
@@ -377,7 +356,7 @@ QString snippet(const QString& pageText)
             break;
         }
     }
-    return trimmedOf(head, isHorizontalSpace) + QString(QChar(0x2026));
+    return Text::trimmedBy(head, Text::isSpaceOrTab) + QString(QChar(0x2026));
 }
 
 } // namespace qh::ResponseParser

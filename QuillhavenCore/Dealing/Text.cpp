@@ -142,12 +142,6 @@ bool isPunctuation(char32_t scalar)
     }
 }
 
-// Foundation's "whitespaces": space separators and the tab.
-bool isSpaceOrTab(char32_t scalar)
-{
-    return scalar == U'\t' || QChar::category(scalar) == QChar::Separator_Space;
-}
-
 bool isTitleMark(char32_t scalar)
 {
     switch (scalar) {
@@ -196,6 +190,21 @@ QString label(const QRegularExpressionMatch& match)
 }
 
 } // namespace
+
+bool isSpaceOrTab(char32_t scalar)
+{
+    return scalar == U'\t' || QChar::category(scalar) == QChar::Separator_Space;
+}
+
+bool isBmpPunctuation(char32_t scalar)
+{
+    return scalar <= 0xFFFF && QChar::isPunct(scalar);
+}
+
+QString trimmedBy(QStringView text, bool (*drop)(char32_t))
+{
+    return trimmed(text, drop);
+}
 
 bool isWhiteSpace(char32_t c)
 {

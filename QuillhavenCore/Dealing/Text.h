@@ -49,5 +49,16 @@ bool sameText(const QString& a, const QString& b);
 
 bool isWhiteSpace(char32_t scalar);
 
+// Space separators and the tab: the white space within a line.
+bool isSpaceOrTab(char32_t scalar);
+
+// Punctuation outside the supplementary planes: what labels and sentences are trimmed
+// of at their ends.
+bool isBmpPunctuation(char32_t scalar);
+
+// The text without the characters at either end for which drop is true, read by
+// Unicode scalar.
+QString trimmedBy(QStringView text, bool (*drop)(char32_t));
+
 } // namespace Text
 } // namespace qh

@@ -20,18 +20,18 @@ public:
     template<class T>
     void operator()(const char* key, T& field)
     {
-        const QJsonValue value = m_object.value(QLatin1StringView(key));
-        if (value.isUndefined() || value.isNull())
-            return;
-        try {
-            field = JsonCodec<T>::read(value, m_context);
-        } catch (const JsonError&) {
-            m_undecodable.insert(QLatin1StringView(key), value);
-        }
+        read<T>(key, field);
     }
 
-    template<class T>
-    void operator()(const char* key, std::optional<T>& field)
+    template<OptionalField O>
+    void operator()(const char* key, O& field)
+    {
+        read<typename O::value_type>(key, field);
+    }
+
+private:
+    template<class T, class Field>
+    void read(const char* key, Field& field)
     {
         const QJsonValue value = m_object.value(QLatin1StringView(key));
         if (value.isUndefined() || value.isNull())
@@ -43,7 +43,6 @@ public:
         }
     }
 
-private:
     const QJsonObject& m_object;
     QJsonObject& m_undecodable;
     JsonContext m_context; // seconds since 1970

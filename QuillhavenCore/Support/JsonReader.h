@@ -41,24 +41,14 @@ public:
     }
 
     // An optional field: missing or null reads as absent.
-    template<class T>
-    void operator()(const char* key, std::optional<T>& field) const
+    template<OptionalField O>
+    void operator()(const char* key, O& field) const
     {
         const QJsonValue value = m_object.value(QLatin1StringView(key));
         if (value.isUndefined() || value.isNull())
             field.reset();
         else
-            field = readValue<T>(key, value);
-    }
-
-    template<class T>
-    void operator()(const char* key, SharedOptional<T>& field) const
-    {
-        const QJsonValue value = m_object.value(QLatin1StringView(key));
-        if (value.isUndefined() || value.isNull())
-            field.reset();
-        else
-            field = readValue<T>(key, value);
+            field = readValue<typename O::value_type>(key, value);
     }
 
     // A field that older records may lack: missing or null reads as fallback.

@@ -33,15 +33,8 @@ public:
         write(key, field);
     }
 
-    template<class T>
-    void operator()(const char* key, const std::optional<T>& field) const
-    {
-        if (field)
-            write(key, *field);
-    }
-
-    template<class T>
-    void operator()(const char* key, const SharedOptional<T>& field) const
+    template<OptionalField O>
+    void operator()(const char* key, const O& field) const
     {
         if (field)
             write(key, *field);

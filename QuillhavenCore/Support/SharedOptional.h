@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace qh {
@@ -109,5 +110,15 @@ private:
 
     std::shared_ptr<T> m_value;
 };
+
+// A field that may be absent: std::optional or SharedOptional. Readers and writers of
+// records treat both alike.
+template<class T>
+concept OptionalField = requires
+{
+    typename T::value_type;
+}
+&&(std::is_same_v<T,
+       std::optional<typename T::value_type>> || std::is_same_v<T, SharedOptional<typename T::value_type>>);
 
 } // namespace qh

@@ -2,6 +2,7 @@
 // whatever reads also writes and reads back as an equal run: a save and reload must
 // never change or lose a run.
 #include "Build/BuildRun.h"
+#include "FuzzRoundTrip.h"
 #include "Support/Json.h"
 
 #include <cstdint>
@@ -15,12 +16,7 @@ void roundTrip(const QByteArray& bytes, qh::DateStyle dates)
     const auto run = qh::Json::decode<qh::BuildRun>(bytes, context);
     if (!run)
         return;
-    const auto written = qh::Json::encode(*run, context);
-    if (!written)
-        return; // a stored date that cannot be written again is refused, not mangled
-    const auto again = qh::Json::decode<qh::BuildRun>(*written, context);
-    if (!again || !(*again == *run))
-        std::abort();
+    requireRoundTrip(*run, context);
 }
 
 } // namespace

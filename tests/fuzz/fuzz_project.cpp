@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a deck, in both date forms. Whatever reads must survive
 // repair, answer every tree query without hanging (also before repair, when parents may
 // form cycles), keep repair's promises, and write and read back as an equal deck.
+#include "FuzzRoundTrip.h"
 #include "Model/Project.h"
 #include "Support/Json.h"
 
@@ -64,12 +65,7 @@ void check(const QByteArray& bytes, qh::DateStyle dates)
     query(*project);
     project->restoreLandedCards();
 
-    const auto written = qh::Json::encode(repaired, context);
-    if (!written)
-        return; // a number or date that cannot be written again is refused, not mangled
-    const auto again = qh::Json::decode<qh::Project>(*written, context);
-    if (!again || !(*again == repaired))
-        std::abort();
+    requireRoundTrip(repaired, context);
 }
 
 } // namespace
