@@ -16,6 +16,11 @@ using qh::Project;
 // A fixed pseudo-random sequence, so that every run measures the same decks.
 class Sequence {
 public:
+    explicit Sequence(quint32 seed = 12345)
+        : m_state(seed)
+    {
+    }
+
     quint32 next(quint32 below)
     {
         m_state = m_state * 1664525u + 1013904223u;
@@ -23,22 +28,22 @@ public:
     }
 
 private:
-    quint32 m_state = 12345;
+    quint32 m_state;
 };
 
-QUuid idFor(int n)
+QUuid idFor(int n, ushort deck = 0)
 {
-    return QUuid(uint(n), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+    return QUuid(uint(n), deck, 2, 3, 4, 5, 6, 7, 8, 9, 10);
 }
 
-Card makeCard(int n, double x, double y, std::optional<int> parent)
+Card makeCard(int n, double x, double y, std::optional<int> parent, ushort deck = 0)
 {
     Card card;
-    card.id = idFor(n);
+    card.id = idFor(n, deck);
     card.serial = n;
     card.origin = n == 0 ? CardOrigin::Root : CardOrigin::Ai;
     if (parent)
-        card.parentID = idFor(*parent);
+        card.parentID = idFor(*parent, deck);
     card.branch = n == 0 ? -1 : n % 4;
     card.x = x;
     card.y = y;
@@ -67,13 +72,15 @@ Project denseDeck(int count)
     return project;
 }
 
-// A tree of count cards where each card hangs under a random earlier one.
-Project treeDeck(int count)
+// A tree of count cards where each card hangs under a random earlier one; each deck
+// number gives another tree, with ids of its own.
+Project treeDeck(int count, ushort deck = 0)
 {
     Project project;
-    Sequence random;
+    Sequence random(12345 + deck);
     for (int n = 0; n < count; ++n) {
-        const Card card = makeCard(n, 0, 0, n == 0 ? std::nullopt : std::optional<int>(random.next(n)));
+        const Card card
+            = makeCard(n, 0, 0, n == 0 ? std::nullopt : std::optional<int>(random.next(n)), deck);
         project.cards.insert(card.id, card);
     }
     return project;
@@ -110,14 +117,17 @@ double threadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-double secondsPerTidyLayout(const Project& project, int rounds)
+// The mean time of a tidy layout of the decks, laid out in turn.
+double secondsPerTidyLayout(const std::vector<Project>& decks, int rounds)
 {
     const double start = threadSeconds();
     for (int i = 0; i < rounds; ++i) {
-        auto positions = qh::TidyLayout::positions(project, {});
-        benchmark::DoNotOptimize(positions);
+        for (const Project& deck : decks) {
+            auto positions = qh::TidyLayout::positions(deck, {});
+            benchmark::DoNotOptimize(positions);
+        }
     }
-    return (threadSeconds() - start) / rounds;
+    return (threadSeconds() - start) / double(rounds * qsizetype(decks.size()));
 }
 
 void BM_TidyLayout1000(benchmark::State& state)
@@ -128,12 +138,23 @@ void BM_TidyLayout1000(benchmark::State& state)
 }
 BENCHMARK(BM_TidyLayout1000)->Unit(benchmark::kMicrosecond);
 
-// Floor: the tidy layout of a 1,000-card tree. Target: ten times the cards cost at most
-// twelve times as much (ratio <= 12), so the layout stays close to linear.
+// Floor: the tidy layout of a 1,000-card tree, taken over ten different trees laid out
+// in turn. Target: ten times the cards cost at most twelve times as much (ratio <= 12),
+// so the layout stays close to linear.
+//
+// The ten trees make the two figures comparable: between two layouts of one tree, 10,000
+// cards pass through the processor's caches at both sizes, as they would when the tidy
+// pass runs after other work. One 1,000-card tree laid out over and over keeps all it
+// touches in the core's own cache, and the processor learns its branches, which a
+// 10,000-card tree cannot; hotRatio is the figure against that floor.
 void BM_TidyLayout10000(benchmark::State& state)
 {
     const Project project = treeDeck(10000);
-    const double floor = secondsPerTidyLayout(treeDeck(1000), 50);
+    std::vector<Project> smallDecks;
+    for (ushort deck = 1; deck <= 10; ++deck)
+        smallDecks.push_back(treeDeck(1000, deck));
+    const double floor = secondsPerTidyLayout(smallDecks, 20);
+    const double hotFloor = secondsPerTidyLayout({ treeDeck(1000) }, 200);
     double total = 0;
     for (auto _ : state) {
         const double start = threadSeconds();
@@ -143,7 +164,9 @@ void BM_TidyLayout10000(benchmark::State& state)
         total += seconds;
         state.SetIterationTime(seconds);
     }
-    state.counters["ratio"] = total / double(state.iterations()) / floor;
+    const double mean = total / double(state.iterations());
+    state.counters["ratio"] = mean / floor;
+    state.counters["hotRatio"] = mean / hotFloor;
 }
 BENCHMARK(BM_TidyLayout10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
