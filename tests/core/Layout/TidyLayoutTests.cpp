@@ -210,6 +210,27 @@ TEST(TidyLayout, ChildrenAreCentredUnderTheirParent)
     EXPECT_EQ(p.value(cardId(1)), QPointF(40, 274));
 }
 
+TEST(TidyLayout, TheFirstRootCardLeadsAndFarOffPositionsStayFinite)
+{
+    LayoutDeck deck = rootDeck();
+    addChild(deck, 1, 0, 2);
+    deck.add({ 7, { 500, 500, 380, 220 }, {}, CardOrigin::Root, -1 }); // a later root card
+    addChild(deck, 8, 7, 2);
+    const auto p = TidyLayout::positions(deck.project, {});
+    EXPECT_EQ(p.size(), 2);
+    EXPECT_EQ(p.value(cardId(1)), QPointF(40, 274));
+    EXPECT_FALSE(p.contains(cardId(7)));
+    EXPECT_FALSE(p.contains(cardId(8)));
+
+    deck.change(0, [](Card& c) {
+        c.x = 1e300;
+        c.y = -1e300;
+    });
+    const QPointF far = TidyLayout::positions(deck.project, {}).value(cardId(1));
+    EXPECT_EQ(far.x(), 1e300);
+    EXPECT_EQ(far.y(), -1e300);
+}
+
 TEST(TidyLayout, UnusableSizesCountAsAStandardCard)
 {
     LayoutDeck deck = rootDeck();
