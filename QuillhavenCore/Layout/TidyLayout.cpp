@@ -129,8 +129,11 @@ private:
 };
 
 // Children lists of nodes in one flat table: node n's children are
-// list[start[n]] .. list[start[n + 1]], in node order.
+// list[start[n]] .. list[start[n + 1]], in node order. The list runs on with a few
+// entries naming node 0, so that a walk may always read a whole chunk of children.
 struct ChildTable {
+    static constexpr int chunk = 4;
+
     Table<int> start;
     Table<int> list;
 
@@ -145,7 +148,7 @@ struct ChildTable {
         }
         for (size_t i = 1; i < start.size(); ++i)
             start[i] += start[i - 1];
-        list.assign(size_t(start.back()), 0);
+        list.assign(size_t(start.back()) + chunk, 0);
         Table<int> fill(start.begin(), start.end() - 1, memory);
         for (size_t i = 0; i < parent.size(); ++i) {
             if (parent[i] >= 0)
@@ -154,11 +157,53 @@ struct ChildTable {
     }
 };
 
+// The left and right edges of the cards placed so far.
+struct Extent {
+    double left;
+    double right;
+};
+
+// What one side group keeps by depth, from depth 1 to its deepest: its largest card
+// extent across the group (row heights or column widths), and from it where each row
+// or column lies.
+struct Group {
+    std::vector<double> largest;
+    size_t deepest = 1;
+    // Rows: the edge of each row facing the root. Columns: how far each column lies from
+    // the first.
+    std::vector<double> edge;
+
+    void layOut(Side side, double rootY, double rootHeight)
+    {
+        edge.assign(deepest + 1, 0);
+        switch (side) {
+        case Side::Down: // rows below the root start gapY under it
+            edge[1] = rootY + rootHeight + gapY;
+            for (size_t d = 2; d <= deepest; ++d)
+                edge[d] = edge[d - 1] + largest[d - 1] + gapY;
+            break;
+        case Side::Up: // rows above end gapY over it
+            edge[1] = rootY - gapY;
+            for (size_t d = 2; d <= deepest; ++d)
+                edge[d] = edge[d - 1] - largest[d - 1] - gapY;
+            break;
+        case Side::Left:
+        case Side::Right:
+            for (size_t d = 2; d <= deepest; ++d)
+                edge[d] = edge[d - 1] + largest[d - 1] + gapX;
+            break;
+        }
+    }
+
+    double at(size_t depth) const { return depth < edge.size() ? edge[depth] : 0; }
+};
+
 // One call's working tables, in two numberings. The cards are read once, in one pass,
 // into compact arrays indexed by node number (the cards in the order the deck holds
 // them, then the incoming cards). The tree under the root is then renumbered in
-// depth-first order, so that every subtree is one contiguous range and each layout walk
-// runs straight through the arrays; the positions are written out once at the end.
+// breadth-first order, so that each depth is one contiguous range, siblings are
+// neighbours, and each layout walk runs straight through the arrays, one depth after
+// another; the positions are written out once at the end.
 // Every walk is a loop, so a chain of any depth is fine; a card is listed under its one
 // parent only and the root under none, so a parent cycle cannot loop.
 class TidyTree {
@@ -208,24 +253,29 @@ public:
     {
         if (m_root < 0)
             return {};
-        m_position.assign(m_order.size(), QPointF());
-        m_position[0] = m_rootPosition;
+        measure();
+        place();
 
-        std::vector<int> groups[4];
-        for (int child = 1; child < m_end[0]; child = m_end[size_t(child)])
-            groups[int(sideOf(m_order[size_t(child)]))].push_back(child);
-
-        layOutRows(groups[int(Side::Down)], Side::Down);
-        layOutRows(groups[int(Side::Up)], Side::Up);
-        const auto [leftEdge, rightEdge] = horizontalExtent(groups[int(Side::Down)], groups[int(Side::Up)]);
-        layOutColumns(groups[int(Side::Left)], Side::Left, leftEdge - gapX);
-        layOutColumns(groups[int(Side::Right)], Side::Right, rightEdge + gapX);
-
-        // Every node of the walk belongs to the root or to one of the four groups.
+        // Every card of the walk is the root or belongs to one of the four groups; the
+        // columns' x waits for the extent of the rows, known only now.
+        const double leftEdge = m_extent.left - gapX;
+        const double rightEdge = m_extent.right + gapX;
         QHash<QUuid, QPointF> result;
         result.reserve(qsizetype(m_order.size()));
-        for (size_t at = 0; at < m_order.size(); ++at)
-            result.insert(m_ids[size_t(m_order[at])], m_position[at]);
+        result.insert(m_ids[size_t(m_root)], m_rootPosition);
+        for (size_t level = 1; level + 1 < m_levelStart.size(); ++level) {
+            const double leftOffset = m_group[int(Side::Left)].at(level);
+            const double rightOffset = m_group[int(Side::Right)].at(level);
+            for (size_t at = m_levelStart[level]; at < m_levelStart[level + 1]; ++at) {
+                QPointF position = m_position[at];
+                const int side = m_side[at];
+                if (side == int(Side::Left))
+                    position.setX(leftEdge - m_walkSize[at].width() - leftOffset);
+                else if (side == int(Side::Right))
+                    position.setX(rightEdge + rightOffset);
+                result.insert(m_ids[size_t(m_order[at])], position);
+            }
+        }
         return result;
     }
 
@@ -386,193 +436,169 @@ private:
         return table;
     }
 
-    // Numbers the root's tree depth first, children in sibling order: the root is 0,
-    // and the subtree of the node numbered n is n .. m_end[n] - 1, its children being
-    // n + 1, m_end[n + 1], and so on.
+    // Numbers the root's tree breadth first, children in sibling order: the root is 0,
+    // each depth is one contiguous range, and the children of one card are neighbours in
+    // it. Keeps each card's size, place of its parent, number of children and group in
+    // that order. A child of the root starts its group; the others inherit theirs.
+    // Children are copied a whole chunk at a time, the next card's overwriting what
+    // lies past the last one, so that the number of children rarely decides a branch.
     void renumber(const ChildTable& kids)
     {
-        const size_t count = m_ids.size();
-        m_order.reserve(count);
-        m_depth.reserve(count);
-        m_walkSize.reserve(count);
-        Table<int> parent(&m_memory); // by place in the walk
-        parent.reserve(count);
-        Table<std::pair<int, int>> stack(&m_memory); // node, its parent's place
-        stack.reserve(count);
-        stack.push_back({ m_root, -1 });
-        while (!stack.empty()) {
-            const auto [node, parentAt] = stack.back();
-            stack.pop_back();
-            m_order.push_back(node);
-            parent.push_back(parentAt);
-            m_depth.push_back(parentAt < 0 ? 0 : m_depth[size_t(parentAt)] + 1);
-            m_walkSize.push_back(m_size[size_t(node)]);
-            const int at = int(m_order.size()) - 1;
-            for (int k = kids.start[size_t(node) + 1] - 1; k >= kids.start[size_t(node)]; --k)
-                stack.push_back({ kids.list[size_t(k)], at });
+        constexpr int chunk = ChildTable::chunk;
+        const size_t slack = m_ids.size() + chunk;
+        m_order.resize(slack);
+        m_parentAt.resize(slack);
+        m_side.resize(slack);
+        m_walkSize.resize(slack);
+        m_kidCount.resize(slack);
+        m_order[0] = m_root;
+        m_walkSize[0] = m_size[size_t(m_root)];
+        m_levelStart.push_back(0);
+        size_t levelEnd = 1;
+        size_t tail = 1;
+        for (size_t at = 0; at < tail; ++at) {
+            if (at == levelEnd) {
+                m_levelStart.push_back(at);
+                levelEnd = tail;
+            }
+            const int first = kids.start[size_t(m_order[at])];
+            const int count = kids.start[size_t(m_order[at]) + 1] - first;
+            m_kidCount[at] = count;
+            for (int k = 0; k < chunk; ++k)
+                enter(tail + size_t(k), kids.list[size_t(first + k)], at);
+            for (int k = chunk; k < count; ++k)
+                enter(tail + size_t(k), kids.list[size_t(first + k)], at);
+            tail += size_t(count);
         }
-        m_end.resize(m_order.size());
-        for (size_t at = 0; at < m_order.size(); ++at)
-            m_end[at] = int(at) + 1;
-        for (size_t at = m_order.size() - 1; at > 0; --at)
-            m_end[size_t(parent[at])] = std::max(m_end[size_t(parent[at])], m_end[at]);
+        m_levelStart.push_back(tail);
+        // Depth 1 is always there, empty when the root has no children.
+        while (m_levelStart.size() < 3)
+            m_levelStart.push_back(tail);
+        for (size_t at = 1; at < m_levelStart[2]; ++at)
+            m_side[at] = char(sideOf(m_order[at]));
+        for (size_t at = m_levelStart[2]; at < tail; ++at)
+            m_side[at] = m_side[size_t(m_parentAt[at])];
+        for (auto* table : { &m_order, &m_parentAt, &m_kidCount })
+            table->resize(tail);
+        m_side.resize(tail);
+        m_walkSize.resize(tail);
     }
 
-    // The width of each subtree laid out in rows (or its height in columns): a card's own
-    // size, or its children's block when that is larger. Also keeps each children's
-    // block. Children are finished before their parents.
-    void computeSpans(std::span<const int> members, bool rows)
+    void enter(size_t at, int node, size_t parentAt)
     {
-        const double gap = rows ? gapX : gapY;
-        for (const int member : members) {
-            for (int at = m_end[size_t(member)] - 1; at >= member; --at) {
-                const QSizeF size = m_walkSize[size_t(at)];
-                const double own = rows ? size.width() : size.height();
-                if (m_end[size_t(at)] == at + 1) {
-                    m_span[size_t(at)] = own;
-                    continue;
-                }
-                double sum = 0;
-                int count = 0;
-                for (int child = at + 1; child < m_end[size_t(at)]; child = m_end[size_t(child)]) {
-                    sum += m_span[size_t(child)];
-                    ++count;
-                }
-                m_block[size_t(at)] = sum + double(count - 1) * gap;
-                m_span[size_t(at)] = std::max(own, m_block[size_t(at)]);
+        m_order[at] = node;
+        m_parentAt[at] = int(parentAt);
+        m_walkSize[at] = m_size[size_t(node)];
+    }
+
+    // Whichever of yes and no the condition picks, chosen without a branch: the
+    // conditions of the layout walks change from card to card with the shape of the
+    // tree, which the processor cannot predict.
+    static double pick(bool condition, double yes, double no)
+    {
+        const double both[2] = { no, yes };
+        return both[condition];
+    }
+
+    // Along a row group the cards are laid side by side by width, with gapX between
+    // subtrees; along a column group they are stacked by height, with gapY.
+    static bool isRow(int side) { return side == int(Side::Down) || side == int(Side::Up); }
+    static double gapAlong(int side) { return isRow(side) ? gapX : gapY; }
+    static double along(int side, QSizeF size) { return isRow(side) ? size.width() : size.height(); }
+    static double across(int side, QSizeF size) { return isRow(side) ? size.height() : size.width(); }
+
+    // Works up from the deepest cards, so that a card's children are done before it:
+    // each subtree's span along its group (the card's own extent, or its children's
+    // block when that is larger), each children's block, and each group's largest
+    // extent across at every depth. A card adds its span to its parent's sum after its
+    // elder siblings, as the sum runs in sibling order.
+    void measure()
+    {
+        const size_t count = m_order.size();
+        const size_t levels = m_levelStart.size() - 1;
+        m_span.assign(count, 0);
+        m_block.assign(count, 0); // each card's children's sum, then its block
+        for (Group& group : m_group)
+            group.largest.assign(levels, 0);
+        m_group[int(Side::Left)].largest.assign(levels, narrowestColumn);
+        m_group[int(Side::Right)].largest.assign(levels, narrowestColumn);
+        for (size_t level = levels - 1; level >= 1; --level) {
+            for (size_t at = m_levelStart[level]; at < m_levelStart[level + 1]; ++at) {
+                const int side = m_side[at];
+                Group& group = m_group[side];
+                const QSizeF size = m_walkSize[at];
+                group.largest[level] = std::max(group.largest[level], across(side, size));
+                group.deepest = std::max(group.deepest, level);
+                const double own = along(side, size);
+                const int kids = m_kidCount[at];
+                const double block = m_block[at] + double(kids - 1) * gapAlong(side);
+                m_block[at] = block; // a card without children never reads its block
+                const double span = pick(kids > 0, std::max(own, block), own);
+                m_span[at] = span;
+                m_block[size_t(m_parentAt[at])] += span;
             }
         }
     }
 
-    // The width of siblings' subtrees side by side (or their height stacked).
-    double groupSpan(std::span<const int> members, double gap) const
+    // Lays every group out from the root down, one depth at a time: the children of the
+    // root from their group's start, each card centred over its subtree and each
+    // children's block centred under its card. Rows get their place across from their
+    // depth; columns only their place along, as their x depends on the rows' extent.
+    void place()
     {
-        double sum = 0;
-        for (const int member : members)
-            sum += m_span[size_t(member)];
-        return sum + double(members.size() - 1) * gap;
-    }
-
-    // Lays the members' subtrees out along the group from start, each card centred over
-    // its subtree and its children's block centred under it. across gives a card's
-    // coordinate across the group from its depth and size.
-    template<class Across>
-    void placeAlong(std::span<const int> members, double start, bool rows, const Across& across)
-    {
-        const double gap = rows ? gapX : gapY;
-        double cursor = start;
-        for (const int member : members) {
-            m_start[size_t(member)] = cursor;
-            cursor += m_span[size_t(member)] + gap;
-        }
-        for (const int member : members) {
-            for (int at = member; at < m_end[size_t(member)]; ++at) {
-                const QSizeF size = m_walkSize[size_t(at)];
-                const double own = rows ? size.width() : size.height();
-                const double along = m_start[size_t(at)] + (m_span[size_t(at)] - own) / 2;
-                const double other = across(m_depth[size_t(at)], size);
-                m_position[size_t(at)] = rows ? QPointF(along, other) : QPointF(other, along);
-                if (m_end[size_t(at)] == at + 1)
-                    continue;
-                double childCursor = m_start[size_t(at)] + (m_span[size_t(at)] - m_block[size_t(at)]) / 2;
-                for (int child = at + 1; child < m_end[size_t(at)]; child = m_end[size_t(child)]) {
-                    m_start[size_t(child)] = childCursor;
-                    childCursor += m_span[size_t(child)] + gap;
-                }
-            }
-        }
-    }
-
-    void prepareWalk()
-    {
-        if (m_span.empty()) {
-            m_span.assign(m_order.size(), 0);
-            m_block.assign(m_order.size(), 0);
-            m_start.assign(m_order.size(), 0);
-        }
-    }
-
-    // The largest extent of the cards at each depth of the members' subtrees (at least
-    // least), from depth 1 to the deepest.
-    template<class Extent>
-    std::vector<double> largestPerDepth(
-        std::span<const int> members, double least, const Extent& extent) const
-    {
-        std::vector<double> largest(2, least);
-        for (const int member : members) {
-            for (int at = member; at < m_end[size_t(member)]; ++at) {
-                const size_t depth = size_t(m_depth[size_t(at)]);
-                if (depth >= largest.size())
-                    largest.resize(depth + 1, least);
-                largest[depth] = std::max(largest[depth], extent(m_walkSize[size_t(at)]));
-            }
-        }
-        return largest;
-    }
-
-    void layOutRows(std::span<const int> members, Side side)
-    {
-        if (members.empty())
-            return;
-        prepareWalk();
-        const std::vector<double> rowHeight
-            = largestPerDepth(members, 0, [](QSizeF size) { return size.height(); });
-        const size_t deepest = rowHeight.size() - 1;
         const QSizeF root = m_walkSize[0];
-        // The edge of each row facing the root: its top below the root, its bottom above.
-        std::vector<double> edge(deepest + 1, 0);
-        edge[1] = side == Side::Down ? m_rootPosition.y() + root.height() + gapY : m_rootPosition.y() - gapY;
-        for (size_t d = 2; d <= deepest; ++d)
-            edge[d] = side == Side::Down ? edge[d - 1] + rowHeight[d - 1] + gapY
-                                         : edge[d - 1] - rowHeight[d - 1] - gapY;
+        m_extent = { m_rootPosition.x(), m_rootPosition.x() + root.width() };
+        double cursor[4];
+        for (int side = 0; side < 4; ++side) {
+            Group& group = m_group[side];
+            double sum = 0;
+            int members = 0;
+            for (size_t at = m_levelStart[1]; at < m_levelStart[2]; ++at) {
+                if (m_side[at] == side) {
+                    sum += m_span[at];
+                    ++members;
+                }
+            }
+            const double span = sum + double(members - 1) * gapAlong(side);
+            cursor[side] = isRow(side) ? m_rootPosition.x() + root.width() / 2 - span / 2
+                                       : m_rootPosition.y() + root.height() / 2 - span / 2;
+            group.layOut(Side(side), m_rootPosition.y(), root.height());
+        }
 
-        computeSpans(members, true);
-        const double span = groupSpan(members, gapX);
-        placeAlong(
-            members, m_rootPosition.x() + root.width() / 2 - span / 2, true, [&](int depth, QSizeF size) {
-                return side == Side::Down ? edge[size_t(depth)] : edge[size_t(depth)] - size.height();
-            });
-    }
-
-    void layOutColumns(std::span<const int> members, Side side, double edge)
-    {
-        if (members.empty())
-            return;
-        prepareWalk();
-        const std::vector<double> columnWidth
-            = largestPerDepth(members, narrowestColumn, [](QSizeF size) { return size.width(); });
-        const size_t deepest = columnWidth.size() - 1;
-        std::vector<double> offset(deepest + 1, 0);
-        for (size_t d = 2; d <= deepest; ++d)
-            offset[d] = offset[d - 1] + columnWidth[d - 1] + gapX;
-
-        computeSpans(members, false);
-        const double total = groupSpan(members, gapY);
-        const QSizeF root = m_walkSize[0];
-        placeAlong(
-            members, m_rootPosition.y() + root.height() / 2 - total / 2, false, [&](int depth, QSizeF size) {
-                return side == Side::Left ? edge - size.width() - offset[size_t(depth)]
-                                          : edge + offset[size_t(depth)];
-            });
-    }
-
-    // The left and right edges of the root and the row groups.
-    std::pair<double, double> horizontalExtent(std::span<const int> down, std::span<const int> up) const
-    {
-        double left = m_rootPosition.x();
-        double right = m_rootPosition.x() + m_walkSize[0].width();
-        for (const std::span<const int> group : { down, up }) {
-            for (const int member : group) {
-                for (int at = member; at < m_end[size_t(member)]; ++at) {
-                    const double x = m_position[size_t(at)].x();
-                    if (x < left)
-                        left = x;
-                    if (x + m_walkSize[size_t(at)].width() > right)
-                        right = x + m_walkSize[size_t(at)].width();
+        m_position.resize(m_order.size());
+        m_position[0] = m_rootPosition;
+        for (size_t level = 1; level + 1 < m_levelStart.size(); ++level) {
+            double previousStart = 0;
+            for (size_t at = m_levelStart[level]; at < m_levelStart[level + 1]; ++at) {
+                const int side = m_side[at];
+                const QSizeF size = m_walkSize[at];
+                double start;
+                if (level == 1) {
+                    start = cursor[side];
+                    cursor[side] += m_span[at] + gapAlong(side);
+                } else {
+                    // The eldest child starts where its parent's block starts, the others
+                    // one gap after their elder sibling's subtree.
+                    const double blockStart = m_block[size_t(m_parentAt[at])];
+                    const double next = previousStart + (m_span[at - 1] + gapAlong(side));
+                    start = pick(m_parentAt[at] != m_parentAt[at - 1], blockStart, next);
+                }
+                previousStart = start;
+                const double alongAt = start + (m_span[at] - along(side, size)) / 2;
+                // From here on a card's block slot holds where its children's block starts.
+                m_block[at] = start + (m_span[at] - m_block[at]) / 2;
+                if (isRow(side)) {
+                    const double edge = m_group[side].at(level);
+                    m_position[at] = { alongAt, side == int(Side::Down) ? edge : edge - size.height() };
+                    if (alongAt < m_extent.left)
+                        m_extent.left = alongAt;
+                    if (alongAt + size.width() > m_extent.right)
+                        m_extent.right = alongAt + size.width();
+                } else {
+                    m_position[at] = { 0, alongAt };
                 }
             }
         }
-        return { left, right };
     }
 
     size_t m_tableBytes;
@@ -594,15 +620,18 @@ private:
     int m_root = -1;
     QPointF m_rootPosition;
 
-    // By place in the depth-first walk.
+    // By place in the breadth-first walk.
     Table<int> m_order { &m_memory }; // node number
-    Table<int> m_depth { &m_memory };
-    Table<int> m_end { &m_memory };
+    Table<int> m_parentAt { &m_memory };
+    Table<int> m_kidCount { &m_memory };
+    Table<char> m_side { &m_memory };
     Table<QSizeF> m_walkSize { &m_memory };
     Table<double> m_span { &m_memory };
     Table<double> m_block { &m_memory };
-    Table<double> m_start { &m_memory };
     Table<QPointF> m_position { &m_memory };
+    std::vector<size_t> m_levelStart; // where each depth begins, and the end
+    Group m_group[4]; // by Side
+    Extent m_extent {};
 };
 
 bool offTidyPlace(const Card& card, QPointF tidy)
