@@ -63,28 +63,37 @@ bool strictlyOpposite(double a, double b)
     return (a > 0 && b < 0) || (a < 0 && b > 0);
 }
 
-} // namespace
-
-QList<qint64> Obstacles::cells(const QRectF& rect)
+// Calls f with the key of every cell rect touches, column by column; with none for a
+// rectangle too large, too far out or not finite. Every question and every entry goes
+// through here, so it walks the cells without building a list of them.
+template<class F>
+void forEachCell(const QRectF& rect, const F& f)
 {
     const auto c0 = cellOf(rect.left());
     const auto c1 = cellOf(rect.right());
     const auto r0 = cellOf(rect.top());
     const auto r1 = cellOf(rect.bottom());
-    if (!c0 || !c1 || !r0 || !r1 || *c1 - *c0 >= maxCellSpan || *r1 - *r0 >= maxCellSpan)
-        return {};
-    QList<qint64> keys;
-    if (*c1 >= *c0 && *r1 >= *r0)
-        keys.reserve((*c1 - *c0 + 1) * (*r1 - *r0 + 1));
+    if (!c0 || !c1 || !r0 || !r1 || *c1 - *c0 >= Obstacles::maxCellSpan || *r1 - *r0 >= Obstacles::maxCellSpan)
+        return;
     for (qint64 column = *c0; column <= *c1; ++column)
         for (qint64 row = *r0; row <= *r1; ++row)
-            keys.append(cellKey(column, row));
+            f(cellKey(column, row));
+}
+
+} // namespace
+
+QList<qint64> Obstacles::cells(const QRectF& rect)
+{
+    QList<qint64> keys;
+    forEachCell(rect, [&](qint64 key) { keys.append(key); });
     return keys;
 }
 
 Obstacles::Obstacles(const Project& project, const QList<QRectF>& reserved, const QSet<QUuid>& excluding)
 {
     m_rects.reserve(project.cards.size() + reserved.size());
+    // Cards of ordinary size on a table with some room between them: about a cell each.
+    m_grid.reserve(project.cards.size() + reserved.size());
     for (const Card& card : project.cards) {
         if (!excluding.contains(card.id))
             add(card.id, card.frame());
@@ -97,18 +106,17 @@ void Obstacles::add(std::optional<QUuid> id, const QRectF& rect)
 {
     const int index = int(m_rects.size());
     m_rects.append({ id, rect });
-    for (const qint64 key : cells(rect))
-        m_grid[key].append(index);
+    forEachCell(rect, [&](qint64 key) { m_grid[key].append(index); });
 }
 
 QList<int> Obstacles::near(const QRectF& rect) const
 {
     QList<int> found;
-    for (const qint64 key : cells(rect)) {
+    forEachCell(rect, [&](qint64 key) {
         const auto it = m_grid.constFind(key);
         if (it != m_grid.constEnd())
             found.append(*it);
-    }
+    });
     // The answers do not depend on the order, so sorting is enough to drop an obstacle
     // that spans several cells down to one entry.
     std::sort(found.begin(), found.end());
@@ -121,15 +129,21 @@ bool Obstacles::isFree(const QRectF& rect, double clearance) const
     const QRectF area = grown(rect, clearance);
     // An obstacle spanning several cells may be tested more than once; the answer is
     // the same, and this is the hot path of every ring search.
-    for (const qint64 key : cells(area)) {
+    bool free = true;
+    forEachCell(area, [&](qint64 key) {
+        if (!free)
+            return;
         const auto it = m_grid.constFind(key);
         if (it == m_grid.constEnd())
-            continue;
-        for (const int index : *it)
-            if (overlaps(m_rects.at(index).rect, area))
-                return false;
-    }
-    return true;
+            return;
+        for (const int index : *it) {
+            if (overlaps(m_rects.at(index).rect, area)) {
+                free = false;
+                return;
+            }
+        }
+    });
+    return free;
 }
 
 int Obstacles::countCrossed(const QRectF& from, const QRectF& to, std::optional<double> fromY,
