@@ -10,7 +10,6 @@
 #include <cstring>
 #include <memory>
 #include <memory_resource>
-#include <span>
 #include <vector>
 
 namespace qh::TidyLayout {
