@@ -477,8 +477,9 @@ private:
             m_side[at] = char(sideOf(m_order[at]));
         for (size_t at = m_levelStart[2]; at < tail; ++at)
             m_side[at] = m_side[size_t(m_parentAt[at])];
-        for (auto* table : { &m_order, &m_parentAt, &m_kidCount })
-            table->resize(tail);
+        m_order.resize(tail);
+        m_parentAt.resize(tail);
+        m_kidCount.resize(tail);
         m_side.resize(tail);
         m_walkSize.resize(tail);
     }
