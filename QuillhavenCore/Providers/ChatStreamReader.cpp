@@ -29,6 +29,17 @@ QByteArray trimmedPayload(QByteArrayView payload)
     return payload.toByteArray();
 }
 
+// The event as an error reply the failure mapper reads: with an "error" member holding
+// the server's message when it is a string.
+QJsonObject asErrorReply(QJsonObject event, const QJsonValue& message)
+{
+    QJsonObject error;
+    if (message.isString())
+        error.insert(QLatin1StringView("message"), message);
+    event.insert(QLatin1StringView("error"), error);
+    return event;
+}
+
 } // namespace
 
 ChatStreamReader::State ChatStreamReader::feed(QByteArrayView bytes, const TextCallback& onText)
@@ -81,15 +92,19 @@ void ChatStreamReader::readLine(QByteArrayView line, const TextCallback& onText)
 
 void ChatStreamReader::readEvent(const QJsonObject& event, const TextCallback& onText)
 {
-    if (event.contains(QLatin1StringView("error"))) {
-        m_errorEvent = event;
-        m_state = State::Failed;
-        return;
-    }
+    if (event.contains(QLatin1StringView("error")))
+        return fail(event);
+    // Some servers (vLLM among them) send their whole error response as an event.
+    if (event.value(QLatin1StringView("object")).toString() == QLatin1StringView("error"))
+        return fail(asErrorReply(event, event.value(QLatin1StringView("message"))));
     const auto choices = ChatReplyReader::objects(event.value(QLatin1StringView("choices")));
     if (!choices || choices->isEmpty())
         return;
     const QJsonObject& choice = choices->first();
+    // Others end the choice with the reason "error" and say nothing more; the text so far
+    // is then no reply.
+    if (choice.value(QLatin1StringView("finish_reason")).toString() == QLatin1StringView("error"))
+        return fail(asErrorReply(event, QJsonValue()));
     const QJsonValue deltaValue = choice.value(QLatin1StringView("delta"));
     if (!deltaValue.isObject())
         return;
@@ -110,6 +125,12 @@ void ChatStreamReader::readEvent(const QJsonObject& event, const TextCallback& o
     m_text += piece;
     if (onText)
         onText(m_text);
+}
+
+void ChatStreamReader::fail(QJsonObject errorEvent)
+{
+    m_errorEvent = std::move(errorEvent);
+    m_state = State::Failed;
 }
 
 } // namespace qh

@@ -22,7 +22,7 @@ public:
         Reading,
         // The end marker arrived; later bytes are ignored.
         Ended,
-        // An event carried an error object (see `errorEvent`); later bytes are ignored.
+        // An event reported a failure (see `errorEvent`); later bytes are ignored.
         Failed,
     };
 
@@ -40,12 +40,16 @@ public:
 
     State state() const { return m_state; }
     const QString& text() const { return m_text; }
-    // The whole event that carried an "error" member, once the state is Failed.
+    // Once the state is Failed, the event that reported the failure as an error reply:
+    // an event with an "error" member as it came; an error response sent as an event
+    // ("object": "error") or a choice that finished with the reason "error", with an
+    // "error" member added that holds the server's message where there was one.
     const QJsonObject& errorEvent() const { return m_errorEvent; }
 
 private:
     void readLine(QByteArrayView line, const TextCallback& onText);
     void readEvent(const QJsonObject& event, const TextCallback& onText);
+    void fail(QJsonObject errorEvent);
 
     CitationBox& m_citations;
     QByteArray m_unfinishedLine;

@@ -264,12 +264,18 @@ TEST_F(ChatCompletionsProviderTest, ReadsStreamedErrorsAndEmptyStreams)
         "\n\n" }));
     server.enqueue(ScriptedReply::events({ R"(data: {"error":{"message":"Upstream died"}})"
                                            "\n\n" }));
+    server.enqueue(ScriptedReply::events({ event("x"),
+        R"(data: {"object":"error","message":"Out of memory","code":400})"
+        "\r\n\r\n" }));
+    server.enqueue(ScriptedReply::events({ event("x"),
+        R"(data: {"choices":[{"index":0,"delta":{},"finish_reason":"error"}]})"
+        "\n\n" }));
     server.enqueue(ScriptedReply::events({ ": keep-alive\n\n", "data: [DONE]\n\n" }));
     // Read no further than 64,000 bytes, the cut-off object then no longer parses.
     server.enqueue(
         ScriptedReply::whole(500, R"({"error":{"message":"x"},"pad":")" + QByteArray(100'000, 'p') + "\"}"));
     const AIError expected[] = { AIError::noCredits(), AIError::server("Upstream died"),
-        AIError::unreadable(), AIError::server("") };
+        AIError::server("Out of memory"), AIError::server(""), AIError::unreadable(), AIError::server("") };
     for (const AIError& error : expected) {
         const auto result = onWorker(
             [&] { return provider(openRouterConfig()).complete(dealRequest(), [](const QString&) {}, {}); });

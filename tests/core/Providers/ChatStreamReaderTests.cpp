@@ -21,6 +21,7 @@ struct Outcome {
     QString text;
     QStringList partials;
     QList<WebCitation> citations;
+    QJsonObject errorEvent;
 
     bool operator==(const Outcome&) const = default;
 };
@@ -34,13 +35,34 @@ Outcome readInPieces(Split split)
     const auto onText = [&](const QString& text) { partials.append(text); };
     split([&](QByteArrayView piece) { reader.feed(piece, onText); });
     reader.finish(onText);
-    return { reader.state(), reader.text(), partials, citations.all() };
+    return { reader.state(), reader.text(), partials, citations.all(), reader.errorEvent() };
+}
+
+// Reads the stream whole, then cut in two at every byte and byte by byte, and expects
+// the same outcome each time.
+Outcome readWherever(const QByteArray& stream)
+{
+    const Outcome whole = readInPieces([&](auto feed) { feed(stream); });
+    for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
+        const Outcome split = readInPieces([&](auto feed) {
+            feed(QByteArrayView(stream).first(cut));
+            feed(QByteArrayView(stream).sliced(cut));
+        });
+        EXPECT_EQ(split, whole) << "cut at byte " << cut;
+        if (split != whole)
+            break;
+    }
+    const Outcome byteByByte = readInPieces([&](auto feed) {
+        for (qsizetype i = 0; i < stream.size(); ++i)
+            feed(QByteArrayView(stream).sliced(i, 1));
+    });
+    EXPECT_EQ(byteByByte, whole);
+    return whole;
 }
 
 TEST(ChatStreamReader, ReadsTheSameWhereverTheBytesAreSplit)
 {
-    const QByteArray stream = fixture("stream.sse");
-    const Outcome whole = readInPieces([&](auto feed) { feed(stream); });
+    const Outcome whole = readWherever(fixture("stream.sse"));
 
     const QString reply = QStringLiteral("{\"cards\":[\"Hé\"]}   ");
     EXPECT_EQ(whole.state, ChatStreamReader::State::Ended);
@@ -52,19 +74,17 @@ TEST(ChatStreamReader, ReadsTheSameWhereverTheBytesAreSplit)
         { "https://b.example", "", "", std::nullopt, std::nullopt },
     };
     EXPECT_EQ(whole.citations, pages);
+}
 
-    for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
-        const Outcome split = readInPieces([&](auto feed) {
-            feed(QByteArrayView(stream).first(cut));
-            feed(QByteArrayView(stream).sliced(cut));
-        });
-        ASSERT_EQ(split, whole) << "cut at byte " << cut;
-    }
-    const Outcome byteByByte = readInPieces([&](auto feed) {
-        for (qsizetype i = 0; i < stream.size(); ++i)
-            feed(QByteArrayView(stream).sliced(i, 1));
-    });
-    EXPECT_EQ(byteByByte, whole);
+// vLLM sends its error response as one more event of a stream that began with 200, in
+// lines ended by carriage return and line feed; what came before it is no reply.
+TEST(ChatStreamReader, StopsAtAnErrorResponseSentAsAnEvent)
+{
+    const Outcome whole = readWherever(fixture("stream-error-object.sse"));
+    EXPECT_EQ(whole.state, ChatStreamReader::State::Failed);
+    EXPECT_EQ(whole.text, "{\"cards\":[");
+    EXPECT_EQ(whole.errorEvent.value("error").toObject(),
+        (QJsonObject { { "message", "The engine stopped: out of memory" } }));
 }
 
 struct LineCase {
@@ -98,6 +118,25 @@ TEST(ChatStreamReader, JudgesEachLineByItsPayload)
                   "\n"
                 + "data: " + piece + "\n",
             State::Failed, "x" },
+        { "error response sent as an event",
+            "data: " + piece + "\r\n"
+                + R"(data: {"object":"error","message":"boom","code":400})"
+                  "\r\n"
+                + "data: " + piece + "\r\n",
+            State::Failed, "x" },
+        { "an object that is not \"error\" is an event",
+            R"(data: {"object":"chat.completion.chunk","choices":[{"delta":{"content":"x"}}]})"
+            "\n",
+            State::Reading, "x" },
+        { "choice finished with the reason error",
+            "data: " + piece + "\n"
+                + R"(data: {"choices":[{"index":0,"delta":{"content":"y"},"finish_reason":"error"}]})"
+                  "\n",
+            State::Failed, "x" },
+        { "choice finished normally",
+            R"(data: {"choices":[{"delta":{"content":"x"},"finish_reason":"stop"}]})"
+            "\n",
+            State::Reading, "x" },
         { "bare carriage returns do not end lines", "data: " + piece + "\rdata: " + piece + "\n",
             State::Reading, "" },
     };
@@ -109,14 +148,29 @@ TEST(ChatStreamReader, JudgesEachLineByItsPayload)
     }
 }
 
-TEST(ChatStreamReader, KeepsTheEventThatCarriedAnError)
+TEST(ChatStreamReader, HandsOnEachFailureAsAnErrorObject)
 {
-    CitationBox citations;
-    ChatStreamReader reader(citations);
-    reader.feed(R"(data: {"error":{"message":"Rate limited","code":429}})"
-                "\n");
-    EXPECT_EQ(reader.state(), ChatStreamReader::State::Failed);
-    EXPECT_EQ(reader.errorEvent().value("error").toObject().value("code").toInt(), 429);
+    struct FailureCase {
+        const char* name;
+        QByteArray event;
+        QJsonObject error;
+    };
+    const FailureCase cases[] = {
+        { "error member as it came", R"({"error":{"message":"Rate limited","code":429}})",
+            { { "message", "Rate limited" }, { "code", 429 } } },
+        { "error response: its message, not its code", R"({"object":"error","message":"boom","code":400})",
+            { { "message", "boom" } } },
+        { "error response without a message", R"({"object":"error","message":7})", {} },
+        { "finish reason error", R"({"choices":[{"delta":{},"finish_reason":"error"}]})", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CitationBox citations;
+        ChatStreamReader reader(citations);
+        reader.feed("data: " + c.event + "\n");
+        EXPECT_EQ(reader.state(), ChatStreamReader::State::Failed);
+        EXPECT_EQ(reader.errorEvent().value("error").toObject(), c.error);
+    }
 }
 
 TEST(ChatStreamReader, SkipsAnnotationsOfEventsWithoutADelta)
