@@ -60,7 +60,7 @@ QString AIError::detail() const
     case Kind::NotSignedIn:
         return m_hint;
     case Kind::MissingKey:
-        return QStringLiteral("Quillhaven uses your own OpenRouter key. It stays in your Keychain.");
+        return QStringLiteral("Quillhaven uses your own OpenRouter key. It stays in your keyring.");
     case Kind::InvalidKey:
         return QStringLiteral("Check the key in Settings → Model.");
     case Kind::NoCredits:

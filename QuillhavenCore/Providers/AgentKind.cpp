@@ -14,11 +14,11 @@ struct AgentFacts {
 const AgentFacts& factsOf(AgentKind kind)
 {
     static const AgentFacts claudeCode { "Claude Code", "claude", "npm install -g @anthropic-ai/claude-code",
-        "Run `claude` once in Terminal and sign in with your Claude account." };
+        "Run `claude` once in a terminal and sign in with your Claude account." };
     static const AgentFacts codex { "Codex", "codex", "npm install -g @openai/codex",
-        "Run `codex login` once in Terminal." };
+        "Run `codex login` once in a terminal." };
     static const AgentFacts gemini { "Gemini CLI", "gemini", "npm install -g @google/gemini-cli",
-        "Run `gemini` once in Terminal and sign in with Google." };
+        "Run `gemini` once in a terminal and sign in with Google." };
     switch (kind) {
     case AgentKind::ClaudeCode:
         return claudeCode;

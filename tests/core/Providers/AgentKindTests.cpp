@@ -19,11 +19,11 @@ TEST(AgentKind, EachAgentCarriesItsWordsAndTexts)
     const Case cases[] = {
         { AgentKind::ClaudeCode, "claudeCode", "Claude Code", "claude",
             "npm install -g @anthropic-ai/claude-code",
-            "Run `claude` once in Terminal and sign in with your Claude account." },
+            "Run `claude` once in a terminal and sign in with your Claude account." },
         { AgentKind::Codex, "codex", "Codex", "codex", "npm install -g @openai/codex",
-            "Run `codex login` once in Terminal." },
+            "Run `codex login` once in a terminal." },
         { AgentKind::Gemini, "gemini", "Gemini CLI", "gemini", "npm install -g @google/gemini-cli",
-            "Run `gemini` once in Terminal and sign in with Google." },
+            "Run `gemini` once in a terminal and sign in with Google." },
     };
     QList<AgentKind> listed;
     for (const Case& c : cases) {
