@@ -5,8 +5,6 @@
 #include "Context/SharedMemo.h"
 
 #include <QCryptographicHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <memory>
@@ -153,12 +151,7 @@ QString buildSummary(const BuildRun& run)
 
 QByteArray canonicalJson(const QJsonValue& value)
 {
-    if (value.isUndefined())
-        return QByteArray();
-    // A document holds only arrays and objects: write the value inside an array and take
-    // the brackets off again.
-    const QByteArray wrapped = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
+    return Json::serializeValue(value);
 }
 
 QString digest(const QJsonValue& value)

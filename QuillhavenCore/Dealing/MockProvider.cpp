@@ -2,9 +2,9 @@
 
 #include "Dealing/Prompts.h"
 #include "Dealing/Text.h"
+#include "Support/Json.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -157,7 +157,7 @@ Expected<QString, AIError> MockProvider::complete(
 {
     if (m_delay > 0 && !m_pause(std::chrono::nanoseconds(qint64(m_delay * 1e9)), token))
         return Unexpected(AIError::cancelled());
-    const QString reply = QString::fromUtf8(QJsonDocument(replyFor(request)).toJson(QJsonDocument::Compact));
+    const QString reply = QString::fromUtf8(Json::serialize(replyFor(request)));
     if (onPartial) {
         const QList<qsizetype> offsets = Text::characterOffsets(reply);
         const qsizetype n = offsets.size() - 1;

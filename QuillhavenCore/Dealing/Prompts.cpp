@@ -1,8 +1,8 @@
 #include "Dealing/Prompts.h"
 
 #include "Context/ContextCompiler.h"
+#include "Support/Json.h"
 
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 namespace qh::Prompts {
@@ -154,7 +154,7 @@ int estimatedTokens(const QString& text)
 int providerOverhead(const QJsonObject& schema)
 {
     // Object keys come out sorted and without spacing, as the back ends send the schema.
-    const QString json = QString::fromUtf8(QJsonDocument(schema).toJson(QJsonDocument::Compact));
+    const QString json = QString::fromUtf8(Json::serialize(schema));
     return estimatedTokens(QStringLiteral("\n\n") + jsonFallback(json)) + 32;
 }
 

@@ -3,6 +3,7 @@
 #include "Providers/ChatReplyReader.h"
 #include "Providers/ChatRequestWriter.h"
 #include "Providers/ChatStreamReader.h"
+#include "Support/Json.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -101,8 +102,7 @@ Expected<QString, ChatFailure> ChatCompletionsProvider::send(const AIRequest& re
 
     const QNetworkRequest networkRequest = ChatRequestWriter::networkRequest(m_config);
     const QByteArray body
-        = QJsonDocument(ChatRequestWriter::body(m_config, request, structured, bool(onPartial)))
-              .toJson(QJsonDocument::Compact);
+        = Json::serialize(ChatRequestWriter::body(m_config, request, structured, bool(onPartial)));
     if (onPartial)
         return exchangeStreamed(networkRequest, body, structured, request.citations(), onPartial, token);
     return exchangeWhole(networkRequest, body, structured, request.citations(), token);

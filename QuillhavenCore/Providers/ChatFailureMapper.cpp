@@ -1,6 +1,7 @@
 #include "Providers/ChatFailureMapper.h"
 
-#include <QJsonDocument>
+#include "Support/Json.h"
+
 #include <QTextBoundaryFinder>
 
 #include <cmath>
@@ -107,7 +108,7 @@ QString ChatFailureMapper::withoutKey(QString text) const
 
 QByteArray ChatFailureMapper::diagnosticLine(int code, const std::optional<QJsonObject>& json) const
 {
-    const QByteArray object = QJsonDocument(json.value_or(QJsonObject())).toJson(QJsonDocument::Compact);
+    const QByteArray object = Json::serialize(json.value_or(QJsonObject()));
     return "AI ERROR " + QByteArray::number(code) + ": " + withoutKey(QString::fromUtf8(object)).toUtf8()
         + '\n';
 }

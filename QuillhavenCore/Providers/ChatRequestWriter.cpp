@@ -1,9 +1,9 @@
 #include "Providers/ChatRequestWriter.h"
 
 #include "Providers/Site.h"
+#include "Support/Json.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 
 namespace qh::ChatRequestWriter {
 
@@ -95,7 +95,7 @@ QJsonObject body(const ProviderConfig& config, const AIRequest& request, bool st
 
 QString plainSystemText(const AIRequest& request)
 {
-    const QString schema = QString::fromUtf8(QJsonDocument(request.schema).toJson(QJsonDocument::Compact));
+    const QString schema = QString::fromUtf8(Json::serialize(request.schema));
     return request.system
         + QStringLiteral("\n\nRespond with exactly one valid JSON object matching this JSON schema:\n")
         + schema

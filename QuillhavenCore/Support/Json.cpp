@@ -21,4 +21,14 @@ QByteArray serialize(const QJsonObject& object, Layout layout)
         layout == Layout::Compact ? QJsonDocument::Compact : QJsonDocument::Indented);
 }
 
+QByteArray serializeValue(const QJsonValue& value)
+{
+    if (value.isUndefined())
+        return QByteArray();
+    // A document holds only arrays and objects: write the value inside an array and take
+    // the brackets off again.
+    const QByteArray wrapped = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
 } // namespace qh::Json

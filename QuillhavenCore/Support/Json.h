@@ -19,6 +19,10 @@ Expected<QJsonObject, JsonError> parseObject(const QByteArray& bytes);
 
 QByteArray serialize(const QJsonObject& object, Layout layout = Layout::Compact);
 
+// Any value written alone and compact, as it would stand inside a document (a string
+// with its quotes, a number as a number); nothing for an undefined value.
+QByteArray serializeValue(const QJsonValue& value);
+
 template<class T>
 Expected<T, JsonError> decodeValue(const QJsonValue& value, const JsonContext& context = {})
 {
