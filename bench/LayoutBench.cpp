@@ -79,8 +79,7 @@ Project treeDeck(int count, ushort deck = 0)
     Project project;
     Sequence random(12345 + deck);
     for (int n = 0; n < count; ++n) {
-        const Card card
-            = makeCard(n, 0, 0, n == 0 ? std::nullopt : std::optional<int>(random.next(n)), deck);
+        const Card card = makeCard(n, 0, 0, n == 0 ? std::nullopt : std::optional<int>(random.next(n)), deck);
         project.cards.insert(card.id, card);
     }
     return project;

@@ -145,7 +145,8 @@ void BM_DecodeProject10k(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         auto project = Json::decode<Project>(bytes);
         benchmark::DoNotOptimize(project);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         total += seconds;
         state.SetIterationTime(seconds);
     }

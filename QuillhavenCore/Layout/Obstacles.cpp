@@ -73,7 +73,8 @@ void forEachCell(const QRectF& rect, const F& f)
     const auto c1 = cellOf(rect.right());
     const auto r0 = cellOf(rect.top());
     const auto r1 = cellOf(rect.bottom());
-    if (!c0 || !c1 || !r0 || !r1 || *c1 - *c0 >= Obstacles::maxCellSpan || *r1 - *r0 >= Obstacles::maxCellSpan)
+    if (!c0 || !c1 || !r0 || !r1 || *c1 - *c0 >= Obstacles::maxCellSpan
+        || *r1 - *r0 >= Obstacles::maxCellSpan)
         return;
     for (qint64 column = *c0; column <= *c1; ++column)
         for (qint64 row = *r0; row <= *r1; ++row)
