@@ -9,24 +9,24 @@ namespace qh {
 namespace {
 
 using test::editedJson;
-using test::sampleId;
+using test::testId;
 
 CanvasProposal sampleProposal()
 {
     CanvasProposal proposal;
-    proposal.id = sampleId(1);
+    proposal.id = testId(1);
     proposal.summary = QStringLiteral("Tie the threads together");
-    proposal.runID = sampleId(2);
+    proposal.runID = testId(2);
     CanvasProposal::Change connect;
     connect.op = CanvasProposal::Kind::Connect;
-    connect.from = sampleId(3);
-    connect.to = sampleId(4);
+    connect.from = testId(3);
+    connect.to = testId(4);
     connect.cards = QList<QUuid> {};
     connect.reason = QStringLiteral("Same question");
     CanvasProposal::Change branch;
     branch.op = CanvasProposal::Kind::Branch;
-    branch.from = sampleId(3);
-    branch.cards = QList<QUuid> { sampleId(4), sampleId(4) };
+    branch.from = testId(3);
+    branch.cards = QList<QUuid> { testId(4), testId(4) };
     CanvasDraft draft;
     draft.type = CardKind::Counterpoint;
     draft.title = QStringLiteral("It may not scale");
@@ -44,7 +44,7 @@ CanvasProposal sampleProposal()
 
 AgentAsk sampleReview()
 {
-    AgentAsk ask = AgentAsk::make(AgentAsk::Kind::Question, sampleId(2), AgentKind::Codex);
+    AgentAsk ask = AgentAsk::make(AgentAsk::Kind::Question, testId(2), AgentKind::Codex);
     ask.answer = QStringLiteral("Apply these changes");
     ask.proposal = sampleProposal();
     ask.proposalApplied = false;
@@ -55,7 +55,7 @@ AgentAsk sampleReview()
 
 TEST(AgentAsk, NewAskWritesThreeKeysAndIsOpen)
 {
-    const AgentAsk ask = AgentAsk::make(AgentAsk::Kind::Permission, sampleId(2), AgentKind::Gemini);
+    const AgentAsk ask = AgentAsk::make(AgentAsk::Kind::Permission, testId(2), AgentKind::Gemini);
     const QByteArray bytes = *Json::encode(ask);
     EXPECT_EQ(bytes,
         QByteArray(
@@ -81,7 +81,7 @@ TEST(AgentAsk, OpenUntilAnsweredOrLapsed)
         { QString(), std::nullopt, false },
     };
     for (const Case& c : cases) {
-        AgentAsk ask = AgentAsk::make(AgentAsk::Kind::Question, sampleId(1), AgentKind::ClaudeCode);
+        AgentAsk ask = AgentAsk::make(AgentAsk::Kind::Question, testId(1), AgentKind::ClaudeCode);
         ask.answer = c.answer;
         ask.lapsed = c.lapsed;
         EXPECT_EQ(ask.isOpen(), c.open) << c.answer.value_or(QStringLiteral("-")).toStdString();

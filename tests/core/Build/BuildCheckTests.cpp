@@ -35,7 +35,7 @@ TEST(BuildCheck, LinesFollowTheExactName)
 
 TEST(BuildEvidence, WritesLocationOnlyWhenPresentAndCriteriaAlways)
 {
-    const BuildEvidence evidence { test::sampleId(1), QStringLiteral("Shot"), QStringLiteral("Looks right"),
+    const BuildEvidence evidence { test::testId(1), QStringLiteral("Shot"), QStringLiteral("Looks right"),
         std::nullopt, {}, test::sampleTime(0) };
     const QByteArray bytes = *Json::encode(evidence);
     EXPECT_EQ(bytes,

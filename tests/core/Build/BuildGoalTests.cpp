@@ -79,7 +79,7 @@ TEST(BuildLimits, ReadingFillsDefaultsAndBoundsWhatIsStored)
 TEST(BuildGoal, MakingTrimsCriteriaButReadingKeepsThem)
 {
     const BuildGoal goal
-        = BuildGoal::make(test::sampleId(1), { QStringLiteral("  a \t"), QString(), QStringLiteral("\n") },
+        = BuildGoal::make(test::testId(1), { QStringLiteral("  a \t"), QString(), QStringLiteral("\n") },
             BuildLimits(), false, test::sampleTime(0));
     EXPECT_EQ(goal.acceptanceCriteria, QList<QString> { QStringLiteral("a") });
     EXPECT_EQ(goal.instruction(), QStringLiteral("ACCEPTANCE CRITERIA\n- a\n\n") + checksParagraph);

@@ -189,7 +189,7 @@ TEST(BuildRun, SparseRecordsWriteOnlyTheirRequiredKeys)
 TEST(BuildAttempt, MadeAttemptsNeverNestButReadOnesKeepTheirDepth)
 {
     const BuildRun run = sampleRun();
-    const BuildAttempt made(test::sampleId(20), run.attempts->at(0).run());
+    const BuildAttempt made(test::testId(20), run.attempts->at(0).run());
     EXPECT_FALSE(made.run().attempts.has_value());
     EXPECT_TRUE(run.attempts->at(0).run().attempts.has_value());
 

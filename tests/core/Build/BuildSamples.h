@@ -3,12 +3,9 @@
 #include "Build/AgentAsk.h"
 #include "Build/BuildRun.h"
 
-namespace qh::test {
+#include "core/TestDecks.h"
 
-inline QUuid sampleId(int n)
-{
-    return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+namespace qh::test {
 
 inline QDateTime sampleTime(int secondsAfter)
 {
@@ -20,15 +17,15 @@ inline ContextReceipt sampleReceipt()
 {
     ContextReceipt receipt;
     receipt.operation = ContextOperation::Build;
-    receipt.inputCardIDs = { sampleId(1), sampleId(2) };
-    receipt.dependencies = { { sampleId(1), QString(64, QLatin1Char('a')) } };
+    receipt.inputCardIDs = { testId(1), testId(2) };
+    receipt.dependencies = { { testId(1), QString(64, QLatin1Char('a')) } };
     ContextInclusion rule;
     rule.id = QStringLiteral("c3");
-    rule.cardID = sampleId(3);
+    rule.cardID = testId(3);
     rule.title = QStringLiteral("Keep it offline");
     rule.role = ContextInclusion::Role::GroundRule;
     rule.reason = QStringLiteral("Binding user rule");
-    rule.scope = ContextScope::path(sampleId(1));
+    rule.scope = ContextScope::path(testId(1));
     rule.estimatedTokens = 12;
     ContextInclusion passage;
     passage.id = QStringLiteral("src-1");
@@ -38,7 +35,7 @@ inline ContextReceipt sampleReceipt()
     passage.estimatedTokens = 40;
     passage.sourceIDs = { QStringLiteral("src-1") };
     receipt.included = { rule, passage };
-    receipt.omissions = { { sampleId(4), QStringLiteral("Old sketch"),
+    receipt.omissions = { { testId(4), QStringLiteral("Old sketch"),
                               QStringLiteral("Outside this step's memory budget") },
         { std::nullopt, QStringLiteral("older-path"), QStringLiteral("Outside this step's memory budget") } };
     receipt.estimatedTokens = 300;
@@ -47,7 +44,7 @@ inline ContextReceipt sampleReceipt()
     receipt.promptVersion = QStringLiteral("cards-context-v2");
     receipt.policyRevision = QString(64, QLatin1Char('b'));
     receipt.currentRequest = QStringLiteral("Add a dark mode");
-    receipt.inputDoorID = sampleId(5);
+    receipt.inputDoorID = testId(5);
     receipt.createdAt = sampleTime(0);
     return receipt;
 }
@@ -104,23 +101,23 @@ inline BuildRun sampleRun()
         { QStringLiteral("Page"), true, std::nullopt, std::nullopt },
     };
     BuildVariant variant = BuildVariant::make(
-        sampleId(6), 1, 3, QStringLiteral("/home/ada/site"), BuildVariant::directions().at(1), false);
+        testId(6), 1, 3, QStringLiteral("/home/ada/site"), BuildVariant::directions().at(1), false);
     variant.kept = true;
     run.variant = variant;
     run.contextReceipt = sampleReceipt();
     run.verification = VerificationOutcome::NeedsAttention;
     run.goal = BuildGoal::make(
-        sampleId(7), { QStringLiteral("Toggle works") }, BuildLimits(1800, 5, 200, 3), true, sampleTime(5));
+        testId(7), { QStringLiteral("Toggle works") }, BuildLimits(1800, 5, 200, 3), true, sampleTime(5));
 
     BuildRun oldest = BuildRun::make(AgentKind::Codex, run.folder, run.instruction, BuildRun::Status::Failed,
         sampleTime(1), std::nullopt, std::nullopt, BuildAccess::Commands);
     BuildRun earlier = BuildRun::make(AgentKind::Codex, run.folder, run.instruction,
         BuildRun::Status::Stopped, sampleTime(2), std::nullopt, std::nullopt, BuildAccess::Commands);
-    earlier.attempts = QList<BuildAttempt> { BuildAttempt(sampleId(8), oldest) };
-    run.attempts = QList<BuildAttempt> { BuildAttempt::keepingNested(sampleId(9), earlier) };
+    earlier.attempts = QList<BuildAttempt> { BuildAttempt(testId(8), oldest) };
+    run.attempts = QList<BuildAttempt> { BuildAttempt::keepingNested(testId(9), earlier) };
 
     run.evidence
-        = QList<BuildEvidence> { { sampleId(10), QStringLiteral("Screenshot"), QStringLiteral("Dark page"),
+        = QList<BuildEvidence> { { testId(10), QStringLiteral("Screenshot"), QStringLiteral("Dark page"),
             QStringLiteral("shots/dark.png"), { QStringLiteral("Toggle works") }, sampleTime(200) } };
     run.acceptedAt = sampleTime(300);
     run.limitReason = QStringLiteral("The goal reached its attempt limit.");

@@ -8,12 +8,12 @@
 namespace qh {
 namespace {
 
-using test::sampleId;
+using test::testId;
 
 TEST(BuildVariant, WaysAndOwnCopiesAreLabelledAndBriefed)
 {
-    const BuildVariant third = BuildVariant::make(
-        sampleId(1), 2, 3, QStringLiteral("/w"), BuildVariant::directions().at(2), false);
+    const BuildVariant third
+        = BuildVariant::make(testId(1), 2, 3, QStringLiteral("/w"), BuildVariant::directions().at(2), false);
     EXPECT_EQ(third.label(), QStringLiteral("Way 3 of 3"));
     EXPECT_EQ(third.briefLine(),
         QStringLiteral(
@@ -36,13 +36,13 @@ TEST(BuildVariant, WaysAndOwnCopiesAreLabelledAndBriefed)
 TEST(BuildVariant, WritesItsFlagsOnlyWhenPresent)
 {
     const BuildVariant way
-        = BuildVariant::make(sampleId(1), 0, 3, QStringLiteral("/w"), QStringLiteral("d"), false);
+        = BuildVariant::make(testId(1), 0, 3, QStringLiteral("/w"), QStringLiteral("d"), false);
     EXPECT_EQ(*Json::encode(way),
         QByteArray(
             R"({"base":"/w","count":3,"direction":"d","group":"00000000-0000-4000-8000-000000000001","index":0})"));
 
     BuildVariant own = BuildVariant::ownCopy(QStringLiteral("/w"));
-    own.group = sampleId(2);
+    own.group = testId(2);
     EXPECT_EQ(*Json::encode(own),
         QByteArray(R"({"base":"/w","count":1,"direction":"","group":"00000000-0000-4000-8000-000000000002",)"
                    R"("index":0,"path":true})"));

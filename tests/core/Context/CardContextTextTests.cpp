@@ -1,19 +1,20 @@
 #include "Context/CardContextText.h"
 #include "Context/ContextCompiler.h"
 
-#include "ContextDeck.h"
+#include "core/TestDecks.h"
 
 #include <gtest/gtest.h>
 
 namespace qh {
 namespace {
 
-using test::ContextDeck;
+using test::GrowingDeck;
+using test::testId;
 
 Card plainCard()
 {
     Card card;
-    card.id = ContextDeck::idNumber(1);
+    card.id = testId(1);
     card.serial = 12;
     card.title = QStringLiteral("Night market");
     return card;
@@ -43,9 +44,8 @@ TEST(CardContextText, LabelsEveryKindOfMaterial)
         u"https://a.org"_qs, u"A"_qs, u"a.org"_qs, u"snip"_qs, u"claim"_qs } };
     card.elaborationSources = QList<WebSource> { WebSource { u"https://a.org"_qs, u"Again"_qs, {}, {}, {} },
         WebSource { u"https://b.org"_qs, {}, {}, {}, {} } };
-    card.echo
-        = EchoRef { ContextDeck::idNumber(5), u"Old deck"_qs, ContextDeck::idNumber(6), u"Old card"_qs };
-    card.asks = AgentAsk::make(AgentAsk::Kind::Permission, ContextDeck::idNumber(7), AgentKind::ClaudeCode);
+    card.echo = EchoRef { testId(5), u"Old deck"_qs, testId(6), u"Old card"_qs };
+    card.asks = AgentAsk::make(AgentAsk::Kind::Permission, testId(7), AgentKind::ClaudeCode);
     card.asks->answer = QStringLiteral("Allow");
     EXPECT_EQ(ContextCompiler::render(card, true),
         u"[c12] Night market\nOrigin: ai. Scope: This deck."

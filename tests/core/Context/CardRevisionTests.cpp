@@ -2,7 +2,7 @@
 #include "Context/ContextBudget.h"
 #include "Context/ContextCompiler.h"
 
-#include "ContextDeck.h"
+#include "core/TestDecks.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +14,18 @@
 namespace qh {
 namespace {
 
-using test::ContextDeck;
+using test::GrowingDeck;
+using test::testId;
 
 Card sampleCard()
 {
     Card card;
-    card.id = ContextDeck::idNumber(1);
+    card.id = testId(1);
     card.serial = 4;
     card.title = QStringLiteral("Open the café at dawn");
     card.body = QStringLiteral("Early light brings the fishers.");
     card.notes = QStringLiteral("Check the tides");
-    card.parentID = ContextDeck::idNumber(2);
+    card.parentID = testId(2);
     card.kept = true;
     return card;
 }
@@ -63,15 +64,15 @@ TEST(CardRevision, LayoutDoorsAndBookkeepingLeaveTheRevisionAlone)
     const std::function<void(Card&)> edits[] = {
         [](Card& c) { c.setFrame(QRectF(40, 80, 420, 300)); },
         [](Card& c) {
-            c.doors.append(Door { ContextDeck::idNumber(9), QStringLiteral("Why?"), {}, false, {} });
+            c.doors.append(Door { testId(9), QStringLiteral("Why?"), {}, false, {} });
         },
         [](Card& c) { c.collapsed = true; },
         [](Card& c) { c.metrics = Card::currentMetrics; },
         [](Card& c) { c.serial = 99; },
-        [](Card& c) { c.id = ContextDeck::idNumber(77); }, // two cards of equal meaning share it
+        [](Card& c) { c.id = testId(77); }, // two cards of equal meaning share it
         [](Card& c) { c.editedAt = QDateTime::currentDateTimeUtc(); },
         [](Card& c) { c.groundRule = false; }, // absent reads as false
-        [](Card& c) { c.staleDependencies = QList<QUuid> { ContextDeck::idNumber(3) }; },
+        [](Card& c) { c.staleDependencies = QList<QUuid> { testId(3) }; },
     };
     for (const auto& edit : edits) {
         Card card = sampleCard();
@@ -93,14 +94,13 @@ TEST(CardRevision, ChangesOfMeaningChangeTheRevision)
         [](Card& c) { c.setAside = true; },
         [](Card& c) { c.contextScope = ContextScope::deck(); }, // absent differs from deck
         [](Card& c) { c.contextScope = ContextScope::path(c.id); },
-        [](Card& c) { c.parentID = ContextDeck::idNumber(3); },
+        [](Card& c) { c.parentID = testId(3); },
         [](Card& c) { c.kind = CardKind::Decision; },
         [](Card& c) { c.origin = CardOrigin::User; },
         [](Card& c) { c.elaboration = QString(); },
-        [](Card& c) { c.supersedes = ContextDeck::idNumber(5); },
+        [](Card& c) { c.supersedes = testId(5); },
         [](Card& c) {
-            c.echo
-                = EchoRef { ContextDeck::idNumber(6), QStringLiteral("Other"), ContextDeck::idNumber(7), {} };
+            c.echo = EchoRef { testId(6), QStringLiteral("Other"), testId(7), {} };
         },
         [](Card& c) {
             c.webSources = QList<WebSource> { WebSource { QStringLiteral("https://a.org"), {}, {}, {}, {} } };
@@ -160,7 +160,7 @@ TEST(CardRevision, BuildSummaryTakesTheOutcomeNotTheStream)
     run.notes = { QStringLiteral("one"), QStringLiteral("two") };
     run.changes = { FileChange { QStringLiteral("index.html"), FileChange::Kind::Added, {}, {} },
         FileChange { QStringLiteral("old.css"), FileChange::Kind::Deleted, {}, {} } };
-    run.variant = BuildVariant::make(ContextDeck::idNumber(8), 2, 3, QStringLiteral("/work/site"), {}, false);
+    run.variant = BuildVariant::make(testId(8), 2, 3, QStringLiteral("/work/site"), {}, false);
     run.variant->kept = true;
     const QStringList parts = CardRevision::buildSummary(run).split(QLatin1Char('|'));
     ASSERT_EQ(parts.size(), 15);
@@ -181,7 +181,7 @@ TEST(CardRevision, RememberedRevisionsFollowEdits)
     EXPECT_NE(second, first);
     card.body = sampleCard().body;
     EXPECT_EQ(ContextCompiler::revision(card), first);
-    card.asks = AgentAsk::make(AgentAsk::Kind::Question, ContextDeck::idNumber(4), AgentKind::Codex);
+    card.asks = AgentAsk::make(AgentAsk::Kind::Question, testId(4), AgentKind::Codex);
     EXPECT_EQ(ContextCompiler::revision(card), first);
     card.asks->answer = QStringLiteral("Yes");
     EXPECT_NE(ContextCompiler::revision(card), first);

@@ -3,7 +3,7 @@
 
 #include "Sources/SourceChunks.h"
 
-#include "ContextDeck.h"
+#include "core/TestDecks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@
 namespace qh {
 namespace {
 
-using test::ContextDeck;
+using test::GrowingDeck;
+using test::testId;
 using Role = ContextInclusion::Role;
 
 struct Step {
@@ -58,7 +59,7 @@ QStringList memoryItems(const ContextReceipt& receipt)
 
 // A root, a card dealt through one of its doors and a card dealt through a door of that.
 struct SmallDeck {
-    ContextDeck deck;
+    GrowingDeck deck;
     Card root = deck.root(u"Open a night market"_qs);
     Card harbour
         = deck.walk(root.id, u"Where should it be?"_qs, u"By the harbour"_qs, u"The harbour has space."_qs);
@@ -73,12 +74,12 @@ TEST(ContextCompiler, ExploreContextGolden)
     s.deck.project.constraints = QStringLiteral("No loud music.");
     s.deck.change(s.parking.id, [](Card& card) {
         card.notes = QStringLiteral("Ask the port office.");
-        card.doors.append(Door { ContextDeck::idNumber(900), u"How much?"_qs, {}, false, {} });
+        card.doors.append(Door { testId(900), u"How much?"_qs, {}, false, {} });
     });
     Step step;
     step.cardID = s.parking.id;
     step.instruction = QStringLiteral("What would it cost?");
-    step.doorID = ContextDeck::idNumber(900);
+    step.doorID = testId(900);
     step.reserved = 100;
     const ContextPacket packet = compile(s.project(), step);
 
@@ -137,7 +138,7 @@ TEST(ContextCompiler, AnchorsAndRequest)
     SmallDeck s;
     Step step;
     step.cardID = s.parking.id;
-    step.cardIDs = { s.harbour.id, s.parking.id, ContextDeck::idNumber(404) };
+    step.cardIDs = { s.harbour.id, s.parking.id, testId(404) };
     step.instruction = QStringLiteral("   ");
     const ContextReceipt receipt = compile(s.project(), step).receipt;
     EXPECT_EQ(receipt.inputCardIDs, (QList<QUuid> { s.parking.id, s.harbour.id }));
@@ -278,7 +279,7 @@ TEST(ContextCompiler, ConfirmedReplacementsSupersedeEarlierChoices)
 TEST(ContextCompiler, LongPathsKeepSixCardsAndSummariseTheRest)
 {
     for (const int ancestors : { 6, 7 }) {
-        ContextDeck deck;
+        GrowingDeck deck;
         Card last = deck.root(u"root"_qs);
         for (int i = 1; i <= ancestors; ++i)
             last = deck.walk(last.id, u"door %1"_qs.arg(i), u"step %1"_qs.arg(i), u"body %1"_qs.arg(i));
@@ -383,7 +384,7 @@ struct RunDeck {
 TEST(ContextCompiler, BuildStepsSeeFinishedWorkInTheirFolderAndLane)
 {
     RunDeck d;
-    const QUuid group = ContextDeck::idNumber(700);
+    const QUuid group = testId(700);
     d.run(u"Same folder"_qs, BuildRun::Status::Done, u"/w/site"_qs);
     d.run(u"Undone"_qs, BuildRun::Status::Done, u"/w/site"_qs, true);
     d.run(u"Failed"_qs, BuildRun::Status::Failed, u"/w/site"_qs);
@@ -414,7 +415,7 @@ TEST(ContextCompiler, TheGoalAppearsWhereItApplies)
 {
     SmallDeck s;
     HarnessGoal goal;
-    goal.id = ContextDeck::idNumber(800);
+    goal.id = testId(800);
     goal.title = QStringLiteral("Ship the booking page");
     goal.acceptanceCriteria = { u"Page loads"_qs, u"Form sends"_qs };
     goal.status = HarnessGoal::Status::Running;
@@ -549,7 +550,7 @@ TEST(ContextBudget, RequiredMaterialOverflowsButStaysWhole)
 
 TEST(ContextBudget, EachOptionalItemIsJudgedOnItsOwn)
 {
-    ContextDeck deck;
+    GrowingDeck deck;
     const Card root = deck.root(u"root"_qs);
     const Card large = deck.add(u"Large"_qs, QStringLiteral("word ").repeated(3000), root.id);
     const Card small = deck.add(u"Small"_qs, u"short"_qs, large.id);
@@ -565,7 +566,7 @@ TEST(ContextBudget, EachOptionalItemIsJudgedOnItsOwn)
 
 TEST(ContextBudget, AnOmittedSummaryHasNoCard)
 {
-    ContextDeck deck;
+    GrowingDeck deck;
     Card last = deck.root(u"root"_qs);
     for (int i = 1; i <= 7; ++i)
         last = deck.add(u"step %1"_qs.arg(i), QStringLiteral("long ").repeated(200), last.id);
@@ -657,7 +658,7 @@ TEST(ContextCompiler, AnEmptyDeckGetsTheContractAndTheRequest)
 {
     Project empty;
     Step step;
-    step.cardID = ContextDeck::idNumber(1);
+    step.cardID = testId(1);
     step.instruction = QStringLiteral("Hello");
     const ContextPacket packet = compile(empty, step);
     EXPECT_EQ(items(packet.receipt), (QStringList { "memory-contract purpose", "current-request current" }));

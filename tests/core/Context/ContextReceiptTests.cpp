@@ -9,8 +9,8 @@ namespace qh {
 namespace {
 
 using test::editedJson;
-using test::sampleId;
 using test::sampleReceipt;
+using test::testId;
 
 QJsonObject receiptJson()
 {
@@ -26,13 +26,13 @@ TEST(ContextScope, WritesItsOwnerOnlyWhenThereIsOne)
     };
     const Case cases[] = {
         { ContextScope::deck(), R"({"kind":"deck"})", "This deck" },
-        { ContextScope { ContextScope::Kind::Deck, sampleId(1) },
+        { ContextScope { ContextScope::Kind::Deck, testId(1) },
             R"({"kind":"deck","ownerID":"00000000-0000-4000-8000-000000000001"})", "This deck" },
-        { ContextScope::path(sampleId(2)),
+        { ContextScope::path(testId(2)),
             R"({"kind":"path","ownerID":"00000000-0000-4000-8000-000000000002"})", "This path" },
         { ContextScope { ContextScope::Kind::Path, std::nullopt }, R"({"kind":"path"})", "This path" },
-        { ContextScope::run(sampleId(3)),
-            R"({"kind":"run","ownerID":"00000000-0000-4000-8000-000000000003"})", "This run" },
+        { ContextScope::run(testId(3)), R"({"kind":"run","ownerID":"00000000-0000-4000-8000-000000000003"})",
+            "This run" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(*Json::encode(c.scope), QByteArray(c.json));

@@ -1,7 +1,7 @@
 #include "Context/ContextCompiler.h"
 #include "Context/ContextRoutes.h"
 
-#include "ContextDeck.h"
+#include "core/TestDecks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@
 namespace qh {
 namespace {
 
-using test::ContextDeck;
+using test::GrowingDeck;
+using test::testId;
 
 QStringList titles(const QList<Card>& cards)
 {
@@ -24,7 +25,7 @@ QStringList titles(const QList<Card>& cards)
 
 TEST(ContextLineage, ParentChainsComeFirstAndEveryCardOnce)
 {
-    ContextDeck deck;
+    GrowingDeck deck;
     const Card root = deck.root(u"root"_qs);
     const Card a = deck.add(u"A"_qs, {}, root.id);
     const Card b = deck.add(u"B"_qs, {}, a.id);
@@ -32,14 +33,14 @@ TEST(ContextLineage, ParentChainsComeFirstAndEveryCardOnce)
     const Project& p = deck.project;
     EXPECT_EQ(titles(ContextCompiler::lineage(p, {})), QStringList {});
     EXPECT_EQ(titles(ContextCompiler::lineage(p, { b.id })), (QStringList { "root", "A", "B" }));
-    EXPECT_EQ(titles(ContextCompiler::lineage(p, { b.id, b.id, ContextDeck::idNumber(999) })),
-        (QStringList { "root", "A", "B" }));
+    EXPECT_EQ(
+        titles(ContextCompiler::lineage(p, { b.id, b.id, testId(999) })), (QStringList { "root", "A", "B" }));
     EXPECT_EQ(titles(ContextCompiler::lineage(p, { b.id, c.id })), (QStringList { "root", "A", "B", "C" }));
 }
 
 TEST(ContextLineage, JoinedInputsFollowTheParentInIdTextOrder)
 {
-    ContextDeck deck;
+    GrowingDeck deck;
     const Card root = deck.root(u"root"_qs);
     const Card p = deck.add(u"P"_qs, {}, root.id);
     const Card xParent = deck.add(u"XP"_qs, {}, root.id);
@@ -57,18 +58,18 @@ TEST(ContextLineage, JoinedInputsFollowTheParentInIdTextOrder)
 
 TEST(ContextLineage, CyclesAndMissingParentsEndTheWalk)
 {
-    ContextDeck deck;
+    GrowingDeck deck;
     const Card a = deck.add(u"A"_qs);
     const Card b = deck.add(u"B"_qs, {}, a.id);
     deck.change(a.id, [&](Card& card) { card.parentID = b.id; });
     EXPECT_EQ(titles(ContextCompiler::lineage(deck.project, { a.id })), (QStringList { "B", "A" }));
-    const Card orphan = deck.add(u"orphan"_qs, {}, ContextDeck::idNumber(500));
+    const Card orphan = deck.add(u"orphan"_qs, {}, testId(500));
     EXPECT_EQ(titles(ContextCompiler::lineage(deck.project, { orphan.id })), QStringList { "orphan" });
 }
 
 TEST(ContextLineage, DeepChainsDoNotExhaustTheStack)
 {
-    ContextDeck deck;
+    GrowingDeck deck;
     Card last = deck.root(u"root"_qs);
     for (int i = 0; i < 12000; ++i)
         last = deck.add(u"step"_qs, {}, last.id);
@@ -77,9 +78,9 @@ TEST(ContextLineage, DeepChainsDoNotExhaustTheStack)
 
 TEST(ContextScopes, ApplyByKindAndOwner)
 {
-    const QUuid anchor = ContextDeck::idNumber(1);
-    const QUuid ancestor = ContextDeck::idNumber(2);
-    const QUuid elsewhere = ContextDeck::idNumber(3);
+    const QUuid anchor = testId(1);
+    const QUuid ancestor = testId(2);
+    const QUuid elsewhere = testId(3);
     const QSet<QUuid> anchors { anchor };
     const QSet<QUuid> lineage { anchor, ancestor };
     struct Case {
@@ -109,18 +110,18 @@ TEST(ContextScopes, ApplyByKindAndOwner)
 TEST(ContextScopes, GoalAppliesByAnchorThenRunsThenOperation)
 {
     HarnessGoal goal;
-    const QSet<QUuid> route { ContextDeck::idNumber(1) };
+    const QSet<QUuid> route { testId(1) };
     EXPECT_TRUE(ContextCompiler::goalApplies(goal, route, ContextOperation::Goal));
     EXPECT_FALSE(ContextCompiler::goalApplies(goal, route, ContextOperation::Build));
-    goal.runCardIDs = { ContextDeck::idNumber(2), ContextDeck::idNumber(1) };
+    goal.runCardIDs = { testId(2), testId(1) };
     EXPECT_TRUE(ContextCompiler::goalApplies(goal, route, ContextOperation::Build));
-    goal.anchorCardID = ContextDeck::idNumber(3); // the anchor decides alone
+    goal.anchorCardID = testId(3); // the anchor decides alone
     EXPECT_FALSE(ContextCompiler::goalApplies(goal, route, ContextOperation::Goal));
 }
 
 TEST(ContextScopes, ChosenRouteNamesTheDoorStillOnTheParent)
 {
-    ContextDeck deck;
+    GrowingDeck deck;
     const Card root = deck.root(u"root"_qs);
     const Card child = deck.walk(root.id, u"What about \"quiet\" hours?"_qs, u"Quiet hours"_qs);
     EXPECT_EQ(ContextCompiler::chosenRoute(root, deck.project), QString());

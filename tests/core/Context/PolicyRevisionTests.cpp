@@ -2,7 +2,7 @@
 #include "Context/ContextRoutes.h"
 #include "Context/WaypointSummary.h"
 
-#include "ContextDeck.h"
+#include "core/TestDecks.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,12 @@
 namespace qh {
 namespace {
 
-using test::ContextDeck;
+using test::GrowingDeck;
+using test::testId;
 
 // Two branches under a root: the step stands on "left leaf"; "right" is another branch.
 struct Branches {
-    ContextDeck deck;
+    GrowingDeck deck;
     Card root = deck.root(u"Plan a festival"_qs);
     Card left = deck.walk(root.id, u"Which weekend?"_qs, u"Left"_qs);
     Card leaf = deck.walk(left.id, u"Which stage?"_qs, u"Left leaf"_qs);
@@ -100,7 +101,7 @@ TEST(PolicyRevision, GoalStatusAndUnknownDoorsLeaveItAlone)
 {
     Branches b;
     HarnessGoal goal;
-    goal.id = ContextDeck::idNumber(600);
+    goal.id = testId(600);
     goal.title = u"Launch"_qs;
     goal.anchorCardID = b.left.id;
     b.deck.project.goal = goal;
@@ -111,9 +112,8 @@ TEST(PolicyRevision, GoalStatusAndUnknownDoorsLeaveItAlone)
     b.deck.project.goal->acceptanceCriteria = { u"Tickets sell"_qs };
     EXPECT_NE(b.revision({ b.leaf.id }), withGoal);
 
-    EXPECT_EQ(b.revision({ b.leaf.id }, ContextOperation::Explore, ContextDeck::idNumber(999)),
-        b.revision({ b.leaf.id }));
-    const QUuid door = ContextDeck::idNumber(998);
+    EXPECT_EQ(b.revision({ b.leaf.id }, ContextOperation::Explore, testId(999)), b.revision({ b.leaf.id }));
+    const QUuid door = testId(998);
     b.deck.change(b.leaf.id, [&](Card& c) {
         c.doors.append(Door { door, u"Who plays?"_qs, {}, false, {} });
     });
@@ -132,7 +132,7 @@ TEST(PolicyRevision, TheOrderOfStoredBridgesDoesNotCount)
 
 TEST(WaypointSummary, OneLinePerCardAndRebuiltWhenACardChanges)
 {
-    ContextDeck deck;
+    GrowingDeck deck;
     const Card root = deck.root(u"root"_qs);
     const QString longBody = QStringLiteral("word ").repeated(40).trimmed();
     const Card ai = deck.walk(root.id, u"Next?"_qs, u"AI step"_qs, longBody);
@@ -160,7 +160,7 @@ TEST(WaypointSummary, OneLinePerCardAndRebuiltWhenACardChanges)
 
 TEST(WaypointSummary, AFullCacheRebuildsTheSameText)
 {
-    ContextDeck deck;
+    GrowingDeck deck;
     const Card root = deck.root(u"root"_qs);
     QList<Card> cards;
     for (int i = 0; i < WaypointSummary::cacheLimit + 1; ++i)

@@ -2,7 +2,7 @@
 #include "Context/ContextRoutes.h"
 #include "Context/StalenessCheck.h"
 
-#include "ContextDeck.h"
+#include "core/TestDecks.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,13 @@
 namespace qh {
 namespace {
 
-using test::ContextDeck;
+using test::GrowingDeck;
+using test::testId;
 
 // A root with a deck rule, a path to an answer card, and another branch with its own
 // path-scoped rule. The answer's receipt is compiled as the deck stands.
 struct Answered {
-    ContextDeck deck;
+    GrowingDeck deck;
     Card root = deck.root(u"Plan a garden"_qs);
     Card rule = deck.rule(u"No pesticides"_qs, root.id, std::nullopt);
     Card beds = deck.walk(root.id, u"Where?"_qs, u"Raised beds"_qs);
@@ -52,7 +53,7 @@ TEST(Staleness, AfterEachKindOfChange)
             [](Answered& a) {
                 a.deck.change(a.beds.id, [](Card& c) {
                     c.x += 300;
-                    c.doors.append(Door { ContextDeck::idNumber(900), u"More?"_qs, {}, false, {} });
+                    c.doors.append(Door { testId(900), u"More?"_qs, {}, false, {} });
                 });
                 return QList<QUuid> {};
             } },
@@ -102,7 +103,7 @@ TEST(Staleness, ReceiptsWithoutPolicyAndRepeatedDependencies)
     a.deck.project.constraints = u"Water at dawn"_qs;
     EXPECT_TRUE(a.stale().isEmpty());
 
-    const QUuid gone = ContextDeck::idNumber(950);
+    const QUuid gone = testId(950);
     a.receipt.dependencies = { ContextDependency { gone, u"x"_qs }, ContextDependency { a.soil.id, u"x"_qs },
         ContextDependency { gone, u"y"_qs } };
     EXPECT_EQ(a.stale(), (QList<QUuid> { a.soil.id, gone }));
@@ -116,7 +117,7 @@ TEST(Staleness, CardsAreJudgedByTheReceiptThatStandsForThem)
     const ContextReceipt reviewed = a.compileFor(a.soil.id);
 
     Card card = a.deck.card(a.soil.id);
-    card.staleDependencies = QList<QUuid> { ContextDeck::idNumber(960) };
+    card.staleDependencies = QList<QUuid> { testId(960) };
     EXPECT_EQ(ContextCompiler::staleDependencies(card, a.deck.project), card.staleDependencies.value());
 
     BuildRun run;

@@ -3,6 +3,7 @@
 #include "Dealing/PartialReplyReader.h"
 #include "Dealing/Prompts.h"
 #include "ScriptedProvider.h"
+#include "core/TestDecks.h"
 
 #include <gtest/gtest.h>
 
@@ -21,40 +22,35 @@ const QString threeDoors
     = QStringLiteral(R"({"doors": ["Who cooks first?", "What does it cost?", "How often should we meet?"]})");
 const QString text = QStringLiteral(R"({"text": "More about it.", "sources": []})");
 
-Card makeCard(Project& project, CardOrigin origin, const QString& title, const std::optional<QUuid>& parent)
+Card deckCard(Project& project, CardOrigin origin, const QString& title, const std::optional<QUuid>& parent)
 {
-    Card card;
-    card.id = QUuid::createUuid();
-    card.serial = project.allocateSerial();
+    Card card = test::makeCard(title, project.allocateSerial(), QString());
     card.origin = origin;
-    card.title = title;
     card.parentID = parent;
     card.branch = parent ? 0 : -1;
     card.depth = parent ? 1 : 0;
-    card.createdAt = QDateTime::currentDateTimeUtc();
     return card;
 }
 
 Door makeDoor(const QString& label)
 {
-    return Door { QUuid::createUuid(), label, QStringLiteral("ask"), false, std::nullopt };
+    return Door { test::freshTestId(), label, QStringLiteral("ask"), false, std::nullopt };
 }
 
 struct Deck {
-    Project project
-        = Project::create(QUuid::createUuid(), QStringLiteral("Dinner"), QDateTime::currentDateTimeUtc());
+    Project project = Project::create(test::freshTestId(), QStringLiteral("Dinner"), test::testTime());
     Card root;
     Card child;
     Card written;
 
     Deck()
     {
-        root = makeCard(
+        root = deckCard(
             project, CardOrigin::Root, QStringLiteral("How do neighbours start eating together?"), {});
-        child = makeCard(project, CardOrigin::Ai, QStringLiteral("Start with one table"), root.id);
+        child = deckCard(project, CardOrigin::Ai, QStringLiteral("Start with one table"), root.id);
         child.doors = { makeDoor(QStringLiteral("Who comes first?")),
             makeDoor(QStringLiteral("What does it cost?")), makeDoor(QStringLiteral("Who comes first?")) };
-        written = makeCard(project, CardOrigin::User, QStringLiteral("My own idea"), root.id);
+        written = deckCard(project, CardOrigin::User, QStringLiteral("My own idea"), root.id);
         for (const Card& card : { root, child, written })
             project.cards.insert(card.id, card);
     }
@@ -111,7 +107,7 @@ TEST(DealerOperations, OpeningDealRebuildsItsRequestOnRetry)
             + Prompts::providerOverhead(Prompts::cardsSchema()));
 
     Fixture web({ oneCard });
-    ASSERT_TRUE(web.dealer.deal(Project::create(QUuid::createUuid(), QString(), QDateTime()), 3, true));
+    ASSERT_TRUE(web.dealer.deal(Project::create(test::freshTestId(), QString(), QDateTime()), 3, true));
     EXPECT_EQ(web.sent().maxTokens, 4600);
     EXPECT_TRUE(web.sent().webSearch);
     EXPECT_TRUE(web.sent().user.endsWith(Prompts::dealTask(3) + Prompts::webInstructions()));
@@ -140,7 +136,7 @@ TEST(DealerOperations, ExploreAsksAboutTheWalkedDoorAndResendsTheSameRequest)
     EXPECT_EQ(card->contextReceipt->currentRequest, walked.label);
 
     for (const auto& [cardID, doorID] :
-        { std::pair { QUuid::createUuid(), walked.id }, std::pair { deck.child.id, QUuid::createUuid() } }) {
+        { std::pair { test::freshTestId(), walked.id }, std::pair { deck.child.id, test::freshTestId() } }) {
         Fixture missing({ oneCard });
         const auto none = missing.dealer.explore(deck.project, cardID, doorID, false);
         ASSERT_FALSE(none);
@@ -191,7 +187,7 @@ TEST(DealerOperations, NewDoorsCarryTheReceiptOfTheSentRequest)
     Fixture none({ QStringLiteral(R"({"doors": ["Next"]})"), threeDoors });
     EXPECT_EQ(none.dealer.doors(deck.project, deck.child.id, false).error(), AIError::unreadable());
     EXPECT_EQ(none.provider->calls.size(), 1u);
-    EXPECT_EQ(none.dealer.doors(deck.project, QUuid::createUuid(), false).error(), AIError::unreadable());
+    EXPECT_EQ(none.dealer.doors(deck.project, test::freshTestId(), false).error(), AIError::unreadable());
     EXPECT_EQ(none.provider->calls.size(), 1u);
 }
 
@@ -241,8 +237,7 @@ TEST(DealerOperations, SynthesisKeepsAtMostFiveCards)
 TEST(DealerOperations, OfflineProviderDealsAnOpeningHandAndExploresADoor)
 {
     Deck deck;
-    Project project
-        = Project::create(QUuid::createUuid(), QStringLiteral("Dinner"), QDateTime::currentDateTimeUtc());
+    Project project = Project::create(test::freshTestId(), QStringLiteral("Dinner"), test::testTime());
     project.cards.insert(deck.root.id, deck.root);
     const Dealer dealer(
         std::make_shared<MockProvider>(0, [](auto, auto&) { return true; }), DealerProfile::quill());
@@ -261,7 +256,7 @@ TEST(DealerOperations, OfflineProviderDealsAnOpeningHandAndExploresADoor)
 
     const GeneratedCard& dealt = deal->cards[0];
     ASSERT_FALSE(dealt.doors.isEmpty());
-    Card placed = makeCard(project, CardOrigin::Ai, dealt.title, deck.root.id);
+    Card placed = deckCard(project, CardOrigin::Ai, dealt.title, deck.root.id);
     placed.kind = dealt.kind;
     placed.body = dealt.body;
     placed.doors = dealt.doors;

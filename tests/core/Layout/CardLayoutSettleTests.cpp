@@ -1,13 +1,13 @@
 #include "Layout/CardLayout.h"
 
-#include "LayoutTestDeck.h"
+#include "core/TestDecks.h"
 
 #include <gtest/gtest.h>
 
 namespace qh {
 namespace {
 
-using namespace layout_test;
+using namespace test;
 
 constexpr double gap = 22;
 
@@ -29,7 +29,7 @@ TEST(CardSettle, PushesCardsThatCrowdTheCardAboveThemDownToOneGap)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LayoutDeck deck { { 1, c.above }, { 2, c.below } };
+        PlacedDeck deck { { 1, c.above }, { 2, c.below } };
         CardLayout::settle(deck.project, gap, 8);
         EXPECT_EQ(deck.card(1).y, c.above.y());
         EXPECT_EQ(deck.card(2).y, c.settledY);
@@ -41,7 +41,7 @@ TEST(CardSettle, ThePushedCardTakesItsSubtreeButNotTheCardAbove)
 {
     // Card 2 overlaps card 1 by 40 and moves 62; its children 3 and 4 follow it, but
     // card 1 (itself hanging under card 2) stays.
-    LayoutDeck deck { { 2, { 0, 160, 300, 200 } }, { 1, { 0, 0, 300, 200 }, 2 },
+    PlacedDeck deck { { 2, { 0, 160, 300, 200 } }, { 1, { 0, 0, 300, 200 }, 2 },
         { 3, { 0, 500, 300, 200 }, 2 }, { 4, { 900, 900, 300, 200 }, 3 }, { 5, { 900, 0, 300, 200 } } };
     CardLayout::settle(deck.project, gap, 8);
     EXPECT_EQ(deck.card(1).y, 0);
@@ -54,27 +54,27 @@ TEST(CardSettle, ThePushedCardTakesItsSubtreeButNotTheCardAbove)
 TEST(CardSettle, ResolvesKnockOnOverlapsWithinThePassLimit)
 {
     // Within one pass: 1 pushes 2, and 2 then pushes 3.
-    LayoutDeck chain { { 1, { 0, 0, 300, 200 } }, { 2, { 0, 150, 300, 200 } }, { 3, { 0, 380, 300, 200 } } };
+    PlacedDeck chain { { 1, { 0, 0, 300, 200 } }, { 2, { 0, 150, 300, 200 } }, { 3, { 0, 380, 300, 200 } } };
     CardLayout::settle(chain.project, gap, 1);
     EXPECT_EQ(chain.card(2).y, 222);
     EXPECT_EQ(chain.card(3).y, 444);
 
     // Card 1 pushes card 2, whose child 3 (standing higher up) lands on card 4, which
     // the pass has already gone past: only a second pass moves card 4.
-    const LayoutDeck knock { { 1, { 0, 10, 300, 200 } }, { 2, { 0, 150, 300, 50 } },
+    const PlacedDeck knock { { 1, { 0, 10, 300, 200 } }, { 2, { 0, 150, 300, 50 } },
         { 3, { 400, -150, 300, 100 }, 2 }, { 4, { 400, 0, 300, 400 } } };
-    LayoutDeck onePass = knock;
+    PlacedDeck onePass = knock;
     CardLayout::settle(onePass.project, gap, 1);
     EXPECT_EQ(onePass.card(3).y, -68);
     EXPECT_EQ(onePass.card(4).y, 0);
-    LayoutDeck enough = knock;
+    PlacedDeck enough = knock;
     CardLayout::settle(enough.project, gap, 8);
     EXPECT_EQ(enough.card(4).y, 54);
 }
 
 TEST(CardSettle, LeavesTheDeckAloneWithoutPassesOrCards)
 {
-    LayoutDeck deck { { 1, { 0, 0, 300, 200 } }, { 2, { 0, 100, 300, 200 } } };
+    PlacedDeck deck { { 1, { 0, 0, 300, 200 } }, { 2, { 0, 100, 300, 200 } } };
     const Project before = deck.project;
     CardLayout::settle(deck.project, gap, 0);
     EXPECT_EQ(deck.project, before);
@@ -85,7 +85,7 @@ TEST(CardSettle, LeavesTheDeckAloneWithoutPassesOrCards)
 
 TEST(CardSettle, CardsWithoutUsableFramesNeitherPushNorMove)
 {
-    LayoutDeck deck { { 1, { 0, 0, 300, 200 } }, { 2, { 0, 100, 300, 200 } }, { 3, { 0, 1e300, 300, 200 } },
+    PlacedDeck deck { { 1, { 0, 0, 300, 200 } }, { 2, { 0, 100, 300, 200 } }, { 3, { 0, 1e300, 300, 200 } },
         { 4, { 0, 50, 300, 200 } } };
     deck.change(2, [](Card& c) { c.height = std::nan(""); });
     deck.change(4, [](Card& c) { c.y = std::nan(""); });

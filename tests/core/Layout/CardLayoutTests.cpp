@@ -1,6 +1,6 @@
 #include "Layout/CardLayout.h"
 
-#include "LayoutTestDeck.h"
+#include "core/TestDecks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace qh {
 namespace {
 
-using namespace layout_test;
+using namespace test;
 using CardLayout::Direction;
 
 const QSizeF slotSize(300, 236);
@@ -45,7 +45,7 @@ TEST(CardLayout, BranchesTurnIntoDirections)
 
 TEST(CardLayout, OpeningDealPutsTheSlotsLeftRightAndBelowTheRoot)
 {
-    const LayoutDeck deck { { 0, rootFrame, {}, CardOrigin::Root } };
+    const PlacedDeck deck { { 0, rootFrame, {}, CardOrigin::Root } };
     QList<QRectF> reserved;
     const QPointF expected[] = { { -376, -8 }, { 456, -8 }, { 40, 284 } };
     for (int branch = 0; branch < 3; ++branch) {
@@ -58,7 +58,7 @@ TEST(CardLayout, OpeningDealPutsTheSlotsLeftRightAndBelowTheRoot)
 
 TEST(CardLayout, SideSlotsTryAboveThenBelowTheFirstOne)
 {
-    const LayoutDeck deck { { 0, rootFrame, {}, CardOrigin::Root } };
+    const PlacedDeck deck { { 0, rootFrame, {}, CardOrigin::Root } };
     // Right of the root: the column centred on its middle, one height + 30 apart.
     const double x0 = 380 + 76;
     const double y0 = 110 - 118;
@@ -80,7 +80,7 @@ TEST(CardLayout, SideSlotsTryAboveThenBelowTheFirstOne)
 
 TEST(CardLayout, RowSlotsBelowAndAboveStepByWidthPlus45Point6)
 {
-    const LayoutDeck deck { { 0, rootFrame, {}, CardOrigin::Root } };
+    const PlacedDeck deck { { 0, rootFrame, {}, CardOrigin::Root } };
     const QList<QRectF> first { QRectF(40, 284, 300, 236) };
     EXPECT_EQ(
         CardLayout::placeChild(deck.card(0), slotSize, 2, deck.project, first, {}), QPointF(40 - 345.6, 284));
@@ -92,19 +92,19 @@ TEST(CardLayout, ChildSlotWhoseConnectorCrossesACardIsSkipped)
 {
     // A small card sits in the gap under the root, clear of the first slot but on the
     // straight connector to it.
-    const LayoutDeck deck { { 0, rootFrame, {}, CardOrigin::Root }, { 1, { 175, 230, 30, 30 } } };
+    const PlacedDeck deck { { 0, rootFrame, {}, CardOrigin::Root }, { 1, { 175, 230, 30, 30 } } };
     const QPointF spot = CardLayout::placeChild(deck.card(0), slotSize, 2, deck.project, {}, {});
     EXPECT_EQ(spot, QPointF(40 - 345.6, 284));
     const CardLayout::Obstacles grid(deck.project, {}, {});
     EXPECT_TRUE(grid.isFree(QRectF(40, 284, 300, 236), 18));
-    EXPECT_FALSE(grid.connectorClear(rootFrame, QRectF(40, 284, 300, 236), { cardId(0) }, std::nullopt));
+    EXPECT_FALSE(grid.connectorClear(rootFrame, QRectF(40, 284, 300, 236), { testId(0) }, std::nullopt));
 }
 
 TEST(CardLayout, ChildConnectorLeavesAtTheDoorHeight)
 {
     // A card just right of the root's lower half: the straight connector at mid height
     // passes above it, the one leaving at the door's height does not.
-    const LayoutDeck deck { { 0, { 0, 0, 380, 400 }, {}, CardOrigin::Root }, { 1, { 395, 280, 40, 100 } } };
+    const PlacedDeck deck { { 0, { 0, 0, 380, 400 }, {}, CardOrigin::Root }, { 1, { 395, 280, 40, 100 } } };
     const QSizeF size(300, 150);
     const QPointF free = CardLayout::placeChild(deck.card(0), size, 1, deck.project, {}, {});
     const QPointF pinned = CardLayout::placeChild(deck.card(0), size, 1, deck.project, {}, 330.0);
@@ -119,7 +119,7 @@ TEST(CardLayout, FindFreeSpotPrefersAClearConnectorWithin41Rings)
     // A tall wall between `from` and near: every spot right of it has a crossed connector.
     const auto withWallAt = [](double x) {
         CardLayout::Obstacles grid;
-        grid.add(QUuid::createUuid(), { x, -5000, 100, 10000 });
+        grid.add(freshTestId(), { x, -5000, 100, 10000 });
         return grid;
     };
     const CardLayout::Obstacles closeWall = withWallAt(-1100);
@@ -147,7 +147,7 @@ TEST(CardLayout, PlaceFreeTakesTheFirstFreeSpotAroundThePoint)
 
     // The spot centred on the point is taken: nothing on rings 1 to 4 keeps 18 points
     // from it, but ring 5 does, below it.
-    const LayoutDeck deck { { 1, { -50, 25, 300, 150 } } };
+    const PlacedDeck deck { { 1, { -50, 25, 300, 150 } } };
     const QPointF spot = CardLayout::placeFree({ 100, 100 }, size, deck.project, {}, {});
     const CardLayout::Obstacles grid(deck.project, {}, {});
     EXPECT_TRUE(grid.isFree(QRectF(spot, size), 18));
@@ -160,7 +160,7 @@ TEST(CardLayout, PlaceFreeAvoidsCrossingsToTheCardsItConnectsTo)
     // From a card far to the left, a wall stands in front of near; a spot with a clear
     // connector lies past the wall's end within 60 rings.
     const QRectF from(-2000, -110, 300, 220);
-    const LayoutDeck deck { { 1, from }, { 2, { -600, -700, 60, 1400 } } };
+    const PlacedDeck deck { { 1, from }, { 2, { -600, -700, 60, 1400 } } };
     const QSizeF size(300, 220);
     const QPointF spot = CardLayout::placeFree({ 0, 0 }, size, deck.project, {}, { from });
     const CardLayout::Obstacles grid(deck.project, {}, {});
@@ -170,13 +170,13 @@ TEST(CardLayout, PlaceFreeAvoidsCrossingsToTheCardsItConnectsTo)
 
     // When every spot crosses, the one with the fewest crossings and the nearest ring wins.
     const QRectF farFrom(-3300, -110, 300, 220);
-    const LayoutDeck walled { { 1, farFrom }, { 2, { -2900, -5000, 60, 10000 } } };
+    const PlacedDeck walled { { 1, farFrom }, { 2, { -2900, -5000, 60, 10000 } } };
     EXPECT_EQ(CardLayout::placeFree({ 0, 0 }, size, walled.project, {}, { farFrom }), QPointF(-150, -110));
 
     // A post in front of near adds a second crossing to the spots of rings 0 and 1 but not
     // to some of ring 2: one crossing on ring 2 (900 + 2 * 40 = 980) beats two crossings
     // at the centre (2 * 900 = 1800).
-    const LayoutDeck posted { { 1, farFrom }, { 2, { -2900, -5000, 60, 10000 } },
+    const PlacedDeck posted { { 1, farFrom }, { 2, { -2900, -5000, 60, 10000 } },
         { 3, { -400, -55, 60, 110 } } };
     const CardLayout::Obstacles postedGrid(posted.project, {}, {});
     EXPECT_EQ(postedGrid.crossings(farFrom, { QPointF(-150, -110), size }), 2);
@@ -208,7 +208,7 @@ TEST(CardLayout, PlaceGroupLaysRowsOfEqualColumnsAroundThePoint)
 
 TEST(CardLayout, ResolveDropLeavesACardWithRoomAndMovesAnOverlappingOne)
 {
-    LayoutDeck deck { { 1, { 0, 0, 300, 220 } }, { 2, { 310, 0, 300, 220 } } };
+    PlacedDeck deck { { 1, { 0, 0, 300, 220 } }, { 2, { 310, 0, 300, 220 } } };
     // 10 points away: within 18 but outside 8, so it stays.
     EXPECT_EQ(CardLayout::resolveDrop(deck.card(2), deck.project), std::nullopt);
 
@@ -224,7 +224,7 @@ TEST(CardLayout, ResolveDropLeavesACardWithRoomAndMovesAnOverlappingOne)
 
 TEST(CardLayout, PlacementSkipsCardsWithoutUsableFrames)
 {
-    LayoutDeck deck { { 0, rootFrame, {}, CardOrigin::Root }, { 1, { 1e300, 1e300, 300, 220 } },
+    PlacedDeck deck { { 0, rootFrame, {}, CardOrigin::Root }, { 1, { 1e300, 1e300, 300, 220 } },
         { 2, { 456, -8, 300, 220 } } };
     deck.change(2, [](Card& c) { c.width = std::nan(""); });
     EXPECT_EQ(CardLayout::placeChild(deck.card(0), slotSize, 1, deck.project, {}, {}), QPointF(456, -8));

@@ -1,26 +1,26 @@
 #include "Layout/CardLayout.h"
 #include "Layout/TidyLayout.h"
 
-#include "LayoutTestDeck.h"
+#include "core/TestDecks.h"
 
 #include <gtest/gtest.h>
 
 namespace qh {
 namespace {
 
-using namespace layout_test;
+using namespace test;
 
 const QRectF rootFrame(0, 0, 380, 220);
 const QPointF tidyBelow(40, 274); // the tidy place of a lone child below the root
 
-LayoutDeck treeDeck()
+PlacedDeck treeDeck()
 {
-    LayoutDeck deck { { 0, rootFrame, {}, CardOrigin::Root, -1 } };
+    PlacedDeck deck { { 0, rootFrame, {}, CardOrigin::Root, -1 } };
     deck.add({ 1, { 1000, 1000, 300, 220 }, 0, CardOrigin::Ai, 2 });
     return deck;
 }
 
-void mark(LayoutDeck& deck, int n)
+void mark(PlacedDeck& deck, int n)
 {
     deck.change(n, [](Card& c) { c.userPositioned = true; });
 }
@@ -38,7 +38,7 @@ TEST(TidyApply, MovesOnlyCardsMoreThanHalfAPointOff)
         { tidyBelow + QPointF(0.4, -0.6), true },
     };
     for (const Case& c : cases) {
-        LayoutDeck deck = treeDeck();
+        PlacedDeck deck = treeDeck();
         deck.change(1, [&](Card& card) { card.setFrame(QRectF(c.at, QSizeF(300, 220))); });
         EXPECT_EQ(TidyLayout::apply(deck.project, {}, true), c.moves) << c.at.x() << ", " << c.at.y();
         EXPECT_EQ(deck.origin(1), c.moves ? tidyBelow : c.at);
@@ -48,11 +48,11 @@ TEST(TidyApply, MovesOnlyCardsMoreThanHalfAPointOff)
 
 TEST(TidyApply, HandPlacedCardsStayWhenAskedButTheirChildrenMove)
 {
-    LayoutDeck deck = treeDeck();
+    PlacedDeck deck = treeDeck();
     deck.add({ 2, { 2000, 2000, 300, 220 }, 1, CardOrigin::Ai, 2 });
     mark(deck, 1);
     mark(deck, 0);
-    LayoutDeck kept = deck;
+    PlacedDeck kept = deck;
     EXPECT_TRUE(TidyLayout::apply(kept.project, {}, true));
     EXPECT_EQ(kept.origin(1), QPointF(1000, 1000));
     EXPECT_EQ(kept.origin(2), QPointF(40, 548)); // under the card's tidy place
@@ -66,7 +66,7 @@ TEST(TidyApply, HandPlacedCardsStayWhenAskedButTheirChildrenMove)
 TEST(TidyApply, HandArrangedMeansAMarkBelowTheRoot)
 {
     EXPECT_FALSE(TidyLayout::isHandArranged(Project {}));
-    LayoutDeck deck = treeDeck();
+    PlacedDeck deck = treeDeck();
     deck.add({ 2, { 0, 0, 300, 220 }, 1, CardOrigin::Ai, 2 });
     deck.add({ 5, { 3000, 0, 300, 220 } });
     mark(deck, 0);
@@ -88,7 +88,7 @@ TEST(TidyApply, HandArrangedMeansAMarkBelowTheRoot)
 
 TEST(TidyApply, TidyUpWithoutARootChangesNothing)
 {
-    LayoutDeck deck { { 1, { 0, 0, 300, 220 } }, { 2, { 0, 0, 300, 220 }, 1 } };
+    PlacedDeck deck { { 1, { 0, 0, 300, 220 } }, { 2, { 0, 0, 300, 220 }, 1 } };
     mark(deck, 2);
     const Project before = deck.project;
     TidyLayout::tidyUp(deck.project);
@@ -97,7 +97,7 @@ TEST(TidyApply, TidyUpWithoutARootChangesNothing)
 
 TEST(TidyApply, FreeStandingCardsMoveOffOthersInSerialOrderWithTheirSubtrees)
 {
-    LayoutDeck deck = treeDeck();
+    PlacedDeck deck = treeDeck();
     deck.add({ 10, { 40, 274, 300, 220 } });
     deck.add({ 11, { 40, 274, 300, 220 } });
     deck.add({ 12, { 40, 600, 300, 220 }, 10 });
@@ -109,21 +109,21 @@ TEST(TidyApply, FreeStandingCardsMoveOffOthersInSerialOrderWithTheirSubtrees)
     EXPECT_NEAR(deck.origin(10).x(), 40, 1e-9);
     EXPECT_EQ(deck.origin(10).y(), 274 + 240);
     EXPECT_EQ(deck.origin(12) - deck.origin(10), QPointF(0, 326));
-    const CardLayout::Obstacles others(deck.project, {}, { cardId(11) });
+    const CardLayout::Obstacles others(deck.project, {}, { testId(11) });
     EXPECT_TRUE(others.isFree(deck.card(11).frame(), 18)); // card 11 saw where 10 went
     EXPECT_EQ(deck.origin(13), QPointF(3000, 0));
 }
 
 TEST(TidyApply, IncomingCardsTakePartAndReserveTheirPlace)
 {
-    LayoutDeck deck = treeDeck();
+    PlacedDeck deck = treeDeck();
     deck.add({ 10, { 400, 274, 300, 220 } });
     // An incoming second child below the root puts card 1 at (-142, 274) and itself at
     // (222, 274), over card 10, which has to make way.
-    const TidyLayout::Incoming incoming { cardId(20), cardId(0), 900, 2, { 300, 220 } };
+    const TidyLayout::Incoming incoming { testId(20), testId(0), 900, 2, { 300, 220 } };
     EXPECT_TRUE(TidyLayout::apply(deck.project, { incoming }, true));
     EXPECT_EQ(deck.origin(1), QPointF(-142, 274));
-    EXPECT_FALSE(deck.project.cards.contains(cardId(20)));
+    EXPECT_FALSE(deck.project.cards.contains(testId(20)));
     CardLayout::Obstacles reserved;
     reserved.add(std::nullopt, QRectF(222, 274, 300, 220));
     EXPECT_TRUE(reserved.isFree(deck.card(10).frame(), 18));
@@ -133,13 +133,13 @@ TEST(TidyApply, ACardWithNowhereToGoStaysButCountsAsAChange)
 {
     // No root: only free-standing cards are settled. The big card covers every spot
     // the rings reach around either card.
-    LayoutDeck deck { { 30, { -4000, -4000, 8000, 8000 } }, { 31, { 0, 0, 300, 220 } } };
+    PlacedDeck deck { { 30, { -4000, -4000, 8000, 8000 } }, { 31, { 0, 0, 300, 220 } } };
     EXPECT_TRUE(TidyLayout::apply(deck.project, {}, true));
     EXPECT_EQ(deck.origin(30), QPointF(-4000, -4000));
     EXPECT_EQ(deck.origin(31), QPointF(0, 0));
 
     // Overlapping nothing within 10 points: nothing to report.
-    LayoutDeck apart { { 30, { 0, 0, 300, 220 } }, { 31, { 311, 0, 300, 220 } } };
+    PlacedDeck apart { { 30, { 0, 0, 300, 220 } }, { 31, { 311, 0, 300, 220 } } };
     EXPECT_FALSE(TidyLayout::apply(apart.project, {}, true));
 }
 

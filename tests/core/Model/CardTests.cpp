@@ -1,4 +1,4 @@
-#include "ModelTestDeck.h"
+#include "core/TestDecks.h"
 
 #include "Model/Card.h"
 #include "Support/Json.h"
@@ -10,8 +10,8 @@
 namespace qh {
 namespace {
 
-using test::at;
-using test::idFor;
+using test::testId;
+using test::testTime;
 
 // A card stored with only its required keys.
 QJsonObject minimalCardObject()
@@ -227,7 +227,7 @@ TEST(Card, DoorsAndEquality)
     EXPECT_TRUE(card.doors[0].isExplored());
     ASSERT_EQ(card.unexploredDoors().size(), 1);
     EXPECT_EQ(card.unexploredDoors()[0], card.doors[1]);
-    card.doors[1].targetID = idFor(4);
+    card.doors[1].targetID = testId(4);
     EXPECT_TRUE(card.unexploredDoors().isEmpty());
 
     Card other = card;

@@ -1,4 +1,4 @@
-#include "ModelTestDeck.h"
+#include "core/TestDecks.h"
 
 #include "Model/Project.h"
 
@@ -11,17 +11,17 @@ namespace {
 
 using test::cardAt;
 using test::deckOf;
-using test::idFor;
+using test::testId;
 
 std::optional<QUuid> parentOf(const Project& project, int serial)
 {
-    return project.cards.value(idFor(serial)).parentID;
+    return project.cards.value(testId(serial)).parentID;
 }
 
 Card withParent(int serial, int parentSerial)
 {
     Card card = cardAt(serial, parentSerial);
-    card.viaDoorID = idFor(7000 + serial);
+    card.viaDoorID = testId(7000 + serial);
     return card;
 }
 
@@ -30,8 +30,8 @@ TEST(ProjectRepair, DanglingParentsBecomeTopLevel)
     Project project = deckOf({ withParent(1, 42), withParent(2, 1) });
     project.repair();
     EXPECT_FALSE(parentOf(project, 1));
-    EXPECT_FALSE(project.cards.value(idFor(1)).viaDoorID);
-    EXPECT_EQ(parentOf(project, 2), idFor(1));
+    EXPECT_FALSE(project.cards.value(testId(1)).viaDoorID);
+    EXPECT_EQ(parentOf(project, 2), testId(1));
 }
 
 TEST(ProjectRepair, CyclesAreCutAtTheLowestSerialInSerialOrder)
@@ -57,8 +57,8 @@ TEST(ProjectRepair, CyclesAreCutAtTheLowestSerialInSerialOrder)
         project.repair();
         for (const auto& [serial, parent] : c.parents) {
             const bool cut = std::find(c.topLevel.begin(), c.topLevel.end(), serial) != c.topLevel.end();
-            const Card card = project.cards.value(idFor(serial));
-            EXPECT_EQ(card.parentID, cut ? std::nullopt : std::optional(idFor(parent)))
+            const Card card = project.cards.value(testId(serial));
+            EXPECT_EQ(card.parentID, cut ? std::nullopt : std::optional(testId(parent)))
                 << c.what << ": " << serial;
             EXPECT_EQ(card.viaDoorID.has_value(), !cut) << c.what << ": " << serial;
         }
@@ -87,7 +87,7 @@ TEST(ProjectRepair, UnusableSizesAndPositionsAreReplaced)
         card.y = c.y;
         Project project = deckOf({ card });
         project.repair();
-        EXPECT_EQ(project.cards.value(idFor(1)).frame(), c.expected);
+        EXPECT_EQ(project.cards.value(testId(1)).frame(), c.expected);
     }
 }
 
@@ -100,8 +100,8 @@ TEST(ProjectRepair, DoorTargetsAndLinksToMissingCardsGo)
         test::linkBetween(3, 0, 1), test::linkBetween(4, 42, 2) };
     const QList<Link> kept = { project.links[2], project.links[3] };
     project.repair();
-    EXPECT_FALSE(project.cards.value(idFor(0)).doors[0].targetID);
-    EXPECT_EQ(project.cards.value(idFor(0)).doors[1].targetID, idFor(2));
+    EXPECT_FALSE(project.cards.value(testId(0)).doors[0].targetID);
+    EXPECT_EQ(project.cards.value(testId(0)).doors[1].targetID, testId(2));
     EXPECT_EQ(project.links, kept);
 }
 
@@ -122,14 +122,14 @@ TEST(ProjectRepair, NextSerialMovesPastEverySerial)
     for (const Case& c : cases) {
         Project project = deckOf({});
         for (int serial : c.serials)
-            project.cards.insert(idFor(serial), cardAt(serial));
+            project.cards.insert(testId(serial), cardAt(serial));
         project.nextSerial = c.nextSerial;
         project.repair();
         EXPECT_EQ(project.nextSerial, c.expected);
     }
 
     Project negative = deckOf({ cardAt(1) });
-    negative.cards.update(idFor(1), [](Card& card) { card.serial = -5; });
+    negative.cards.update(testId(1), [](Card& card) { card.serial = -5; });
     negative.nextSerial = -10;
     negative.repair();
     EXPECT_EQ(negative.nextSerial, -4);
@@ -145,7 +145,7 @@ TEST(ProjectRepair, SecondRunChangesNothingAndSoundDecksKeepSharing)
     const Project once = project;
     project.repair();
     EXPECT_EQ(project, once);
-    EXPECT_EQ(project.cards.find(idFor(0)), once.cards.find(idFor(0)));
+    EXPECT_EQ(project.cards.find(testId(0)), once.cards.find(testId(0)));
 }
 
 TEST(ProjectRepair, HandlesDeepChainsAndAllCycles)
@@ -154,11 +154,11 @@ TEST(ProjectRepair, HandlesDeepChainsAndAllCycles)
     Project project = deckOf({});
     constexpr int depth = 10'000;
     for (int serial = 0; serial < depth; ++serial)
-        project.cards.insert(idFor(serial), withParent(serial, serial == 0 ? depth - 1 : serial - 1));
+        project.cards.insert(testId(serial), withParent(serial, serial == 0 ? depth - 1 : serial - 1));
     project.repair();
     EXPECT_FALSE(parentOf(project, 0));
-    EXPECT_EQ(parentOf(project, depth - 1), idFor(depth - 2));
-    EXPECT_EQ(project.descendants(idFor(0)).size(), depth - 1);
+    EXPECT_EQ(parentOf(project, depth - 1), testId(depth - 2));
+    EXPECT_EQ(project.descendants(testId(0)).size(), depth - 1);
 }
 
 TEST(LandingRestore, DeckWithoutLandingCardsIsUntouched)
@@ -176,7 +176,7 @@ Card landingCard(int serial, qint64 createdAt, std::optional<QString> kicker)
     card.origin = CardOrigin::Landing;
     card.kicker = std::move(kicker);
     card.body = QStringLiteral("# Doc %1").arg(serial);
-    card.createdAt = test::at(createdAt);
+    card.createdAt = test::testTime(createdAt);
     return card;
 }
 
@@ -191,28 +191,28 @@ TEST(LandingRestore, LandingCardsBecomeDocumentsOldestFirst)
         test::linkBetween(6, 10, 3, LinkKind::Synthesis), test::linkBetween(7, 11, 10, LinkKind::Synthesis),
         test::linkBetween(8, 1, 11, LinkKind::Synthesis), test::linkBetween(9, 1, 2, LinkKind::User) };
     Landing earlier;
-    earlier.id = idFor(900);
+    earlier.id = testId(900);
     project.landings = QList { earlier };
 
     EXPECT_TRUE(project.restoreLandedCards());
     ASSERT_EQ(project.landings->size(), 3);
     const Landing& memo = project.landings->at(1);
-    EXPECT_EQ(memo.id, idFor(11));
+    EXPECT_EQ(memo.id, testId(11));
     EXPECT_EQ(memo.kind, QStringLiteral("Memo"));
-    EXPECT_EQ(memo.cardIDs, QList { idFor(1) });
+    EXPECT_EQ(memo.cardIDs, QList { testId(1) });
     const Landing& doc = project.landings->at(2);
-    EXPECT_EQ(doc.id, idFor(10));
+    EXPECT_EQ(doc.id, testId(10));
     EXPECT_EQ(doc.title, QStringLiteral("Card 10"));
     EXPECT_EQ(doc.kind, QStringLiteral("Document"));
     EXPECT_EQ(doc.markdown, QStringLiteral("# Doc 10"));
-    EXPECT_EQ(doc.cardIDs, (QList { idFor(2), idFor(1) }));
-    EXPECT_EQ(doc.createdAt, test::at(500));
+    EXPECT_EQ(doc.cardIDs, (QList { testId(2), testId(1) }));
+    EXPECT_EQ(doc.createdAt, test::testTime(500));
     EXPECT_FALSE(doc.contextReceipt);
 
-    EXPECT_FALSE(project.cards.contains(idFor(10)) || project.cards.contains(idFor(11)));
-    const Card child = project.cards.value(idFor(12));
+    EXPECT_FALSE(project.cards.contains(testId(10)) || project.cards.contains(testId(11)));
+    const Card child = project.cards.value(testId(12));
     EXPECT_FALSE(child.parentID || child.viaDoorID);
-    EXPECT_EQ(parentOf(project, 13), idFor(12));
+    EXPECT_EQ(parentOf(project, 13), testId(12));
     EXPECT_EQ(project.links, QList { test::linkBetween(9, 1, 2, LinkKind::User) });
 
     const Project after = project;

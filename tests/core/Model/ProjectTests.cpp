@@ -1,4 +1,4 @@
-#include "ModelTestDeck.h"
+#include "core/TestDecks.h"
 
 #include "Model/Project.h"
 #include "Support/Json.h"
@@ -12,7 +12,7 @@ namespace {
 
 using test::cardAt;
 using test::deckOf;
-using test::idFor;
+using test::testId;
 
 QJsonObject encodedObject(const Project& project)
 {
@@ -23,7 +23,7 @@ QJsonObject encodedObject(const Project& project)
 
 TEST(Project, NewDeckHasTheTwelveAlwaysWrittenKeys)
 {
-    const Project project = Project::create(idFor(1), QStringLiteral("Pricing"), test::at(5));
+    const Project project = Project::create(testId(1), QStringLiteral("Pricing"), test::testTime(5));
     EXPECT_EQ(project.updatedAt, project.createdAt);
     EXPECT_EQ(project.nextSerial, 1);
     EXPECT_EQ(project.camera, (Camera { 0, 0, 1 }));
@@ -40,7 +40,7 @@ TEST(Project, NewDeckHasTheTwelveAlwaysWrittenKeys)
 
 TEST(Project, SerialsComeFromTheDeck)
 {
-    Project project = Project::create(idFor(1), QStringLiteral("Pricing"), test::at(5));
+    Project project = Project::create(testId(1), QStringLiteral("Pricing"), test::testTime(5));
     EXPECT_EQ(project.allocateSerial(), 1);
     EXPECT_EQ(project.allocateSerial(), 2);
     EXPECT_EQ(project.allocateSerial(), 3);
@@ -65,9 +65,9 @@ TEST(Project, SerialReferencesFindTheirCard)
         EXPECT_FALSE(project.cardForSerialRef(ref)) << QString::fromUtf16(ref).toStdString();
 
     Project negative = deckOf({ cardAt(1) });
-    negative.cards.update(idFor(1), [](Card& card) { card.serial = -12; });
+    negative.cards.update(testId(1), [](Card& card) { card.serial = -12; });
     EXPECT_TRUE(negative.cardForSerialRef(u"c-12"));
-    negative.cards.update(idFor(1), [](Card& card) { card.serial = std::numeric_limits<qint64>::min(); });
+    negative.cards.update(testId(1), [](Card& card) { card.serial = std::numeric_limits<qint64>::min(); });
     EXPECT_TRUE(negative.cardForSerialRef(u"-9223372036854775808"));
     EXPECT_FALSE(negative.cardForSerialRef(u"9223372036854775808"));
 }
@@ -78,7 +78,7 @@ TEST(Project, RootIsTheLowestSerialRootCard)
     EXPECT_FALSE(project.root());
     EXPECT_EQ(project.rootThought(), QString());
     for (int serial : { 4, 2 })
-        project.cards.update(idFor(serial), [](Card& card) { card.origin = CardOrigin::Root; });
+        project.cards.update(testId(serial), [](Card& card) { card.origin = CardOrigin::Root; });
     EXPECT_EQ(project.root()->serial, 2);
     EXPECT_EQ(project.rootThought(), QStringLiteral("Card 2"));
 }
@@ -143,7 +143,7 @@ TEST(ProjectJson, ARepeatedCardIdKeepsTheLaterCard)
     object["cards"] = cards;
     const Project project = *Json::decodeValue<Project>(object);
     EXPECT_EQ(project.cards.size(), 1);
-    EXPECT_EQ(project.cards.value(idFor(0)).title, QStringLiteral("Later"));
+    EXPECT_EQ(project.cards.value(testId(0)).title, QStringLiteral("Later"));
 }
 
 TEST(Project, EqualityIsWholeValue)
@@ -155,7 +155,7 @@ TEST(Project, EqualityIsWholeValue)
 
     Project reordered = deckOf({ cardAt(1, 0), cardAt(0) });
     EXPECT_EQ(project, reordered);
-    reordered.cards.update(idFor(1), [](Card& card) { card.notes = QStringLiteral("x"); });
+    reordered.cards.update(testId(1), [](Card& card) { card.notes = QStringLiteral("x"); });
     EXPECT_NE(project, reordered);
 }
 
@@ -163,12 +163,12 @@ TEST(Project, CopiesShareCardsUntilOneChanges)
 {
     const Project original = deckOf({ cardAt(0), cardAt(1, 0), cardAt(2, 0) });
     Project copy = original;
-    copy.cards.update(idFor(1), [](Card& card) { card.title = QStringLiteral("Edited"); });
-    EXPECT_EQ(original.cards.value(idFor(1)).title, QStringLiteral("Card 1"));
-    EXPECT_EQ(copy.cards.value(idFor(1)).title, QStringLiteral("Edited"));
+    copy.cards.update(testId(1), [](Card& card) { card.title = QStringLiteral("Edited"); });
+    EXPECT_EQ(original.cards.value(testId(1)).title, QStringLiteral("Card 1"));
+    EXPECT_EQ(copy.cards.value(testId(1)).title, QStringLiteral("Edited"));
     // The cards that did not change are the very same values.
-    EXPECT_EQ(copy.cards.find(idFor(2)), original.cards.find(idFor(2)));
-    EXPECT_NE(copy.cards.find(idFor(1)), original.cards.find(idFor(1)));
+    EXPECT_EQ(copy.cards.find(testId(2)), original.cards.find(testId(2)));
+    EXPECT_NE(copy.cards.find(testId(1)), original.cards.find(testId(1)));
 }
 
 TEST(ProjectJson, GoldenFileRoundTripsByteForByte)

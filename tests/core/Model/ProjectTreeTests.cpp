@@ -1,4 +1,4 @@
-#include "ModelTestDeck.h"
+#include "core/TestDecks.h"
 
 #include "Model/Project.h"
 
@@ -7,17 +7,17 @@
 namespace qh {
 namespace {
 
-using test::at;
 using test::cardAt;
 using test::deckOf;
-using test::idFor;
 using test::serialsOf;
+using test::testId;
+using test::testTime;
 
 QSet<QUuid> idsOf(std::initializer_list<int> serials)
 {
     QSet<QUuid> ids;
     for (int serial : serials)
-        ids.insert(idFor(serial));
+        ids.insert(testId(serial));
     return ids;
 }
 
@@ -36,10 +36,10 @@ Project chainOf(int length)
 TEST(TreeQueries, PathRunsFromTheTopDownToTheCard)
 {
     const Project project = deckOf({ cardAt(0), cardAt(1, 0), cardAt(2, 1), cardAt(3, 42) });
-    EXPECT_EQ(serialsOf(project.path(idFor(2))), (QList<qint64> { 0, 1, 2 }));
-    EXPECT_EQ(serialsOf(project.path(idFor(0))), (QList<qint64> { 0 }));
-    EXPECT_EQ(serialsOf(project.path(idFor(3))), (QList<qint64> { 3 })); // parent missing
-    EXPECT_TRUE(project.path(idFor(77)).isEmpty());
+    EXPECT_EQ(serialsOf(project.path(testId(2))), (QList<qint64> { 0, 1, 2 }));
+    EXPECT_EQ(serialsOf(project.path(testId(0))), (QList<qint64> { 0 }));
+    EXPECT_EQ(serialsOf(project.path(testId(3))), (QList<qint64> { 3 })); // parent missing
+    EXPECT_TRUE(project.path(testId(77)).isEmpty());
 }
 
 TEST(TreeQueries, ChildrenAndDescendantsFollowSerials)
@@ -47,10 +47,10 @@ TEST(TreeQueries, ChildrenAndDescendantsFollowSerials)
     // R(1) has A(2) and B(3); A has C(4). A card of the missing parent 42 is its child.
     const Project project
         = deckOf({ cardAt(1), cardAt(3, 1), cardAt(4, 2), cardAt(2, 1), cardAt(5, 42), cardAt(6, 42) });
-    EXPECT_EQ(serialsOf(project.children(idFor(1))), (QList<qint64> { 2, 3 }));
-    EXPECT_EQ(serialsOf(project.descendants(idFor(1))), (QList<qint64> { 3, 2, 4 }));
-    EXPECT_TRUE(project.descendants(idFor(4)).isEmpty());
-    EXPECT_EQ(serialsOf(project.children(idFor(42))), (QList<qint64> { 5, 6 }));
+    EXPECT_EQ(serialsOf(project.children(testId(1))), (QList<qint64> { 2, 3 }));
+    EXPECT_EQ(serialsOf(project.descendants(testId(1))), (QList<qint64> { 3, 2, 4 }));
+    EXPECT_TRUE(project.descendants(testId(4)).isEmpty());
+    EXPECT_EQ(serialsOf(project.children(testId(42))), (QList<qint64> { 5, 6 }));
     EXPECT_EQ(serialsOf(project.sortedCards()), (QList<qint64> { 1, 2, 3, 4, 5, 6 }));
 }
 
@@ -58,12 +58,12 @@ TEST(TreeQueries, KeptCardsInTheOrderTheyWereKept)
 {
     Card keptAtTen = cardAt(1);
     keptAtTen.kept = true;
-    keptAtTen.keptAt = at(10 * 3600);
+    keptAtTen.keptAt = testTime(10 * 3600);
     Card keptNoDateAtNine = cardAt(2);
     keptNoDateAtNine.kept = true;
-    keptNoDateAtNine.createdAt = at(9 * 3600);
+    keptNoDateAtNine.createdAt = testTime(9 * 3600);
     Card notKept = cardAt(3);
-    notKept.keptAt = at(0);
+    notKept.keptAt = testTime(0);
     const Project project = deckOf({ keptAtTen, keptNoDateAtNine, notKept });
     EXPECT_EQ(serialsOf(project.keptCards()), (QList<qint64> { 2, 1 }));
 }
@@ -77,13 +77,13 @@ TEST(TreeQueries, HiddenByCollapse)
     Project project = deckOf({ top, middle, leaf, lonely });
     EXPECT_TRUE(project.hiddenByCollapse().isEmpty());
 
-    project.cards.update(idFor(3), [](Card& card) { card.collapsed = true; });
-    project.cards.update(idFor(0), [](Card& card) { card.collapsed = false; });
+    project.cards.update(testId(3), [](Card& card) { card.collapsed = true; });
+    project.cards.update(testId(0), [](Card& card) { card.collapsed = false; });
     EXPECT_TRUE(project.hiddenByCollapse().isEmpty());
 
-    project.cards.update(idFor(1), [](Card& card) { card.collapsed = true; });
+    project.cards.update(testId(1), [](Card& card) { card.collapsed = true; });
     EXPECT_EQ(project.hiddenByCollapse(), idsOf({ 2 }));
-    project.cards.update(idFor(0), [](Card& card) { card.collapsed = true; });
+    project.cards.update(testId(0), [](Card& card) { card.collapsed = true; });
     EXPECT_EQ(project.hiddenByCollapse(), idsOf({ 1, 2 }));
 }
 
@@ -94,10 +94,10 @@ TEST(TreeQueries, LinksAndFocusFamily)
         = deckOf({ cardAt(0), cardAt(1), cardAt(2, 1), cardAt(3, 0), cardAt(4, 3), cardAt(5), cardAt(6, 5) });
     project.links = { test::linkBetween(1, 2, 3), test::linkBetween(2, 3, 6), test::linkBetween(3, 3, 3),
         test::linkBetween(4, 0, 4) };
-    EXPECT_EQ(project.linksTouching(idFor(3)).size(), 3);
+    EXPECT_EQ(project.linksTouching(testId(3)).size(), 3);
     // Incoming from A brings A's ancestor P; outgoing to B brings B alone.
-    EXPECT_EQ(project.focusFamily(idFor(3)), idsOf({ 0, 3, 4, 2, 1, 6 }));
-    EXPECT_EQ(project.focusFamily(idFor(77)), idsOf({ 77 }));
+    EXPECT_EQ(project.focusFamily(testId(3)), idsOf({ 0, 3, 4, 2, 1, 6 }));
+    EXPECT_EQ(project.focusFamily(testId(77)), idsOf({ 77 }));
 }
 
 TEST(TreeQueries, BranchCountAndBounds)
@@ -129,18 +129,18 @@ TEST(TreeQueries, BranchCountAndBounds)
 TEST(TreeQueries, DeepChainsAndCyclesEnd)
 {
     const Project chain = chainOf(10'001);
-    const QList<Card> path = chain.path(idFor(10'000));
+    const QList<Card> path = chain.path(testId(10'000));
     ASSERT_EQ(path.size(), 10'000);
     EXPECT_EQ(path.front().serial, 1); // the walk stops before the topmost ancestor
-    EXPECT_EQ(chain.descendants(idFor(0)).size(), 10'000);
-    EXPECT_EQ(chain.focusFamily(idFor(5000)).size(), 5002);
+    EXPECT_EQ(chain.descendants(testId(0)).size(), 10'000);
+    EXPECT_EQ(chain.focusFamily(testId(5000)).size(), 5002);
 
     Project looped = chainOf(5);
-    looped.cards.update(idFor(0), [](Card& card) { card.parentID = idFor(4); });
-    looped.cards.update(idFor(2), [](Card& card) { card.collapsed = true; });
-    EXPECT_EQ(serialsOf(looped.descendants(idFor(0))), (QList<qint64> { 1, 2, 3, 4 }));
+    looped.cards.update(testId(0), [](Card& card) { card.parentID = testId(4); });
+    looped.cards.update(testId(2), [](Card& card) { card.collapsed = true; });
+    EXPECT_EQ(serialsOf(looped.descendants(testId(0))), (QList<qint64> { 1, 2, 3, 4 }));
     EXPECT_EQ(looped.hiddenByCollapse(), idsOf({ 0, 1, 2, 3, 4 }));
-    EXPECT_EQ(looped.path(idFor(0)).size(), 10'000); // a cycle walks until the cap
+    EXPECT_EQ(looped.path(testId(0)).size(), 10'000); // a cycle walks until the cap
 }
 
 TEST(CardRemoval, TakesTheSubtreeLinksAndDoorTargets)
@@ -154,19 +154,19 @@ TEST(CardRemoval, TakesTheSubtreeLinksAndDoorTargets)
         test::linkBetween(4, 5, 2), test::linkBetween(5, 3, 5) };
     const Project before = project;
 
-    project.removeCard(idFor(1));
+    project.removeCard(testId(1));
     EXPECT_EQ(serialsOf(project.sortedCards()), (QList<qint64> { 0, 2, 5 }));
     EXPECT_EQ(project.links, (QList<Link> { before.links[0], before.links[3] }));
-    const Card rootAfter = project.cards.value(idFor(0));
+    const Card rootAfter = project.cards.value(testId(0));
     EXPECT_FALSE(rootAfter.doors[0].targetID);
     EXPECT_EQ(rootAfter.doors[1], root.doors[1]);
-    EXPECT_FALSE(project.cards.value(idFor(5)).doors[0].targetID);
+    EXPECT_FALSE(project.cards.value(testId(5)).doors[0].targetID);
     EXPECT_EQ(project.nextSerial, before.nextSerial);
 
     // Removing it again, or a former descendant of it, changes nothing.
     const Project afterFirst = project;
-    project.removeCard(idFor(1));
-    project.removeCard(idFor(3));
+    project.removeCard(testId(1));
+    project.removeCard(testId(3));
     EXPECT_EQ(project, afterFirst);
 }
 
@@ -177,13 +177,13 @@ TEST(CardRemoval, AnIdWithoutACardStillTakesWhatHangsFromIt)
     Project project = deckOf({ root, cardAt(1, 42), cardAt(2, 1), cardAt(3) });
     project.links = { test::linkBetween(1, 0, 42), test::linkBetween(2, 0, 3) };
     Landing landing;
-    landing.cardIDs = { idFor(1) };
+    landing.cardIDs = { testId(1) };
     project.landings = QList { landing };
-    project.removeCard(idFor(42));
+    project.removeCard(testId(42));
     EXPECT_EQ(serialsOf(project.sortedCards()), (QList<qint64> { 0, 3 }));
     EXPECT_EQ(project.links.size(), 1);
-    EXPECT_FALSE(project.cards.value(idFor(0)).doors[0].targetID);
-    EXPECT_EQ(project.landings->front().cardIDs, QList { idFor(1) }); // left as it was
+    EXPECT_FALSE(project.cards.value(testId(0)).doors[0].targetID);
+    EXPECT_EQ(project.landings->front().cardIDs, QList { testId(1) }); // left as it was
 }
 
 TEST(CardRemoval, SharesTheCardsItDoesNotChange)
@@ -192,8 +192,8 @@ TEST(CardRemoval, SharesTheCardsItDoesNotChange)
     Card loose = cardAt(9);
     project.cards.insert(loose.id, loose);
     const Project before = project;
-    project.removeCard(idFor(2));
-    EXPECT_EQ(project.cards.find(idFor(9)), before.cards.find(idFor(9)));
+    project.removeCard(testId(2));
+    EXPECT_EQ(project.cards.find(testId(9)), before.cards.find(testId(9)));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "ModelTestDeck.h"
+#include "core/TestDecks.h"
 
 #include "Model/Project.h"
 
@@ -9,12 +9,12 @@ namespace {
 
 using test::cardAt;
 using test::deckOf;
-using test::idFor;
+using test::testId;
 
 BuildRun runWithSnapshots(const QString& name)
 {
     BuildRun run = BuildRun::make(AgentKind::Codex, QStringLiteral("/home/ada/site"), name,
-        BuildRun::Status::Done, test::at(0), std::nullopt, std::nullopt, BuildAccess::Edit);
+        BuildRun::Status::Done, test::testTime(0), std::nullopt, std::nullopt, BuildAccess::Edit);
     run.before = name + QStringLiteral("-before");
     run.after = name + QStringLiteral("-after");
     return run;
@@ -24,11 +24,11 @@ TEST(SnapshotClearing, RunsAtEveryLevelLoseTheirSnapshotsAndNothingElse)
 {
     BuildRun oldest = runWithSnapshots(QStringLiteral("oldest"));
     BuildRun middle = runWithSnapshots(QStringLiteral("middle"));
-    middle.attempts = QList { BuildAttempt::keepingNested(idFor(1), oldest) };
+    middle.attempts = QList { BuildAttempt::keepingNested(testId(1), oldest) };
     BuildRun latest = runWithSnapshots(QStringLiteral("latest"));
     latest.undone = true;
     latest.changes = { FileChange {} };
-    latest.attempts = QList { BuildAttempt::keepingNested(idFor(2), middle) };
+    latest.attempts = QList { BuildAttempt::keepingNested(testId(2), middle) };
     Card build = cardAt(1);
     build.build = latest;
     Card plain = cardAt(2);
@@ -43,27 +43,27 @@ TEST(SnapshotClearing, RunsAtEveryLevelLoseTheirSnapshotsAndNothingElse)
 
     const Project cleared = project.clearingBuildSnapshotHistory();
     EXPECT_EQ(project, before); // the given deck stays as it was
-    const BuildRun run = *cleared.cards.value(idFor(1)).build;
+    const BuildRun run = *cleared.cards.value(testId(1)).build;
     EXPECT_FALSE(run.before || run.after);
     EXPECT_TRUE(run.undone);
     EXPECT_EQ(run.changes.size(), 1);
     ASSERT_EQ(run.attempts->size(), 1);
-    EXPECT_EQ(run.attempts->at(0).id, idFor(2));
+    EXPECT_EQ(run.attempts->at(0).id, testId(2));
     const BuildRun& second = run.attempts->at(0).run();
     EXPECT_FALSE(second.before || second.after);
-    EXPECT_EQ(second.attempts->at(0).id, idFor(1));
+    EXPECT_EQ(second.attempts->at(0).id, testId(1));
     EXPECT_FALSE(second.attempts->at(0).run().before || second.attempts->at(0).run().after);
 
-    EXPECT_EQ(cleared.cards.find(idFor(2)), project.cards.find(idFor(2))); // nothing to clear: shared
+    EXPECT_EQ(cleared.cards.find(testId(2)), project.cards.find(testId(2))); // nothing to clear: shared
     const WaypointState& state = cleared.waypoints->at(0).state;
     EXPECT_FALSE(state.workspaceSnapshotID);
     EXPECT_EQ(state.folder, QStringLiteral("/f"));
-    EXPECT_FALSE(state.cards.value(idFor(1)).build->before);
+    EXPECT_FALSE(state.cards.value(testId(1)).build->before);
     EXPECT_EQ(cleared.waypoints->at(1), project.waypoints->at(1));
 
     EXPECT_EQ(cleared.clearingBuildSnapshotHistory(), cleared);
     Project reference = before;
-    reference.cards.update(idFor(1), [&](Card& card) { card.build = run; });
+    reference.cards.update(testId(1), [&](Card& card) { card.build = run; });
     reference.waypoints = cleared.waypoints;
     EXPECT_EQ(cleared, reference);
 }

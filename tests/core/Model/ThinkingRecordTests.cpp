@@ -1,4 +1,4 @@
-#include "ModelTestDeck.h"
+#include "core/TestDecks.h"
 
 #include "Context/Waypoint.h"
 #include "Model/Project.h"
@@ -9,19 +9,19 @@
 namespace qh {
 namespace {
 
-using test::at;
 using test::cardAt;
 using test::deckOf;
-using test::idFor;
+using test::testId;
+using test::testTime;
 
 HarnessGoal sampleGoal()
 {
-    return HarnessGoal { .id = idFor(50),
+    return HarnessGoal { .id = testId(50),
         .title = QStringLiteral("Build the pricing page"),
         .acceptanceCriteria = { QStringLiteral("Shows the price") },
         .limits = {},
         .status = HarnessGoal::Status::Waiting,
-        .runCardIDs = { idFor(2) },
+        .runCardIDs = { testId(2) },
         .anchorCardID = std::nullopt };
 }
 
@@ -50,7 +50,7 @@ TEST(WaypointState, CaptureTakesTheThinkingAndNothingElse)
 
     project.comparisons.reset();
     project.workspace.reset();
-    project.cards.remove(idFor(0));
+    project.cards.remove(testId(0));
     const WaypointState bare
         = WaypointState::capture(project, QStringLiteral("abc"), QStringLiteral("/tmp/x"));
     EXPECT_EQ(bare.rootThought, QString());
@@ -62,11 +62,11 @@ TEST(WaypointState, CaptureTakesTheThinkingAndNothingElse)
 
 TEST(ThinkingRecordsJson, OptionalFieldsMayBeMissingOrNull)
 {
-    const Waypoint waypoint { .id = idFor(1),
+    const Waypoint waypoint { .id = testId(1),
         .name = QStringLiteral("Before"),
-        .cardID = idFor(0),
+        .cardID = testId(0),
         .state = WaypointState::capture(deckOf({ cardAt(0), cardAt(1, 0) }), std::nullopt, std::nullopt),
-        .createdAt = at(3),
+        .createdAt = testTime(3),
         .summary = std::nullopt };
     QJsonObject object = Json::encodeValue(waypoint)->toObject();
     EXPECT_FALSE(object.contains("summary"));
@@ -84,12 +84,12 @@ TEST(ThinkingRecordsJson, OptionalFieldsMayBeMissingOrNull)
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message(), QStringLiteral("state.rootThought: missing"));
 
-    const CardComparison comparison { .id = idFor(3),
+    const CardComparison comparison { .id = testId(3),
         .title = QStringLiteral("Seats or flat"),
-        .cardIDs = { idFor(1), idFor(2) },
+        .cardIDs = { testId(1), testId(2) },
         .criteria = { QStringLiteral("cost") },
         .resultCardID = std::nullopt,
-        .createdAt = at(9) };
+        .createdAt = testTime(9) };
     const QJsonObject comparisonObject = Json::encodeValue(comparison)->toObject();
     EXPECT_FALSE(comparisonObject.contains("resultCardID"));
     EXPECT_EQ(*Json::decodeValue<CardComparison>(comparisonObject), comparison);

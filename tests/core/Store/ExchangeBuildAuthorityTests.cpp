@@ -27,21 +27,21 @@ TEST(RemovingBuildAuthority, RunsKeepTheirRecordButNoFolderSessionOrLife)
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
     const Project result = Exchange::removingBuildAuthority(source);
 
-    const BuildRun& run = *result.cards.find(uid(4))->build;
+    const BuildRun& run = *result.cards.find(testId(4))->build;
     expectNoFolderOrSession(run);
     EXPECT_EQ(run.status, BuildRun::Status::Stopped);
     EXPECT_GE(*run.endedAt, before) << "a run that was going ends at the time of reading";
     EXPECT_EQ(run.variant->base, QString());
-    EXPECT_EQ(run.variant->group, uid(320));
-    EXPECT_EQ(run.notes, source.cards.find(uid(4))->build->notes);
-    EXPECT_EQ(run.changes, source.cards.find(uid(4))->build->changes);
-    EXPECT_EQ(run.contextReceipt, source.cards.find(uid(4))->build->contextReceipt);
+    EXPECT_EQ(run.variant->group, testId(320));
+    EXPECT_EQ(run.notes, source.cards.find(testId(4))->build->notes);
+    EXPECT_EQ(run.changes, source.cards.find(testId(4))->build->changes);
+    EXPECT_EQ(run.contextReceipt, source.cards.find(testId(4))->build->contextReceipt);
 
     const BuildRun& failed = run.attempts->at(0).run();
     EXPECT_EQ(failed.status, BuildRun::Status::Failed);
     EXPECT_EQ(failed.endedAt, at(41));
     EXPECT_EQ(failed.attempts->at(0).run().status, BuildRun::Status::Stopped);
-    EXPECT_EQ(run.attempts->at(0).id, uid(310));
+    EXPECT_EQ(run.attempts->at(0).id, testId(310));
 
     EXPECT_FALSE(result.workspace.has_value());
     EXPECT_EQ(result.buildAgent, AgentKind::Codex);
@@ -64,21 +64,21 @@ TEST(RemovingBuildAuthority, ClosesPermissionsAndProposalsButNotPlainQuestions)
         { "question with a proposal", AgentAsk::Kind::Question, std::nullopt, true, importedAnswer },
         { "plain question", AgentAsk::Kind::Question, std::nullopt, false, std::nullopt },
     };
-    const CanvasProposal proposal = *sampleDeck().cards.find(uid(6))->asks->proposal;
+    const CanvasProposal proposal = *sampleDeck().cards.find(testId(6))->asks->proposal;
     for (const auto& c : cases) {
-        Project deck = Project::create(uid(300), QStringLiteral("Asks"), at(0));
+        Project deck = Project::create(testId(300), QStringLiteral("Asks"), at(0));
         Card card = ExchangeFixtures::card(1, 0, CardOrigin::Ai, QStringLiteral("Ask"));
-        card.asks = AgentAsk::make(c.kind, uid(4), AgentKind::ClaudeCode, QStringLiteral("npm *"));
+        card.asks = AgentAsk::make(c.kind, testId(4), AgentKind::ClaudeCode, QStringLiteral("npm *"));
         card.asks->answer = c.answer;
         if (c.proposal)
             card.asks->proposal = proposal;
         deck.cards.insert(card.id, card);
 
-        const AgentAsk ask = *Exchange::removingBuildAuthority(deck).cards.find(uid(1))->asks;
+        const AgentAsk ask = *Exchange::removingBuildAuthority(deck).cards.find(testId(1))->asks;
         EXPECT_EQ(ask.answer, c.expectedAnswer) << c.name;
         EXPECT_FALSE(ask.proposal.has_value()) << c.name;
         EXPECT_EQ(ask.rule, QStringLiteral("npm *")) << c.name;
-        EXPECT_EQ(ask.runID, uid(4)) << c.name;
+        EXPECT_EQ(ask.runID, testId(4)) << c.name;
     }
 }
 
@@ -99,11 +99,11 @@ TEST(RemovingBuildAuthority, GoalsStopOnlyWhenActive)
 TEST(RemovingBuildAuthority, WaypointsLoseTheirFolderAndTheirCardsAreTreatedAlike)
 {
     Project deck = sampleDeck();
-    (*deck.waypoints)[0].state.cards.insert(uid(4), *deck.cards.find(uid(4)));
+    (*deck.waypoints)[0].state.cards.insert(testId(4), *deck.cards.find(testId(4)));
     const Project result = Exchange::removingBuildAuthority(deck);
     const WaypointState& state = result.waypoints->at(0).state;
     EXPECT_FALSE(state.workspaceSnapshotID || state.folder);
-    expectNoFolderOrSession(*state.cards.find(uid(4))->build);
+    expectNoFolderOrSession(*state.cards.find(testId(4))->build);
     EXPECT_EQ(state.links, deck.waypoints->at(0).state.links);
 }
 

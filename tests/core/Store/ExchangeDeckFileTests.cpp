@@ -20,15 +20,15 @@ using ImportError = Exchange::ImportError;
 Project settledDeck()
 {
     Project deck = sampleDeck();
-    deck.cards.update(uid(4), [](Card& card) {
+    deck.cards.update(testId(4), [](Card& card) {
         card.build->status = BuildRun::Status::Done;
         card.build->endedAt = at(45);
         BuildRun middle = card.build->attempts->at(0).run();
         BuildRun first = middle.attempts->at(0).run();
         first.status = BuildRun::Status::Failed;
         first.endedAt = at(40);
-        (*middle.attempts)[0] = BuildAttempt::keepingNested(uid(311), first);
-        (*card.build->attempts)[0] = BuildAttempt::keepingNested(uid(310), middle);
+        (*middle.attempts)[0] = BuildAttempt::keepingNested(testId(311), first);
+        (*card.build->attempts)[0] = BuildAttempt::keepingNested(testId(310), middle);
     });
     return deck;
 }
@@ -158,25 +158,25 @@ TEST(DeckFile, ImportingTwiceMakesTwoNewDecks)
     const QByteArray file = *Exchange::encode(settledDeck());
     const Project first = *Exchange::decode(file, true);
     const Project second = *Exchange::decode(file, true);
-    EXPECT_NE(first.id, uid(300));
-    EXPECT_NE(second.id, uid(300));
+    EXPECT_NE(first.id, testId(300));
+    EXPECT_NE(second.id, testId(300));
     EXPECT_NE(first.id, second.id);
-    EXPECT_FALSE(first.cards.contains(uid(1)));
-    EXPECT_EQ(Exchange::decode(file, false)->id, uid(300)) << "without fresh identities no id changes";
+    EXPECT_FALSE(first.cards.contains(testId(1)));
+    EXPECT_EQ(Exchange::decode(file, false)->id, testId(300)) << "without fresh identities no id changes";
 }
 
 TEST(DeckFile, ReadingRemovesBuildAuthorityAndRepairs)
 {
     Project deck = sampleDeck();
-    deck.cards.update(uid(2), [](Card& card) { card.parentID = uid(5); });
+    deck.cards.update(testId(2), [](Card& card) { card.parentID = testId(5); });
     const auto decoded = Exchange::decode(*Exchange::encode(deck), false);
     ASSERT_TRUE(decoded);
     EXPECT_FALSE(decoded->workspace.has_value());
-    EXPECT_EQ(decoded->cards.find(uid(4))->build->status, BuildRun::Status::Stopped);
+    EXPECT_EQ(decoded->cards.find(testId(4))->build->status, BuildRun::Status::Stopped);
 
     // The parents 2 → 5 → 4 → 2 made a cycle, which repair breaks.
     QSet<QUuid> seen;
-    std::optional<QUuid> at = uid(2);
+    std::optional<QUuid> at = testId(2);
     while (at && !seen.contains(*at) && decoded->cards.contains(*at)) {
         seen.insert(*at);
         at = decoded->cards.find(*at)->parentID;

@@ -2,16 +2,15 @@
 
 #include "Model/Project.h"
 
+#include "core/TestDecks.h"
+
 #include <QTimeZone>
 
 // A small deck that holds one of every kind of reference the deck exchange rewrites,
 // with fixed ids and times so its outline and file are the same on every run.
 namespace qh::ExchangeFixtures {
 
-inline QUuid uid(int n)
-{
-    return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+using namespace test;
 
 inline QDateTime at(int minutes)
 {
@@ -21,7 +20,7 @@ inline QDateTime at(int minutes)
 inline Card card(int n, qint64 serial, CardOrigin origin, const QString& title, const QString& body = {})
 {
     Card card;
-    card.id = uid(n);
+    card.id = testId(n);
     card.serial = serial;
     card.origin = origin;
     card.title = title;
@@ -34,19 +33,19 @@ inline Card child(int n, qint64 serial, int parent, std::optional<int> viaDoor, 
     const QString& body = {}, CardOrigin origin = CardOrigin::Ai)
 {
     Card result = card(n, serial, origin, title, body);
-    result.parentID = uid(parent);
+    result.parentID = testId(parent);
     if (viaDoor)
-        result.viaDoorID = uid(*viaDoor);
+        result.viaDoorID = testId(*viaDoor);
     return result;
 }
 
 inline Door door(int n, const QString& label, std::optional<int> target = {})
 {
     Door door;
-    door.id = uid(n);
+    door.id = testId(n);
     door.label = label;
     if (target)
-        door.targetID = uid(*target);
+        door.targetID = testId(*target);
     return door;
 }
 
@@ -55,9 +54,9 @@ inline ContextReceipt receipt(ContextOperation operation, QList<int> inputs, QLi
     ContextReceipt receipt;
     receipt.operation = operation;
     for (int n : inputs)
-        receipt.inputCardIDs.append(uid(n));
+        receipt.inputCardIDs.append(testId(n));
     for (int n : dependencies)
-        receipt.dependencies.append({ uid(n), QStringLiteral("recorded-%1").arg(n) });
+        receipt.dependencies.append({ testId(n), QStringLiteral("recorded-%1").arg(n) });
     receipt.promptVersion = QStringLiteral("1");
     receipt.createdAt = at(30);
     return receipt;
@@ -82,7 +81,7 @@ inline BuildRun run(BuildRun::Status status, const QString& sessionID)
 // name cards that are in neither the deck nor a waypoint.
 inline Project sampleDeck()
 {
-    Project deck = Project::create(uid(300), QStringLiteral("Pricing"), at(0));
+    Project deck = Project::create(testId(300), QStringLiteral("Pricing"), at(0));
     deck.updatedAt = at(90);
     deck.constraints = QStringLiteral("Keep a free tier.");
 
@@ -101,17 +100,17 @@ inline Project sampleDeck()
     value.keptAt = at(50);
     value.decided = true;
     value.doors = { door(104, QStringLiteral("How many hours does it save?"), 4) };
-    value.contextScope = ContextScope::path(uid(2));
+    value.contextScope = ContextScope::path(testId(2));
     value.contextReceipt = receipt(ContextOperation::Explore, { 1 }, { 1 });
-    value.contextReceipt->inputDoorID = uid(101);
+    value.contextReceipt->inputDoorID = testId(101);
     value.contextReceipt->policyRevision = QStringLiteral("recorded-policy");
     value.contextReceipt->included
-        = { { QStringLiteral("c0"), uid(1), QStringLiteral("Pricing"), ContextInclusion::Role::Purpose,
-            QStringLiteral("the starting thought"), ContextScope::path(uid(1)), 12, {} } };
+        = { { QStringLiteral("c0"), testId(1), QStringLiteral("Pricing"), ContextInclusion::Role::Purpose,
+            QStringLiteral("the starting thought"), ContextScope::path(testId(1)), 12, {} } };
     value.contextReceipt->omissions
-        = { { uid(3), QStringLiteral("Rival caps at $49"), QStringLiteral("budget") } };
-    value.staleDependencies = QList<QUuid> { uid(1), uid(93) };
-    value.supersedes = uid(94);
+        = { { testId(3), QStringLiteral("Rival caps at $49"), QStringLiteral("budget") } };
+    value.staleDependencies = QList<QUuid> { testId(1), testId(93) };
+    value.supersedes = testId(94);
 
     Card rival = child(3, 2, 1, 102, QStringLiteral("Rival caps at $49"),
         QStringLiteral("The main rival's top plan costs $49 a month."));
@@ -128,28 +127,30 @@ inline Project sampleDeck()
     BuildRun build = run(BuildRun::Status::Running, QStringLiteral("s-2"));
     build.notes = { QStringLiteral("Used the staging data") };
     build.changes = { { QStringLiteral("site/pricing.html"), FileChange::Kind::Added, 40, 0 } };
-    build.variant = BuildVariant { uid(320), 0, 1, QStringLiteral("/home/ana/site"), {}, {}, true };
+    build.variant = BuildVariant { testId(320), 0, 1, QStringLiteral("/home/ana/site"), {}, {}, true };
     build.contextReceipt = receipt(ContextOperation::Build, { 4 }, { 2, 4 });
-    build.goal = BuildGoal { uid(301), { QStringLiteral("The page lists three tiers") }, {}, false, at(40) };
+    build.goal
+        = BuildGoal { testId(301), { QStringLiteral("The page lists three tiers") }, {}, false, at(40) };
     BuildRun middle = run(BuildRun::Status::Failed, QStringLiteral("s-1"));
     middle.endedAt = at(41);
     middle.contextReceipt = receipt(ContextOperation::Build, { 4 }, { 2 });
     middle.goal = build.goal;
     BuildRun first = run(BuildRun::Status::Queued, QStringLiteral("s-0"));
-    middle.attempts = QList<BuildAttempt> { BuildAttempt::keepingNested(uid(311), first) };
-    build.attempts = QList<BuildAttempt> { BuildAttempt::keepingNested(uid(310), middle) };
+    middle.attempts = QList<BuildAttempt> { BuildAttempt::keepingNested(testId(311), first) };
+    build.attempts = QList<BuildAttempt> { BuildAttempt::keepingNested(testId(310), middle) };
     ask.build = build;
 
     Card answer
         = child(5, 4, 4, 199, QStringLiteral("Two studios said yes"), QStringLiteral("Line one\nLine two"));
     answer.source = QStringLiteral("interview notes");
     Card permission = child(6, 5, 4, std::nullopt, QStringLiteral("Permission to run npm install"));
-    AgentAsk request = AgentAsk::make(AgentAsk::Kind::Permission, uid(4), AgentKind::Codex);
+    AgentAsk request = AgentAsk::make(AgentAsk::Kind::Permission, testId(4), AgentKind::Codex);
     CanvasProposal proposal;
-    proposal.id = uid(330);
+    proposal.id = testId(330);
     proposal.summary = QStringLiteral("Connect the two findings");
-    proposal.runID = uid(4);
-    proposal.changes = { { CanvasProposal::Kind::Connect, uid(2), uid(3), QList<QUuid> {}, {}, {}, {} } };
+    proposal.runID = testId(4);
+    proposal.changes
+        = { { CanvasProposal::Kind::Connect, testId(2), testId(3), QList<QUuid> {}, {}, {}, {} } };
     proposal.receipt = receipt(ContextOperation::CanvasReading, { 2 }, { 2, 3 });
     request.proposal = proposal;
     permission.asks = request;
@@ -161,39 +162,42 @@ inline Project sampleDeck()
     for (const Card& c : { root, value, rival, ask, answer, permission, synthesis, orphan })
         deck.cards.insert(c.id, c);
     deck.nextSerial = 8;
-    deck.links = { { uid(201), uid(2), uid(7), LinkKind::Synthesis },
-        { uid(202), uid(3), uid(7), LinkKind::Synthesis }, { uid(203), uid(2), uid(97), LinkKind::User } };
+    deck.links = { { testId(201), testId(2), testId(7), LinkKind::Synthesis },
+        { testId(202), testId(3), testId(7), LinkKind::Synthesis },
+        { testId(203), testId(2), testId(97), LinkKind::User } };
 
-    Landing memo { uid(340), QStringLiteral("Pricing memo"), QStringLiteral("memo"), QStringLiteral("# Memo"),
-        { uid(2), uid(97), uid(3) }, at(60), receipt(ContextOperation::Landing, { 2, 3 }, { 2, 3 }) };
+    Landing memo { testId(340), QStringLiteral("Pricing memo"), QStringLiteral("memo"),
+        QStringLiteral("# Memo"), { testId(2), testId(97), testId(3) }, at(60),
+        receipt(ContextOperation::Landing, { 2, 3 }, { 2, 3 }) };
     deck.landings = QList<Landing> { memo };
-    deck.comparisons = QList<CardComparison> { { uid(350), QStringLiteral("Which anchor?"),
-        { uid(2), uid(97), uid(3) }, { QStringLiteral("cost") }, uid(96), at(61) } };
-    deck.goal = HarnessGoal { uid(301), QStringLiteral("Ship the pricing page"),
-        { QStringLiteral("three tiers") }, {}, HarnessGoal::Status::Running, { uid(4), uid(95) }, uid(2) };
+    deck.comparisons = QList<CardComparison> { { testId(350), QStringLiteral("Which anchor?"),
+        { testId(2), testId(97), testId(3) }, { QStringLiteral("cost") }, testId(96), at(61) } };
+    deck.goal = HarnessGoal { testId(301), QStringLiteral("Ship the pricing page"),
+        { QStringLiteral("three tiers") }, {}, HarnessGoal::Status::Running, { testId(4), testId(95) },
+        testId(2) };
     deck.workspace = QStringLiteral("/home/ana/site");
     deck.buildAgent = AgentKind::Codex;
     deck.buildPaths = QStringLiteral("copy");
 
     WaypointState state;
-    state.cards.insert(uid(2), value);
+    state.cards.insert(testId(2), value);
     Card saved = child(9, 8, 2, std::nullopt, QStringLiteral("Only in the waypoint"));
-    state.cards.insert(uid(9), saved);
-    state.links
-        = { { uid(204), uid(2), uid(9), LinkKind::User }, { uid(205), uid(2), uid(97), LinkKind::User } };
+    state.cards.insert(testId(9), saved);
+    state.links = { { testId(204), testId(2), testId(9), LinkKind::User },
+        { testId(205), testId(2), testId(97), LinkKind::User } };
     state.rootThought = root.title;
     state.constraints = deck.constraints;
-    state.scope = ContextScope::path(uid(2));
+    state.scope = ContextScope::path(testId(2));
     state.workspaceSnapshotID = QStringLiteral("snap-w");
     state.folder = QStringLiteral("/home/ana/site");
-    state.goal = HarnessGoal { uid(301), QStringLiteral("Ship the pricing page"), {}, {},
-        HarnessGoal::Status::Waiting, { uid(4), uid(95) }, uid(92) };
-    state.landings = QList<Landing> { { uid(341), QStringLiteral("Draft"), QStringLiteral("memo"), {},
-        { uid(2), uid(97) }, at(62), receipt(ContextOperation::Landing, { 2 }, { 2 }) } };
-    state.comparisons = QList<CardComparison> { { uid(351), QStringLiteral("Saved"), { uid(2), uid(97) }, {},
-        uid(96), at(63) } };
-    deck.waypoints
-        = QList<Waypoint> { { uid(360), QStringLiteral("Before the studios"), uid(2), state, at(64), {} } };
+    state.goal = HarnessGoal { testId(301), QStringLiteral("Ship the pricing page"), {}, {},
+        HarnessGoal::Status::Waiting, { testId(4), testId(95) }, testId(92) };
+    state.landings = QList<Landing> { { testId(341), QStringLiteral("Draft"), QStringLiteral("memo"), {},
+        { testId(2), testId(97) }, at(62), receipt(ContextOperation::Landing, { 2 }, { 2 }) } };
+    state.comparisons = QList<CardComparison> { { testId(351), QStringLiteral("Saved"),
+        { testId(2), testId(97) }, {}, testId(96), at(63) } };
+    deck.waypoints = QList<Waypoint> { { testId(360), QStringLiteral("Before the studios"), testId(2), state,
+        at(64), {} } };
     return deck;
 }
 

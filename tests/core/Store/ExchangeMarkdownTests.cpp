@@ -31,14 +31,14 @@ TEST(MarkdownOutline, MatchesTheGoldenOutlineLineByLine)
 
 TEST(MarkdownOutline, AnEmptyDeckHasSixLines)
 {
-    const Project deck = Project::create(uid(300), QStringLiteral("Empty"), at(0));
+    const Project deck = Project::create(testId(300), QStringLiteral("Empty"), at(0));
     EXPECT_EQ(
         Exchange::markdown(deck), QStringLiteral("# Empty\n\n## Project\n\n\n— Explored with Quillhaven"));
 }
 
 TEST(MarkdownOutline, WithoutARootEveryParentlessCardIsLoose)
 {
-    Project deck = Project::create(uid(300), QStringLiteral("Loose"), at(0));
+    Project deck = Project::create(testId(300), QStringLiteral("Loose"), at(0));
     Card first = card(1, 2, CardOrigin::Bridge, QStringLiteral("Bridge"), QStringLiteral("Joins two."));
     first.doors = { door(101, QStringLiteral("Why?"), 2) };
     Card below = child(2, 3, 1, 101, QStringLiteral("Because"));

@@ -21,7 +21,7 @@ ContextReceipt compiled(const Project& deck, const QList<QUuid>& inputs, std::op
 // the step that made it, compiled against the deck as it then stood.
 Project answeredDeck()
 {
-    Project deck = Project::create(uid(300), QStringLiteral("Answered"), at(0));
+    Project deck = Project::create(testId(300), QStringLiteral("Answered"), at(0));
     deck.constraints = QStringLiteral("Stay under budget.");
     Card root = card(1, 0, CardOrigin::Root, QStringLiteral("Where should the studio go next?"));
     root.doors
@@ -35,7 +35,7 @@ Project answeredDeck()
     for (const Card& c : { root, first, rule })
         deck.cards.insert(c.id, c);
     Card second = child(3, 2, 2, std::nullopt, QStringLiteral("Start with short edits"));
-    second.contextReceipt = compiled(deck, { uid(2) });
+    second.contextReceipt = compiled(deck, { testId(2) });
     deck.cards.insert(second.id, second);
     deck.nextSerial = 4;
     return deck;
@@ -55,8 +55,8 @@ const Card& bySerial(const Project& deck, qint64 serial)
 TEST(Rebase, ReceiptsThatWereFreshStayFreshUnderNewIds)
 {
     const Project deck = answeredDeck();
-    ASSERT_FALSE(deck.cards.find(uid(3))->contextReceipt->dependencies.isEmpty());
-    ASSERT_TRUE(ContextCompiler::staleDependencies(*deck.cards.find(uid(3)), deck).isEmpty());
+    ASSERT_FALSE(deck.cards.find(testId(3))->contextReceipt->dependencies.isEmpty());
+    ASSERT_TRUE(ContextCompiler::staleDependencies(*deck.cards.find(testId(3)), deck).isEmpty());
 
     const Project result = Exchange::reidentified(deck);
     const Card& answer = bySerial(result, 2);
@@ -71,9 +71,10 @@ TEST(Rebase, ReceiptsThatWereFreshStayFreshUnderNewIds)
 TEST(Rebase, WhatWasAlreadyStaleStaysStale)
 {
     Project deck = answeredDeck();
-    deck.cards.update(uid(2), [](Card& card) { card.title = QStringLiteral("Clients ask for animation"); });
-    deck.cards.update(uid(4), [](Card& card) { card.title = QStringLiteral("Hire one editor"); });
-    const ContextReceipt original = *deck.cards.find(uid(3))->contextReceipt;
+    deck.cards.update(
+        testId(2), [](Card& card) { card.title = QStringLiteral("Clients ask for animation"); });
+    deck.cards.update(testId(4), [](Card& card) { card.title = QStringLiteral("Hire one editor"); });
+    const ContextReceipt original = *deck.cards.find(testId(3))->contextReceipt;
 
     const Project result = Exchange::reidentified(deck);
     const Card& answer = bySerial(result, 2);
@@ -92,14 +93,14 @@ TEST(Rebase, WhatWasAlreadyStaleStaysStale)
 TEST(Rebase, WithoutAnOriginalOnlyStalenessIsRecomputed)
 {
     const Project deck = answeredDeck();
-    Card answer = *deck.cards.find(uid(3));
-    answer.staleDependencies = QList<QUuid> { uid(2) };
+    Card answer = *deck.cards.find(testId(3));
+    answer.staleDependencies = QList<QUuid> { testId(2) };
     const Card result = Exchange::rebaseCard(answer, nullptr, deck, deck);
     EXPECT_EQ(result.contextReceipt, answer.contextReceipt);
     EXPECT_FALSE(result.staleDependencies.has_value());
 
-    Card plain = *deck.cards.find(uid(2));
-    plain.staleDependencies = QList<QUuid> { uid(4) };
+    Card plain = *deck.cards.find(testId(2));
+    plain.staleDependencies = QList<QUuid> { testId(4) };
     EXPECT_EQ(Exchange::rebaseCard(plain, nullptr, deck, deck).staleDependencies, plain.staleDependencies)
         << "a card without receipts keeps its own list";
     plain.staleDependencies = QList<QUuid> {};
@@ -109,7 +110,7 @@ TEST(Rebase, WithoutAnOriginalOnlyStalenessIsRecomputed)
 TEST(Rebase, AnEmptyPolicyRevisionStaysAsItCame)
 {
     const Project deck = answeredDeck();
-    ContextReceipt original = *deck.cards.find(uid(3))->contextReceipt;
+    ContextReceipt original = *deck.cards.find(testId(3))->contextReceipt;
     original.policyRevision.clear();
     ContextReceipt receipt = original;
     receipt.policyRevision = QStringLiteral("from re-identification");
@@ -121,7 +122,7 @@ TEST(Rebase, AnEmptyPolicyRevisionStaysAsItCame)
 TEST(Rebase, AttemptsPairByPositionAndExtraAttemptsKeepTheirReceipt)
 {
     const Project deck = answeredDeck();
-    const ContextReceipt fresh = compiled(deck, { uid(2) });
+    const ContextReceipt fresh = compiled(deck, { testId(2) });
     ContextReceipt outdated = fresh;
     for (ContextDependency& dependency : outdated.dependencies)
         dependency.revision = QStringLiteral("unrelated");
@@ -129,17 +130,17 @@ TEST(Rebase, AttemptsPairByPositionAndExtraAttemptsKeepTheirReceipt)
     BuildRun leaf = run(BuildRun::Status::Done, QStringLiteral("s-2"));
     leaf.contextReceipt = outdated;
     BuildRun middle = leaf;
-    middle.attempts = QList<BuildAttempt> { BuildAttempt::keepingNested(uid(311), leaf) };
+    middle.attempts = QList<BuildAttempt> { BuildAttempt::keepingNested(testId(311), leaf) };
     BuildRun top = leaf;
-    top.attempts = QList<BuildAttempt> { BuildAttempt::keepingNested(uid(310), middle),
-        BuildAttempt::keepingNested(uid(312), leaf) };
+    top.attempts = QList<BuildAttempt> { BuildAttempt::keepingNested(testId(310), middle),
+        BuildAttempt::keepingNested(testId(312), leaf) };
 
     BuildRun originalMiddle = leaf;
     originalMiddle.contextReceipt = fresh;
     BuildRun originalLeaf = originalMiddle;
-    originalMiddle.attempts = QList<BuildAttempt> { BuildAttempt::keepingNested(uid(311), originalLeaf) };
+    originalMiddle.attempts = QList<BuildAttempt> { BuildAttempt::keepingNested(testId(311), originalLeaf) };
     BuildRun original = originalLeaf;
-    original.attempts = QList<BuildAttempt> { BuildAttempt::keepingNested(uid(310), originalMiddle) };
+    original.attempts = QList<BuildAttempt> { BuildAttempt::keepingNested(testId(310), originalMiddle) };
 
     const BuildRun result = Exchange::rebaseRun(top, &original, deck, deck);
     EXPECT_EQ(result.contextReceipt->dependencies, fresh.dependencies);
@@ -147,7 +148,7 @@ TEST(Rebase, AttemptsPairByPositionAndExtraAttemptsKeepTheirReceipt)
     EXPECT_EQ(rebasedMiddle.contextReceipt->dependencies, fresh.dependencies);
     EXPECT_EQ(rebasedMiddle.attempts->at(0).run().contextReceipt->dependencies, fresh.dependencies);
     EXPECT_EQ(result.attempts->at(1).run().contextReceipt, outdated) << "the original has no second attempt";
-    EXPECT_EQ(result.attempts->at(1).id, uid(312));
+    EXPECT_EQ(result.attempts->at(1).id, testId(312));
 }
 
 TEST(Rebase, WaypointsOutsideTheSourceAreLeftAlone)

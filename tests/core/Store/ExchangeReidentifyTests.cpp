@@ -92,16 +92,16 @@ TEST_F(Reidentified, RewritesTheTreeAndKeepsDoorIds)
 {
     const Card& root = bySerial(result.cards, 0);
     EXPECT_EQ(root.doors.size(), 3);
-    EXPECT_EQ(root.doors[0].id, uid(101));
+    EXPECT_EQ(root.doors[0].id, testId(101));
     EXPECT_EQ(root.doors[0].targetID, fresh(1));
     EXPECT_EQ(root.doors[1].targetID, fresh(2));
     EXPECT_FALSE(root.doors[2].targetID.has_value());
 
     const Card& value = bySerial(result.cards, 1);
     EXPECT_EQ(value.parentID, root.id);
-    EXPECT_EQ(value.viaDoorID, uid(101));
+    EXPECT_EQ(value.viaDoorID, testId(101));
     EXPECT_EQ(value.contextScope, ContextScope::path(value.id));
-    EXPECT_EQ(value.supersedes, uid(94)) << "a card outside the deck keeps its id here";
+    EXPECT_EQ(value.supersedes, testId(94)) << "a card outside the deck keeps its id here";
     EXPECT_EQ(bySerial(result.cards, 3).parentID, value.id);
     EXPECT_FALSE(bySerial(result.cards, 7).parentID.has_value()) << "its parent was never in the deck";
 }
@@ -115,7 +115,7 @@ TEST_F(Reidentified, RewritesReceiptsWithoutTouchingTheirDoor)
     EXPECT_EQ(receipt.included[0].cardID, fresh(0));
     EXPECT_EQ(receipt.included[0].scope, ContextScope::path(fresh(0)));
     EXPECT_EQ(receipt.omissions[0].cardID, fresh(2));
-    EXPECT_EQ(receipt.inputDoorID, uid(101));
+    EXPECT_EQ(receipt.inputDoorID, testId(101));
 }
 
 TEST_F(Reidentified, LinksLandingsComparisonsAndGoalDropWhatIsGone)
@@ -145,8 +145,8 @@ TEST_F(Reidentified, OneGoalIdForTheDeckTheWaypointAndEveryRun)
     EXPECT_EQ(middle.goal->id, result.goal->id);
     EXPECT_EQ(result.waypoints->at(0).state.goal->id, result.goal->id);
 
-    EXPECT_NE(run.attempts->at(0).id, uid(310));
-    EXPECT_NE(middle.attempts->at(0).id, uid(311));
+    EXPECT_NE(run.attempts->at(0).id, testId(310));
+    EXPECT_NE(middle.attempts->at(0).id, testId(311));
     EXPECT_EQ(middle.contextReceipt->inputCardIDs, QList<QUuid> { fresh(3) });
     EXPECT_EQ(run.contextReceipt->dependencies[1].cardID, fresh(3));
 }
@@ -164,19 +164,19 @@ TEST_F(Reidentified, WaypointsShareNewIdsAndKeepReferencesToLostCards)
     ASSERT_EQ(state.links.size(), 1);
     EXPECT_EQ(state.links[0].to, saved.id);
     EXPECT_EQ(state.scope, ContextScope::path(fresh(1)));
-    EXPECT_EQ(state.goal->anchorCardID, uid(92));
-    EXPECT_EQ(state.goal->runCardIDs, (QList<QUuid> { fresh(3), uid(95) }));
-    EXPECT_EQ(state.landings->at(0).cardIDs, (QList<QUuid> { fresh(1), uid(97) }));
-    EXPECT_EQ(state.comparisons->at(0).resultCardID, uid(96));
-    EXPECT_NE(state.landings->at(0).id, uid(341));
-    EXPECT_NE(state.comparisons->at(0).id, uid(351));
+    EXPECT_EQ(state.goal->anchorCardID, testId(92));
+    EXPECT_EQ(state.goal->runCardIDs, (QList<QUuid> { fresh(3), testId(95) }));
+    EXPECT_EQ(state.landings->at(0).cardIDs, (QList<QUuid> { fresh(1), testId(97) }));
+    EXPECT_EQ(state.comparisons->at(0).resultCardID, testId(96));
+    EXPECT_NE(state.landings->at(0).id, testId(341));
+    EXPECT_NE(state.comparisons->at(0).id, testId(351));
 }
 
 TEST(Reidentify, ACardTakesTheIdOfItsKeyAndEmptyListsStayEmpty)
 {
-    Project deck = Project::create(uid(300), QStringLiteral("Keys"), at(0));
+    Project deck = Project::create(testId(300), QStringLiteral("Keys"), at(0));
     Card misfiled = card(1, 0, CardOrigin::Root, QStringLiteral("Stored under another key"));
-    deck.cards.insert(uid(2), misfiled);
+    deck.cards.insert(testId(2), misfiled);
     Card below = child(3, 1, 2, std::nullopt, QStringLiteral("Hangs from the key"));
     deck.cards.insert(below.id, below);
     deck.landings = QList<Landing> {};

@@ -58,7 +58,7 @@ TEST(ProjectStoreCrash, KilledSavesLeaveOneWholeVersion)
         auto store = ProjectStore::open(library);
         ASSERT_TRUE(store) << store.error().description().toStdString();
         EXPECT_EQ(columnOn(library, "PRAGMA integrity_check"), QStringList { "ok" });
-        const std::optional<Project> loaded = (*store)->load(stableID("crash deck"));
+        const std::optional<Project> loaded = (*store)->load(crashDeckId());
         // The version being saved when the kill came may have committed before it was reported.
         const qint64 first = std::max(saved, reported);
         if (!loaded) {

@@ -12,11 +12,11 @@ class ProjectStoreLoadingTest : public ProjectStoreTest { };
 Landing makeLanding(const QString& title)
 {
     Landing landing;
-    landing.id = QUuid::createUuid();
+    landing.id = freshTestId();
     landing.title = title;
     landing.kind = "memo";
     landing.markdown = "# " + title;
-    landing.createdAt = someTime;
+    landing.createdAt = testTime();
     return landing;
 }
 
@@ -26,21 +26,21 @@ TEST_F(ProjectStoreLoadingTest, SavedDeckLoadsEqual)
     Card second = cardTitled(deck, "Second");
     second.kept = true;
     second.notes = "wick";
-    second.doors = { Door { QUuid::createUuid(), "Why?", std::nullopt, false, std::nullopt } };
+    second.doors = { Door { freshTestId(), "Why?", std::nullopt, false, std::nullopt } };
     deck.cards.insert(second.id, second);
-    deck.links.append(Link { QUuid::createUuid(), cardTitled(deck, "First").id, second.id, LinkKind::User });
+    deck.links.append(Link { freshTestId(), cardTitled(deck, "First").id, second.id, LinkKind::User });
     deck.constraints = "Be brief.";
     deck.landings = QList<Landing> { makeLanding("Memo") };
     deck.buildAgent = AgentKind::Codex;
     deck.camera = Camera { 10.5, -3, 0.75 };
-    deck.updatedAt = someTime.addSecs(90);
+    deck.updatedAt = testTime().addSecs(90);
     saveOrFail(deck);
 
     reopen(); // nothing comes from memory
     EXPECT_EQ(store->load(deck.id), deck);
     EXPECT_FALSE(store->isIncomplete(deck.id));
     EXPECT_EQ(store->unreadableCount(deck.id), 0);
-    EXPECT_EQ(store->load(QUuid::createUuid()), std::nullopt);
+    EXPECT_EQ(store->load(freshTestId()), std::nullopt);
 }
 
 TEST_F(ProjectStoreLoadingTest, SummariesListNewestFirstWithTheirCounts)
@@ -65,8 +65,8 @@ TEST_F(ProjectStoreLoadingTest, SummariesListNewestFirstWithTheirCounts)
 
     const QList<ProjectSummary> list = store->summaries();
     ASSERT_EQ(list.size(), 3);
-    EXPECT_EQ(list[0], (ProjectSummary { newer.id, "Newer", newer.updatedAt, someTime, 0, 0, "", 3 }));
-    EXPECT_EQ(list[1], (ProjectSummary { older.id, "Older", older.updatedAt, someTime, 5, 2, "Root", 0 }));
+    EXPECT_EQ(list[0], (ProjectSummary { newer.id, "Newer", newer.updatedAt, testTime(), 0, 0, "", 3 }));
+    EXPECT_EQ(list[1], (ProjectSummary { older.id, "Older", older.updatedAt, testTime(), 5, 2, "Root", 0 }));
     EXPECT_EQ(list[2].name, "Bad meta");
     EXPECT_EQ(list[2].documentCount, 0);
 }
@@ -93,15 +93,15 @@ TEST_F(ProjectStoreLoadingTest, MetaWithoutAnObjectMakesTheDeckIncompleteAndUnsa
     EXPECT_EQ(saved.error(), StoreError::incomplete());
     EXPECT_EQ(column("SELECT name || ' ' || CAST(meta AS TEXT) FROM projects"), QStringList { "Deck []" });
     // A missing project leaves the marks as they were.
-    EXPECT_EQ(store->load(QUuid::createUuid()), std::nullopt);
+    EXPECT_EQ(store->load(freshTestId()), std::nullopt);
     EXPECT_TRUE(store->isIncomplete(deck.id));
 }
 
 TEST_F(ProjectStoreLoadingTest, UnreadableRowsAreLeftOutButKeptInTheFile)
 {
     Project deck = makeDeck("Deck");
-    deck.links.append(Link {
-        QUuid::createUuid(), cardTitled(deck, "First").id, cardTitled(deck, "Second").id, LinkKind::User });
+    deck.links.append(
+        Link { freshTestId(), cardTitled(deck, "First").id, cardTitled(deck, "Second").id, LinkKind::User });
     saveOrFail(deck);
     const QString projectID = idText(deck.id);
     exec(QStringLiteral("INSERT INTO cards (id, project_id, serial, title, body, payload) VALUES "
@@ -169,7 +169,7 @@ TEST(ProjectMeta, DecodesKeyByKey)
 
 TEST(ProjectMeta, WritesTheSixAlwaysPresentKeysInSortedOrder)
 {
-    const Project deck = Project::create(QUuid::createUuid(), "Deck", someTime);
+    const Project deck = Project::create(freshTestId(), "Deck", testTime());
     auto object = ProjectMeta::of(deck).encode();
     ASSERT_TRUE(object);
     EXPECT_EQ(Json::serialize(*object),

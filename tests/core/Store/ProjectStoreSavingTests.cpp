@@ -19,7 +19,7 @@ TEST_F(ProjectStoreSavingTest, RewritesOnlyTheRowsThatChanged)
 {
     Project deck = makeDeck("Deck", { "Root", "Lantern", "Candle" });
     deck.links.append(Link {
-        QUuid::createUuid(), cardTitled(deck, "Lantern").id, cardTitled(deck, "Candle").id, LinkKind::User });
+        freshTestId(), cardTitled(deck, "Lantern").id, cardTitled(deck, "Candle").id, LinkKind::User });
     saveOrFail(deck);
     countCardWrites();
 
@@ -127,8 +127,8 @@ TEST_F(ProjectStoreSavingTest, WritesTheColumnsOfEachRow)
     Project deck = makeDeck("Deck", { "Root", "Doors" });
     Card doors = cardTitled(deck, "Doors");
     doors.kept = true;
-    doors.doors = { Door { QUuid::createUuid(), "Why now?", std::nullopt, false, std::nullopt },
-        Door { QUuid::createUuid(), "What else?", std::nullopt, true, std::nullopt } };
+    doors.doors = { Door { freshTestId(), "Why now?", std::nullopt, false, std::nullopt },
+        Door { freshTestId(), "What else?", std::nullopt, true, std::nullopt } };
     deck.cards.insert(doors.id, doors);
     saveOrFail(deck);
     EXPECT_EQ(
@@ -138,7 +138,7 @@ TEST_F(ProjectStoreSavingTest, WritesTheColumnsOfEachRow)
         column("SELECT root_thought || '|' || created FROM projects"), QStringList { "Root|1700000000.0" });
 
     // The creation time is the first save's; a deck without a root card has no root thought.
-    deck.createdAt = someTime.addDays(1);
+    deck.createdAt = testTime().addDays(1);
     deck.removeCard(cardTitled(deck, "Root").id);
     saveOrFail(deck);
     EXPECT_EQ(column("SELECT root_thought || '|' || created FROM projects"), QStringList { "|1700000000.0" });
@@ -238,8 +238,8 @@ TEST_F(ProjectStoreSavingTest, CameraOnlySaveChangesOnlyTheCamera)
 TEST_F(ProjectStoreSavingTest, DeletingBacksUpFirstAndTakesEveryRow)
 {
     Project deck = makeDeck("Deck");
-    deck.links.append(Link {
-        QUuid::createUuid(), cardTitled(deck, "First").id, cardTitled(deck, "Second").id, LinkKind::User });
+    deck.links.append(
+        Link { freshTestId(), cardTitled(deck, "First").id, cardTitled(deck, "Second").id, LinkKind::User });
     saveOrFail(deck);
     const qsizetype backups = filesIn(backupFolder()).size();
     ASSERT_EQ(backups, 1) << "the first save of a new library";
@@ -279,7 +279,7 @@ TEST_F(ProjectStoreSavingTest, RenamingKeepsTheUpdateTime)
     saveOrFail(older);
     saveOrFail(newer);
     ASSERT_TRUE(store->rename(older.id, "Renamed"));
-    ASSERT_TRUE(store->rename(QUuid::createUuid(), "Nobody"));
+    ASSERT_TRUE(store->rename(freshTestId(), "Nobody"));
     const QList<ProjectSummary> list = store->summaries();
     EXPECT_EQ(list.value(1).name, "Renamed");
     EXPECT_EQ(list.value(1).updatedAt, older.updatedAt);
@@ -366,7 +366,7 @@ TEST_F(ProjectStoreSnapshotTest, ClearingRewritesOnlyDecksThatReferToSnapshots)
         Project deck = makeDeck(name);
         Card card = cardTitled(deck, "First");
         card.build = BuildRun::make(AgentKind::Codex, "/work/site", "Make it", BuildRun::Status::Done,
-            someTime, std::nullopt, std::nullopt, BuildAccess::Edit);
+            testTime(), std::nullopt, std::nullopt, BuildAccess::Edit);
         if (snapshots) {
             card.build->before = "abc";
             card.build->after = "def";

@@ -13,7 +13,7 @@ protected:
     Project saveDeck(const QString& name, const QStringList& titles, qint64 updated = 0)
     {
         Project deck = makeDeck(name, titles);
-        deck.updatedAt = someTime.addSecs(updated);
+        deck.updatedAt = testTime().addSecs(updated);
         saveOrFail(deck);
         return deck;
     }
@@ -112,7 +112,7 @@ TEST_F(ProjectStoreSearchTest, BestHitsFirstThenNewerProjectsUpToTheLimit)
     saveDeck("Old", { "Root", "lantern" }, 100);
     saveDeck("New", { "Root", "lantern" }, 200);
     Project best = makeDeck("Best", { "Root", "lantern lantern lantern" });
-    best.updatedAt = someTime;
+    best.updatedAt = testTime();
     saveOrFail(best);
 
     QList<CardSearchHit> hits = store->search("lantern", 40);
@@ -158,7 +158,7 @@ TEST_F(ProjectStoreSearchTest, InvestedCardsAreTheOnesThePersonPutWeightOn)
         c.kept = true;
         c.setAside = true;
     });
-    other.updatedAt = someTime.addSecs(10);
+    other.updatedAt = testTime().addSecs(10);
     saveOrFail(other);
     Project open = makeDeck("Open", { "Root", "kept here" });
     Card keptHere = cardTitled(open, "kept here");

@@ -2,14 +2,16 @@
 
 #include "Store/ProjectStore.h"
 
-#include "core/Store/DeckBuilder.h"
 #include "core/Store/StoreTestSupport.h"
+#include "core/TestDecks.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 namespace qh::storetest {
+
+using namespace test;
 
 class ProjectStoreTest : public ::testing::Test {
 protected:
