@@ -1,5 +1,7 @@
 #include "Design/AppearanceMode.h"
 
+#include "Design/WordLabel.h"
+
 namespace qh {
 
 QString appearanceModeWord(AppearanceMode mode)
@@ -14,10 +16,7 @@ std::optional<AppearanceMode> appearanceModeFromWord(QStringView word)
 
 QString appearanceModeLabel(AppearanceMode mode)
 {
-    QString word = appearanceModeWord(mode);
-    if (!word.isEmpty())
-        word[0] = word[0].toUpper();
-    return word;
+    return wordLabel(appearanceModeWord(mode));
 }
 
 std::optional<ColorScheme> colorScheme(AppearanceMode mode)
