@@ -13,28 +13,24 @@ Spring::Spring(double response, double dampingFraction)
 {
 }
 
-// The distance still to go, y(t), with y(0) = 1 and y'(0) = -velocity, of
-// y'' + 2ζω y' + ω² y = 0; progress is 1 - y.
 namespace {
 
 struct Motion {
-    double remaining;
-    double rate; // dy/dt
+    double offset; // distance from the rest point
+    double rate; // its rate of change
 };
 
-Motion solve(double zeta, double omega, double t, double velocity)
+// The free motion of y'' + 2ζω y' + ω² y = 0 from offset y0 and rate v0 after t seconds.
+Motion solve(double zeta, double omega, double t, double y0, double v0)
 {
-    const double y0 = 1;
-    const double v0 = -velocity;
     if (zeta < 1) {
         const double wd = omega * std::sqrt(1 - zeta * zeta);
         const double a = y0;
         const double b = (zeta * omega * y0 + v0) / wd;
         const double decay = std::exp(-zeta * omega * t);
         const double c = std::cos(wd * t), s = std::sin(wd * t);
-        const double y = decay * (a * c + b * s);
-        const double dy = decay * ((b * wd - zeta * omega * a) * c - (a * wd + zeta * omega * b) * s);
-        return { y, dy };
+        return { decay * (a * c + b * s),
+            decay * ((b * wd - zeta * omega * a) * c - (a * wd + zeta * omega * b) * s) };
     }
     if (zeta == 1) {
         const double b = v0 + omega * y0;
@@ -52,23 +48,24 @@ Motion solve(double zeta, double omega, double t, double velocity)
 
 } // namespace
 
+// A move from 0 to 1 is the free motion from offset -1 toward the rest point 1.
 double Spring::progress(double t, double velocity) const
 {
     if (t <= 0)
         return 0;
-    return 1 - solve(m_damping, m_omega, t, velocity).remaining;
+    return 1 + solve(m_damping, m_omega, t, -1, velocity).offset;
 }
 
 double Spring::velocity(double t, double velocity) const
 {
-    return -solve(m_damping, m_omega, std::max(t, 0.0), velocity).rate;
+    return solve(m_damping, m_omega, std::max(t, 0.0), -1, velocity).rate;
 }
 
 double Spring::settlingTime(double tolerance, double velocity) const
 {
     tolerance = std::max(tolerance, 1e-9);
     // Walk forward in small steps and remember the last time the motion was outside the
-    // band; the decay bounds how far there is to look.
+    // band; the decay rate bounds how far there is to look.
     const double step = m_response / 240;
     const double decay = std::max(
         m_damping < 1 ? m_damping * m_omega : m_omega * (m_damping - std::sqrt(m_damping * m_damping - 1)),
@@ -77,7 +74,7 @@ double Spring::settlingTime(double tolerance, double velocity) const
         = std::min(600.0, (std::log(1 / tolerance) + std::log(2 + std::abs(velocity))) / decay * 2 + step);
     double last = 0;
     for (double t = 0; t <= horizon; t += step) {
-        if (std::abs(solve(m_damping, m_omega, t, velocity).remaining) > tolerance)
+        if (std::abs(solve(m_damping, m_omega, t, -1, velocity).offset) > tolerance)
             last = t + step;
     }
     return last;
@@ -85,17 +82,9 @@ double Spring::settlingTime(double tolerance, double velocity) const
 
 Spring::State Spring::step(State state, double target, double dt) const
 {
-    const double stiffness = m_omega * m_omega;
-    const double damping = 2 * m_damping * m_omega;
-    // Small sub-steps keep the integration stable for stiff springs and long frames.
-    const int steps = std::max(1, int(std::ceil(dt / (m_response / 60))));
-    const double h = dt / steps;
-    for (int i = 0; i < steps; ++i) {
-        const double force = -stiffness * (state.value - target) - damping * state.velocity;
-        state.velocity += force * h;
-        state.value += state.velocity * h;
-    }
-    return state;
+    // The motion is linear, so a step of any length is exact.
+    Motion motion = solve(m_damping, m_omega, std::max(dt, 0.0), state.value - target, state.velocity);
+    return { target + motion.offset, motion.rate };
 }
 
 } // namespace qh

@@ -27,7 +27,7 @@ public:
     // whole move being 1).
     double settlingTime(double tolerance = 0.001, double velocity = 0) const;
 
-    // One step of a value moving toward a target: semi-implicit Euler, for callers that
+    // Where a value moving toward a target is after dt seconds, exactly; for callers that
     // change the target while it moves.
     struct State {
         double value = 0;
