@@ -1,0 +1,35 @@
+#include "Design/AppearanceMode.h"
+
+#include "Design/WordLabel.h"
+
+namespace qh {
+
+QString appearanceModeWord(AppearanceMode mode)
+{
+    return enumWord<AppearanceMode>(appearanceModeWords, mode);
+}
+
+std::optional<AppearanceMode> appearanceModeFromWord(QStringView word)
+{
+    return enumFromWord<AppearanceMode>(appearanceModeWords, word);
+}
+
+QString appearanceModeLabel(AppearanceMode mode)
+{
+    return wordLabel(appearanceModeWord(mode));
+}
+
+std::optional<ColorScheme> colorScheme(AppearanceMode mode)
+{
+    switch (mode) {
+    case AppearanceMode::Light:
+        return ColorScheme::Light;
+    case AppearanceMode::Dark:
+        return ColorScheme::Dark;
+    case AppearanceMode::System:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace qh

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+
+namespace qh {
+
+// The one tile of paper grain every paper surface shows: 160 × 160 grey pixels of white
+// noise from a fixed seed, built once on first use and shared from then on, on any thread.
+class GrainTexture {
+public:
+    static constexpr int side = 160;
+
+    // The tile: Format_Grayscale8, 160 bytes a row, rows top to bottom; the same image (and
+    // the same bytes) on every call.
+    static const QImage& image();
+
+    // Lays the grain over rect at its own size of 160 points from rect's top-left corner,
+    // never scaled to the rect, at the given opacity: screened on dark paper, multiplied on
+    // light. Clip the painter to the surface's shape first.
+    static void overlay(QPainter& painter, const QRectF& rect, double opacity, bool dark);
+};
+
+} // namespace qh

@@ -1,0 +1,32 @@
+#include "Design/ThemeID.h"
+
+namespace qh {
+
+QString themeIDWord(ThemeID id)
+{
+    return enumWord<ThemeID>(themeIDWords, id);
+}
+
+std::optional<ThemeID> themeIDFromWord(QStringView word)
+{
+    return enumFromWord<ThemeID>(themeIDWords, word);
+}
+
+QString themeIDLabel(ThemeID id)
+{
+    switch (id) {
+    case ThemeID::Paper:
+        return QStringLiteral("Oat");
+    case ThemeID::Midnight:
+        return QStringLiteral("Dark Roast");
+    case ThemeID::Index:
+        return QStringLiteral("Kraft");
+    case ThemeID::Print:
+        return QStringLiteral("Crema");
+    case ThemeID::Play:
+        return QStringLiteral("Tasting");
+    }
+    return QString();
+}
+
+} // namespace qh
