@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Providers/AIProvider.h"
+#include "Providers/AgentKind.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qh {
+
+// How the settings reach the coding-agent programs: where a program is installed, and a
+// provider that runs it to write cards. Handed in by whoever builds the settings, so
+// tests can fake both.
+struct AgentPrograms {
+    // The path of the program's executable, or nothing when it is not installed. It may
+    // search the file system; callers keep what it finds.
+    std::function<std::optional<QString>(AgentKind)> find;
+
+    // A provider that runs the program at `program` once per request; a blank model
+    // stands for the program's own default, and the effort is "low" or "medium".
+    std::function<std::shared_ptr<const AIProvider>(
+        AgentKind kind, const QString& program, const QString& model, const QString& reasoningEffort)>
+        makeProvider;
+
+    // Finds no program, so no agent provider is ever made.
+    static AgentPrograms none();
+};
+
+} // namespace qh

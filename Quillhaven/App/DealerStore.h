@@ -1,0 +1,93 @@
+#pragma once
+
+#include "App/WholeFile.h"
+#include "Dealing/DealerProfile.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace qh {
+
+// What the person changed of the dealer lenses: edited versions of built-in lenses and
+// lenses of their own, kept in "Dealers.json" beside the library. It is the only reader
+// and writer of that file: it reads it once, at creation, and writes it whole after every
+// change. A file that is there but can't be read or understood is kept: it is set aside
+// before the next save (which is refused while that fails), and `problem` says so.
+// Main thread only.
+class DealerStore final : public QObject {
+    Q_OBJECT
+public:
+    // A sentence for the person when saving failed; the lenses stay in memory and reach
+    // the file with the next save that works.
+    using SaveResult = Expected<void, QString>;
+
+    struct Added {
+        DealerProfile lens;
+        SaveResult saved;
+    };
+
+    // The file as stored: edited built-in lenses by id, and the person's own in order.
+    struct File {
+        QMap<QString, DealerProfile> overrides;
+        QList<DealerProfile> custom;
+
+        template<class V>
+        void describe(V& v)
+        {
+            v("overrides", overrides);
+            v("custom", custom);
+        }
+    };
+
+    // The store of "Dealers.json" in the folder of the configured library.
+    explicit DealerStore(QObject* parent = nullptr);
+    DealerStore(QString path, WholeFile::Clock clock, QObject* parent = nullptr);
+
+    // "Dealers.json" beside the library file the program is configured to use.
+    static QString defaultPath();
+
+    const QString& path() const { return m_file.path(); }
+
+    // Edited versions of built-in lenses, by the built-in's id.
+    const QMap<QString, DealerProfile>& overrides() const { return m_overrides; }
+    // The person's own lenses, in the order they were added.
+    const QList<DealerProfile>& custom() const { return m_custom; }
+    // Change the collections without saving; the caller saves.
+    void setOverrides(const QMap<QString, DealerProfile>& overrides);
+    void setCustom(const QList<DealerProfile>& custom);
+
+    // Every lens to offer: the built-ins (edited where edited), then the person's own.
+    QList<DealerProfile> all() const;
+    // The lens with that id; the default lens (edited when edited) without one.
+    DealerProfile profile(const std::optional<QString>& id = std::nullopt) const;
+    bool isEdited(const QString& id) const;
+
+    // Each changes the lenses and then saves, also when it changed nothing.
+    SaveResult update(const DealerProfile& lens);
+    // A new lens of the person, copied from `from` or made from the default lens.
+    Added add(const std::optional<DealerProfile>& from = std::nullopt);
+    // Removes the person's lenses with that id; built-in lenses are only ever restored.
+    SaveResult remove(const QString& id);
+    SaveResult save();
+
+    // Why the lenses found at start were not used, for the first session's notice.
+    const std::optional<QString>& problem() const { return m_problem; }
+
+Q_SIGNALS:
+    void overridesChanged();
+    void customChanged();
+
+private:
+    void load();
+
+    WholeFile m_file;
+    QMap<QString, DealerProfile> m_overrides;
+    QList<DealerProfile> m_custom;
+    std::optional<QString> m_problem;
+};
+
+} // namespace qh

@@ -1,0 +1,16 @@
+#include "App/RefusingProvider.h"
+
+namespace qh {
+
+RefusingProvider::RefusingProvider(AIError error)
+    : m_error(std::move(error))
+{
+}
+
+Expected<QString, AIError> RefusingProvider::complete(
+    const AIRequest&, const PartialTextCallback&, const CancellationToken&) const
+{
+    return Unexpected(m_error);
+}
+
+} // namespace qh

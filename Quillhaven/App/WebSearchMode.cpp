@@ -1,0 +1,28 @@
+#include "App/WebSearchMode.h"
+
+namespace qh {
+
+QList<WebSearchMode> allWebSearchModes()
+{
+    return { WebSearchMode::Off, WebSearchMode::OnDemand, WebSearchMode::Always };
+}
+
+QString webSearchModeWord(WebSearchMode mode)
+{
+    return enumWord<WebSearchMode>(webSearchModeWords, mode);
+}
+
+QString webSearchModeName(WebSearchMode mode)
+{
+    switch (mode) {
+    case WebSearchMode::Off:
+        break;
+    case WebSearchMode::OnDemand:
+        return QStringLiteral("When I ask");
+    case WebSearchMode::Always:
+        return QStringLiteral("Every card");
+    }
+    return QStringLiteral("Off");
+}
+
+} // namespace qh

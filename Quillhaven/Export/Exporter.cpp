@@ -1,0 +1,17 @@
+#include "Export/Exporter.h"
+
+namespace qh {
+
+QString Exporter::sanitized(const QString& title)
+{
+    static constexpr QStringView unsafe = u"/:\\?%*|\"<>";
+    QString name = title;
+    for (QChar& c : name) {
+        if (unsafe.contains(c))
+            c = u'-';
+    }
+    name = name.trimmed();
+    return name.isEmpty() ? QStringLiteral("Quillhaven") : name;
+}
+
+} // namespace qh
