@@ -5,7 +5,6 @@
 #include "Store/PayloadDecoder.h"
 
 #include <QDir>
-#include <QJsonDocument>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -275,7 +274,7 @@ Expected<QByteArray, StoreError> ProjectStore::encodeMeta(const QUuid& id, const
                 return Unexpected(StoreError::incomplete());
         }
     }
-    return QJsonDocument(*meta).toJson(QJsonDocument::Compact);
+    return Json::serialize(*meta);
 }
 
 Expected<void, StoreError> ProjectStore::saveOnQueue(const Project& project)
