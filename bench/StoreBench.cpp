@@ -1,3 +1,6 @@
+#include "Context/CardRevision.h"
+#include "Context/PolicyRevision.h"
+#include "Store/Exchange.h"
 #include "Store/ProjectStore.h"
 #include "Store/SearchTerms.h"
 #include "Support/Json.h"
@@ -246,6 +249,59 @@ void BM_Summaries(benchmark::State& state)
         benchmark::DoNotOptimize(library.store->summaries());
 }
 BENCHMARK(BM_Summaries)->Unit(benchmark::kMillisecond);
+
+// A deck as the thinking leaves it: every answer carries the receipt of the step that
+// made it, naming its parent card with that card's revision and the policy it ran
+// under, and a few cards bind the rest as ground rules and decisions.
+Project deckWithReceipts(Dice& dice, int cardCount)
+{
+    Project deck = generatedDeck(dice, cardCount, QStringLiteral("Receipts"));
+    const QList<QUuid> ids = deck.cards.keys();
+    for (const QUuid& id : ids) {
+        if (dice.roll(50) == 0)
+            deck.cards.update(id, [&](Card& card) {
+                card.groundRule = dice.roll(2) == 0;
+                card.decided = !card.groundRule;
+            });
+    }
+    const Project plain = deck;
+    const DeckIndex index(plain);
+    for (const QUuid& id : ids) {
+        const Card& card = *plain.cards.find(id);
+        if (!card.parentID)
+            continue;
+        ContextReceipt receipt;
+        receipt.operation = ContextOperation::Explore;
+        receipt.inputCardIDs = { *card.parentID };
+        receipt.dependencies = { { *card.parentID, CardRevision::of(*plain.cards.find(*card.parentID)) } };
+        receipt.promptVersion = QStringLiteral("cards-context-v2");
+        receipt.policyRevision
+            = PolicyRevision::of(index, receipt.inputCardIDs, receipt.operation, std::nullopt);
+        receipt.createdAt = card.createdAt;
+        deck.cards.update(id, [&](Card& changed) { changed.contextReceipt = receipt; });
+    }
+    return deck;
+}
+
+// Importing a 10,000-card deck file with fresh identities, against reading the same file
+// as it is. Target ratio <= 3.
+void BM_ImportWithFreshIdentities(benchmark::State& state)
+{
+    Dice dice;
+    const QByteArray file = *Exchange::encode(deckWithReceipts(dice, 10'000));
+    std::vector<double> imports;
+    for (auto _ : state) {
+        const double seconds = timed([&] { benchmark::DoNotOptimize(Exchange::decode(file, true)); });
+        imports.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    std::vector<double> floors;
+    for (size_t i = 0; i < imports.size(); ++i)
+        floors.push_back(timed([&] { benchmark::DoNotOptimize(Exchange::decode(file, false)); }));
+    state.counters["floor_ms"] = median(floors) * 1000;
+    state.counters["ratio"] = median(imports) / median(floors);
+}
+BENCHMARK(BM_ImportWithFreshIdentities)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qh

@@ -8,6 +8,32 @@ namespace {
 
 const JsonContext deckFileContext { DateStyle::Iso8601 };
 
+bool filedUnderOwnIDs(const UuidMap<Card>& cards)
+{
+    for (auto it = cards.begin(); it != cards.end(); ++it) {
+        if (it.key() != it->id)
+            return false;
+    }
+    return true;
+}
+
+// Every card under its own id, in the deck and in what its waypoints saved. A card under
+// another key would be stored under that key and read back under its id: its children
+// would lose it, and of two keys holding one card one would be lost. This program never
+// writes such a file.
+bool filedUnderOwnIDs(const Project& project)
+{
+    if (!filedUnderOwnIDs(project.cards))
+        return false;
+    if (project.waypoints) {
+        for (const Waypoint& waypoint : *project.waypoints) {
+            if (!filedUnderOwnIDs(waypoint.state.cards))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QString ImportError::description() const
@@ -50,6 +76,8 @@ Expected<Project, ImportError> decode(const QByteArray& bytes, bool freshIdentit
         return Unexpected(ImportError::notADeck());
     if (envelope->version > version)
         return Unexpected(ImportError::newerVersion(envelope->version));
+    if (!filedUnderOwnIDs(envelope->project))
+        return Unexpected(ImportError::notADeck());
 
     Project project = std::move(envelope->project);
     if (freshIdentity)

@@ -57,7 +57,8 @@ struct Envelope {
 Expected<QByteArray, JsonError> encode(const Project& project);
 
 // Reads a deck file. With freshIdentity the deck and everything in it gets new ids;
-// either way its build history loses all authority and the deck is repaired.
+// either way its build history loses all authority and the deck is repaired. A file
+// with a card under a key other than the card's own id is not a deck.
 Expected<Project, ImportError> decode(const QByteArray& bytes, bool freshIdentity);
 
 // A copy with new ids for the deck and every card, link, landing, waypoint, comparison,

@@ -1,34 +1,24 @@
-#include "Context/ContextCompiler.h"
+#include "Context/PolicyRevision.h"
+#include "Context/StalenessCheck.h"
 #include "Store/ExchangeSteps.h"
 
 namespace qh::Exchange {
 
 namespace {
 
-constexpr qint64 rebaseBudget = 8000;
-
-QString policyRevisionOf(const ContextReceipt& receipt, const Project& project)
+// The step's anchors as compiling it takes them: each card once, in order, and only
+// the cards the deck holds.
+QList<QUuid> anchorsIn(const Project& project, const QList<QUuid>& ids)
 {
-    const ContextPacket packet = ContextCompiler::compile(project, receipt.operation, std::nullopt,
-        receipt.inputCardIDs, receipt.currentRequest.value_or(QString()), rebaseBudget, std::nullopt,
-        std::nullopt, receipt.inputDoorID, 0);
-    return packet.receipt.policyRevision;
-}
-
-// A dependency keeps its recorded revision unless it matched its card in `from`; then it
-// takes the revision of the same card as it now stands in `in`.
-ContextDependency rebasedDependency(const ContextDependency& dependency, const ContextDependency* original,
-    const Project& from, const Project& in)
-{
-    if (!original)
-        return dependency;
-    const Card* before = from.cards.find(original->cardID);
-    if (!before || ContextCompiler::revision(*before) != original->revision)
-        return dependency;
-    const Card* after = in.cards.find(dependency.cardID);
-    if (!after)
-        return dependency;
-    return { dependency.cardID, ContextCompiler::revision(*after) };
+    QList<QUuid> anchors;
+    QSet<QUuid> seen;
+    for (const QUuid& id : ids) {
+        if (project.cards.contains(id) && !seen.contains(id)) {
+            seen.insert(id);
+            anchors.append(id);
+        }
+    }
+    return anchors;
 }
 
 const BuildRun* attemptRun(const BuildRun* run, qsizetype position)
@@ -38,65 +28,122 @@ const BuildRun* attemptRun(const BuildRun* run, qsizetype position)
     return &run->attempts->at(position).run();
 }
 
+// Carries receipts from one deck to the other. Both decks are indexed once, however many
+// receipts are carried: an import rebases every card of the deck.
+class Rebase {
+public:
+    Rebase(const Project& from, const Project& in)
+        : m_from(from)
+        , m_in(in)
+        , m_staleness(in)
+    {
+    }
+
+    std::optional<ContextReceipt> receipt(
+        const std::optional<ContextReceipt>& receipt, const std::optional<ContextReceipt>& original)
+    {
+        if (!receipt || !original)
+            return receipt;
+        ContextReceipt result = *receipt;
+        for (qsizetype i = 0; i < result.dependencies.size(); ++i) {
+            const ContextDependency* old
+                = i < original->dependencies.size() ? &original->dependencies.at(i) : nullptr;
+            result.dependencies[i] = dependency(result.dependencies.at(i), old);
+        }
+        if (!original->policyRevision.isEmpty()
+            && policyRevision(*original, m_from) == original->policyRevision)
+            result.policyRevision = policyRevision(result, m_in);
+        return result;
+    }
+
+    BuildRun run(const BuildRun& run, const BuildRun* original)
+    {
+        BuildRun result = run;
+        result.contextReceipt = receipt(
+            run.contextReceipt, original ? original->contextReceipt : std::optional<ContextReceipt>());
+        if (result.attempts) {
+            QList<BuildAttempt>& attempts = *result.attempts;
+            for (qsizetype i = 0; i < attempts.size(); ++i) {
+                const BuildRun rebasedRun = this->run(attempts.at(i).run(), attemptRun(original, i));
+                attempts[i] = BuildAttempt::keepingNested(attempts.at(i).id, rebasedRun);
+            }
+        }
+        return result;
+    }
+
+    Card card(const Card& card, const Card* original)
+    {
+        Card result = card;
+        if (original) {
+            result.contextReceipt = receipt(card.contextReceipt, original->contextReceipt);
+            result.reviewedReceipt = receipt(card.reviewedReceipt, original->reviewedReceipt);
+            if (result.build)
+                result.build = run(*card.build, original->build ? &*original->build : nullptr);
+        }
+        const QList<QUuid> stale = m_staleness.of(result);
+        if (stale.isEmpty())
+            result.staleDependencies.reset();
+        else
+            result.staleDependencies = stale;
+        return result;
+    }
+
+private:
+    // A dependency keeps its recorded revision unless it matched its card in `from`; then
+    // it takes the revision of the same card as it now stands in `in`.
+    ContextDependency dependency(const ContextDependency& dependency, const ContextDependency* original) const
+    {
+        if (!original)
+            return dependency;
+        const Card* before = m_from.card(original->cardID);
+        if (!before || m_from.revision(*before) != original->revision)
+            return dependency;
+        const Card* after = m_in.card(dependency.cardID);
+        if (!after)
+            return dependency;
+        return { dependency.cardID, m_in.revision(*after) };
+    }
+
+    // The policy revision compiling the receipt's step against the deck would record.
+    static QString policyRevision(const ContextReceipt& receipt, const DeckIndex& deck)
+    {
+        return PolicyRevision::of(
+            deck, anchorsIn(deck.project(), receipt.inputCardIDs), receipt.operation, receipt.inputDoorID);
+    }
+
+    DeckIndex m_from;
+    DeckIndex m_in;
+    StalenessCheck m_staleness;
+};
+
 } // namespace
 
 std::optional<ContextReceipt> rebased(const std::optional<ContextReceipt>& receipt,
     const std::optional<ContextReceipt>& original, const Project& from, const Project& in)
 {
-    if (!receipt || !original)
-        return receipt;
-    ContextReceipt result = *receipt;
-    for (qsizetype i = 0; i < result.dependencies.size(); ++i) {
-        const ContextDependency* old
-            = i < original->dependencies.size() ? &original->dependencies.at(i) : nullptr;
-        result.dependencies[i] = rebasedDependency(result.dependencies.at(i), old, from, in);
-    }
-    if (!original->policyRevision.isEmpty() && policyRevisionOf(*original, from) == original->policyRevision)
-        result.policyRevision = policyRevisionOf(result, in);
-    return result;
+    return Rebase(from, in).receipt(receipt, original);
 }
 
 BuildRun rebaseRun(const BuildRun& run, const BuildRun* original, const Project& from, const Project& in)
 {
-    BuildRun result = run;
-    result.contextReceipt = rebased(
-        run.contextReceipt, original ? original->contextReceipt : std::optional<ContextReceipt>(), from, in);
-    if (result.attempts) {
-        QList<BuildAttempt>& attempts = *result.attempts;
-        for (qsizetype i = 0; i < attempts.size(); ++i) {
-            const BuildRun rebasedRun = rebaseRun(attempts.at(i).run(), attemptRun(original, i), from, in);
-            attempts[i] = BuildAttempt::keepingNested(attempts.at(i).id, rebasedRun);
-        }
-    }
-    return result;
+    return Rebase(from, in).run(run, original);
 }
 
 Card rebaseCard(const Card& card, const Card* original, const Project& from, const Project& in)
 {
-    Card result = card;
-    if (original) {
-        result.contextReceipt = rebased(card.contextReceipt, original->contextReceipt, from, in);
-        result.reviewedReceipt = rebased(card.reviewedReceipt, original->reviewedReceipt, from, in);
-        if (result.build)
-            result.build = rebaseRun(*card.build, original->build ? &*original->build : nullptr, from, in);
-    }
-    const QList<QUuid> stale = ContextCompiler::staleDependencies(result, in);
-    if (stale.isEmpty())
-        result.staleDependencies.reset();
-    else
-        result.staleDependencies = stale;
-    return result;
+    return Rebase(from, in).card(card, original);
 }
 
 UuidMap<Card> rebaseCards(
     const UuidMap<Card>& cards, const IdMap& originals, const Project& from, const Project& in)
 {
+    Rebase rebase(from, in);
     UuidMap<Card> result;
     result.reserve(cards.size());
     for (auto it = cards.begin(); it != cards.end(); ++it) {
         const auto old = originals.constFind(it.key());
         const Card* original = old == originals.constEnd() ? nullptr : from.cards.find(*old);
-        result.insert(it.key(), rebaseCard(*it, original, from, in));
+        result.insert(it.key(), rebase.card(*it, original));
     }
     return result;
 }
@@ -106,12 +153,13 @@ void rebaseLandings(std::optional<QList<Landing>>& landings, const std::optional
 {
     if (!landings)
         return;
+    Rebase rebase(from, in);
     for (qsizetype i = 0; i < landings->size(); ++i) {
         std::optional<ContextReceipt> original;
         if (originals && i < originals->size())
             original = originals->at(i).contextReceipt;
         Landing& landing = (*landings)[i];
-        landing.contextReceipt = rebased(landing.contextReceipt, original, from, in);
+        landing.contextReceipt = rebase.receipt(landing.contextReceipt, original);
     }
 }
 

@@ -4,8 +4,10 @@
 #include "Store/CardSearchHit.h"
 #include "Store/InvestedCard.h"
 #include "Store/LibraryBackups.h"
+#include "Store/LibrarySearch.h"
 #include "Store/ProjectMeta.h"
 #include "Store/ProjectSummary.h"
+#include "Store/ProjectWriter.h"
 #include "Store/SQLiteDB.h"
 #include "Store/SerialQueue.h"
 #include "Store/StoreError.h"
@@ -16,13 +18,11 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 #include <QUuid>
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace qh {
 
@@ -97,22 +97,6 @@ public:
     QDateTime lastBackup();
 
 private:
-    struct Unreadable {
-        QStringList cards;
-        QStringList links;
-    };
-    // What the library holds of a project this store wrote, so that the next save
-    // compares against values in memory instead of reading and encoding every row.
-    struct Written {
-        UuidMap<Card> cards;
-        std::vector<const Card*> order; // the values in cards, in the order of its table
-        QList<Link> links;
-        std::optional<QUuid> root; // the starting-thought card among cards
-        // The meta fields and their stored bytes, when no undecodable keys were carried.
-        ProjectMeta meta;
-        QByteArray metaBytes;
-    };
-    struct CardRows;
     // Meta keys that did not decode: their stored JSON, and the value the loaded project
     // had in their place, which a save must still find there to put the stored JSON back.
     struct PreservedMeta {
@@ -124,29 +108,20 @@ private:
 
     std::optional<Project> loadOnQueue(const QUuid& id);
     void rememberUndecodableMeta(const Project& project, const QJsonObject& undecodable);
-    Expected<void, StoreError> write(const Project& project);
+    Expected<void, StoreError> saveOnQueue(const Project& project);
     Expected<QByteArray, StoreError> encodeMeta(const QUuid& id, const ProjectMeta& fields) const;
-    Expected<void, StoreError> writeCards(
-        const Project& project, const QString& projectID, const CardRows& rows);
-    Expected<void, StoreError> writeLinks(
-        const Project& project, const QString& projectID, const Written* before);
-    void remember(
-        const Project& project, CardRows&& cards, const ProjectMeta& meta, const QByteArray& metaBytes);
-    void forgetIfChangedElsewhere();
-    QList<CardSearchHit> searchOnQueue(const QString& trimmed, int limit);
-    QList<CardSearchHit> rankedHits(const QString& match, int limit);
 
     QString m_path;
     bool m_readOnly = false;
     // Everything below belongs to the queue's thread once open() has returned.
     std::unique_ptr<SQLiteDB> m_db;
     LibraryBackups m_backups;
-    QHash<QUuid, Unreadable> m_unreadable;
+    QHash<QUuid, ProjectWriter::UnreadableRows> m_unreadable;
     QSet<QUuid> m_incomplete;
     QHash<QUuid, PreservedMeta> m_preservedMeta;
-    QHash<QUuid, Written> m_written;
-    std::optional<qint64> m_dataVersion;
-    SerialQueue m_queue; // last: its thread stops before the connection closes
+    ProjectWriter m_writer { *m_db, m_queue }; // only hands the queue work once it runs
+    LibrarySearch m_search { *m_db };
+    SerialQueue m_queue; // last: its thread stops before anything its jobs use goes
 };
 
 } // namespace qh

@@ -16,33 +16,40 @@ QString quoted(const QString& token)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
-qsizetype characterCount(const QString& token)
+// The index holds words as they were written, so a typed word finds only the forms asked
+// for: its token (which may have lost a final "s") and the word with its regular plurals.
+// Which plural a word takes is not guessed: "status" asks for "statu", "status" and
+// "statuses"; "box" for "box", "boxs" and "boxes".
+QString term(const QString& word, const QString& token)
 {
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, token);
-    qsizetype count = 0;
-    while (graphemes.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
-// The tokenizer cuts the final "s" from words of five or more characters, so a token of
-// four or more may stand for itself or for itself plus "s".
-QString term(const QString& token)
-{
-    if (characterCount(token) < 4)
-        return quoted(token);
-    return QStringLiteral("(%1 OR %2)").arg(quoted(token), quoted(token + QLatin1Char('s')));
+    QStringList forms { token, word };
+    if (!word.endsWith(QLatin1Char('s')))
+        forms.append(word + QLatin1Char('s'));
+    forms.append(word + QLatin1String("es"));
+    forms.removeDuplicates();
+    for (QString& form : forms)
+        form = quoted(form);
+    return QLatin1Char('(') + forms.join(QLatin1String(" OR ")) + QLatin1Char(')');
 }
 
 } // namespace
 
 QString matchExpression(const QString& text)
 {
-    const QStringList tokens = EchoFinder::tokens(text).mid(0, maximumTerms);
+    // Word by word, so that each token is known with the word it was made from.
+    const QString lower = text.toLower();
     QStringList terms;
-    terms.reserve(tokens.size());
-    for (const QString& token : tokens)
-        terms.append(term(token));
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, lower);
+    qsizetype start = 0;
+    for (qsizetype end = words.toNextBoundary(); end != -1 && terms.size() < maximumTerms;
+         start = end, end = words.toNextBoundary()) {
+        const QString word = lower.mid(start, end - start);
+        const QStringList tokens = EchoFinder::tokens(word);
+        for (const QString& token : tokens) {
+            if (terms.size() < maximumTerms)
+                terms.append(term(tokens.size() == 1 ? word : token, token));
+        }
+    }
     return terms.join(QLatin1String(" AND "));
 }
 

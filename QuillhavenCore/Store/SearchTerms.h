@@ -11,9 +11,9 @@ namespace SearchTerms {
 
 constexpr int maximumTerms = 12;
 
-// The full-text match expression: the first twelve word tokens, all required. A token
-// matches every word the tokenizer turns into it, singular and plural alike: "houses"
-// and "house" both find cards holding either. Empty when the text has no token.
+// The full-text match expression: the first twelve word tokens, all required. Each
+// finds the word as typed, its token and their regular plurals ("s", "es"): "class"
+// finds "classes", "houses" finds "house". Empty when the text has no token.
 QString matchExpression(const QString& text);
 
 // "%text%" for LIKE with ESCAPE '\', every backslash, "%" and "_" escaped.

@@ -43,16 +43,45 @@ QByteArray bytes(const QJsonObject& object)
     return QJsonDocument(object).toJson();
 }
 
-QJsonObject withFirstCard(QJsonObject file, const std::function<void(QJsonObject&)>& change)
+// The file with the deck's card map, [id, card, id, card, …], changed.
+QJsonObject withCards(QJsonObject file, const std::function<void(QJsonArray&)>& change)
 {
     QJsonObject project = file["project"].toObject();
     QJsonArray cards = project["cards"].toArray();
-    QJsonObject card = cards[1].toObject();
-    change(card);
-    cards[1] = card;
+    change(cards);
     project["cards"] = cards;
     file["project"] = project;
     return file;
+}
+
+QJsonObject withFirstCard(const QJsonObject& file, const std::function<void(QJsonObject&)>& change)
+{
+    return withCards(file, [&](QJsonArray& cards) {
+        QJsonObject card = cards[1].toObject();
+        change(card);
+        cards[1] = card;
+    });
+}
+
+QJsonObject withWaypointCards(QJsonObject file, const std::function<void(QJsonArray&)>& change)
+{
+    QJsonObject project = file["project"].toObject();
+    QJsonArray waypoints = project["waypoints"].toArray();
+    QJsonObject waypoint = waypoints[0].toObject();
+    QJsonObject state = waypoint["state"].toObject();
+    QJsonArray cards = state["cards"].toArray();
+    change(cards);
+    state["cards"] = cards;
+    waypoint["state"] = state;
+    waypoints[0] = waypoint;
+    project["waypoints"] = waypoints;
+    file["project"] = project;
+    return file;
+}
+
+QJsonValue idValue(int n)
+{
+    return uid(n).toString(QUuid::WithoutBraces);
 }
 
 TEST(DeckFile, RefusesWhatIsNotADeckOfThisVersion)
@@ -68,12 +97,17 @@ TEST(DeckFile, RefusesWhatIsNotADeckOfThisVersion)
         file.remove(key);
         return bytes(file);
     };
-    QJsonObject oddCards = good;
-    QJsonObject oddProject = good["project"].toObject();
-    QJsonArray cards = oddProject["cards"].toArray();
-    cards.removeLast();
-    oddProject["cards"] = cards;
-    oddCards["project"] = oddProject;
+    const QJsonObject oddCards = withCards(good, [](QJsonArray& cards) { cards.removeLast(); });
+    // Saved under its key and read back under its id, such a card would lose its
+    // children, or one of the two entries of one card.
+    const QJsonObject cardUnderTwoKeys = withCards(good, [](QJsonArray& cards) {
+        cards.append(idValue(99));
+        cards.append(cards[1]);
+    });
+    const QJsonObject cardUnderAnotherKey
+        = withCards(good, [](QJsonArray& cards) { cards[0] = idValue(99); });
+    const QJsonObject savedCardUnderAnotherKey
+        = withWaypointCards(good, [](QJsonArray& cards) { cards[0] = idValue(99); });
     QJsonObject newerElsewhere = good;
     newerElsewhere["version"] = 2;
     newerElsewhere["format"] = "com.example.other";
@@ -103,6 +137,10 @@ TEST(DeckFile, RefusesWhatIsNotADeckOfThisVersion)
         { "card without notes", bytes(withFirstCard(good, [](QJsonObject& card) { card.remove("notes"); })),
             ImportError::notADeck() },
         { "odd-length card array", bytes(oddCards), ImportError::notADeck() },
+        { "one card under two keys", bytes(cardUnderTwoKeys), ImportError::notADeck() },
+        { "card under a key other than its id", bytes(cardUnderAnotherKey), ImportError::notADeck() },
+        { "waypoint card under a key other than its id", bytes(savedCardUnderAnotherKey),
+            ImportError::notADeck() },
     };
     for (const auto& c : cases) {
         for (const bool fresh : { false, true }) {

@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <unistd.h>
-
 namespace qh {
 namespace {
 
@@ -130,16 +128,22 @@ TEST_F(LibraryBackupsTest, FailureIsRecordedUntilABackupSucceeds)
     EXPECT_EQ(filesIn(backupFolder()).size(), 1);
 }
 
-TEST_F(LibraryBackupsTest, UnwritableFolderFailsWithoutLeavingAPartialFile)
+TEST_F(LibraryBackupsTest, UnusableFolderFailsWithoutLeavingAPartialFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind root";
-    ASSERT_TRUE(QDir().mkpath(backupFolder()));
-    QFile::setPermissions(backupFolder(), QFile::ReadOwner | QFile::ExeOwner);
+    // A file where the folder should be stops every user, root too.
+    QFile inTheWay(backupFolder());
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    ASSERT_EQ(inTheWay.write("not a folder"), 12);
+    inTheWay.close();
+
+    EXPECT_FALSE(backups.make(*db));
     backups.makeIfDue(*db);
-    QFile::setPermissions(backupFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_TRUE(backups.error());
-    EXPECT_EQ(filesIn(backupFolder()), QStringList {});
+    EXPECT_FALSE(backups.lastBackup().isValid());
+    EXPECT_TRUE(filesIn(folder.path()).filter("partial").isEmpty())
+        << filesIn(folder.path()).join(' ').toStdString();
+    ASSERT_TRUE(inTheWay.open(QIODevice::ReadOnly));
+    EXPECT_EQ(inTheWay.readAll(), "not a folder");
 }
 
 TEST_F(LibraryBackupsTest, PartialFilesLeftByACrashAreClearedAtTheNextBackup)

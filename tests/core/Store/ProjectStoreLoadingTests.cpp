@@ -143,6 +143,21 @@ TEST_F(ProjectStoreLoadingTest, TwoRowsHoldingOneCardGiveOneCard)
     EXPECT_FALSE(store->isIncomplete(deck.id));
 }
 
+TEST_F(ProjectStoreLoadingTest, ACardRowUnderAnotherIdIsKeptUnderTheCardsOwnId)
+{
+    const Project deck = makeDeck("Deck");
+    saveOrFail(deck);
+    exec("UPDATE cards SET id = 'ELSEWHERE' WHERE title = 'Root thought';");
+    const std::optional<Project> loaded = store->load(deck.id);
+    EXPECT_EQ(loaded, deck) << "the children still hang from the root";
+
+    saveOrFail(*loaded);
+    EXPECT_EQ(column("SELECT id FROM cards WHERE title = 'Root thought'"),
+        QStringList { idText(cardTitled(deck, "Root thought").id) });
+    reopen();
+    EXPECT_EQ(store->load(deck.id), deck);
+}
+
 TEST(ProjectMeta, DecodesKeyByKey)
 {
     const auto decode = [](const char* json) { return ProjectMeta::decode(QByteArray(json)); };

@@ -31,7 +31,8 @@ TEST_F(ProjectStoreSearchTest, FindsWordsWhateverTheirCaseAccentsOrNumber)
 {
     saveDeck("A",
         { "Root", "Old houses", "A house by the sea", "Café culture", "Status report", "Statuses pile up",
-            "The class met" });
+            "Statues stand", "The class met", "Classes begin", "Processes run", "A box", "Boxes stacked",
+            "Buses late", "Churches ring" });
     const struct {
         const char* query;
         QStringList titles;
@@ -39,8 +40,13 @@ TEST_F(ProjectStoreSearchTest, FindsWordsWhateverTheirCaseAccentsOrNumber)
         { "houses", { "Old houses", "A house by the sea" } },
         { "HOUSE", { "Old houses", "A house by the sea" } },
         { "statuses", { "Statuses pile up" } },
-        { "status", { "Status report" } },
-        { "class", { "The class met" } },
+        { "status", { "Status report", "Statuses pile up" } },
+        { "class", { "The class met", "Classes begin" } },
+        { "process", { "Processes run" } },
+        { "box", { "A box", "Boxes stacked" } },
+        { "bus", { "Buses late" } },
+        { "church", { "Churches ring" } },
+        { "statue", { "Statues stand" } },
         { "cafe", { "Café culture" } },
     };
     for (const auto& c : cases) {
@@ -130,8 +136,8 @@ TEST_F(ProjectStoreSearchTest, BestHitsFirstThenNewerProjectsUpToTheLimit)
 
 TEST(SearchTerms, UsesTheFirstTwelveTokensEachAsAQuotedString)
 {
-    EXPECT_EQ(SearchTerms::matchExpression("Houses say \"no\" cat"),
-        R"(("house" OR "houses") AND "say" AND "cat")");
+    EXPECT_EQ(SearchTerms::matchExpression("Houses say \"no\" box"),
+        R"(("house" OR "houses" OR "houseses") AND ("say" OR "says" OR "sayes") AND ("box" OR "boxs" OR "boxes"))");
     EXPECT_EQ(SearchTerms::matchExpression("it is ok"), "");
     QStringList words;
     for (char c = 'a'; c < 'a' + 15; ++c)
