@@ -81,7 +81,7 @@ QJsonObject withWaypointCards(QJsonObject file, const std::function<void(QJsonAr
 
 QJsonValue idValue(int n)
 {
-    return uid(n).toString(QUuid::WithoutBraces);
+    return testId(n).toString(QUuid::WithoutBraces);
 }
 
 TEST(DeckFile, RefusesWhatIsNotADeckOfThisVersion)
