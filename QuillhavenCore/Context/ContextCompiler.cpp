@@ -1,6 +1,5 @@
 #include "Context/ContextCompiler.h"
 
-#include "Build/BuildPaths.h"
 #include "Context/CardContextText.h"
 #include "Context/CardRevision.h"
 #include "Context/ContextBudget.h"
@@ -8,6 +7,7 @@
 #include "Context/PolicyRevision.h"
 #include "Context/StalenessCheck.h"
 #include "Context/WaypointSummary.h"
+#include "Model/BuildPaths.h"
 #include "Model/CardTree.h"
 #include "Sources/SourceChunks.h"
 #include "Sources/SourceReader.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Build/BuildVariant.h"
 #include "Context/ContextPacket.h"
+#include "Model/BuildVariant.h"
 #include "Model/Project.h"
 
 #include <QSet>
