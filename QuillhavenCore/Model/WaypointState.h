@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Model/Card.h"
 #include "Model/CardComparison.h"
 #include "Model/ContextScope.h"
 #include "Model/HarnessGoal.h"
-#include "Model/Card.h"
 #include "Model/Landing.h"
 #include "Model/Link.h"
 #include "Support/JsonCodec.h"

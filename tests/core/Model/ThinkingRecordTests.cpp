@@ -1,7 +1,7 @@
 #include "ModelTestDeck.h"
 
-#include "Model/Waypoint.h"
 #include "Model/Project.h"
+#include "Model/Waypoint.h"
 #include "Support/Json.h"
 
 #include <gtest/gtest.h>
