@@ -1,7 +1,7 @@
-#include "Dealing/CardTextSplit.h"
 #include "Dealing/PartialJson.h"
 #include "Dealing/PartialReplyReader.h"
 #include "Dealing/ResponseParser.h"
+#include "Support/CardTextSplit.h"
 
 #include <benchmark/benchmark.h>
 

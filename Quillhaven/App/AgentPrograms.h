@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Model/AgentKind.h"
 #include "Providers/AIProvider.h"
-#include "Providers/AgentKind.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 
 #include "App/AgentPrograms.h"
 #include "App/WebSearchMode.h"
-#include "Build/BuildAccess.h"
 #include "Dealing/BridgeScout.h"
+#include "Model/BuildAccess.h"
 #include "Providers/ProviderConfig.h"
 #include "Store/KeychainError.h"
 #include "Support/Expected.h"

@@ -19,7 +19,8 @@ WindowTheme WindowTheme::make(ThemeID id, AppearanceMode appearance, bool deskto
 {
     WindowTheme window;
     window.theme = DeckTheme::make(id, darkness(appearance, desktopDark));
-    window.colorScheme = id == ThemeID::Midnight ? std::optional(ColorScheme::Dark) : qh::colorScheme(appearance);
+    window.colorScheme
+        = id == ThemeID::Midnight ? std::optional(ColorScheme::Dark) : qh::colorScheme(appearance);
     return window;
 }
 

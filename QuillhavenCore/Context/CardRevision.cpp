@@ -1,8 +1,8 @@
 #include "Context/CardRevision.h"
 
-#include "Build/BuildVerdict.h"
 #include "Context/ContextRoutes.h"
 #include "Context/SharedMemo.h"
+#include "Model/BuildVerdict.h"
 
 #include <QCryptographicHash>
 #include <QJsonObject>
@@ -29,41 +29,122 @@ QString joinedLines(const QList<QString>& lines)
     return QStringList(lines).join(QLatin1Char('\n'));
 }
 
+// A card's web sources: compared list by list, written merged.
+struct WebSourcesOf {
+    const Card& card;
+
+    bool operator==(const WebSourcesOf& other) const
+    {
+        return card.webSources == other.card.webSources
+            && card.elaborationSources == other.card.elaborationSources;
+    }
+};
+
+std::optional<QString> answerOf(const Card& card)
+{
+    return card.asks ? card.asks->answer : std::nullopt;
+}
+
+// Everything a card's meaning is made of, each part once: meaning() writes the parts of
+// one card, sameMeaning() compares the parts of two. A part is compared as the card keeps
+// it, which may be stricter than the digest of what is written but never looser.
+template<class F, class... Cards>
+void forEachMeaningPart(F&& f, const Cards&... cards)
+{
+    f("title", cards.title...);
+    f("body", cards.body...);
+    f("notes", cards.notes...);
+    f("elaboration", cards.elaboration...);
+    f("origin", cards.origin...);
+    f("kind", cards.kind...);
+    f("kept", cards.kept...);
+    f("decided", cards.decided...);
+    f("groundRule", cards.isGroundRule()...);
+    f("setAside", cards.isSetAside()...);
+    f("setAsideReason", cards.setAsideReason...);
+    f("scope", cards.contextScope...);
+    f("supersedes", cards.supersedes...);
+    f("parentID", cards.parentID...);
+    f("viaDoorID", cards.viaDoorID...);
+    f("source", cards.source...);
+    f("document", cards.sourceDoc...);
+    f("sources", WebSourcesOf { cards }...);
+    f("echo", cards.echo...);
+    f("build", cards.build...);
+    f("answer", answerOf(cards)...);
+}
+
+// An absent part is left out of the meaning.
+template<class T>
+bool present(const T&)
+{
+    return true;
+}
+
+template<class T>
+bool present(const std::optional<T>& part)
+{
+    return part.has_value();
+}
+
+template<class T>
+bool present(const SharedOptional<T>& part)
+{
+    return part.has_value();
+}
+
+template<class T>
+QJsonValue written(const T& part)
+{
+    return encoded(part);
+}
+
+QJsonValue written(const QString& text)
+{
+    return text;
+}
+
+QJsonValue written(bool flag)
+{
+    return flag;
+}
+
+QJsonValue written(const QUuid& id)
+{
+    return ContextRoutes::idText(id);
+}
+
+QJsonValue written(const WebSourcesOf& sources)
+{
+    return encoded(sources.card.allWebSources());
+}
+
+QJsonValue written(const BuildRun& run)
+{
+    return buildSummary(run);
+}
+
+template<class T>
+QJsonValue written(const std::optional<T>& part)
+{
+    return written(*part);
+}
+
+template<class T>
+QJsonValue written(const SharedOptional<T>& part)
+{
+    return written(*part);
+}
+
 QJsonObject meaning(const Card& card)
 {
     QJsonObject m;
-    m.insert(QLatin1String("title"), card.title);
-    m.insert(QLatin1String("body"), card.body);
-    m.insert(QLatin1String("notes"), card.notes);
-    if (card.elaboration)
-        m.insert(QLatin1String("elaboration"), *card.elaboration);
-    m.insert(QLatin1String("origin"), encoded(card.origin));
-    m.insert(QLatin1String("kind"), encoded(card.kind));
-    m.insert(QLatin1String("kept"), card.kept);
-    m.insert(QLatin1String("decided"), card.decided);
-    m.insert(QLatin1String("groundRule"), card.isGroundRule());
-    m.insert(QLatin1String("setAside"), card.isSetAside());
-    if (card.setAsideReason)
-        m.insert(QLatin1String("setAsideReason"), *card.setAsideReason);
-    if (card.contextScope)
-        m.insert(QLatin1String("scope"), encoded(*card.contextScope));
-    if (card.supersedes)
-        m.insert(QLatin1String("supersedes"), ContextRoutes::idText(*card.supersedes));
-    if (card.parentID)
-        m.insert(QLatin1String("parentID"), ContextRoutes::idText(*card.parentID));
-    if (card.viaDoorID)
-        m.insert(QLatin1String("viaDoorID"), ContextRoutes::idText(*card.viaDoorID));
-    if (card.source)
-        m.insert(QLatin1String("source"), *card.source);
-    if (card.sourceDoc)
-        m.insert(QLatin1String("document"), encoded(*card.sourceDoc));
-    m.insert(QLatin1String("sources"), encoded(card.allWebSources()));
-    if (card.echo)
-        m.insert(QLatin1String("echo"), encoded(*card.echo));
-    if (card.build)
-        m.insert(QLatin1String("build"), buildSummary(*card.build));
-    if (card.asks && card.asks->answer)
-        m.insert(QLatin1String("answer"), *card.asks->answer);
+    forEachMeaningPart(
+        [&m](const char* key, const auto& part) {
+            if (present(part))
+                m.insert(QLatin1String(key), written(part));
+        },
+        card);
     return m;
 }
 
@@ -76,18 +157,11 @@ QString computed(const Card& card)
     }
 }
 
-// Everything the meaning is made of, compared; a looser test than the digest would
-// hand out a stale revision, a stricter one only costs a recomputation.
 bool sameMeaning(const Card& a, const Card& b)
 {
-    return a.title == b.title && a.body == b.body && a.notes == b.notes && a.elaboration == b.elaboration
-        && a.origin == b.origin && a.kind == b.kind && a.kept == b.kept && a.decided == b.decided
-        && a.isGroundRule() == b.isGroundRule() && a.isSetAside() == b.isSetAside()
-        && a.setAsideReason == b.setAsideReason && a.contextScope == b.contextScope
-        && a.supersedes == b.supersedes && a.parentID == b.parentID && a.viaDoorID == b.viaDoorID
-        && a.source == b.source && a.sourceDoc == b.sourceDoc && a.webSources == b.webSources
-        && a.elaborationSources == b.elaborationSources && a.echo == b.echo && a.build == b.build
-        && (a.asks ? a.asks->answer : std::nullopt) == (b.asks ? b.asks->answer : std::nullopt);
+    bool same = true;
+    forEachMeaningPart([&same](const char*, const auto& x, const auto& y) { same = same && x == y; }, a, b);
+    return same;
 }
 
 // Revisions of the cards seen last, so that a session that checks every receipt after

@@ -1,8 +1,8 @@
 #include "Dealing/MockProvider.h"
 
 #include "Dealing/Prompts.h"
-#include "Dealing/Text.h"
 #include "Support/Json.h"
+#include "Support/Text.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Model/TolerantEnum.h"
 #include "Support/JsonCodec.h"
+#include "Support/TolerantEnum.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "Sources/SourceChunks.h"
 
-#include "Dealing/Text.h"
 #include "Sources/EchoFinder.h"
+#include "Support/Text.h"
 
 #include <QCryptographicHash>
 #include <QHash>

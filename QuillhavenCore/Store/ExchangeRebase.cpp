@@ -1,3 +1,4 @@
+#include "Context/CardRevision.h"
 #include "Context/PolicyRevision.h"
 #include "Context/StalenessCheck.h"
 #include "Store/ExchangeSteps.h"

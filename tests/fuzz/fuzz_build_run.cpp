@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as a stored build run, in both date forms, and checks that
 // whatever reads also writes and reads back as an equal run: a save and reload must
 // never change or lose a run.
-#include "Build/BuildRun.h"
 #include "FuzzRoundTrip.h"
+#include "Model/BuildRun.h"
 #include "Support/Json.h"
 
 #include <cstdint>

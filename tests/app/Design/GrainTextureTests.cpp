@@ -32,7 +32,8 @@ TEST(GrainTexture, IsTheSameFixedNoiseEveryTime)
         = std::minmax_element(grain.begin(), grain.end(), [](char a, char b) { return uchar(a) < uchar(b); });
     EXPECT_GE(uchar(*low), 13);
     EXPECT_LE(uchar(*high), 242);
-    EXPECT_EQ(QCryptographicHash::hash(grain, QCryptographicHash::Sha256).toHex(), "922100c59a7060d3a09a444d08e95f533dd2476e7ebf5fa5cc2319a045dd8889");
+    EXPECT_EQ(QCryptographicHash::hash(grain, QCryptographicHash::Sha256).toHex(),
+        "922100c59a7060d3a09a444d08e95f533dd2476e7ebf5fa5cc2319a045dd8889");
 }
 
 TEST(GrainTexture, OverlayTilesAtItsOwnSizeAndBlendsByDarkness)

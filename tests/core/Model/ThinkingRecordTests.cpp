@@ -1,7 +1,7 @@
 #include "core/TestDecks.h"
 
-#include "Context/Waypoint.h"
 #include "Model/Project.h"
+#include "Model/Waypoint.h"
 #include "Support/Json.h"
 
 #include <gtest/gtest.h>
