@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+
+#include <QRectF>
+
+class QPainter;
+
+namespace qh {
+
+// A channel pressed into the paper: a shaded fill with a shadow along its upper inside
+// edge and a lower lip that catches the light. The track of the segmented picker and
+// of the slider. Paints exactly the rectangle it is given and nothing outside it.
+struct Groove {
+    DeckTheme theme;
+    qreal radius = 0;
+
+    void paint(QPainter& painter, const QRectF& rect) const;
+};
+
+} // namespace qh
