@@ -12,8 +12,14 @@ namespace qh {
 // edge and a lower lip that catches the light. The track of the segmented picker and
 // of the slider. Paints exactly the rectangle it is given and nothing outside it.
 struct Groove {
+    Groove(const DeckTheme& theme, qreal radius)
+        : theme(theme)
+        , radius(radius)
+    {
+    }
+
     DeckTheme theme;
-    qreal radius = 0;
+    qreal radius;
 
     void paint(QPainter& painter, const QRectF& rect) const;
 };

@@ -17,10 +17,19 @@ namespace qh {
 // half as dark, tighter and nearer. The selected segment, the dropdown's button and the
 // body of the paper buttons.
 struct RaisedTile {
+    RaisedTile(
+        const DeckTheme& theme, qreal radius, std::optional<QColor> fill = std::nullopt, bool pressed = false)
+        : theme(theme)
+        , radius(radius)
+        , fill(fill)
+        , pressed(pressed)
+    {
+    }
+
     DeckTheme theme;
-    qreal radius = 0;
+    qreal radius;
     std::optional<QColor> fill; // none is the theme's card colour
-    bool pressed = false;
+    bool pressed;
 
     // The tile fills rect; its shadow falls outside, within shadowMargins().
     void paint(QPainter& painter, const QRectF& rect) const;

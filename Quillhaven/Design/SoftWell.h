@@ -13,9 +13,16 @@ namespace qh {
 // copper and a copper glow surrounds the well. The background of the paper text
 // fields and editors.
 struct SoftWell {
+    SoftWell(const DeckTheme& theme, bool focused, qreal radius)
+        : theme(theme)
+        , focused(focused)
+        , radius(radius)
+    {
+    }
+
     DeckTheme theme;
-    bool focused = false;
-    qreal radius = 0;
+    bool focused;
+    qreal radius;
 
     // The well fills rect; a focused well's glow falls outside, within glowReach.
     void paint(QPainter& painter, const QRectF& rect) const;
