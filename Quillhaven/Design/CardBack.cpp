@@ -91,8 +91,10 @@ void paintMedallion(QPainter& painter, const QRectF& oval, const DeckTheme& them
     QPainterPath ellipse;
     ellipse.addEllipse(oval);
     painter.fillPath(ellipse, theme.card);
-    LogoMark logo { theme.isDark ? LogoMark::Style::OnDark : LogoMark::Style::Color, theme.ink, theme.card,
-        Brand::copper, 1 };
+    // On dark paper the mark is drawn on dark grounds, its outlines in the paper colour:
+    // the theme's ink, as everywhere else the logo sits on a dark theme.
+    LogoMark logo { theme.isDark ? LogoMark::Style::OnDark : LogoMark::Style::Color, theme.ink,
+        theme.isDark ? theme.ink : theme.card, Brand::copper, 1 };
     logo.paint(painter, MarkPath::centredSquare(oval, logoSide));
     painter.strokePath(ellipse, MarkPath::pen(MarkPath::faded(theme.ink, 0.14), 0.8));
     QPainterPath ring;

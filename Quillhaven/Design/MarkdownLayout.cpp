@@ -63,6 +63,11 @@ struct TextStyle {
     bool wrap = true;
 };
 
+QFont monospaced(qreal size, FontWeight weight)
+{
+    return FontSpec { FontSpec::Family::system(FontDesign::Monospaced), size, weight, false }.font();
+}
+
 // Fonts from a description: strong text at least bold, emphasis italic, code in the
 // monospaced design one pixel smaller so it sits at the height of the words around it.
 std::function<QFont(Marks)> specFonts(FontSpec base)
@@ -88,14 +93,7 @@ std::function<QFont(Marks)> specFonts(FontSpec base)
 std::function<QFont(Marks)> displayFonts(qreal size)
 {
     return [size](Marks marks) {
-        QFont font;
-        if (marks & Mark::Code) {
-            font
-                = FontSpec { FontSpec::Family::system(FontDesign::Monospaced), size, FontWeight::Bold, false }
-                      .font();
-        } else {
-            font = Brand::display(size);
-        }
+        QFont font = marks & Mark::Code ? monospaced(size, FontWeight::Bold) : Brand::display(size);
         if (marks & Mark::Emphasis)
             font.setItalic(true);
         font.setStrikeOut(marks.testFlag(Mark::Strike));
@@ -106,12 +104,10 @@ std::function<QFont(Marks)> displayFonts(qreal size)
 std::function<QFont(Marks)> h3Fonts()
 {
     return [](Marks marks) {
-        QFont font = Brand::text(11.5, marks & Mark::Strong ? FontWeight::Bold : FontWeight::Semibold,
-            marks.testFlag(Mark::Emphasis));
-        if (marks & Mark::Code)
-            font = FontSpec { FontSpec::Family::system(FontDesign::Monospaced), 10.5, FontWeight::Semibold,
-                false }
-                       .font();
+        QFont font = marks & Mark::Code
+            ? monospaced(10.5, FontWeight::Semibold)
+            : Brand::text(11.5, marks & Mark::Strong ? FontWeight::Bold : FontWeight::Semibold,
+                marks.testFlag(Mark::Emphasis));
         font.setLetterSpacing(QFont::AbsoluteSpacing, h3Tracking);
         font.setStrikeOut(marks.testFlag(Mark::Strike));
         return font;
@@ -341,9 +337,9 @@ private:
 
     qreal code(const QString& source, qreal y)
     {
-        const FontSpec font { FontSpec::Family::system(FontDesign::Monospaced), m_bodySize - 1,
-            FontWeight::Regular, false };
-        const TextStyle style { [font](Marks) { return font.font(); }, m_theme.body, 0, false };
+        const qreal size = m_bodySize - 1;
+        const TextStyle style { [size](Marks) { return monospaced(size, FontWeight::Regular); }, m_theme.body,
+            0, false };
         Piece& piece = lay(shown(source), style, QPointF(codeInset, y + codeInset));
         relayout(piece, style, unwrapped);
         const QRectF well(0, y, m_width, piece.height + 2 * codeInset);

@@ -15,7 +15,8 @@ namespace qh {
 // Parsed Markdown set for one width in a theme: every block placed and every text
 // broken into lines once, so that measuring and painting read the same geometry and
 // the painted height is exactly height(). Card faces measure it headless and paint it
-// into cached images; a copy shares the laid-out text.
+// into cached images; a copy shares the laid-out text, so paint a layout from one
+// thread at a time.
 //
 // Blocks stand 10 pixels apart. Headings have their space above even as the first
 // block: h1 and h2 in the display face, h3 in the tracked semibold interface face.

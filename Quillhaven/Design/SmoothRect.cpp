@@ -16,13 +16,14 @@ qreal radians(qreal degrees)
     return degrees * M_PI / 180.0;
 }
 
-// One corner, walked from the edge that arrives along `along` to the edge that leaves
-// along `next`; `corner` is the sharp corner point.
+// The measures of one corner: an easing curve from the edge, a circular arc of the
+// radius in the middle, an easing curve into the next edge. a to d place the easing
+// curves' control points along and across the edge (after Figma's corner smoothing).
 struct CornerShape {
     qreal radius;
     qreal reach; // distance from the sharp corner where the easing starts
     qreal a, b, c, d;
-    qreal arcSection;
+    qreal arcSection; // the arc's extent along either edge
     qreal arcDegrees;
 };
 
@@ -46,6 +47,8 @@ CornerShape cornerShape(qreal radius, qreal budget)
     return shape;
 }
 
+// Walks one corner, arriving along `along` and leaving along `next`; `corner` is the
+// sharp corner point.
 void addCorner(QPainterPath& path, const CornerShape& s, QPointF corner, QPointF along, QPointF next)
 {
     QPointF start = corner - s.reach * along;

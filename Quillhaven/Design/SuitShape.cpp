@@ -104,17 +104,15 @@ QPainterPath page(const QRectF& r)
     return path;
 }
 
-// Three arcs facing +x around one centre, each joined by a short line from near the
-// lower end of the one before to its own upper end, as the mark has always been drawn.
+// Three arcs widening from one centre, each facing +x and each its own stroke. (Joined
+// end to start they would cross the mark with diagonals.)
 QPainterPath widening(const QRectF& r)
 {
     QPainterPath path;
     const QPointF centre = at(r, 0.2, 0.5);
-    const double radii[] = { 0.176, 0.352, 0.528 };
-    const QPointF landings[] = { { 0.30032, 0.64432 }, { 0.40064, 0.78864 }, { 0.50096, 0.93296 } };
-    for (int i = 0; i < 3; ++i) {
-        MarkPath::arc(path, centre, radii[i] * r.width(), -55, 55);
-        path.moveTo(at(r, landings[i].x(), landings[i].y()));
+    for (const double radius : { 0.176, 0.352, 0.528 }) {
+        path.moveTo(MarkPath::onCircle(centre, radius * r.width(), -55));
+        MarkPath::arc(path, centre, radius * r.width(), -55, 55);
     }
     return path;
 }

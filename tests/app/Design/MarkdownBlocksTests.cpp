@@ -26,34 +26,18 @@ namespace {
 using Block = MarkdownBlocks::Block;
 using Kind = Block::Kind;
 
-Block text(Kind kind, const char* text)
+// Makers of the blocks that hold only a text, one per kind: h1("A") is a first-level heading.
+auto maker(Kind kind)
 {
-    return { kind, QString::fromUtf8(text), {}, 0, {} };
+    return [kind](const char* text) { return Block { kind, QString::fromUtf8(text), {}, 0, {} }; };
 }
-Block h1(const char* t)
-{
-    return text(Kind::H1, t);
-}
-Block h2(const char* t)
-{
-    return text(Kind::H2, t);
-}
-Block h3(const char* t)
-{
-    return text(Kind::H3, t);
-}
-Block p(const char* t)
-{
-    return text(Kind::Paragraph, t);
-}
-Block quote(const char* t)
-{
-    return text(Kind::Quote, t);
-}
-Block code(const char* t)
-{
-    return text(Kind::Code, t);
-}
+const auto h1 = maker(Kind::H1);
+const auto h2 = maker(Kind::H2);
+const auto h3 = maker(Kind::H3);
+const auto p = maker(Kind::Paragraph);
+const auto quote = maker(Kind::Quote);
+const auto code = maker(Kind::Code);
+
 Block rule()
 {
     return { Kind::Rule, {}, {}, 0, {} };
