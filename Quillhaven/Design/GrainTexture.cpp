@@ -62,4 +62,16 @@ void GrainTexture::overlay(QPainter& painter, const QRectF& rect, double opacity
     painter.restore();
 }
 
+void GrainTexture::overlay(QPainter& painter, const QPainterPath& shape, double opacity, bool dark)
+{
+    if (opacity <= 0 || shape.isEmpty())
+        return;
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.setCompositionMode(dark ? QPainter::CompositionMode_Screen : QPainter::CompositionMode_Multiply);
+    painter.setBrushOrigin(shape.boundingRect().center() - QPointF(side, side) / 2);
+    painter.fillPath(shape, QBrush(composedGrain()));
+    painter.restore();
+}
+
 } // namespace qh
