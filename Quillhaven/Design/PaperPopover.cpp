@@ -8,6 +8,7 @@
 
 #include <QKeyEvent>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -101,6 +102,7 @@ void PaperPopover::popup(QWidget* anchor, Qt::Edge edge)
 {
     if (!anchor)
         return;
+    m_anchor = anchor;
     const QRect bounds(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
     const QRect screen = anchor->screen() ? anchor->screen()->availableGeometry() : QRect();
 
@@ -185,6 +187,15 @@ void PaperPopover::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void PaperPopover::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint global = event->globalPosition().toPoint();
+    if (!rect().contains(event->position().toPoint()) && m_anchor
+        && m_anchor->rect().contains(m_anchor->mapFromGlobal(global)))
+        setAttribute(Qt::WA_NoMouseReplay);
+    QWidget::mousePressEvent(event);
 }
 
 void PaperPopover::hideEvent(QHideEvent* event)

@@ -36,6 +36,8 @@ public:
     // Opens beside `anchor`: with the arrow on the anchor's bottom edge the popover
     // hangs below it (above it when the screen has no room below), and the other way
     // round for the top edge. The popover is moved sideways to stay on the screen.
+    // A click on the anchor only closes the popover; it does not reach the anchor, so a
+    // control that opened the popover is not opened again by the click that closes it.
     void popup(QWidget* anchor, Qt::Edge edge = Qt::BottomEdge);
 
     // The edge of the popover that carries the arrow, and where the content's paper
@@ -56,6 +58,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -66,6 +69,7 @@ private:
     DeckTheme m_theme;
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_content;
+    QPointer<QWidget> m_anchor;
     Qt::Edge m_arrowEdge = Qt::TopEdge;
     qreal m_arrowX = 0; // the arrow's tip across the popover
 };
