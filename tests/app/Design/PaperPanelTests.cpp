@@ -17,13 +17,6 @@ using namespace qh::test;
 
 namespace {
 
-QWidget* block(QSize size)
-{
-    auto* content = new QWidget;
-    content->setFixedSize(size);
-    return content;
-}
-
 // The panel shown on a ground of one colour, grabbed whole.
 QImage grabPanel(const DeckTheme& theme, const QColor& ground)
 {

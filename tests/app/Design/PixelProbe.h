@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +21,14 @@ QImage picture(QSize points, qreal scale, const QColor& ground, Paint paint)
     painter.scale(scale, scale);
     paint(painter);
     return image;
+}
+
+// A plain widget of a fixed size, to stand for content or a control.
+inline QWidget* block(QSize size)
+{
+    auto* widget = new QWidget;
+    widget->setFixedSize(size);
+    return widget;
 }
 
 // The largest difference of the red, green and blue components of two opaque colours.

@@ -18,13 +18,6 @@ using namespace qh::test;
 
 namespace {
 
-QWidget* control(QSize size)
-{
-    auto* widget = new QWidget;
-    widget->setFixedSize(size);
-    return widget;
-}
-
 QImage grabbed(QWidget& widget)
 {
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -46,8 +39,8 @@ TEST(SoftSectionTest, AbsentTitleOrFooterLeavesNoGap)
         SCOPED_TRACE(
             testing::Message() << "title " << c.title.has_value() << " footer " << c.footer.has_value());
         SoftSection section(c.title, DeckTheme::paperLight(), c.footer);
-        section.addRow(new SoftRow(QStringLiteral("Temperature"), std::nullopt, DeckTheme::paperLight(),
-            false, control({ 120, 20 })));
+        section.addRow(new SoftRow(
+            QStringLiteral("Temperature"), std::nullopt, DeckTheme::paperLight(), false, block({ 120, 20 })));
         section.resize(480, section.heightForWidth(480));
         section.show();
         const QRect paper = section.paperRect();
@@ -85,9 +78,8 @@ TEST(SoftRowTest, DividerRunsFromTheIndentToTheEdge)
     QPalette palette;
     palette.setColor(QPalette::Window, theme.card);
     host.setPalette(palette);
-    auto* divided
-        = new SoftRow(QStringLiteral("Keep"), std::nullopt, theme, true, control({ 40, 20 }), &host);
-    auto* last = new SoftRow(QStringLiteral("Keep"), std::nullopt, theme, false, control({ 40, 20 }), &host);
+    auto* divided = new SoftRow(QStringLiteral("Keep"), std::nullopt, theme, true, block({ 40, 20 }), &host);
+    auto* last = new SoftRow(QStringLiteral("Keep"), std::nullopt, theme, false, block({ 40, 20 }), &host);
     divided->setGeometry(0, 0, 300, divided->sizeHint().height());
     last->setGeometry(0, 100, 300, last->sizeHint().height());
     EXPECT_EQ(divided->height(), last->height() + 1);
@@ -104,7 +96,7 @@ TEST(SoftRowTest, ControlStaysAtTheRightAndCentredAsTheDetailWraps)
 {
     const QString detail
         = QStringLiteral("How far the dealer may wander from the starting thought. ").repeated(5);
-    QWidget* trailing = control({ 120, 20 });
+    QWidget* trailing = block({ 120, 20 });
     SoftRow row(QStringLiteral("Temperature"), detail, DeckTheme::paperLight(), false, trailing);
     row.resize(420, row.heightForWidth(420));
     row.show();
