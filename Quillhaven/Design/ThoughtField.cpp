@@ -1,5 +1,7 @@
 #include "Design/ThoughtField.h"
 
+#include "Design/PlainText.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFontMetricsF>
@@ -48,17 +50,14 @@ ThoughtField::ThoughtField(QWidget* parent)
             Q_EMIT textEdited(text());
     });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &ThoughtField::restartBlink);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &ThoughtField::keepScrollInContent);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &ThoughtField::keepScrollInContent);
     followFont();
 }
 
 QString ThoughtField::text() const
 {
-    QString raw = document()->toRawText();
-    for (QChar& c : raw) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = u'\n';
-    }
-    return raw;
+    return PlainText::of(*document());
 }
 
 void ThoughtField::setText(const QString& text)
@@ -186,6 +185,17 @@ void ThoughtField::followContents()
         updateGeometry();
     }
     viewport()->update();
+}
+
+void ThoughtField::keepScrollInContent()
+{
+    // Lines wrap at the width, so there is nothing to scroll across. And Qt wants a
+    // pixel to spare below the last line before it counts it as shown, so text that
+    // fits the field exactly would still scroll by a line; it is held still.
+    horizontalScrollBar()->setRange(0, 0);
+    const int shown = viewport()->height();
+    if (shown > 0 && contentHeight(viewport()->width(), shown) <= shown)
+        verticalScrollBar()->setRange(0, 0);
 }
 
 void ThoughtField::followFont()
@@ -387,7 +397,7 @@ void ThoughtField::showEvent(QShowEvent* event)
 {
     QPlainTextEdit::showEvent(event);
     // Shown by the program, not a window coming back from being minimised.
-    if (!event->spontaneous())
+    if (m_focusOnShow && !event->spontaneous())
         QTimer::singleShot(focusDelay, this, [this] {
             if (isVisible())
                 setFocus(Qt::OtherFocusReason);

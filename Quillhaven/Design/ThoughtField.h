@@ -52,6 +52,10 @@ public:
 
     // Asks for the keyboard focus on the next turn of the event loop.
     void requestFocus();
+    // Whether the field takes the focus each time it is shown (it does unless told not
+    // to; fields that sit among other controls turn it off).
+    bool focusOnShow() const { return m_focusOnShow; }
+    void setFocusOnShow(bool take) { m_focusOnShow = take; }
 
     // E and L for the field's font.
     int firstLineAllowance() const;
@@ -100,6 +104,7 @@ private:
     QRectF caretInViewport() const;
     void followContents();
     void followFont();
+    void keepScrollInContent();
     void restartBlink();
     void repaintCaret();
     void reportFocus(bool focused);
@@ -110,6 +115,7 @@ private:
     int m_maxLines = 10;
     int m_fittingHeight = 0; // the last height handed to the layout
     bool m_settingText = false;
+    bool m_focusOnShow = true;
     bool m_reportedFocus = false;
     QString m_composition; // the input method's text being composed
     QBasicTimer m_blink;
