@@ -1,6 +1,8 @@
 #include "Design/SoftTextEditor.h"
 
 #include "Design/Brand.h"
+#include "Design/OverlayScroller.h"
+#include "Design/PaperLayers.h"
 #include "Design/PlainText.h"
 
 #include <QEvent>
@@ -25,6 +27,7 @@ SoftTextEditor::SoftTextEditor(const DeckTheme& theme, qreal minHeight, QWidget*
     , m_minHeight(minHeight)
     , m_edit(new QTextEdit(this))
     , m_well(this, wellRadius)
+    , m_scroller(new OverlayScroller(m_edit, QColor()))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_edit->setAcceptRichText(false);
@@ -56,6 +59,7 @@ void SoftTextEditor::styleEditor()
     palette.setColor(QPalette::Base, Qt::transparent);
     m_edit->setPalette(palette);
     m_edit->setFont(textFont());
+    m_scroller->setColor(PaperLayers::faded(m_theme.ink, 0.35));
 }
 
 void SoftTextEditor::spaceLines()

@@ -9,9 +9,12 @@ class QTextEdit;
 
 namespace qh {
 
+class OverlayScroller;
+
 // The paper text editor: plain text over several paragraphs in a soft well whose copper
 // rim and glow show the keyboard focus. It takes the room it is given but is never
-// shorter than its minimum height; longer text scrolls. Return breaks the line. The text
+// shorter than its minimum height; longer text scrolls under an overlay knob. Return
+// breaks the line. The text
 // belongs to the caller: textEdited() reports the person's changes and setText() shows
 // an outside one at once.
 class SoftTextEditor : public QWidget {
@@ -58,6 +61,7 @@ private:
     qreal m_minHeight;
     QTextEdit* m_edit;
     FocusWell m_well;
+    OverlayScroller* m_scroller;
     bool m_settingText = false;
 };
 

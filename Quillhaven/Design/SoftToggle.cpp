@@ -5,6 +5,7 @@
 #include "Design/PaperLayers.h"
 #include "Design/SmoothRect.h"
 #include "Design/SoftShadow.h"
+#include "Design/SoftToggleAccessible.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -29,8 +30,8 @@ SoftToggle::SoftToggle(const QString& label, const DeckTheme& theme, QWidget* pa
     , m_theme(theme)
     , m_knob(this, flipSpring())
 {
+    SoftToggleAccessible::install();
     setCheckable(true);
-    setAccessibleName(label);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -49,7 +50,6 @@ void SoftToggle::setLabel(const QString& label)
     if (label == m_label)
         return;
     m_label = label;
-    setAccessibleName(label);
     updateGeometry();
     update();
 }

@@ -1,5 +1,6 @@
 #include "Design/ThoughtField.h"
 
+#include "Design/OverlayScroller.h"
 #include "Design/PlainText.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -23,6 +24,7 @@ ThoughtField::ThoughtField(QWidget* parent)
     : QPlainTextEdit(parent)
     , m_placeholderColor(palette().color(QPalette::PlaceholderText))
     , m_caretColor(palette().color(QPalette::Text))
+    , m_scroller(new OverlayScroller(this, QColor()))
 {
     // Text starts at the very edge of the field, as in a chat input.
     document()->setDocumentMargin(0);
@@ -39,6 +41,7 @@ ThoughtField::ThoughtField(QWidget* parent)
     setCursorWidth(0);
     // The room above the first line lies outside the viewport and is part of the field.
     setCursor(Qt::IBeamCursor);
+    m_scroller->setColor(scrollerColor(color()));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(true);
@@ -79,6 +82,12 @@ void ThoughtField::setPlaceholder(const QString& placeholder)
     viewport()->update();
 }
 
+QColor ThoughtField::scrollerColor(QColor text)
+{
+    text.setAlphaF(text.alphaF() * 0.35f);
+    return text;
+}
+
 QColor ThoughtField::color() const
 {
     return palette().color(QPalette::Text);
@@ -89,6 +98,7 @@ void ThoughtField::setColor(const QColor& color)
     QPalette inked = palette();
     inked.setColor(QPalette::Text, color);
     setPalette(inked);
+    m_scroller->setColor(scrollerColor(color));
 }
 
 void ThoughtField::setPlaceholderColor(const QColor& color)
@@ -189,13 +199,32 @@ void ThoughtField::followContents()
 
 void ThoughtField::keepScrollInContent()
 {
-    // Lines wrap at the width, so there is nothing to scroll across. And Qt wants a
-    // pixel to spare below the last line before it counts it as shown, so text that
-    // fits the field exactly would still scroll by a line; it is held still.
+    // Lines wrap at the width, so there is nothing to scroll across.
     horizontalScrollBar()->setRange(0, 0);
-    const int shown = viewport()->height();
-    if (shown > 0 && contentHeight(viewport()->width(), shown) <= shown)
-        verticalScrollBar()->setRange(0, 0);
+    // The field scrolls a line at a time. Qt wants a pixel to spare below the last line
+    // before it counts it as shown, so text that fits exactly would scroll by a line, and
+    // the end of longer text would leave an empty line; count the lines that fit.
+    const qreal shown = viewport()->height();
+    if (shown <= 0)
+        return;
+    auto* layout = document()->documentLayout();
+    int fitting = 0;
+    qreal used = 0;
+    for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous()) {
+        layout->blockBoundingRect(block); // lays the block out when it is not yet
+        const QTextLayout* lines = block.layout();
+        for (int i = lines->lineCount() - 1; i >= 0; --i) {
+            used += lines->lineAt(i).height();
+            if (used > shown)
+                break;
+            ++fitting;
+        }
+        if (used > shown)
+            break;
+    }
+    const int hidden = std::max(0, document()->lineCount() - fitting);
+    if (verticalScrollBar()->maximum() > hidden)
+        verticalScrollBar()->setRange(0, hidden);
 }
 
 void ThoughtField::followFont()
@@ -414,6 +443,8 @@ void ThoughtField::changeEvent(QEvent* event)
 void ThoughtField::resizeEvent(QResizeEvent* event)
 {
     QPlainTextEdit::resizeEvent(event);
+    // Qt sets the same scroll range again when it has not changed, without a signal.
+    keepScrollInContent();
     followContents();
 }
 

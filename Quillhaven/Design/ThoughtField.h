@@ -6,6 +6,8 @@
 
 namespace qh {
 
+class OverlayScroller;
+
 // The multi-line entry of every place the person writes a thought, a door, an
 // instruction or a note. It behaves like a chat input rather than an editor:
 // - Return submits (submitted(text)) and never breaks the line, an empty text too;
@@ -13,7 +15,8 @@ namespace qh {
 // - Alt+Return and Shift+Return insert one line feed, as one undo step.
 // - Escape emits cancelled() when something listens to it, and is otherwise left to
 //   the widgets around the field.
-// - The field grows with its text to maxLines lines and then scrolls. Its height at a
+// - The field grows with its text to maxLines lines and then scrolls under a knob that
+//   shows while the pointer is over it or for a moment after a scroll. Its height at a
 //   width is ceil(min(E + L × maxLines, content)), one line (E + L) when empty, with L
 //   the font's line height and E = max(0, ceil(capHeight − ascent)) + 3 a little room
 //   above the first line only; with no width to go by it is 400 wide.
@@ -96,6 +99,7 @@ protected:
 private:
     enum class Return { Submit, LineFeed, Other };
     static Return returnKind(const QKeyEvent& event);
+    static QColor scrollerColor(QColor text);
     bool listensForCancel() const;
     bool composing() const;
     void commitComposition();
@@ -121,6 +125,7 @@ private:
     QBasicTimer m_blink;
     bool m_caretShown = false;
     QRectF m_paintedCaret; // in viewport coordinates
+    OverlayScroller* m_scroller;
 };
 
 } // namespace qh

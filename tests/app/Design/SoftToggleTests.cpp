@@ -4,6 +4,7 @@
 #include "Design/PaperLayers.h"
 #include "Design/SoftToggle.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -88,6 +89,21 @@ TEST_P(SoftToggles, DisabledToggleIgnoresClicksAndLeavesTheCursor)
         = over(QColor(qRed(knobFace), qGreen(knobFace), qBlue(knobFace), 102), theme().canvas.rgb());
     EXPECT_LE(distance(stage.shot().pixel(knob), faded), 14);
     EXPECT_NE(stage.shot().pixel(knob), enabled.pixel(knob));
+}
+
+TEST(SoftToggle, ReadsAsACheckBoxThatIsOnOrOff)
+{
+    SoftToggle toggle(QStringLiteral("Look things up"), DeckTheme::paperLight());
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&toggle);
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->role(), QAccessible::CheckBox);
+    EXPECT_EQ(access->text(QAccessible::Name), QStringLiteral("Look things up"));
+    EXPECT_EQ(access->text(QAccessible::Value), QStringLiteral("Off"));
+    EXPECT_FALSE(access->state().checked);
+    access->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_TRUE(access->state().checked);
+    EXPECT_EQ(access->text(QAccessible::Value), QStringLiteral("On"));
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, SoftToggles, ::testing::Bool(),

@@ -2,6 +2,7 @@
 #include "WidgetShot.h"
 
 #include "Design/Brand.h"
+#include "Design/OverlayScroller.h"
 #include "Design/ThoughtField.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -153,6 +155,33 @@ TEST_F(ThoughtFieldTest, HeightIsOneLineWhenEmptyAndStopsGrowingAtMaxLines)
     EXPECT_EQ(field->heightForWidth(300), field->heightForWidth(301));
     EXPECT_GT(field->heightForWidth(300), int(std::ceil(e + l)));
     EXPECT_EQ(field->heightForWidth(4000), int(std::ceil(e + l)));
+}
+
+TEST_F(ThoughtFieldTest, OverflowScrollsUnderAKnobThatShowsOnHoverAndAfterScrolling)
+{
+    auto* scroller = field->findChild<OverlayScroller*>();
+    ASSERT_NE(scroller, nullptr);
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    field->setText(QStringLiteral("1\n2\n3"));
+    QApplication::processEvents(); // the field grows to three lines
+    QApplication::sendEvent(field, &enter);
+    EXPECT_FALSE(scroller->shown()); // everything fits
+    QApplication::sendEvent(field, &leave);
+
+    field->setText(QStringLiteral("1\n2\n3\n4\n5\n6\n7"));
+    QApplication::processEvents();
+    EXPECT_EQ(field->height(), int(std::ceil(field->firstLineAllowance() + 4 * field->lineHeight())));
+    // The cursor went to the end: the field scrolled, and the knob shows for a while.
+    EXPECT_TRUE(scroller->shown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !scroller->shown(); }, OverlayScroller::lingering + 500));
+    QApplication::sendEvent(field, &enter);
+    EXPECT_TRUE(scroller->shown());
+    QApplication::sendEvent(field, &leave);
+    EXPECT_FALSE(scroller->shown());
+    field->verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(scroller->shown());
+    // Scrolled to the end, the last of the seven lines is the last of four shown.
+    EXPECT_EQ(field->verticalScrollBar()->maximum(), 3);
 }
 
 TEST_F(ThoughtFieldTest, PlaceholderSitsEightInOnTheFirstBaselineUntilAnyCharacter)
