@@ -1,6 +1,7 @@
 #include "Design/PaintLayer.h"
 
 #include <QPainter>
+#include <QWidget>
 
 namespace qh {
 
@@ -20,6 +21,14 @@ void PaintLayer::drawFaded(QPainter& painter, QSize size, qreal scale, qreal opa
     painter.setOpacity(painter.opacity() * opacity);
     painter.drawImage(QPointF(), make(size, scale, paint));
     painter.restore();
+}
+
+void PaintLayer::drawControl(QPainter& painter, const QWidget& control, const Painting& paint)
+{
+    if (control.isEnabled())
+        paint(painter);
+    else
+        drawFaded(painter, control.size(), control.devicePixelRatioF(), 0.4, paint);
 }
 
 void PaintLayer::drawBlend(

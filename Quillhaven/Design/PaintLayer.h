@@ -6,6 +6,7 @@
 #include <functional>
 
 class QPainter;
+class QWidget;
 
 namespace qh {
 
@@ -21,6 +22,10 @@ public:
 
     // Lays `paint` over the painter at `opacity`, as one picture.
     static void drawFaded(QPainter& painter, QSize size, qreal scale, qreal opacity, const Painting& paint);
+
+    // Paints a control: as it is while enabled, and faded to 40 % as one picture while
+    // disabled.
+    static void drawControl(QPainter& painter, const QWidget& control, const Painting& paint);
 
     // Lays the blend (1 − t) · from + t · to over the painter: at t = 0 exactly `from`,
     // at t = 1 exactly `to`, and in between a cross-fade whose parts common to both keep

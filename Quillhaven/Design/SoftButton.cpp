@@ -151,14 +151,10 @@ bool SoftButton::hitButton(const QPoint& pos) const
 
 void SoftButton::paintEvent(QPaintEvent*)
 {
+    // Disabled, the whole button fades as one picture, so the lip does not show through
+    // the face.
     QPainter painter(this);
-    if (isEnabled()) {
-        paintButton(painter);
-        return;
-    }
-    // The whole button fades as one picture, so the lip does not show through the face.
-    PaintLayer::drawFaded(painter, size(), devicePixelRatioF(), disabledOpacity,
-        [this](QPainter& layer) { paintButton(layer); });
+    PaintLayer::drawControl(painter, *this, [this](QPainter& p) { paintButton(p); });
 }
 
 void SoftButton::paintButton(QPainter& painter) const

@@ -52,7 +52,6 @@ public:
 
     static constexpr qreal lipDepth = 2.5; // the primary's lip, and how far its face sinks
     static constexpr qreal tileSink = 0.5; // how far a pressed tile moves down
-    static constexpr qreal disabledOpacity = 0.4;
     static Spring pressSpring() { return Spring(0.18, 0.7); }
 
 protected:

@@ -1,11 +1,12 @@
 #include "Design/SoftSlider.h"
 
+#include "Design/AccessibleFactory.h"
 #include "Design/Brand.h"
+#include "Design/CreamKnob.h"
 #include "Design/Groove.h"
 #include "Design/PaintLayer.h"
 #include "Design/PaperLayers.h"
 #include "Design/SmoothRect.h"
-#include "Design/SoftShadow.h"
 #include "Design/SoftSliderAccessible.h"
 
 #include <QAccessible>
@@ -33,7 +34,7 @@ SoftSlider::SoftSlider(
     , m_theme(theme)
     , m_width(width)
 {
-    SoftSliderAccessible::install();
+    AccessibleFactory::install<SoftSlider, SoftSliderAccessible>();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -111,11 +112,7 @@ void SoftSlider::mouseMoveEvent(QMouseEvent* event)
 void SoftSlider::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (isEnabled())
-        paintSlider(painter);
-    else
-        PaintLayer::drawFaded(
-            painter, size(), devicePixelRatioF(), 0.4, [this](QPainter& layer) { paintSlider(layer); });
+    PaintLayer::drawControl(painter, *this, [this](QPainter& p) { paintSlider(p); });
 }
 
 void SoftSlider::paintSlider(QPainter& painter) const
@@ -135,11 +132,7 @@ void SoftSlider::paintSlider(QPainter& painter) const
         SmoothRect::path(fill, trackHeight / 2), PaperLayers::topDown(fill, Brand::copperHi, Brand::copper));
 
     const QRectF knob(box.left() + (box.width() - thumb) * f, middle - thumb / 2, thumb, thumb);
-    const QPainterPath circle = SmoothRect::path(knob, thumb / 2);
-    SoftShadow::paint(painter, circle, QColor::fromRgbF(0, 0, 0, 0.25f), 1.8, { 0, 1.2 });
-    painter.fillPath(circle, PaperLayers::topDown(knob, QColor(255, 253, 248), QColor(241, 230, 214)));
-    PaperLayers::rim(
-        painter, knob, thumb / 2, 0.6, QColor::fromRgbF(92 / 255.0f, 58 / 255.0f, 33 / 255.0f, 0.14f));
+    CreamKnob { 0.14, 0.25, 1.8 }.paint(painter, knob);
 }
 
 } // namespace qh

@@ -4,26 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace qh {
 
 SoftSliderAccessible::SoftSliderAccessible(SoftSlider* slider)
     : QAccessibleWidget(slider, QAccessible::Slider)
 {
-}
-
-void SoftSliderAccessible::install()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QAccessible::installFactory([](const QString& key, QObject* object) -> QAccessibleInterface* {
-            auto* slider = qobject_cast<SoftSlider*>(object);
-            if (key == QLatin1String("qh::SoftSlider") && slider)
-                return new SoftSliderAccessible(slider);
-            return nullptr;
-        });
-    });
 }
 
 SoftSlider* SoftSliderAccessible::slider() const

@@ -13,9 +13,6 @@ class SoftSliderAccessible : public QAccessibleWidget, public QAccessibleValueIn
 public:
     explicit SoftSliderAccessible(SoftSlider* slider);
 
-    // Registers the interface with Qt's accessibility, once.
-    static void install();
-
     void* interface_cast(QAccessible::InterfaceType type) override;
     QString text(QAccessible::Text type) const override;
     int childCount() const override { return 0; }

@@ -1,10 +1,11 @@
 #include "Design/SoftToggle.h"
 
+#include "Design/AccessibleFactory.h"
 #include "Design/Brand.h"
+#include "Design/CreamKnob.h"
 #include "Design/PaintLayer.h"
 #include "Design/PaperLayers.h"
 #include "Design/SmoothRect.h"
-#include "Design/SoftShadow.h"
 #include "Design/SoftToggleAccessible.h"
 
 #include <QEvent>
@@ -30,7 +31,7 @@ SoftToggle::SoftToggle(const QString& label, const DeckTheme& theme, QWidget* pa
     , m_theme(theme)
     , m_knob(this, flipSpring())
 {
-    SoftToggleAccessible::install();
+    AccessibleFactory::install<SoftToggle, SoftToggleAccessible>();
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -121,11 +122,7 @@ void SoftToggle::focusOutEvent(QFocusEvent* event)
 void SoftToggle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (isEnabled())
-        paintRow(painter);
-    else
-        PaintLayer::drawFaded(
-            painter, size(), devicePixelRatioF(), 0.4, [this](QPainter& layer) { paintRow(layer); });
+    PaintLayer::drawControl(painter, *this, [this](QPainter& p) { paintRow(p); });
 }
 
 void SoftToggle::paintRow(QPainter& painter) const
@@ -141,7 +138,7 @@ void SoftToggle::paintRow(QPainter& painter) const
     paintTrack(painter, track);
     const qreal side = track.height() - 2 * knobInset;
     const qreal travel = track.width() - track.height();
-    paintKnob(painter,
+    CreamKnob { 0.12, 0.22, 1.6 }.paint(painter,
         QRectF(track.left() + knobInset + travel * m_knob.value(), track.top() + knobInset, side, side));
 }
 
@@ -164,14 +161,6 @@ void SoftToggle::paintTrack(QPainter& painter, const QRectF& track) const
     if (m_keyboardFocus.on())
         PaperLayers::rim(
             painter, track, track.height() / 2, 1.2, on > 0.5 ? Brand::copperDeep : Brand::copper);
-}
-
-void SoftToggle::paintKnob(QPainter& painter, const QRectF& knob) const
-{
-    const QPainterPath circle = SmoothRect::path(knob, knob.height() / 2);
-    SoftShadow::paint(painter, circle, QColor::fromRgbF(0, 0, 0, 0.22f), 1.6, { 0, 1.2 });
-    painter.fillPath(circle, PaperLayers::topDown(knob, QColor(255, 253, 248), QColor(241, 230, 214)));
-    PaperLayers::rim(painter, knob, knob.height() / 2, 0.6, QColor(92, 58, 33, qRound(0.12 * 255)));
 }
 
 } // namespace qh

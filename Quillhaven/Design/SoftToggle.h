@@ -54,7 +54,6 @@ private:
     void follow(bool on);
     void paintRow(QPainter& painter) const;
     void paintTrack(QPainter& painter, const QRectF& track) const;
-    void paintKnob(QPainter& painter, const QRectF& knob) const;
 
     QString m_label;
     DeckTheme m_theme;

@@ -4,26 +4,11 @@
 
 #include <QCoreApplication>
 
-#include <mutex>
-
 namespace qh {
 
 SoftToggleAccessible::SoftToggleAccessible(SoftToggle* toggle)
     : QAccessibleWidget(toggle, QAccessible::CheckBox)
 {
-}
-
-void SoftToggleAccessible::install()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QAccessible::installFactory([](const QString& key, QObject* object) -> QAccessibleInterface* {
-            auto* toggle = qobject_cast<SoftToggle*>(object);
-            if (key == QLatin1String("qh::SoftToggle") && toggle)
-                return new SoftToggleAccessible(toggle);
-            return nullptr;
-        });
-    });
 }
 
 SoftToggle* SoftToggleAccessible::toggle() const

@@ -13,9 +13,6 @@ class SoftToggleAccessible : public QAccessibleWidget {
 public:
     explicit SoftToggleAccessible(SoftToggle* toggle);
 
-    // Registers the interface with Qt's accessibility, once.
-    static void install();
-
     QAccessible::State state() const override;
     QString text(QAccessible::Text type) const override;
     QStringList actionNames() const override;
