@@ -54,6 +54,42 @@ QPainterPath hatch(const QRectF& surface)
     return path;
 }
 
+// Strokes the hatch once, so its crossings are not inked twice. Qt strokes a see-through
+// pen over a self-crossing path by filling the outline of the whole stroke, which takes
+// a tenth of a second for this lattice; so the lattice is stroked solid into a layer on
+// the device's pixel grid, its coverage tinted with the faint ink, and the layer laid on.
+void paintHatch(
+    QPainter& painter, const QRectF& surface, const QPainterPath& clip, const QColor& ink, double opacity)
+{
+    const QTransform device = painter.deviceTransform();
+    // Only the part on the device: a painter zoomed far in would otherwise ask for a vast layer.
+    const qreal ratio = painter.device()->devicePixelRatio();
+    const QRect onDevice(QPoint(), (QSizeF(painter.window().size()) * ratio).toSize());
+    const QRect pixels = device.mapRect(surface).toAlignedRect() & onDevice;
+    if (pixels.isEmpty())
+        return;
+    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter inLayer(&layer);
+        inLayer.setRenderHint(QPainter::Antialiasing);
+        inLayer.setTransform(device * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
+        inLayer.setClipPath(clip);
+        inLayer.strokePath(hatch(surface), MarkPath::pen(Qt::black, 0.6));
+        // Tint the coverage: painter opacity would be rounded too coarsely at a few percent.
+        inLayer.resetTransform();
+        inLayer.setClipping(false);
+        inLayer.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        inLayer.fillRect(layer.rect(), MarkPath::faded(ink, opacity));
+    }
+    // Without a world transform the painter still scales by the device's pixel ratio.
+    layer.setDevicePixelRatio(ratio);
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QPointF(pixels.topLeft()) / ratio, layer);
+    painter.restore();
+}
+
 // A line or lines of text, centred, on a capsule of the back's paper.
 struct Capsule {
     QString text;
@@ -121,11 +157,7 @@ void CardBack::paint(QPainter& painter, const QRectF& rect) const
 
     const QRectF surface = inset(rect, 10);
     const QPainterPath inner = SmoothRect::path(surface, innerRadius(radius, 5));
-    painter.save();
-    painter.setClipPath(inner, Qt::IntersectClip);
-    painter.strokePath(
-        hatch(surface), MarkPath::pen(MarkPath::faded(theme.ink, hatchOpacity(theme.isDark)), 0.6));
-    painter.restore();
+    paintHatch(painter, surface, inner, theme.ink, hatchOpacity(theme.isDark));
 
     painter.strokePath(SmoothRect::path(inset(rect, 6), innerRadius(radius, 3)),
         MarkPath::pen(MarkPath::faded(theme.ink, 0.14), 0.8));

@@ -20,18 +20,6 @@ QRectF inset(const QRectF& r, double fraction)
         fraction * r.width(), fraction * r.height(), -fraction * r.width(), -fraction * r.height());
 }
 
-QPainterPath spark(const QRectF& r)
-{
-    QPainterPath path;
-    path.moveTo(at(r, 0.5, 0.02));
-    path.quadTo(at(r, 0.58, 0.42), at(r, 0.98, 0.5));
-    path.quadTo(at(r, 0.58, 0.58), at(r, 0.5, 0.98));
-    path.quadTo(at(r, 0.42, 0.58), at(r, 0.02, 0.5));
-    path.quadTo(at(r, 0.42, 0.42), at(r, 0.5, 0.02));
-    path.closeSubpath();
-    return path;
-}
-
 QPainterPath compass(const QRectF& r)
 {
     QPainterPath path;
@@ -71,14 +59,6 @@ QPainterPath pilcrow(const QRectF& r)
     polyline(path, r, { { 0.8, 0.92 }, { 0.8, 0.08 }, { 0.4, 0.08 } });
     MarkPath::arc(path, at(r, 0.4, 0.3), 0.22 * r.width(), 270, 90);
     path.lineTo(at(r, 0.58, 0.52));
-    return path;
-}
-
-QPainterPath nib(const QRectF& r)
-{
-    QPainterPath path;
-    polygon(path, r, { { 0.5, 0.98 }, { 0.16, 0.42 }, { 0.36, 0.04 }, { 0.64, 0.04 }, { 0.84, 0.42 } });
-    polyline(path, r, { { 0.5, 0.98 }, { 0.5, 0.45 } });
     return path;
 }
 
@@ -149,13 +129,13 @@ struct Emblem {
     Builder build;
 };
 constexpr Emblem emblems[] = {
-    { "spark", spark },
+    { "spark", [](const QRectF& r) { return MarkPath::spark(r, 0.02); } },
     { "compass", compass },
     { "lens", lens },
     { "square", square },
     { "circle", circle },
     { "pilcrow", pilcrow },
-    { "nib", nib },
+    { "nib", [](const QRectF& r) { return MarkPath::nib(r, 0.04, 0.45); } },
     { "diamond", diamond },
     { "heart", heart },
     { "triangle", triangle },

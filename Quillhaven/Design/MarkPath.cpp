@@ -25,6 +25,26 @@ void polygon(QPainterPath& path, const QRectF& r, std::initializer_list<QPointF>
     path.closeSubpath();
 }
 
+QPainterPath spark(const QRectF& r, double reach)
+{
+    QPainterPath path;
+    path.moveTo(at(r, 0.5, reach));
+    path.quadTo(at(r, 0.58, 0.42), at(r, 1 - reach, 0.5));
+    path.quadTo(at(r, 0.58, 0.58), at(r, 0.5, 1 - reach));
+    path.quadTo(at(r, 0.42, 0.58), at(r, reach, 0.5));
+    path.quadTo(at(r, 0.42, 0.42), at(r, 0.5, reach));
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath nib(const QRectF& r, double top, double slitTop)
+{
+    QPainterPath path;
+    polygon(path, r, { { 0.5, 0.98 }, { 0.16, 0.42 }, { 0.36, top }, { 0.64, top }, { 0.84, 0.42 } });
+    polyline(path, r, { { 0.5, 0.98 }, { 0.5, slitTop } });
+    return path;
+}
+
 QPointF onCircle(QPointF centre, double radius, double degrees)
 {
     const double radians = qDegreesToRadians(degrees);

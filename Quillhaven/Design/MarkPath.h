@@ -23,6 +23,14 @@ inline QPointF at(const QRectF& r, double a, double b)
 void polyline(QPainterPath& path, const QRectF& r, std::initializer_list<QPointF> fractions);
 void polygon(QPainterPath& path, const QRectF& r, std::initializer_list<QPointF> fractions);
 
+// A four-pointed spark with concave sides, its points `reach` in from the middles of r's
+// edges (the idea suit and the spark emblem).
+QPainterPath spark(const QRectF& r, double reach);
+
+// A pen nib pointing down with its slit up to `slitTop`, its shoulders at `top` (the
+// person's suit and the nib emblem).
+QPainterPath nib(const QRectF& r, double top, double slitTop);
+
 // The point at `degrees` on the circle around centre (angles from +x toward +y).
 QPointF onCircle(QPointF centre, double radius, double degrees);
 

@@ -31,18 +31,6 @@ QPainterPath arrows(const QRectF& r)
     return path;
 }
 
-QPainterPath spark(const QRectF& r)
-{
-    QPainterPath path;
-    path.moveTo(at(r, 0.5, 0));
-    path.quadTo(at(r, 0.58, 0.42), at(r, 1, 0.5));
-    path.quadTo(at(r, 0.58, 0.58), at(r, 0.5, 1));
-    path.quadTo(at(r, 0.42, 0.58), at(r, 0, 0.5));
-    path.quadTo(at(r, 0.42, 0.42), at(r, 0.5, 0));
-    path.closeSubpath();
-    return path;
-}
-
 QPainterPath burst(const QRectF& r)
 {
     QPainterPath path;
@@ -62,14 +50,6 @@ QPainterPath rings(const QRectF& r)
     const QSizeF ring(0.62 * r.width(), 0.56 * r.height());
     path.addEllipse(QRectF(at(r, 0, 0.22), ring));
     path.addEllipse(QRectF(at(r, 0.38, 0.22), ring));
-    return path;
-}
-
-QPainterPath nib(const QRectF& r)
-{
-    QPainterPath path;
-    polygon(path, r, { { 0.5, 0.98 }, { 0.16, 0.42 }, { 0.36, 0.06 }, { 0.64, 0.06 }, { 0.84, 0.42 } });
-    polyline(path, r, { { 0.5, 0.98 }, { 0.5, 0.5 } });
     return path;
 }
 
@@ -137,7 +117,7 @@ QPainterPath outline(Suit suit, const QRectF& r)
     case Suit::Bridge:
         return rings(r);
     case Suit::Mine:
-        return nib(r);
+        return MarkPath::nib(r, 0.06, 0.5);
     case Suit::Synthesis:
         return fan(r);
     case Suit::SetAside:
@@ -163,7 +143,7 @@ QPainterPath outline(Suit suit, const QRectF& r)
 QPainterPath SuitShape::path(const QRectF& rect) const
 {
     if (filled)
-        return suit == Suit::Idea ? spark(rect) : QPainterPath();
+        return suit == Suit::Idea ? MarkPath::spark(rect, 0) : QPainterPath();
     return outline(suit, rect);
 }
 

@@ -31,8 +31,28 @@ TEST(CardBack, HatchIsFainterOnLightPaper)
         const QColor between = hatchPixel(*theme, { 27, 22.5 });
         EXPECT_TRUE(near(between, theme->card, 1)) << between.name().toStdString();
         EXPECT_TRUE(near(onLine, test::blended(theme->card, theme->ink, opacity), 1))
-            << onLine.name().toStdString();
+            << onLine.name().toStdString() << " expected "
+            << test::blended(theme->card, theme->ink, opacity).name().toStdString();
     }
+}
+
+TEST(CardBack, HatchLiesOnTheSamePixelsAtADevicePixelRatioAsUnderAScale)
+{
+    const CardBack back { DeckTheme::paperLight(), QString(), std::nullopt };
+    QImage byRatio(600, 472, QImage::Format_ARGB32_Premultiplied);
+    byRatio.setDevicePixelRatio(2);
+    QImage byScale(600, 472, QImage::Format_ARGB32_Premultiplied);
+    for (QImage* image : { &byRatio, &byScale }) {
+        image->fill(Qt::white);
+        QPainter painter(image);
+        if (image == &byScale)
+            painter.scale(2, 2);
+        back.paint(painter, slot);
+    }
+    const QRect corner(24, 24, 120, 120); // hatch, borders and paper, away from the column
+    QImage seenByRatio = byRatio.copy(corner);
+    seenByRatio.setDevicePixelRatio(1);
+    EXPECT_TRUE(seenByRatio == byScale.copy(corner));
 }
 
 TEST(CardBack, BreathesBetween072And1UnlessMotionIsReduced)
