@@ -50,16 +50,37 @@ const QImage& GrainTexture::image()
     return grain;
 }
 
+namespace {
+
+// Fills with the grain from `origin` at the opacity, screened on dark paper and
+// multiplied on light; `fill` draws the area with the brush it is given.
+template<class Fill>
+void blend(QPainter& painter, QPointF origin, double opacity, bool dark, Fill fill)
+{
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.setCompositionMode(dark ? QPainter::CompositionMode_Screen : QPainter::CompositionMode_Multiply);
+    painter.setBrushOrigin(origin);
+    fill(QBrush(composedGrain()));
+    painter.restore();
+}
+
+} // namespace
+
 void GrainTexture::overlay(QPainter& painter, const QRectF& rect, double opacity, bool dark)
 {
     if (opacity <= 0 || rect.isEmpty())
         return;
-    painter.save();
-    painter.setOpacity(painter.opacity() * opacity);
-    painter.setCompositionMode(dark ? QPainter::CompositionMode_Screen : QPainter::CompositionMode_Multiply);
-    painter.setBrushOrigin(rect.topLeft());
-    painter.fillRect(rect, QBrush(composedGrain()));
-    painter.restore();
+    blend(
+        painter, rect.topLeft(), opacity, dark, [&](const QBrush& grain) { painter.fillRect(rect, grain); });
+}
+
+void GrainTexture::overlay(QPainter& painter, const QPainterPath& shape, double opacity, bool dark)
+{
+    if (opacity <= 0 || shape.isEmpty())
+        return;
+    const QPointF origin = shape.boundingRect().center() - QPointF(side, side) / 2;
+    blend(painter, origin, opacity, dark, [&](const QBrush& grain) { painter.fillPath(shape, grain); });
 }
 
 } // namespace qh

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRectF>
 
 namespace qh {
@@ -20,6 +21,10 @@ public:
     // never scaled to the rect, at the given opacity: screened on dark paper, multiplied on
     // light. Clip the painter to the surface's shape first.
     static void overlay(QPainter& painter, const QRectF& rect, double opacity, bool dark);
+
+    // Lays the grain over a shape the same way, with a tile centred on the shape's
+    // bounds; no clip is needed.
+    static void overlay(QPainter& painter, const QPainterPath& shape, double opacity, bool dark);
 };
 
 } // namespace qh

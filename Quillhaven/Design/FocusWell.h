@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+
+#include <QVariantAnimation>
+
+class QPainter;
+class QWidget;
+
+namespace qh {
+
+// The soft well behind a text control, moving between its resting and focused looks
+// (the copper rim and glow) with an ease-out over 0.15 s whenever the control gains
+// or loses the keyboard focus. The control paints it and keeps room around it for the
+// glow.
+class FocusWell {
+public:
+    // Repaints `widget` as the look moves.
+    FocusWell(QWidget* widget, qreal radius);
+
+    void setFocused(bool focused);
+    bool focused() const { return m_focused; }
+    // How far the focused look has come in: 0 at rest, 1 focused.
+    qreal progress() const;
+
+    // Paints the well into `well`, on a painter over the whole widget.
+    void paint(QPainter& painter, const QRectF& well, const DeckTheme& theme) const;
+
+    static constexpr int duration = 150; // milliseconds
+    // Room kept around the well for the glow (blur radius 4): past it the glow is below
+    // one step of an 8-bit colour.
+    static constexpr qreal glowRoom = 4;
+
+private:
+    QWidget* m_widget;
+    qreal m_radius;
+    bool m_focused = false;
+    QVariantAnimation m_fade;
+};
+
+} // namespace qh

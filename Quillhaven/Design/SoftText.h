@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+
+namespace qh {
+
+// A run of text painted in one font and colour, either wrapped onto as many lines as
+// the width needs (its height follows the width and is never cut) or kept on one line
+// and cut short with an ellipsis at its end. The paper controls set their titles,
+// notes and explanations with it.
+class SoftText : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Lines { Wrap, One };
+
+    SoftText(const QString& text, const QFont& font, const QColor& color, Lines lines = Lines::Wrap,
+        QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    void setFont(const QFont& font);
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+    // Extra space between wrapped lines.
+    void setLineSpacing(qreal spacing);
+
+    // The height the text takes at a width, and the distance from the top to the first
+    // baseline.
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return m_lines == Lines::Wrap; }
+    qreal firstBaseline() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void changed();
+    qreal wrappedHeight(qreal width) const;
+
+    QString m_text;
+    QColor m_color;
+    Lines m_lines;
+    qreal m_spacing = 0;
+};
+
+} // namespace qh
