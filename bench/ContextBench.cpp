@@ -128,8 +128,14 @@ GeneratedDeck generatedDeck(int size)
 ContextPacket dealingStep(const Project& project, const QUuid& cardID)
 {
     const Door& door = project.cards.find(cardID)->doors.first();
-    return ContextCompiler::compile(project, ContextOperation::Explore, cardID, {}, door.label, 8000,
-        std::nullopt, std::nullopt, door.id, 1500);
+    return ContextCompiler::compile(project,
+        ContextRequest {
+            .cardID = cardID,
+            .instruction = door.label,
+            .budget = 8000,
+            .doorID = door.id,
+            .reservedTokens = 1500,
+        });
 }
 
 ContextPacket dealingStep(const GeneratedDeck& deck)

@@ -1,4 +1,4 @@
-#include "Dealing/CardTextSplit.h"
+#include "Support/CardTextSplit.h"
 #include "Dealing/PartialJson.h"
 #include "Dealing/PartialReplyReader.h"
 #include "Dealing/ResponseParser.h"

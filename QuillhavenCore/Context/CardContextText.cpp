@@ -1,8 +1,8 @@
 #include "Context/CardContextText.h"
 
-#include "Build/BuildVerdict.h"
 #include "Context/ContextRoutes.h"
 #include "Context/SharedMemo.h"
+#include "Model/BuildVerdict.h"
 #include "Sources/EchoFinder.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "Context/CardRevision.h"
 
-#include "Build/BuildVerdict.h"
 #include "Context/ContextRoutes.h"
 #include "Context/SharedMemo.h"
+#include "Model/BuildVerdict.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

@@ -1,13 +1,11 @@
 #include "Context/ContextCompiler.h"
 
-#include "Build/BuildPaths.h"
 #include "Context/CardContextText.h"
-#include "Context/CardRevision.h"
 #include "Context/ContextBudget.h"
 #include "Context/ContextRoutes.h"
 #include "Context/PolicyRevision.h"
-#include "Context/StalenessCheck.h"
 #include "Context/WaypointSummary.h"
+#include "Model/BuildPaths.h"
 #include "Model/CardTree.h"
 #include "Sources/SourceChunks.h"
 #include "Sources/SourceReader.h"
@@ -483,93 +481,25 @@ const QString& ContextCompiler::memoryContract()
     return text;
 }
 
-ContextPacket ContextCompiler::compile(const Project& project, ContextOperation operation,
-    const std::optional<QUuid>& cardID, const QList<QUuid>& cardIDs, const QString& instruction,
-    qint64 budget, const std::optional<QString>& folder, const std::optional<BuildVariant>& lane,
-    const std::optional<QUuid>& doorID, qint64 reservedTokens)
+ContextPacket ContextCompiler::compile(const Project& project, const ContextRequest& request)
 {
     QList<QUuid> requested;
-    if (cardID)
-        requested.append(*cardID);
-    requested.append(cardIDs);
+    if (request.cardID)
+        requested.append(*request.cardID);
+    requested.append(request.cardIDs);
     QList<QUuid> anchors;
     for (const QUuid& id : unique(requested)) {
         if (project.cards.contains(id))
             anchors.append(id);
     }
 
-    Compilation compilation(project, operation, anchors, instruction, budget, reservedTokens);
+    Compilation compilation(
+        project, request.operation, anchors, request.instruction, request.budget, request.reservedTokens);
     compilation.addBindingMaterial();
     compilation.addRoute();
-    compilation.addOtherRuns(folder, lane);
+    compilation.addOtherRuns(request.folder, request.lane);
     compilation.addKeptCards();
-    return compilation.finish(doorID);
-}
-
-QString ContextCompiler::render(const Card& card, bool includingNotes)
-{
-    return CardContextText::render(card, includingNotes);
-}
-
-qint64 ContextCompiler::estimatedTokens(QStringView text)
-{
-    return ContextBudget::estimatedTokens(text);
-}
-
-QString ContextCompiler::revision(const Card& card)
-{
-    return CardRevision::of(card);
-}
-
-QString ContextCompiler::policyRevision(const Project& project, const QList<QUuid>& anchors,
-    ContextOperation operation, const std::optional<QUuid>& doorID)
-{
-    return PolicyRevision::of(DeckIndex(project), anchors, operation, doorID);
-}
-
-QList<Card> ContextCompiler::lineage(const Project& project, const QList<QUuid>& anchors)
-{
-    QList<Card> cards;
-    for (const Card* card : ContextRoutes::lineage(DeckIndex(project), anchors))
-        cards.append(*card);
-    return cards;
-}
-
-bool ContextCompiler::applies(
-    const std::optional<ContextScope>& scope, const QSet<QUuid>& anchors, const QSet<QUuid>& lineage)
-{
-    return ContextRoutes::applies(scope, anchors, lineage);
-}
-
-QString ContextCompiler::scopeLabel(const Card& card)
-{
-    return ContextRoutes::scopeLabel(card);
-}
-
-bool ContextCompiler::goalApplies(
-    const HarnessGoal& goal, const QSet<QUuid>& route, ContextOperation operation)
-{
-    return ContextRoutes::goalApplies(goal, route, operation);
-}
-
-QString ContextCompiler::chosenRoute(const Card& card, const Project& project)
-{
-    return ContextRoutes::chosenRoute(card, project);
-}
-
-bool ContextCompiler::sameFolder(const QString& a, const QString& b)
-{
-    return ContextRoutes::sameFolder(a, b);
-}
-
-QList<QUuid> ContextCompiler::staleDependencies(const ContextReceipt& receipt, const Project& project)
-{
-    return StalenessCheck(project).of(receipt);
-}
-
-QList<QUuid> ContextCompiler::staleDependencies(const Card& card, const Project& project)
-{
-    return StalenessCheck(project).of(card);
+    return compilation.finish(request.doorID);
 }
 
 } // namespace qh

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Context/ContextOperation.h"
-#include "Context/ContextScope.h"
 #include "Context/DeckIndex.h"
-#include "Context/HarnessGoal.h"
+#include "Model/ContextOperation.h"
+#include "Model/ContextScope.h"
+#include "Model/HarnessGoal.h"
 
 #include <QSet>
 

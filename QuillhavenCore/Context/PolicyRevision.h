@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Context/ContextOperation.h"
 #include "Context/DeckIndex.h"
+#include "Model/ContextOperation.h"
 
 #include <optional>
 

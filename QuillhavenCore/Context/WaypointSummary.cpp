@@ -2,7 +2,7 @@
 
 #include "Context/CardRevision.h"
 #include "Context/ContextRoutes.h"
-#include "Dealing/Text.h"
+#include "Support/Text.h"
 
 #include <QCache>
 #include <QMutex>

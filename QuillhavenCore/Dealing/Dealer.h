@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Context/ContextReceipt.h"
 #include "Dealing/DealerProfile.h"
 #include "Dealing/GeneratedDeal.h"
 #include "Dealing/Pause.h"
+#include "Model/ContextReceipt.h"
 #include "Model/Project.h"
 #include "Providers/AIProvider.h"
 

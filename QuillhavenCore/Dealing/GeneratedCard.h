@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Context/ContextReceipt.h"
 #include "Dealing/SourceRef.h"
 #include "Model/CardKind.h"
+#include "Model/ContextReceipt.h"
 #include "Model/Door.h"
 #include "Model/WebSource.h"
 

@@ -1,7 +1,7 @@
 #include "Dealing/MockProvider.h"
 
 #include "Dealing/Prompts.h"
-#include "Dealing/Text.h"
+#include "Support/Text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

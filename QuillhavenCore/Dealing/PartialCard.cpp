@@ -1,6 +1,6 @@
 #include "Dealing/PartialCard.h"
 
-#include "Dealing/Text.h"
+#include "Support/Text.h"
 
 #include <QJsonArray>
 

@@ -37,8 +37,16 @@ AIRequest contextRequest(const Project& project, ContextOperation operation,
         surrounding += u'\n' + researchPass();
     const int reserved = estimatedTokens(surrounding) + providerOverhead(schema) + 16;
 
-    const ContextPacket packet = ContextCompiler::compile(project, operation, cardID, cardIDs, instruction,
-        budget, std::nullopt, std::nullopt, doorID, reserved);
+    const ContextPacket packet = ContextCompiler::compile(project,
+        ContextRequest {
+            .operation = operation,
+            .cardID = cardID,
+            .cardIDs = cardIDs,
+            .instruction = instruction,
+            .budget = budget,
+            .doorID = doorID,
+            .reservedTokens = reserved,
+        });
 
     AIRequest request(systemText, packet.text + taskPart, schemaName, schema, maxTokens, temperature);
     ContextReceipt receipt = packet.receipt;

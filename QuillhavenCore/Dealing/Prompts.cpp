@@ -1,6 +1,6 @@
 #include "Dealing/Prompts.h"
 
-#include "Context/ContextCompiler.h"
+#include "Context/ContextBudget.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -148,7 +148,7 @@ QString jsonFallback(const QString& schemaJson)
 
 int estimatedTokens(const QString& text)
 {
-    return int(ContextCompiler::estimatedTokens(text));
+    return int(ContextBudget::estimatedTokens(text));
 }
 
 int providerOverhead(const QJsonObject& schema)

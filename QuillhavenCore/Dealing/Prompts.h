@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Context/ContextOperation.h"
 #include "Dealing/DealerProfile.h"
 #include "Dealing/Schemas.h"
+#include "Model/ContextOperation.h"
 #include "Model/Project.h"
 #include "Providers/AIRequest.h"
 

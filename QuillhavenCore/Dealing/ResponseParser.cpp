@@ -1,8 +1,8 @@
 #include "Dealing/ResponseParser.h"
 
 #include "Dealing/PartialJson.h"
-#include "Dealing/Text.h"
 #include "Support/Json.h"
+#include "Support/Text.h"
 
 #include <QRegularExpression>
 #include <QUrl>

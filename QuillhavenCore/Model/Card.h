@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Build/AgentAsk.h"
-#include "Build/BuildRun.h"
-#include "Context/ContextReceipt.h"
-#include "Context/ContextScope.h"
+#include "Model/AgentAsk.h"
+#include "Model/BuildRun.h"
 #include "Model/CardGeometry.h"
 #include "Model/CardKind.h"
 #include "Model/CardOrigin.h"
+#include "Model/ContextReceipt.h"
+#include "Model/ContextScope.h"
 #include "Model/Door.h"
 #include "Model/EchoRef.h"
 #include "Model/SourceDoc.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Model/TolerantEnum.h"
+#include "Support/TolerantEnum.h"
 
 namespace qh {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Context/CardComparison.h"
-#include "Context/HarnessGoal.h"
-#include "Context/Waypoint.h"
+#include "Model/CardComparison.h"
+#include "Model/HarnessGoal.h"
+#include "Model/Waypoint.h"
 #include "Model/Camera.h"
 #include "Model/Card.h"
 #include "Model/Landing.h"
 #include "Model/Link.h"
-#include "Providers/AgentKind.h"
+#include "Model/AgentKind.h"
 #include "Support/JsonCodec.h"
 #include "Support/UuidMap.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Model/TolerantEnum.h"
+#include "Support/TolerantEnum.h"
 #include "Support/JsonCodec.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Context/ContextReceipt.h"
+#include "Model/ContextReceipt.h"
 
 #include <QMutex>
 

@@ -1,6 +1,6 @@
 #include "Sources/SourceChunks.h"
 
-#include "Dealing/Text.h"
+#include "Support/Text.h"
 #include "Sources/EchoFinder.h"
 
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "Build/BuildRunSummary.h"
+#include "Model/BuildRunSummary.h"
 #include "Model/CardTree.h"
 #include "Store/Exchange.h"
 

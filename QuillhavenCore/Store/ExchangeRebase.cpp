@@ -1,4 +1,6 @@
+#include "Context/CardRevision.h"
 #include "Context/ContextCompiler.h"
+#include "Context/StalenessCheck.h"
 #include "Store/ExchangeSteps.h"
 
 namespace qh::Exchange {
@@ -9,9 +11,14 @@ constexpr qint64 rebaseBudget = 8000;
 
 QString policyRevisionOf(const ContextReceipt& receipt, const Project& project)
 {
-    const ContextPacket packet = ContextCompiler::compile(project, receipt.operation, std::nullopt,
-        receipt.inputCardIDs, receipt.currentRequest.value_or(QString()), rebaseBudget, std::nullopt,
-        std::nullopt, receipt.inputDoorID, 0);
+    const ContextPacket packet = ContextCompiler::compile(project,
+        ContextRequest {
+            .operation = receipt.operation,
+            .cardIDs = receipt.inputCardIDs,
+            .instruction = receipt.currentRequest.value_or(QString()),
+            .budget = rebaseBudget,
+            .doorID = receipt.inputDoorID,
+        });
     return packet.receipt.policyRevision;
 }
 
@@ -23,12 +30,12 @@ ContextDependency rebasedDependency(const ContextDependency& dependency, const C
     if (!original)
         return dependency;
     const Card* before = from.cards.find(original->cardID);
-    if (!before || ContextCompiler::revision(*before) != original->revision)
+    if (!before || CardRevision::of(*before) != original->revision)
         return dependency;
     const Card* after = in.cards.find(dependency.cardID);
     if (!after)
         return dependency;
-    return { dependency.cardID, ContextCompiler::revision(*after) };
+    return { dependency.cardID, CardRevision::of(*after) };
 }
 
 const BuildRun* attemptRun(const BuildRun* run, qsizetype position)
@@ -80,7 +87,7 @@ Card rebaseCard(const Card& card, const Card* original, const Project& from, con
         if (result.build)
             result.build = rebaseRun(*card.build, original->build ? &*original->build : nullptr, from, in);
     }
-    const QList<QUuid> stale = ContextCompiler::staleDependencies(result, in);
+    const QList<QUuid> stale = StalenessCheck(in).of(result);
     if (stale.isEmpty())
         result.staleDependencies.reset();
     else

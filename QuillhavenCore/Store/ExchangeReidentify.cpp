@@ -1,4 +1,4 @@
-#include "Build/CanvasProposalRemap.h"
+#include "Model/CanvasProposalRemap.h"
 #include "Store/Exchange.h"
 #include "Store/ExchangeSteps.h"
 

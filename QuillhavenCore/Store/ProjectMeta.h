@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Context/CardComparison.h"
-#include "Context/HarnessGoal.h"
-#include "Context/Waypoint.h"
+#include "Model/CardComparison.h"
+#include "Model/HarnessGoal.h"
+#include "Model/Waypoint.h"
 #include "Model/Camera.h"
 #include "Model/Landing.h"
 #include "Model/Project.h"
-#include "Providers/AgentKind.h"
+#include "Model/AgentKind.h"
 #include "Support/Expected.h"
 #include "Support/JsonCodec.h"
 

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a stored build run, in both date forms, and checks that
 // whatever reads also writes and reads back as an equal run: a save and reload must
 // never change or lose a run.
-#include "Build/BuildRun.h"
+#include "Model/BuildRun.h"
 #include "FuzzRoundTrip.h"
 #include "Support/Json.h"
 

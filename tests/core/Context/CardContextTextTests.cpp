@@ -1,5 +1,4 @@
 #include "Context/CardContextText.h"
-#include "Context/ContextCompiler.h"
 
 #include "ContextDeck.h"
 
@@ -25,11 +24,11 @@ TEST(CardContextText, APlainCardIsTwoLines)
     card.notes = QStringLiteral("only when asked");
     card.elaboration = QString(); // present but empty: nothing
     card.source = QString();
-    EXPECT_EQ(ContextCompiler::render(card, false), u"[c12] Night market\nOrigin: ai. Scope: This deck."_qs);
+    EXPECT_EQ(CardContextText::render(card, false), u"[c12] Night market\nOrigin: ai. Scope: This deck."_qs);
     card.body = QStringLiteral("Stalls after dark.");
     card.origin = CardOrigin::User;
     card.contextScope = ContextScope::path(card.id);
-    EXPECT_EQ(ContextCompiler::render(card, true),
+    EXPECT_EQ(CardContextText::render(card, true),
         u"[c12] Night market\nStalls after dark.\nOrigin: user. Scope: This path."
         "\nTHE PERSON'S NOTES (intent and corrections):\nonly when asked"_qs);
 }
@@ -47,7 +46,7 @@ TEST(CardContextText, LabelsEveryKindOfMaterial)
         = EchoRef { ContextDeck::idNumber(5), u"Old deck"_qs, ContextDeck::idNumber(6), u"Old card"_qs };
     card.asks = AgentAsk::make(AgentAsk::Kind::Permission, ContextDeck::idNumber(7), AgentKind::ClaudeCode);
     card.asks->answer = QStringLiteral("Allow");
-    EXPECT_EQ(ContextCompiler::render(card, true),
+    EXPECT_EQ(CardContextText::render(card, true),
         u"[c12] Night market\nOrigin: ai. Scope: This deck."
         "\nEarlier AI elaboration (not additional evidence or agreement):\nMore detail."
         "\nAttribution (not independently verified): City report"
@@ -69,7 +68,7 @@ TEST(CardContextText, BuildRunsGiveTheirFactsAndVerdict)
     run.folder = QStringLiteral("/w");
     run.status = BuildRun::Status::Done;
     card.build = run;
-    EXPECT_EQ(ContextCompiler::render(card, true),
+    EXPECT_EQ(CardContextText::render(card, true),
         u"[c12] Night market\nOrigin: build. Scope: This deck.\nRun status: done. Folder: /w."
         "\nVerification: Unverified. The person has not accepted this result."_qs);
 
@@ -89,7 +88,7 @@ TEST(CardContextText, BuildRunsGiveTheirFactsAndVerdict)
                                               u"shot.png"_qs, { u"works"_qs, u"fast"_qs }, {} },
         BuildEvidence { {}, u"Log"_qs, u"ok"_qs, {}, {}, {} } };
     card.build = run;
-    EXPECT_EQ(ContextCompiler::render(card, false),
+    EXPECT_EQ(CardContextText::render(card, false),
         u"[c12] Night market\nOrigin: build. Scope: This deck.\nRun status: done (undone). Folder: /w."
         "\nFiles: added a.txt; modified b.txt\nRun notes: first\nsecond"
         "\nIndependent checks: Tests pass (criteria: works)\n12 passed\nLint passed (criteria: )"
@@ -104,7 +103,7 @@ TEST(CardContextText, BuildRunsGiveTheirFactsAndVerdict)
     run.checks = QList<BuildCheck> {};
     run.goal = BuildGoal {};
     card.build = run;
-    EXPECT_EQ(ContextCompiler::render(card, false),
+    EXPECT_EQ(CardContextText::render(card, false),
         u"[c12] Night market\nOrigin: build. Scope: This deck.\nRun status: failed. Folder: ."
         "\nIndependent checks: \nVerification: Needs attention. The person has not accepted this result."
         "\nRun acceptance criteria:\n"_qs);

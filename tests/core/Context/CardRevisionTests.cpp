@@ -1,6 +1,5 @@
 #include "Context/CardRevision.h"
 #include "Context/ContextBudget.h"
-#include "Context/ContextCompiler.h"
 
 #include "ContextDeck.h"
 
@@ -48,18 +47,18 @@ TEST(CardRevision, DigestsAreSha256OfCanonicalJson)
 // revision of one fixed card is pinned here.
 TEST(CardRevision, PinnedRevisionOfAFixedCard)
 {
-    EXPECT_EQ(ContextCompiler::revision(sampleCard()),
+    EXPECT_EQ(CardRevision::of(sampleCard()),
         sha256(R"({"body":"Early light brings the fishers.","decided":false,"groundRule":false,"kept":true,)"
                R"("kind":"idea","notes":"Check the tides","origin":"ai",)"
                R"("parentID":"00000000-0000-4000-8000-000000000002","setAside":false,"sources":[],)"
                "\"title\":\"Open the caf\xC3\xA9 at dawn\"}"));
-    EXPECT_EQ(ContextCompiler::revision(sampleCard()),
+    EXPECT_EQ(CardRevision::of(sampleCard()),
         u"1e72dd297034b554284771753d484bc822886a93fde9fd56032a989249e2813f"_qs);
 }
 
 TEST(CardRevision, LayoutDoorsAndBookkeepingLeaveTheRevisionAlone)
 {
-    const QString original = ContextCompiler::revision(sampleCard());
+    const QString original = CardRevision::of(sampleCard());
     const std::function<void(Card&)> edits[] = {
         [](Card& c) { c.setFrame(QRectF(40, 80, 420, 300)); },
         [](Card& c) {
@@ -76,13 +75,13 @@ TEST(CardRevision, LayoutDoorsAndBookkeepingLeaveTheRevisionAlone)
     for (const auto& edit : edits) {
         Card card = sampleCard();
         edit(card);
-        EXPECT_EQ(ContextCompiler::revision(card), original);
+        EXPECT_EQ(CardRevision::of(card), original);
     }
 }
 
 TEST(CardRevision, ChangesOfMeaningChangeTheRevision)
 {
-    const QString original = ContextCompiler::revision(sampleCard());
+    const QString original = CardRevision::of(sampleCard());
     const std::function<void(Card&)> edits[] = {
         [](Card& c) { c.title += QLatin1Char('!'); },
         [](Card& c) { c.body.clear(); },
@@ -109,7 +108,7 @@ TEST(CardRevision, ChangesOfMeaningChangeTheRevision)
     for (qsizetype i = 0; i < std::ssize(edits); ++i) {
         Card card = sampleCard();
         edits[i](card);
-        EXPECT_NE(ContextCompiler::revision(card), original) << "edit " << i;
+        EXPECT_NE(CardRevision::of(card), original) << "edit " << i;
     }
 }
 
@@ -123,7 +122,7 @@ TEST(CardRevision, AWebSourceCitedTwiceCountsOnce)
     WebSource again = source;
     again.title = QStringLiteral("Another title");
     twice.elaborationSources = QList<WebSource> { again };
-    EXPECT_EQ(ContextCompiler::revision(twice), ContextCompiler::revision(once));
+    EXPECT_EQ(CardRevision::of(twice), CardRevision::of(once));
 }
 
 BuildRun sampleRun()
@@ -145,15 +144,15 @@ TEST(CardRevision, BuildSummaryTakesTheOutcomeNotTheStream)
 
     Card card = sampleCard();
     card.build = sampleRun();
-    const QString running = ContextCompiler::revision(card);
+    const QString running = CardRevision::of(card);
     card.build->steps.append(BuildStep {});
     card.build->cost = 0.25;
-    EXPECT_EQ(ContextCompiler::revision(card), running);
+    EXPECT_EQ(CardRevision::of(card), running);
     card.build->status = BuildRun::Status::Done;
-    const QString done = ContextCompiler::revision(card);
+    const QString done = CardRevision::of(card);
     EXPECT_NE(done, running);
     card.build->undone = true;
-    EXPECT_NE(ContextCompiler::revision(card), done);
+    EXPECT_NE(CardRevision::of(card), done);
 
     BuildRun run = sampleRun();
     run.status = BuildRun::Status::Done;
@@ -175,16 +174,16 @@ TEST(CardRevision, RememberedRevisionsFollowEdits)
 {
     // The same card edited back and forth must never get a remembered, outdated revision.
     Card card = sampleCard();
-    const QString first = ContextCompiler::revision(card);
+    const QString first = CardRevision::of(card);
     card.body = QStringLiteral("Something else");
-    const QString second = ContextCompiler::revision(card);
+    const QString second = CardRevision::of(card);
     EXPECT_NE(second, first);
     card.body = sampleCard().body;
-    EXPECT_EQ(ContextCompiler::revision(card), first);
+    EXPECT_EQ(CardRevision::of(card), first);
     card.asks = AgentAsk::make(AgentAsk::Kind::Question, ContextDeck::idNumber(4), AgentKind::Codex);
-    EXPECT_EQ(ContextCompiler::revision(card), first);
+    EXPECT_EQ(CardRevision::of(card), first);
     card.asks->answer = QStringLiteral("Yes");
-    EXPECT_NE(ContextCompiler::revision(card), first);
+    EXPECT_NE(CardRevision::of(card), first);
 }
 
 TEST(TokenEstimate, CountsUtf8BytesInThrees)
@@ -200,7 +199,7 @@ TEST(TokenEstimate, CountsUtf8BytesInThrees)
         { u"\U0001F600"_qs, 2 }, // four bytes, two UTF-16 units
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ContextCompiler::estimatedTokens(c.text), c.tokens) << c.text.toStdString();
+        EXPECT_EQ(ContextBudget::estimatedTokens(c.text), c.tokens) << c.text.toStdString();
     // The running byte count agrees with the real encoding, unpaired surrogates included.
     for (const QString& text :
         { u"a\u00E9\u20AC\U0001F600"_qs, QString(QChar(0xD800)) + u"x"_qs, u"x"_qs + QString(QChar(0xDC00)) })

@@ -3,6 +3,8 @@
 
 #include "Sources/SourceChunks.h"
 
+#include "Context/CardRevision.h"
+#include "Context/PolicyRevision.h"
 #include "ContextDeck.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +16,6 @@ namespace {
 
 using test::ContextDeck;
 using Role = ContextInclusion::Role;
-
-struct Step {
-    ContextOperation operation = ContextOperation::Explore;
-    std::optional<QUuid> cardID;
-    QList<QUuid> cardIDs;
-    QString instruction;
-    qint64 budget = 8000;
-    std::optional<QString> folder;
-    std::optional<BuildVariant> lane;
-    std::optional<QUuid> doorID;
-    qint64 reserved = 0;
-};
-
-ContextPacket compile(const Project& project, const Step& step)
-{
-    return ContextCompiler::compile(project, step.operation, step.cardID, step.cardIDs, step.instruction,
-        step.budget, step.folder, step.lane, step.doorID, step.reserved);
-}
 
 // The included items as "id role", in the order of the text.
 QStringList items(const ContextReceipt& receipt)
@@ -75,12 +59,12 @@ TEST(ContextCompiler, ExploreContextGolden)
         card.notes = QStringLiteral("Ask the port office.");
         card.doors.append(Door { ContextDeck::idNumber(900), u"How much?"_qs, {}, false, {} });
     });
-    Step step;
+    ContextRequest step;
     step.cardID = s.parking.id;
     step.instruction = QStringLiteral("What would it cost?");
     step.doorID = ContextDeck::idNumber(900);
-    step.reserved = 100;
-    const ContextPacket packet = compile(s.project(), step);
+    step.reservedTokens = 100;
+    const ContextPacket packet = ContextCompiler::compile(s.project(), step);
 
     const QString expected
         = u"CARD MEMORY \u2014 cards-context-v2\n"
@@ -110,22 +94,21 @@ TEST(ContextCompiler, ExploreContextGolden)
     EXPECT_EQ(receipt.included[5].reason, u"Ancestor on the selected route"_qs);
     EXPECT_EQ(receipt.included[1].title, u"current-request"_qs);
     EXPECT_EQ(receipt.included[1].estimatedTokens,
-        ContextCompiler::estimatedTokens(u"CURRENT REQUEST\nWhat would it cost?"));
+        ContextBudget::estimatedTokens(u"CURRENT REQUEST\nWhat would it cost?"));
     EXPECT_EQ(receipt.operation, ContextOperation::Explore);
     EXPECT_EQ(receipt.inputCardIDs, QList<QUuid> { s.parking.id });
     QList<QUuid> dependencies;
     for (const ContextDependency& dependency : receipt.dependencies) {
         dependencies.append(dependency.cardID);
-        EXPECT_EQ(dependency.revision, ContextCompiler::revision(s.deck.card(dependency.cardID)));
+        EXPECT_EQ(dependency.revision, CardRevision::of(s.deck.card(dependency.cardID)));
     }
     EXPECT_EQ(dependencies, (QList<QUuid> { s.root.id, s.harbour.id, s.parking.id }));
-    EXPECT_EQ(receipt.estimatedTokens, 100 + ContextCompiler::estimatedTokens(expected));
+    EXPECT_EQ(receipt.estimatedTokens, 100 + ContextBudget::estimatedTokens(expected));
     EXPECT_EQ(receipt.tokenBudget, 8000);
     EXPECT_FALSE(receipt.overflow);
     EXPECT_EQ(receipt.promptVersion, u"cards-context-v2"_qs);
     EXPECT_EQ(receipt.policyRevision,
-        ContextCompiler::policyRevision(
-            s.project(), { s.parking.id }, ContextOperation::Explore, step.doorID));
+        PolicyRevision::of(DeckIndex(s.project()), { s.parking.id }, ContextOperation::Explore, step.doorID));
     EXPECT_EQ(receipt.currentRequest, std::optional(u"What would it cost?"_qs));
     EXPECT_EQ(receipt.inputDoorID, step.doorID);
     EXPECT_TRUE(receipt.omissions.isEmpty());
@@ -135,18 +118,18 @@ TEST(ContextCompiler, ExploreContextGolden)
 TEST(ContextCompiler, AnchorsAndRequest)
 {
     SmallDeck s;
-    Step step;
+    ContextRequest step;
     step.cardID = s.parking.id;
     step.cardIDs = { s.harbour.id, s.parking.id, ContextDeck::idNumber(404) };
     step.instruction = QStringLiteral("   ");
-    const ContextReceipt receipt = compile(s.project(), step).receipt;
+    const ContextReceipt receipt = ContextCompiler::compile(s.project(), step).receipt;
     EXPECT_EQ(receipt.inputCardIDs, (QList<QUuid> { s.parking.id, s.harbour.id }));
     EXPECT_EQ(memoryItems(receipt),
         (QStringList { "current-request current", "purpose-c0 purpose", "c1 current", "c2 current" }));
     EXPECT_EQ(receipt.currentRequest, std::optional(u"   "_qs));
 
     step.instruction.clear();
-    const ContextReceipt quiet = compile(s.project(), step).receipt;
+    const ContextReceipt quiet = ContextCompiler::compile(s.project(), step).receipt;
     EXPECT_FALSE(items(quiet).contains(u"current-request current"_qs));
     EXPECT_FALSE(quiet.currentRequest.has_value());
 
@@ -154,18 +137,19 @@ TEST(ContextCompiler, AnchorsAndRequest)
     step.cardID = s.root.id;
     step.cardIDs.clear();
     step.operation = ContextOperation::Opening;
-    EXPECT_EQ(memoryItems(compile(s.project(), step).receipt), QStringList { "purpose-c0 purpose" });
+    EXPECT_EQ(memoryItems(ContextCompiler::compile(s.project(), step).receipt),
+        QStringList { "purpose-c0 purpose" });
 }
 
 TEST(ContextCompiler, DeckGroundRulesOnlyWhenTheyHoldText)
 {
     SmallDeck s;
-    Step step;
+    ContextRequest step;
     step.cardID = s.harbour.id;
     s.deck.project.constraints = QStringLiteral(" \n\t\n");
-    EXPECT_FALSE(compile(s.project(), step).text.contains(u"GROUND RULES"_qs));
+    EXPECT_FALSE(ContextCompiler::compile(s.project(), step).text.contains(u"GROUND RULES"_qs));
     s.deck.project.constraints = QStringLiteral("\n\nKeep it cheap.\n\n");
-    EXPECT_TRUE(compile(s.project(), step)
+    EXPECT_TRUE(ContextCompiler::compile(s.project(), step)
                     .text.contains(u"GROUND RULES \u2014 This deck\n\n\nKeep it cheap.\n\n\n\n"_qs));
 }
 
@@ -184,9 +168,9 @@ TEST(ContextCompiler, BindingCardsAreListedOnceUnderTheirStrongestHeader)
         c.decided = true;
     });
     s.deck.change(choice.id, [](Card& c) { c.decided = true; });
-    Step step;
+    ContextRequest step;
     step.cardID = s.parking.id;
-    const ContextPacket packet = compile(s.project(), step);
+    const ContextPacket packet = ContextCompiler::compile(s.project(), step);
     EXPECT_EQ(memoryItems(packet.receipt),
         (QStringList {
             "purpose-c0 purpose", "c4 rejection", "c3 groundRule", "c5 decision", "c2 current", "c1 path" }));
@@ -204,7 +188,7 @@ TEST(ContextCompiler, BindingCardsAreListedOnceUnderTheirStrongestHeader)
         c.setAside = true;
         c.setAsideReason = QStringLiteral("Too far");
     });
-    const ContextPacket asideAnchor = compile(s.project(), step);
+    const ContextPacket asideAnchor = ContextCompiler::compile(s.project(), step);
     EXPECT_EQ(memoryItems(asideAnchor.receipt).mid(0, 3),
         (QStringList { "purpose-c0 purpose", "c2 rejection", "c4 rejection" }));
     EXPECT_FALSE(memoryItems(asideAnchor.receipt).contains(u"c2 current"_qs));
@@ -213,7 +197,7 @@ TEST(ContextCompiler, BindingCardsAreListedOnceUnderTheirStrongestHeader)
         c.setAside.reset();
         c.decided = true;
     });
-    const QStringList decidedAnchor = memoryItems(compile(s.project(), step).receipt);
+    const QStringList decidedAnchor = memoryItems(ContextCompiler::compile(s.project(), step).receipt);
     EXPECT_TRUE(decidedAnchor.contains(u"c2 decision"_qs));
     EXPECT_FALSE(decidedAnchor.contains(u"c2 current"_qs));
 }
@@ -227,11 +211,11 @@ TEST(ContextCompiler, ScopedRulesBindOnlyWhereTheyApply)
         c.groundRule = true;
         c.contextScope = ContextScope::path(sibling.id);
     });
-    Step step;
+    ContextRequest step;
     step.cardID = s.parking.id;
-    EXPECT_FALSE(compile(s.project(), step).text.contains(u"Only electric carts"_qs));
+    EXPECT_FALSE(ContextCompiler::compile(s.project(), step).text.contains(u"Only electric carts"_qs));
     step.cardID = pathRule.id;
-    const ContextPacket onBranch = compile(s.project(), step);
+    const ContextPacket onBranch = ContextCompiler::compile(s.project(), step);
     EXPECT_TRUE(onBranch.text.contains(u"GROUND RULE \u2014 This path\n[c4] Only electric carts"_qs));
     EXPECT_EQ(onBranch.receipt.included[2].scope, ContextScope::path(sibling.id));
 }
@@ -252,9 +236,9 @@ TEST(ContextCompiler, ConfirmedReplacementsSupersedeEarlierChoices)
         c.supersedes = kept.id;
     });
 
-    Step step;
+    ContextRequest step;
     step.cardID = s.parking.id;
-    const ContextPacket below = compile(s.project(), step);
+    const ContextPacket below = ContextCompiler::compile(s.project(), step);
     EXPECT_TRUE(below.text.contains(
         u"CONFIRMED DECISION \u2014 This deck\nReplaces earlier choice [c1].\n[c4] Quay parking, paid"_qs));
     EXPECT_EQ(omissions(below.receipt),
@@ -264,14 +248,14 @@ TEST(ContextCompiler, ConfirmedReplacementsSupersedeEarlierChoices)
                      .contains(u"c3 kept"_qs)); // the superseded kept card is gone without a trace
 
     step.cardID = s.harbour.id;
-    const ContextPacket at = compile(s.project(), step);
+    const ContextPacket at = ContextCompiler::compile(s.project(), step);
     EXPECT_TRUE(at.text.contains(
         u"CURRENT INPUT (an earlier choice superseded by a confirmed replacement)\n[c1]"_qs));
     EXPECT_TRUE(at.receipt.omissions.isEmpty());
 
     s.deck.project.cards.remove(s.harbour.id);
     step.cardID = s.parking.id;
-    EXPECT_TRUE(compile(s.project(), step)
+    EXPECT_TRUE(ContextCompiler::compile(s.project(), step)
                     .text.contains(u"CONFIRMED DECISION \u2014 This deck\n[c4] Quay parking, paid"_qs));
 }
 
@@ -283,9 +267,9 @@ TEST(ContextCompiler, LongPathsKeepSixCardsAndSummariseTheRest)
         for (int i = 1; i <= ancestors; ++i)
             last = deck.walk(last.id, u"door %1"_qs.arg(i), u"step %1"_qs.arg(i), u"body %1"_qs.arg(i));
         const Card anchor = deck.add(u"anchor"_qs, {}, last.id);
-        Step step;
+        ContextRequest step;
         step.cardID = anchor.id;
-        const ContextPacket packet = compile(deck.project, step);
+        const ContextPacket packet = ContextCompiler::compile(deck.project, step);
         QStringList expected { "purpose-c0 purpose", QStringLiteral("c%1 current").arg(anchor.serial) };
         if (ancestors == 7)
             expected.append(u"older-path path"_qs);
@@ -309,9 +293,9 @@ TEST(ContextCompiler, JoinedInputsOffThePathAreDerivations)
     const Card other = s.deck.add(u"Street food"_qs, {}, s.root.id);
     const Card synthesis = s.deck.add(u"Food by the water"_qs, {}, s.harbour.id, CardOrigin::Synthesis);
     s.deck.link(other.id, synthesis.id, LinkKind::Synthesis);
-    Step step;
+    ContextRequest step;
     step.cardID = synthesis.id;
-    const ContextPacket packet = compile(s.project(), step);
+    const ContextPacket packet = ContextCompiler::compile(s.project(), step);
     EXPECT_EQ(memoryItems(packet.receipt),
         (QStringList { "purpose-c0 purpose", "c4 current", "c1 path", "c3 derivation" }));
     EXPECT_TRUE(packet.text.contains(u"INPUT TO A JOINED WAYPOINT\n[c3] Street food"_qs));
@@ -322,11 +306,11 @@ TEST(ContextCompiler, PathNotesOfAncestorsStayBinding)
 {
     SmallDeck s;
     s.deck.change(s.harbour.id, [](Card& c) { c.notes = QStringLiteral("Only the north pier"); });
-    Step step;
+    ContextRequest step;
     step.cardID = s.parking.id;
     step.budget = 0;
-    step.reserved = 100000;
-    const ContextPacket packet = compile(s.project(), step);
+    step.reservedTokens = 100000;
+    const ContextPacket packet = ContextCompiler::compile(s.project(), step);
     EXPECT_EQ(
         memoryItems(packet.receipt), (QStringList { "purpose-c0 purpose", "c2 current", "notes-c1 path" }));
     EXPECT_TRUE(packet.text.contains(
@@ -347,10 +331,10 @@ TEST(ContextCompiler, SourcePassagesAreQuotedOnceWithTheirCoverage)
     s.deck.change(first.id, [&](Card& c) { c.sourceDoc = document; });
     const Card second = s.deck.add(u"Port rules again"_qs, {}, first.id, CardOrigin::Source);
     s.deck.change(second.id, [&](Card& c) { c.sourceDoc = document; });
-    Step step;
+    ContextRequest step;
     step.operation = ContextOperation::Source;
     step.cardID = second.id;
-    const ContextPacket packet = compile(s.project(), step);
+    const ContextPacket packet = ContextCompiler::compile(s.project(), step);
     const SourceChunk passage = SourceChunks::chunks(document).first();
     const QStringList listed = memoryItems(packet.receipt);
     EXPECT_EQ(listed.count(passage.id + u" source"_qs), 1);
@@ -391,11 +375,11 @@ TEST(ContextCompiler, BuildStepsSeeFinishedWorkInTheirFolderAndLane)
     d.run(u"Other way"_qs, BuildRun::Status::Done, u"/w/site"_qs, false,
         BuildVariant::make(group, 1, 3, u"/w/site"_qs, u"bold"_qs, false));
     d.s.deck.change(d.buildCard.id, [](Card& c) { c.build = BuildRun {}; });
-    Step step;
+    ContextRequest step;
     step.operation = ContextOperation::Build;
     step.cardID = d.buildCard.id;
     step.folder = QStringLiteral("/w/site/./");
-    const ContextPacket packet = compile(d.s.project(), step);
+    const ContextPacket packet = ContextCompiler::compile(d.s.project(), step);
     EXPECT_TRUE(memoryItems(packet.receipt).contains(u"c4 run"_qs));
     EXPECT_TRUE(packet.text.contains(
         u"OTHER WORK IN THIS FOLDER (changes present, not conceptual agreement)\n[c4] Same folder"_qs));
@@ -405,7 +389,7 @@ TEST(ContextCompiler, BuildStepsSeeFinishedWorkInTheirFolderAndLane)
             "Other way: " + reason, "Elsewhere: " + reason, "Failed: " + reason, "Undone: " + reason }));
 
     step.operation = ContextOperation::Explore;
-    const ContextPacket explore = compile(d.s.project(), step);
+    const ContextPacket explore = ContextCompiler::compile(d.s.project(), step);
     EXPECT_TRUE(explore.receipt.omissions.isEmpty());
     EXPECT_FALSE(memoryItems(explore.receipt).contains(u"c4 run"_qs));
 }
@@ -419,11 +403,11 @@ TEST(ContextCompiler, TheGoalAppearsWhereItApplies)
     goal.acceptanceCriteria = { u"Page loads"_qs, u"Form sends"_qs };
     goal.status = HarnessGoal::Status::Running;
     s.deck.project.goal = goal;
-    Step step;
+    ContextRequest step;
     step.cardID = s.parking.id;
-    EXPECT_FALSE(compile(s.project(), step).text.contains(u"CURRENT GOAL"_qs));
+    EXPECT_FALSE(ContextCompiler::compile(s.project(), step).text.contains(u"CURRENT GOAL"_qs));
     step.operation = ContextOperation::Goal;
-    const ContextPacket packet = compile(s.project(), step);
+    const ContextPacket packet = ContextCompiler::compile(s.project(), step);
     EXPECT_TRUE(packet.text.contains(
         u"\n\nCURRENT GOAL (running)\nShip the booking page\nAcceptance criteria:\n- Page "
         "loads\n- Form sends\n\n"_qs));
@@ -433,9 +417,10 @@ TEST(ContextCompiler, TheGoalAppearsWhereItApplies)
     goal.limits = { u"30 minutes"_qs };
     s.deck.project.goal = goal;
     step.operation = ContextOperation::Doors;
-    EXPECT_TRUE(compile(s.project(), step).text.contains(u"- Form sends\nLimits:\n- 30 minutes\n\n"_qs));
+    EXPECT_TRUE(ContextCompiler::compile(s.project(), step)
+                    .text.contains(u"- Form sends\nLimits:\n- 30 minutes\n\n"_qs));
     step.cardID = s.root.id;
-    EXPECT_FALSE(compile(s.project(), step).text.contains(u"CURRENT GOAL"_qs));
+    EXPECT_FALSE(ContextCompiler::compile(s.project(), step).text.contains(u"CURRENT GOAL"_qs));
 }
 
 TEST(ContextCompiler, KeptCardsComeBestFirstAndOnlyOnce)
@@ -453,10 +438,10 @@ TEST(ContextCompiler, KeptCardsComeBestFirstAndOnlyOnce)
     s.deck.change(s.parking.id, [](Card& c) { c.kept = true; });
     const Card ruleKept = keep(u"Rule"_qs, u"Stalls close at midnight"_qs);
     s.deck.change(ruleKept.id, [](Card& c) { c.groundRule = true; });
-    Step step;
+    ContextRequest step;
     step.cardID = s.parking.id;
     step.instruction = QStringLiteral("How much do stalls cost?");
-    const ContextPacket packet = compile(s.project(), step);
+    const ContextPacket packet = ContextCompiler::compile(s.project(), step);
     EXPECT_EQ(memoryItems(packet.receipt),
         (QStringList { "current-request current", "purpose-c0 purpose", "c6 groundRule", "c2 current",
             "c1 path", "c4 kept", "c3 kept", "c5 kept" }));
@@ -472,7 +457,7 @@ TEST(ContextCompiler, LinksComeFromThePersonsOwnMaterial)
     s.deck.change(s.parking.id, [](Card& c) { c.notes = QStringLiteral("Check port.example.co.uk"); });
     const Card own = s.deck.add(u"My idea"_qs, u"Like nightmarket.io"_qs, s.parking.id, CardOrigin::User);
     s.deck.project.constraints = QStringLiteral("Follow rules.gov");
-    Step step;
+    ContextRequest step;
     step.cardID = own.id;
     step.instruction = QStringLiteral("Compare with fair.org");
     const auto links = [](const ContextPacket& packet) {
@@ -481,11 +466,11 @@ TEST(ContextCompiler, LinksComeFromThePersonsOwnMaterial)
             result.append(url.toString());
         return result;
     };
-    EXPECT_EQ(links(compile(s.project(), step)),
+    EXPECT_EQ(links(ContextCompiler::compile(s.project(), step)),
         (QStringList { "https://marketfolk.org", "https://fair.org", "https://nightmarket.io",
             "https://port.example.co.uk" }));
     step.operation = ContextOperation::Doors;
-    EXPECT_EQ(links(compile(s.project(), step)),
+    EXPECT_EQ(links(ContextCompiler::compile(s.project(), step)),
         (QStringList { "https://marketfolk.org", "https://rules.gov", "https://nightmarket.io",
             "https://port.example.co.uk" }));
 }
@@ -493,29 +478,30 @@ TEST(ContextCompiler, LinksComeFromThePersonsOwnMaterial)
 TEST(ContextBudget, BudgetsBelowTheFloorAreRaised)
 {
     SmallDeck s;
-    Step step;
+    ContextRequest step;
     step.cardID = s.parking.id;
     for (const auto& [given, effective] :
         { std::pair { 0, 256 }, { 100, 256 }, { 256, 256 }, { 257, 257 } }) {
         step.budget = given;
-        EXPECT_EQ(compile(s.project(), step).receipt.tokenBudget, effective);
+        EXPECT_EQ(ContextCompiler::compile(s.project(), step).receipt.tokenBudget, effective);
     }
 }
 
 TEST(ContextBudget, ReservesAtOrAboveTheBudgetLeaveOnlyBindingMaterial)
 {
     SmallDeck s;
-    Step step;
+    ContextRequest step;
     step.cardID = s.parking.id;
     step.budget = 300;
-    step.reserved = -50;
-    const ContextReceipt roomy = compile(s.project(), step).receipt;
+    step.reservedTokens = -50;
+    const ContextReceipt roomy = ContextCompiler::compile(s.project(), step).receipt;
     EXPECT_TRUE(memoryItems(roomy).contains(u"c1 path"_qs));
-    EXPECT_EQ(roomy.estimatedTokens, ContextCompiler::estimatedTokens(compile(s.project(), step).text));
+    EXPECT_EQ(roomy.estimatedTokens,
+        ContextBudget::estimatedTokens(ContextCompiler::compile(s.project(), step).text));
 
     for (const qint64 reserve : { 300, 1000 }) {
-        step.reserved = reserve;
-        const ContextPacket packet = compile(s.project(), step);
+        step.reservedTokens = reserve;
+        const ContextPacket packet = ContextCompiler::compile(s.project(), step);
         EXPECT_EQ(memoryItems(packet.receipt), (QStringList { "purpose-c0 purpose", "c2 current" }));
         EXPECT_EQ(
             omissions(packet.receipt), QStringList { "By the harbour: Outside this step's memory budget" });
@@ -524,8 +510,7 @@ TEST(ContextBudget, ReservesAtOrAboveTheBudgetLeaveOnlyBindingMaterial)
         EXPECT_EQ(ContextBudget::budgetNotice().toUtf8().size(), 107);
         EXPECT_EQ(packet.receipt.estimatedTokens,
             reserve
-                + ContextCompiler::estimatedTokens(
-                    packet.text.chopped(ContextBudget::budgetNotice().size())));
+                + ContextBudget::estimatedTokens(packet.text.chopped(ContextBudget::budgetNotice().size())));
         // The harbour card still counts as relied on: it is on the lineage.
         EXPECT_EQ(packet.receipt.dependencies.size(), 3);
     }
@@ -535,10 +520,10 @@ TEST(ContextBudget, RequiredMaterialOverflowsButStaysWhole)
 {
     SmallDeck s;
     s.deck.project.constraints = QStringLiteral("rule ").repeated(400); // about 670 tokens
-    Step step;
+    ContextRequest step;
     step.cardID = s.parking.id;
     step.budget = 256;
-    const ContextPacket packet = compile(s.project(), step);
+    const ContextPacket packet = ContextCompiler::compile(s.project(), step);
     EXPECT_TRUE(packet.text.contains(s.project().constraints));
     EXPECT_TRUE(packet.receipt.overflow);
     EXPECT_GT(packet.receipt.estimatedTokens, packet.receipt.tokenBudget);
@@ -554,10 +539,10 @@ TEST(ContextBudget, EachOptionalItemIsJudgedOnItsOwn)
     const Card large = deck.add(u"Large"_qs, QStringLiteral("word ").repeated(3000), root.id);
     const Card small = deck.add(u"Small"_qs, u"short"_qs, large.id);
     const Card anchor = deck.add(u"Anchor"_qs, {}, small.id);
-    Step step;
+    ContextRequest step;
     step.cardID = anchor.id;
     step.budget = 1000;
-    const ContextReceipt receipt = compile(deck.project, step).receipt;
+    const ContextReceipt receipt = ContextCompiler::compile(deck.project, step).receipt;
     EXPECT_EQ(memoryItems(receipt), (QStringList { "purpose-c0 purpose", "c3 current", "c2 path" }));
     EXPECT_EQ(omissions(receipt), QStringList { "Large: Outside this step's memory budget" });
     EXPECT_FALSE(receipt.overflow);
@@ -569,10 +554,10 @@ TEST(ContextBudget, AnOmittedSummaryHasNoCard)
     Card last = deck.root(u"root"_qs);
     for (int i = 1; i <= 7; ++i)
         last = deck.add(u"step %1"_qs.arg(i), QStringLiteral("long ").repeated(200), last.id);
-    Step step;
+    ContextRequest step;
     step.cardID = deck.add(u"anchor"_qs, {}, last.id).id;
     step.budget = 300;
-    const ContextReceipt receipt = compile(deck.project, step).receipt;
+    const ContextReceipt receipt = ContextCompiler::compile(deck.project, step).receipt;
     ASSERT_FALSE(receipt.omissions.isEmpty());
     EXPECT_EQ(receipt.omissions[0].title, u"older-path"_qs);
     EXPECT_FALSE(receipt.omissions[0].cardID.has_value());
@@ -581,10 +566,10 @@ TEST(ContextBudget, AnOmittedSummaryHasNoCard)
 TEST(ContextBudget, CompilingTwiceDiffersOnlyInTheMoment)
 {
     SmallDeck s;
-    Step step;
+    ContextRequest step;
     step.cardID = s.parking.id;
-    ContextReceipt first = compile(s.project(), step).receipt;
-    const ContextReceipt second = compile(s.project(), step).receipt;
+    ContextReceipt first = ContextCompiler::compile(s.project(), step).receipt;
+    const ContextReceipt second = ContextCompiler::compile(s.project(), step).receipt;
     first.createdAt = second.createdAt;
     EXPECT_EQ(first, second);
 }
@@ -598,30 +583,32 @@ TEST(ContextCompiler, StepsOnAChangedDeckSeeTheChange)
     const Card music = s.deck.add(u"Music"_qs, u"Quiet music"_qs, s.root.id);
     for (const QUuid& id : { lanterns.id, music.id })
         s.deck.change(id, [](Card& c) { c.kept = true; });
-    Step step;
+    ContextRequest step;
     step.cardID = s.parking.id;
     step.instruction = QStringLiteral("Which music?");
     const Project before = s.project();
-    const ContextPacket first = compile(before, step);
+    const ContextPacket first = ContextCompiler::compile(before, step);
     EXPECT_EQ(memoryItems(first.receipt).mid(4), (QStringList { "c4 kept", "c3 kept" }));
 
     s.deck.change(lanterns.id, [](Card& c) { c.body = QStringLiteral("Lanterns and music, music"); });
-    EXPECT_EQ(memoryItems(compile(s.project(), step).receipt).mid(4), (QStringList { "c3 kept", "c4 kept" }));
+    EXPECT_EQ(memoryItems(ContextCompiler::compile(s.project(), step).receipt).mid(4),
+        (QStringList { "c3 kept", "c4 kept" }));
 
     const Card rule = s.deck.rule(u"No amplifiers"_qs, s.root.id, std::nullopt);
-    const ContextPacket withRule = compile(s.project(), step);
+    const ContextPacket withRule = ContextCompiler::compile(s.project(), step);
     EXPECT_TRUE(memoryItems(withRule.receipt).contains(u"c5 groundRule"_qs));
     s.deck.change(rule.id, [](Card& c) { c.title = QStringLiteral("No loudspeakers"); });
-    const ContextPacket renamed = compile(s.project(), step);
+    const ContextPacket renamed = ContextCompiler::compile(s.project(), step);
     EXPECT_TRUE(renamed.text.contains(u"[c5] No loudspeakers"_qs));
     EXPECT_NE(renamed.receipt.dependencies, withRule.receipt.dependencies);
     EXPECT_NE(renamed.receipt.policyRevision, withRule.receipt.policyRevision);
 
     s.deck.link(music.id, s.parking.id, LinkKind::Bridge);
-    EXPECT_TRUE(memoryItems(compile(s.project(), step).receipt).contains(u"c4 derivation"_qs));
+    EXPECT_TRUE(
+        memoryItems(ContextCompiler::compile(s.project(), step).receipt).contains(u"c4 derivation"_qs));
 
     // The deck as it was still compiles as it did.
-    ContextReceipt again = compile(before, step).receipt;
+    ContextReceipt again = ContextCompiler::compile(before, step).receipt;
     again.createdAt = first.receipt.createdAt;
     EXPECT_EQ(again, first.receipt);
 }
@@ -636,14 +623,14 @@ TEST(ContextCompiler, StepsOnManyThreadsAgree)
             c.decided = i % 5 == 0;
         });
     }
-    Step step;
+    ContextRequest step;
     step.cardID = s.parking.id;
     step.instruction = QStringLiteral("Which stalls?");
     const Project project = s.project();
     QList<ContextPacket> packets(8);
     std::vector<std::thread> threads;
     for (ContextPacket& packet : packets)
-        threads.emplace_back([&] { packet = compile(project, step); });
+        threads.emplace_back([&] { packet = ContextCompiler::compile(project, step); });
     for (std::thread& thread : threads)
         thread.join();
     for (ContextPacket& packet : packets) {
@@ -656,10 +643,10 @@ TEST(ContextCompiler, StepsOnManyThreadsAgree)
 TEST(ContextCompiler, AnEmptyDeckGetsTheContractAndTheRequest)
 {
     Project empty;
-    Step step;
+    ContextRequest step;
     step.cardID = ContextDeck::idNumber(1);
     step.instruction = QStringLiteral("Hello");
-    const ContextPacket packet = compile(empty, step);
+    const ContextPacket packet = ContextCompiler::compile(empty, step);
     EXPECT_EQ(items(packet.receipt), (QStringList { "memory-contract purpose", "current-request current" }));
     EXPECT_TRUE(packet.receipt.inputCardIDs.isEmpty());
     EXPECT_TRUE(packet.receipt.dependencies.isEmpty());

@@ -1,4 +1,3 @@
-#include "Context/ContextCompiler.h"
 #include "Context/ContextRoutes.h"
 
 #include "ContextDeck.h"
@@ -14,11 +13,11 @@ namespace {
 
 using test::ContextDeck;
 
-QStringList titles(const QList<Card>& cards)
+QStringList titles(const QList<const Card*>& cards)
 {
     QStringList result;
-    for (const Card& card : cards)
-        result.append(card.title);
+    for (const Card* card : cards)
+        result.append(card->title);
     return result;
 }
 
@@ -30,11 +29,12 @@ TEST(ContextLineage, ParentChainsComeFirstAndEveryCardOnce)
     const Card b = deck.add(u"B"_qs, {}, a.id);
     const Card c = deck.add(u"C"_qs, {}, root.id);
     const Project& p = deck.project;
-    EXPECT_EQ(titles(ContextCompiler::lineage(p, {})), QStringList {});
-    EXPECT_EQ(titles(ContextCompiler::lineage(p, { b.id })), (QStringList { "root", "A", "B" }));
-    EXPECT_EQ(titles(ContextCompiler::lineage(p, { b.id, b.id, ContextDeck::idNumber(999) })),
+    EXPECT_EQ(titles(ContextRoutes::lineage(DeckIndex(p), {})), QStringList {});
+    EXPECT_EQ(titles(ContextRoutes::lineage(DeckIndex(p), { b.id })), (QStringList { "root", "A", "B" }));
+    EXPECT_EQ(titles(ContextRoutes::lineage(DeckIndex(p), { b.id, b.id, ContextDeck::idNumber(999) })),
         (QStringList { "root", "A", "B" }));
-    EXPECT_EQ(titles(ContextCompiler::lineage(p, { b.id, c.id })), (QStringList { "root", "A", "B", "C" }));
+    EXPECT_EQ(titles(ContextRoutes::lineage(DeckIndex(p), { b.id, c.id })),
+        (QStringList { "root", "A", "B", "C" }));
 }
 
 TEST(ContextLineage, JoinedInputsFollowTheParentInIdTextOrder)
@@ -51,7 +51,7 @@ TEST(ContextLineage, JoinedInputsFollowTheParentInIdTextOrder)
     deck.link(y.id, s.id, LinkKind::Synthesis);
     deck.link(x.id, s.id, LinkKind::Bridge);
     deck.link(z.id, s.id, LinkKind::User);
-    EXPECT_EQ(titles(ContextCompiler::lineage(deck.project, { s.id })),
+    EXPECT_EQ(titles(ContextRoutes::lineage(DeckIndex(deck.project), { s.id })),
         (QStringList { "root", "P", "XP", "X", "Y", "S" }));
 }
 
@@ -61,9 +61,10 @@ TEST(ContextLineage, CyclesAndMissingParentsEndTheWalk)
     const Card a = deck.add(u"A"_qs);
     const Card b = deck.add(u"B"_qs, {}, a.id);
     deck.change(a.id, [&](Card& card) { card.parentID = b.id; });
-    EXPECT_EQ(titles(ContextCompiler::lineage(deck.project, { a.id })), (QStringList { "B", "A" }));
+    EXPECT_EQ(titles(ContextRoutes::lineage(DeckIndex(deck.project), { a.id })), (QStringList { "B", "A" }));
     const Card orphan = deck.add(u"orphan"_qs, {}, ContextDeck::idNumber(500));
-    EXPECT_EQ(titles(ContextCompiler::lineage(deck.project, { orphan.id })), QStringList { "orphan" });
+    EXPECT_EQ(
+        titles(ContextRoutes::lineage(DeckIndex(deck.project), { orphan.id })), QStringList { "orphan" });
 }
 
 TEST(ContextLineage, DeepChainsDoNotExhaustTheStack)
@@ -98,24 +99,24 @@ TEST(ContextScopes, ApplyByKindAndOwner)
         { ContextScope { ContextScope::Kind::Run, std::nullopt }, false },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ContextCompiler::applies(c.scope, anchors, lineage), c.applies);
+        EXPECT_EQ(ContextRoutes::applies(c.scope, anchors, lineage), c.applies);
 
     Card card;
-    EXPECT_EQ(ContextCompiler::scopeLabel(card), u"This deck"_qs);
+    EXPECT_EQ(ContextRoutes::scopeLabel(card), u"This deck"_qs);
     card.contextScope = ContextScope::run(anchor);
-    EXPECT_EQ(ContextCompiler::scopeLabel(card), u"This run"_qs);
+    EXPECT_EQ(ContextRoutes::scopeLabel(card), u"This run"_qs);
 }
 
 TEST(ContextScopes, GoalAppliesByAnchorThenRunsThenOperation)
 {
     HarnessGoal goal;
     const QSet<QUuid> route { ContextDeck::idNumber(1) };
-    EXPECT_TRUE(ContextCompiler::goalApplies(goal, route, ContextOperation::Goal));
-    EXPECT_FALSE(ContextCompiler::goalApplies(goal, route, ContextOperation::Build));
+    EXPECT_TRUE(ContextRoutes::goalApplies(goal, route, ContextOperation::Goal));
+    EXPECT_FALSE(ContextRoutes::goalApplies(goal, route, ContextOperation::Build));
     goal.runCardIDs = { ContextDeck::idNumber(2), ContextDeck::idNumber(1) };
-    EXPECT_TRUE(ContextCompiler::goalApplies(goal, route, ContextOperation::Build));
+    EXPECT_TRUE(ContextRoutes::goalApplies(goal, route, ContextOperation::Build));
     goal.anchorCardID = ContextDeck::idNumber(3); // the anchor decides alone
-    EXPECT_FALSE(ContextCompiler::goalApplies(goal, route, ContextOperation::Goal));
+    EXPECT_FALSE(ContextRoutes::goalApplies(goal, route, ContextOperation::Goal));
 }
 
 TEST(ContextScopes, ChosenRouteNamesTheDoorStillOnTheParent)
@@ -123,11 +124,11 @@ TEST(ContextScopes, ChosenRouteNamesTheDoorStillOnTheParent)
     ContextDeck deck;
     const Card root = deck.root(u"root"_qs);
     const Card child = deck.walk(root.id, u"What about \"quiet\" hours?"_qs, u"Quiet hours"_qs);
-    EXPECT_EQ(ContextCompiler::chosenRoute(root, deck.project), QString());
-    EXPECT_EQ(ContextCompiler::chosenRoute(child, deck.project),
+    EXPECT_EQ(ContextRoutes::chosenRoute(root, deck.project), QString());
+    EXPECT_EQ(ContextRoutes::chosenRoute(child, deck.project),
         u"The person chose: \"What about \"quiet\" hours?\"\n"_qs);
     deck.change(root.id, [](Card& card) { card.doors.clear(); });
-    EXPECT_EQ(ContextCompiler::chosenRoute(child, deck.project), QString());
+    EXPECT_EQ(ContextRoutes::chosenRoute(child, deck.project), QString());
 }
 
 TEST(ContextScopes, SameFolderStandardisesAndResolvesLinks)
@@ -137,10 +138,10 @@ TEST(ContextScopes, SameFolderStandardisesAndResolvesLinks)
     const QString site = dir.filePath(u"site"_qs);
     ASSERT_TRUE(QDir().mkpath(site + u"/src"_qs));
     ASSERT_TRUE(QFile::link(site, dir.filePath(u"alias"_qs)));
-    EXPECT_TRUE(ContextCompiler::sameFolder(site, site + u"/src/../"_qs));
-    EXPECT_TRUE(ContextCompiler::sameFolder(site, dir.filePath(u"alias"_qs)));
-    EXPECT_TRUE(ContextCompiler::sameFolder(dir.filePath(u"alias/not-yet"_qs), site + u"/not-yet"_qs));
-    EXPECT_FALSE(ContextCompiler::sameFolder(site, site + u"/src"_qs));
+    EXPECT_TRUE(ContextRoutes::sameFolder(site, site + u"/src/../"_qs));
+    EXPECT_TRUE(ContextRoutes::sameFolder(site, dir.filePath(u"alias"_qs)));
+    EXPECT_TRUE(ContextRoutes::sameFolder(dir.filePath(u"alias/not-yet"_qs), site + u"/not-yet"_qs));
+    EXPECT_FALSE(ContextRoutes::sameFolder(site, site + u"/src"_qs));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-#include "Context/ContextCompiler.h"
 #include "Context/ContextRoutes.h"
 #include "Context/WaypointSummary.h"
 
+#include "Context/PolicyRevision.h"
 #include "ContextDeck.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ struct Branches {
     QString revision(const QList<QUuid>& anchors, ContextOperation operation = ContextOperation::Explore,
         const std::optional<QUuid>& door = {}) const
     {
-        return ContextCompiler::policyRevision(deck.project, anchors, operation, door);
+        return PolicyRevision::of(DeckIndex(deck.project), anchors, operation, door);
     }
 };
 

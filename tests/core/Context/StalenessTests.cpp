@@ -27,12 +27,10 @@ struct Answered {
 
     ContextReceipt compileFor(const QUuid& id) const
     {
-        return ContextCompiler::compile(
-            deck.project, ContextOperation::Explore, id, {}, {}, 8000, {}, {}, {}, 0)
-            .receipt;
+        return ContextCompiler::compile(deck.project, ContextRequest { .cardID = id }).receipt;
     }
 
-    QList<QUuid> stale() const { return ContextCompiler::staleDependencies(receipt, deck.project); }
+    QList<QUuid> stale() const { return StalenessCheck(deck.project).of(receipt); }
 };
 
 TEST(Staleness, AfterEachKindOfChange)
@@ -95,7 +93,7 @@ TEST(Staleness, ReceiptsWithoutPolicyAndRepeatedDependencies)
 {
     Answered a;
     ContextReceipt receipt;
-    EXPECT_TRUE(ContextCompiler::staleDependencies(receipt, a.deck.project).isEmpty());
+    EXPECT_TRUE(StalenessCheck(a.deck.project).of(receipt).isEmpty());
 
     // Older receipts carry no policy revision: only their dependencies count.
     a.receipt.policyRevision.clear();
@@ -117,17 +115,17 @@ TEST(Staleness, CardsAreJudgedByTheReceiptThatStandsForThem)
 
     Card card = a.deck.card(a.soil.id);
     card.staleDependencies = QList<QUuid> { ContextDeck::idNumber(960) };
-    EXPECT_EQ(ContextCompiler::staleDependencies(card, a.deck.project), card.staleDependencies.value());
+    EXPECT_EQ(StalenessCheck(a.deck.project).of(card), card.staleDependencies.value());
 
     BuildRun run;
     run.contextReceipt = current;
     card.build = run;
-    EXPECT_EQ(ContextCompiler::staleDependencies(card, a.deck.project), QList<QUuid> { a.beds.id });
+    EXPECT_EQ(StalenessCheck(a.deck.project).of(card), QList<QUuid> { a.beds.id });
     card.contextReceipt = reviewed;
-    EXPECT_TRUE(ContextCompiler::staleDependencies(card, a.deck.project).isEmpty());
+    EXPECT_TRUE(StalenessCheck(a.deck.project).of(card).isEmpty());
     card.contextReceipt = current;
     card.reviewedReceipt = reviewed;
-    EXPECT_TRUE(ContextCompiler::staleDependencies(card, a.deck.project).isEmpty());
+    EXPECT_TRUE(StalenessCheck(a.deck.project).of(card).isEmpty());
 }
 
 TEST(Staleness, OneCheckServesEveryCardOfADeck)
@@ -142,8 +140,7 @@ TEST(Staleness, OneCheckServesEveryCardOfADeck)
     QList<QUuid> expected { a.root.id, a.rule.id, a.otherRule.id };
     std::sort(expected.begin(), expected.end(), ContextRoutes::idTextLess);
     EXPECT_EQ(check.of(a.deck.card(a.other.id)), expected);
-    EXPECT_EQ(check.of(a.deck.card(a.other.id)),
-        ContextCompiler::staleDependencies(a.deck.card(a.other.id), a.deck.project));
+    EXPECT_EQ(check.of(a.deck.card(a.other.id)), StalenessCheck(a.deck.project).of(a.deck.card(a.other.id)));
 }
 
 } // namespace

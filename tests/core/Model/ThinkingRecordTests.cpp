@@ -1,6 +1,6 @@
 #include "ModelTestDeck.h"
 
-#include "Context/Waypoint.h"
+#include "Model/Waypoint.h"
 #include "Model/Project.h"
 #include "Support/Json.h"
 

@@ -1,6 +1,6 @@
 #include "Sources/SourceChunks.h"
 
-#include "Dealing/Text.h"
+#include "Support/Text.h"
 
 #include <gtest/gtest.h>
 

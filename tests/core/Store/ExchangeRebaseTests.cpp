@@ -1,4 +1,6 @@
+#include "Context/CardRevision.h"
 #include "Context/ContextCompiler.h"
+#include "Context/StalenessCheck.h"
 #include "ExchangeFixtures.h"
 #include "Store/Exchange.h"
 #include "Store/ExchangeSteps.h"
@@ -12,9 +14,7 @@ using namespace ExchangeFixtures;
 
 ContextReceipt compiled(const Project& deck, const QList<QUuid>& inputs, std::optional<QUuid> door = {})
 {
-    return ContextCompiler::compile(deck, ContextOperation::Explore, std::nullopt, inputs, QString(), 8000,
-        std::nullopt, std::nullopt, door, 0)
-        .receipt;
+    return ContextCompiler::compile(deck, ContextRequest { .cardIDs = inputs, .doorID = door }).receipt;
 }
 
 // A root, two answers and a decision, where the second answer carries the receipt of
@@ -56,14 +56,14 @@ TEST(Rebase, ReceiptsThatWereFreshStayFreshUnderNewIds)
 {
     const Project deck = answeredDeck();
     ASSERT_FALSE(deck.cards.find(uid(3))->contextReceipt->dependencies.isEmpty());
-    ASSERT_TRUE(ContextCompiler::staleDependencies(*deck.cards.find(uid(3)), deck).isEmpty());
+    ASSERT_TRUE(StalenessCheck(deck).of(*deck.cards.find(uid(3))).isEmpty());
 
     const Project result = Exchange::reidentified(deck);
     const Card& answer = bySerial(result, 2);
     EXPECT_FALSE(answer.staleDependencies.has_value());
-    EXPECT_TRUE(ContextCompiler::staleDependencies(answer, result).isEmpty());
+    EXPECT_TRUE(StalenessCheck(result).of(answer).isEmpty());
     for (const ContextDependency& dependency : answer.contextReceipt->dependencies)
-        EXPECT_EQ(dependency.revision, ContextCompiler::revision(*result.cards.find(dependency.cardID)));
+        EXPECT_EQ(dependency.revision, CardRevision::of(*result.cards.find(dependency.cardID)));
     EXPECT_EQ(
         answer.contextReceipt->policyRevision, compiled(result, { bySerial(result, 1).id }).policyRevision);
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Model/BuildRun.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace qh {
+
+// A build run written out as plain text, for its card and for the Markdown outline.
+namespace BuildRunSummary {
+
+// What the run noted, what it changed and the page it made, each line when it applies.
+QList<QString> cardLines(const BuildRun& run);
+
+// "still building", "built with Codex", "Codex couldn't finish" or "stopped".
+QString cardKicker(const BuildRun& run);
+
+// The page the run made, as its file path or address: a done run, or a running run with
+// a preview, has one when the preview names a page or it changed an HTML file.
+std::optional<QString> page(const BuildRun& run);
+
+// How a page is named for people elsewhere: the file name of a local file, a public
+// address unchanged, nothing for a page on this machine's own servers.
+std::optional<QString> shareable(const QString& page);
+
+} // namespace BuildRunSummary
+} // namespace qh
