@@ -281,6 +281,47 @@ public:
     void recomputeFamily();
     void recomputeSearch();
 
+    // ---- Card marks, hand edits, own cards and the replay
+    // (ProjectSessionMarks.cpp, ProjectSessionEdits.cpp, ProjectSessionReplay.cpp)
+
+    // Marks. Ids without a card are ignored.
+    void toggleKeep(const QSet<QUuid>& ids);
+    void toggleGroundRule(const QUuid& id);
+    void toggleSetAside(const QUuid& id);
+    void setAside(const QUuid& id, const std::optional<QString>& reason);
+    void restoreFromSetAside(const QUuid& id);
+    // Typed reasons are kept as typed and are never undo steps.
+    void updateSetAsideReason(const QUuid& id, const QString& reason);
+    void toggleCollapse(const QUuid& id);
+    // Unfolds the folded cards above `of`, never `of` itself; no undo step.
+    void expandAncestors(const QUuid& of);
+
+    // Hand edits.
+    void updateCard(const QUuid& id, const QString& title, const QString& body);
+    // Notes are stored per keystroke, exactly as typed, and are never undo steps.
+    void setNotes(const QUuid& id, const QString& notes);
+    void copyText(const QUuid& id) const;
+    void addDoor(const QString& label, const QUuid& to);
+    void openBack(const QUuid& id, bool focusNotes);
+    void beginReply(const QUuid& to);
+    // Deletes the cards with their branches; the starting card only with every card.
+    void deleteCards(const QSet<QUuid>& ids);
+    void rename(const QString& name);
+
+    // Own cards and growth.
+    qint64 nextRootBranch() const;
+    // Turns the open draft, if it has any text, into a card; afterwards no draft is open.
+    void commitDraft();
+    // Slides a card that grew over others to a free place nearby; no undo step.
+    void resolveGrowth(const QUuid& id);
+    // Drops from the unseen list the cards the person has seen.
+    void forgetSeen();
+
+    // The replay of how the deck grew.
+    void startReplay();
+    void stopReplay();
+    bool isReplaying() const { return m_replay != nullptr; }
+
 Q_SIGNALS:
     void projectChanged(qh::Motion motion);
     void saveErrorChanged(qh::Motion motion);
@@ -452,6 +493,28 @@ private:
     // Tidy.
     std::optional<quint64> m_tidyShape;
     bool m_tidyScheduled = false;
+
+    // ---- Card marks, hand edits, own cards and the replay
+    void measureEdited(Card& card, bool rootRow);
+    // Seams the dealing and build halves of the session plug into; until then they do
+    // nothing.
+    void changeStartingThought(const QString& thought); // rethink, no forced redeal
+    void answerAgent(const QUuid& cardID, const QString& answer); // answerAsk
+    void walkOwnDoor(const QUuid& doorID, const QUuid& cardID); // buildNext or choose(door:)
+    void askForMore(const QUuid& cardID); // elaborate, then requestDoors
+    // The replay's steps, each after the pause before it.
+    void replayNextCard();
+    void replayShowCard();
+    void replayAfterPause();
+    void replayClose();
+    struct ReplayRun {
+        QList<Card> order; // taken when the replay starts
+        qsizetype next = 0; // the card about to appear
+        std::optional<QRectF> shot; // what the camera last fitted
+        std::optional<QUuid> lit; // the card in its own pause
+        std::unique_ptr<SessionClock::Wait> wait;
+    };
+    std::unique_ptr<ReplayRun> m_replay;
 };
 
 } // namespace qh
