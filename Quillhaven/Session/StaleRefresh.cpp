@@ -38,11 +38,13 @@ void refresh(Project& next, const Project& previous, bool force)
     if (!force && !needsRecompute(next, previous))
         return;
     const Project snapshot = next;
-    StalenessCheck check(snapshot);
+    std::optional<StalenessCheck> check; // indexes the deck, so only once a receipt needs it
     for (const Card& card : snapshot.cards) {
         if (!StalenessCheck::receiptOf(card))
             continue;
-        const QList<QUuid> stale = check.of(card);
+        if (!check)
+            check.emplace(snapshot);
+        const QList<QUuid> stale = check->of(card);
         std::optional<QList<QUuid>> marks;
         if (!stale.isEmpty())
             marks = stale;
