@@ -416,8 +416,9 @@ void ProjectSession::setSelection(QSet<QUuid> value)
 
 void ProjectSession::setFocusID(std::optional<QUuid> value)
 {
+    const std::optional<QUuid> old = m_focusID;
     publish(m_focusID, std::move(value), &ProjectSession::focusIDChanged);
-    afterFocusChange();
+    afterFocusChange(old);
 }
 
 void ProjectSession::setFamily(QSet<QUuid> value)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Layout/CardLayout.h"
 #include "Model/Project.h"
 #include "Providers/AIError.h"
 #include "Session/AnchorStore.h"
 #include "Session/Draft.h"
 #include "Session/FreshInfo.h"
+#include "Session/HeightMeasurer.h"
+#include "Session/LayoutShape.h"
 #include "Session/Motion.h"
 #include "Session/Notice.h"
 #include "Session/PendingSlot.h"
@@ -270,15 +273,63 @@ public:
     void setEchoSearching(bool value);
     void setReplayVisible(std::optional<QSet<QUuid>> value);
 
-    // ---- Heights and tidy
+    // ---- Heights, tidy, camera, selection, focus and search
+    // (ProjectSessionLayout.cpp, ProjectSessionNavigation.cpp)
 
-    void scheduleTidy();
-    void tidy(bool animated);
+    // Measures card faces for every operation that places or changes a card.
+    HeightMeasurer& heightMeasurer() const;
+    // Measures, a batch per turn of the event loop, the cards whose heights are missing
+    // or were made under other rules, then pushes apart the cards that now overlap.
     void measureMissingHeights();
+    // Queues one tidy for the end of this turn of the event loop, whatever the changes.
+    void scheduleTidy();
+    // Keeps a deck not arranged by hand in the tidy tree, pending slots included; only
+    // when its layout shape changed since the last tidy.
+    void tidy(bool animated);
+    // Lays the whole deck out afresh, forgetting hand placement; an undo step.
+    void tidyUp();
 
-    // ---- Focus and search
+    // Camera. World points are those of card frames; the camera shows its centre at the
+    // middle of the canvas view, `scale` view points per world point.
+    QPointF worldPoint(QPointF viewPoint) const;
+    QPointF screenPoint(QPointF worldPoint) const;
+    QRectF visibleWorldRect() const;
+    // While the deck has no starting card, the starting-thought composer shows.
+    bool composerVisible() const;
+    // Pointer zoom and scrolling; the canvas calls cameraSettled() when the gesture ends.
+    void zoom(double factor, QPointF anchor);
+    void pan(QSizeF delta);
+    void zoomStep(bool in);
+    void zoomToActual();
+    void fitAll();
+    void fit(const QRectF& rect, bool animated, double maxScale);
+    // Moves the camera as little as needed to show rect in the clear band.
+    void ensureVisible(const QRectF& rect, bool animated);
+    // Unfolds, selects, focuses and shows the card.
+    void reveal(const QUuid& id, bool center);
+    // After every camera move: saves the camera and forgets the new cards now seen.
+    void cameraSettled();
 
+    // Selection and dragging. extend: Shift or Ctrl held; subtree: Alt held. The
+    // translation is in world points.
+    void select(const QUuid& id, bool extend);
+    void dragChanged(const QUuid& id, QSizeF translation, bool subtree);
+    // One "Move" of the dragged cards, then the dropped ones eased off the cards below.
+    void dragEnded(const QUuid& id);
+
+    // Focus and keyboard navigation.
     void recomputeFamily();
+    void moveFocus(CardLayout::Direction direction);
+    void focusParent();
+    void focusLatestChild();
+    void moveDoorCursor(int step);
+    // Opens the focused card, or walks the door under the cursor.
+    void activateFocused(bool deep, bool web);
+    // Reveals the nearest card above `from` with a door not yet walked, cursor on it.
+    void backToFork(const QUuid& from);
+    void focusBranch();
+
+    // Card search.
     void recomputeSearch();
 
     // ---- Card marks, hand edits, own cards and the replay
@@ -405,7 +456,6 @@ private:
     void refreshSummaries();
     bool mayWriteEmptyDeck() const;
 
-    void afterFocusChange();
     void harnessBusyHook(bool wasBusy);
 
     SessionHost& m_host;
@@ -490,8 +540,17 @@ private:
     std::optional<QUuid> m_latestDoorSlot;
     bool m_dealJoinsRethink = false;
 
-    // Tidy.
-    std::optional<quint64> m_tidyShape;
+    // ---- Heights, tidy, camera, selection, focus and search
+    void measureBatchFrom(const QList<QUuid>& ids, qsizetype from);
+    void settleMeasured();
+    // Sets the camera, along the camera spring unless Reduce Motion is on.
+    void moveCamera(const Camera& target, bool animated);
+    void afterFocusChange(const std::optional<QUuid>& old);
+    const Card* focusedCard() const;
+    // Seam of the dealing actions, which walk the door; until then it does nothing.
+    void walkFocusedDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web);
+    std::shared_ptr<HeightMeasurer> m_measurer = m_host.heightMeasurer();
+    std::optional<LayoutShape> m_tidyShape; // as the last tidy left the deck
     bool m_tidyScheduled = false;
 
     // ---- Card marks, hand edits, own cards and the replay

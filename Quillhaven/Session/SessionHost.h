@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Session/RunningBuild.h"
+#include "Session/StandInMeasurer.h"
 #include "Store/ProjectSummary.h"
 
 #include <QList>
@@ -33,6 +34,13 @@ public:
 
     // The model back end for a dealing step, the deeper one when asked.
     virtual std::shared_ptr<const AIProvider> makeProvider(bool deep) const = 0;
+
+    // Measures card faces. Until the faces provide theirs, a stand-in that keeps the
+    // heights cards have and leaves them for a real measurement.
+    virtual std::shared_ptr<HeightMeasurer> heightMeasurer() const
+    {
+        return std::make_shared<StandInMeasurer>();
+    }
 };
 
 } // namespace qh
