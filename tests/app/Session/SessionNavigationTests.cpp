@@ -109,6 +109,17 @@ TEST_F(FocusTest, TheFocusChangeClearsTheDoorCursorOnlyForAnotherCard)
     EXPECT_FALSE(session->doorCursor()) << "a card without doors";
 }
 
+TEST_F(FocusTest, FocusingOrRevealingACardTakesItOffTheUnseenList)
+{
+    open(spread().project);
+    session->setUnseenResponses({ cardId(2), cardId(3), cardId(4), cardId(2) });
+    session->setFocusID(cardId(2));
+    EXPECT_EQ(session->unseenResponses(), (QList<QUuid> { cardId(3), cardId(4) }));
+    session->reveal(cardId(9), false);
+    session->reveal(cardId(4), false);
+    EXPECT_EQ(session->unseenResponses(), QList<QUuid> { cardId(3) });
+}
+
 TEST_F(FocusTest, ActivatingOpensTheCardFrontWhenNoDoorIsUnderTheCursor)
 {
     TestDeck deck = spread();
