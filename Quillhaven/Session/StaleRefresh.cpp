@@ -16,7 +16,7 @@ bool meaningDiffers(const Card& a, const Card& b)
 
 bool needsRecompute(const Project& next, const Project& previous)
 {
-    if (!(next.cards == previous.cards)) {
+    if (next.cards.contents() != previous.cards.contents()) {
         for (const Card& card : next.cards) {
             const Card* before = previous.cards.find(card.id);
             if (before == &card)

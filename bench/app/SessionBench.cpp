@@ -142,10 +142,10 @@ void BM_EditThroughFunnel(benchmark::State& state)
 }
 BENCHMARK(BM_EditThroughFunnel)->Unit(benchmark::kMicrosecond);
 
-// The longest gap between the ticks of a 1 ms timer on the GUI thread while `until`
-// is false.
-template<class F>
-double longestGapMs(F until)
+// The longest gap between the ticks of a 1 ms timer on the GUI thread, counting the
+// gaps that end once `from` holds, until `until` holds.
+template<class From, class Until>
+double longestGapMs(From from, Until until)
 {
     QElapsedTimer clock;
     clock.start();
@@ -155,7 +155,8 @@ double longestGapMs(F until)
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
+        if (from())
+            longest = std::max(longest, now - last);
         last = now;
     });
     ticker.start(1);
@@ -183,22 +184,26 @@ void BM_SaveStall(benchmark::State& state)
     const QList<QUuid> ids = deck.cards.sortedKeys();
     ProjectSession session(std::move(deck), host, clock);
     // The first write of the whole deck, before measuring.
-    longestGapMs([&] { return host.summaryUpdates > 0; });
+    const auto always = [] { return true; };
+    longestGapMs(always, [&] { return host.summaryUpdates > 0; });
 
     double stall = 0;
     double idle = 0;
     int round = 0;
     for (auto _ : state) {
         const int updates = host.summaryUpdates;
+        const qint64 generation = session.saveGeneration();
         retitle(session, ids[round * 31 % ids.size()], round);
         ++round;
         QElapsedTimer took;
         took.start();
-        stall = std::max(stall, longestGapMs([&] { return host.summaryUpdates > updates; }));
+        stall = std::max(stall,
+            longestGapMs([&] { return session.saveGeneration() > generation; },
+                [&] { return host.summaryUpdates > updates; }));
         const qint64 span = took.elapsed();
         QElapsedTimer waited;
         waited.start();
-        idle = std::max(idle, longestGapMs([&] { return waited.elapsed() >= span; }));
+        idle = std::max(idle, longestGapMs(always, [&] { return waited.elapsed() >= span; }));
     }
     state.counters["stall_ms"] = stall;
     state.counters["idle_ms"] = idle;
