@@ -204,13 +204,19 @@ void ProjectSession::afterProjectChange()
     scheduleTidy();
 }
 
-void ProjectSession::commitChange(
-    const Project& before, Project after, const std::optional<QString>& undoName)
+Project ProjectSession::assignChange(const Project& before, Project after)
 {
     Project restoring = before; // `before` may be the live deck, which the assignment replaces
     StaleRefresh::refresh(after, restoring, false);
     after.updatedAt = m_clock.now();
     setProject(std::move(after));
+    return restoring;
+}
+
+void ProjectSession::commitChange(
+    const Project& before, Project after, const std::optional<QString>& undoName)
+{
+    Project restoring = assignChange(before, std::move(after));
     if (undoName)
         registerUndo(std::move(restoring), *undoName);
 }
@@ -219,10 +225,7 @@ bool ProjectSession::commitDurably(const Project& before, Project after, const Q
 {
     if (m_discarded)
         return false;
-    Project restoring = before;
-    StaleRefresh::refresh(after, restoring, false);
-    after.updatedAt = m_clock.now();
-    setProject(std::move(after));
+    Project restoring = assignChange(before, std::move(after));
     if (flushSaveNow()) {
         registerUndo(std::move(restoring), undoName);
         return true;

@@ -442,6 +442,8 @@ private:
 
     // The funnel.
     void afterProjectChange();
+    // Steps two to four of the order of a change; gives back the deck before it.
+    Project assignChange(const Project& before, Project after);
     bool commitDurably(const Project& before, Project after, const QString& undoName);
     void registerUndo(Project restoring, const QString& name);
     // Puts back a value of an undo step, then repairs what points into the deck.
