@@ -358,4 +358,65 @@ bool Project::restoreLandedCards()
     return true;
 }
 
+Project Project::carryingBuilds(const Project& live) const
+{
+    Project result = *this;
+    // Oldest first, so a run card placed under another that was placed since finds its
+    // parent already carried.
+    std::vector<const Card*> runs;
+    for (const Card& card : live.cards) {
+        if (card.build)
+            runs.push_back(&card);
+    }
+    std::stable_sort(
+        runs.begin(), runs.end(), [](const Card* a, const Card* b) { return a->serial < b->serial; });
+
+    for (const Card* card : runs) {
+        if (const Card* restored = result.cards.find(card->id)) {
+            if (restored->build && *restored->build == *card->build)
+                continue;
+            result.cards.update(card->id, [&](Card& carried) {
+                carried.build = card->build;
+                carried.title = card->title;
+                carried.body = card->body;
+                carried.doors = card->doors;
+                carried.height = card->height;
+                carried.themeHeights = card->themeHeights;
+                carried.metrics = card->metrics;
+            });
+            continue;
+        }
+        // Absent from the restored deck: a deletion stands unless the card came later.
+        if (!(card->createdAt > updatedAt))
+            continue;
+        if (card->parentID && !result.cards.contains(*card->parentID))
+            continue;
+        result.cards.insert(card->id, *card);
+        if (!card->parentID || !card->viaDoorID)
+            continue;
+        const QUuid doorID = *card->viaDoorID;
+        result.cards.update(*card->parentID, [&](Card& parent) {
+            const auto door = std::find_if(
+                parent.doors.begin(), parent.doors.end(), [&](const Door& d) { return d.id == doorID; });
+            if (door != parent.doors.end()) {
+                door->targetID = card->id;
+                return;
+            }
+            if (const Card* liveParent = live.cards.find(*card->parentID)) {
+                for (const Door& d : liveParent->doors) {
+                    if (d.id == doorID) {
+                        parent.doors.append(d);
+                        return;
+                    }
+                }
+            }
+        });
+    }
+
+    if (!result.workspace)
+        result.workspace = live.workspace;
+    result.nextSerial = std::max(result.nextSerial, live.nextSerial);
+    return result;
+}
+
 } // namespace qh

@@ -87,6 +87,12 @@ struct Project {
     // Turns the landing cards of older decks into Landing records; true when any existed.
     bool restoreLandedCards();
 
+    // This deck, being put back by undo or redo, with the live state of build runs
+    // carried over from `live`: run cards whose record changed since take the live
+    // record with its text, doors and heights; run cards placed since come back under
+    // their parent's door; a missing workspace is taken over and nextSerial never falls.
+    Project carryingBuilds(const Project& live) const;
+
     // A copy without references to workspace snapshots: the before and after snapshots
     // of every build run (nested attempts included) and the snapshot of every waypoint.
     // Nothing else changes, so a deck without such references comes back equal.

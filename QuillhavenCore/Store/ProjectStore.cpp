@@ -93,41 +93,49 @@ Expected<std::unique_ptr<ProjectStore>, StoreError> ProjectStore::open(const QSt
 
 QList<ProjectSummary> ProjectStore::summaries()
 {
-    return m_queue.sync([this] {
-        QList<ProjectSummary> list;
-        auto rows = m_db->prepare(
-            "SELECT p.id, p.name, p.updated, p.created, p.root_thought,\n"
-            "(SELECT COUNT(*) FROM cards c WHERE c.project_id = p.id),\n"
-            "(SELECT COUNT(*) FROM cards c WHERE c.project_id = p.id AND c.kept = 1), p.meta\n"
-            "FROM projects p ORDER BY p.updated DESC");
-        if (!rows)
-            return list;
-        rows->bind({});
-        while (rows->step() == Statement::Row) {
-            const auto id = idFromText(rows->text(0));
-            if (!id)
-                continue;
-            ProjectSummary summary;
-            summary.id = *id;
-            summary.name = rows->text(1).value_or(QStringLiteral("Untitled"));
-            summary.updatedAt = dateFromSeconds(rows->real(2));
-            summary.createdAt = dateFromSeconds(rows->real(3));
-            summary.rootThought = rows->text(4).value_or(QString());
-            summary.cardCount = rows->integer(5);
-            summary.keptCount = rows->integer(6);
-            // Only the landings matter here; the rest of the meta need not be decoded.
-            if (const auto meta = rows->blob(7)) {
-                const auto object = Json::parseObject(*meta);
-                const QJsonValue landings = object ? object->value(QLatin1String("landings")) : QJsonValue();
-                if (landings.isArray()) {
-                    if (auto decoded = Json::decodeValue<QList<Landing>>(landings))
-                        summary.documentCount = decoded->size();
-                }
-            }
-            list.append(summary);
-        }
+    return m_queue.sync([this] { return summariesOnQueue(); });
+}
+
+void ProjectStore::summariesInBackground(std::function<void(QList<ProjectSummary>)> completion)
+{
+    m_queue.async([this, completion = std::move(completion)] { completion(summariesOnQueue()); });
+}
+
+QList<ProjectSummary> ProjectStore::summariesOnQueue()
+{
+    QList<ProjectSummary> list;
+    auto rows
+        = m_db->prepare("SELECT p.id, p.name, p.updated, p.created, p.root_thought,\n"
+                        "(SELECT COUNT(*) FROM cards c WHERE c.project_id = p.id),\n"
+                        "(SELECT COUNT(*) FROM cards c WHERE c.project_id = p.id AND c.kept = 1), p.meta\n"
+                        "FROM projects p ORDER BY p.updated DESC");
+    if (!rows)
         return list;
-    });
+    rows->bind({});
+    while (rows->step() == Statement::Row) {
+        const auto id = idFromText(rows->text(0));
+        if (!id)
+            continue;
+        ProjectSummary summary;
+        summary.id = *id;
+        summary.name = rows->text(1).value_or(QStringLiteral("Untitled"));
+        summary.updatedAt = dateFromSeconds(rows->real(2));
+        summary.createdAt = dateFromSeconds(rows->real(3));
+        summary.rootThought = rows->text(4).value_or(QString());
+        summary.cardCount = rows->integer(5);
+        summary.keptCount = rows->integer(6);
+        // Only the landings matter here; the rest of the meta need not be decoded.
+        if (const auto meta = rows->blob(7)) {
+            const auto object = Json::parseObject(*meta);
+            const QJsonValue landings = object ? object->value(QLatin1String("landings")) : QJsonValue();
+            if (landings.isArray()) {
+                if (auto decoded = Json::decodeValue<QList<Landing>>(landings))
+                    summary.documentCount = decoded->size();
+            }
+        }
+        list.append(summary);
+    }
+    return list;
 }
 
 std::optional<Project> ProjectStore::load(const QUuid& id)

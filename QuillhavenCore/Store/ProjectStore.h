@@ -63,6 +63,9 @@ public:
 
     // Every project, most recently updated first.
     QList<ProjectSummary> summaries();
+    // The same, queued behind the writes already queued; completion runs once, on the
+    // store's thread.
+    void summariesInBackground(std::function<void(QList<ProjectSummary>)> completion);
 
     // The project, repaired; nothing when the library has no such project. Card and link
     // rows that do not decode are left out and kept in the file by later saves; a deck
@@ -106,6 +109,7 @@ private:
 
     ProjectStore(QString path, SQLiteDB db, Clock clock);
 
+    QList<ProjectSummary> summariesOnQueue();
     std::optional<Project> loadOnQueue(const QUuid& id);
     void rememberUndecodableMeta(const Project& project, const QJsonObject& undecodable);
     Expected<void, StoreError> saveOnQueue(const Project& project);

@@ -2,6 +2,8 @@
 
 #include "Support/Json.h"
 
+#include <future>
+
 namespace qh {
 namespace {
 
@@ -69,6 +71,18 @@ TEST_F(ProjectStoreLoadingTest, SummariesListNewestFirstWithTheirCounts)
     EXPECT_EQ(list[1], (ProjectSummary { older.id, "Older", older.updatedAt, testTime(), 5, 2, "Root", 0 }));
     EXPECT_EQ(list[2].name, "Bad meta");
     EXPECT_EQ(list[2].documentCount, 0);
+}
+
+TEST_F(ProjectStoreLoadingTest, TheListReadInTheBackgroundFollowsTheWritesQueuedBeforeIt)
+{
+    const Project deck = makeDeck("Queued");
+    std::promise<QList<ProjectSummary>> listed;
+    store->saveInBackground(deck, [](std::optional<StoreError>) {});
+    store->summariesInBackground([&](QList<ProjectSummary> list) { listed.set_value(std::move(list)); });
+    const QList<ProjectSummary> list = listed.get_future().get();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.first().id, deck.id);
+    EXPECT_EQ(list.first().cardCount, 3);
 }
 
 TEST_F(ProjectStoreLoadingTest, MetaWithoutAnObjectMakesTheDeckIncompleteAndUnsaveable)

@@ -1,0 +1,56 @@
+#include "Session/DeckUndoCommand.h"
+
+#include "Session/ProjectSession.h"
+
+namespace qh {
+
+DeckUndoCommand::DeckUndoCommand(ProjectSession& session, Project restoring, const QString& name)
+    : QUndoCommand(name)
+    , m_session(session)
+    , m_value(std::move(restoring))
+{
+}
+
+void DeckUndoCommand::undo()
+{
+    swap();
+}
+
+void DeckUndoCommand::redo()
+{
+    if (!m_pushed) {
+        m_pushed = true;
+        return;
+    }
+    swap();
+}
+
+Project DeckUndoCommand::restoredOver(const Project& stored, const Project& live)
+{
+    Project restored = stored.carryingBuilds(live);
+    for (const Card& card : live.cards) {
+        const Card* old = restored.cards.find(card.id);
+        if (!old)
+            continue;
+        const bool keepReason
+            = old->isSetAside() && card.isSetAside() && old->setAsideReason != card.setAsideReason;
+        if (old->notes == card.notes && !keepReason)
+            continue;
+        restored.cards.update(card.id, [&](Card& kept) {
+            kept.notes = card.notes;
+            if (keepReason)
+                kept.setAsideReason = card.setAsideReason;
+        });
+    }
+    return restored;
+}
+
+void DeckUndoCommand::swap()
+{
+    Project live = m_session.project();
+    Project restored = restoredOver(m_value, live);
+    m_value = std::move(live);
+    m_session.restore(std::move(restored));
+}
+
+} // namespace qh

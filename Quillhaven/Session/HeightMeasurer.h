@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Session/CardHeights.h"
+
+#include <QList>
+#include <QUuid>
+
+namespace qh {
+
+struct Card;
+struct Project;
+
+// Measures the height of a card's face offscreen. The card faces provide the real one;
+// the session only asks for heights and stores them on the card.
+class HeightMeasurer {
+public:
+    virtual ~HeightMeasurer() = default;
+
+    // rootRow: the card is the starting card with children, so its action row is part
+    // of its face.
+    virtual CardHeights measure(const Card& card, bool rootRow) = 0;
+
+    // True when the card was never measured or was measured under other rules.
+    static bool needsMeasuring(const Card& card);
+    // The cards of the deck that need measuring, ascending serial.
+    static QList<QUuid> cardsToMeasure(const Project& project);
+    // Whether the card is measured with the starting card's action row.
+    static bool measuresWithRootRow(const Card& card, const Project& project);
+
+    // Measures the card and stores the heights on it. A card measured for the first time
+    // never becomes shorter than the height it had.
+    void remeasure(Card& card, bool rootRow);
+    // Measures the cards of ids still in the deck, in the order given.
+    void remeasure(Project& project, const QList<QUuid>& ids);
+};
+
+} // namespace qh

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Dealing/PartialCard.h"
+#include "Providers/AIError.h"
+
+#include <QDateTime>
+#include <QRectF>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <variant>
+
+namespace qh {
+
+// The placeholder of a card being dealt: where it will land and what it will become.
+// The card dealt into it takes the slot's id.
+struct PendingSlot {
+    struct Door {
+        QUuid cardID;
+        QUuid doorID;
+        bool operator==(const Door&) const = default;
+    };
+    struct Deal {
+        int index = 0; // 0, 1 or 2 of the opening hand
+        bool operator==(const Deal&) const = default;
+    };
+    struct FromSource {
+        QUuid sourceID;
+        int index = 0;
+        bool operator==(const FromSource&) const = default;
+    };
+    struct Another {
+        bool operator==(const Another&) const = default;
+    };
+    using Kind = std::variant<Door, Deal, FromSource, Another>;
+
+    QUuid id;
+    Kind kind = Another {};
+    QUuid parentID;
+    qint64 branch = 0;
+    QRectF rect;
+    QString label;
+    std::optional<PartialCard> preview;
+    std::optional<AIError> error;
+    bool showsError = true;
+    bool deep = false;
+    bool web = false;
+    bool link = false;
+    QDateTime createdAt;
+
+    bool operator==(const PendingSlot&) const = default;
+};
+
+} // namespace qh

@@ -1,0 +1,230 @@
+#include "Session/ProjectSession.h"
+
+#include "Layout/CardLayout.h"
+#include "Layout/TidyLayout.h"
+#include "Session/CameraMath.h"
+#include "Session/HeightMeasurer.h"
+#include "Session/LayoutShape.h"
+#include "Session/TidyPass.h"
+
+namespace qh {
+
+namespace {
+
+constexpr qsizetype measureBatch = 40;
+// After measuring, overlapping cards are pushed this far apart, in this many passes.
+constexpr double settleGap = 22;
+constexpr int settlePasses = 8;
+
+constexpr Motion tidyMotion = Motion::spring(0.5, 0.86);
+constexpr Motion tidyUpMotion = Motion::spring(0.55, 0.86);
+constexpr Motion cameraMotion = Motion::spring(0.55, 0.9);
+
+} // namespace
+
+// MARK: Card heights
+
+HeightMeasurer& ProjectSession::heightMeasurer() const
+{
+    return *m_measurer;
+}
+
+void ProjectSession::measureMissingHeights()
+{
+    QList<QUuid> ids = HeightMeasurer::cardsToMeasure(m_project);
+    if (ids.isEmpty())
+        return;
+    // Measuring runs on the GUI thread, one batch per turn of the event loop, so events
+    // and drawing go on while a large deck is measured.
+    QMetaObject::invokeMethod(
+        this, [this, ids = std::move(ids)] { measureBatchFrom(ids, 0); }, Qt::QueuedConnection);
+}
+
+void ProjectSession::measureBatchFrom(const QList<QUuid>& ids, qsizetype from)
+{
+    if (m_discarded)
+        return;
+    Project deck = m_project;
+    m_measurer->remeasure(deck, ids.mid(from, measureBatch));
+    setProject(std::move(deck));
+
+    const qsizetype next = from + measureBatch;
+    QMetaObject::invokeMethod(
+        this,
+        [this, ids, next] {
+            if (next < ids.size())
+                measureBatchFrom(ids, next);
+            else
+                settleMeasured();
+        },
+        Qt::QueuedConnection);
+}
+
+void ProjectSession::settleMeasured()
+{
+    if (m_discarded)
+        return;
+    Project deck = m_project;
+    CardLayout::settle(deck, settleGap, settlePasses);
+    if (!(deck == m_project))
+        setProject(std::move(deck));
+}
+
+// MARK: Tidy
+
+void ProjectSession::scheduleTidy()
+{
+    if (m_tidyScheduled)
+        return;
+    m_tidyScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_tidyScheduled = false;
+            tidy(true);
+        },
+        Qt::QueuedConnection);
+}
+
+void ProjectSession::tidy(bool animated)
+{
+    if (!m_project.root() || !m_dragOffsets.isEmpty() || m_replayVisible
+        || TidyLayout::isHandArranged(m_project))
+        return;
+    if (m_tidyShape == LayoutShape::of(m_project, m_pending))
+        return;
+
+    TidyPass::Result tidied = TidyPass::run(m_project, m_pending);
+    const auto update = [&] {
+        if (tidied.changed)
+            commitChange(m_project, std::move(tidied.project), std::nullopt);
+        if (!(tidied.pending == m_pending))
+            setPending(std::move(tidied.pending));
+    };
+    if (animated)
+        animate(tidyMotion, update);
+    else
+        update();
+    m_tidyShape = LayoutShape::of(m_project, m_pending);
+}
+
+void ProjectSession::tidyUp()
+{
+    animate(tidyUpMotion,
+        [&] { mutate(QStringLiteral("Tidy Up"), [](Project& deck) { TidyLayout::tidyUp(deck); }); });
+    // The tidy the change queued lays out the pending slots too.
+    m_tidyShape.reset();
+    fitAll();
+}
+
+// MARK: Camera and viewport
+
+QPointF ProjectSession::worldPoint(QPointF viewPoint) const
+{
+    return CameraMath::worldPoint(m_camera, m_viewport, viewPoint);
+}
+
+QPointF ProjectSession::screenPoint(QPointF worldPoint) const
+{
+    return CameraMath::screenPoint(m_camera, m_viewport, worldPoint);
+}
+
+QRectF ProjectSession::visibleWorldRect() const
+{
+    return CameraMath::visibleWorldRect(m_camera, m_viewport);
+}
+
+bool ProjectSession::composerVisible() const
+{
+    return !m_project.root();
+}
+
+void ProjectSession::zoom(double factor, QPointF anchor)
+{
+    setCamera(CameraMath::zoomed(m_camera, m_viewport, factor, anchor));
+}
+
+void ProjectSession::pan(QSizeF delta)
+{
+    setCamera(CameraMath::panned(m_camera, delta));
+}
+
+void ProjectSession::zoomStep(bool in)
+{
+    moveCamera({ m_camera.centerX, m_camera.centerY, CameraMath::steppedScale(m_camera.scale, in) }, true);
+    cameraSettled();
+}
+
+void ProjectSession::zoomToActual()
+{
+    moveCamera({ m_camera.centerX, m_camera.centerY, 1.0 }, true);
+    cameraSettled();
+}
+
+void ProjectSession::fitAll()
+{
+    std::optional<QRectF> area = m_project.bounds();
+    for (const PendingSlot& slot : std::as_const(m_pending)) {
+        // Not QRectF::united, which skips rectangles without area.
+        area = area ? QRectF(
+                   QPointF(std::min(area->left(), slot.rect.left()), std::min(area->top(), slot.rect.top())),
+                   QPointF(std::max(area->right(), slot.rect.right()),
+                       std::max(area->bottom(), slot.rect.bottom())))
+                    : slot.rect;
+    }
+    if (area)
+        fit(CameraMath::grown(*area, CameraMath::deckMargin), true, 1.0);
+}
+
+void ProjectSession::fit(const QRectF& rect, bool animated, double maxScale)
+{
+    const auto target = CameraMath::fitting(rect, m_viewport, maxScale);
+    if (!target)
+        return;
+    moveCamera(*target, animated);
+    cameraSettled();
+}
+
+void ProjectSession::ensureVisible(const QRectF& rect, bool animated)
+{
+    const auto target = CameraMath::showing(rect, m_camera, m_viewport);
+    if (!target || *target == m_camera)
+        return;
+    moveCamera(*target, animated);
+    cameraSettled();
+}
+
+void ProjectSession::reveal(const QUuid& id, bool center)
+{
+    QList<QUuid> unseen = m_unseenResponses;
+    unseen.removeAll(id);
+    setUnseenResponses(std::move(unseen));
+    expandAncestors(id);
+    const Card* card = m_project.cards.find(id);
+    if (!card)
+        return;
+    const QRectF frame = card->frame();
+    setSelection({ id });
+    setFocusID(id);
+    if (center && m_camera.scale < CameraMath::centringScale) {
+        moveCamera({ frame.center().x(), frame.center().y(), 1.0 }, true);
+        cameraSettled();
+        return;
+    }
+    ensureVisible(CameraMath::grown(frame, CameraMath::cardMargin), true);
+}
+
+void ProjectSession::cameraSettled()
+{
+    if (m_camera != m_lastSavedCamera && !m_project.cards.isEmpty())
+        scheduleSave();
+    if (!m_unseenResponses.isEmpty())
+        forgetSeen();
+}
+
+void ProjectSession::moveCamera(const Camera& target, bool animated)
+{
+    animate(animated && !m_host.reduceMotion() ? cameraMotion : Motion::none(), [&] { setCamera(target); });
+}
+
+} // namespace qh

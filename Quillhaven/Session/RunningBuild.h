@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QUuid>
+
+namespace qh {
+
+// A build the build manager has queued or is running, as the session sees it: the card
+// that shows it and the deck it belongs to.
+struct RunningBuild {
+    QUuid id; // the build's card
+    QUuid projectID;
+
+    bool operator==(const RunningBuild&) const = default;
+};
+
+} // namespace qh

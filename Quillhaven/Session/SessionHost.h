@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Session/RunningBuild.h"
+#include "Session/StandInMeasurer.h"
+#include "Store/ProjectSummary.h"
+
+#include <QList>
+
+#include <memory>
+
+namespace qh {
+
+class AIProvider;
+class ProjectStore;
+
+// What a session needs of the application that owns it. The application model
+// implements it; tests use a fake. Called on the GUI thread only.
+class SessionHost {
+public:
+    virtual ~SessionHost() = default;
+
+    // The library, or nothing when it could not be opened.
+    virtual ProjectStore* store() const = 0;
+    // Replaces the project list after a save.
+    virtual void setSummaries(QList<ProjectSummary> summaries) = 0;
+
+    // The builds the build manager holds, earliest started first.
+    virtual QList<RunningBuild> runningBuilds() const = 0;
+    // Asks the build manager to stop the build shown on that card.
+    virtual void stopBuild(const QUuid& cardID) = 0;
+
+    // The person's Reduce Motion setting, read at each call.
+    virtual bool reduceMotion() const = 0;
+
+    // The model back end for a dealing step, the deeper one when asked.
+    virtual std::shared_ptr<const AIProvider> makeProvider(bool deep) const = 0;
+
+    // Measures card faces. Until the faces provide theirs, a stand-in that keeps the
+    // heights cards have and leaves them for a real measurement.
+    virtual std::shared_ptr<HeightMeasurer> heightMeasurer() const
+    {
+        return std::make_shared<StandInMeasurer>();
+    }
+};
+
+} // namespace qh

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Model/Project.h"
+
+namespace qh {
+
+// Keeps every card's stale marks true: which of the cards its recorded context saw have
+// since changed their meaning or gone. Runs on the new deck of every change before it is
+// assigned, and after every undo and redo.
+namespace StaleRefresh {
+
+// Whether anything staleness depends on differs: a card added, removed or changed in
+// meaning (not merely moved, resized or measured), the ground rules, the links or the
+// goal. Stops at the first changed card.
+bool needsRecompute(const Project& next, const Project& previous);
+
+// Recomputes the stale marks of every card of `next` that has a receipt, when
+// needsRecompute() holds or `force` is set; otherwise leaves `next` untouched. A card
+// with no stale dependency gets none, not an empty list.
+void refresh(Project& next, const Project& previous, bool force);
+
+} // namespace StaleRefresh
+} // namespace qh

@@ -1,0 +1,39 @@
+#include "app/Session/SessionTestSupport.h"
+
+namespace qh::sessiontest {
+namespace {
+
+using CardOpsLibraryTest = SessionTest;
+
+TEST_F(CardOpsLibraryTest, HandEditsUndoneAndRedoneAreStoredAsTheLiveDeck)
+{
+    const Project deck = makeDeck("Garden", { "Root thought", "First", "Second", "Third" });
+    open(deck);
+    const QUuid first = cardTitled(deck, "First").id;
+    const QUuid second = cardTitled(deck, "Second").id;
+    session->toggleKeep({ first });
+    session->updateCard(second, QStringLiteral("Second,  edited"), QStringLiteral("new body"));
+    session->setAside(first, QStringLiteral("later"));
+    session->setNotes(second, QStringLiteral("typed"));
+    session->deleteCards({ cardTitled(deck, "Third").id });
+    session->rename(QStringLiteral("Garden plans"));
+    session->undoStack().undo();
+    session->undoStack().undo();
+    session->undoStack().undo();
+    session->undoStack().redo();
+    settle();
+
+    const Project live = session->project();
+    EXPECT_EQ(live.cards.find(first)->setAside, true);
+    EXPECT_EQ(live.cards.find(second)->notes, "typed");
+    EXPECT_EQ(live.cards.size(), 4);
+    session.reset();
+    reopenLibrary();
+    const std::optional<Project> reopened = stored(deck.id);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->cards, live.cards);
+    EXPECT_EQ(reopened->name, live.name);
+}
+
+} // namespace
+} // namespace qh::sessiontest

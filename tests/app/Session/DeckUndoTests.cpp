@@ -1,0 +1,233 @@
+#include "app/Session/SessionTestSupport.h"
+
+#include "Context/CardRevision.h"
+#include "Session/DeckUndoCommand.h"
+
+using namespace std::chrono_literals;
+
+namespace qh::sessiontest {
+namespace {
+
+using UndoTest = SessionTest;
+
+QUuid idOf(const ProjectSession& session, const QString& title)
+{
+    return cardTitled(session.project(), title).id;
+}
+
+PendingSlot slotUnder(const QUuid& parent)
+{
+    PendingSlot slot;
+    slot.id = QUuid::createUuid();
+    slot.parentID = parent;
+    return slot;
+}
+
+void keep(ProjectSession& session, const QUuid& id)
+{
+    session.mutate(QStringLiteral("Keep"),
+        [&](Project& deck) { deck.cards.update(id, [](Card& c) { c.kept = true; }); });
+}
+
+void editCard(ProjectSession& session, const QUuid& id, const QString& title)
+{
+    session.mutate(QStringLiteral("Edit Card"),
+        [&](Project& deck) { deck.cards.update(id, [&](Card& c) { c.title = title; }); });
+}
+
+TEST_F(UndoTest, UndoPutsBackTheEarlierDeckWithItsOwnDateAndRedoBringsTheChangeBack)
+{
+    open(settledDeck("Garden"));
+    const Project before = session->project();
+    clock.advance(1min);
+    keep(*session, idOf(*session, "First"));
+    const Project kept = session->project();
+    EXPECT_EQ(kept.updatedAt, clock.now());
+    EXPECT_EQ(session->undoStack().undoText(), "Keep");
+
+    clock.advance(1min);
+    session->undoStack().undo();
+    EXPECT_EQ(session->project(), before);
+    EXPECT_EQ(session->undoStack().redoText(), "Keep");
+    session->undoStack().redo();
+    EXPECT_EQ(session->project(), kept);
+    EXPECT_EQ(session->undoStack().undoText(), "Keep");
+}
+
+TEST_F(UndoTest, EditUndoRedoAndTheLibraryHoldsTheLiveDeck)
+{
+    const Project deck = settledDeck("Garden");
+    open(deck);
+    editCard(*session, idOf(*session, "First"), "One");
+    keep(*session, idOf(*session, "Second"));
+    session->undoStack().undo();
+    session->undoStack().undo();
+    session->undoStack().redo();
+    settle();
+
+    reopenLibrary();
+    const std::optional<Project> reopened = stored(deck.id);
+    ASSERT_TRUE(reopened);
+    Project live = session->project();
+    live.camera = session->camera();
+    EXPECT_EQ(*reopened, live);
+    EXPECT_EQ(reopened->cards.find(idOf(*session, "One"))->title, "One");
+    EXPECT_FALSE(reopened->cards.find(idOf(*session, "Second"))->kept);
+}
+
+// Notes are stored per keystroke and set-aside reasons are never undo steps, so an
+// undo must not take back what was typed since.
+TEST_F(UndoTest, UndoKeepsTheNotesAndSetAsideReasonsWrittenSince)
+{
+    open(settledDeck("Garden"));
+    const QUuid first = idOf(*session, "First");
+    const QUuid second = idOf(*session, "Second");
+    session->mutateWithoutUndo([&](Project& d) {
+        d.cards.update(second, [](Card& c) {
+            c.setAside = true;
+            c.setAsideReason = QStringLiteral("later");
+        });
+    });
+    keep(*session, first);
+    session->mutateWithoutUndo([&](Project& d) {
+        d.cards.update(first, [](Card& c) { c.notes = QStringLiteral("typed after the keep"); });
+        d.cards.update(second, [](Card& c) { c.setAsideReason = QStringLiteral("never"); });
+    });
+
+    session->undoStack().undo();
+    const Card* undone = session->project().cards.find(first);
+    EXPECT_FALSE(undone->kept);
+    EXPECT_EQ(undone->notes, "typed after the keep");
+    EXPECT_EQ(session->project().cards.find(second)->setAsideReason, "never");
+
+    session->undoStack().redo();
+    EXPECT_TRUE(session->project().cards.find(first)->kept);
+    EXPECT_EQ(session->project().cards.find(first)->notes, "typed after the keep");
+}
+
+TEST_F(UndoTest, AReasonGoesWithTheSetAsideThatIsUndone)
+{
+    open(settledDeck("Garden"));
+    const QUuid first = idOf(*session, "First");
+    session->mutate(QStringLiteral("Set Aside"), [&](Project& d) {
+        d.cards.update(first, [](Card& c) {
+            c.setAside = true;
+            c.setAsideReason = QStringLiteral("not now");
+        });
+    });
+    session->undoStack().undo();
+    EXPECT_FALSE(session->project().cards.find(first)->isSetAside());
+    EXPECT_FALSE(session->project().cards.find(first)->setAsideReason);
+}
+
+TEST_F(UndoTest, UndoRepairsWhatPointsAtCardsThatAreGone)
+{
+    open(settledDeck("Garden"));
+    const QUuid root = session->project().root()->id;
+    Card dealt = settledCard("Dealt", 3);
+    dealt.parentID = root;
+    session->mutate(QStringLiteral("Deal"), [&](Project& d) { d.cards.insert(dealt.id, dealt); });
+    session->setSelection({ dealt.id, root });
+    session->setFocusID(dealt.id);
+    session->setOpenCardID(dealt.id);
+    const PendingSlot under = slotUnder(dealt.id);
+    const PendingSlot atRoot = slotUnder(root);
+    session->setPending({ under, atRoot });
+
+    session->undoStack().undo();
+    EXPECT_EQ(session->selection(), QSet<QUuid> { root });
+    EXPECT_FALSE(session->focusID());
+    EXPECT_TRUE(session->family().isEmpty());
+    EXPECT_FALSE(session->openCardID());
+    EXPECT_EQ(session->pending(), QList<PendingSlot> { atRoot });
+}
+
+TEST_F(UndoTest, UndoingStartProjectDropsEveryPendingSlot)
+{
+    open(Project::create(QUuid::createUuid(), "New project", storetest::someTime));
+    Card root = settledCard("Thought", 0);
+    root.origin = CardOrigin::Root;
+    session->mutate(QStringLiteral("Start Project"), [&](Project& d) { d.cards.insert(root.id, root); });
+    session->setPending(QList<PendingSlot> { slotUnder(root.id), slotUnder(QUuid::createUuid()) });
+    session->undoStack().undo();
+    EXPECT_TRUE(session->pending().isEmpty());
+}
+
+TEST_F(UndoTest, ABuildStartedAfterAnEditSurvivesItsUndo)
+{
+    open(settledDeck("Garden"));
+    const QUuid first = idOf(*session, "First");
+    clock.advance(1min);
+    keep(*session, first);
+    clock.advance(1min);
+    Door door;
+    door.id = QUuid::createUuid();
+    door.label = "Build it";
+    Card build = settledCard("Building", 3);
+    door.targetID = build.id;
+    build.createdAt = clock.now();
+    build.parentID = first;
+    build.viaDoorID = door.id;
+    build.build = BuildRun::make(AgentKind::Codex, "/tmp/w", "go", BuildRun::Status::Running, clock.now(),
+        std::nullopt, std::nullopt, BuildAccess::Edit);
+    session->mutateWithoutUndo([&](Project& d) {
+        d.cards.insert(build.id, build);
+        d.cards.update(first, [&](Card& c) { c.doors.append(door); });
+        d.nextSerial = 4;
+    });
+
+    session->undoStack().undo();
+    const Project& now = session->project();
+    EXPECT_FALSE(now.cards.find(first)->kept);
+    ASSERT_TRUE(now.cards.contains(build.id));
+    ASSERT_EQ(now.cards.find(first)->doors.size(), 1);
+    EXPECT_EQ(now.cards.find(first)->doors.first().targetID, build.id);
+    EXPECT_EQ(now.nextSerial, 4);
+}
+
+TEST_F(UndoTest, TheForcedRefreshAfterUndoAssignsOnlyWhenAMarkChanged)
+{
+    Project deck = settledDeck("Garden");
+    const Card first = cardTitled(deck, "First");
+    deck.cards.update(cardTitled(deck, "Second").id, [&](Card& c) {
+        ContextReceipt receipt;
+        receipt.dependencies = { ContextDependency { first.id, CardRevision::of(first) } };
+        c.contextReceipt = receipt;
+    });
+    open(deck);
+    const QUuid second = idOf(*session, "Second");
+    const QUuid root = session->project().root()->id;
+
+    keep(*session, root);
+    qint64 revision = session->projectRevision();
+    session->undoStack().undo();
+    EXPECT_EQ(session->projectRevision(), revision + 1); // nothing went stale
+
+    // Notes on the first card since the keep change its meaning and survive the
+    // undo, so the restored deck's marks are out of date and are put right.
+    session->undoStack().redo();
+    session->mutateWithoutUndo(
+        [&](Project& d) { d.cards.update(first.id, [](Card& c) { c.notes = QStringLiteral("new"); }); });
+    EXPECT_EQ(session->project().cards.find(second)->staleDependencies, QList<QUuid> { first.id });
+    revision = session->projectRevision();
+    session->undoStack().undo();
+    EXPECT_EQ(session->projectRevision(), revision + 2);
+    EXPECT_EQ(session->project().cards.find(second)->staleDependencies, QList<QUuid> { first.id });
+}
+
+TEST_F(UndoTest, TheStackHoldsSixtyStepsAndDiscardEmptiesIt)
+{
+    open(settledDeck("Garden"));
+    const QUuid first = idOf(*session, "First");
+    for (int i = 0; i < 61; ++i)
+        editCard(*session, first, QString::number(i));
+    EXPECT_EQ(session->undoStack().count(), 60);
+    while (session->undoStack().canUndo())
+        session->undoStack().undo();
+    EXPECT_EQ(session->project().cards.find(first)->title, "0");
+    session->discard();
+    EXPECT_EQ(session->undoStack().count(), 0);
+}
+
+} // namespace
+} // namespace qh::sessiontest

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Session/ManualClock.h"
+#include "Session/ProjectSession.h"
+#include "Session/SessionHost.h"
+
+#include "FakeMeasurer.h"
+#include "SessionTestDeck.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace qh::session_test {
+
+// An application without a library (nothing is written) that measures with a fake.
+class MeasuringHost final : public SessionHost {
+public:
+    ProjectStore* store() const override { return nullptr; }
+    void setSummaries(QList<ProjectSummary>) override { }
+    QList<RunningBuild> runningBuilds() const override { return {}; }
+    void stopBuild(const QUuid&) override { }
+    bool reduceMotion() const override { return reduceMotionOn; }
+    std::shared_ptr<const AIProvider> makeProvider(bool) const override { return nullptr; }
+    std::shared_ptr<HeightMeasurer> heightMeasurer() const override { return measurer; }
+
+    bool reduceMotionOn = false;
+    std::shared_ptr<FakeMeasurer> measurer = std::make_shared<FakeMeasurer>();
+};
+
+// Marks every card of the deck as measured under the current rules.
+inline Project measured(Project project)
+{
+    for (const QUuid& id : project.cards.keys()) {
+        project.cards.update(id, [](Card& card) {
+            card.themeHeights = QMap<QString, double> { { QStringLiteral("paper"), card.height } };
+            card.metrics = Card::currentMetrics;
+        });
+    }
+    return project;
+}
+
+class LayoutSessionTest : public ::testing::Test {
+protected:
+    ProjectSession& open(Project project)
+    {
+        session = std::make_unique<ProjectSession>(std::move(project), host, clock);
+        return *session;
+    }
+    // One turn of the event loop: the calls queued before it run, not those they queue.
+    static void turn() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
+    static void turns(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            turn();
+    }
+    const Card& card(int n) const { return *session->project().cards.find(cardId(n)); }
+
+    MeasuringHost host;
+    ManualClock clock;
+    std::unique_ptr<ProjectSession> session;
+};
+
+} // namespace qh::session_test

@@ -1,0 +1,171 @@
+#include "LayoutSessionTest.h"
+
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+
+namespace qh::session_test {
+namespace {
+
+// The starting card 0 with card 1 dealt through its second door and linked from 0.
+class ReplayTest : public LayoutSessionTest {
+protected:
+    void SetUp() override
+    {
+        TestDeck deck;
+        deck.root(0, { 0, 0, 380, 200 }).doors(0, 2).add(1, { 0, 400, 300, 200 }, 0);
+        deck.change(1, [](Card& c) {
+            c.viaDoorID = doorId(0, 1);
+            c.userPositioned = true;
+        });
+        link = Link { QUuid::createUuid(), cardId(0), cardId(1), {} };
+        deck.project.links = { link };
+        open(measured(deck.project));
+        session->setViewport({ 1280, 820 });
+    }
+
+    QList<QString> noticesDuring(std::chrono::milliseconds time)
+    {
+        QList<QString> texts;
+        QObject::connect(session.get(), &ProjectSession::noticeChanged, session.get(), [&] {
+            if (session->notice())
+                texts.append(session->notice()->text);
+        });
+        clock.advance(time);
+        QObject::disconnect(session.get(), &ProjectSession::noticeChanged, nullptr, nullptr);
+        return texts;
+    }
+
+    Link link;
+};
+
+TEST_F(ReplayTest, ADeckOfTheStartingCardAloneHasNothingToReplay)
+{
+    session->deleteCards({ cardId(1) });
+    session->setNotice(std::nullopt);
+    session->startReplay();
+    EXPECT_FALSE(session->replayVisible());
+    EXPECT_FALSE(session->notice());
+}
+
+TEST_F(ReplayTest, TheChildAppearsThroughItsParentsDoorAndTheTableIsShownAgain)
+{
+    Draft draft { QUuid::createUuid(), std::nullopt, QRectF(2000, 0, 300, 150), "Open draft", {} };
+    session->setDraft(draft);
+    session->setSelection({ cardId(1) });
+    session->startReplay();
+    EXPECT_TRUE(session->project().cards.contains(draft.id)) << "the open draft is committed first";
+    EXPECT_TRUE(session->selection().isEmpty());
+    EXPECT_EQ(session->replayVisible(), QSet<QUuid> { cardId(0) });
+    EXPECT_EQ(session->camera(), (Camera { 190, 180, 1 }));
+    ASSERT_TRUE(session->notice());
+    EXPECT_EQ(session->notice()->text, "Replaying how you got here");
+    EXPECT_EQ(session->notice()->actionTitle, "Stop");
+
+    clock.advance(899ms);
+    EXPECT_EQ(session->focusID(), std::nullopt);
+    clock.advance(1ms);
+    EXPECT_EQ(session->focusID(), cardId(0));
+    EXPECT_EQ(session->doorCursor(), 1);
+    EXPECT_LE(session->camera().scale, 1);
+    EXPECT_EQ(session->replayVisible(), QSet<QUuid> { cardId(0) });
+
+    clock.advance(380ms);
+    EXPECT_EQ(session->replayVisible(), (QSet<QUuid> { cardId(0), cardId(1) }));
+    EXPECT_EQ(session->focusID(), cardId(1));
+    EXPECT_EQ(session->doorCursor(), std::nullopt);
+    ASSERT_TRUE(session->fresh().contains(cardId(1)));
+    EXPECT_EQ(session->fresh().value(cardId(1)),
+        (FreshInfo { card(0).center(), 0, false, false, std::nullopt, 0 }));
+    EXPECT_EQ(session->freshLinks(), QSet<QUuid> { link.id });
+
+    clock.advance(750ms);
+    EXPECT_FALSE(session->fresh().contains(cardId(1)));
+    EXPECT_EQ(session->focusID(), draft.id) << "the card made from the draft is next, without a door";
+    EXPECT_EQ(noticesDuring(750ms + 500ms), QList<QString> { "That's how you got here." });
+    EXPECT_FALSE(session->replayVisible());
+    EXPECT_EQ(session->focusID(), std::nullopt);
+}
+
+TEST_F(ReplayTest, AReplayStoppedInAnyPauseShowsFocusesMarksAndClosesNothingMore)
+{
+    struct Case {
+        const char* pause;
+        std::chrono::milliseconds at;
+        QSet<QUuid> links;
+    };
+    const Case cases[] = {
+        { "the first pause", 500ms, {} },
+        { "a door pause", 900ms + 200ms, {} },
+        { "a card's own pause", 900ms + 380ms + 300ms, { link.id } },
+        { "the closing pause", 900ms + 380ms + 750ms + 200ms, { link.id } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pause);
+        session->setFreshLinks({});
+        session->startReplay();
+        clock.advance(c.at);
+        const Camera camera = session->camera();
+        ASSERT_TRUE(session->notice());
+        session->notice()->action(); // "Stop"
+        EXPECT_FALSE(session->replayVisible()) << "every card shown again";
+        EXPECT_EQ(session->focusID(), std::nullopt);
+        EXPECT_EQ(session->doorCursor(), std::nullopt);
+        EXPECT_TRUE(session->fresh().isEmpty());
+        EXPECT_EQ(session->camera(), camera);
+        QSignalSpy focus(session.get(), &ProjectSession::focusIDChanged);
+        QSignalSpy shown(session.get(), &ProjectSession::replayVisibleChanged);
+        QSignalSpy moved(session.get(), &ProjectSession::cameraChanged);
+        EXPECT_TRUE(noticesDuring(10s).isEmpty());
+        EXPECT_EQ(focus.count() + shown.count() + moved.count(), 0);
+        EXPECT_EQ(session->freshLinks(), c.links);
+        EXPECT_EQ(clock.pendingCount(), 0);
+    }
+    session->startReplay();
+    EXPECT_EQ(noticesDuring(10s), QList<QString> { "That's how you got here." })
+        << "a new replay runs in full";
+}
+
+TEST_F(ReplayTest, StartingAgainRestartsFromTheStartingCard)
+{
+    session->startReplay();
+    clock.advance(900ms + 380ms + 100ms);
+    session->startReplay();
+    EXPECT_EQ(session->replayVisible(), QSet<QUuid> { cardId(0) });
+    EXPECT_TRUE(session->fresh().isEmpty());
+    clock.advance(900ms);
+    EXPECT_EQ(session->doorCursor(), 1);
+}
+
+TEST_F(ReplayTest, AHandArrivesUnderOneShotAndABridgeLingers)
+{
+    const QDateTime now = clock.now();
+    session->changeProjectInPlace([&](Project& deck) {
+        for (int n = 2; n <= 4; ++n) {
+            Card c = *deck.cards.find(cardId(1));
+            c.id = cardId(n);
+            c.serial = n;
+            c.viaDoorID.reset();
+            c.x = 350.0 * (n - 2);
+            c.y = 800;
+            c.createdAt = now.addMSecs(n * 100);
+            deck.cards.insert(c.id, c);
+        }
+        deck.cards.update(cardId(4), [](Card& c) { c.origin = CardOrigin::Bridge; });
+        deck.cards.update(cardId(1), [](Card& c) { c.origin = CardOrigin::User; });
+    });
+    session->startReplay();
+    clock.advance(900ms + 380ms + 750ms); // card 1, its own shot
+    QSignalSpy moved(session.get(), &ProjectSession::cameraChanged);
+    clock.advance(750ms * 2); // cards 2 and 3 share one shot; the bridge gets its own
+    EXPECT_EQ(moved.count(), 1) << "the camera holds still between 2 and 3";
+    EXPECT_EQ(session->focusID(), cardId(4));
+    EXPECT_TRUE(session->fresh().value(cardId(4)).bridge);
+    clock.advance(1499ms);
+    EXPECT_TRUE(session->fresh().contains(cardId(4)));
+    clock.advance(1ms);
+    EXPECT_FALSE(session->fresh().contains(cardId(4)));
+}
+
+} // namespace
+} // namespace qh::session_test

@@ -1,0 +1,211 @@
+#include "LayoutSessionTest.h"
+
+#include "Layout/TidyLayout.h"
+
+#include <QSignalSpy>
+
+using namespace qh;
+using namespace qh::session_test;
+
+namespace {
+
+using HeightsTest = LayoutSessionTest;
+using TidyTest = LayoutSessionTest;
+
+// Cards in a grid far apart, without a starting card, so no tidy moves them.
+Project scattered(int count)
+{
+    TestDeck deck;
+    for (int n = 1; n <= count; ++n)
+        deck.add(n, QRectF((n % 10) * 1000, (n / 10) * 1000, 300, 200));
+    return deck.project;
+}
+
+// A starting card with two children, and a grandchild, all far from their tidy places.
+TestDeck untidyTree()
+{
+    TestDeck deck;
+    deck.root(1, QRectF(0, 0, 380, 220))
+        .add(2, QRectF(3000, 3000, 300, 220), 1)
+        .add(3, QRectF(-3000, 3000, 300, 220), 1)
+        .add(4, QRectF(5000, 5000, 300, 220), 2);
+    deck.change(2, [](Card& c) { c.branch = 1; });
+    deck.project = measured(deck.project);
+    return deck;
+}
+
+int springs(const QSignalSpy& spy, Motion motion)
+{
+    int count = 0;
+    for (const QList<QVariant>& call : spy)
+        count += call.at(0).value<Motion>() == motion;
+    return count;
+}
+
+} // namespace
+
+TEST_F(HeightsTest, MeasuresInBatchesOfFortyOnePerTurnThenSettlesOnce)
+{
+    open(scattered(100));
+    EXPECT_EQ(session->projectRevision(), 1) << "measuring starts only after the construction";
+    const qint64 opened = session->projectRevision();
+    const qsizetype batches[] = { 40, 40, 20 };
+    qsizetype asked = 0;
+    for (int i = 0; i < 3; ++i) {
+        turn();
+        asked += batches[i];
+        EXPECT_EQ(host.measurer->asked.size(), asked);
+        EXPECT_EQ(session->projectRevision(), opened + i + 1);
+    }
+    turns(3);
+    EXPECT_EQ(session->projectRevision(), opened + 3) << "settling moved nothing, so it assigned nothing";
+    EXPECT_EQ(host.measurer->asked.first().first, cardId(1)) << "ascending serial";
+    EXPECT_EQ(host.measurer->asked.last().first, cardId(100));
+    EXPECT_EQ(card(7).height, 240);
+    EXPECT_EQ(card(7).metrics, Card::currentMetrics);
+}
+
+TEST_F(HeightsTest, SettlingAfterMeasuringPushesGrownCardsApartInOneMoreChange)
+{
+    TestDeck deck;
+    deck.add(1, QRectF(0, 0, 300, 200)).add(2, QRectF(0, 230, 300, 200)); // 30 apart
+    host.measurer->heights.insert(cardId(1), 400);
+    open(measured(deck.project));
+    turns(3);
+    session->setProject([&] {
+        Project unmeasured = session->project();
+        unmeasured.cards.update(cardId(1), [](Card& c) { c.metrics = 15; });
+        return unmeasured;
+    }());
+    // Only a deck opened with cards to measure measures them.
+    turns(3);
+    EXPECT_EQ(card(1).height, 200);
+
+    open(deck.project);
+    const qint64 opened = session->projectRevision();
+    turns(3);
+    EXPECT_EQ(session->projectRevision(), opened + 2);
+    EXPECT_EQ(card(1).height, 400);
+    EXPECT_EQ(card(2).y, 422) << "one gap of 22 below the grown card";
+}
+
+TEST_F(HeightsTest, NothingToMeasureStartsNoTaskAndADiscardedSessionStopsMeasuring)
+{
+    open(measured(scattered(5)));
+    turns(3);
+    EXPECT_TRUE(host.measurer->asked.isEmpty());
+    EXPECT_EQ(session->projectRevision(), 1);
+
+    open(scattered(100));
+    turn();
+    session->discard();
+    turns(3);
+    EXPECT_EQ(host.measurer->asked.size(), 40) << "measured batches stay, the rest is never measured";
+    EXPECT_EQ(card(40).metrics, Card::currentMetrics);
+    EXPECT_FALSE(card(41).metrics);
+}
+
+TEST_F(TidyTest, OpeningTidiesAtOnceAndManyChangesInATurnTidyOnce)
+{
+    TestDeck deck = untidyTree();
+    const QHash<QUuid, QPointF> tidy = TidyLayout::positions(deck.project, {});
+    open(deck.project);
+    EXPECT_EQ(card(2).frame().topLeft(), tidy.value(cardId(2))) << "not animated, during the construction";
+    EXPECT_EQ(card(4).frame().topLeft(), tidy.value(cardId(4)));
+    turns(2);
+
+    QSignalSpy changes(session.get(), &ProjectSession::projectChanged);
+    const Motion tidyMotion = Motion::spring(0.5, 0.86);
+    for (int n = 10; n < 20; ++n) {
+        session->mutate(QStringLiteral("New Card"), [&](Project& d) {
+            Card card;
+            card.id = cardId(n);
+            card.serial = n;
+            card.parentID = cardId(2);
+            card.setFrame(QRectF(9000, 9000, 300, 220));
+            d.cards.insert(card.id, card);
+        });
+    }
+    EXPECT_EQ(springs(changes, tidyMotion), 0);
+    turn();
+    EXPECT_EQ(springs(changes, tidyMotion), 1) << "ten changes, one tidy, animated";
+    const qint64 tidied = session->projectRevision();
+    turns(3);
+    EXPECT_EQ(session->projectRevision(), tidied) << "the tidy it queued finds the shape unchanged";
+    EXPECT_EQ(session->undoStack().count(), 10) << "the tidy is no undo step";
+}
+
+TEST_F(TidyTest, MovingACardInTheTreeIsLeftAloneWhileItsShapeHolds)
+{
+    open(untidyTree().project);
+    turns(2);
+    const qint64 revision = session->projectRevision();
+    session->mutateWithoutUndo([](Project& d) { d.cards.update(cardId(4), [](Card& c) { c.x += 500; }); });
+    turns(2);
+    EXPECT_EQ(session->projectRevision(), revision + 1);
+    EXPECT_FALSE(card(4).userPositioned);
+}
+
+TEST_F(TidyTest, AHandArrangedDeckIsNotTidiedUntilTidyUp)
+{
+    open(untidyTree().project);
+    turns(2);
+    session->dragChanged(cardId(3), QSizeF(-400, 0), false);
+    session->dragEnded(cardId(3));
+    turns(2);
+    EXPECT_TRUE(card(3).userPositioned);
+    const QPointF placed = card(3).frame().topLeft();
+    session->mutate(QStringLiteral("Edit Card"),
+        [](Project& d) { d.cards.update(cardId(2), [](Card& c) { c.height = 500; }); });
+    turns(2);
+    EXPECT_EQ(card(3).frame().topLeft(), placed);
+
+    session->tidyUp();
+    EXPECT_EQ(session->undoStack().undoText(), QStringLiteral("Tidy Up"));
+    EXPECT_FALSE(card(3).userPositioned);
+    turns(2);
+    session->mutate(QStringLiteral("Edit Card"),
+        [](Project& d) { d.cards.update(cardId(2), [](Card& c) { c.height = 300; }); });
+    turns(2);
+    const QHash<QUuid, QPointF> tidy = TidyLayout::positions(session->project(), {});
+    EXPECT_EQ(card(4).frame().topLeft(), tidy.value(cardId(4))) << "automatic tidying resumed";
+}
+
+TEST_F(TidyTest, NoTidyWhileDraggingOrReplaying)
+{
+    open(untidyTree().project);
+    turns(2);
+    const QPointF tidied = card(3).frame().topLeft();
+    const auto hangUnder = [&](int parent) {
+        session->mutateWithoutUndo(
+            [&](Project& d) { d.cards.update(cardId(3), [&](Card& c) { c.parentID = cardId(parent); }); });
+        turns(2);
+    };
+    session->dragChanged(cardId(1), QSizeF(10, 10), false);
+    hangUnder(2);
+    EXPECT_EQ(card(3).frame().topLeft(), tidied);
+    session->setDragOffsets({});
+    session->setReplayVisible(QSet<QUuid> {});
+    hangUnder(4);
+    EXPECT_EQ(card(3).frame().topLeft(), tidied);
+    session->setReplayVisible(std::nullopt);
+    hangUnder(2);
+    EXPECT_EQ(card(3).frame().topLeft(), TidyLayout::positions(session->project(), {}).value(cardId(3)))
+        << "the next change after the replay tidies";
+    EXPECT_NE(card(3).frame().topLeft(), tidied);
+}
+
+TEST_F(TidyTest, PendingSlotsAreLaidOutWithTheTree)
+{
+    open(untidyTree().project);
+    turns(2);
+    PendingSlot slot;
+    slot.id = QUuid::createUuid();
+    slot.parentID = cardId(4);
+    slot.rect = QRectF(-9000, -9000, 300, 236);
+    session->setPending({ slot });
+    turn();
+    const QRectF placed = session->pending().first().rect;
+    EXPECT_NE(placed.topLeft(), QPointF(-9000, -9000));
+    EXPECT_EQ(placed.size(), QSizeF(300, 236));
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "Dealing/MockProvider.h"
+#include "Session/ManualClock.h"
+#include "Session/ProjectSession.h"
+#include "Session/SessionHost.h"
+#include "Store/ProjectStore.h"
+
+#include "core/Store/DeckBuilder.h"
+#include "core/Store/StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+namespace qh::sessiontest {
+
+using storetest::cardTitled;
+using storetest::makeCard;
+using storetest::makeDeck;
+
+// A card as a settled deck holds it: measured under the current rules, apart from the
+// others and placed by hand, so neither measuring nor the tidy changes it on opening.
+inline Card settled(Card card)
+{
+    card.themeHeights = QMap<QString, double> { { QStringLiteral("paper"), card.height } };
+    card.metrics = Card::currentMetrics;
+    card.x = card.serial * 400.0;
+    card.userPositioned = card.origin != CardOrigin::Root;
+    return card;
+}
+
+inline Card settledCard(const QString& title, qint64 serial)
+{
+    return settled(makeCard(title, serial));
+}
+
+inline Project settledDeck(
+    const QString& name, const QStringList& titles = { "Root thought", "First", "Second" })
+{
+    Project deck = makeDeck(name, titles);
+    for (const QUuid& id : deck.cards.keys())
+        deck.cards.update(id, [](Card& card) { card = settled(card); });
+    return deck;
+}
+
+// The application as a session sees it: a library (or none), the project list it was
+// last handed, the builds the build manager would hold, and the offline model.
+class FakeHost final : public SessionHost {
+public:
+    ProjectStore* store() const override { return library; }
+    void setSummaries(QList<ProjectSummary> list) override
+    {
+        summaries = std::move(list);
+        ++summaryUpdates;
+    }
+    QList<RunningBuild> runningBuilds() const override { return running; }
+    void stopBuild(const QUuid& cardID) override { stopped.append(cardID); }
+    bool reduceMotion() const override { return reduceMotionOn; }
+    std::shared_ptr<const AIProvider> makeProvider(bool) const override { return provider; }
+
+    ProjectStore* library = nullptr;
+    QList<ProjectSummary> summaries;
+    int summaryUpdates = 0;
+    QList<RunningBuild> running;
+    QList<QUuid> stopped;
+    bool reduceMotionOn = false;
+    std::shared_ptr<const AIProvider> provider = std::make_shared<MockProvider>();
+};
+
+// A session over a real library file in a temporary folder, on a clock moved by hand.
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        reopenLibrary();
+    }
+
+    void reopenLibrary()
+    {
+        host.library = nullptr;
+        store.reset();
+        auto opened = ProjectStore::open(libraryPath());
+        ASSERT_TRUE(opened) << opened.error().description().toStdString();
+        store = std::move(*opened);
+        host.library = store.get();
+    }
+
+    ProjectSession& open(Project project)
+    {
+        session = std::make_unique<ProjectSession>(std::move(project), host, clock);
+        return *session;
+    }
+
+    // Lets every queued write finish and every completion it posted reach the session,
+    // including the project list read that follows a save.
+    void drain()
+    {
+        for (int round = 0; round < 4; ++round) {
+            if (store)
+                store->summaries(); // waits behind everything queued before it
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Past the save debounce, with everything it started finished.
+    void settle()
+    {
+        clock.advance(ProjectSession::saveDelay);
+        drain();
+    }
+
+    std::optional<Project> stored(const QUuid& id) { return store->load(id); }
+
+    // Makes every write of the library fail, through a connection of its own.
+    void breakWrites() const
+    {
+        storetest::execOn(libraryPath(),
+            "CREATE TRIGGER no_project_insert BEFORE INSERT ON projects BEGIN SELECT RAISE(ABORT, 'disk "
+            "full'); END;"
+            "CREATE TRIGGER no_project_update BEFORE UPDATE ON projects BEGIN SELECT RAISE(ABORT, 'disk "
+            "full'); END;"
+            "CREATE TRIGGER no_card_insert BEFORE INSERT ON cards BEGIN SELECT RAISE(ABORT, 'disk full'); "
+            "END;"
+            "CREATE TRIGGER no_card_update BEFORE UPDATE ON cards BEGIN SELECT RAISE(ABORT, 'disk full'); "
+            "END;"
+            "CREATE TRIGGER no_card_delete BEFORE DELETE ON cards BEGIN SELECT RAISE(ABORT, 'disk full'); "
+            "END;");
+    }
+    void mendWrites() const
+    {
+        storetest::execOn(libraryPath(),
+            "DROP TRIGGER no_project_insert; DROP TRIGGER no_project_update; DROP TRIGGER no_card_insert;"
+            "DROP TRIGGER no_card_update; DROP TRIGGER no_card_delete;");
+    }
+
+    QString libraryPath() const { return folder.filePath("Library.sqlite"); }
+
+    QTemporaryDir folder;
+    std::unique_ptr<ProjectStore> store;
+    FakeHost host;
+    ManualClock clock;
+    std::unique_ptr<ProjectSession> session;
+};
+
+} // namespace qh::sessiontest
