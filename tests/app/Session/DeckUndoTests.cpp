@@ -144,7 +144,7 @@ TEST_F(UndoTest, UndoRepairsWhatPointsAtCardsThatAreGone)
 
 TEST_F(UndoTest, UndoingStartProjectDropsEveryPendingSlot)
 {
-    open(Project::create(QUuid::createUuid(), "New project", storetest::someTime));
+    open(Project::create(QUuid::createUuid(), "New project", test::testTime()));
     Card root = settledCard("Thought", 0);
     root.origin = CardOrigin::Root;
     session->mutate(QStringLiteral("Start Project"), [&](Project& d) { d.cards.insert(root.id, root); });

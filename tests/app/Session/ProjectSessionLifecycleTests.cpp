@@ -31,7 +31,7 @@ TEST_F(LifecycleTest, ASetAsideCardOpensSetAsideOnlyAndEachRepairCounts)
         deck.cards.update(cardTitled(deck, title).id, [&](Card& c) {
             c.setAside = true;
             c.kept = title == "Aside";
-            c.keptAt = storetest::someTime;
+            c.keptAt = test::testTime();
             c.decided = true;
             c.groundRule = true;
         });
@@ -74,7 +74,7 @@ TEST_F(LifecycleTest, AReadOnlyLibraryIsReportedForADeckWithCardsOnly)
     const QString refusal = QStringLiteral("This library was saved by a newer version of Quillhaven. Update "
                                            "Quillhaven to keep working; nothing here will be changed.");
 
-    open(Project::create(QUuid::createUuid(), "Empty", storetest::someTime));
+    open(Project::create(QUuid::createUuid(), "Empty", test::testTime()));
     EXPECT_FALSE(session->saveError());
 
     open(deck);
@@ -177,7 +177,7 @@ TEST_F(LifecycleTest, BuildsThatDiedWithTheProgramAreMarkedStopped)
         return [body](Card& c) {
             c.body = body;
             c.build = BuildRun::make(AgentKind::ClaudeCode, "/w", "go", BuildRun::Status::Running,
-                storetest::someTime, std::nullopt, std::nullopt, BuildAccess::Edit);
+                test::testTime(), std::nullopt, std::nullopt, BuildAccess::Edit);
         };
     };
     deck.cards.update(cardTitled(deck, "Orphaned").id, running(QString()));

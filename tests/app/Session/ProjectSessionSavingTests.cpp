@@ -161,7 +161,7 @@ TEST_F(SavingTest, WithoutALibraryBackgroundSavesAreSkippedAndTheSynchronousOneF
 
 TEST_F(SavingTest, ADeckThatNeverHadACardIsNeverWritten)
 {
-    const Project empty = Project::create(QUuid::createUuid(), "New project", storetest::someTime);
+    const Project empty = Project::create(QUuid::createUuid(), "New project", test::testTime());
     open(empty);
     settle();
     EXPECT_TRUE(session->flushSaveNow());
@@ -202,7 +202,7 @@ TEST_F(SavingTest, AFailedWriteOfTheEmptyDeckIsReported)
 
 TEST_F(SavingTest, UndoingStartProjectOnceSavedWritesTheEmptyDeck)
 {
-    const Project empty = Project::create(QUuid::createUuid(), "New project", storetest::someTime);
+    const Project empty = Project::create(QUuid::createUuid(), "New project", test::testTime());
     open(empty);
     session->mutate(QStringLiteral("Start Project"), [](Project& d) {
         Card root = settledCard("A thought", 0);

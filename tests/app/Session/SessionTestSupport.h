@@ -6,8 +6,8 @@
 #include "Session/SessionHost.h"
 #include "Store/ProjectStore.h"
 
-#include "core/Store/DeckBuilder.h"
 #include "core/Store/StoreTestSupport.h"
+#include "core/TestDecks.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 
 namespace qh::sessiontest {
 
-using storetest::cardTitled;
-using storetest::makeCard;
-using storetest::makeDeck;
+using test::cardTitled;
+using test::makeCard;
+using test::makeDeck;
 
 // A card as a settled deck holds it: measured under the current rules, apart from the
 // others and placed by hand, so neither measuring nor the tidy changes it on opening.

@@ -2,15 +2,15 @@
 
 #include "Context/CardRevision.h"
 
-#include "core/Store/DeckBuilder.h"
+#include "core/TestDecks.h"
 
 #include <gtest/gtest.h>
 
 namespace qh {
 namespace {
 
-using storetest::cardTitled;
-using storetest::makeDeck;
+using test::cardTitled;
+using test::makeDeck;
 
 // A deck in which "Answer" was written from "Source" as it stands.
 struct Fixture {

@@ -1,21 +1,21 @@
 #include "Model/Project.h"
 
-#include "core/Store/DeckBuilder.h"
+#include "core/TestDecks.h"
 
 #include <gtest/gtest.h>
 
 namespace qh {
 namespace {
 
-using storetest::cardTitled;
-using storetest::makeCard;
-using storetest::makeDeck;
-using storetest::someTime;
+using test::cardTitled;
+using test::makeCard;
+using test::makeDeck;
+using test::testTime;
 
 BuildRun run(BuildRun::Status status, const QString& instruction = QStringLiteral("go"))
 {
-    return BuildRun::make(
-        AgentKind::Codex, "/w", instruction, status, someTime, std::nullopt, std::nullopt, BuildAccess::Edit);
+    return BuildRun::make(AgentKind::Codex, "/w", instruction, status, testTime(), std::nullopt, std::nullopt,
+        BuildAccess::Edit);
 }
 
 Door makeDoor(const QString& label)
@@ -37,7 +37,7 @@ struct Decks {
     {
         restored.cards.update(built, [](Card& c) { c.build = run(BuildRun::Status::Running); });
         live = restored;
-        live.updatedAt = someTime.addSecs(120);
+        live.updatedAt = testTime().addSecs(120);
     }
 
     // A run card placed in the live deck under `parent` through a new door.
@@ -122,7 +122,7 @@ TEST(CarryingBuildsTest, ARunCardPlacedSinceComesBackUnderItsDoor)
     for (const bool doorInRestored : { true, false }) {
         SCOPED_TRACE(doorInRestored ? "restored parent has the door" : "door copied from live parent");
         Decks d;
-        const Card placed = d.placeUnder(d.first, 5, someTime.addSecs(60), doorInRestored);
+        const Card placed = d.placeUnder(d.first, 5, testTime().addSecs(60), doorInRestored);
         const Project result = d.restored.carryingBuilds(d.live);
         ASSERT_TRUE(result.cards.contains(placed.id));
         EXPECT_EQ(*result.cards.find(placed.id), placed);
@@ -140,13 +140,13 @@ TEST(CarryingBuildsTest, CardsThatStayAway)
     const Card old = d.placeUnder(d.first, 5, d.restored.updatedAt, false);
     // Its parent is missing from the restored deck, and so is the run card below it.
     Card orphanParent = makeCard("Gone parent", 6);
-    orphanParent.createdAt = someTime.addSecs(60);
+    orphanParent.createdAt = testTime().addSecs(60);
     orphanParent.parentID = d.first;
     d.live.cards.insert(orphanParent.id, orphanParent);
-    const Card orphan = d.placeUnder(orphanParent.id, 7, someTime.addSecs(60), false);
+    const Card orphan = d.placeUnder(orphanParent.id, 7, testTime().addSecs(60), false);
     // Only an agent question, no run record.
     Card asking = makeCard("Question", 8);
-    asking.createdAt = someTime.addSecs(60);
+    asking.createdAt = testTime().addSecs(60);
     asking.asks = AgentAsk {};
     d.live.cards.insert(asking.id, asking);
 
@@ -160,8 +160,8 @@ TEST(CarryingBuildsTest, CardsThatStayAway)
 TEST(CarryingBuildsTest, ARunPlacedUnderAnotherCarriedRunFindsItsParent)
 {
     Decks d;
-    const Card parent = d.placeUnder(d.first, 5, someTime.addSecs(60), false);
-    const Card child = d.placeUnder(parent.id, 6, someTime.addSecs(61), false);
+    const Card parent = d.placeUnder(d.first, 5, testTime().addSecs(60), false);
+    const Card child = d.placeUnder(parent.id, 6, testTime().addSecs(61), false);
     const Project result = d.restored.carryingBuilds(d.live);
     EXPECT_TRUE(result.cards.contains(parent.id));
     EXPECT_TRUE(result.cards.contains(child.id));
