@@ -20,12 +20,15 @@ SoftRow::SoftRow(const QString& label, const std::optional<QString>& detail, con
     auto* text = new QVBoxLayout;
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(3);
+    // Stretches above and below keep the text column centred when the control is taller.
+    text->addStretch(1);
     text->addWidget(m_label);
     if (detail) {
         m_detail = new SoftText(*detail, Brand::text(11.5, FontWeight::Medium, false), theme.muted);
         m_detail->setLineSpacing(1.5);
         text->addWidget(m_detail);
     }
+    text->addStretch(1);
 
     auto* row = new QHBoxLayout(this);
     // The hairline takes the point under the bottom padding.

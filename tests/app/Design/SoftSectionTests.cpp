@@ -105,6 +105,19 @@ TEST(SoftRowTest, ControlStaysAtTheRightAndCentredAsTheDetailWraps)
     EXPECT_NEAR(trailing->geometry().center().y(), row.height() / 2, 1);
 }
 
+TEST(SoftRowTest, LabelStaysCentredBesideATallerControl)
+{
+    QWidget* trailing = block({ 80, 60 });
+    SoftRow row(QStringLiteral("Dealing"), std::nullopt, DeckTheme::paperLight(), false, trailing);
+    row.resize(420, row.sizeHint().height());
+    row.show();
+    const QList<SoftText*> texts = row.findChildren<SoftText*>();
+    ASSERT_EQ(texts.size(), 1);
+    const QRect label = texts.first()->geometry();
+    EXPECT_LT(label.height(), 30);
+    EXPECT_NEAR(label.center().y(), trailing->geometry().center().y(), 1);
+}
+
 TEST(SoftKickerTest, ShowsUpperCaseInEveryLocaleInTheCopperOfTheDarkness)
 {
     const QLocale previous;
