@@ -115,9 +115,14 @@ protected:
     std::optional<Project> stored(const QUuid& id) { return store->load(id); }
 
     // Makes every write of the library fail, through a connection of its own.
-    void breakWrites() const
+    void breakWrites() const { breakWritesOf(libraryPath()); }
+    void mendWrites() const { mendWritesOf(libraryPath()); }
+
+public:
+    // Makes every write of the library at path fail, through a connection of its own.
+    static void breakWritesOf(const QString& path)
     {
-        storetest::execOn(libraryPath(),
+        storetest::execOn(path,
             "CREATE TRIGGER no_project_insert BEFORE INSERT ON projects BEGIN SELECT RAISE(ABORT, 'disk "
             "full'); END;"
             "CREATE TRIGGER no_project_update BEFORE UPDATE ON projects BEGIN SELECT RAISE(ABORT, 'disk "
@@ -129,13 +134,14 @@ protected:
             "CREATE TRIGGER no_card_delete BEFORE DELETE ON cards BEGIN SELECT RAISE(ABORT, 'disk full'); "
             "END;");
     }
-    void mendWrites() const
+    static void mendWritesOf(const QString& path)
     {
-        storetest::execOn(libraryPath(),
+        storetest::execOn(path,
             "DROP TRIGGER no_project_insert; DROP TRIGGER no_project_update; DROP TRIGGER no_card_insert;"
             "DROP TRIGGER no_card_update; DROP TRIGGER no_card_delete;");
     }
 
+protected:
     QString libraryPath() const { return folder.filePath("Library.sqlite"); }
 
     QTemporaryDir folder;
