@@ -306,7 +306,12 @@ void AppModel::newProject()
 {
     if (m_session && m_session->project().cards.isEmpty() && m_session->composerVisible())
         return;
-    open(Project::create(QUuid::createUuid(), QStringLiteral("New project"), m_env.clock.now()));
+    openNewProject();
+}
+
+bool AppModel::openNewProject()
+{
+    return open(Project::create(QUuid::createUuid(), QStringLiteral("New project"), m_env.clock.now()));
 }
 
 void AppModel::open(const QUuid& id, const std::optional<QUuid>& focus)
@@ -349,7 +354,7 @@ void AppModel::remove(const QUuid& id)
         if (auto next = m_store->load(m_summaries.first().id); next && open(*next))
             return;
     }
-    open(Project::create(QUuid::createUuid(), QStringLiteral("New project"), m_env.clock.now()));
+    openNewProject();
 }
 
 void AppModel::duplicate(const QUuid& id)

@@ -103,6 +103,8 @@ Q_SIGNALS:
 private:
     void openLibrary();
     void openInitialProject();
+    // A fresh "New project", which reaches the library with its first save.
+    bool openNewProject();
     void setStoreError(std::optional<QString> error);
     void refreshSummaries();
     void post(const QString& text);

@@ -18,6 +18,11 @@ public:
 
     virtual ~AppPrompts() = default;
 
+    // The save-failure alert: its message for the deck's name, and its informative text
+    // for the session's save error (which may be missing).
+    static QString saveFailureMessage(const QString& deckName);
+    static QString saveFailureDetail(const std::optional<QString>& saveError);
+
     // Asks what to do with the open deck whose save failed.
     virtual SaveFailureChoice askSaveFailure(const ProjectSession& session) = 0;
     // A place for an exported deck file, proposing `name`; nothing when cancelled.

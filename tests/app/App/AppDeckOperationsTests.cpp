@@ -225,3 +225,18 @@ TEST_F(AppDeckTest, ImportingStoresAndOpensGoodDecksOnly)
 
 } // namespace
 } // namespace qh::apptest
+
+namespace qh::apptest {
+namespace {
+
+TEST(SaveFailureAlert, NamesTheDeckAndPutsTheErrorFirst)
+{
+    EXPECT_EQ(AppPrompts::saveFailureMessage("Trip"), "“Trip” couldn't be saved");
+    const QString advice
+        = "Your work is still open. Retry saving, export a copy, or explicitly discard the unsaved changes.";
+    EXPECT_EQ(AppPrompts::saveFailureDetail(std::nullopt), "\n\n" + advice);
+    EXPECT_EQ(AppPrompts::saveFailureDetail(QString("Disk full")), "Disk full\n\n" + advice);
+}
+
+} // namespace
+} // namespace qh::apptest
