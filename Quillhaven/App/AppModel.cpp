@@ -75,6 +75,9 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
 
 AppModel::~AppModel()
 {
+    // Sessions retired but not yet deleted still point at this model and its library.
+    for (const QPointer<ProjectSession>& retired : std::as_const(m_retired))
+        delete retired.data();
     if (m_session)
         m_session->discard();
     m_session.reset();
@@ -296,8 +299,11 @@ bool AppModel::open(const Project& project)
         = std::exchange(m_session, std::make_unique<ProjectSession>(project, *this, m_env.clock));
     Q_EMIT sessionChanged();
     // The old session may be what called us; it goes once control is back in the loop.
-    if (old)
+    if (old) {
+        m_retired.removeIf([](const QPointer<ProjectSession>& gone) { return gone.isNull(); });
+        m_retired.append(old.get());
         old.release()->deleteLater();
+    }
     m_settings->setLastProject(project.id);
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
@@ -122,6 +123,7 @@ private:
     std::optional<QString> m_storeError;
     QList<ProjectSummary> m_summaries;
     std::unique_ptr<ProjectSession> m_session;
+    QList<QPointer<ProjectSession>> m_retired;
     bool m_online = true;
     bool m_showSplash = true;
 };

@@ -240,3 +240,20 @@ TEST(SaveFailureAlert, NamesTheDeckAndPutsTheErrorFirst)
 
 } // namespace
 } // namespace qh::apptest
+
+namespace qh::apptest {
+namespace {
+
+// A session retired by a switch goes with the model even when the loop never ran again.
+TEST_F(AppDeckTest, RetiredSessionsGoBeforeTheModel)
+{
+    QPointer<ProjectSession> retired = app->session();
+    ASSERT_TRUE(app->open(other));
+    ASSERT_FALSE(retired.isNull());
+    EXPECT_TRUE(retired->isDiscarded());
+    app.reset();
+    EXPECT_TRUE(retired.isNull());
+}
+
+} // namespace
+} // namespace qh::apptest

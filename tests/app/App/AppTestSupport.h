@@ -104,8 +104,8 @@ protected:
         }
     }
 
-    void breakWrites() const { sessiontest::SessionTest::breakWritesOf(libraryPath()); }
-    void mendWrites() const { sessiontest::SessionTest::mendWritesOf(libraryPath()); }
+    void breakWrites() const { sessiontest::breakWritesOf(libraryPath()); }
+    void mendWrites() const { sessiontest::mendWritesOf(libraryPath()); }
 
     QTemporaryDir folder;
     QByteArray previousLibrary;

@@ -69,6 +69,28 @@ public:
     std::shared_ptr<const AIProvider> provider = std::make_shared<MockProvider>();
 };
 
+// Makes every write of the library at path fail, through a connection of its own.
+inline void breakWritesOf(const QString& path)
+{
+    storetest::execOn(path,
+        "CREATE TRIGGER no_project_insert BEFORE INSERT ON projects BEGIN SELECT RAISE(ABORT, 'disk "
+        "full'); END;"
+        "CREATE TRIGGER no_project_update BEFORE UPDATE ON projects BEGIN SELECT RAISE(ABORT, 'disk "
+        "full'); END;"
+        "CREATE TRIGGER no_card_insert BEFORE INSERT ON cards BEGIN SELECT RAISE(ABORT, 'disk full'); "
+        "END;"
+        "CREATE TRIGGER no_card_update BEFORE UPDATE ON cards BEGIN SELECT RAISE(ABORT, 'disk full'); "
+        "END;"
+        "CREATE TRIGGER no_card_delete BEFORE DELETE ON cards BEGIN SELECT RAISE(ABORT, 'disk full'); "
+        "END;");
+}
+inline void mendWritesOf(const QString& path)
+{
+    storetest::execOn(path,
+        "DROP TRIGGER no_project_insert; DROP TRIGGER no_project_update; DROP TRIGGER no_card_insert;"
+        "DROP TRIGGER no_card_update; DROP TRIGGER no_card_delete;");
+}
+
 // A session over a real library file in a temporary folder, on a clock moved by hand.
 class SessionTest : public ::testing::Test {
 protected:
@@ -118,30 +140,6 @@ protected:
     void breakWrites() const { breakWritesOf(libraryPath()); }
     void mendWrites() const { mendWritesOf(libraryPath()); }
 
-public:
-    // Makes every write of the library at path fail, through a connection of its own.
-    static void breakWritesOf(const QString& path)
-    {
-        storetest::execOn(path,
-            "CREATE TRIGGER no_project_insert BEFORE INSERT ON projects BEGIN SELECT RAISE(ABORT, 'disk "
-            "full'); END;"
-            "CREATE TRIGGER no_project_update BEFORE UPDATE ON projects BEGIN SELECT RAISE(ABORT, 'disk "
-            "full'); END;"
-            "CREATE TRIGGER no_card_insert BEFORE INSERT ON cards BEGIN SELECT RAISE(ABORT, 'disk full'); "
-            "END;"
-            "CREATE TRIGGER no_card_update BEFORE UPDATE ON cards BEGIN SELECT RAISE(ABORT, 'disk full'); "
-            "END;"
-            "CREATE TRIGGER no_card_delete BEFORE DELETE ON cards BEGIN SELECT RAISE(ABORT, 'disk full'); "
-            "END;");
-    }
-    static void mendWritesOf(const QString& path)
-    {
-        storetest::execOn(path,
-            "DROP TRIGGER no_project_insert; DROP TRIGGER no_project_update; DROP TRIGGER no_card_insert;"
-            "DROP TRIGGER no_card_update; DROP TRIGGER no_card_delete;");
-    }
-
-protected:
     QString libraryPath() const { return folder.filePath("Library.sqlite"); }
 
     QTemporaryDir folder;
