@@ -3,6 +3,7 @@
 #include "Session/ProjectSession.h"
 #include "Store/Exchange.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 namespace qh::apptest {
@@ -253,6 +254,51 @@ TEST_F(AppDeckTest, RetiredSessionsGoBeforeTheModel)
     EXPECT_TRUE(retired->isDiscarded());
     app.reset();
     EXPECT_TRUE(retired.isNull());
+}
+
+} // namespace
+} // namespace qh::apptest
+
+namespace qh::apptest {
+namespace {
+
+TEST_F(AppDeckTest, OpeningByIdRevealsTheFocusCard)
+{
+    const QUuid tripCard = trip.sortedCards().value(1).id;
+    app->open(trip.id, tripCard);
+    EXPECT_EQ(app->session()->focusID(), tripCard);
+
+    const QUuid otherCard = other.sortedCards().value(2).id;
+    app->open(other.id, otherCard);
+    EXPECT_NE(app->session()->focusID(), otherCard);
+    QElapsedTimer waited;
+    waited.start();
+    while (app->session()->focusID() != otherCard && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(app->session()->focusID(), otherCard);
+    EXPECT_GE(waited.elapsed(), AppModel::revealDelayMs - 20);
+}
+
+// The import is stored before switching, so staying on a deck whose save fails keeps it
+// in the list, unopened and unannounced.
+TEST_F(AppDeckTest, ImportingWhileStayingOnAnUnsavableDeckOnlyStoresIt)
+{
+    editOpenDeck();
+    storetest::execOn(libraryPath(),
+        "CREATE TRIGGER no_project_update BEFORE UPDATE ON projects BEGIN SELECT RAISE(ABORT, 'disk full'); "
+        "END;");
+    const QString path = folder.filePath("Shared.quillhaven");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*Exchange::encode(settledDeck("Shared")));
+    }
+    prompts.answers = { [] { return Choice::Stay; } };
+    app->importDeck(path);
+    EXPECT_EQ(prompts.questions, 1);
+    EXPECT_EQ(app->session()->project().id, trip.id);
+    EXPECT_EQ(app->summaries().size(), 3);
+    EXPECT_NE(noticeText(), "Imported “Shared”");
 }
 
 } // namespace
