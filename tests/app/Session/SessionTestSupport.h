@@ -69,6 +69,28 @@ public:
     std::shared_ptr<const AIProvider> provider = std::make_shared<MockProvider>();
 };
 
+// Makes every write of the library at path fail, through a connection of its own.
+inline void breakWritesOf(const QString& path)
+{
+    storetest::execOn(path,
+        "CREATE TRIGGER no_project_insert BEFORE INSERT ON projects BEGIN SELECT RAISE(ABORT, 'disk "
+        "full'); END;"
+        "CREATE TRIGGER no_project_update BEFORE UPDATE ON projects BEGIN SELECT RAISE(ABORT, 'disk "
+        "full'); END;"
+        "CREATE TRIGGER no_card_insert BEFORE INSERT ON cards BEGIN SELECT RAISE(ABORT, 'disk full'); "
+        "END;"
+        "CREATE TRIGGER no_card_update BEFORE UPDATE ON cards BEGIN SELECT RAISE(ABORT, 'disk full'); "
+        "END;"
+        "CREATE TRIGGER no_card_delete BEFORE DELETE ON cards BEGIN SELECT RAISE(ABORT, 'disk full'); "
+        "END;");
+}
+inline void mendWritesOf(const QString& path)
+{
+    storetest::execOn(path,
+        "DROP TRIGGER no_project_insert; DROP TRIGGER no_project_update; DROP TRIGGER no_card_insert;"
+        "DROP TRIGGER no_card_update; DROP TRIGGER no_card_delete;");
+}
+
 // A session over a real library file in a temporary folder, on a clock moved by hand.
 class SessionTest : public ::testing::Test {
 protected:
@@ -115,26 +137,8 @@ protected:
     std::optional<Project> stored(const QUuid& id) { return store->load(id); }
 
     // Makes every write of the library fail, through a connection of its own.
-    void breakWrites() const
-    {
-        storetest::execOn(libraryPath(),
-            "CREATE TRIGGER no_project_insert BEFORE INSERT ON projects BEGIN SELECT RAISE(ABORT, 'disk "
-            "full'); END;"
-            "CREATE TRIGGER no_project_update BEFORE UPDATE ON projects BEGIN SELECT RAISE(ABORT, 'disk "
-            "full'); END;"
-            "CREATE TRIGGER no_card_insert BEFORE INSERT ON cards BEGIN SELECT RAISE(ABORT, 'disk full'); "
-            "END;"
-            "CREATE TRIGGER no_card_update BEFORE UPDATE ON cards BEGIN SELECT RAISE(ABORT, 'disk full'); "
-            "END;"
-            "CREATE TRIGGER no_card_delete BEFORE DELETE ON cards BEGIN SELECT RAISE(ABORT, 'disk full'); "
-            "END;");
-    }
-    void mendWrites() const
-    {
-        storetest::execOn(libraryPath(),
-            "DROP TRIGGER no_project_insert; DROP TRIGGER no_project_update; DROP TRIGGER no_card_insert;"
-            "DROP TRIGGER no_card_update; DROP TRIGGER no_card_delete;");
-    }
+    void breakWrites() const { breakWritesOf(libraryPath()); }
+    void mendWrites() const { mendWritesOf(libraryPath()); }
 
     QString libraryPath() const { return folder.filePath("Library.sqlite"); }
 

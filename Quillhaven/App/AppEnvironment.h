@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace qh {
+
+class AppPrompts;
+class Keychain;
+class SessionClock;
+
+// What the application model is given by whoever makes it: where things live and the
+// services it talks to. The shell fills it at launch; tests point it at temporary files.
+struct AppEnvironment {
+    // Brand-export mode: the program writes its brand pictures and quits, on a library
+    // of its own that nothing else sees.
+    bool brandExport = false;
+    // The settings file; empty for the default.
+    QString settingsPath;
+    Keychain& keychain;
+    AppPrompts& prompts;
+    SessionClock& clock;
+
+    // The library file: a fresh temporary file in brand-export mode, else the path in
+    // QUILLHAVEN_LIBRARY, else the default library. Computed afresh on each call.
+    QString libraryPath() const;
+};
+
+} // namespace qh

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace qh {
+
+class ProjectSession;
+
+// What the application model asks of the person or the desktop: the question after a
+// failed save, the file panels, alerts and showing a folder. The shell answers with
+// dialogs; tests answer from a script. GUI thread only; every call may block.
+class AppPrompts {
+public:
+    // The answers to a save that failed before switching decks, in the alert's order.
+    enum class SaveFailureChoice { Stay, Retry, Export, Discard };
+
+    virtual ~AppPrompts() = default;
+
+    // The save-failure alert: its message for the deck's name, and its informative text
+    // for the session's save error (which may be missing).
+    static QString saveFailureMessage(const QString& deckName);
+    static QString saveFailureDetail(const std::optional<QString>& saveError);
+
+    // Asks what to do with the open deck whose save failed.
+    virtual SaveFailureChoice askSaveFailure(const ProjectSession& session) = 0;
+    // A place for an exported deck file, proposing `name`; nothing when cancelled.
+    virtual std::optional<QString> chooseExportFile(const QString& name) = 0;
+    // A deck file or plain JSON file to import; nothing when cancelled.
+    virtual std::optional<QString> chooseImportFile() = 0;
+    // A library backup, starting in `folder`; nothing when cancelled.
+    virtual std::optional<QString> chooseBackup(const QString& folder) = 0;
+    // A modal alert for a failure the person must see at once.
+    virtual void showError(const QString& text) = 0;
+    // Opens the desktop's file manager on `folder`, with nothing selected.
+    virtual void showFolder(const QString& folder) = 0;
+};
+
+} // namespace qh

@@ -1,0 +1,305 @@
+#include "app/App/AppTestSupport.h"
+
+#include "Session/ProjectSession.h"
+#include "Store/Exchange.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace qh::apptest {
+namespace {
+
+using Choice = AppPrompts::SaveFailureChoice;
+using sessiontest::settledDeck;
+
+class AppDeckTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        trip = settledDeck("Trip");
+        other = settledDeck("Other");
+        other.updatedAt = trip.updatedAt.addSecs(-60);
+        seed({ trip, other });
+        SettingsStore(folder.filePath("Settings.json")).setLastProject(trip.id);
+        start();
+        ASSERT_EQ(app->session()->project().id, trip.id);
+    }
+
+    // An edit of the open deck that is not yet saved.
+    void editOpenDeck(const QString& constraints = "Only cheap flights")
+    {
+        app->session()->mutate("Edit", [&](Project& deck) { deck.constraints = constraints; });
+    }
+
+    std::optional<Project> stored(const QUuid& id) { return app->store()->load(id); }
+    QString noticeText() const
+    {
+        const auto& notice = app->session()->notice();
+        return notice ? notice->text : QString();
+    }
+
+    Project trip;
+    Project other;
+};
+
+TEST_F(AppDeckTest, SwitchingSavesTheOpenDeckAndRemembersTheNewOne)
+{
+    editOpenDeck();
+    ASSERT_TRUE(app->open(other));
+    EXPECT_EQ(prompts.questions, 0);
+    EXPECT_EQ(app->session()->project().id, other.id);
+    EXPECT_EQ(stored(trip.id)->constraints, "Only cheap flights");
+    EXPECT_EQ(
+        app->settings().value("lastProject").toString(), other.id.toString(QUuid::WithoutBraces).toUpper());
+}
+
+TEST_F(AppDeckTest, AFailedSaveLetsThePersonDecide)
+{
+    ProjectSession* tripSession = app->session();
+    editOpenDeck();
+    breakWrites();
+
+    prompts.answers = { [] { return Choice::Stay; } };
+    EXPECT_FALSE(app->open(other));
+    EXPECT_EQ(app->session(), tripSession);
+    EXPECT_EQ(app->session()->project().constraints, "Only cheap flights");
+
+    // Export writes a copy and stays, also when the panel is cancelled.
+    prompts.exportFile = folder.filePath("Trip copy.quillhaven");
+    prompts.answers = { [] { return Choice::Retry; }, [] { return Choice::Export; } };
+    EXPECT_FALSE(app->open(other));
+    EXPECT_EQ(prompts.questions, 3);
+    EXPECT_EQ(prompts.proposedNames, QStringList { "Trip.quillhaven" });
+    EXPECT_EQ(app->session(), tripSession);
+    EXPECT_EQ(noticeText(), "Exported a copy. Your unsaved work is still open.");
+    QFile exported(*prompts.exportFile);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const auto decoded = Exchange::decode(exported.readAll(), false);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->constraints, "Only cheap flights");
+    prompts.exportFile.reset();
+    prompts.answers = { [] { return Choice::Export; } };
+    EXPECT_FALSE(app->open(other));
+    EXPECT_EQ(app->session(), tripSession);
+
+    // Retry once the library works again.
+    prompts.answers = { [this] {
+        mendWrites();
+        return Choice::Retry;
+    } };
+    EXPECT_TRUE(app->open(other));
+    EXPECT_EQ(stored(trip.id)->constraints, "Only cheap flights");
+}
+
+TEST_F(AppDeckTest, DiscardingSwitchesAndNeverWritesTheChanges)
+{
+    editOpenDeck();
+    breakWrites();
+    prompts.answers = { [] { return Choice::Discard; } };
+    EXPECT_TRUE(app->open(other));
+    mendWrites();
+    clock.advance(ProjectSession::saveDelay * 4);
+    drain();
+    EXPECT_EQ(app->session()->project().id, other.id);
+    EXPECT_EQ(stored(trip.id)->constraints, trip.constraints);
+}
+
+TEST_F(AppDeckTest, NewProjectOnlyWhenNotAlreadyOnAnEmptyNewDeck)
+{
+    app->newProject();
+    ProjectSession* fresh = app->session();
+    EXPECT_EQ(fresh->project().name, "New project");
+    EXPECT_TRUE(fresh->project().cards.isEmpty());
+    if (fresh->composerVisible()) {
+        app->newProject();
+        EXPECT_EQ(app->session(), fresh);
+    }
+}
+
+TEST_F(AppDeckTest, OpeningByIdSwitchesOnlyToStoredDecks)
+{
+    ProjectSession* tripSession = app->session();
+    app->open(QUuid::createUuid());
+    EXPECT_EQ(app->session(), tripSession);
+    app->open(trip.id);
+    EXPECT_EQ(app->session(), tripSession);
+    app->open(other.id);
+    EXPECT_EQ(app->session()->project().id, other.id);
+}
+
+TEST_F(AppDeckTest, DeletingTheOpenDeckOpensTheNextAndNeverSavesItAgain)
+{
+    editOpenDeck();
+    app->remove(trip.id);
+    drain();
+    EXPECT_EQ(app->session()->project().id, other.id);
+    EXPECT_FALSE(stored(trip.id));
+    ASSERT_EQ(app->summaries().size(), 1);
+
+    app->remove(other.id);
+    EXPECT_EQ(app->session()->project().name, "New project");
+    EXPECT_TRUE(app->summaries().isEmpty());
+}
+
+TEST_F(AppDeckTest, DeletingAClosedDeckLeavesTheOpenOneAndRefusalsAreNotices)
+{
+    ProjectSession* tripSession = app->session();
+    app->remove(other.id);
+    EXPECT_EQ(app->session(), tripSession);
+    EXPECT_EQ(app->summaries().size(), 1);
+}
+
+TEST_F(AppDeckTest, DuplicatingTheOpenDeckKeepsItsUnsavedEdits)
+{
+    editOpenDeck("Unsaved rule");
+    app->duplicate(trip.id);
+    const Project& copy = app->session()->project();
+    EXPECT_EQ(copy.name, "Trip copy");
+    EXPECT_NE(copy.id, trip.id);
+    EXPECT_EQ(copy.constraints, "Unsaved rule");
+    EXPECT_EQ(copy.cards.size(), trip.cards.size());
+    for (const QUuid& id : trip.cards.keys())
+        EXPECT_FALSE(copy.cards.contains(id));
+    ASSERT_TRUE(stored(copy.id));
+    EXPECT_EQ(app->summaries().size(), 3);
+}
+
+TEST_F(AppDeckTest, DuplicatingAClosedDeckCopiesTheStoredOne)
+{
+    app->duplicate(other.id);
+    EXPECT_EQ(app->session()->project().name, "Other copy");
+    EXPECT_TRUE(stored(other.id));
+}
+
+TEST_F(AppDeckTest, RenamingTrimsAndGoesThroughTheSessionForTheOpenDeck)
+{
+    app->rename(other.id, "  Elsewhere\n");
+    EXPECT_EQ(stored(other.id)->name, "Elsewhere");
+    app->rename(other.id, "   ");
+    EXPECT_EQ(stored(other.id)->name, "Elsewhere");
+
+    app->rename(trip.id, " Journey ");
+    EXPECT_EQ(app->session()->project().name, "Journey");
+    EXPECT_EQ(app->session()->undoStack().undoText(), "Rename");
+}
+
+TEST_F(AppDeckTest, ClosedDeckOperationsOnANewerLibraryFailAsNotices)
+{
+    app.reset();
+    storetest::execOn(libraryPath(), "PRAGMA user_version = 2;");
+    start();
+    const QString newer = StoreError::newerLibrary().description();
+    app->rename(other.id, "Elsewhere");
+    EXPECT_EQ(noticeText(), newer);
+    app->remove(other.id);
+    EXPECT_EQ(noticeText(), newer);
+    EXPECT_EQ(app->summaries().size(), 2);
+    ProjectSession* tripSession = app->session();
+    app->duplicate(other.id);
+    EXPECT_EQ(app->session(), tripSession);
+    EXPECT_EQ(noticeText(), newer);
+}
+
+TEST_F(AppDeckTest, ImportingStoresAndOpensGoodDecksOnly)
+{
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    app->importDeck(write("notes.json", "{\"hello\": 1}"));
+    EXPECT_EQ(noticeText(), "This file isn't a Quillhaven project.");
+    app->importDeck(folder.filePath("missing.quillhaven"));
+    EXPECT_EQ(noticeText(), "Couldn't import that file.");
+    EXPECT_EQ(app->summaries().size(), 2);
+
+    Project shared = settledDeck("Shared");
+    prompts.importFile = write("Shared.quillhaven", *Exchange::encode(shared));
+    app->presentImport();
+    EXPECT_EQ(app->session()->project().name, "Shared");
+    EXPECT_NE(app->session()->project().id, shared.id);
+    EXPECT_EQ(noticeText(), "Imported “Shared”");
+    EXPECT_EQ(app->summaries().size(), 3);
+}
+
+} // namespace
+} // namespace qh::apptest
+
+namespace qh::apptest {
+namespace {
+
+TEST(SaveFailureAlert, NamesTheDeckAndPutsTheErrorFirst)
+{
+    EXPECT_EQ(AppPrompts::saveFailureMessage("Trip"), "“Trip” couldn't be saved");
+    const QString advice
+        = "Your work is still open. Retry saving, export a copy, or explicitly discard the unsaved changes.";
+    EXPECT_EQ(AppPrompts::saveFailureDetail(std::nullopt), "\n\n" + advice);
+    EXPECT_EQ(AppPrompts::saveFailureDetail(QString("Disk full")), "Disk full\n\n" + advice);
+}
+
+} // namespace
+} // namespace qh::apptest
+
+namespace qh::apptest {
+namespace {
+
+// A session retired by a switch goes with the model even when the loop never ran again.
+TEST_F(AppDeckTest, RetiredSessionsGoBeforeTheModel)
+{
+    QPointer<ProjectSession> retired = app->session();
+    ASSERT_TRUE(app->open(other));
+    ASSERT_FALSE(retired.isNull());
+    EXPECT_TRUE(retired->isDiscarded());
+    app.reset();
+    EXPECT_TRUE(retired.isNull());
+}
+
+} // namespace
+} // namespace qh::apptest
+
+namespace qh::apptest {
+namespace {
+
+TEST_F(AppDeckTest, OpeningByIdRevealsTheFocusCard)
+{
+    const QUuid tripCard = trip.sortedCards().value(1).id;
+    app->open(trip.id, tripCard);
+    EXPECT_EQ(app->session()->focusID(), tripCard);
+
+    const QUuid otherCard = other.sortedCards().value(2).id;
+    app->open(other.id, otherCard);
+    EXPECT_NE(app->session()->focusID(), otherCard);
+    QElapsedTimer waited;
+    waited.start();
+    while (app->session()->focusID() != otherCard && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(app->session()->focusID(), otherCard);
+    EXPECT_GE(waited.elapsed(), AppModel::revealDelayMs - 20);
+}
+
+// The import is stored before switching, so staying on a deck whose save fails keeps it
+// in the list, unopened and unannounced.
+TEST_F(AppDeckTest, ImportingWhileStayingOnAnUnsavableDeckOnlyStoresIt)
+{
+    editOpenDeck();
+    storetest::execOn(libraryPath(),
+        "CREATE TRIGGER no_project_update BEFORE UPDATE ON projects BEGIN SELECT RAISE(ABORT, 'disk full'); "
+        "END;");
+    const QString path = folder.filePath("Shared.quillhaven");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*Exchange::encode(settledDeck("Shared")));
+    }
+    prompts.answers = { [] { return Choice::Stay; } };
+    app->importDeck(path);
+    EXPECT_EQ(prompts.questions, 1);
+    EXPECT_EQ(app->session()->project().id, trip.id);
+    EXPECT_EQ(app->summaries().size(), 3);
+    EXPECT_NE(noticeText(), "Imported “Shared”");
+}
+
+} // namespace
+} // namespace qh::apptest

@@ -1,0 +1,260 @@
+#include "App/LibraryFiles.h"
+
+#include "app/App/AppTestSupport.h"
+
+#include "Session/ProjectSession.h"
+#include "Store/LibraryBackups.h"
+
+#include "core/Store/StoreTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace qh::apptest {
+namespace {
+
+using sessiontest::settledDeck;
+
+QStringList setAside(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryList({ pattern }, QDir::Files, QDir::Name);
+}
+
+TEST_F(AppTest, StartUpOpensTheRightDeckOrSaysWhyItCant)
+{
+    const Project older = settledDeck("Older");
+    Project newer = settledDeck("Newer");
+    newer.updatedAt = older.updatedAt.addSecs(60);
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        QString openDeck; // empty: no session
+        QString errorStart;
+    };
+    const std::vector<Case> cases = {
+        { "empty library", [] {}, "New project", {} },
+        { "remembered deck",
+            [&] {
+                seed({ older, newer });
+                SettingsStore(folder.filePath("Settings.json")).setLastProject(older.id);
+            },
+            "Older", {} },
+        { "remembered deck in lower case",
+            [&] {
+                seed({ older, newer });
+                SettingsStore(folder.filePath("Settings.json"))
+                    .set("lastProject", older.id.toString(QUuid::WithoutBraces).toLower());
+            },
+            "Older", {} },
+        { "remembered deck deleted",
+            [&] {
+                seed({ older, newer });
+                SettingsStore(folder.filePath("Settings.json")).setLastProject(QUuid::createUuid());
+            },
+            "Newer", {} },
+        { "damaged",
+            [&] {
+                seed({ older });
+                storetest::execOn(libraryPath(), "PRAGMA foreign_keys = OFF; DELETE FROM projects;");
+            },
+            {}, "The library failed its integrity check. Your original library is preserved." },
+        { "newer schema",
+            [&] {
+                seed({ older });
+                storetest::execOn(libraryPath(), "PRAGMA user_version = 2;");
+            },
+            "Older", {} },
+        { "library path a directory", [&] { QDir(folder.path()).mkdir("Library.sqlite"); }, {},
+            "Couldn't open the library: " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.reset();
+        QDir(folder.path()).removeRecursively();
+        QDir().mkpath(folder.path());
+        c.prepare();
+        AppModel& model = start();
+        if (c.openDeck.isEmpty()) {
+            ASSERT_TRUE(model.storeError());
+            EXPECT_TRUE(model.storeError()->startsWith(c.errorStart)) << model.storeError()->toStdString();
+            EXPECT_EQ(model.store(), nullptr);
+            EXPECT_EQ(model.session(), nullptr);
+            EXPECT_TRUE(model.summaries().isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(model.storeError());
+        ASSERT_NE(model.session(), nullptr);
+        EXPECT_EQ(model.session()->project().name, c.openDeck);
+        const QString stored = model.settings().value("lastProject").toString();
+        EXPECT_EQ(stored, model.session()->project().id.toString(QUuid::WithoutBraces).toUpper());
+        // The dealer lenses live beside the library.
+        EXPECT_EQ(QFileInfo(model.dealers().path()).absolutePath(), QFileInfo(libraryPath()).absolutePath());
+    }
+}
+
+TEST_F(AppTest, BrandExportUsesAFreshLibraryButTheDealersOfTheConfiguredOne)
+{
+    seed({ settledDeck("Mine") });
+    AppModel& first = start(true);
+    const QString firstPath = first.libraryPath();
+    EXPECT_NE(firstPath, libraryPath());
+    EXPECT_TRUE(firstPath.startsWith(QDir::tempPath()));
+    ASSERT_NE(first.session(), nullptr);
+    EXPECT_EQ(first.session()->project().name, "New project");
+    EXPECT_EQ(QFileInfo(first.dealers().path()).absolutePath(), QFileInfo(libraryPath()).absolutePath());
+    EXPECT_NE(start(true).libraryPath(), firstPath);
+    LibraryFiles::removeAll(firstPath);
+    LibraryFiles::removeAll(app->libraryPath());
+}
+
+TEST_F(AppTest, TryAgainReplacesTheSentenceOrOpensTheLibrary)
+{
+    QDir(folder.path()).mkdir("Library.sqlite");
+    AppModel& model = start();
+    ASSERT_TRUE(model.storeError());
+    model.retryLibrary();
+    EXPECT_TRUE(model.storeError());
+    EXPECT_EQ(model.session(), nullptr);
+
+    QDir(folder.path()).rmdir("Library.sqlite");
+    model.retryLibrary();
+    EXPECT_FALSE(model.storeError());
+    ASSERT_NE(model.session(), nullptr);
+    EXPECT_EQ(model.session()->project().name, "New project");
+}
+
+TEST_F(AppTest, NewLibrarySetsTheOldFilesAsideAsOne)
+{
+    for (const bool companions : { false, true }) {
+        SCOPED_TRACE(companions ? "with companions" : "alone");
+        app.reset();
+        QDir(folder.path()).removeRecursively();
+        QDir().mkpath(folder.path());
+        const auto write = [&](const QString& path, const QByteArray& bytes) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        write(libraryPath(), QByteArray("not a database").repeated(100));
+        AppModel& model = start();
+        ASSERT_TRUE(model.storeError());
+        if (companions) {
+            write(libraryPath() + "-wal", "log");
+            write(libraryPath() + "-shm", "index");
+        }
+        model.startNewLibrary();
+
+        EXPECT_FALSE(model.storeError());
+        ASSERT_NE(model.session(), nullptr);
+        EXPECT_EQ(model.session()->project().name, "New project");
+        const QStringList aside = setAside(folder.path(), "Library (set aside *");
+        ASSERT_EQ(aside.size(), companions ? 3 : 1) << aside.join(", ").toStdString();
+        EXPECT_TRUE(QRegularExpression(
+            R"(^Library \(set aside \d{4}-\d\d-\d\d at \d\d\.\d\d\.\d\d-[0-9A-F-]{36}\)\.sqlite$)")
+                        .match(aside.first())
+                        .hasMatch())
+            << aside.first().toStdString();
+        if (companions) {
+            EXPECT_EQ(aside.at(1), aside.first() + "-shm");
+            EXPECT_EQ(aside.at(2), aside.first() + "-wal");
+        }
+    }
+}
+
+// A database set aside without its log would lose the writes the log holds; when a
+// companion can't follow, what moved goes back.
+TEST_F(AppTest, MovingALibraryAsideIsAllOrNothing)
+{
+    const QString target = folder.filePath("Aside.sqlite");
+    for (const QString& suffix : LibraryFiles::suffixes()) {
+        QFile file(libraryPath() + suffix);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(suffix.toUtf8() + "data");
+    }
+    QFile blocker(target + "-wal");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const auto moved = LibraryFiles::moveAside(libraryPath(), target);
+    EXPECT_FALSE(moved);
+    for (const QString& suffix : LibraryFiles::suffixes())
+        EXPECT_TRUE(QFile::exists(libraryPath() + suffix)) << suffix.toStdString();
+    EXPECT_FALSE(QFile::exists(target));
+
+    QFile::remove(target + "-wal");
+    EXPECT_TRUE(LibraryFiles::moveAside(libraryPath(), target));
+    for (const QString& suffix : LibraryFiles::suffixes()) {
+        EXPECT_FALSE(QFile::exists(libraryPath() + suffix));
+        EXPECT_TRUE(QFile::exists(target + suffix));
+    }
+}
+
+TEST_F(AppTest, RestoringABackupChecksItAndSetsTheLibraryAside)
+{
+    const QString backups = folder.filePath("Saved");
+    QDir().mkpath(backups);
+    const QString good = backups + "/good.sqlite";
+    const QString newer = backups + "/newer.sqlite";
+    const QString damaged = backups + "/damaged.sqlite";
+    {
+        auto store = ProjectStore::open(good);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE((*store)->save(settledDeck("Restored")));
+    }
+    storetest::execOn(good, "PRAGMA wal_checkpoint(TRUNCATE);");
+    QFile::copy(good, newer);
+    storetest::execOn(newer, "PRAGMA user_version = 2;");
+    QFile::copy(good, damaged);
+    storetest::execOn(damaged, "PRAGMA foreign_keys = OFF; DELETE FROM projects;");
+
+    struct Case {
+        QString backup;
+        QString errorStart; // empty: restored
+    };
+    const std::vector<Case> cases = {
+        { newer, "Couldn't restore the backup: This library was saved by a newer version of Quillhaven." },
+        { damaged, "Couldn't restore the backup: The library failed its integrity check." },
+        { good, {} },
+    };
+    QDir(folder.path()).mkdir("Library.sqlite");
+    AppModel& model = start();
+    ASSERT_TRUE(model.storeError());
+    QDir(folder.path()).rmdir("Library.sqlite");
+    {
+        QFile notALibrary(libraryPath());
+        ASSERT_TRUE(notALibrary.open(QIODevice::WriteOnly));
+        notALibrary.write(QByteArray("not a database").repeated(100));
+    }
+    model.retryLibrary();
+    ASSERT_TRUE(model.storeError());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.backup.toStdString());
+        prompts.backup = c.backup;
+        model.restoreLibraryBackup();
+        // The staging copy and its backups go in every case.
+        EXPECT_TRUE(setAside(folder.path(), "Restore-*").isEmpty());
+        EXPECT_TRUE(QDir(folder.path()).entryList({ "Restore-*" }, QDir::Dirs).isEmpty());
+        if (!c.errorStart.isEmpty()) {
+            ASSERT_TRUE(model.storeError());
+            EXPECT_TRUE(model.storeError()->startsWith(c.errorStart)) << model.storeError()->toStdString();
+            continue;
+        }
+        EXPECT_FALSE(model.storeError());
+        ASSERT_NE(model.session(), nullptr);
+        EXPECT_EQ(model.session()->project().name, "Restored");
+        EXPECT_EQ(setAside(folder.path(), "Library (before restore *").size(), 1);
+    }
+    EXPECT_EQ(prompts.backupFolders.value(0), LibraryBackups::directoryFor(libraryPath()));
+}
+
+TEST_F(AppTest, ShowsTheBackupsFolderOfTheLibrary)
+{
+    AppModel& model = start();
+    model.revealBackups();
+    EXPECT_EQ(prompts.shownFolders, QStringList { model.store()->backupDirectory() });
+}
+
+} // namespace
+} // namespace qh::apptest

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "App/AppModel.h"
+#include "App/AppPrompts.h"
+#include "App/DealerStore.h"
+#include "App/SettingsStore.h"
+#include "Session/ManualClock.h"
+#include "Store/KeychainInMemory.h"
+#include "Store/ProjectStore.h"
+
+#include "app/Session/SessionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+
+namespace qh::apptest {
+
+// Answers from a script: each save-failure question takes the next answer, which may
+// first change the world (mend the library, say); panels answer with what is queued.
+class ScriptedPrompts final : public AppPrompts {
+public:
+    SaveFailureChoice askSaveFailure(const ProjectSession&) override
+    {
+        ++questions;
+        if (answers.empty())
+            return SaveFailureChoice::Stay;
+        auto next = std::move(answers.front());
+        answers.pop_front();
+        return next();
+    }
+    std::optional<QString> chooseExportFile(const QString& name) override
+    {
+        proposedNames.append(name);
+        return exportFile;
+    }
+    std::optional<QString> chooseImportFile() override { return importFile; }
+    std::optional<QString> chooseBackup(const QString& folder) override
+    {
+        backupFolders.append(folder);
+        return backup;
+    }
+    void showError(const QString& text) override { errors.append(text); }
+    void showFolder(const QString& folder) override { shownFolders.append(folder); }
+
+    std::deque<std::function<SaveFailureChoice()>> answers;
+    int questions = 0;
+    std::optional<QString> exportFile;
+    std::optional<QString> importFile;
+    std::optional<QString> backup;
+    QStringList proposedNames;
+    QStringList backupFolders;
+    QStringList errors;
+    QStringList shownFolders;
+};
+
+// An application model over a library in a temporary folder, named by
+// QUILLHAVEN_LIBRARY, with its settings beside it.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        previousLibrary = qgetenv("QUILLHAVEN_LIBRARY");
+        qputenv("QUILLHAVEN_LIBRARY", libraryPath().toUtf8());
+    }
+    void TearDown() override
+    {
+        app.reset();
+        QCoreApplication::processEvents();
+        qputenv("QUILLHAVEN_LIBRARY", previousLibrary);
+    }
+
+    QString libraryPath() const { return folder.filePath("Library.sqlite"); }
+
+    AppModel& start(bool brandExport = false)
+    {
+        app.reset();
+        app = std::make_unique<AppModel>(
+            AppEnvironment { brandExport, folder.filePath("Settings.json"), keychain, prompts, clock });
+        return *app;
+    }
+
+    // Stores decks straight into the library, before the model opens it.
+    void seed(const QList<Project>& decks)
+    {
+        auto store = ProjectStore::open(libraryPath());
+        ASSERT_TRUE(store);
+        for (const Project& deck : decks)
+            ASSERT_TRUE((*store)->save(deck));
+    }
+
+    // Lets queued saves and their completions finish.
+    void drain()
+    {
+        for (int round = 0; round < 4; ++round) {
+            if (app && app->store())
+                app->store()->summaries();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void breakWrites() const { sessiontest::breakWritesOf(libraryPath()); }
+    void mendWrites() const { sessiontest::mendWritesOf(libraryPath()); }
+
+    QTemporaryDir folder;
+    QByteArray previousLibrary;
+    KeychainInMemory keychain;
+    ScriptedPrompts prompts;
+    ManualClock clock;
+    std::unique_ptr<AppModel> app;
+};
+
+} // namespace qh::apptest
