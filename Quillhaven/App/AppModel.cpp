@@ -183,6 +183,9 @@ void AppModel::retryLibrary()
 
 void AppModel::startNewLibrary()
 {
+    // Offered only on the library-problem screen: a library that is open is never moved.
+    if (m_store)
+        return;
     const QFileInfo library(m_libraryPath);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd 'at' HH.mm.ss"));
     const QString target = library.dir().filePath(

@@ -162,6 +162,16 @@ TEST_F(AppTest, NewLibrarySetsTheOldFilesAsideAsOne)
     }
 }
 
+TEST_F(AppTest, AnOpenLibraryIsNeverSetAside)
+{
+    AppModel& model = start();
+    ASSERT_FALSE(model.storeError());
+    model.startNewLibrary();
+    EXPECT_TRUE(setAside(folder.path(), "Library (set aside *").isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(libraryPath()));
+    EXPECT_FALSE(model.storeError());
+}
+
 // A database set aside without its log would lose the writes the log holds; when a
 // companion can't follow, what moved goes back.
 TEST_F(AppTest, MovingALibraryAsideIsAllOrNothing)
