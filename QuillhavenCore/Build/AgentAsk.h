@@ -69,4 +69,9 @@ inline AgentAsk AgentAsk::make(Kind kind, const QUuid& runID, AgentKind agent, s
     return ask;
 }
 
+// Compiled once, in AgentAskCodec.cpp.
+template<>
+struct JsonCodec<AgentAsk> : JsonCodecCompiledOnce<AgentAsk> {
+};
+
 } // namespace qh

@@ -134,4 +134,9 @@ struct EnumCodec<BuildRun::Status>
     : TolerantEnumCodec<BuildRun::Status, buildRunStatusWords, BuildRun::Status::Stopped> {
 };
 
+// Compiled once, in BuildRunCodec.cpp.
+template<>
+struct JsonCodec<BuildRun> : JsonCodecCompiledOnce<BuildRun> {
+};
+
 } // namespace qh

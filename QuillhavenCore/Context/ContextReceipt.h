@@ -49,4 +49,9 @@ struct ContextReceipt {
     }
 };
 
+// Compiled once, in ContextReceiptCodec.cpp.
+template<>
+struct JsonCodec<ContextReceipt> : JsonCodecCompiledOnce<ContextReceipt> {
+};
+
 } // namespace qh

@@ -52,4 +52,9 @@ struct WaypointState {
     }
 };
 
+// Compiled once, in WaypointStateCodec.cpp.
+template<>
+struct JsonCodec<WaypointState> : JsonCodecCompiledOnce<WaypointState> {
+};
+
 } // namespace qh

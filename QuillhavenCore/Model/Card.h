@@ -159,4 +159,9 @@ struct Card {
     }
 };
 
+// Compiled once, in CardCodec.cpp.
+template<>
+struct JsonCodec<Card> : JsonCodecCompiledOnce<Card> {
+};
+
 } // namespace qh

@@ -130,4 +130,9 @@ struct Project {
     }
 };
 
+// Compiled once, in ProjectCodec.cpp.
+template<>
+struct JsonCodec<Project> : JsonCodecCompiledOnce<Project> {
+};
+
 } // namespace qh

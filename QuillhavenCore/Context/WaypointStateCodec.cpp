@@ -1,0 +1,8 @@
+#include "Context/WaypointState.h"
+#include "Support/JsonCodecCompiledOnce.h"
+
+namespace qh {
+
+template struct JsonCodecCompiledOnce<WaypointState>;
+
+} // namespace qh
