@@ -73,5 +73,6 @@ inline AgentAsk AgentAsk::make(Kind kind, const QUuid& runID, AgentKind agent, s
 template<>
 struct JsonCodec<AgentAsk> : JsonCodecCompiledOnce<AgentAsk> {
 };
+extern template struct JsonCodecCompiledOnce<AgentAsk>;
 
 } // namespace qh

@@ -138,5 +138,6 @@ struct EnumCodec<BuildRun::Status>
 template<>
 struct JsonCodec<BuildRun> : JsonCodecCompiledOnce<BuildRun> {
 };
+extern template struct JsonCodecCompiledOnce<BuildRun>;
 
 } // namespace qh

@@ -53,5 +53,6 @@ struct ContextReceipt {
 template<>
 struct JsonCodec<ContextReceipt> : JsonCodecCompiledOnce<ContextReceipt> {
 };
+extern template struct JsonCodecCompiledOnce<ContextReceipt>;
 
 } // namespace qh

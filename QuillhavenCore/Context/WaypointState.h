@@ -56,5 +56,6 @@ struct WaypointState {
 template<>
 struct JsonCodec<WaypointState> : JsonCodecCompiledOnce<WaypointState> {
 };
+extern template struct JsonCodecCompiledOnce<WaypointState>;
 
 } // namespace qh

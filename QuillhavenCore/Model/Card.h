@@ -163,5 +163,6 @@ struct Card {
 template<>
 struct JsonCodec<Card> : JsonCodecCompiledOnce<Card> {
 };
+extern template struct JsonCodecCompiledOnce<Card>;
 
 } // namespace qh

@@ -134,5 +134,6 @@ struct Project {
 template<>
 struct JsonCodec<Project> : JsonCodecCompiledOnce<Project> {
 };
+extern template struct JsonCodecCompiledOnce<Project>;
 
 } // namespace qh

@@ -260,9 +260,11 @@ struct JsonCodec<T> : detail::RecordCodec<T> {
 //     template<>
 //     struct JsonCodec<Card> : JsonCodecCompiledOnce<Card> {
 //     };
+//     extern template struct JsonCodecCompiledOnce<Card>;
 // and its codec source includes "Support/JsonCodecCompiledOnce.h" and says
 //     template struct JsonCodecCompiledOnce<Card>;
-// The definitions live only there, so no other source can compile them again.
+// The definitions are seen only by codec sources, and the extern declaration keeps a
+// codec source from compiling another record's codec again (a deck's holds cards).
 template<class T>
 struct JsonCodecCompiledOnce {
     static QJsonValue write(const T& value, const JsonContext& context);
