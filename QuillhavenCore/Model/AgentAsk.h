@@ -69,4 +69,10 @@ inline AgentAsk AgentAsk::make(Kind kind, const QUuid& runID, AgentKind agent, s
     return ask;
 }
 
+// Compiled once, in AgentAskCodec.cpp.
+template<>
+struct JsonCodec<AgentAsk> : JsonCodecCompiledOnce<AgentAsk> {
+};
+extern template struct JsonCodecCompiledOnce<AgentAsk>;
+
 } // namespace qh

@@ -134,4 +134,10 @@ struct EnumCodec<BuildRun::Status>
     : TolerantEnumCodec<BuildRun::Status, buildRunStatusWords, BuildRun::Status::Stopped> {
 };
 
+// Compiled once, in BuildRunCodec.cpp.
+template<>
+struct JsonCodec<BuildRun> : JsonCodecCompiledOnce<BuildRun> {
+};
+extern template struct JsonCodecCompiledOnce<BuildRun>;
+
 } // namespace qh

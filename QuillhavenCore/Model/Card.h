@@ -159,4 +159,10 @@ struct Card {
     }
 };
 
+// Compiled once, in CardCodec.cpp.
+template<>
+struct JsonCodec<Card> : JsonCodecCompiledOnce<Card> {
+};
+extern template struct JsonCodecCompiledOnce<Card>;
+
 } // namespace qh

@@ -49,4 +49,10 @@ struct ContextReceipt {
     }
 };
 
+// Compiled once, in ContextReceiptCodec.cpp.
+template<>
+struct JsonCodec<ContextReceipt> : JsonCodecCompiledOnce<ContextReceipt> {
+};
+extern template struct JsonCodecCompiledOnce<ContextReceipt>;
+
 } // namespace qh

@@ -136,4 +136,10 @@ struct Project {
     }
 };
 
+// Compiled once, in ProjectCodec.cpp.
+template<>
+struct JsonCodec<Project> : JsonCodecCompiledOnce<Project> {
+};
+extern template struct JsonCodecCompiledOnce<Project>;
+
 } // namespace qh

@@ -52,4 +52,10 @@ struct WaypointState {
     }
 };
 
+// Compiled once, in WaypointStateCodec.cpp.
+template<>
+struct JsonCodec<WaypointState> : JsonCodecCompiledOnce<WaypointState> {
+};
+extern template struct JsonCodecCompiledOnce<WaypointState>;
+
 } // namespace qh

@@ -223,8 +223,11 @@ struct JsonCodec<UuidMap<T>> {
 
 namespace qh {
 
-template<detail::JsonRecord T>
-struct JsonCodec<T> {
+namespace detail {
+// What every record's codec does, through describe(). Small records use it inline; a
+// large one hides it behind JsonCodecCompiledOnce.
+template<class T>
+struct RecordCodec {
     static QJsonValue write(const T& value, const JsonContext& context)
     {
         QJsonObject object;
@@ -243,6 +246,29 @@ struct JsonCodec<T> {
         record.describe(reader);
         return record;
     }
+};
+} // namespace detail
+
+template<detail::JsonRecord T>
+struct JsonCodec<T> : detail::RecordCodec<T> {
+};
+
+// The codec of a large record, compiled once in a source of the record's own instead of
+// in every source that reads or writes one (in a source that holds cards, compiling
+// the card's codec took most of the time). The record's header declares, right after
+// the record:
+//     template<>
+//     struct JsonCodec<Card> : JsonCodecCompiledOnce<Card> {
+//     };
+//     extern template struct JsonCodecCompiledOnce<Card>;
+// and its codec source includes "Support/JsonCodecCompiledOnce.h" and says
+//     template struct JsonCodecCompiledOnce<Card>;
+// The definitions are seen only by codec sources, and the extern declaration keeps a
+// codec source from compiling another record's codec again (a deck's holds cards).
+template<class T>
+struct JsonCodecCompiledOnce {
+    static QJsonValue write(const T& value, const JsonContext& context);
+    static T read(const QJsonValue& value, const JsonContext& context);
 };
 
 } // namespace qh
