@@ -21,6 +21,8 @@ constexpr qreal shortest = 16; // the knob's least length
 OverlayScroller::OverlayScroller(QAbstractScrollArea* area, const QColor& color)
     : QWidget(area)
     , m_area(area)
+    , m_viewport(area->viewport())
+    , m_bar(area->verticalScrollBar())
     , m_color(color)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -28,11 +30,10 @@ OverlayScroller::OverlayScroller(QAbstractScrollArea* area, const QColor& color)
     m_linger.setSingleShot(true);
     m_linger.setInterval(lingering);
     connect(&m_linger, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    QScrollBar* bar = area->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, &OverlayScroller::scrolled);
-    connect(bar, &QScrollBar::rangeChanged, this, qOverload<>(&QWidget::update));
+    connect(m_bar, &QScrollBar::valueChanged, this, &OverlayScroller::scrolled);
+    connect(m_bar, &QScrollBar::rangeChanged, this, qOverload<>(&QWidget::update));
     area->installEventFilter(this);
-    area->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     place();
 }
 
@@ -44,12 +45,14 @@ void OverlayScroller::setColor(const QColor& color)
 
 bool OverlayScroller::shown() const
 {
-    return m_area->verticalScrollBar()->maximum() > 0 && (m_hovered || m_linger.isActive());
+    return m_bar && m_bar->maximum() > 0 && (m_hovered || m_linger.isActive());
 }
 
 void OverlayScroller::place()
 {
-    const QRect viewport = m_area->viewport()->geometry();
+    if (!m_viewport)
+        return;
+    const QRect viewport = m_viewport->geometry();
     setGeometry(viewport.right() + 1 - int(thickness) - 2 * inset, viewport.top(), int(thickness) + 2 * inset,
         viewport.height());
     raise();
@@ -63,7 +66,7 @@ void OverlayScroller::scrolled()
 
 bool OverlayScroller::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_area->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_viewport && event->type() == QEvent::Resize)
         place();
     if (watched == m_area) {
         switch (event->type()) {
@@ -89,7 +92,7 @@ void OverlayScroller::paintEvent(QPaintEvent*)
 {
     if (!shown())
         return;
-    const QScrollBar* bar = m_area->verticalScrollBar();
+    const QScrollBar* bar = m_bar;
     const qreal track = height() - 2 * inset;
     const qreal whole = bar->maximum() - bar->minimum() + bar->pageStep();
     const qreal length = std::clamp(track * bar->pageStep() / whole, shortest, track);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -33,7 +35,11 @@ private:
     void place();
     void scrolled();
 
-    QAbstractScrollArea* m_area;
+    // The area's parts, kept from the start: events still reach the filter while the area
+    // is being torn down, when it is no longer a scroll area to ask.
+    QWidget* m_area;
+    QPointer<QWidget> m_viewport;
+    QPointer<QScrollBar> m_bar;
     QColor m_color;
     bool m_hovered = false;
     QTimer m_linger;

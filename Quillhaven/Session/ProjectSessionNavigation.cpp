@@ -101,8 +101,10 @@ void ProjectSession::dragEnded(const QUuid&)
         return;
     animate(dropMotion, [&] {
         mutateWithoutUndo([&](Project& deck) {
-            for (const auto& [id, place] : std::as_const(places))
-                deck.cards.update(id, [&](Card& card) { card.x = place.x(), card.y = place.y(); });
+            for (const auto& [id, place] : std::as_const(places)) {
+                const QPointF to = place; // clang cannot capture a structured binding
+                deck.cards.update(id, [&](Card& card) { card.x = to.x(), card.y = to.y(); });
+            }
         });
     });
 }
