@@ -50,6 +50,11 @@ struct PendingSlot {
     QDateTime createdAt;
 
     bool operator==(const PendingSlot&) const = default;
+
+    // The id of the door at `index` (from 0) on this slot's streamed face. The card that
+    // lands here gives its doors the same ids, so a door keeps its identity when the
+    // placeholder turns into the card.
+    static QUuid previewDoorID(const QUuid& slotID, int index);
 };
 
 } // namespace qh
