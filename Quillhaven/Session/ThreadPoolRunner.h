@@ -14,6 +14,8 @@ public:
     ~ThreadPoolRunner() override;
 
     void run(std::function<void()> job) override;
+    // Waits until every job ran; for tests and shutdown.
+    void waitForDone() { m_pool.waitForDone(); }
 
 private:
     QThreadPool m_pool;

@@ -1,5 +1,9 @@
 #include "DealingTestSupport.h"
 
+#include "Session/ThreadPoolRunner.h"
+
+#include <QThread>
+
 namespace qh::sessiontest {
 namespace {
 
@@ -37,6 +41,28 @@ TEST_F(DealingSlotsTest, CancellingOneOpeningSlotCancelsTheHandAndNothingLands)
         EXPECT_TRUE(hand().isEmpty());
         EXPECT_TRUE(session->pending().isEmpty());
     }
+}
+
+// On the program's thread pool: a request held by the model is stopped by its token.
+TEST_F(DealingSlotsTest, CancellingADealStopsTheRequestTheModelIsHolding)
+{
+    ThreadPoolRunner pool(2);
+    host.pool = &pool;
+    openEmpty();
+    const auto provider = script({ cardsReply({ "A", "B", "C" }) });
+    provider->gate = std::make_shared<ProviderGate>();
+    session->submitRoot(QStringLiteral("A thought"));
+    while (provider->gate->held() == 0)
+        QThread::msleep(1);
+    session->cancelDeal();
+    EXPECT_TRUE(session->pending().isEmpty());
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(provider->calls.empty()) << "the held request ended at its token";
+    EXPECT_TRUE(hand().isEmpty());
+    EXPECT_TRUE(session->pending().isEmpty());
+    EXPECT_EQ(session->dealingTasks().taskCount(), 0);
+    host.pool = nullptr;
 }
 
 TEST_F(DealingSlotsTest, AHandLandsInTheSlotsStillThereWithStaggeredArrivals)

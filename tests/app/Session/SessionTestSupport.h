@@ -65,7 +65,7 @@ public:
         return provider;
     }
     // Model work waits until the test runs it.
-    TaskRunner& taskRunner() const override { return runner; }
+    TaskRunner& taskRunner() const override { return pool ? *pool : static_cast<TaskRunner&>(runner); }
     DealingSettings dealingSettings() const override { return settings; }
     void openSettings(SettingsPage page) override { openedSettings.append(page); }
     void turnOnWebSearch() override { ++webTurnedOn; }
@@ -84,6 +84,7 @@ public:
     std::shared_ptr<const AIProvider> provider
         = std::make_shared<MockProvider>(0, [](auto, auto&) { return true; });
     mutable OnDemandRunner runner;
+    TaskRunner* pool = nullptr; // when set, model work runs on it instead
     mutable QList<bool> askedDeep;
     DealingSettings settings = [] {
         DealingSettings made;
