@@ -51,29 +51,39 @@ std::optional<QList<Card>> BridgeScout::candidates(
         return std::nullopt;
 
     QSet<QUuid> parents;
-    QMap<qint64, QList<const Card*>> byBranch;
+    parents.reserve(project.cards.size());
     for (const Card& card : project.cards) {
         if (card.parentID)
             parents.insert(*card.parentID);
+    }
+    // Leaves first, then the newest; ties by id so the choice is stable.
+    struct Entry {
+        bool leaf;
+        qint64 serial;
+        const Card* card;
+        bool operator<(const Entry& other) const
+        {
+            if (leaf != other.leaf)
+                return leaf;
+            if (serial != other.serial)
+                return serial > other.serial;
+            return card->id < other.card->id;
+        }
+    };
+    QMap<qint64, std::vector<Entry>> byBranch;
+    for (const Card& card : project.cards) {
         if (isEligible(card))
-            byBranch[card.branch].append(&card);
+            byBranch[card.branch].push_back(Entry { !parents.contains(card.id), card.serial, &card });
     }
     if (byBranch.size() < 2)
         return std::nullopt;
 
     QList<Card> result;
-    for (QList<const Card*>& group : byBranch) {
-        std::sort(group.begin(), group.end(), [&](const Card* a, const Card* b) {
-            const bool aLeaf = !parents.contains(a->id);
-            const bool bLeaf = !parents.contains(b->id);
-            if (aLeaf != bLeaf)
-                return aLeaf;
-            if (a->serial != b->serial)
-                return a->serial > b->serial;
-            return a->id < b->id;
-        });
-        for (qsizetype i = 0; i < std::min<qsizetype>(group.size(), perBranch); ++i)
-            result.append(*group[i]);
+    for (std::vector<Entry>& group : byBranch) {
+        const auto end = group.begin() + std::min<std::ptrdiff_t>(std::ssize(group), perBranch);
+        std::partial_sort(group.begin(), end, group.end());
+        for (auto it = group.begin(); it != end; ++it)
+            result.append(*it->card);
     }
     return result;
 }
