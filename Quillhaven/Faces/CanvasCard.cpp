@@ -222,6 +222,10 @@ FacePaintState CanvasCard::faceState() const
     face.title = m_motion->title(now);
     face.body = m_motion->body(now);
     face.doors = m_motion->doors(now);
+    if (m_motion->moving(now)) {
+        for (int i = 0; i <= m_inputs.data.doors.size(); ++i)
+            face.doorRows.append(m_motion->doorRow(i, now));
+    }
     if (m_typewriter && !m_typewriter->complete())
         face.typed = m_typewriter->count();
     face.interactive = !state.dimmed;
@@ -506,6 +510,22 @@ std::optional<CardCommand> CanvasCard::press(FaceControl control, Qt::KeyboardMo
     }
     }
     return std::nullopt;
+}
+
+QList<CanvasCard::Dot> CanvasCard::pendingDots() const
+{
+    QList<Dot> dots;
+    if (m_inputs.state.lod != LOD::Full)
+        return dots;
+    const FaceLayout::Parts& parts = layout().parts();
+    const QColor branch = FacePainter::branchColor(m_inputs.data, parts.theme);
+    for (int i = 0; i < parts.doors.size(); ++i) {
+        if (doorState(m_inputs.data.doors.at(i), m_inputs.state) == DoorState::Pending)
+            dots.append({ parts.doors.at(i).dot(), branch });
+    }
+    if (parts.trailingRow && parts.trailingRow->row.kind == FaceTrailing::Kind::PendingLine)
+        dots.append({ parts.trailingRow->mark, parts.theme.muted });
+    return dots;
 }
 
 void CanvasCard::reportAnchors(AnchorStore& anchors) const

@@ -104,6 +104,14 @@ public:
     // What a press on a control asks of the session; none for parts that do not act.
     std::optional<CardCommand> press(FaceControl control, Qt::KeyboardModifiers modifiers) const;
 
+    // The pulsing dots of work in progress on the face, which the canvas draws over the
+    // card's cached image (the image leaves them out).
+    struct Dot {
+        QRectF rect;
+        QColor color;
+    };
+    QList<Dot> pendingDots() const;
+
     // Writes where each door row sits into the session's anchors (only changes are kept).
     void reportAnchors(AnchorStore& anchors) const;
 

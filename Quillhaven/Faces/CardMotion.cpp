@@ -123,6 +123,7 @@ void CardMotion::staggerReveal(double base, bool typeStyle)
     });
     later(at.doors, [this] {
         m_reveal.doors = true;
+        m_doorsStart = now();
         m_doors.animateTo(1, now(), Tween::Motion::easeOut(0.28));
     });
 }
@@ -134,6 +135,13 @@ void CardMotion::settleLift(bool reduceMotion)
     m_lift.animateTo(1, now(), Tween::Motion::spring(0.22, 0.7));
     later(0.26, [this] { m_lift.animateTo(0, now(), Tween::Motion::spring(0.42, 0.75)); });
     notify();
+}
+
+double CardMotion::doorRow(int position, double now) const
+{
+    if (m_doorsStart < 0 || !m_reveal.doors)
+        return m_doors.value(now);
+    return Tween::progress(Tween::Motion::easeOut(0.28), now - m_doorsStart - 0.045 * position);
 }
 
 EntrancePose CardMotion::pose(double now) const
@@ -160,6 +168,8 @@ void CardMotion::setTilt(QPointF tilt, double now, Tween::Motion motion)
 bool CardMotion::moving(double now) const
 {
     if (!m_waits.empty())
+        return true;
+    if (m_doorsStart >= 0 && now - m_doorsStart < 0.28 + 0.045 * 7)
         return true;
     for (const Tween* tween : { &m_enter, &m_title, &m_body, &m_doors, &m_lift, &m_glint, &m_bridgeRing,
              &m_hover, &m_tiltX, &m_tiltY })

@@ -63,6 +63,9 @@ public:
     double title(double now) const { return m_title.value(now); }
     double body(double now) const { return m_body.value(now); }
     double doors(double now) const { return m_doors.value(now); }
+    // The door row at a position (the own-door row after the doors) comes in 0.045 s
+    // after the one before it.
+    double doorRow(int position, double now) const;
     double lift(double now) const { return m_lift.value(now); }
     double glint(double now) const { return m_glint.value(now); }
     double bridgeRing(double now) const { return m_bridgeRing.value(now); }
@@ -82,6 +85,7 @@ private:
     SessionClock& m_clock;
     std::function<void()> m_changed;
     std::vector<std::unique_ptr<SessionClock::Wait>> m_waits;
+    double m_doorsStart = -1; // when the door rows began to come in
     bool m_entered = true;
     Reveal m_reveal;
     EntrancePose m_start;

@@ -5,6 +5,7 @@
 #include "Design/DoorGlyph.h"
 #include "Design/MarkdownBlocks.h"
 #include "Faces/FaceSymbol.h"
+#include "Faces/PendingDot.h"
 
 #include <QFontMetricsF>
 
@@ -315,6 +316,12 @@ FaceLayout::FaceLayout(
     y += (!data.doors.isEmpty() || !trailing.isNone()) ? 9 : 19;
     p->height = y;
     d = std::move(p);
+}
+
+QRectF FaceLayout::DoorRow::dot() const
+{
+    return { labelAt.x() - PendingDot::size - 3.5, baseline - PendingDot::size - 2, PendingDot::size,
+        PendingDot::size };
 }
 
 FaceControl FaceLayout::controlAt(QPointF point) const

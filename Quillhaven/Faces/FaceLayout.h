@@ -94,6 +94,10 @@ public:
         QPointF labelAt; // without the pending dot
         qreal baseline = 0; // of the first line
         qreal glyphRight = 0; // the glyph's trailing edge
+
+        // Where the pending dot sits: before the label, its bottom 2 points above the
+        // first baseline.
+        QRectF dot() const;
     };
     struct OwnDoor {
         QRectF rect;

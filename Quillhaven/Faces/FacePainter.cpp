@@ -82,9 +82,7 @@ void paintDoorRow(QPainter& painter, const FaceLayout& layout, const FacePaintSt
         painter.drawRoundedRect(marker, 1.25, 1.25);
     }
     if (doorState == DoorState::Pending) {
-        const QRectF dot(row.labelAt.x() - PendingDot::size - 3.5, row.baseline - PendingDot::size - 2,
-            PendingDot::size, PendingDot::size);
-        PendingDot::paint(painter, dot, branch, state.pulse);
+        PendingDot::paint(painter, row.dot(), branch, state.pulse);
     }
     row.label.paint(painter, row.labelAt,
         doorState == DoorState::Explored ? theme.muted : MarkPath::faded(theme.ink, 0.92));
@@ -323,17 +321,26 @@ void FacePainter::paint(QPainter& painter, const FaceLayout& layout, const FaceP
         faded(1);
     }
     if (state.doors > 0) {
-        faded(state.doors);
-        painter.save();
-        painter.translate(0, 5 * (1 - state.doors));
+        auto row = [&](int position) {
+            return position < state.doorRows.size() ? state.doorRows.at(position) : state.doors;
+        };
         FacePaintState rows = state;
         if (data.streaming)
             rows.interactive = false;
-        for (int i = 0; i < parts.doors.size(); ++i)
+        for (int i = 0; i < parts.doors.size(); ++i) {
+            if (row(i) <= 0)
+                continue;
+            faded(row(i));
+            painter.save();
+            painter.translate(0, 5 * (1 - row(i)));
             paintDoorRow(painter, layout, rows, i, branch, branchInk);
-        painter.restore();
-        if (parts.ownDoor)
+            painter.restore();
+        }
+        if (parts.ownDoor && row(int(parts.doors.size())) > 0) {
+            faded(row(int(parts.doors.size())));
             paintOwnDoor(painter, layout, state, branch, branchInk);
+        }
+        faded(state.doors);
         if (parts.trailingRow)
             paintTrailing(painter, layout, state);
         faded(1);

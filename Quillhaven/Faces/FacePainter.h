@@ -18,6 +18,7 @@ struct FacePaintState {
     double title = 1;
     double body = 1;
     double doors = 1;
+    QList<double> doorRows; // each door row's own reveal, the own-door row last; else doors
     std::optional<int> typed; // while typing: the title's characters shown
     bool interactive = false;
     QList<DoorState> doorStates; // by position; missing ones: explored when walked, else idle
