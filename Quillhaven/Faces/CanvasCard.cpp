@@ -291,26 +291,26 @@ void CanvasCard::paintSheen(QPainter& painter) const
     painter.restore();
 }
 
-void CanvasCard::paintSettled(QPainter& painter) const
+void CanvasCard::paintSheet(QPainter& painter, const FacePaintState& face, bool shadows) const
 {
     const QRectF card = frame();
     const CardPaper sheet = paper();
     painter.save();
+    if (shadows)
+        sheet.paintShadows(painter, card);
     sheet.paintBehind(painter, card);
-    painter.setOpacity(painter.opacity() * sheet.faceOpacity());
+    const double opacity = painter.opacity();
+    painter.setOpacity(opacity * sheet.faceOpacity());
     if (m_inputs.state.lod == LOD::Full) {
-        FacePaintState face = faceState();
-        face.title = face.body = face.doors = 1;
-        face.typed.reset();
-        face.pressed = {};
-        face.pulse = 0; // pending dots pulse over the image
         FacePainter::paint(painter, layout(), face);
     } else {
         height(); // lays the compact face out
         m_compact->paint(painter, card.height());
     }
-    painter.setOpacity(painter.opacity() / sheet.faceOpacity());
+    painter.setOpacity(opacity);
     sheet.paintOver(painter, card);
+    if (shadows)
+        paintSheen(painter);
     if (m_inputs.state.dimmed) {
         const DeckTheme theme = cardTheme();
         painter.fillPath(CardShape { theme.radius, m_inputs.data.kept ? 15.0 : 0.0 }.path(card),
@@ -319,34 +319,26 @@ void CanvasCard::paintSettled(QPainter& painter) const
     painter.restore();
 }
 
+void CanvasCard::paintSettled(QPainter& painter) const
+{
+    FacePaintState face = faceState();
+    face.title = face.body = face.doors = 1;
+    face.doorRows.clear();
+    face.typed.reset();
+    face.pressed = {};
+    face.pulse = 0; // pending dots pulse over the image
+    paintSheet(painter, face, false);
+}
+
 void CanvasCard::paint(QPainter& painter) const
 {
-    const QRectF card = frame();
-    const double now = m_motion->now();
+    const double ring = m_motion->bridgeRing(m_motion->now());
     painter.save();
-    const double ring = m_motion->bridgeRing(now);
     if (ring > 0 && ring < 1)
-        BridgeRing { ring, cardTheme().ink }.paint(painter, card);
+        BridgeRing { ring, cardTheme().ink }.paint(painter, frame());
     painter.setTransform(motionTransform(), true);
     painter.setOpacity(painter.opacity() * motionOpacity());
-    const CardPaper sheet = paper();
-    sheet.paintShadows(painter, card);
-    sheet.paintBehind(painter, card);
-    painter.setOpacity(painter.opacity() * sheet.faceOpacity());
-    if (m_inputs.state.lod == LOD::Full) {
-        FacePainter::paint(painter, layout(), faceState());
-    } else {
-        height();
-        m_compact->paint(painter, card.height());
-    }
-    painter.setOpacity(painter.opacity() / sheet.faceOpacity());
-    sheet.paintOver(painter, card);
-    paintSheen(painter);
-    if (m_inputs.state.dimmed) {
-        const DeckTheme theme = cardTheme();
-        painter.fillPath(CardShape { theme.radius, m_inputs.data.kept ? 15.0 : 0.0 }.path(card),
-            MarkPath::faded(theme.card, theme.isDark ? 0.2 : 0.18));
-    }
+    paintSheet(painter, faceState(), true);
     painter.restore();
 }
 
@@ -510,6 +502,26 @@ std::optional<CardCommand> CanvasCard::press(FaceControl control, Qt::KeyboardMo
     }
     }
     return std::nullopt;
+}
+
+std::optional<CardCommand> CanvasCard::removeDoor(int index) const
+{
+    const FaceData& data = m_inputs.data;
+    if (m_inputs.state.dimmed || data.streaming || index < 0 || index >= data.doors.size()
+        || data.doors.at(index).isExplored())
+        return std::nullopt;
+    return CardCommand { CardCommand::Kind::RemoveDoor, data.id, data.doors.at(index).id, false, false, {} };
+}
+
+QString CanvasCard::doorHint(DoorState state)
+{
+    return state == DoorState::Explored ? QStringLiteral("Go to the card this door led to")
+                                        : QStringLiteral("Deal a card through this door");
+}
+
+QString CanvasCard::ownDoorLabel(bool build)
+{
+    return build ? QStringLiteral("Tell the agent what to do next") : QStringLiteral("Add your own door");
 }
 
 QList<CanvasCard::Dot> CanvasCard::pendingDots() const

@@ -103,6 +103,12 @@ public:
     bool hovering() const { return m_hover; }
     // What a press on a control asks of the session; none for parts that do not act.
     std::optional<CardCommand> press(FaceControl control, Qt::KeyboardModifiers modifiers) const;
+    // The door row's menu item "Remove Door": only for a door not walked yet.
+    std::optional<CardCommand> removeDoor(int index) const;
+    // What a door row says it does, for the accessibility tree.
+    static QString doorHint(DoorState state);
+    // The own-door row's spoken label.
+    static QString ownDoorLabel(bool build);
 
     // The pulsing dots of work in progress on the face, which the canvas draws over the
     // card's cached image (the image leaves them out).
@@ -121,6 +127,8 @@ public:
 private:
     bool liveEffects() const; // tilt, hover lift and paper hover may show
     void paintSheen(QPainter& painter) const;
+    // Paper and face; with shadows (and the sheen) when painted live.
+    void paintSheet(QPainter& painter, const FacePaintState& face, bool shadows) const;
     void startTyping();
 
     Inputs m_inputs;

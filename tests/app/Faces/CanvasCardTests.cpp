@@ -197,6 +197,42 @@ TEST(CanvasCard, PressesAskTheSession)
     EXPECT_EQ(dimmed.cursor(control), Qt::OpenHandCursor);
 }
 
+TEST(CanvasCard, RemovingDoorsAndPendingDots)
+{
+    ManualClock clock;
+    Card card
+        = dealtCard(QStringLiteral("T"), QString(), { QStringLiteral("Open?"), QStringLiteral("Walked?") });
+    card.doors[1].targetID = test::testId(9);
+    CanvasCard::Inputs inputs { FaceData(card), QPointF(), std::nullopt, CardRenderState(), std::nullopt,
+        DeckTheme::paperLight(), DealStyle::Gentle };
+    inputs.state.pendingDoors = { card.doors.at(0).id };
+    const CanvasCard canvas(inputs, clock);
+    ASSERT_TRUE(canvas.removeDoor(0));
+    EXPECT_EQ(canvas.removeDoor(0)->door, card.doors.at(0).id);
+    EXPECT_FALSE(canvas.removeDoor(1));
+    EXPECT_FALSE(canvas.removeDoor(2));
+    ASSERT_EQ(canvas.pendingDots().size(), 1);
+    EXPECT_EQ(canvas.pendingDots().at(0).rect, canvas.layout().parts().doors.at(0).dot());
+    EXPECT_EQ(CanvasCard::doorHint(DoorState::Explored), QStringLiteral("Go to the card this door led to"));
+    EXPECT_EQ(CanvasCard::doorHint(DoorState::Failed), QStringLiteral("Deal a card through this door"));
+}
+
+TEST(SourceStrip, Label)
+{
+    auto sources = [](int n) {
+        QList<WebSource> list;
+        for (int i = 0; i < n; ++i)
+            list.append(
+                { QStringLiteral("https://s%1.org").arg(i), {}, QStringLiteral("s%1.org").arg(i), {}, {} });
+        return list;
+    };
+    EXPECT_EQ(SourceStrip::label(sources(0)), QString());
+    EXPECT_EQ(SourceStrip::label(sources(1)), QStringLiteral("s0.org"));
+    EXPECT_EQ(SourceStrip::label(sources(3)), QStringLiteral("s0.org \u00B7 s1.org  +1"));
+    EXPECT_EQ(SourceStrip::label(sources(5)), QStringLiteral("s0.org \u00B7 s1.org  +3"));
+    EXPECT_EQ(SourceStrip::accessibilityLabel(sources(3)), QStringLiteral("Sources: s0.org, s1.org, s2.org"));
+}
+
 TEST(CompactFace, FirstSentence)
 {
     struct Case {
