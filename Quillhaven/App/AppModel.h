@@ -88,6 +88,7 @@ public:
     QList<RunningBuild> runningBuilds() const override { return {}; }
     void stopBuild(const QUuid&) override { }
     bool reduceMotion() const override { return false; }
+    std::shared_ptr<HeightMeasurer> heightMeasurer() const override;
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override;
     TaskRunner& taskRunner() const override { return m_runner; }
     DealingSettings dealingSettings() const override;
