@@ -17,6 +17,7 @@
 namespace qh {
 
 class DealerStore;
+class LinkedPages;
 class Preferences;
 class ProjectSession;
 class SettingsStore;
@@ -88,6 +89,7 @@ public:
     void stopBuild(const QUuid&) override { }
     bool reduceMotion() const override { return false; }
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override;
+    LinkedPageStep linkedPageStep() const override;
 
     // The delay before a deck opened by id reveals its focus card.
     static constexpr int revealDelayMs = 150;
@@ -122,6 +124,8 @@ private:
     std::unique_ptr<ProjectStore> m_store;
     std::optional<QString> m_storeError;
     QList<ProjectSummary> m_summaries;
+    // Pages linked by model steps, read at most once in ten minutes.
+    std::shared_ptr<LinkedPages> m_linkedPages;
     std::unique_ptr<ProjectSession> m_session;
     QList<QPointer<ProjectSession>> m_retired;
     bool m_online = true;
