@@ -4,9 +4,11 @@
 #include "App/LibraryFiles.h"
 #include "App/Preferences.h"
 #include "App/SettingsStore.h"
+#include "Dealing/LinkedPageExcerpts.h"
 #include "Export/Exporter.h"
 #include "Model/Project.h"
 #include "Session/ProjectSession.h"
+#include "Sources/LinkedPages.h"
 #include "Store/Exchange.h"
 #include "Store/LibraryBackups.h"
 #include "Store/ProjectStore.h"
@@ -67,6 +69,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
                                               : std::make_unique<SettingsStore>(m_env.settingsPath);
     m_prefs = std::make_unique<Preferences>(*m_settings, m_env.keychain);
     m_libraryPath = m_env.libraryPath();
+    m_linkedPages = std::make_shared<LinkedPages>();
     openLibrary();
     watchNetwork();
     refreshSummaries();
@@ -147,6 +150,11 @@ DealerProfile AppModel::dealerProfile(const QString& id) const
 void AppModel::turnOnWebSearch()
 {
     m_prefs->setWebSearch(WebSearchMode::OnDemand);
+}
+
+LinkedPageStep AppModel::linkedPageStep() const
+{
+    return LinkedPageExcerpts::step(m_linkedPages);
 }
 
 void AppModel::watchNetwork()

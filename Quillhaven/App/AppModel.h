@@ -18,6 +18,7 @@
 namespace qh {
 
 class DealerStore;
+class LinkedPages;
 class Preferences;
 class ProjectSession;
 class SettingsStore;
@@ -94,6 +95,7 @@ public:
     DealingSettings dealingSettings() const override;
     DealerProfile dealerProfile(const QString& id) const override;
     void turnOnWebSearch() override;
+    LinkedPageStep linkedPageStep() const override;
 
     // The delay before a deck opened by id reveals its focus card.
     static constexpr int revealDelayMs = 150;
@@ -128,6 +130,8 @@ private:
     std::unique_ptr<ProjectStore> m_store;
     std::optional<QString> m_storeError;
     QList<ProjectSummary> m_summaries;
+    // Pages linked by model steps, read at most once in ten minutes.
+    std::shared_ptr<LinkedPages> m_linkedPages;
     std::unique_ptr<ProjectSession> m_session;
     QList<QPointer<ProjectSession>> m_retired;
     bool m_online = true;

@@ -2,9 +2,12 @@
 
 #include "Dealing/DealerProfile.h"
 #include "Dealing/FoundBridge.h"
+#include "Dealing/EchoCandidate.h"
+#include "Dealing/EchoMatch.h"
 #include "Dealing/GeneratedDeal.h"
 #include "Dealing/Pause.h"
 #include "Model/ContextReceipt.h"
+#include "Model/Landing.h"
 #include "Model/Project.h"
 #include "Providers/AIProvider.h"
 
@@ -71,6 +74,18 @@ public:
     // found none worth making (or named cards that do not qualify). No retry.
     Expected<std::optional<FoundBridge>, AIError> findBridge(const Project& project,
         const QList<Card>& candidates, const CancellationToken& token = CancellationToken::none()) const;
+    // Three cards that help the person use a source card's document.
+    Expected<GeneratedDeal, AIError> dealFromSource(const Project& project, const QUuid& sourceID,
+        const PartialTextCallback& onPartial = {},
+        const CancellationToken& token = CancellationToken::none()) const;
+    // The chosen cards as one document; with no kind the model chooses it.
+    Expected<Landing, AIError> land(const Project& project, const QList<QUuid>& cardIDs,
+        const std::optional<QString>& kind, const CancellationToken& token = CancellationToken::none()) const;
+    // The one candidate of another project worth bringing back, with its echo card; nothing
+    // when none is (or there are no candidates, and then the model is not asked).
+    Expected<std::optional<EchoMatch>, AIError> echo(const Project& project, const Card& card,
+        const QList<EchoCandidate>& candidates,
+        const CancellationToken& token = CancellationToken::none()) const;
 
     // The cards with the step's final receipt and, when pages were cited, their web
     // sources resolved against those pages.

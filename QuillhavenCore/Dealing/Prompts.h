@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dealing/DealerProfile.h"
+#include "Dealing/EchoCandidate.h"
 #include "Dealing/Schemas.h"
 #include "Model/ContextOperation.h"
 #include "Model/Project.h"
@@ -48,6 +49,25 @@ const QStringList& synthesisKickers();
 
 // Appended once after the excerpts of linked pages.
 const QString& linkedPageInstructions();
+
+// Dealing from a source, landing and echoes.
+const QString& sourceTask();
+// The kinds of document a landing can be, in menu order.
+const QStringList& landingKinds();
+// With no kind the model chooses one from the menu.
+QString landingTask(const std::optional<QString>& kind);
+const QString& echoHeader();
+const QString& echoTask();
+
+// Nothing when the project has no such card or it holds no source document.
+std::optional<AIRequest> dealFromSource(
+    const Project& project, const QUuid& sourceID, const DealerProfile& profile);
+AIRequest land(const Project& project, const QList<QUuid>& cardIDs, const std::optional<QString>& kind,
+    const DealerProfile& profile);
+// Each candidate is labelled e1, e2 … by its place in the list; those that do not fit the
+// budget are left out (and recorded), keeping their numbers.
+AIRequest echo(const Project& project, const Card& card, const QList<EchoCandidate>& candidates,
+    const DealerProfile& profile);
 
 // The opening deal for a thought typed without a deck: no compiled context and no
 // receipt; the thought and its ground rules stand under their own headers.

@@ -92,6 +92,20 @@ struct RawBridge {
     }
 };
 
+struct RawLanding {
+    QString title;
+    QString kind;
+    QString markdown;
+
+    template<class V>
+    void describe(V& v)
+    {
+        v("title", title);
+        v("kind", kind);
+        v("markdown", markdown);
+    }
+};
+
 // A door may be a bare string (its label) or an object whose label is the first string of
 // "label" and "text" and whose operation is the first string of "op", "reasoningOperation"
 // and "operation"; members of other types are passed over. Anything else fails.

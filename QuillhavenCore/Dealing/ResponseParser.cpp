@@ -160,6 +160,7 @@ template Expected<RawCards, AIError> decode<RawCards>(const QString&);
 template Expected<RawDoors, AIError> decode<RawDoors>(const QString&);
 template Expected<RawText, AIError> decode<RawText>(const QString&);
 template Expected<RawBridge, AIError> decode<RawBridge>(const QString&);
+template Expected<RawLanding, AIError> decode<RawLanding>(const QString&);
 
 QList<PartialCard> partialCards(const QString& textSoFar)
 {

@@ -56,17 +56,25 @@ bool isHttpResponse(QNetworkReply::NetworkError code, int status)
 
 } // namespace
 
+QByteArray HttpResponse::header(QByteArrayView name) const
+{
+    for (const QNetworkReply::RawHeaderPair& pair : headers) {
+        if (pair.first.compare(name, Qt::CaseInsensitive) == 0)
+            return pair.second;
+    }
+    return {};
+}
+
 Expected<HttpResponse, HttpFailure> HttpExchange::run(const QNetworkRequest& request, const QByteArray& verb,
     const QByteArray& body, const HttpLimits& limits, const CancellationToken& token,
-    const BodyReader& reader)
+    const BodyReader& reader, QNetworkRequest::RedirectPolicy redirects)
 {
     if (token.isCancelled())
         return Unexpected(
             HttpFailure { HttpFailure::Reason::Cancelled, QNetworkReply::OperationCanceledError, {} });
 
     QNetworkRequest prepared = request;
-    prepared.setAttribute(
-        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    prepared.setAttribute(QNetworkRequest::RedirectPolicyAttribute, redirects);
     prepared.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     prepared.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     prepared.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -104,8 +112,10 @@ Expected<HttpResponse, HttpFailure> HttpExchange::run(const QNetworkRequest& req
     const auto keepAlive = [&] { idle.start(); };
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, keepAlive);
     const auto takeBytes = [&] {
+        if (stoppedByReader)
+            return;
         const QByteArray piece = reply->readAll();
-        if (piece.isEmpty() || stoppedByReader)
+        if (piece.isEmpty())
             return;
         if (!reader) {
             response.body += piece;
@@ -142,6 +152,7 @@ Expected<HttpResponse, HttpFailure> HttpExchange::run(const QNetworkRequest& req
         return Unexpected(HttpFailure { *abortReason, QNetworkReply::OperationCanceledError, {} });
     takeBytes();
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.headers = reply->rawHeaderPairs();
     if (!stoppedByReader && !isHttpResponse(reply->error(), response.status))
         return Unexpected(HttpFailure { HttpFailure::Reason::Network, reply->error(), reply->errorString() });
     return response;

@@ -33,11 +33,17 @@ struct HttpResponse {
     int status = 0;
     // The whole body, unless a body reader took it piece by piece.
     QByteArray body;
+    // The response's headers as they came.
+    QList<QNetworkReply::RawHeaderPair> headers;
+
+    // The first header of that name (compared without case), or nothing.
+    QByteArray header(QByteArrayView name) const;
 };
 
 // One HTTP exchange run to its end on the calling (worker) thread, with its own event
-// loop, no cache and no cookies. Redirects are followed only within the same origin, so
-// an Authorization header never travels to another host.
+// loop, no cache and no cookies. By default redirects are followed only within the same
+// origin, so an Authorization header never travels to another host; a caller that checks
+// every hop itself asks for none to be followed.
 class HttpExchange {
 public:
     // Takes each piece of the body as it arrives, with the status already known.
@@ -46,7 +52,8 @@ public:
 
     static Expected<HttpResponse, HttpFailure> run(const QNetworkRequest& request, const QByteArray& verb,
         const QByteArray& body, const HttpLimits& limits, const CancellationToken& token,
-        const BodyReader& reader = {});
+        const BodyReader& reader = {},
+        QNetworkRequest::RedirectPolicy redirects = QNetworkRequest::SameOriginRedirectPolicy);
 };
 
 } // namespace qh
