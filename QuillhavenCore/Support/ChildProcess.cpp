@@ -185,6 +185,7 @@ Expected<std::unique_ptr<ChildProcess>, QString> ChildProcess::start(
         if (fd >= 0)
             setNonBlocking(fd);
     child->m_errorTail = spec.errorTail;
+    child->m_stopGrace = spec.stopGrace;
     if (spec.input == Input::Bytes) {
         child->m_pending = spec.inputBytes;
         child->m_closeWhenDrained = true;

@@ -51,6 +51,9 @@ public:
         // Keep the last `errorTail` bytes of standard error; else it goes to the null device.
         bool keepErrors = false;
         qsizetype errorTail = 64 * 1024;
+        // How long a group asked to stop (time-out, cancellation, too much output) gets
+        // between SIGTERM and SIGKILL; zero kills it at once.
+        std::chrono::milliseconds stopGrace = std::chrono::seconds(1);
     };
 
     // How a run to the end came out.
@@ -112,7 +115,8 @@ public:
 
     // Stops the group: SIGTERM, SIGKILL once `grace` has passed (at once for zero), reaped.
     // Does nothing once the child is stopped or has ended and been dealt with.
-    void stop(std::chrono::milliseconds grace = std::chrono::seconds(1));
+    void stop() { stop(m_stopGrace); }
+    void stop(std::chrono::milliseconds grace);
 
     // Whether any process of the group still runs (an unreaped dead one does not count).
     static bool groupRuns(pid_t group);
@@ -146,6 +150,7 @@ private:
     QByteArray m_output;
     QByteArray m_errors;
     qsizetype m_errorTail = 0;
+    std::chrono::milliseconds m_stopGrace { 0 };
     CancellationToken m_token;
     std::shared_ptr<Wakeup> m_wakeup;
     quint64 m_cancelCallback = 0;
