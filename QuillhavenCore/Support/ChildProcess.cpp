@@ -325,7 +325,9 @@ void ChildProcess::stop(std::chrono::milliseconds grace)
                 break;
             // Until the leader ends its pidfd wakes us; after that the group is looked at
             // every tick. Output is drained meanwhile so that a writer can reach its end.
-            pump(m_reaped ? std::min(end, Clock::now() + groupTick) : end, false);
+            const Clock::time_point until = m_reaped ? std::min(end, Clock::now() + groupTick) : end;
+            if (pump(until, false) == Pass::Idle)
+                std::this_thread::sleep_until(until);
             m_output.clear();
         }
     }

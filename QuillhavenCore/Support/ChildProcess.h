@@ -95,6 +95,8 @@ public:
     void send(const QByteArray& bytes);
     // Ends standard input once the queued bytes are written.
     void closeInput();
+    // False once standard input is closed, or the child stopped reading it.
+    bool inputOpen() const { return m_in >= 0; }
 
     enum class Wait {
         // New output arrived, or output ended.

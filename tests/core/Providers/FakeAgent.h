@@ -10,7 +10,11 @@ namespace qh::test {
 // its own, its standard input, its working folder and its process id, then runs `body`.
 class FakeAgent {
 public:
-    explicit FakeAgent(const QByteArray& body, const QString& name = QStringLiteral("agent"))
+    // A program that talks over an open pipe must not wait for the end of its input first.
+    enum class Input { Recorded, Left };
+
+    explicit FakeAgent(
+        const QByteArray& body, const QString& name = QStringLiteral("agent"), Input input = Input::Recorded)
     {
         QDir().mkpath(m_folder.file(QStringLiteral("record")));
         const QByteArray record = m_folder.file(QStringLiteral("record")).toUtf8();
@@ -19,8 +23,8 @@ public:
                 + "'\n"
                   "i=0; for a in \"$@\"; do i=$((i+1)); printf '%s' \"$a\" > \"$r/arg$i\"; done; echo $i > "
                   "\"$r/argc\"\n"
-                  "cat > \"$r/stdin\"\npwd > \"$r/cwd\"\necho $$ > \"$r/pid\"\n"
-                + body);
+                  + (input == Input::Recorded ? "cat > \"$r/stdin\"\n" : "")
+                + "pwd > \"$r/cwd\"\necho $$ > \"$r/pid\"\n" + body);
     }
 
     const QString& path() const { return m_path; }
