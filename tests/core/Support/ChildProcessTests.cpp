@@ -202,7 +202,10 @@ TEST(ChildProcessTests, WhatTheChildLeftInItsGroupIsStoppedAfterItsExit)
         { "background", "echo $$ > pid\nsleep 30 &\necho done\n", 0.0 },
         // A grandchild that ignores SIGTERM and keeps the output open: reading ends a
         // second after the exit and SIGKILL ends it.
-        { "holder", "echo $$ > pid\n(trap '' TERM; while :; do sleep 1; done) &\necho done\n", 1.0 },
+        { "holder",
+            "echo $$ > pid\nmkfifo held\n(trap '' TERM; echo > held; while :; do sleep 1; done) &\n"
+            "read x < held\necho done\n",
+            1.0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
