@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/AgentPrograms.h"
+
 #include <QString>
 
 namespace qh {
@@ -19,6 +21,8 @@ struct AppEnvironment {
     Keychain& keychain;
     AppPrompts& prompts;
     SessionClock& clock;
+    // The agent programs the settings look for; the shell passes `AgentPrograms::installed()`.
+    AgentPrograms agents = AgentPrograms::none();
 
     // The library file: a fresh temporary file in brand-export mode, else the path in
     // QUILLHAVEN_LIBRARY, else the default library. Computed afresh on each call.
