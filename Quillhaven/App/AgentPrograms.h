@@ -27,6 +27,15 @@ struct AgentPrograms {
 
     // Finds no program, so no agent provider is ever made.
     static AgentPrograms none();
+
+    // The programs installed on this computer, found through the login shell's PATH, and
+    // providers that run them. Making it starts working out that PATH on a worker thread,
+    // so that the first lookup need not wait for the login shell.
+    static AgentPrograms installed();
+
+    // The card writer that runs the program; a blank model is the program's own default.
+    static std::shared_ptr<const AIProvider> makeAgentProvider(
+        AgentKind kind, const QString& program, const QString& model, const QString& reasoningEffort);
 };
 
 } // namespace qh

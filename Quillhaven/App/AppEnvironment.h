@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/AgentPrograms.h"
+
 #include <QString>
 
 #include <memory>
@@ -25,6 +27,8 @@ struct AppEnvironment {
     // Measures card faces for the open decks; none keeps the session's stand-in. The
     // shell hands in the card faces' measurer.
     std::shared_ptr<HeightMeasurer> measurer = nullptr;
+    // The agent programs the settings look for; the shell passes `AgentPrograms::installed()`.
+    AgentPrograms agents = AgentPrograms::none();
 
     // The library file: a fresh temporary file in brand-export mode, else the path in
     // QUILLHAVEN_LIBRARY, else the default library. Computed afresh on each call.

@@ -67,7 +67,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     m_dealers = std::make_unique<DealerStore>();
     m_settings = m_env.settingsPath.isEmpty() ? std::make_unique<SettingsStore>()
                                               : std::make_unique<SettingsStore>(m_env.settingsPath);
-    m_prefs = std::make_unique<Preferences>(*m_settings, m_env.keychain);
+    m_prefs = std::make_unique<Preferences>(*m_settings, m_env.keychain, m_env.agents);
     m_libraryPath = m_env.libraryPath();
     m_linkedPages = std::make_shared<LinkedPages>();
     openLibrary();

@@ -12,6 +12,7 @@ namespace qh::test {
 struct LoopbackHttpServer::Shared {
     QMutex mutex;
     std::deque<ScriptedReply> script;
+    std::function<ScriptedReply(const RecordedRequest&)> responder;
     QList<RecordedRequest> requests;
 };
 
@@ -82,8 +83,10 @@ private:
         ScriptedReply reply = ScriptedReply::whole(500, R"({"error":{"message":"no scripted reply"}})");
         {
             QMutexLocker lock(&m_shared->mutex);
-            m_shared->requests.append(std::move(request));
-            if (!m_shared->script.empty()) {
+            m_shared->requests.append(request);
+            if (m_shared->responder) {
+                reply = m_shared->responder(request);
+            } else if (!m_shared->script.empty()) {
                 reply = std::move(m_shared->script.front());
                 m_shared->script.pop_front();
             }
@@ -169,6 +172,12 @@ void LoopbackHttpServer::enqueue(ScriptedReply reply)
 {
     QMutexLocker lock(&m_shared->mutex);
     m_shared->script.push_back(std::move(reply));
+}
+
+void LoopbackHttpServer::respondWith(std::function<ScriptedReply(const RecordedRequest&)> responder)
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->responder = std::move(responder);
 }
 
 QList<RecordedRequest> LoopbackHttpServer::requests() const

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace qh::test {
@@ -46,6 +47,9 @@ public:
 
     QUrl url(const QString& path = QString()) const;
     void enqueue(ScriptedReply reply);
+    // Answers every request from then on, in place of the queue: for clients whose number
+    // and order of requests is theirs to choose. Called on the server's thread.
+    void respondWith(std::function<ScriptedReply(const RecordedRequest&)> responder);
     QList<RecordedRequest> requests() const;
 
     struct Shared;
