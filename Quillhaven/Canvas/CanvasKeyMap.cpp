@@ -81,6 +81,8 @@ CanvasKeyMap::Decision CanvasKeyMap::decide(const KeyPress& press, const Project
         return d;
     };
 
+    if (session.openLandingID() || session.landing())
+        return take(Row::Screen, false);
     if (mods & Qt::MetaModifier)
         return take(Row::Control, false);
     const int door = doorNumber(press);
