@@ -52,6 +52,12 @@ QRectF hull(const QRectF& a, const QRectF& b)
         QPointF(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom())));
 }
 
+// A card's live drag offset; (0, 0) when it is not dragged (QSizeF() is (-1, -1)).
+QSizeF offsetOf(const QHash<QUuid, QSizeF>& offsets, const QUuid& id)
+{
+    return offsets.value(id, QSizeF(0, 0));
+}
+
 bool inside(const QRectF& r, QPointF p)
 {
     return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
@@ -424,8 +430,8 @@ void CanvasWidget::paintWorld(QPainter& painter)
     const QSet<QUuid>& selection = m_session.selection();
     for (const Card* card : std::as_const(cards)) {
         cardIds.insert(card->id);
-        const QSizeF offset = offsets.value(card->id);
-        const bool dragged = !offset.isNull() && (offset.width() != 0 || offset.height() != 0);
+        const QSizeF offset = offsetOf(offsets, card->id);
+        const bool dragged = offset.width() != 0 || offset.height() != 0;
         const bool rootEditing = card->origin == CardOrigin::Root && m_session.editingRoot();
         const int rank = rootEditing
             ? DrawOrder::rootEditor
@@ -540,7 +546,7 @@ void CanvasWidget::paintCard(QPainter& painter, const Card& card, Detail level, 
 {
     const QString themeName = themeIDWord(m_theme.id);
     QRectF rect = CanvasBands::capped(card.visualFrame(themeName), level);
-    const QSizeF offset = m_session.dragOffsets().value(card.id);
+    const QSizeF offset = offsetOf(m_session.dragOffsets(), card.id);
     rect.translate(offset.width(), offset.height());
     const double deviceScale = m_shown.scale * devicePixelRatioF();
 
@@ -641,7 +647,7 @@ std::optional<QUuid> CanvasWidget::cardAt(QPointF viewPoint) const
         if (!card)
             continue;
         QRectF rect = CanvasBands::capped(card->visualFrame(themeName), level);
-        const QSizeF offset = offsets.value(id);
+        const QSizeF offset = offsetOf(offsets, id);
         rect.translate(offset.width(), offset.height());
         if (!inside(rect, world))
             continue;

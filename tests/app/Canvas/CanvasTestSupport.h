@@ -24,7 +24,7 @@ inline Project smallDeck()
         .add(1, { 0, 400, 300, 200 }, 0)
         .add(2, { 500, 400, 300, 200 }, 0)
         .add(3, { 0, 800, 300, 200 }, 1);
-    for (int n = 1; n <= 3; ++n)
+    for (int n = 0; n <= 3; ++n)
         deck.change(n, [n](Card& card) {
             card.userPositioned = true;
             card.branch = n == 2 ? 1 : 0;
