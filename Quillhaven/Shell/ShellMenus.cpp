@@ -6,8 +6,8 @@
 #include "App/SettingsRouter.h"
 #include "Design/ConnectionStyle.h"
 #include "Design/ThemeID.h"
+#include "Providers/Site.h"
 #include "Session/ProjectSession.h"
-#include "Shell/Site.h"
 
 #include <QAbstractButton>
 #include <QActionGroup>
