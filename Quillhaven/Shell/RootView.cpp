@@ -10,6 +10,7 @@
 #include "Shell/SplashView.h"
 
 #include <QPainter>
+#include <QTimer>
 
 namespace qh {
 
@@ -86,8 +87,13 @@ void RootView::followLook()
 
 void RootView::dropSplash()
 {
-    if (!m_app.showSplash() && m_splash)
-        m_splash->deleteLater();
+    if (m_app.showSplash() || !m_splash)
+        return;
+    // The splash may be the one telling; it goes on the next turn of the loop. A timer,
+    // not deleteLater(): that one waits for the loop to be left when it is asked for from
+    // an event handler that runs before the loop has started, as the first show does.
+    m_splash->hide();
+    QTimer::singleShot(0, this, [splash = m_splash] { delete splash.data(); });
 }
 
 void RootView::showEvent(QShowEvent*)

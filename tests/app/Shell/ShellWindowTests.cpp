@@ -159,3 +159,27 @@ TEST_F(ShellWindowTest, SettingsAndAboutOpenTheirTabs)
     EXPECT_EQ(router.tab(), SettingsTab::About) << "Settings… reopens the tab last shown";
     EXPECT_EQ(opened, 2);
 }
+
+// With the splash skipped, the open deck's cards show where its camera puts them.
+TEST_F(ShellWindowTest, TheOpenDeckShowsOnceTheSplashIsGone)
+{
+    qputenv("QUILLHAVEN_NO_SPLASH", "1");
+    Project deck = sessiontest::settledDeck(QStringLiteral("Seeded"));
+    deck.camera = Camera { 400, 100, 0.8 };
+    seed({ deck });
+    start();
+    build();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    qunsetenv("QUILLHAVEN_NO_SPLASH");
+    EXPECT_FALSE(root->splash());
+    EXPECT_FALSE(app->showSplash());
+    ASSERT_TRUE(root->sessionView());
+    const QImage shot = root->grab().toImage();
+    const ProjectSession& session = *app->session();
+    for (const Card& card : session.project().cards) {
+        const QPoint centre = session.screenPoint(card.frame().center()).toPoint();
+        EXPECT_EQ(shot.pixelColor(centre).rgb(), root->theme().card.rgb()) << card.title.toStdString();
+    }
+}

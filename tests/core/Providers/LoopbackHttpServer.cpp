@@ -13,6 +13,7 @@ struct LoopbackHttpServer::Shared {
     QMutex mutex;
     std::deque<ScriptedReply> script;
     QList<RecordedRequest> requests;
+    std::function<ScriptedReply(const RecordedRequest&)> responder;
 };
 
 namespace {
@@ -82,10 +83,12 @@ private:
         ScriptedReply reply = ScriptedReply::whole(500, R"({"error":{"message":"no scripted reply"}})");
         {
             QMutexLocker lock(&m_shared->mutex);
-            m_shared->requests.append(std::move(request));
+            m_shared->requests.append(request);
             if (!m_shared->script.empty()) {
                 reply = std::move(m_shared->script.front());
                 m_shared->script.pop_front();
+            } else if (m_shared->responder) {
+                reply = m_shared->responder(request);
             }
         }
         writePiece(socket, std::make_shared<ScriptedReply>(std::move(reply)), 0);
@@ -169,6 +172,12 @@ void LoopbackHttpServer::enqueue(ScriptedReply reply)
 {
     QMutexLocker lock(&m_shared->mutex);
     m_shared->script.push_back(std::move(reply));
+}
+
+void LoopbackHttpServer::setResponder(std::function<ScriptedReply(const RecordedRequest&)> responder)
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->responder = std::move(responder);
 }
 
 QList<RecordedRequest> LoopbackHttpServer::requests() const

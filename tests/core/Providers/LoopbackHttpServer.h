@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace qh::test {
@@ -46,6 +47,8 @@ public:
 
     QUrl url(const QString& path = QString()) const;
     void enqueue(ScriptedReply reply);
+    // Answers the requests that find no scripted reply waiting (on the server's thread).
+    void setResponder(std::function<ScriptedReply(const RecordedRequest&)> responder);
     QList<RecordedRequest> requests() const;
 
     struct Shared;
