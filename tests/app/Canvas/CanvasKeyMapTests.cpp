@@ -1,0 +1,230 @@
+#include "Canvas/CanvasKeyMap.h"
+
+#include "CanvasTestSupport.h"
+
+namespace qh::canvastest {
+
+namespace {
+
+using Row = CanvasKeyMap::Row;
+constexpr quint32 scanOf1 = 10; // X11 keycode of the top-row 1
+
+KeyPress letter(const char* text, Qt::KeyboardModifiers mods = {})
+{
+    return KeyPress::of(Qt::Key_A + (text[0] - 'a'), mods, QString::fromLatin1(text));
+}
+KeyPress digit(int n, Qt::KeyboardModifiers mods = {})
+{
+    return KeyPress::of(Qt::Key_0 + n, mods, QString::number(n), scanOf1 + quint32(n) - 1);
+}
+
+class KeyMapTest : public CanvasTest {
+protected:
+    void SetUp() override
+    {
+        Project deck = smallDeck();
+        deck.cards.update(cardId(1), [](Card& card) {
+            for (int i = 0; i < 3; ++i) {
+                Door door;
+                door.id = doorId(1, i);
+                door.label = QStringLiteral("Door %1").arg(i);
+                card.doors.append(door);
+            }
+        });
+        open(deck);
+    }
+    CanvasKeyMap::Decision decide(const KeyPress& press) { return CanvasKeyMap::decide(press, *session); }
+    bool press(const KeyPress& key) { return CanvasKeyMap::handle(key, *session); }
+};
+
+} // namespace
+
+TEST_F(KeyMapTest, ModifierGates)
+{
+    session->setFocusID(cardId(1));
+    struct Case {
+        KeyPress press;
+        Row row;
+        bool consumed;
+    };
+    for (const Case& c : {
+             Case { letter("k", Qt::MetaModifier), Row::Control, false },
+             Case { KeyPress::of(Qt::Key_Return, Qt::MetaModifier), Row::Control, false },
+             Case { KeyPress::of(Qt::Key_Escape, Qt::MetaModifier), Row::Control, false },
+             Case { letter("k", Qt::ControlModifier), Row::Command, false },
+             Case { KeyPress::of(Qt::Key_Escape, Qt::ControlModifier), Row::Command, false },
+             Case { KeyPress::of(Qt::Key_Backspace, Qt::ControlModifier), Row::Command, false },
+             Case { KeyPress::of(Qt::Key_Left, Qt::ControlModifier), Row::Command, false },
+             Case { letter("a", Qt::ControlModifier | Qt::AltModifier), Row::Command, false },
+             Case { letter("a", Qt::ControlModifier), Row::SelectAll, true },
+             Case { KeyPress::of(Qt::Key_Return, Qt::ControlModifier), Row::Activate, true },
+             Case { letter("k", Qt::ShiftModifier), Row::KeepTarget, true },
+             Case { letter("k", Qt::AltModifier), Row::KeepTarget, true },
+             Case { KeyPress::of(Qt::Key_Plus, Qt::ShiftModifier, QStringLiteral("+")), Row::AddDoor, true },
+             Case { KeyPress::of(Qt::Key_Equal, {}, QStringLiteral("=")), Row::AddDoor, true },
+             Case { KeyPress::of(Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+")), Row::AddDoor, true },
+             Case { letter("x"), Row::Other, false },
+         }) {
+        SCOPED_TRACE(c.press.text.toStdString() + " " + std::to_string(c.press.key));
+        const CanvasKeyMap::Decision d = decide(c.press);
+        EXPECT_EQ(d.row, c.row);
+        EXPECT_EQ(d.consumed, c.consumed);
+    }
+}
+
+TEST_F(KeyMapTest, DoorKeysGoByPosition)
+{
+    session->setFocusID(cardId(1));
+    CanvasKeyMap::Decision d = decide(digit(2));
+    EXPECT_EQ(d.row, Row::Door);
+    EXPECT_TRUE(d.consumed);
+    EXPECT_EQ(d.door, 2);
+    EXPECT_FALSE(d.deep);
+    EXPECT_FALSE(d.web);
+    EXPECT_TRUE(decide(digit(2, Qt::AltModifier)).deep);
+    EXPECT_TRUE(decide(digit(2, Qt::ControlModifier)).web);
+    EXPECT_FALSE(decide(digit(4)).consumed); // only three doors
+    EXPECT_EQ(decide(digit(7)).row, Row::Other); // not a door key
+    // Without a scan code the digit keys stand in, but never the keypad's.
+    EXPECT_EQ(CanvasKeyMap::doorNumber(KeyPress::of(Qt::Key_2)), 2);
+    EXPECT_EQ(CanvasKeyMap::doorNumber(KeyPress::of(Qt::Key_2, Qt::KeypadModifier)), 0);
+    EXPECT_EQ(
+        CanvasKeyMap::doorNumber(KeyPress::of(Qt::Key_2, {}, QString(), 88)), 0); // keypad 2 by position
+    // On another layout the top-row key still counts by position.
+    EXPECT_EQ(CanvasKeyMap::doorNumber(KeyPress::of(Qt::Key_Eacute, {}, QStringLiteral("é"), 11)), 2);
+    // Walking a door comes with dealing: until then the key passes on.
+    EXPECT_FALSE(press(digit(1)));
+}
+
+TEST_F(KeyMapTest, SelectAllAndItsRefusals)
+{
+    session->setSelection({ cardId(2) });
+    session->setFocusID(cardId(2));
+    EXPECT_TRUE(press(letter("a", Qt::ControlModifier)));
+    EXPECT_EQ(session->selection().size(), 4);
+    EXPECT_FALSE(session->focusID());
+    session->setDeckOpen(true);
+    EXPECT_FALSE(press(letter("a", Qt::ControlModifier)));
+    session->setDeckOpen(false);
+    session->setReplayVisible(QSet<QUuid> {});
+    EXPECT_FALSE(press(letter("a", Qt::ControlModifier)));
+}
+
+TEST_F(KeyMapTest, LettersActOnTheOpenCardOrTheSelection)
+{
+    session->setFocusID(cardId(2));
+    session->setOpenCardID(cardId(1));
+    EXPECT_TRUE(press(letter("k")));
+    EXPECT_TRUE(session->project().cards.find(cardId(1))->kept);
+    EXPECT_FALSE(session->project().cards.find(cardId(2))->kept);
+    EXPECT_EQ(session->openCardID(), cardId(1)); // left open
+
+    session->setOpenCardID(std::nullopt);
+    session->setSelection({ cardId(1), cardId(2), cardId(3) });
+    EXPECT_TRUE(press(letter("k")));
+    EXPECT_TRUE(session->project().cards.find(cardId(2))->kept);
+    EXPECT_TRUE(session->project().cards.find(cardId(3))->kept);
+
+    // The starting card takes s and c, not d, g and w.
+    session->setSelection({});
+    session->setFocusID(cardId(0));
+    EXPECT_FALSE(decide(letter("d")).consumed);
+    EXPECT_FALSE(decide(letter("g")).consumed);
+    EXPECT_FALSE(decide(letter("w")).consumed);
+    EXPECT_TRUE(decide(letter("s")).consumed);
+    EXPECT_TRUE(decide(letter("c")).consumed);
+    EXPECT_TRUE(press(letter("c"))); // folds the start's branch
+    EXPECT_TRUE(session->project().cards.find(cardId(0))->collapsed.value_or(false));
+
+    session->setFocusID(std::nullopt);
+    EXPECT_FALSE(press(letter("n"))); // no target
+    EXPECT_FALSE(press(letter("f")));
+    session->setOpenCardID(cardId(2));
+    EXPECT_FALSE(decide(letter("f")).consumed); // an open card is not a focused one
+    EXPECT_TRUE(press(letter("n")));
+    EXPECT_EQ(session->openSide(), ProjectSession::OpenSide::Back);
+}
+
+TEST_F(KeyMapTest, ArrowsReturnAndDelete)
+{
+    // The first arrow only focuses the starting card; the next goes to its newest child.
+    EXPECT_TRUE(press(KeyPress::of(Qt::Key_Down)));
+    EXPECT_EQ(session->focusID(), cardId(0));
+    EXPECT_TRUE(press(KeyPress::of(Qt::Key_Right)));
+    EXPECT_EQ(session->focusID(), cardId(2));
+    EXPECT_TRUE(press(KeyPress::of(Qt::Key_Left)));
+    EXPECT_EQ(session->focusID(), cardId(0));
+
+    session->setFocusID(cardId(1));
+    EXPECT_TRUE(press(KeyPress::of(Qt::Key_Up)));
+    EXPECT_EQ(session->doorCursor(), 2);
+    EXPECT_TRUE(press(KeyPress::of(Qt::Key_Down)));
+    EXPECT_EQ(session->doorCursor(), 0);
+    session->setDoorCursor(std::nullopt);
+    EXPECT_TRUE(press(KeyPress::of(Qt::Key_Return)));
+    EXPECT_EQ(session->openCardID(), cardId(1));
+    EXPECT_FALSE(press(KeyPress::of(Qt::Key_Enter))); // a card is open
+    EXPECT_FALSE(press(KeyPress::of(Qt::Key_Left))); // the open card covers the table
+    session->setOpenCardID(std::nullopt);
+
+    session->setSelection({});
+    EXPECT_FALSE(press(KeyPress::of(Qt::Key_Backspace))); // nothing selected
+    session->setSelection({ cardId(2), cardId(3) });
+    EXPECT_TRUE(press(KeyPress::of(Qt::Key_Delete)));
+    EXPECT_FALSE(session->project().cards.contains(cardId(2)));
+    EXPECT_FALSE(session->project().cards.contains(cardId(3)));
+}
+
+TEST_F(KeyMapTest, EscapeBacksOutOneLayerAtATime)
+{
+    session->setFocusID(cardId(1));
+    session->setSelection({ cardId(1) });
+    session->setDoorCursor(1);
+    session->setSearchOpen(true);
+    session->setSearchQuery(QStringLiteral("card"));
+    session->setDeckOpen(true);
+    session->setOpenCardID(cardId(2));
+    session->setAddingDoorTo(cardId(1));
+    session->setDraft(Draft { cardId(50), std::nullopt, QRectF(0, 0, 300, 150), QString(), QString() });
+
+    const KeyPress escape = KeyPress::of(Qt::Key_Escape);
+    const QList<Row> ladder { Row::DiscardDraft, Row::CloseCard, Row::CloseDeck, Row::CloseSearch,
+        Row::ClearDoorCursor, Row::ClearAll, Row::ClearAll };
+    for (Row row : ladder) {
+        EXPECT_EQ(decide(escape).row, row);
+        EXPECT_TRUE(press(escape));
+    }
+    EXPECT_FALSE(session->draft());
+    EXPECT_FALSE(session->openCardID());
+    EXPECT_FALSE(session->deckOpen());
+    EXPECT_FALSE(session->searchOpen());
+    EXPECT_TRUE(session->searchQuery().isEmpty());
+    EXPECT_FALSE(session->doorCursor());
+    EXPECT_FALSE(session->addingDoorTo());
+    EXPECT_TRUE(session->selection().isEmpty());
+    EXPECT_FALSE(session->focusID());
+
+    session->setDraft(Draft { cardId(50), std::nullopt, QRectF(0, 0, 300, 150), QString(), QString() });
+    session->setReplayVisible(QSet<QUuid> { cardId(0) });
+    EXPECT_EQ(decide(escape).row, Row::StopReplay);
+    EXPECT_TRUE(press(escape));
+    EXPECT_FALSE(session->replayVisible());
+    EXPECT_TRUE(session->draft()); // the replay went first
+}
+
+TEST_F(KeyMapTest, OverlaysPassLettersOnUnlessACardIsOpen)
+{
+    session->setFocusID(cardId(1));
+    session->setDeckOpen(true);
+    EXPECT_EQ(decide(letter("k")).row, Row::Blocked);
+    EXPECT_FALSE(press(letter("k")));
+    session->setOpenCardID(cardId(1));
+    EXPECT_EQ(decide(letter("k")).row, Row::KeepTarget);
+    session->setOpenCardID(std::nullopt);
+    session->setDeckOpen(false);
+    session->setOpenLandingID(cardId(9));
+    EXPECT_EQ(decide(KeyPress::of(Qt::Key_Down)).row, Row::Screen);
+    EXPECT_FALSE(press(KeyPress::of(Qt::Key_Escape))); // the landing sheet takes Escape too
+}
+
+} // namespace qh::canvastest
