@@ -8,4 +8,22 @@ const QUrl& home()
     return address;
 }
 
+const QUrl& help()
+{
+    static const QUrl address(QStringLiteral("https://quillhaven.app/help"));
+    return address;
+}
+
+const QString& supportEmail()
+{
+    static const QString address(QStringLiteral("support@quillhaven.app"));
+    return address;
+}
+
+const QUrl& supportMail()
+{
+    static const QUrl address(QStringLiteral("mailto:") + supportEmail());
+    return address;
+}
+
 } // namespace qh::Site

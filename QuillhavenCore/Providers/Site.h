@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 namespace qh {
@@ -9,6 +10,11 @@ namespace Site {
 
 // The home page, sent to OpenRouter to say which program asks and opened from About.
 const QUrl& home();
+// The help page: the home page's "/help".
+const QUrl& help();
+// Where the person writes for support, and the mail link that starts such a message.
+const QString& supportEmail();
+const QUrl& supportMail();
 
 } // namespace Site
 } // namespace qh

@@ -12,8 +12,8 @@ namespace qh::test {
 struct LoopbackHttpServer::Shared {
     QMutex mutex;
     std::deque<ScriptedReply> script;
-    std::function<ScriptedReply(const RecordedRequest&)> responder;
     QList<RecordedRequest> requests;
+    std::function<ScriptedReply(const RecordedRequest&)> responder;
 };
 
 namespace {
@@ -84,11 +84,11 @@ private:
         {
             QMutexLocker lock(&m_shared->mutex);
             m_shared->requests.append(request);
-            if (m_shared->responder) {
-                reply = m_shared->responder(request);
-            } else if (!m_shared->script.empty()) {
+            if (!m_shared->script.empty()) {
                 reply = std::move(m_shared->script.front());
                 m_shared->script.pop_front();
+            } else if (m_shared->responder) {
+                reply = m_shared->responder(request);
             }
         }
         writePiece(socket, std::make_shared<ScriptedReply>(std::move(reply)), 0);

@@ -47,8 +47,8 @@ public:
 
     QUrl url(const QString& path = QString()) const;
     void enqueue(ScriptedReply reply);
-    // Answers every request from then on, in place of the queue: for clients whose number
-    // and order of requests is theirs to choose. Called on the server's thread.
+    // Answers the requests that find no scripted reply waiting: for clients whose number and
+    // order of requests is theirs to choose. Called on the server's thread.
     void respondWith(std::function<ScriptedReply(const RecordedRequest&)> responder);
     QList<RecordedRequest> requests() const;
 

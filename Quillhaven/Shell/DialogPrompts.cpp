@@ -1,0 +1,74 @@
+#include "Shell/DialogPrompts.h"
+
+#include "Session/ProjectSession.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace qh {
+
+int DialogPrompts::alert(
+    QWidget* parent, const QString& message, const QString& detail, const QStringList& buttons, int dismissed)
+{
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setText(message);
+    box.setInformativeText(detail);
+    QList<QPushButton*> added;
+    for (const QString& title : buttons)
+        added.append(box.addButton(title, QMessageBox::AcceptRole));
+    if (!added.isEmpty())
+        box.setDefaultButton(added.front());
+    box.exec();
+    const qsizetype chosen = added.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+    return chosen < 0 ? dismissed : int(chosen);
+}
+
+AppPrompts::SaveFailureChoice DialogPrompts::askSaveFailure(const ProjectSession& session)
+{
+    const int answer
+        = alert(m_window, saveFailureMessage(session.project().name), saveFailureDetail(session.saveError()),
+            { QStringLiteral("Stay Here"), QStringLiteral("Retry"), QStringLiteral("Export Copy…"),
+                QStringLiteral("Discard Changes") },
+            0);
+    static constexpr SaveFailureChoice choices[] = { SaveFailureChoice::Stay, SaveFailureChoice::Retry,
+        SaveFailureChoice::Export, SaveFailureChoice::Discard };
+    return choices[answer];
+}
+
+std::optional<QString> DialogPrompts::chooseExportFile(const QString& name)
+{
+    const QString path = QFileDialog::getSaveFileName(m_window, QStringLiteral("Export"),
+        QDir::home().filePath(name), QStringLiteral("Quillhaven deck (*.quillhaven)"));
+    return path.isEmpty() ? std::nullopt : std::optional(path);
+}
+
+std::optional<QString> DialogPrompts::chooseImportFile()
+{
+    const QString path = QFileDialog::getOpenFileName(m_window, QStringLiteral("Import"), QDir::homePath(),
+        QStringLiteral("Quillhaven deck (*.quillhaven *.json)"));
+    return path.isEmpty() ? std::nullopt : std::optional(path);
+}
+
+std::optional<QString> DialogPrompts::chooseBackup(const QString& folder)
+{
+    const QString path = QFileDialog::getOpenFileName(
+        m_window, QStringLiteral("Restore a Backup"), folder, QStringLiteral("Library backup (*.sqlite)"));
+    return path.isEmpty() ? std::nullopt : std::optional(path);
+}
+
+void DialogPrompts::showError(const QString& text)
+{
+    QMessageBox::warning(m_window, QStringLiteral("Quillhaven"), text);
+}
+
+void DialogPrompts::showFolder(const QString& folder)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+} // namespace qh

@@ -1,0 +1,105 @@
+#include "Shell/QuickCapturePrompt.h"
+
+#include "Design/Brand.h"
+#include "Design/Chrome.h"
+#include "Design/LogoMark.h"
+#include "Design/SoftShadow.h"
+#include "Design/ThoughtField.h"
+#include "Design/Wordmark.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace qh {
+
+namespace {
+
+constexpr int outer = 10;
+constexpr int inner = 22;
+constexpr int cardWidth = 500;
+constexpr int headerHeight = 16;
+constexpr int spacing = 10;
+constexpr qreal fieldFontSize = 22;
+
+QRectF cardRect()
+{
+    return QRectF(outer, outer, cardWidth, QuickCapturePrompt::windowSize.height() - 2 * outer);
+}
+
+} // namespace
+
+QuickCapturePrompt::QuickCapturePrompt(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_field(new ThoughtField(this))
+{
+    setWindowTitle(QStringLiteral("Quick Capture"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(windowSize);
+    m_field->setPlaceholder(QStringLiteral("What's on your mind?"));
+    m_field->setMaxLines(4);
+    m_field->setGeometry(outer + inner, outer + inner + headerHeight + spacing, cardWidth - 2 * inner,
+        windowSize.height() - 2 * (outer + inner) - headerHeight - spacing);
+    connect(m_field, &ThoughtField::submitted, this, [this](const QString& text) {
+        const QString thought = text.trimmed();
+        if (thought.isEmpty())
+            return;
+        m_field->setText(QString());
+        Q_EMIT submitted(thought);
+    });
+    connect(m_field, &ThoughtField::cancelled, this, &QuickCapturePrompt::cancelled);
+}
+
+QRect QuickCapturePrompt::placement(const QRect& available)
+{
+    const int bottom = qRound(available.y() + available.height() * (1 - 0.62));
+    return QRect(available.x() + available.width() / 2 - windowSize.width() / 2, bottom - windowSize.height(),
+        windowSize.width(), windowSize.height());
+}
+
+void QuickCapturePrompt::present(const DeckTheme& theme, const QString& text)
+{
+    m_theme = theme;
+    QFont font = theme.title.font();
+    font.setPixelSize(qRound(fieldFontSize));
+    m_field->setFont(font);
+    m_field->setColor(theme.ink);
+    m_field->setCaretColor(theme.ink);
+    QColor placeholder = theme.muted;
+    placeholder.setAlphaF(placeholder.alphaF() * 0.75);
+    m_field->setPlaceholderColor(placeholder);
+    m_field->setText(text);
+    show();
+    raise();
+    activateWindow();
+    m_field->requestFocus();
+    update();
+}
+
+void QuickCapturePrompt::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(cardRect(), m_theme.radius + 2, m_theme.radius + 2);
+    SoftShadow::paint(painter, card, QColor(0, 0, 0, qRound(0.22 * 255)), 24, QPointF(0, 12));
+    painter.fillPath(card, m_theme.card);
+    painter.strokePath(card, QPen(m_theme.cardStroke, 0.8));
+
+    const QRectF header(outer + inner, outer + inner, cardWidth - 2 * inner, headerHeight);
+    LogoMark logo;
+    logo.style = m_theme.isDark ? LogoMark::Style::OnDark : LogoMark::Style::Color;
+    logo.ink = m_theme.ink;
+    logo.paper = m_theme.card;
+    logo.accent = Brand::copper;
+    logo.paint(painter, QRectF(header.topLeft(), QSizeF(headerHeight, headerHeight)));
+    const Wordmark wordmark { m_theme.muted, 12, Brand::copper };
+    const QSizeF word = wordmark.sizeHint();
+    wordmark.paint(painter,
+        QRectF(header.left() + headerHeight + 8, header.center().y() - word.height() / 2, word.width(),
+            word.height()));
+    painter.setFont(Chrome::small());
+    painter.setPen(m_theme.muted);
+    painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Return to deal · Esc"));
+}
+
+} // namespace qh

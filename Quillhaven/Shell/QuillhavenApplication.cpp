@@ -1,0 +1,262 @@
+#include "Shell/QuillhavenApplication.h"
+
+#include "App/AppModel.h"
+#include "App/Preferences.h"
+#include "App/SettingsOpener.h"
+#include "App/SettingsRouter.h"
+#include "Design/DesktopSettings.h"
+#include "Session/ProjectSession.h"
+#include "Session/TimerClock.h"
+#include "Shell/DialogPrompts.h"
+#include "Shell/InstanceChannel.h"
+#include "Shell/MainWindow.h"
+#include "Shell/QuickCapture.h"
+#include "Shell/QuitFlow.h"
+#include "Shell/RootView.h"
+#include "Shell/SettingsWindow.h"
+#include "Shell/ShellLook.h"
+#include "Shell/ShellMenus.h"
+#include "Shell/ShortcutsWindow.h"
+#include "Shell/TerminationSignals.h"
+#include "Store/KeychainSecretService.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QTextStream>
+#include <QUrl>
+
+namespace qh {
+
+namespace {
+
+// Whether the desktop opens "appstream:" links, which show a program in its software
+// centre.
+bool softwareCentreAvailable()
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+        { QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/appstream") });
+    if (!query.waitForFinished(2000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return false;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+} // namespace
+
+QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> channel, QObject* parent)
+    : QObject(parent)
+    , m_desktop(std::make_unique<DesktopSettings>())
+    , m_keychain(std::make_unique<KeychainSecretService>())
+    , m_prompts(std::make_unique<DialogPrompts>())
+    , m_clock(std::make_unique<TimerClock>())
+    , m_channel(std::move(channel))
+{
+    m_app
+        = std::make_unique<AppModel>(AppEnvironment { false, QString(), *m_keychain, *m_prompts, *m_clock });
+    m_router = std::make_unique<SettingsRouter>();
+    m_opener = std::make_unique<SettingsOpener>(*m_router);
+
+    auto* root = new RootView(*m_app, *m_desktop, *m_clock);
+    m_window = std::make_unique<MainWindow>(root);
+    m_prompts->setParentWindow(m_window.get());
+    m_menus = new ShellMenus(*m_app, *m_router, *m_opener,
+        ShellMenus::Actions {
+            [this] { requestQuit(); },
+            [this] { showShortcuts(); },
+            [this] { checkForUpdates(); },
+        },
+        m_window.get());
+    m_menus->populate(*m_window->menuBar());
+    m_opener->setAction([this] { showSettings(); });
+    connect(m_window.get(), &MainWindow::closeRequested, this, &QuillhavenApplication::requestQuit);
+
+    m_quit = std::make_unique<QuitFlow>(
+        QuitFlow::Seams {
+            [this] {
+                QList<QUuid> ids;
+                for (const RunningBuild& build : m_app->runningBuilds())
+                    ids.append(build.id);
+                return ids;
+            },
+            [this](const QUuid& id) { m_app->stopBuild(id); },
+            // Builds keep no queue of their own yet, so there is nothing to hold back.
+            [](bool) {},
+            [this] { return m_app->session() != nullptr; },
+            [this] {
+                ProjectSession* session = m_app->session();
+                session->commitDraft();
+                return session->flushSaveNow();
+            },
+            [this] { return m_app->session() ? m_app->session()->saveError() : std::optional<QString>(); },
+            [this](const QuitAlert& alert) {
+                return DialogPrompts::alert(m_window.get(), alert.message, alert.detail, alert.buttons, 0);
+            },
+        },
+        *m_clock);
+    connect(m_quit.get(), &QuitFlow::decided, this, [this](bool quit) {
+        if (quit)
+            terminate();
+    });
+
+    m_capture = std::make_unique<QuickCapture>(
+        [this](const QString& thought) {
+            const bool started
+                = QuickCapture::startDeck(*m_app, thought, [](ProjectSession&, const QString&) {
+                      // The session takes the thought as its starting card once dealing
+                      // arrives; until then the deck opens empty.
+                  });
+            if (started)
+                m_window->bringForward();
+            return started;
+        },
+        [this] { return ShellLook::windowTheme(m_app->prefs(), m_desktop->dark()).theme; });
+    connect(&m_app->prefs(), &Preferences::quickCaptureRequested, m_capture.get(), &QuickCapture::update);
+    connect(m_capture.get(), &QuickCapture::noteChanged, this, [this](const QString& note) {
+        if (m_settings)
+            m_settings->setQuickCaptureNote(note);
+    });
+
+    if (m_channel)
+        connect(m_channel.get(), &InstanceChannel::received, this, &QuillhavenApplication::handle);
+
+    m_signals = std::make_unique<TerminationSignals>();
+    connect(m_signals.get(), &TerminationSignals::received, this, &QuillhavenApplication::quitQuietly);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &QuillhavenApplication::commitData);
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+QuillhavenApplication::~QuillhavenApplication()
+{
+    m_capture.reset();
+    delete m_shortcuts.data();
+    delete m_settings.data();
+    m_window.reset();
+}
+
+void QuillhavenApplication::start(const LaunchArguments& arguments)
+{
+    m_capture->update(m_app->prefs().quickCapture());
+    m_window->show();
+    handle(arguments);
+}
+
+void QuillhavenApplication::handle(const LaunchArguments& arguments)
+{
+    for (const QString& deck : arguments.decks)
+        m_app->importDeck(deck);
+    if (arguments.capture)
+        m_capture->show();
+    else
+        m_window->bringForward();
+}
+
+void QuillhavenApplication::requestQuit()
+{
+    switch (m_quit->request()) {
+    case QuitFlow::Reply::Now:
+        terminate();
+        return;
+    case QuitFlow::Reply::Later: // `decided` follows
+    case QuitFlow::Reply::Cancel:
+    case QuitFlow::Reply::Ignored:
+        return;
+    }
+}
+
+void QuillhavenApplication::terminate()
+{
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    // The last word: whatever changed since the answer is written too; it can't stop the
+    // end any more.
+    if (ProjectSession* session = m_app->session())
+        session->flushSaveNow();
+    QCoreApplication::exit(0);
+}
+
+void QuillhavenApplication::quitQuietly()
+{
+    if (m_terminating)
+        return;
+    if (!m_quit->saveQuietly()) {
+        const auto error = m_app->session() ? m_app->session()->saveError() : std::nullopt;
+        QTextStream(stderr) << "Quillhaven couldn't save the open deck before ending: "
+                            << error.value_or(QStringLiteral("unknown error")) << '\n';
+    }
+    m_terminating = true;
+    QCoreApplication::exit(0);
+}
+
+void QuillhavenApplication::commitData(QSessionManager& manager)
+{
+    if (!manager.allowsInteraction()) {
+        m_quit->saveQuietly();
+        return;
+    }
+    bool quit = false;
+    switch (m_quit->request()) {
+    case QuitFlow::Reply::Now:
+        quit = true;
+        break;
+    case QuitFlow::Reply::Later: {
+        QEventLoop wait;
+        connect(m_quit.get(), &QuitFlow::decided, &wait, [&](bool answer) {
+            quit = answer;
+            wait.quit();
+        });
+        wait.exec();
+        break;
+    }
+    case QuitFlow::Reply::Cancel:
+    case QuitFlow::Reply::Ignored:
+        break;
+    }
+    manager.release();
+    if (!quit)
+        manager.cancel();
+}
+
+void QuillhavenApplication::showShortcuts()
+{
+    if (!m_shortcuts)
+        m_shortcuts = new ShortcutsWindow(ShellLook::windowTheme(m_app->prefs(), m_desktop->dark()).theme);
+    m_shortcuts->show();
+    m_shortcuts->raise();
+    m_shortcuts->activateWindow();
+}
+
+void QuillhavenApplication::showSettings()
+{
+    if (!m_settings) {
+        m_settings
+            = new SettingsWindow(*m_router, ShellLook::windowTheme(m_app->prefs(), m_desktop->dark()).theme);
+        m_settings->setQuickCaptureNote(m_capture->note());
+    }
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
+}
+
+void QuillhavenApplication::checkForUpdates()
+{
+    QMessageBox box(m_window.get());
+    box.setWindowTitle(QStringLiteral("Check for Updates"));
+    box.setText(QStringLiteral("Quillhaven %1").arg(QCoreApplication::applicationVersion()));
+    box.setInformativeText(QStringLiteral("Updates come from your system's package manager."));
+    QPushButton* centre = nullptr;
+    if (softwareCentreAvailable())
+        centre = box.addButton(QStringLiteral("Open Software Centre"), QMessageBox::ActionRole);
+    box.addButton(QMessageBox::Ok);
+    box.exec();
+    if (centre && box.clickedButton() == centre)
+        QDesktopServices::openUrl(QUrl(QStringLiteral("appstream://app.quillhaven.Quillhaven")));
+}
+
+} // namespace qh

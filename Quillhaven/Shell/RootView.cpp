@@ -1,0 +1,123 @@
+#include "Shell/RootView.h"
+
+#include "App/AppModel.h"
+#include "App/Preferences.h"
+#include "Design/DesktopSettings.h"
+#include "Session/ProjectSession.h"
+#include "Shell/LibraryProblemStandIn.h"
+#include "Shell/SessionView.h"
+#include "Shell/ShellLook.h"
+#include "Shell/SplashView.h"
+
+#include <QPainter>
+#include <QTimer>
+
+namespace qh {
+
+RootView::RootView(AppModel& app, DesktopSettings& desktop, SessionClock& clock, QWidget* parent)
+    : QWidget(parent)
+    , m_app(app)
+    , m_desktop(desktop)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_theme = ShellLook::windowTheme(app.prefs(), desktop.dark()).theme;
+    if (app.showSplash()) {
+        m_splash = new SplashView(m_theme, desktop.reduceMotion(), clock, this);
+        connect(m_splash, &SplashView::finished, this, [this] { m_app.setShowSplash(false); });
+    }
+    connect(&app, &AppModel::showSplashChanged, this, &RootView::dropSplash);
+    connect(&app, &AppModel::sessionChanged, this, &RootView::rebuild);
+    connect(&app, &AppModel::storeErrorChanged, this, &RootView::rebuild);
+    connect(&app.prefs(), &Preferences::themeChanged, this, &RootView::followLook);
+    connect(&app.prefs(), &Preferences::appearanceChanged, this, &RootView::followLook);
+    connect(&desktop, &DesktopSettings::changed, this, &RootView::followLook);
+    rebuild();
+}
+
+RootView::~RootView() = default;
+
+RootView::Content RootView::contentFor(const AppModel& app)
+{
+    if (app.storeError())
+        return Content::Problem;
+    return app.session() ? Content::Session : Content::Backdrop;
+}
+
+void RootView::rebuild()
+{
+    const Content wanted = contentFor(m_app);
+    const QUuid project = m_app.session() ? m_app.session()->project().id : QUuid();
+    const bool sameSession = wanted == Content::Session && m_sessionView
+        && m_sessionView->session() == m_app.session() && m_shownProject == project;
+    if (wanted == m_content && (wanted != Content::Session || sameSession)) {
+        if (wanted == Content::Problem && m_problem)
+            static_cast<LibraryProblemStandIn*>(m_problem.data())->setMessage(*m_app.storeError());
+        return;
+    }
+    delete m_sessionView.data();
+    delete m_problem.data();
+    m_content = wanted;
+    m_shownProject = project;
+    if (wanted == Content::Session) {
+        m_sessionView = new SessionView(*m_app.session(), m_app.prefs(), m_theme, this);
+        m_sessionView->setGeometry(rect());
+        m_sessionView->show();
+    } else if (wanted == Content::Problem) {
+        auto* problem = new LibraryProblemStandIn(*m_app.storeError(), m_theme, this);
+        m_problem = problem;
+        problem->setGeometry(rect());
+        problem->show();
+    }
+    if (m_splash)
+        m_splash->raise();
+    Q_EMIT sessionViewChanged(m_sessionView);
+}
+
+void RootView::followLook()
+{
+    m_theme = ShellLook::windowTheme(m_app.prefs(), m_desktop.dark()).theme;
+    if (m_sessionView)
+        m_sessionView->setTheme(m_theme);
+    if (m_problem)
+        static_cast<LibraryProblemStandIn*>(m_problem.data())->setTheme(m_theme);
+    if (m_splash)
+        m_splash->setTheme(m_theme);
+    update();
+}
+
+void RootView::dropSplash()
+{
+    if (m_app.showSplash() || !m_splash)
+        return;
+    // The splash may be the one telling; it goes on the next turn of the loop. A timer,
+    // not deleteLater(): that one waits for the loop to be left when it is asked for from
+    // an event handler that runs before the loop has started, as the first show does.
+    m_splash->hide();
+    QTimer::singleShot(0, this, [splash = m_splash] { delete splash.data(); });
+}
+
+void RootView::showEvent(QShowEvent*)
+{
+    if (m_splash) {
+        m_splash->setGeometry(rect());
+        m_splash->raise();
+        m_splash->show();
+        m_splash->start();
+    }
+}
+
+void RootView::resizeEvent(QResizeEvent*)
+{
+    for (QWidget* child : { static_cast<QWidget*>(m_sessionView.data()), m_problem.data(),
+             static_cast<QWidget*>(m_splash.data()) }) {
+        if (child)
+            child->setGeometry(rect());
+    }
+}
+
+void RootView::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), m_theme.canvas);
+}
+
+} // namespace qh

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Shell/SessionView.h"
+#include "Shell/SplashView.h"
+
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+namespace qh {
+
+class AppModel;
+class DesktopSettings;
+class SessionClock;
+
+// The main window's content: the library problem while the library can't be opened, else
+// the open deck (a fresh SessionView per project, so another deck starts with fresh view
+// state), else the bare table; the opening animation lies over it until it is done. It
+// makes the window's theme from the look settings and the desktop, and follows both.
+class RootView final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Content {
+        Problem,
+        Session,
+        Backdrop,
+    };
+
+    RootView(AppModel& app, DesktopSettings& desktop, SessionClock& clock, QWidget* parent = nullptr);
+    ~RootView() override;
+
+    Content content() const { return m_content; }
+    SessionView* sessionView() const { return m_sessionView; }
+    SplashView* splash() const { return m_splash; }
+    const DeckTheme& theme() const { return m_theme; }
+
+    // Which screen the model asks for.
+    static Content contentFor(const AppModel& app);
+
+Q_SIGNALS:
+    // A new SessionView took the place of the previous one.
+    void sessionViewChanged(qh::SessionView* view);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+    void followLook();
+    void dropSplash();
+
+    AppModel& m_app;
+    DesktopSettings& m_desktop;
+    DeckTheme m_theme;
+    Content m_content = Content::Backdrop;
+    QUuid m_shownProject;
+    QPointer<SessionView> m_sessionView;
+    QPointer<QWidget> m_problem;
+    QPointer<SplashView> m_splash;
+};
+
+} // namespace qh

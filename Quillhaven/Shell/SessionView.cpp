@@ -1,0 +1,144 @@
+#include "Shell/SessionView.h"
+
+#include "Session/ProjectSession.h"
+#include "Shell/CanvasStandIn.h"
+#include "Shell/ReadinessWatch.h"
+
+#include <algorithm>
+
+namespace qh {
+
+SessionView::SessionView(ProjectSession& session, Preferences& prefs, const DeckTheme& theme, QWidget* parent)
+    : QWidget(parent)
+    , m_session(&session)
+    , m_theme(theme)
+{
+    setLayer(Layer::Canvas, new CanvasStandIn(session, theme));
+
+    auto* readiness = new ReadinessWatch(prefs, this);
+    connect(readiness, &ReadinessWatch::becameReady, this, &SessionView::modelBecameReady);
+
+    const auto watch = [this](auto signal) { connect(m_session, signal, this, &SessionView::refresh); };
+    watch(&ProjectSession::projectChanged);
+    watch(&ProjectSession::needsKeyChanged);
+    watch(&ProjectSession::openCardIDChanged);
+    watch(&ProjectSession::openLandingIDChanged);
+    watch(&ProjectSession::landingChanged);
+    watch(&ProjectSession::deckOpenChanged);
+    connect(m_session, &ProjectSession::cameraChanged, this, &SessionView::placeKeyEntry);
+    connect(m_session, &ProjectSession::viewportChanged, this, &SessionView::placeKeyEntry);
+    refresh();
+}
+
+SessionView::~SessionView() = default;
+
+const QList<SessionView::Layer>& SessionView::stackingOrder()
+{
+    static const QList<Layer> order { Layer::Canvas, Layer::RootComposer, Layer::KeyEntry, Layer::OpenCard,
+        Layer::DeckLayer, Layer::LandingSheet, Layer::LandingProgress, Layer::BuildConsent, Layer::PathChoice,
+        Layer::Chrome };
+    return order;
+}
+
+void SessionView::setTheme(const DeckTheme& theme)
+{
+    m_theme = theme;
+    if (auto* canvas = qobject_cast<CanvasStandIn*>(layer(Layer::Canvas)))
+        canvas->setTheme(theme);
+}
+
+void SessionView::setLayer(Layer which, QWidget* widget)
+{
+    delete m_layers.take(which);
+    if (!widget)
+        return;
+    widget->setParent(this);
+    m_layers.insert(which, widget);
+    // Restack: each present layer is raised in order, so the last raised is in front.
+    for (Layer each : stackingOrder()) {
+        if (QWidget* present = m_layers.value(each))
+            present->raise();
+    }
+    refresh();
+}
+
+bool SessionView::shows(Layer which) const
+{
+    if (!m_session)
+        return which == Layer::Canvas;
+    const ProjectSession& s = *m_session;
+    switch (which) {
+    case Layer::Canvas:
+    case Layer::Chrome:
+        return true;
+    case Layer::RootComposer:
+        return s.composerVisible();
+    case Layer::KeyEntry:
+        return s.needsKey() && s.project().root().has_value();
+    case Layer::OpenCard:
+        return s.openCardID() && s.project().cards.contains(*s.openCardID());
+    case Layer::DeckLayer:
+        return s.deckOpen();
+    case Layer::LandingSheet: {
+        const auto& landings = s.project().landings;
+        return s.openLandingID() && landings
+            && std::any_of(landings->begin(), landings->end(),
+                [&](const Landing& landing) { return landing.id == *s.openLandingID(); });
+    }
+    case Layer::LandingProgress:
+        return s.landing();
+    case Layer::BuildConsent:
+    case Layer::PathChoice:
+        // The session asks for these once builds exist.
+        return false;
+    }
+    return false;
+}
+
+QPointF SessionView::keyEntryCentre(const QRectF& rootOnScreen, const QSizeF& viewport)
+{
+    return QPointF(rootOnScreen.center().x(),
+        std::min(rootOnScreen.bottom() + keyEntryGap, viewport.height() - keyEntryFloor));
+}
+
+std::optional<QRectF> SessionView::rootOnScreen() const
+{
+    if (!m_session)
+        return std::nullopt;
+    const auto root = m_session->project().root();
+    if (!root)
+        return std::nullopt;
+    const QRectF frame = root->frame();
+    const double scale = m_session->camera().scale;
+    return QRectF(m_session->screenPoint(frame.topLeft()), frame.size() * scale);
+}
+
+void SessionView::resizeEvent(QResizeEvent*)
+{
+    for (auto it = m_layers.begin(); it != m_layers.end(); ++it) {
+        if (it.key() != Layer::KeyEntry)
+            it.value()->setGeometry(rect());
+    }
+    placeKeyEntry();
+}
+
+void SessionView::refresh()
+{
+    for (auto it = m_layers.begin(); it != m_layers.end(); ++it)
+        it.value()->setVisible(shows(it.key()));
+    placeKeyEntry();
+}
+
+void SessionView::placeKeyEntry()
+{
+    QWidget* card = layer(Layer::KeyEntry);
+    const auto root = rootOnScreen();
+    if (!card || !root || !m_session)
+        return;
+    const QSize size = card->sizeHint();
+    const QPointF centre = keyEntryCentre(*root, m_session->viewport());
+    card->setGeometry(QRect(
+        QPoint(qRound(centre.x() - size.width() / 2.0), qRound(centre.y() - size.height() / 2.0)), size));
+}
+
+} // namespace qh

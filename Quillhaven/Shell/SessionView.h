@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Session/ProjectSession.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace qh {
+
+class Preferences;
+
+// What the main window shows while a deck is open: every layer of the deck stacked in one
+// fixed order, each shown exactly while a field of the session says so. The view owns no
+// behaviour of the deck. A layer widget fills the view (the key-entry card excepted, which
+// sits under the starting card) and takes the pointer only where it draws: layers that
+// leave parts of the view to the ones below set a mask.
+//
+// The session is held weakly: a view whose session is gone shows only what it holds.
+class SessionView final : public QWidget {
+    Q_OBJECT
+
+public:
+    // Back to front.
+    enum class Layer {
+        Canvas,
+        RootComposer,
+        KeyEntry,
+        OpenCard,
+        DeckLayer,
+        LandingSheet,
+        LandingProgress,
+        BuildConsent,
+        PathChoice,
+        Chrome,
+    };
+
+    SessionView(
+        ProjectSession& session, Preferences& prefs, const DeckTheme& theme, QWidget* parent = nullptr);
+    ~SessionView() override;
+
+    ProjectSession* session() const { return m_session; }
+    const DeckTheme& theme() const { return m_theme; }
+    void setTheme(const DeckTheme& theme);
+
+    // Every layer, back to front.
+    static const QList<Layer>& stackingOrder();
+
+    // Puts `widget` in the layer's place (the view owns it; a previous one is deleted).
+    void setLayer(Layer layer, QWidget* widget);
+    QWidget* layer(Layer layer) const { return m_layers.value(layer); }
+    // Whether the session asks for the layer now.
+    bool shows(Layer layer) const;
+
+    // The centre of the key-entry card: under the starting card's rectangle on screen,
+    // 130 points below its bottom edge, but no lower than the viewport's height − 160.
+    static QPointF keyEntryCentre(const QRectF& rootOnScreen, const QSizeF& viewport);
+    // The starting card's rectangle on screen; none while the deck has none.
+    std::optional<QRectF> rootOnScreen() const;
+
+    static constexpr qreal keyEntryGap = 130;
+    static constexpr qreal keyEntryFloor = 160;
+
+Q_SIGNALS:
+    // The settings came to allow a model request: a model became usable.
+    void modelBecameReady();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    void placeKeyEntry();
+
+    QPointer<ProjectSession> m_session;
+    DeckTheme m_theme;
+    QHash<Layer, QWidget*> m_layers;
+};
+
+} // namespace qh

@@ -1,0 +1,185 @@
+#include "App/Preferences.h"
+#include "App/SettingsOpener.h"
+#include "App/SettingsRouter.h"
+#include "Design/DesktopSettings.h"
+#include "Shell/MainWindow.h"
+#include "Shell/RootView.h"
+#include "Shell/SessionView.h"
+#include "Shell/ShellMenus.h"
+
+#include "app/App/AppTestSupport.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace qh;
+using namespace qh::apptest;
+
+namespace {
+
+// The main window on an application model over a temporary library.
+class ShellWindowTest : public AppTest {
+protected:
+    void build()
+    {
+        root = new RootView(*app, desktop, clock);
+        window = std::make_unique<MainWindow>(root);
+        menus = new ShellMenus(*app, router, opener, { [this] { ++quits; }, [] {}, [] {} }, window.get());
+        menus->populate(*window->menuBar());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        AppTest::TearDown();
+    }
+
+    DesktopSettings desktop;
+    SettingsRouter router;
+    SettingsOpener opener { router };
+    RootView* root = nullptr;
+    std::unique_ptr<MainWindow> window;
+    ShellMenus* menus = nullptr;
+    int quits = 0;
+};
+
+} // namespace
+
+TEST_F(ShellWindowTest, RootShowsTheProblemOrAFreshDeckViewPerProject)
+{
+    seed({ sessiontest::settledDeck(QStringLiteral("Seeded")) });
+    start();
+    build();
+    ASSERT_EQ(root->content(), RootView::Content::Session);
+    QPointer<SessionView> first = root->sessionView();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->session(), app->session());
+
+    app->newProject();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(first) << "another project gets a fresh view";
+    ASSERT_TRUE(root->sessionView());
+    EXPECT_EQ(root->sessionView()->session(), app->session());
+}
+
+TEST_F(ShellWindowTest, ALibraryThatCannotOpenShowsTheProblem)
+{
+    QDir().mkpath(libraryPath()); // a folder where the library file should be
+    start();
+    build();
+    ASSERT_TRUE(app->storeError());
+    EXPECT_EQ(root->content(), RootView::Content::Problem);
+    EXPECT_FALSE(root->sessionView());
+}
+
+TEST_F(ShellWindowTest, TheMainWindowKeepsItsSizesAndAsksBeforeClosing)
+{
+    start();
+    build();
+    EXPECT_EQ(window->size(), MainWindow::defaultSize);
+    window->show();
+    window->resize(400, 300);
+    EXPECT_GE(window->centralWidget()->width(), MainWindow::minimumContentSize.width());
+    QSignalSpy asked(window.get(), &MainWindow::closeRequested);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(window->isVisible());
+}
+
+// Enabled states follow the deck's own signals, without a menu being opened.
+TEST_F(ShellWindowTest, EnabledStatesFollowTheSession)
+{
+    seed({ sessiontest::settledDeck(QStringLiteral("Seeded")) });
+    start();
+    build();
+    QAction* remove = menus->action(QStringLiteral("deleteSelectedCards"));
+    QAction* tidy = menus->action(QStringLiteral("tidyUp"));
+    QAction* exporting = menus->action(QStringLiteral("export"));
+    QAction* connectCards = menus->action(QStringLiteral("connectSelected"));
+    ASSERT_TRUE(remove && tidy && exporting && connectCards);
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_TRUE(tidy->isEnabled());
+    EXPECT_TRUE(exporting->isEnabled());
+
+    const QList<QUuid> ids = app->session()->project().cards.sortedKeys();
+    app->session()->setSelection({ ids[0], ids[1] });
+    EXPECT_TRUE(remove->isEnabled());
+    EXPECT_FALSE(connectCards->isEnabled()) << "waits for its operation";
+
+    remove->trigger();
+    EXPECT_LT(app->session()->project().cards.size(), ids.size());
+    EXPECT_TRUE(menus->action(QStringLiteral("undo"))->isEnabled());
+
+    app->newProject();
+    EXPECT_FALSE(tidy->isEnabled());
+    EXPECT_FALSE(exporting->isEnabled());
+    EXPECT_FALSE(menus->action(QStringLiteral("undo"))->isEnabled());
+}
+
+TEST_F(ShellWindowTest, ShortcutsFireOnlyWhileTheirCommandIsEnabled)
+{
+    start();
+    build();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QAction* tidy = menus->action(QStringLiteral("tidyUp"));
+    QSignalSpy fired(tidy, &QAction::triggered);
+    ASSERT_FALSE(tidy->isEnabled()) << "a new deck has no starting card";
+    QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(fired.size(), 0);
+
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(ShellWindowTest, ThePickersSetTheLookAndFollowIt)
+{
+    start();
+    build();
+    menus->action(QStringLiteral("theme-midnight"))->trigger();
+    EXPECT_EQ(app->prefs().theme(), "midnight");
+    EXPECT_TRUE(menus->action(QStringLiteral("theme-midnight"))->isChecked());
+    EXPECT_TRUE(root->theme().isDark) << "the window recolours at once";
+    app->prefs().setConnectionStyle(QStringLiteral("thread"));
+    EXPECT_TRUE(menus->action(QStringLiteral("connections-thread"))->isChecked());
+    EXPECT_EQ(menus->action(QStringLiteral("connections-thread"))->text(), "Thread");
+}
+
+TEST_F(ShellWindowTest, SettingsAndAboutOpenTheirTabs)
+{
+    start();
+    build();
+    int opened = 0;
+    opener.setAction([&] { ++opened; });
+    menus->action(QStringLiteral("about"))->trigger();
+    EXPECT_EQ(router.tab(), SettingsTab::About);
+    menus->action(QStringLiteral("settings"))->trigger();
+    EXPECT_EQ(router.tab(), SettingsTab::About) << "Settings… reopens the tab last shown";
+    EXPECT_EQ(opened, 2);
+}
+
+// With the splash skipped, the open deck's cards show where its camera puts them.
+TEST_F(ShellWindowTest, TheOpenDeckShowsOnceTheSplashIsGone)
+{
+    qputenv("QUILLHAVEN_NO_SPLASH", "1");
+    Project deck = sessiontest::settledDeck(QStringLiteral("Seeded"));
+    deck.camera = Camera { 400, 100, 0.8 };
+    seed({ deck });
+    start();
+    build();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    qunsetenv("QUILLHAVEN_NO_SPLASH");
+    EXPECT_FALSE(root->splash());
+    EXPECT_FALSE(app->showSplash());
+    ASSERT_TRUE(root->sessionView());
+    const QImage shot = root->grab().toImage();
+    const ProjectSession& session = *app->session();
+    for (const Card& card : session.project().cards) {
+        const QPoint centre = session.screenPoint(card.frame().center()).toPoint();
+        EXPECT_EQ(shot.pixelColor(centre).rgb(), root->theme().card.rgb()) << card.title.toStdString();
+    }
+}

@@ -1,0 +1,188 @@
+#include "MockEndpoint.h"
+#include "ProgramRun.h"
+
+#include "Dealing/MockProvider.h"
+#include "Design/DeckTheme.h"
+#include "Providers/ChatCompletionsProvider.h"
+#include "Session/CameraMath.h"
+#include "Store/Exchange.h"
+#include "Store/ProjectStore.h"
+#include "Support/Json.h"
+
+#include "app/Session/SessionTestSupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace qh;
+using namespace qh::e2e;
+
+namespace {
+
+const QColor canvasColour = DeckTheme::make(ThemeID::Paper, false).canvas;
+const QColor paperColour = DeckTheme::make(ThemeID::Paper, false).card;
+
+bool near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+}
+
+// The table's rectangle on the screen: the window below its menu bar.
+std::optional<QRect> tableOnScreen(const QImage& screen, const QRect& window)
+{
+    for (int y = window.top(); y < window.bottom(); ++y) {
+        if (near(screen.pixelColor(window.left() + 3, y), canvasColour))
+            return QRect(window.left(), y, window.width(), window.bottom() - y + 1);
+    }
+    return std::nullopt;
+}
+
+// Whether card paper shows at the centre of every card, where the deck's camera puts it.
+bool paperWhereTheCameraPutsIt(const QImage& screen, const QRect& window, const Project& deck)
+{
+    const auto table = tableOnScreen(screen, window);
+    if (!table)
+        return false;
+    for (const Card& card : deck.cards) {
+        const QPointF centre
+            = CameraMath::screenPoint(deck.camera, QSizeF(table->size()), card.frame().center());
+        const QPoint onScreen = table->topLeft() + centre.toPoint();
+        if (!table->contains(onScreen) || !near(screen.pixelColor(onScreen), paperColour))
+            return false;
+    }
+    return true;
+}
+
+std::optional<Project> stored(const QString& library, const QUuid& id)
+{
+    auto store = ProjectStore::open(library);
+    if (!store)
+        return std::nullopt;
+    return (*store)->load(id);
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("QH_QUILLHAVEN")) << "QH_QUILLHAVEN names the program";
+        seeded = sessiontest::settledDeck(QStringLiteral("Seeded"));
+        seeded.camera = Camera { 400, 100, 0.8 };
+        {
+            auto store = ProjectStore::open(home.libraryPath());
+            ASSERT_TRUE(store);
+            ASSERT_TRUE((*store)->save(seeded));
+        }
+        home.writeSettings(QJsonObject {
+            { "providerKind", "custom" },
+            { "customBaseURL", endpoint.baseURL().toString() },
+            { "customModel", "mock" },
+            { "lastProject", seeded.id.toString(QUuid::WithoutBraces).toUpper() },
+        });
+    }
+
+    // Starts the program and waits for its window with the open deck painted.
+    std::unique_ptr<ProgramRun> launch(const Project& expected, const QString& shot)
+    {
+        auto run = std::make_unique<ProgramRun>(home);
+        if (!run->waitForWindow())
+            return nullptr;
+        const auto window = run->windowGeometry();
+        bool painted = false;
+        waitUntil(
+            [&] {
+                return painted = window && paperWhereTheCameraPutsIt(screenshot(shot), *window, expected);
+            },
+            10000);
+        EXPECT_TRUE(painted) << "no card paper where the saved camera puts the cards of "
+                             << expected.name.toStdString();
+        return run;
+    }
+
+    ProgramHome home;
+    MockEndpoint endpoint;
+    Project seeded;
+};
+
+} // namespace
+
+TEST_F(EndToEndTest, OpensTheLastDeckQuitsWithCtrlQAndKeepsTheLibrary)
+{
+    {
+        auto run = launch(seeded, QStringLiteral("01-last-deck-open"));
+        ASSERT_TRUE(run) << "no main window";
+        ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+        EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
+    }
+    const auto after = stored(home.libraryPath(), seeded.id);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->cards.sortedKeys(), seeded.cards.sortedKeys());
+
+    // A second launch hands its deck file to the running program and ends.
+    Project imported = sessiontest::settledDeck(QStringLiteral("Imported deck"), { "Another root", "Next" });
+    imported.camera = Camera { 200, 50, 1 };
+    const QString deckFile = home.path(QStringLiteral("Imported deck.quillhaven"));
+    {
+        QFile file(deckFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*Exchange::encode(imported));
+    }
+    {
+        auto run = launch(seeded, QStringLiteral("02-before-hand-over"));
+        ASSERT_TRUE(run);
+        ProgramRun second(home, { deckFile });
+        EXPECT_EQ(second.waitForExit(), 0) << "a later launch hands over and ends";
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return storetest::columnOn(home.libraryPath(), "SELECT name FROM projects")
+                    .contains(QStringLiteral("Imported deck"));
+            },
+            10000));
+        screenshot(QStringLiteral("03-imported"));
+        ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+        EXPECT_EQ(run->waitForExit(), 0);
+    }
+
+    // Start again: the imported deck was opened last, and shows where its camera stood.
+    const QStringList ids
+        = storetest::columnOn(home.libraryPath(), "SELECT id FROM projects WHERE name = 'Imported deck'");
+    ASSERT_EQ(ids.size(), 1);
+    const auto reopened = stored(home.libraryPath(), QUuid(ids.front()));
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->cards.size(), 2);
+    {
+        auto run = launch(*reopened, QStringLiteral("04-restarted"));
+        ASSERT_TRUE(run);
+        // The desktop ending the program: saved, no questions.
+        run->terminate();
+        EXPECT_EQ(run->waitForExit(), 0);
+    }
+    EXPECT_TRUE(stored(home.libraryPath(), seeded.id));
+}
+
+TEST_F(EndToEndTest, TheEndpointServesTheOfflineDealersReplies)
+{
+    const ChatCompletionsProvider provider(ProviderConfig(
+        ProviderConfig::Kind::Custom, endpoint.baseURL(), std::nullopt, QStringLiteral("mock")));
+    const AIRequest request(QStringLiteral("Deal."), QStringLiteral("Neighbours"), QStringLiteral("deal"),
+        QJsonObject { { "type", "object" } }, 400, 0.7);
+    const auto reply = provider.complete(
+        request, [](const QString&) {}, CancellationToken());
+    ASSERT_TRUE(reply) << reply.error().headline().toStdString();
+    // The offline dealer picks its doors by chance; the deal's shape and titles are its own.
+    const QJsonObject dealt = Json::parseObject(reply->toUtf8()).valueOr(QJsonObject());
+    const QJsonObject expected = MockProvider::replyFor(request);
+    EXPECT_EQ(dealt.value("deckTitle"), expected.value("deckTitle")) << reply->toStdString();
+    const QJsonArray cards = dealt.value("cards").toArray();
+    ASSERT_EQ(cards.size(), 3);
+    for (const QJsonValue& card : cards)
+        EXPECT_TRUE(MockProvider::titles().contains(card.toObject().value("title").toString()));
+    EXPECT_EQ(endpoint.completions(), 1);
+}
+
+TEST_F(EndToEndTest, TypingAThoughtDealsCards)
+{
+    GTEST_SKIP() << "Typing a thought waits for the starting-thought composer and the canvas";
+}

@@ -1,0 +1,74 @@
+#include "MockEndpoint.h"
+
+#include "Dealing/MockProvider.h"
+#include "Providers/AIRequest.h"
+#include "Support/Json.h"
+
+#include <QJsonArray>
+
+namespace qh::e2e {
+
+namespace {
+
+test::ScriptedReply complete(const test::RecordedRequest& request)
+{
+    if (request.method != "POST" || !request.path.endsWith("/chat/completions"))
+        return test::ScriptedReply::whole(404, R"({"error":{"message":"not found"}})");
+    const QJsonObject body = Json::parseObject(request.body).valueOr(QJsonObject());
+    QString system;
+    QString user;
+    for (const QJsonValue& message : body.value(QStringLiteral("messages")).toArray()) {
+        const QJsonObject m = message.toObject();
+        (m.value(QStringLiteral("role")).toString() == u"system" ? system : user)
+            = m.value(QStringLiteral("content")).toString();
+    }
+    const QJsonObject schema = body.value(QStringLiteral("response_format"))
+                                   .toObject()
+                                   .value(QStringLiteral("json_schema"))
+                                   .toObject();
+    const AIRequest asked(system, user, schema.value(QStringLiteral("name")).toString(),
+        schema.value(QStringLiteral("schema")).toObject(), body.value(QStringLiteral("max_tokens")).toInt(),
+        0);
+    const QString reply = QString::fromUtf8(Json::serialize(MockProvider::replyFor(asked)));
+
+    if (!body.value(QStringLiteral("stream")).toBool()) {
+        const QJsonObject whole { { "choices",
+            QJsonArray {
+                QJsonObject { { "message", QJsonObject { { "role", "assistant" }, { "content", reply } } },
+                    { "finish_reason", "stop" } } } } };
+        return test::ScriptedReply::whole(200, Json::serialize(whole));
+    }
+    // The reply in a few growing pieces, as a service streams it.
+    QList<QByteArray> events;
+    const qsizetype step = std::max<qsizetype>(1, reply.size() / 4);
+    for (qsizetype at = 0; at < reply.size(); at += step) {
+        const QJsonObject delta { { "choices",
+            QJsonArray {
+                QJsonObject { { "delta", QJsonObject { { "content", reply.mid(at, step) } } } } } } };
+        events.append("data: " + Json::serialize(delta) + "\n\n");
+    }
+    events.append("data: [DONE]\n\n");
+    return test::ScriptedReply::events(events);
+}
+
+} // namespace
+
+MockEndpoint::MockEndpoint()
+{
+    m_server.respondWith(complete);
+}
+
+QUrl MockEndpoint::baseURL() const
+{
+    return m_server.url(QStringLiteral("/v1"));
+}
+
+qsizetype MockEndpoint::completions() const
+{
+    qsizetype count = 0;
+    for (const test::RecordedRequest& request : m_server.requests())
+        count += request.path.endsWith("/chat/completions");
+    return count;
+}
+
+} // namespace qh::e2e

@@ -1,0 +1,168 @@
+#include "ProgramRun.h"
+
+#include "Support/Json.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+
+namespace qh::e2e {
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+std::optional<QString> xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+ProgramHome::ProgramHome()
+{
+    for (const char* folder : { "home", "config", "data", "cache", "runtime" })
+        QDir().mkpath(m_root.filePath(QString::fromLatin1(folder)));
+    QFile::setPermissions(
+        m_root.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString ProgramHome::libraryPath() const
+{
+    return m_root.filePath(QStringLiteral("Library.sqlite"));
+}
+
+QString ProgramHome::settingsPath() const
+{
+    return m_root.filePath(QStringLiteral("config/Quillhaven/Settings.json"));
+}
+
+QProcessEnvironment ProgramHome::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_root.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_root.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("QUILLHAVEN_LIBRARY"), libraryPath());
+    environment.insert(QStringLiteral("QUILLHAVEN_NO_SPLASH"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // No desktop bus: no key store and no portal answer, quickly.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    return environment;
+}
+
+void ProgramHome::writeSettings(const QJsonObject& settings) const
+{
+    QDir().mkpath(QFileInfo(settingsPath()).path());
+    QFile file(settingsPath());
+    if (file.open(QIODevice::WriteOnly))
+        file.write(Json::serialize(settings));
+}
+
+ProgramRun::ProgramRun(const ProgramHome& home, const QStringList& arguments)
+{
+    m_process.setProcessEnvironment(home.environment());
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(qEnvironmentVariable("QH_QUILLHAVEN"), arguments);
+}
+
+ProgramRun::~ProgramRun()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+std::optional<QString> ProgramRun::waitForWindow(int timeoutMs)
+{
+    std::optional<QString> found;
+    waitUntil(
+        [&] {
+            const auto ids = xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                QStringLiteral("--pid"), QString::number(m_process.processId()), QStringLiteral("--name"),
+                QStringLiteral("^Quillhaven$") });
+            if (ids && !ids->isEmpty())
+                found = ids->split(u'\n').constFirst();
+            return found.has_value() || m_process.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    if (found)
+        m_window = *found;
+    return found;
+}
+
+bool ProgramRun::press(const QString& keys)
+{
+    return !m_window.isEmpty()
+        && xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window, QStringLiteral("key"),
+                       QStringLiteral("--clearmodifiers"), keys })
+               .has_value();
+}
+
+std::optional<QRect> ProgramRun::windowGeometry() const
+{
+    const auto shell = xdotool({ QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), m_window });
+    if (!shell)
+        return std::nullopt;
+    QMap<QString, int> values;
+    for (const QString& line : shell->split(u'\n')) {
+        const auto parts = line.split(u'=');
+        if (parts.size() == 2)
+            values.insert(parts[0], parts[1].toInt());
+    }
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+        values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+}
+
+std::optional<int> ProgramRun::waitForExit(int timeoutMs)
+{
+    if (!waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
+        return std::nullopt;
+    if (m_process.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return m_process.exitCode();
+}
+
+void ProgramRun::terminate()
+{
+    m_process.terminate();
+}
+
+QString ProgramRun::output()
+{
+    return QString::fromUtf8(m_process.readAll());
+}
+
+QImage screenshot(const QString& name)
+{
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QString folder = qEnvironmentVariable("QH_E2E_SHOTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
+    return image;
+}
+
+} // namespace qh::e2e

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QImage>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRect>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
+
+namespace qh::e2e {
+
+// Polls `done` (letting this program's own events run) until it holds or `timeoutMs`
+// passes; true when it held.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs);
+
+// Runs xdotool with the arguments; its trimmed output, or nothing when it failed.
+std::optional<QString> xdotool(const QStringList& arguments);
+
+// A home of its own for the program: HOME, the XDG folders and the library in a
+// temporary folder, the settings file where the program reads it, no splash.
+class ProgramHome {
+public:
+    ProgramHome();
+
+    QString libraryPath() const;
+    QString settingsPath() const;
+    QString path(const QString& name) const { return m_root.filePath(name); }
+    QProcessEnvironment environment() const;
+    void writeSettings(const QJsonObject& settings) const;
+
+private:
+    QTemporaryDir m_root;
+};
+
+// One run of the program under the test's X server.
+class ProgramRun {
+public:
+    ProgramRun(const ProgramHome& home, const QStringList& arguments = {});
+    ~ProgramRun();
+
+    // Waits for the main window to be mapped; its X window id.
+    std::optional<QString> waitForWindow(int timeoutMs = 20000);
+    // Gives the window the keyboard focus and presses the keys ("ctrl+q").
+    bool press(const QString& keys);
+    // The window's frame on the screen.
+    std::optional<QRect> windowGeometry() const;
+    // Waits for the process to end; its exit code, or nothing when it didn't end normally.
+    std::optional<int> waitForExit(int timeoutMs = 15000);
+    void terminate();
+    QString output();
+
+private:
+    QProcess m_process;
+    QString m_window;
+};
+
+// The whole screen, saved as `name` in the screenshot folder.
+QImage screenshot(const QString& name);
+
+} // namespace qh::e2e
