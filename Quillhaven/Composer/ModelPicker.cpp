@@ -190,7 +190,9 @@ void ModelPicker::build()
     footer->addWidget(new SoftText(QStringLiteral("Applies to new cards."),
         Brand::text(11, FontWeight::Regular, false), secondary(*this), SoftText::Lines::One));
     footer->addStretch();
-    auto* more = new SoftButton(SoftButton::Kind::Secondary, QStringLiteral("More models…"), m_theme, this);
+    // A standard button on the popover's own paper.
+    const DeckTheme paper = DeckTheme::make(m_theme.id, m_theme.surroundIsDark());
+    auto* more = new SoftButton(SoftButton::Kind::Secondary, QStringLiteral("More models…"), paper, this);
     connect(more, &QAbstractButton::clicked, this, &ModelPicker::moreModels);
     footer->addWidget(more);
     stack->addLayout(footer);
