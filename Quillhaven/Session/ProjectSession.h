@@ -174,6 +174,7 @@ public:
     // ---- Published fields
 
     AnchorStore& anchors() { return m_anchors; }
+    const AnchorStore& anchors() const { return m_anchors; }
 
     // Canvas
     const Camera& camera() const { return m_camera; }

@@ -1,0 +1,42 @@
+#include "Canvas/CanvasBackground.h"
+
+#include "Design/GrainTexture.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+
+namespace qh {
+
+void CanvasBackground::paint(QPainter& painter, const QRectF& rect, const DeckTheme& theme)
+{
+    painter.save();
+    painter.fillRect(rect, theme.canvas);
+    QRadialGradient darkening(rect.center(), deepRadius);
+    QColor clear = theme.canvas;
+    clear.setAlphaF(0);
+    QColor deep = theme.canvasDeep;
+    deep.setAlphaF(float(deep.alphaF() * deepOpacity));
+    darkening.setColorAt(0, clear);
+    darkening.setColorAt(clearRadius / deepRadius, clear);
+    darkening.setColorAt(1, deep);
+    darkening.setSpread(QGradient::PadSpread);
+    painter.fillRect(rect, darkening);
+    GrainTexture::overlay(painter, rect, theme.grain, theme.isDark);
+    painter.restore();
+}
+
+const QImage& CanvasBackground::image(QSize size, qreal devicePixelRatio, const DeckTheme& theme)
+{
+    const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
+    if (m_image.size() == pixels && m_ratio == devicePixelRatio && m_theme == theme && !m_image.isNull())
+        return m_image;
+    m_image = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    m_image.setDevicePixelRatio(devicePixelRatio);
+    m_ratio = devicePixelRatio;
+    m_theme = theme;
+    QPainter painter(&m_image);
+    paint(painter, QRectF(QPointF(0, 0), QSizeF(size)), theme);
+    return m_image;
+}
+
+} // namespace qh

@@ -1,0 +1,109 @@
+#include "Canvas/CanvasEventFilter.h"
+
+#include "Canvas/CanvasWidget.h"
+#include "Session/ProjectSession.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QNativeGestureEvent>
+#include <QPlainTextEdit>
+#include <QPointingDevice>
+#include <QTextEdit>
+#include <QWheelEvent>
+
+namespace qh {
+
+CanvasEventFilter::CanvasEventFilter(CanvasWidget* canvas)
+    : QObject(canvas)
+    , m_canvas(canvas)
+{
+    qApp->installEventFilter(this);
+}
+
+bool CanvasEventFilter::takesText(const QWidget* widget)
+{
+    if (!widget)
+        return false;
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget)
+        || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget))
+        return true;
+    return widget->testAttribute(Qt::WA_InputMethodEnabled)
+        && widget->inputMethodQuery(Qt::ImEnabled).toBool();
+}
+
+bool CanvasEventFilter::overCanvas(QObject* watched) const
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    return widget && (widget == m_canvas || m_canvas->isAncestorOf(widget));
+}
+
+bool CanvasEventFilter::inCanvasWindow(QObject* watched) const
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    return widget && m_canvas->isVisible() && widget->window() == m_canvas->window();
+}
+
+bool CanvasEventFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() != QEvent::ShortcutOverride) {
+            // The Alt key of every window reaches the cards.
+            const bool held = key->key() == Qt::Key_Alt ? event->type() == QEvent::KeyPress
+                                                        : bool(key->modifiers() & Qt::AltModifier);
+            m_canvas->session().setOptionHeld(held);
+        }
+        if (event->type() == QEvent::KeyRelease || !inCanvasWindow(watched)
+            || takesText(QApplication::focusWidget()))
+            return false;
+        const KeyPress press = KeyPress { key->key(), key->nativeScanCode(), key->modifiers(), key->text() };
+        const CanvasKeyMap::Decision decision = CanvasKeyMap::decide(press, m_canvas->session());
+        if (!decision.consumed || !CanvasKeyMap::operationExists(decision.row))
+            return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Claim the key, so it comes as a key press rather than a shortcut.
+            event->accept();
+            return true;
+        }
+        return CanvasKeyMap::perform(decision, m_canvas->session());
+    }
+    case QEvent::Wheel: {
+        if (!overCanvas(watched))
+            return false;
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        CanvasPointer::Wheel record;
+        record.angleDelta = wheel->angleDelta();
+        record.pixelDelta = wheel->pixelDelta();
+        record.touchpad = wheel->pointingDevice()
+            && wheel->pointingDevice()->type() == QInputDevice::DeviceType::TouchPad;
+        record.phase = wheel->phase();
+        record.modifiers = wheel->modifiers();
+        return m_canvas->handleWheel(record, m_canvas->mapFromGlobal(wheel->globalPosition()));
+    }
+    case QEvent::NativeGesture: {
+        if (!overCanvas(watched))
+            return false;
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        const QPointF at = m_canvas->mapFromGlobal(gesture->globalPosition());
+        switch (gesture->gestureType()) {
+        case Qt::ZoomNativeGesture:
+            return m_canvas->handlePinch(gesture->value(), false, at);
+        case Qt::EndNativeGesture:
+            return m_canvas->handlePinch(0, true, at);
+        case Qt::SmartZoomNativeGesture:
+            return m_canvas->handleSmartZoom(at);
+        default:
+            return false;
+        }
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace qh

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+namespace qh {
+
+class CanvasWidget;
+
+// The table's hook into every event of the application before it is dispatched: the
+// wheel and pinch over the table, key presses in the table's window, and the Alt key
+// anywhere. It claims ShortcutOverride for each key the keyboard map takes, else menu
+// shortcuts and Alt mnemonics would win. A text field with the keyboard focus gets
+// every key, Escape too.
+class CanvasEventFilter : public QObject {
+    Q_OBJECT
+
+public:
+    // Installs itself on the application; it goes with the canvas.
+    explicit CanvasEventFilter(CanvasWidget* canvas);
+
+    // Whether a focused widget takes typed text (a line edit, a text editor, any
+    // widget that accepts input methods).
+    static bool takesText(const QWidget* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool overCanvas(QObject* watched) const;
+    bool inCanvasWindow(QObject* watched) const;
+
+    CanvasWidget* m_canvas;
+};
+
+} // namespace qh

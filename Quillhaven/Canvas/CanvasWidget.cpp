@@ -1,0 +1,974 @@
+#include "Canvas/CanvasWidget.h"
+
+#include "Canvas/CanvasDrops.h"
+#include "Canvas/CanvasEdges.h"
+#include "Canvas/CanvasEventFilter.h"
+#include "Canvas/CardBackItem.h"
+#include "Canvas/ConnectorPainter.h"
+#include "Canvas/DrawOrder.h"
+#include "Canvas/WorldOverlay.h"
+#include "Design/Brand.h"
+#include "Design/Chrome.h"
+#include "Design/SmoothRect.h"
+#include "Session/CameraMath.h"
+#include "Session/ProjectSession.h"
+
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+constexpr Motion cameraSpring = Motion::spring(0.55, 0.9);
+// How long after the last camera change the table counts as settled and paints
+// cards at their own resolution again.
+constexpr qint64 settleMs = 140;
+
+QColor faded(QColor color, double alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+QRectF spanning(QPointF a, QPointF b)
+{
+    return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+        QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+// A rectangle holding both; unlike QRectF::united it keeps a rectangle without area.
+QRectF hull(const QRectF& a, const QRectF& b)
+{
+    return QRectF(QPointF(std::min(a.left(), b.left()), std::min(a.top(), b.top())),
+        QPointF(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom())));
+}
+
+bool inside(const QRectF& r, QPointF p)
+{
+    return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
+}
+
+} // namespace
+
+CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_shown(session.camera())
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAcceptDrops(true);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(QStringLiteral("Canvas"));
+    setAccessibleDescription(QStringLiteral("Double-click to write your own card"));
+    m_clock.start();
+    m_frames.setInterval(16);
+    connect(&m_frames, &QTimer::timeout, this, [this] {
+        if (m_gliding)
+            glideStep();
+        update();
+    });
+
+    m_scene.sync(m_session.project(), themeIDWord(m_theme.id));
+    syncSlots();
+
+    auto repaint = [this] { update(); };
+    connect(&m_session, &ProjectSession::projectChanged, this, [this] {
+        syncScene();
+        update();
+    });
+    connect(&m_session, &ProjectSession::cameraChanged, this, &CanvasWidget::cameraChanged);
+    connect(&m_session, &ProjectSession::viewportChanged, this, repaint);
+    connect(&m_session, &ProjectSession::selectionChanged, this, repaint);
+    connect(&m_session, &ProjectSession::focusIDChanged, this, repaint);
+    connect(&m_session, &ProjectSession::familyChanged, this, repaint);
+    connect(&m_session, &ProjectSession::marqueeChanged, this, repaint);
+    connect(&m_session, &ProjectSession::dragOffsetsChanged, this, repaint);
+    connect(&m_session, &ProjectSession::doorCursorChanged, this, repaint);
+    connect(&m_session, &ProjectSession::pendingChanged, this, [this] {
+        syncSlots();
+        update();
+    });
+    connect(&m_session, &ProjectSession::synthesisSlotsChanged, this, [this] {
+        syncSlots();
+        update();
+    });
+    connect(&m_session, &ProjectSession::synthesisCountChanged, this, [this] {
+        syncSlots();
+        update();
+    });
+    connect(&m_session, &ProjectSession::freshChanged, this, repaint);
+    connect(&m_session, &ProjectSession::freshLinksChanged, this, repaint);
+    connect(&m_session, &ProjectSession::draftChanged, this, repaint);
+    connect(&m_session, &ProjectSession::gatheringChanged, this, repaint);
+    connect(&m_session, &ProjectSession::searchMatchesChanged, this, repaint);
+    connect(&m_session, &ProjectSession::replayVisibleChanged, this, repaint);
+    connect(&m_session.anchors(), &AnchorStore::doorsChanged, this, repaint);
+
+    m_filter = new CanvasEventFilter(this);
+}
+
+CanvasWidget::~CanvasWidget() = default;
+
+void CanvasWidget::setTheme(const DeckTheme& theme)
+{
+    if (theme == m_theme)
+        return;
+    m_theme = theme;
+    m_images.clear();
+    syncScene();
+    update();
+}
+
+void CanvasWidget::setConnectionStyle(ConnectionStyle style)
+{
+    if (style == m_connection)
+        return;
+    m_connection = style;
+    update();
+}
+
+void CanvasWidget::setSlotItemMaker(SlotItemMaker maker)
+{
+    m_slotMaker = std::move(maker);
+    m_slotItems.clear();
+    syncSlots();
+    update();
+}
+
+void CanvasWidget::addOverlay(WorldOverlay* overlay)
+{
+    overlay->setParent(this);
+    m_overlays.append(overlay);
+    overlay->show();
+    placeOverlays();
+}
+
+// MARK: The camera
+
+QPointF CanvasWidget::worldPoint(QPointF viewPoint) const
+{
+    return CameraMath::worldPoint(m_shown, m_session.viewport(), viewPoint);
+}
+
+QRectF CanvasWidget::visibleRect(const Camera& camera) const
+{
+    return CameraMath::visibleWorldRect(camera, m_session.viewport());
+}
+
+QRectF CanvasWidget::cullRect() const
+{
+    QRectF visible = visibleRect(m_shown);
+    if (m_gliding)
+        visible = hull(visible, visibleRect(m_session.camera()));
+    return CanvasBands::cull(visible);
+}
+
+Detail CanvasWidget::detail() const
+{
+    return CanvasBands::detail(m_session.camera().scale);
+}
+
+bool CanvasWidget::showsOverview() const
+{
+    return CanvasBands::showsOverview(m_session.camera().scale);
+}
+
+void CanvasWidget::cameraChanged(const Motion& motion)
+{
+    m_lastCameraMove = m_clock.elapsed();
+    const Camera& target = m_session.camera();
+    if (motion.isAnimated() && !m_session.reduceMotion()) {
+        if (!m_gliding) {
+            m_glideX = { m_shown.centerX, 0 };
+            m_glideY = { m_shown.centerY, 0 };
+            m_glideScale = { m_shown.scale, 0 };
+        }
+        m_spring = motion.curve == Motion::Curve::Spring ? Spring(motion.response, motion.dampingFraction)
+                                                         : Spring(0.55, 0.9);
+        m_gliding = true;
+        scheduleFrames();
+    } else {
+        m_gliding = false;
+        m_shown = target;
+    }
+    placeOverlays();
+    update();
+}
+
+void CanvasWidget::glideStep()
+{
+    const Camera& target = m_session.camera();
+    constexpr double dt = 1.0 / 60;
+    m_glideX = m_spring.step(m_glideX, target.centerX, dt);
+    m_glideY = m_spring.step(m_glideY, target.centerY, dt);
+    m_glideScale = m_spring.step(m_glideScale, target.scale, dt);
+    m_shown = Camera { m_glideX.value, m_glideY.value,
+        std::max(m_glideScale.value, CameraMath::lowestScale / 2) };
+    const double reach
+        = std::max(std::abs(m_glideX.value - target.centerX), std::abs(m_glideY.value - target.centerY))
+        * target.scale;
+    const double speed = std::max(std::abs(m_glideX.velocity), std::abs(m_glideY.velocity)) * target.scale;
+    if (reach < 0.05 && speed < 1
+        && std::abs(m_glideScale.value - target.scale) < glideTolerance * target.scale
+        && std::abs(m_glideScale.velocity) < 0.01) {
+        m_gliding = false;
+        m_shown = target;
+    }
+    m_lastCameraMove = m_clock.elapsed();
+    placeOverlays();
+}
+
+void CanvasWidget::zoomInto(QPointF viewPoint)
+{
+    const QPointF world = m_session.worldPoint(viewPoint);
+    const Camera target { world.x(), world.y(), 1.0 };
+    if (target != m_session.camera()) {
+        if (m_session.reduceMotion())
+            m_session.setCamera(target);
+        else
+            m_session.animate(cameraSpring, [&] { m_session.setCamera(target); });
+    }
+    m_session.cameraSettled();
+}
+
+void CanvasWidget::reportViewport()
+{
+    const QSizeF size(width(), height());
+    if (size != m_session.viewport())
+        m_session.setViewport(size);
+}
+
+void CanvasWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    reportViewport();
+    placeOverlays();
+}
+
+void CanvasWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    reportViewport();
+}
+
+void CanvasWidget::placeOverlays()
+{
+    const QSizeF viewport = m_session.viewport();
+    for (const QPointer<WorldOverlay>& overlay : std::as_const(m_overlays)) {
+        if (!overlay)
+            continue;
+        overlay->setCameraScale(m_shown.scale);
+        const QRectF world = overlay->worldRect();
+        const QPointF topLeft = CameraMath::screenPoint(m_shown, viewport, world.topLeft());
+        const double height
+            = world.height() > 0 ? world.height() * m_shown.scale : overlay->sizeHint().height();
+        overlay->setGeometry(QRectF(topLeft, QSizeF(world.width() * m_shown.scale, height)).toAlignedRect());
+    }
+}
+
+void CanvasWidget::scheduleFrames()
+{
+    if (!m_frames.isActive())
+        m_frames.start();
+}
+
+// MARK: The scene and its items
+
+void CanvasWidget::syncScene()
+{
+    m_scene.sync(m_session.project(), themeIDWord(m_theme.id));
+}
+
+void CanvasWidget::syncSlots()
+{
+    QHash<QUuid, std::shared_ptr<WorldItem>> items;
+    for (const PendingSlot& slot : m_session.pending()) {
+        std::shared_ptr<WorldItem> item = m_slotItems.value(slot.id);
+        if (item)
+            item->updateSlot(slot);
+        else if (m_slotMaker)
+            item = m_slotMaker(slot);
+        else
+            item = std::make_shared<CardBackItem>(slot.id, slot.rect, slot.label);
+        items.insert(slot.id, item);
+    }
+    m_slotItems = std::move(items);
+
+    m_synthesisItems.clear();
+    const QList<QRectF>& rects = m_session.synthesisSlots();
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        const QRectF& r = rects[i];
+        const QRectF framed(r.left(), r.top() + r.height() * 0.09, r.width(), r.height() * 0.82);
+        // An id of its own per place, so each back keeps its breathing.
+        const QUuid id = QUuid::fromRfc4122(QByteArray(15, '\x5A') + char(i));
+        if (i == 0)
+            m_synthesisItems.append(std::make_shared<CardBackItem>(id, framed,
+                QStringLiteral("Making sense of %1 cards").arg(m_session.synthesisCount()),
+                QStringLiteral("Laying them side by side")));
+        else
+            m_synthesisItems.append(
+                std::make_shared<CardBackItem>(id, framed, QString(), std::nullopt, 0.55));
+    }
+}
+
+bool CanvasWidget::slotUnder(QPointF world) const
+{
+    for (const PendingSlot& slot : m_session.pending())
+        if (CanvasEdges::slotShows(slot) && inside(slot.rect, world))
+            return true;
+    return false;
+}
+
+// MARK: Painting
+
+void CanvasWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), m_background.image(size(), devicePixelRatioF(), m_theme));
+    bool animating = m_gliding;
+    m_paintedCards.clear();
+    m_paintedEdges.clear();
+    if (showsOverview()) {
+        OverviewMap::Frame frame;
+        frame.project = &m_scene.project();
+        frame.hidden = &m_scene.hidden();
+        frame.regions = &m_scene.regions();
+        frame.cards = &m_scene.cards();
+        frame.edges = &m_scene.edges();
+        frame.camera = m_shown;
+        frame.viewport = QSizeF(size());
+        frame.selection = m_session.selection();
+        frame.focusID = m_session.focusID();
+        frame.theme = m_theme;
+        m_overview.paint(painter, frame);
+    } else {
+        m_images.clearStale();
+        paintWorld(painter);
+        for (const auto& item : std::as_const(m_slotItems))
+            animating = animating || item->isAnimating();
+        animating = animating || !m_synthesisItems.isEmpty() || m_edgesDrawingOn;
+        if (m_images.hasStaleDraws())
+            QTimer::singleShot(settleMs + 10, this, qOverload<>(&QWidget::update));
+    }
+    if (const std::optional<QRectF>& marquee = m_session.marquee())
+        paintMarquee(painter, *marquee);
+    if (m_dropTargeted)
+        paintDropHighlight(painter);
+    if (animating)
+        scheduleFrames();
+    else
+        m_frames.stop();
+}
+
+void CanvasWidget::paintWorld(QPainter& painter)
+{
+    const Camera& camera = m_shown;
+    const QSizeF viewport(size());
+    const QRectF cull = cullRect();
+    const Detail level = detail();
+    const QString themeName = themeIDWord(m_theme.id);
+    const QHash<QUuid, QSizeF>& offsets = m_session.dragOffsets();
+    const std::optional<QSet<QUuid>>& replay = m_session.replayVisible();
+    const QSet<QUuid>& hidden = m_scene.hidden();
+
+    painter.save();
+    painter.translate(viewport.width() * 0.5 - camera.scale * camera.centerX,
+        viewport.height() * 0.5 - camera.scale * camera.centerY);
+    painter.scale(camera.scale, camera.scale);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    if (m_connection != ConnectionStyle::None)
+        paintEdges(painter, cull, level);
+
+    // The cards met by the cull rectangle, and the dragged ones wherever they are.
+    QList<const Card*> cards = m_scene.cardsIn(cull, replay);
+    if (!offsets.isEmpty()) {
+        QSet<QUuid> listed;
+        for (const Card* card : std::as_const(cards))
+            listed.insert(card->id);
+        bool added = false;
+        for (auto it = offsets.constBegin(); it != offsets.constEnd(); ++it) {
+            const Card* card = m_scene.project().cards.find(it.key());
+            if (card && !listed.contains(card->id) && !hidden.contains(card->id)
+                && (!replay || replay->contains(card->id))) {
+                cards.append(card);
+                added = true;
+            }
+        }
+        if (added)
+            std::stable_sort(cards.begin(), cards.end(),
+                [](const Card* a, const Card* b) { return a->serial < b->serial; });
+    }
+
+    struct Drawn {
+        int rank = 0;
+        const Card* card = nullptr;
+        WorldItem* item = nullptr;
+    };
+    QList<Drawn> drawn;
+    drawn.reserve(cards.size() + m_slotItems.size());
+    QSet<QUuid> cardIds;
+    const std::optional<QUuid>& focus = m_session.focusID();
+    const QSet<QUuid>& selection = m_session.selection();
+    for (const Card* card : std::as_const(cards)) {
+        cardIds.insert(card->id);
+        const QSizeF offset = offsets.value(card->id);
+        const bool dragged = !offset.isNull() && (offset.width() != 0 || offset.height() != 0);
+        const bool rootEditing = card->origin == CardOrigin::Root && m_session.editingRoot();
+        const int rank = rootEditing
+            ? DrawOrder::rootEditor
+            : DrawOrder::cardRank(focus == card->id, dragged, selection.contains(card->id));
+        drawn.append(Drawn { rank, card, nullptr });
+    }
+    for (const PendingSlot& slot : m_session.pending()) {
+        if (cardIds.contains(slot.id) || !CanvasEdges::slotShows(slot) || !slot.rect.intersects(cull)
+            || hidden.contains(slot.parentID))
+            continue;
+        if (WorldItem* item = m_slotItems.value(slot.id).get())
+            drawn.append(Drawn { item->rank(), nullptr, item });
+    }
+    std::stable_sort(
+        drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.rank < b.rank; });
+
+    const qint64 now = m_clock.elapsed();
+    auto itemPaint = [&](WorldItem* item) {
+        const qint64 shownAt = *m_itemsShownAt.insert(item->id(), m_itemsShownAt.value(item->id(), now));
+        item->paint(painter,
+            WorldItem::Paint { m_theme, camera.scale, (now - shownAt) / 1000.0, m_session.reduceMotion() });
+    };
+    // Cards, slots and the draft lie under anything of a higher rank; the draft and
+    // the synthesis backs have rank 0 and come after the cards of rank 0.
+    qsizetype next = 0;
+    auto drawUpTo = [&](int rank) {
+        for (; next < drawn.size() && drawn[next].rank <= rank; ++next) {
+            const Drawn& d = drawn[next];
+            if (d.card) {
+                paintCard(painter, *d.card, level, focus == d.card->id, selection.contains(d.card->id));
+                m_paintedCards.append(d.card->id);
+            } else {
+                itemPaint(d.item);
+            }
+        }
+    };
+    drawUpTo(0);
+    if (const std::optional<Draft>& draft = m_session.draft()) {
+        // The draft's own editor comes with the composer; until then its paper shows.
+        const QRectF r = draft->rect;
+        painter.fillPath(SmoothRect::path(r, m_theme.radius), m_theme.cardUser);
+        QPen pen(faded(m_theme.ink, 0.35), 1.2, Qt::DashLine);
+        painter.strokePath(SmoothRect::path(r, m_theme.radius), pen);
+    }
+    for (const auto& item : std::as_const(m_synthesisItems))
+        if (item->worldRect().intersects(cull))
+            itemPaint(item.get());
+    drawUpTo(DrawOrder::rootEditor);
+    painter.restore();
+}
+
+void CanvasWidget::paintEdges(QPainter& painter, const QRectF& cull, Detail level)
+{
+    const CanvasEdges edges(m_session, m_theme, level);
+    const QSet<QUuid>& hidden = m_scene.hidden();
+    const std::optional<QSet<QUuid>>& replay = m_session.replayVisible();
+    const Project& project = m_scene.project();
+    const QHash<QUuid, QSizeF>& offsets = m_session.dragOffsets();
+
+    // Tree edges the index finds, and those of the dragged cards and their children.
+    QList<QUuid> treeIds = m_scene.edges().query(cull);
+    QList<QUuid> linkIds = m_scene.links().query(cull);
+    if (!offsets.isEmpty()) {
+        QSet<QUuid> tree(treeIds.cbegin(), treeIds.cend());
+        QSet<QUuid> links(linkIds.cbegin(), linkIds.cend());
+        for (auto it = offsets.constBegin(); it != offsets.constEnd(); ++it) {
+            tree.insert(it.key());
+            for (const QUuid& child : m_scene.childrenOf(it.key()))
+                tree.insert(child);
+            for (const QUuid& link : m_scene.linksAt(it.key()))
+                links.insert(link);
+        }
+        treeIds = tree.values();
+        linkIds = links.values();
+    }
+    for (const QUuid& id : std::as_const(treeIds))
+        if (const Card* card = project.cards.find(id))
+            if (auto edge = edges.tree(*card, cull, hidden, replay))
+                m_paintedEdges.append(*edge);
+    for (const PendingSlot& slot : m_session.pending())
+        if (auto edge = edges.slot(slot, hidden, replay))
+            m_paintedEdges.append(*edge);
+    m_paintedEdges.append(edges.ring());
+    if (!linkIds.isEmpty()) {
+        const QSet<QUuid> wanted(linkIds.cbegin(), linkIds.cend());
+        for (const Link& link : project.links)
+            if (wanted.contains(link.id))
+                if (auto edge = edges.link(link, cull, hidden, replay))
+                    m_paintedEdges.append(*edge);
+    }
+
+    // A fresh connector draws itself on from when it is first shown; it stays whole
+    // while it stays on the table, and one that leaves and comes back draws on again.
+    const qint64 now = m_clock.elapsed();
+    const bool still = m_session.reduceMotion();
+    QHash<QUuid, qint64> shown;
+    m_edgesDrawingOn = false;
+    for (const EdgeData& edge : std::as_const(m_paintedEdges)) {
+        double progress = 1;
+        if (edge.fresh && !still) {
+            const qint64 shownAt = m_edgeShownAt.value(edge.id, now);
+            shown.insert(edge.id, shownAt);
+            progress = ConnectorPainter::drawOnProgress(edge.kind, (now - shownAt) / 1000.0);
+            m_edgesDrawingOn = m_edgesDrawingOn || progress < 1;
+        }
+        ConnectorPainter::paint(painter, edge, m_connection, m_theme.isDark, progress);
+    }
+    m_edgeShownAt = std::move(shown);
+}
+
+void CanvasWidget::paintCard(QPainter& painter, const Card& card, Detail level, bool focused, bool selected)
+{
+    const QString themeName = themeIDWord(m_theme.id);
+    QRectF rect = CanvasBands::capped(card.visualFrame(themeName), level);
+    const QSizeF offset = m_session.dragOffsets().value(card.id);
+    rect.translate(offset.width(), offset.height());
+    const double deviceScale = m_shown.scale * devicePixelRatioF();
+
+    m_images.drawShadow(painter, rect,
+        CardImageCache::Shadow {
+            faded(m_theme.shadow, 0.16 * m_theme.shadowStrength), 10, QPointF(0, 3), m_theme.radius },
+        deviceScale);
+
+    // A plain sheet of the card's paper with its title, until the card faces draw it.
+    const DeckTheme paper = card.origin == CardOrigin::Root ? m_theme.rootStyle() : m_theme;
+    const QColor fill = card.origin == CardOrigin::User ? paper.cardUser : paper.card;
+    const quint64 key
+        = qHashMulti(0, card.title, int(card.origin), rect.width(), rect.height(), themeName, m_theme.isDark);
+    const bool settled = !m_gliding && m_clock.elapsed() - m_lastCameraMove > settleMs;
+    const QSizeF size = rect.size();
+    m_images.draw(painter, card.id, key, rect, deviceScale, settled, [&](QPainter& p) {
+        const QRectF local(QPointF(0, 0), size);
+        const QPainterPath shape = SmoothRect::path(local, paper.radius);
+        p.fillPath(shape, fill);
+        p.strokePath(shape, QPen(paper.cardStroke, 1));
+        QFont font = paper.title.font();
+        p.setFont(font);
+        p.setPen(paper.ink);
+        p.drawText(
+            local.adjusted(20, 18, -20, -18), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, card.title);
+    });
+
+    if (selected || focused) {
+        QPen pen(focused ? faded(m_theme.ink, 0.75) : faded(Brand::copper, 0.85), focused ? 2.2 : 1.8);
+        painter.strokePath(SmoothRect::path(rect.adjusted(-2, -2, 2, 2), m_theme.radius + 2), pen);
+    }
+}
+
+void CanvasWidget::paintMarquee(QPainter& painter, const QRectF& rect) const
+{
+    painter.save();
+    painter.fillRect(rect, faded(m_theme.ink, 0.04));
+    QPen pen(faded(m_theme.ink, 0.35), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    pen.setDashPattern({ 4, 3 });
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect);
+    painter.restore();
+}
+
+void CanvasWidget::paintDropHighlight(QPainter& painter) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF outline = QRectF(rect()).adjusted(12, 12, -12, -12);
+    QPen pen(faded(Brand::copper, 0.6), 2, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    pen.setDashPattern({ 6.0 / 2, 5.0 / 2 }); // in pen widths
+    painter.strokePath(SmoothRect::path(outline, 14), pen);
+
+    const QString label = QStringLiteral("Drop to bring this in as a source");
+    const QFont font = Chrome::label();
+    const QFontMetricsF metrics(font);
+    const QSizeF text(metrics.horizontalAdvance(label), metrics.height());
+    const QSizeF capsule(text.width() + 28, text.height() + 16);
+    const QRectF box(width() / 2.0 - capsule.width() / 2, height() - 30 - capsule.height(), capsule.width(),
+        capsule.height());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_theme.card);
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.setFont(font);
+    painter.setPen(m_theme.ink);
+    painter.drawText(box, Qt::AlignCenter, label);
+    painter.restore();
+}
+
+// MARK: Hit testing
+
+std::optional<QUuid> CanvasWidget::cardAt(QPointF viewPoint) const
+{
+    const QPointF world = worldPoint(viewPoint);
+    const Detail level = CanvasBands::detail(m_session.camera().scale);
+    const QString themeName = themeIDWord(m_theme.id);
+    const QHash<QUuid, QSizeF>& offsets = m_session.dragOffsets();
+    const std::optional<QSet<QUuid>>& replay = m_session.replayVisible();
+    const QSet<QUuid>& hidden = m_scene.hidden();
+
+    // Cards are found by stored frame; a taller visual frame reaches at most the cap
+    // below full detail, and live drags move a few cards anywhere.
+    const double reach = CanvasBands::cappedHeight;
+    QList<QUuid> candidates
+        = m_scene.cards().query(QRectF(world.x() - 1, world.y() - reach * 4, 2, reach * 4 + 1));
+    for (auto it = offsets.constBegin(); it != offsets.constEnd(); ++it)
+        candidates.append(it.key());
+
+    const Card* best = nullptr;
+    int bestRank = -1;
+    for (const QUuid& id : std::as_const(candidates)) {
+        if (hidden.contains(id) || (replay && !replay->contains(id)))
+            continue;
+        const Card* card = m_scene.project().cards.find(id);
+        if (!card)
+            continue;
+        QRectF rect = CanvasBands::capped(card->visualFrame(themeName), level);
+        const QSizeF offset = offsets.value(id);
+        rect.translate(offset.width(), offset.height());
+        if (!inside(rect, world))
+            continue;
+        const bool dragged = offset.width() != 0 || offset.height() != 0;
+        const int rank
+            = DrawOrder::cardRank(m_session.focusID() == id, dragged, m_session.selection().contains(id));
+        if (!best || rank > bestRank || (rank == bestRank && card->serial > best->serial)) {
+            best = card;
+            bestRank = rank;
+        }
+    }
+    return best ? std::optional<QUuid>(best->id) : std::nullopt;
+}
+
+WorldItem* CanvasWidget::itemAt(QPointF viewPoint, int* region) const
+{
+    if (showsOverview())
+        return nullptr;
+    const QPointF world = worldPoint(viewPoint);
+    for (const PendingSlot& slot : m_session.pending()) {
+        if (!CanvasEdges::slotShows(slot))
+            continue;
+        if (WorldItem* item = m_slotItems.value(slot.id).get())
+            if (const std::optional<int> found = item->regionAt(world)) {
+                *region = *found;
+                return item;
+            }
+    }
+    return nullptr;
+}
+
+// MARK: The pointer
+
+void CanvasWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressAt = event->position();
+    m_drag = Drag::None;
+    m_pressItem = nullptr;
+    m_pressCard = showsOverview() ? std::nullopt : cardAt(m_pressAt);
+    if (!m_pressCard)
+        m_pressItem = itemAt(m_pressAt, &m_pressRegion);
+    event->accept();
+}
+
+void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton)) {
+        setCursor(!showsOverview() && cardAt(event->position()) ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        return;
+    }
+    const QPointF delta = event->position() - m_pressAt;
+    const double moved = std::hypot(delta.x(), delta.y());
+    if (m_pressCard) {
+        if (m_drag == Drag::None && moved >= CanvasPointer::cardDragThreshold)
+            m_drag = Drag::Card;
+        if (m_drag != Drag::Card)
+            return;
+        const double scale = m_session.camera().scale;
+        // Alt is read at every change: where the window manager takes Alt-drag, Alt
+        // pressed after the press still moves the branch.
+        const bool subtree = (event->modifiers() & Qt::AltModifier) || m_session.optionHeld();
+        m_session.dragChanged(*m_pressCard, QSizeF(delta.x() / scale, delta.y() / scale), subtree);
+        setCursor(Qt::ClosedHandCursor);
+        return;
+    }
+    if (m_pressItem) {
+        if (moved >= CanvasPointer::cardDragThreshold)
+            m_drag = Drag::Item; // a slot does not move
+        return;
+    }
+    if (m_drag == Drag::None) {
+        if (moved < CanvasPointer::tableDragThreshold)
+            return;
+        // Pan or marquee is decided at the first change and kept.
+        if (event->modifiers() & Qt::ShiftModifier) {
+            m_drag = Drag::Marquee;
+        } else {
+            m_drag = Drag::Pan;
+            m_panStart = m_session.camera();
+        }
+    }
+    if (m_drag == Drag::Marquee) {
+        m_session.setMarquee(spanning(m_pressAt, event->position()));
+    } else if (m_drag == Drag::Pan) {
+        Camera camera = m_session.camera();
+        camera.centerX = m_panStart.centerX - delta.x() / m_panStart.scale;
+        camera.centerY = m_panStart.centerY - delta.y() / m_panStart.scale;
+        m_session.setCamera(camera);
+        setCursor(Qt::ClosedHandCursor);
+    }
+}
+
+void CanvasWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const Drag drag = m_drag;
+    m_drag = Drag::None;
+    switch (drag) {
+    case Drag::Card:
+        m_session.dragEnded(*m_pressCard);
+        setCursor(Qt::OpenHandCursor);
+        break;
+    case Drag::Pan:
+    case Drag::Marquee:
+        if (const std::optional<QRectF> marquee = m_session.marquee()) {
+            const QPointF p = m_session.worldPoint(marquee->topLeft());
+            const QPointF q = m_session.worldPoint(marquee->bottomRight());
+            QSet<QUuid> selection = m_session.selection();
+            for (const QUuid& id : m_scene.cards().query(QRectF(p, q)))
+                selection.insert(id);
+            const std::optional<QUuid> only
+                = selection.size() == 1 ? std::optional<QUuid>(*selection.cbegin()) : std::nullopt;
+            m_session.setSelection(std::move(selection));
+            m_session.setFocusID(only);
+        }
+        m_session.setMarquee(std::nullopt);
+        setCursor(Qt::ArrowCursor);
+        m_session.cameraSettled();
+        break;
+    case Drag::Item:
+        break;
+    case Drag::None:
+        if (m_tapSuppressed) {
+            m_tapSuppressed = false;
+            break;
+        }
+        tapTable(event->position(), event->modifiers());
+        if (m_pressItem)
+            m_pressItem->click(m_pressRegion);
+        else if (!m_pressCard)
+            tapBackground(event->position());
+        break;
+    }
+    m_pressCard.reset();
+    m_pressItem = nullptr;
+}
+
+void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The press of the second click; its release must not tap again, or the new draft
+    // would close at once.
+    m_pressAt = event->position();
+    m_drag = Drag::None;
+    m_pressItem = nullptr;
+    m_pressCard = showsOverview() ? std::nullopt : cardAt(m_pressAt);
+    m_tapSuppressed = true;
+    if (m_pressCard)
+        doubleClickCard(*m_pressCard);
+    else if (!itemAt(m_pressAt, &m_pressRegion))
+        doubleTapBackground(m_pressAt);
+}
+
+void CanvasWidget::tapTable(QPointF viewPoint, Qt::KeyboardModifiers modifiers)
+{
+    if (showsOverview())
+        return;
+    if (const std::optional<QUuid> card = cardAt(viewPoint)) {
+        m_session.select(*card, modifiers & (Qt::ShiftModifier | Qt::ControlModifier));
+        return;
+    }
+    const QPointF world = m_session.worldPoint(viewPoint);
+    if (slotUnder(world))
+        return;
+    if (const std::optional<Draft>& draft = m_session.draft(); draft && inside(draft->rect, world))
+        return;
+    clearOnEmptyTable();
+}
+
+void CanvasWidget::clearOnEmptyTable()
+{
+    m_session.commitDraft();
+    m_session.setAddingDoorTo(std::nullopt);
+    m_session.setSelection({});
+    m_session.setFocusID(std::nullopt);
+}
+
+void CanvasWidget::tapBackground(QPointF viewPoint)
+{
+    if (!showsOverview())
+        return;
+    if (const std::optional<QUuid> card = cardAt(viewPoint)) {
+        m_session.reveal(*card, true);
+        return;
+    }
+    if (const std::optional<QRectF> region
+        = OverviewMap::regionAt(m_session.worldPoint(viewPoint), m_scene.regions())) {
+        m_session.fit(CameraMath::grown(*region, 40), true, 1.0);
+        return;
+    }
+    clearOnEmptyTable();
+}
+
+void CanvasWidget::doubleTapBackground(QPointF viewPoint)
+{
+    if (showsOverview()) {
+        zoomInto(viewPoint);
+        return;
+    }
+    if (m_session.composerVisible())
+        return;
+    // A new card of the person's own starts here once dealing provides the draft.
+}
+
+void CanvasWidget::doubleClickCard(const QUuid& id)
+{
+    const Card* card = m_scene.project().cards.find(id);
+    if (!card)
+        return;
+    const bool isRoot = card->origin == CardOrigin::Root;
+    m_session.commitDraft();
+    m_session.setSelection({ id });
+    m_session.setFocusID(id);
+    if (isRoot) {
+        m_session.setEditingRoot(true);
+        return;
+    }
+    m_session.setOpenSide(ProjectSession::OpenSide::Front);
+    m_session.setOpenCardID(id);
+}
+
+void CanvasWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_menuProvider || showsOverview())
+        return;
+    const std::optional<QUuid> card = cardAt(event->pos());
+    if (!card)
+        return;
+    QMenu menu(this);
+    m_menuProvider(menu, *card);
+    if (!menu.isEmpty())
+        menu.exec(event->globalPos());
+}
+
+// MARK: Wheel, gestures and keys
+
+bool CanvasWidget::handleWheel(const CanvasPointer::Wheel& wheel, QPointF viewPoint)
+{
+    if (CanvasKeyMap::overlaysBlockCanvas(m_session)
+        || !CanvasPointer::takesScroll(viewPoint, QSizeF(size())))
+        return false;
+    const CanvasPointer::WheelMove move = CanvasPointer::wheel(wheel);
+    if (move.kind == CanvasPointer::WheelMove::Kind::Zoom)
+        m_session.zoom(move.factor, viewPoint);
+    else
+        m_session.pan(move.delta);
+    if (move.settle)
+        m_session.cameraSettled();
+    return true;
+}
+
+bool CanvasWidget::handlePinch(double magnification, bool ends, QPointF viewPoint)
+{
+    if (CanvasKeyMap::overlaysBlockCanvas(m_session)
+        || !CanvasPointer::takesScroll(viewPoint, QSizeF(size())))
+        return false;
+    if (magnification != 0)
+        m_session.zoom(magnification + 1, viewPoint);
+    if (ends)
+        m_session.cameraSettled();
+    return true;
+}
+
+bool CanvasWidget::handleSmartZoom(QPointF viewPoint)
+{
+    if (CanvasKeyMap::overlaysBlockCanvas(m_session)
+        || !CanvasPointer::takesScroll(viewPoint, QSizeF(size())))
+        return false;
+    const double factor = CanvasPointer::smartZoomFactor(m_session.camera().scale);
+    if (m_session.reduceMotion())
+        m_session.zoom(factor, viewPoint);
+    else
+        m_session.animate(cameraSpring, [&] { m_session.zoom(factor, viewPoint); });
+    m_session.cameraSettled();
+    return true;
+}
+
+bool CanvasWidget::handleKey(const KeyPress& press)
+{
+    return CanvasKeyMap::handle(press, m_session);
+}
+
+// MARK: Drops
+
+void CanvasWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!CanvasDrops::accepts(*event->mimeData()))
+        return;
+    event->acceptProposedAction();
+    m_dropTargeted = true;
+    update();
+}
+
+void CanvasWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (m_dropTargeted)
+        event->acceptProposedAction();
+}
+
+void CanvasWidget::dragLeaveEvent(QDragLeaveEvent*)
+{
+    m_dropTargeted = false;
+    update();
+}
+
+void CanvasWidget::dropEvent(QDropEvent* event)
+{
+    m_dropTargeted = false;
+    update();
+    const CanvasDrops::Taken taken = CanvasDrops::take(*event->mimeData());
+    if (taken.isEmpty())
+        return;
+    // The place is fixed now: panning before a slow read does not move it.
+    const QPointF world = m_session.worldPoint(event->position());
+    event->acceptProposedAction();
+    if (!taken.urls.isEmpty())
+        Q_EMIT urlsDropped(taken.urls, world);
+    else
+        Q_EMIT textDropped(taken.text, world);
+}
+
+} // namespace qh

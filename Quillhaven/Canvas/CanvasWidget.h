@@ -1,0 +1,192 @@
+#pragma once
+
+#include "Canvas/CanvasBackground.h"
+#include "Canvas/CanvasBands.h"
+#include "Canvas/CanvasKeyMap.h"
+#include "Canvas/CanvasPointer.h"
+#include "Canvas/CanvasScene.h"
+#include "Canvas/CardImageCache.h"
+#include "Canvas/EdgeData.h"
+#include "Canvas/OverviewMap.h"
+#include "Canvas/WorldItem.h"
+#include "Design/ConnectionStyle.h"
+#include "Design/DeckTheme.h"
+#include "Design/Spring.h"
+#include "Model/Camera.h"
+#include "Session/Motion.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMenu;
+
+namespace qh {
+
+class CanvasEventFilter;
+class ProjectSession;
+class WorldOverlay;
+
+// The table of the open deck: one opaque widget that paints the backdrop, and under the
+// camera the connectors, cards, slots, the marquee and the drop highlight; below scale
+// 0.2 the overview map in place of the cards. It reads the session, tells it the size
+// of the view, and turns the pointer, the wheel, gestures, keys and drops into camera
+// moves and session operations. Nothing here walks the whole deck per frame: a frame
+// asks the scene's indexes for what meets the cull rectangle.
+class CanvasWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CanvasWidget(ProjectSession& session, QWidget* parent = nullptr);
+    ~CanvasWidget() override;
+
+    ProjectSession& session() const { return m_session; }
+
+    void setTheme(const DeckTheme& theme);
+    const DeckTheme& theme() const { return m_theme; }
+    void setConnectionStyle(ConnectionStyle style);
+    ConnectionStyle connectionStyle() const { return m_connection; }
+
+    // Fills the context menu of a card; without one a card has no menu.
+    using CardMenuProvider = std::function<void(QMenu& menu, const QUuid& cardID)>;
+    void setCardMenuProvider(CardMenuProvider provider) { m_menuProvider = std::move(provider); }
+    // Makes the item that shows a pending slot; without one a slot is a breathing back.
+    using SlotItemMaker = std::function<std::unique_ptr<WorldItem>(const PendingSlot& slot)>;
+    void setSlotItemMaker(SlotItemMaker maker);
+    // Lays a live widget over the table at its world place; the table owns it.
+    void addOverlay(WorldOverlay* overlay);
+
+    // The camera drawn now: the session's, or on its way there while a move glides.
+    const Camera& shownCamera() const { return m_shown; }
+    bool isGliding() const { return m_gliding; }
+    // What a frame lays out: the cull rectangle (over the shown and the target camera
+    // while gliding), the level of detail, and whether the overview stands in.
+    QRectF cullRect() const;
+    Detail detail() const;
+    bool showsOverview() const;
+
+    // The card under a point of the view, as the cards are drawn (heights capped below
+    // full detail, moved by live drags); the one drawn on top where cards overlap.
+    std::optional<QUuid> cardAt(QPointF viewPoint) const;
+    // Brings the world point under viewPoint to the middle at actual size.
+    void zoomInto(QPointF viewPoint);
+
+    // The cards of the last frame in drawing order, bottom first.
+    const QList<QUuid>& paintedCards() const { return m_paintedCards; }
+    // The connectors of the last frame in drawing order.
+    const QList<EdgeData>& paintedEdges() const { return m_paintedEdges; }
+    bool dropTargeted() const { return m_dropTargeted; }
+    CardImageCache& imageCache() { return m_images; }
+
+    // Input the application-wide filter hands over; each returns whether it took it.
+    bool handleWheel(const CanvasPointer::Wheel& wheel, QPointF viewPoint);
+    bool handlePinch(double magnification, bool ends, QPointF viewPoint);
+    bool handleSmartZoom(QPointF viewPoint);
+    bool handleKey(const KeyPress& press);
+
+    static constexpr double glideTolerance = 1e-3;
+
+Q_SIGNALS:
+    // Dropped addresses (file, http, https) and dropped text, with the world point of
+    // the drop, for the session's sources.
+    void urlsDropped(const QList<QUrl>& urls, QPointF world);
+    void textDropped(const QString& text, QPointF world);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    enum class Drag {
+        None,
+        Card,
+        Pan,
+        Marquee,
+        Item,
+    };
+
+    QPointF worldPoint(QPointF viewPoint) const;
+    QRectF visibleRect(const Camera& camera) const;
+    void syncScene();
+    void syncSlots();
+    void cameraChanged(const Motion& motion);
+    void glideStep();
+    void reportViewport();
+    void placeOverlays();
+    void scheduleFrames();
+
+    void paintWorld(QPainter& painter);
+    void paintEdges(QPainter& painter, const QRectF& cull, Detail detail);
+    void paintCard(QPainter& painter, const Card& card, Detail detail, bool focused, bool selected);
+    void paintMarquee(QPainter& painter, const QRectF& rect) const;
+    void paintDropHighlight(QPainter& painter) const;
+
+    // The pointer rules of the table.
+    void tapTable(QPointF viewPoint, Qt::KeyboardModifiers modifiers);
+    void tapBackground(QPointF viewPoint);
+    void doubleTapBackground(QPointF viewPoint);
+    void doubleClickCard(const QUuid& id);
+    void clearOnEmptyTable();
+    WorldItem* itemAt(QPointF viewPoint, int* region) const;
+    bool slotUnder(QPointF world) const;
+
+    ProjectSession& m_session;
+    DeckTheme m_theme;
+    ConnectionStyle m_connection = ConnectionStyle::Ink;
+    CanvasScene m_scene;
+    CanvasBackground m_background;
+    CardImageCache m_images;
+    OverviewMap m_overview;
+    CardMenuProvider m_menuProvider;
+    SlotItemMaker m_slotMaker;
+    CanvasEventFilter* m_filter = nullptr;
+
+    // Slots and synthesis backs, by id, with when each came on the table.
+    QHash<QUuid, std::shared_ptr<WorldItem>> m_slotItems;
+    QList<std::shared_ptr<WorldItem>> m_synthesisItems;
+    QHash<QUuid, qint64> m_itemsShownAt;
+    QList<QPointer<WorldOverlay>> m_overlays;
+
+    // The camera drawn, and its glide toward the session's camera.
+    Camera m_shown;
+    bool m_gliding = false;
+    Spring m_spring { 0.55, 0.9 };
+    Spring::State m_glideX, m_glideY, m_glideScale;
+    QTimer m_frames;
+    QElapsedTimer m_clock;
+    qint64 m_lastCameraMove = 0;
+    QHash<QUuid, qint64> m_edgeShownAt; // fresh connectors on the table, since when
+    bool m_edgesDrawingOn = false;
+
+    // The pointer.
+    Drag m_drag = Drag::None;
+    QPointF m_pressAt;
+    std::optional<QUuid> m_pressCard;
+    WorldItem* m_pressItem = nullptr;
+    int m_pressRegion = 0;
+    Camera m_panStart;
+    bool m_tapSuppressed = false;
+    bool m_dropTargeted = false;
+
+    QList<QUuid> m_paintedCards;
+    QList<EdgeData> m_paintedEdges;
+};
+
+} // namespace qh

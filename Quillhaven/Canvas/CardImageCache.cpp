@@ -1,0 +1,167 @@
+#include "Canvas/CardImageCache.h"
+
+#include "Design/SmoothRect.h"
+#include "Design/SoftShadow.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <numbers>
+
+namespace qh {
+
+CardImageCache::CardImageCache(qint64 budget)
+    : m_budget(budget)
+{
+}
+
+int CardImageCache::bucketOf(double deviceScale)
+{
+    return int(std::lround(2 * std::log2(std::max(deviceScale, 1e-3))));
+}
+
+double CardImageCache::bucketScale(int bucket)
+{
+    return std::pow(std::numbers::sqrt2, bucket);
+}
+
+const QImage* CardImageCache::find(const Key& key)
+{
+    const auto found = m_images.find(key);
+    if (found == m_images.end())
+        return nullptr;
+    m_uses.splice(m_uses.begin(), m_uses, found->use);
+    return &found->image;
+}
+
+const QImage& CardImageCache::insert(const Key& key, QImage image)
+{
+    const auto old = m_images.find(key);
+    if (old != m_images.end()) {
+        m_bytes -= old->image.sizeInBytes();
+        m_uses.erase(old->use);
+        m_images.erase(old);
+    }
+    m_bytes += image.sizeInBytes();
+    m_uses.push_front(key);
+    const auto placed = m_images.insert(key, Entry { std::move(image), m_uses.begin() });
+    trim();
+    return placed->image;
+}
+
+void CardImageCache::trim()
+{
+    // The entry just used stays, even alone beyond the budget.
+    while (m_bytes > m_budget && m_uses.size() > 1) {
+        const Key last = m_uses.back();
+        m_uses.pop_back();
+        const auto found = m_images.find(last);
+        m_bytes -= found->image.sizeInBytes();
+        m_images.erase(found);
+    }
+}
+
+void CardImageCache::clear()
+{
+    m_images.clear();
+    m_uses.clear();
+    m_bytes = 0;
+    m_patches.clear();
+}
+
+void CardImageCache::draw(QPainter& painter, const QUuid& id, quint64 key, const QRectF& rect,
+    double deviceScale, bool settled, const Render& render)
+{
+    const int bucket = bucketOf(deviceScale);
+    const QImage* image = find(Key { id, key, bucket });
+    if (!image && !settled) {
+        for (int step = 1; step <= 6 && !image; ++step) {
+            image = find(Key { id, key, bucket + step });
+            if (!image)
+                image = find(Key { id, key, bucket - step });
+        }
+        if (image)
+            m_stale = true;
+    }
+    if (!image) {
+        const double scale = bucketScale(bucket);
+        QImage painted(
+            (rect.size() * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        {
+            QPainter cardPainter(&painted);
+            cardPainter.setRenderHint(QPainter::Antialiasing);
+            cardPainter.setRenderHint(QPainter::TextAntialiasing);
+            cardPainter.scale(scale, scale);
+            render(cardPainter);
+        }
+        image = &insert(Key { id, key, bucket }, std::move(painted));
+    }
+    painter.drawImage(rect, *image);
+}
+
+void CardImageCache::drawShadow(
+    QPainter& painter, const QRectF& rect, const Shadow& shadow, double deviceScale)
+{
+    if (shadow.color.alpha() == 0)
+        return;
+    const int bucket = bucketOf(deviceScale);
+    const Patch* patch = nullptr;
+    for (const Patch& each : std::as_const(m_patches))
+        if (each.shadow == shadow && each.bucket == bucket)
+            patch = &each;
+    if (!patch) {
+        // A card just big enough for its corners and the blur: the nine-patch's middle
+        // row and column are plain and stretch.
+        const double inner = 2 * shadow.radius + 2 * shadow.blur + 4;
+        const QRectF card(0, 0, inner, inner);
+        const double scale = bucketScale(bucket);
+        const SoftShadow::Image blurred
+            = SoftShadow::image(SmoothRect::path(card, shadow.radius), shadow.color, shadow.blur, scale);
+        Patch made;
+        made.shadow = shadow;
+        made.bucket = bucket;
+        made.pixmap = QPixmap::fromImage(blurred.image);
+        made.pixmap.setDevicePixelRatio(1);
+        const QPointF origin = blurred.origin + shadow.offset;
+        const QSizeF size = QSizeF(blurred.image.size()) / scale;
+        made.margins = QMarginsF(
+            -origin.x(), -origin.y(), origin.x() + size.width() - inner, origin.y() + size.height() - inner);
+        made.inner = inner;
+        m_patches.append(made);
+        patch = &m_patches.last();
+    }
+    const QMarginsF& m = patch->margins;
+    const QRectF target = rect.marginsAdded(m);
+    const QPixmap& pixmap = patch->pixmap;
+    const double scale = bucketScale(bucket);
+    // The corners reach past the margin by the corner radius and the blur; the rest of
+    // the inner square is plain and stretches.
+    const double half = std::min(shadow.radius + shadow.blur, patch->inner / 2);
+    const double left = (m.left() + half) * scale;
+    const double top = (m.top() + half) * scale;
+    const double right = (m.right() + half) * scale;
+    const double bottom = (m.bottom() + half) * scale;
+    const double w = pixmap.width();
+    const double h = pixmap.height();
+    const double tl = m.left() + half, tt = m.top() + half, tr = m.right() + half, tb = m.bottom() + half;
+    const double xs[4] = { target.left(), target.left() + tl, target.right() - tr, target.right() };
+    const double ys[4] = { target.top(), target.top() + tt, target.bottom() - tb, target.bottom() };
+    const double sx[4] = { 0, left, w - right, w };
+    const double sy[4] = { 0, top, h - bottom, h };
+    if (xs[1] > xs[2] || ys[1] > ys[2]) {
+        // A card smaller than the patch's corners: stretch the whole patch.
+        painter.drawPixmap(target, pixmap, QRectF(0, 0, w, h));
+        return;
+    }
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const QRectF to(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
+            const QRectF from(QPointF(sx[column], sy[row]), QPointF(sx[column + 1], sy[row + 1]));
+            if (to.isEmpty() || from.isEmpty())
+                continue;
+            painter.drawPixmap(to, pixmap, from);
+        }
+}
+
+} // namespace qh

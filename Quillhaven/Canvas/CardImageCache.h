@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QRectF>
+#include <QUuid>
+
+#include <functional>
+#include <list>
+
+class QPainter;
+
+namespace qh {
+
+// The painted cards of the table, kept as images so a frame draws each card with one
+// copy. A card is painted at the device scale rounded to a step of √2 (its bucket);
+// while the camera moves the nearest bucket at hand is drawn scaled, and once it
+// settles the card is painted again at its own bucket. Images are dropped least
+// recently used first beyond a budget (256 MB).
+//
+// Shadows are drawn as pre-blurred nine-patches, one per colour, blur, offset, corner
+// radius and device scale, stretched to the card.
+class CardImageCache {
+public:
+    static constexpr qint64 defaultBudget = qint64(256) * 1024 * 1024;
+
+    explicit CardImageCache(qint64 budget = defaultBudget);
+
+    // Paints the card's content in its own points (0, 0, width, height).
+    using Render = std::function<void(QPainter&)>;
+
+    // The bucket of a device scale (device pixels per world point) and its scale.
+    static int bucketOf(double deviceScale);
+    static double bucketScale(int bucket);
+
+    // Draws the card whose content is named by (id, key) into rect (world points) with
+    // the painter in world points at `deviceScale` device pixels per world point. When
+    // `settled` is false and the exact bucket is missing, a neighbour is drawn scaled
+    // instead if there is one; otherwise the card is painted now.
+    void draw(QPainter& painter, const QUuid& id, quint64 key, const QRectF& rect, double deviceScale,
+        bool settled, const Render& render);
+
+    // Whether the last draw() calls needed a repaint at the exact bucket that was put
+    // off; the table then draws one more frame after the camera settles.
+    bool hasStaleDraws() const { return m_stale; }
+    void clearStale() { m_stale = false; }
+
+    struct Shadow {
+        QColor color;
+        double blur = 0;
+        QPointF offset;
+        double radius = 0; // of the card's corners
+
+        bool operator==(const Shadow&) const = default;
+    };
+    // Draws a card's shadow under rect (world points) from its nine-patch.
+    void drawShadow(QPainter& painter, const QRectF& rect, const Shadow& shadow, double deviceScale);
+
+    qint64 bytes() const { return m_bytes; }
+    qint64 budget() const { return m_budget; }
+    qsizetype count() const { return m_images.size(); }
+    void clear();
+
+private:
+    struct Key {
+        QUuid id;
+        quint64 content = 0;
+        int bucket = 0;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed)
+    {
+        return qHashMulti(seed, key.id, key.content, key.bucket);
+    }
+    struct Entry {
+        QImage image;
+        std::list<Key>::iterator use;
+    };
+
+    const QImage* find(const Key& key);
+    const QImage& insert(const Key& key, QImage image);
+    void trim();
+
+    qint64 m_budget;
+    qint64 m_bytes = 0;
+    QHash<Key, Entry> m_images;
+    std::list<Key> m_uses; // most recent first
+    bool m_stale = false;
+
+    struct Patch {
+        Shadow shadow;
+        int bucket = 0;
+        QPixmap pixmap;
+        QMarginsF margins; // of the pixmap beyond the card, in world points
+        double inner = 0; // the side of the square of card the pixmap holds, in world points
+    };
+    QList<Patch> m_patches;
+};
+
+} // namespace qh

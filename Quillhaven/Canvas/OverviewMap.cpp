@@ -1,0 +1,354 @@
+#include "Canvas/OverviewMap.h"
+
+#include "Canvas/CellGrid.h"
+#include "Design/Brand.h"
+#include "Design/SmoothRect.h"
+#include "Layout/ConnectorGeometry.h"
+#include "Support/Text.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+constexpr double regionMargin = 70;
+constexpr double drawingMargin = 200;
+
+QColor faded(QColor color, double alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+// The world-to-view mapping of one drawing.
+struct Mapping {
+    Camera camera;
+    QSizeF viewport;
+    QPointF point(QPointF world) const
+    {
+        return QPointF((world.x() - camera.centerX) * camera.scale + viewport.width() / 2,
+            (world.y() - camera.centerY) * camera.scale + viewport.height() / 2);
+    }
+    QRectF rect(const QRectF& world) const
+    {
+        return QRectF(point(world.topLeft()), world.size() * camera.scale);
+    }
+};
+
+void addRounded(QPainterPath& path, const QRectF& rect, double radius)
+{
+    // Continuous corners only show from a few points up; below that a circular
+    // corner looks the same and costs far less.
+    if (radius < 4)
+        path.addRoundedRect(rect, radius, radius);
+    else
+        path.addPath(SmoothRect::path(rect, radius));
+}
+
+} // namespace
+
+QList<OverviewMap::Region> OverviewMap::regions(const Project& project, const QSet<QUuid>& hidden)
+{
+    QList<Region> result;
+    const std::optional<Card> root = project.root();
+    if (!root)
+        return result;
+    for (const Card& child : project.children(root->id)) {
+        QRectF rect = child.frame();
+        int count = 1;
+        for (const Card& below : project.descendants(child.id)) {
+            if (hidden.contains(below.id))
+                continue;
+            rect = rect.united(below.frame());
+            ++count;
+        }
+        result.append(Region { child.branch,
+            rect.adjusted(-regionMargin, -regionMargin, regionMargin, regionMargin), child.title, count });
+    }
+    return result;
+}
+
+std::optional<QRectF> OverviewMap::regionAt(QPointF world, const QList<Region>& regions)
+{
+    const Region* best = nullptr;
+    for (const Region& region : regions) {
+        const QRectF& r = region.rect;
+        const bool inside = world.x() >= r.left() && world.x() < r.right() && world.y() >= r.top()
+            && world.y() < r.bottom();
+        if (!inside)
+            continue;
+        if (!best || r.width() * r.height() < best->rect.width() * best->rect.height())
+            best = &region;
+    }
+    return best ? std::optional<QRectF>(best->rect) : std::nullopt;
+}
+
+double OverviewMap::fade(double scale)
+{
+    return std::clamp((0.2 - scale) / 0.07 + 0.35, 0.0, 1.0);
+}
+
+bool OverviewMap::showsTitles(double scale)
+{
+    return scale >= 0.14 && fade(scale) < 0.9;
+}
+
+QString OverviewMap::countText(int count)
+{
+    return count == 1 ? QStringLiteral("1 card") : QStringLiteral("%1 cards").arg(count);
+}
+
+const QFont& OverviewMap::displayFont(double size)
+{
+    const int key = int(std::lround(size * 4));
+    auto found = m_fonts.find(key);
+    if (found == m_fonts.end())
+        found = m_fonts.insert(key, Brand::display(key / 4.0));
+    return found.value();
+}
+
+void OverviewMap::paint(QPainter& painter, const Frame& frame)
+{
+    const Project& project = *frame.project;
+    const QSet<QUuid>& hidden = *frame.hidden;
+    const QList<Region>& regions = *frame.regions;
+    const DeckTheme& theme = frame.theme;
+    const QString themeName = themeIDWord(theme.id);
+    const double s = frame.camera.scale;
+    const Mapping map { frame.camera, frame.viewport };
+    const QRectF visible(QPointF(frame.camera.centerX - frame.viewport.width() / 2 / s,
+                             frame.camera.centerY - frame.viewport.height() / 2 / s),
+        frame.viewport / s);
+    const QRectF area = visible.adjusted(-drawingMargin, -drawingMargin, drawingMargin, drawingMargin);
+    const double t = fade(s);
+
+    // The cards in the drawing area, found through the index when there is one.
+    QList<const Card*> cards;
+    if (frame.cards) {
+        for (const QUuid& id : frame.cards->query(area))
+            if (const Card* card = project.cards.find(id); card && !hidden.contains(id))
+                cards.append(card);
+    } else {
+        for (const Card& card : project.cards)
+            if (!hidden.contains(card.id) && card.frame().intersects(area))
+                cards.append(&card);
+    }
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double outer = painter.opacity();
+
+    // 1. Region areas.
+    if (!regions.isEmpty()) {
+        const double radius = std::max(s * 60, 10.0);
+        QPen pen;
+        pen.setWidthF(1);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        pen.setDashPattern({ 3, 4 });
+        for (const Region& region : regions) {
+            if (!region.rect.intersects(area))
+                continue;
+            const QColor colour = theme.branch(int(region.branch));
+            const QPainterPath shape = SmoothRect::path(map.rect(region.rect), radius);
+            painter.fillPath(shape, faded(colour, t * (theme.isDark ? 0.1 : 0.075)));
+            pen.setColor(faded(colour, t * 0.35));
+            painter.strokePath(shape, pen);
+        }
+    }
+
+    // 2 to 5 under one opacity.
+    painter.setOpacity(outer * (1 - 0.55 * t));
+
+    // 3. Tree edges, one path per colour.
+    {
+        QHash<QRgb, QPainterPath> paths;
+        QHash<QRgb, QColor> colours;
+        auto addEdge = [&](const Card& child, const Card& parent) {
+            if (!parent.frame().united(child.frame()).intersects(area))
+                return;
+            const CubicCurve curve = ConnectorGeometry::curve(
+                parent.visualFrame(themeName), child.visualFrame(themeName), std::nullopt, std::nullopt, 0.5);
+            const QColor colour = faded(theme.branch(int(child.branch)), 0.55);
+            QPainterPath& path = paths[colour.rgba()];
+            colours.insert(colour.rgba(), colour);
+            path.moveTo(map.point(curve.p0));
+            path.cubicTo(map.point(curve.c1), map.point(curve.c2), map.point(curve.p3));
+        };
+        // An edge shows while either end is near: the index holds each tree edge under
+        // the union of its two cards' frames, keyed by the child.
+        auto edgeOf = [&](const Card& child) {
+            if (hidden.contains(child.id) || !child.parentID)
+                return;
+            if (const Card* parent = project.cards.find(*child.parentID);
+                parent && !hidden.contains(parent->id))
+                addEdge(child, *parent);
+        };
+        if (frame.edges) {
+            for (const QUuid& id : frame.edges->query(area))
+                if (const Card* child = project.cards.find(id))
+                    edgeOf(*child);
+        } else {
+            for (const Card& card : project.cards)
+                edgeOf(card);
+        }
+        QPen pen;
+        pen.setWidthF(1);
+        for (auto it = paths.constBegin(); it != paths.constEnd(); ++it) {
+            pen.setColor(colours.value(it.key()));
+            painter.strokePath(it.value(), pen);
+        }
+    }
+
+    // 4. Bridge links, never culled.
+    {
+        QPen pen(faded(theme.ink, 0.4), 1, Qt::CustomDashLine, Qt::FlatCap);
+        pen.setDashPattern({ 1, 3 });
+        painter.setPen(pen);
+        for (const Link& link : project.links) {
+            if (link.kind != LinkKind::Bridge)
+                continue;
+            const Card* from = project.cards.find(link.from);
+            const Card* to = project.cards.find(link.to);
+            if (!from || !to || hidden.contains(from->id) || hidden.contains(to->id))
+                continue;
+            painter.drawLine(map.point(from->frame().center()), map.point(to->frame().center()));
+        }
+    }
+
+    // 5. Cards.
+    {
+        const bool titles = showsTitles(s);
+        const double band = std::max(s * 4, 1.5);
+        const double fold = std::max(s * 15, 3.0);
+        const double radius = std::max(theme.radius * s, 1.5);
+        const double inset = std::max(s * 14, 4.0);
+        const DeckTheme rootTheme = theme.rootStyle();
+        QPainterPath plain, mine, rootShape, folds;
+        QHash<int, QList<QRectF>> bands;
+        for (const Card* card : std::as_const(cards)) {
+            const QRectF r = map.rect(card->visualFrame(themeName));
+            QPainterPath& shape = card->origin == CardOrigin::Root ? rootShape
+                : card->isUserAuthored()                           ? mine
+                                                                   : plain;
+            addRounded(shape, r, radius);
+            if (card->origin != CardOrigin::Root)
+                bands[int(card->branch)].append(QRectF(r.topLeft(), QSizeF(r.width(), band)));
+            if (card->kept) {
+                folds.moveTo(r.right() - fold, r.top());
+                folds.lineTo(r.right(), r.top());
+                folds.lineTo(r.right(), r.top() + fold);
+                folds.closeSubpath();
+            }
+        }
+        painter.fillPath(plain, theme.card);
+        painter.fillPath(mine, theme.cardUser);
+        painter.fillPath(rootShape, rootTheme.card);
+        QPen stroke(theme.cardStroke, 0.7);
+        stroke.setJoinStyle(Qt::MiterJoin);
+        painter.strokePath(plain, stroke);
+        painter.strokePath(mine, stroke);
+        stroke.setColor(faded(theme.ink, 0.4));
+        painter.strokePath(rootShape, stroke);
+        painter.setPen(Qt::NoPen);
+        for (auto it = bands.constBegin(); it != bands.constEnd(); ++it) {
+            painter.setBrush(theme.branch(it.key()));
+            painter.drawRects(it.value().constData(), int(it.value().size()));
+        }
+        painter.fillPath(folds, theme.canvas);
+        if (titles) {
+            painter.setFont(displayFont(std::clamp(s * 34, 8.0, 13.0)));
+            for (const Card* card : std::as_const(cards)) {
+                const QRectF r
+                    = map.rect(card->visualFrame(themeName)).adjusted(inset, inset, -inset, -inset);
+                if (r.width() <= 0 || r.height() <= 0)
+                    continue;
+                painter.setPen(card->origin == CardOrigin::Root ? rootTheme.ink : theme.ink);
+                painter.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, card->title);
+            }
+        }
+    }
+
+    // 6.
+    painter.setOpacity(outer);
+
+    // 7. Region labels, largest first, then the root's title.
+    if (t > 0.05) {
+        QList<const Region*> order;
+        for (const Region& region : regions)
+            if (region.rect.intersects(area))
+                order.append(&region);
+        std::stable_sort(order.begin(), order.end(), [](const Region* a, const Region* b) {
+            return a->rect.width() * a->rect.height() > b->rect.width() * b->rect.height();
+        });
+        QList<QRectF> placed;
+        for (const Region* region : std::as_const(order)) {
+            const QRectF r = map.rect(region->rect);
+            if (!(r.width() > 130 && r.height() > 60))
+                continue;
+            const double f = std::clamp(std::sqrt(r.width() * r.height()) / 11, 10.0, 24.0);
+            QFont titleFont = displayFont(f);
+            titleFont.setLetterSpacing(QFont::AbsoluteSpacing, f * 0.06);
+            const QString title = Text::clip(region->title, 6).toUpper();
+            const QFontMetricsF metrics(titleFont);
+            const QRectF box(0, 0, std::min(r.width() - 16, 440.0), f * 4.2);
+            const QSizeF size = metrics.boundingRect(box, Qt::AlignCenter | Qt::TextWordWrap, title).size();
+            const QRectF titleRect(r.center().x() - size.width() / 2,
+                r.center().y() - size.height() / 2 - 0.4 * f, size.width(), size.height());
+            const QRectF label = titleRect.adjusted(-8, -5, 8, 5)
+                                     .united(QRectF(r.center().x() - 40, titleRect.bottom(), 80, 1.2 * f));
+            if (std::any_of(
+                    placed.cbegin(), placed.cend(), [&](const QRectF& p) { return p.intersects(label); }))
+                continue;
+            placed.append(label);
+            painter.setOpacity(outer * t);
+            const bool indexLight = theme.id == ThemeID::Index && !theme.isDark;
+            painter.fillPath(
+                SmoothRect::path(label, 6), indexLight ? faded(theme.card, 0.92) : faded(theme.canvas, 0.8));
+            painter.setFont(titleFont);
+            painter.setPen(theme.branchText(int(region->branch)));
+            painter.drawText(titleRect, Qt::AlignCenter | Qt::TextWordWrap, title);
+            const double countSize = std::max(f * 0.55, 9.5);
+            painter.setFont(Brand::text(countSize, FontWeight::Medium, false));
+            painter.setPen(theme.muted);
+            const QPointF countCentre(r.center().x(), titleRect.bottom() + 0.55 * f);
+            painter.drawText(QRectF(countCentre.x() - 200, countCentre.y() - countSize, 400, countSize * 2),
+                Qt::AlignCenter, countText(region->count));
+            painter.setOpacity(outer);
+        }
+        if (const std::optional<Card> root = project.root()) {
+            const QRectF r = map.rect(root->visualFrame(themeName));
+            const double size = std::clamp(r.width() / 12, 9.0, 14.0);
+            const double dx = std::max(r.width() * 0.06, 3.0);
+            const double dy = std::max(r.height() * 0.12, 3.0);
+            painter.setFont(displayFont(size));
+            painter.setPen(theme.rootStyle().ink);
+            painter.drawText(r.adjusted(dx, dy, -dx, -dy), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                Text::clip(root->title, 10));
+        }
+    }
+
+    // 8. The selection and the focus, outlined.
+    {
+        QSet<QUuid> lit = frame.selection;
+        if (frame.focusID)
+            lit.insert(*frame.focusID);
+        QPen pen(faded(theme.ink, 0.6), 1.5);
+        painter.setBrush(Qt::NoBrush);
+        for (const QUuid& id : std::as_const(lit)) {
+            const Card* card = project.cards.find(id);
+            if (!card || hidden.contains(id) || !card->frame().intersects(area))
+                continue;
+            painter.strokePath(SmoothRect::path(map.rect(card->frame()).adjusted(-3, -3, 3, 3), 4), pen);
+        }
+    }
+    painter.restore();
+}
+
+} // namespace qh

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Model/Camera.h"
+#include "Model/Project.h"
+
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QSizeF>
+
+#include <optional>
+
+class QPainter;
+
+namespace qh {
+
+class CellGrid;
+
+// The deck drawn as a map when the table is zoomed far out (below 0.2): every child of
+// the starting card heads a tinted branch region, cards are small rounded rectangles
+// with a branch band, tree edges are curves and bridge links dotted lines, the larger
+// regions carry their title and card count, and the selection is outlined. One pass of
+// paths and text; it takes no pointer input.
+class OverviewMap {
+public:
+    struct Region {
+        qint64 branch = 0;
+        QRectF rect; // world points: the members' stored frames, grown by 70
+        QString title;
+        int count = 0; // members, the heading card included
+
+        bool operator==(const Region&) const = default;
+    };
+
+    // One region per child of the starting card, by ascending serial; its members are
+    // the child and its descendants that are not hidden by a collapse.
+    static QList<Region> regions(const Project& project, const QSet<QUuid>& hidden);
+    static QList<Region> regions(const Project& project)
+    {
+        return regions(project, project.hiddenByCollapse());
+    }
+    // The smallest region containing the world point (the first of equal areas).
+    static std::optional<QRectF> regionAt(QPointF world, const QList<Region>& regions);
+    static std::optional<QRectF> regionAt(QPointF world, const Project& project)
+    {
+        return regionAt(world, regions(project));
+    }
+
+    // How far the map has faded in: 0.35 at scale 0.2, 1 from about 0.1545 down.
+    static double fade(double scale);
+    // Whether card titles are written at this scale.
+    static bool showsTitles(double scale);
+    // "1 card", "7 cards".
+    static QString countText(int count);
+
+    // What one drawing reads.
+    struct Frame {
+        const Project* project = nullptr;
+        const QSet<QUuid>* hidden = nullptr;
+        const QList<Region>* regions = nullptr;
+        // The cards by stored frame, to find those in view without walking the deck;
+        // none walks every card.
+        const CellGrid* cards = nullptr;
+        // The tree edges by child id under the union of both stored frames; none walks
+        // every card.
+        const CellGrid* edges = nullptr;
+        Camera camera;
+        QSizeF viewport;
+        QSet<QUuid> selection;
+        std::optional<QUuid> focusID;
+        DeckTheme theme;
+    };
+
+    void paint(QPainter& painter, const Frame& frame);
+
+private:
+    const QFont& displayFont(double size);
+    QHash<int, QFont> m_fonts; // display fonts by size in quarter points
+};
+
+} // namespace qh
