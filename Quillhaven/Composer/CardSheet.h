@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
+#include "Model/CardOrigin.h"
 
 #include <QMarginsF>
 #include <QRectF>
@@ -9,18 +10,18 @@ class QPainter;
 
 namespace qh {
 
-// The card paper under the composer's editors and cards that are not yet cards (the
-// composer, the key card, the draft and the starting-thought editor): the theme's card
-// colour with its grain and outline, lifted by a soft shadow that grows with the
-// elevation. A focused sheet draws its outline in ink.
+// The card paper under what is not yet a card on the table (the composer, the key card,
+// the draft and the starting-thought editor): the paper of a blank card that never
+// enters a deck, of the given origin, with its shadows, unfolded and unselected.
 struct CardSheet {
     DeckTheme theme;
+    CardOrigin origin = CardOrigin::Root;
     qreal elevation = 0.5;
     bool focused = false;
 
     void paint(QPainter& painter, const QRectF& rect) const;
 
-    // Room the shadow reaches past the sheet.
+    // Room the shadows reach past the sheet.
     static QMarginsF shadowMargins();
 };
 

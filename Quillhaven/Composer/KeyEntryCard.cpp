@@ -193,7 +193,7 @@ void KeyEntryCard::rebuildAgents()
 void KeyEntryCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    CardSheet { m_theme, 0.3, false }.paint(
+    CardSheet { m_theme, CardOrigin::Ai, 0.3, false }.paint(
         painter, QRectF(rect()).marginsRemoved(CardSheet::shadowMargins()));
 }
 

@@ -111,7 +111,7 @@ void RootComposer::follow()
 void RootComposer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    CardSheet { m_theme, 0.5, m_inputFocused }.paint(
+    CardSheet { m_theme, CardOrigin::Root, 0.5, m_inputFocused }.paint(
         painter, QRectF(rect()).marginsRemoved(CardSheet::shadowMargins()));
 }
 

@@ -1,4 +1,5 @@
 #include "App/Preferences.h"
+#include "Composer/CardSheet.h"
 #include "Composer/ComposerModel.h"
 #include "Composer/ModelPicker.h"
 #include "Composer/RootComposer.h"
@@ -6,6 +7,7 @@
 #include "Design/ThoughtField.h"
 
 #include "app/App/AppTestSupport.h"
+#include "app/Design/PixelProbe.h"
 #include "app/Design/WidgetShot.h"
 
 #include <QAbstractButton>
@@ -108,7 +110,11 @@ TEST_F(RootComposerTest, Specimens)
         RootComposer* composer = make(theme);
         Stage stage(theme, composer);
         QTest::qWait(120);
-        saveSpecimen(stage.shot(), dark ? QStringLiteral("composer-dark") : QStringLiteral("composer-light"));
+        const QImage shot = stage.shot();
+        saveSpecimen(shot, dark ? QStringLiteral("composer-dark") : QStringLiteral("composer-light"));
+        // The box is drawn as the root card it will become, its paper under the hint.
+        const QPoint paper(shot.width() / 2, shot.height() - int(CardSheet::shadowMargins().bottom()) - 4);
+        EXPECT_LT(distance(shot.pixel(paper * shot.devicePixelRatio()), theme.rootStyle().card.rgb()), 40);
         QTest::keyClicks(composer->field(), QStringLiteral("Should I leave a stable job to start a bakery?"));
         QTest::qWait(80);
         stage.host().adjustSize();
