@@ -128,6 +128,33 @@ std::shared_ptr<const AIProvider> AppModel::makeProvider(bool deep) const
     return m_prefs->makeProvider(deep);
 }
 
+DealingSettings AppModel::dealingSettings() const
+{
+    const Preferences& prefs = *m_prefs;
+    DealingSettings settings;
+    settings.configured = prefs.isConfigured();
+    settings.webAvailable = prefs.webAvailable();
+    settings.webAlways = prefs.webSearch() == WebSearchMode::Always;
+    settings.webSwitchedOff = !prefs.agentKind() && prefs.providerKind() == ProviderConfig::Kind::OpenRouter
+        && prefs.webSearch() == WebSearchMode::Off;
+    settings.deepByDefault = prefs.deepByDefault();
+    settings.bridgeFrequency = prefs.bridgeFrequency();
+    settings.model = prefs.modelID(false);
+    settings.deepModel = prefs.modelID(true);
+    settings.defaultDealerID = prefs.defaultDealerID();
+    return settings;
+}
+
+DealerProfile AppModel::dealerProfile(const QString& id) const
+{
+    return m_dealers->profile(id);
+}
+
+void AppModel::turnOnWebSearch()
+{
+    m_prefs->setWebSearch(WebSearchMode::OnDemand);
+}
+
 void AppModel::watchNetwork()
 {
     // Without a backend nothing is known of the network, so the machine counts as online.
@@ -191,7 +218,7 @@ void AppModel::finishKeyCheck(quint64 check, const QString& key, Expected<void, 
     if (receiver && done)
         done(outcome);
     if (outcome.succeeded() && session)
-        session->setNeedsKey(false); // XXX-MERGE modelBecameReady
+        session->modelBecameReady();
 }
 
 // ---- Library

@@ -6,6 +6,7 @@
 #include "Providers/HttpExchange.h"
 #include "Providers/ProviderConfig.h"
 #include "Session/SessionHost.h"
+#include "Session/ThreadPoolRunner.h"
 #include "Store/ProjectSummary.h"
 
 #include <QHash>
@@ -116,6 +117,10 @@ public:
     bool reduceMotion() const override { return false; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override;
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override;
+    TaskRunner& taskRunner() const override { return m_runner; }
+    DealingSettings dealingSettings() const override;
+    DealerProfile dealerProfile(const QString& id) const override;
+    void turnOnWebSearch() override;
 
     // The delay before a deck opened by id reveals its focus card.
     static constexpr int revealDelayMs = 150;
@@ -161,8 +166,10 @@ private:
     KeyCheckEndpoint m_keyCheckEndpoint;
     QHash<quint64, CancellationToken> m_keyChecks; // running checks, cancelled on destruction
     quint64 m_nextKeyCheck = 1;
-    // Declared last: destroyed first, after the destructor has waited for every check.
+    // The key checks; the destructor cancels and waits for them first thing.
     QThreadPool m_keyCheckPool;
+    // The model work of dealing; declared last so it ends first, before what jobs use.
+    mutable ThreadPoolRunner m_runner;
 };
 
 } // namespace qh
