@@ -7,6 +7,7 @@
 #include "Dealing/LinkedPageExcerpts.h"
 #include "Export/Exporter.h"
 #include "Model/Project.h"
+#include "Providers/ChatCompletionsProvider.h"
 #include "Session/ProjectSession.h"
 #include "Sources/LinkedPages.h"
 #include "Store/Exchange.h"
@@ -78,6 +79,11 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
 
 AppModel::~AppModel()
 {
+    // A check still on its way is cancelled and waited for; what it posts back is dropped
+    // with this object.
+    for (const CancellationToken& token : std::as_const(m_keyChecks))
+        token.cancel();
+    m_keyCheckPool.waitForDone();
     // Sessions retired but not yet deleted still point at this model and its library.
     for (const QPointer<ProjectSession>& retired : std::as_const(m_retired))
         delete retired.data();
@@ -168,6 +174,59 @@ void AppModel::watchNetwork()
     };
     connect(info, &QNetworkInformation::reachabilityChanged, this, apply, Qt::QueuedConnection);
     apply(info->reachability());
+}
+
+// ---- Connecting a model
+
+bool AppModel::checkOpenRouterKey(const QString& key, QPointer<ProjectSession> session, QObject* receiver,
+    std::function<void(const KeyCheckOutcome&)> done)
+{
+    const QString trimmed = key.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    const ProviderConfig config(
+        ProviderConfig::Kind::OpenRouter, m_keyCheckEndpoint.base, trimmed, m_prefs->model());
+    const HttpLimits limits = m_keyCheckEndpoint.limits;
+    const quint64 check = m_nextKeyCheck++;
+    const CancellationToken token;
+    m_keyChecks.insert(check, token);
+    QPointer<QObject> watcher(receiver);
+    m_keyCheckPool.start([this, check, config, limits, token, trimmed, session, watcher, done] {
+        Expected<void, AIError> pinged = ChatCompletionsProvider(config, limits).ping(token);
+        // The destructor waits for this thread before this object goes, so the call can
+        // be queued to it; a call still queued then is dropped with it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, check, trimmed, pinged, session, watcher, done] {
+                finishKeyCheck(check, trimmed, pinged, session, watcher, done);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void AppModel::finishKeyCheck(quint64 check, const QString& key, Expected<void, AIError> pinged,
+    const QPointer<ProjectSession>& session, const QPointer<QObject>& receiver,
+    const std::function<void(const KeyCheckOutcome&)>& done)
+{
+    m_keyChecks.remove(check);
+    KeyCheckOutcome outcome;
+    if (!pinged) {
+        AIError error = pinged.error();
+        // A service that echoes what it was sent must not show the key.
+        if (error.kind() == AIError::Kind::Server && error.payload().contains(key))
+            error = AIError::server(QString(error.payload()).replace(key, QStringLiteral("…")));
+        outcome.refusal = error;
+    } else if (auto stored = m_prefs->setOpenRouterKey(key); !stored) {
+        outcome.storeFailure = stored.error();
+    } else {
+        m_prefs->setProviderKind(ProviderConfig::Kind::OpenRouter);
+        m_prefs->setAgentKind(std::nullopt);
+    }
+    if (receiver && done)
+        done(outcome);
+    if (outcome.succeeded() && session)
+        session->modelBecameReady();
 }
 
 // ---- Library
