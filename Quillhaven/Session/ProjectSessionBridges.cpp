@@ -50,18 +50,12 @@ void ProjectSession::scoutBridges(bool force)
 
     const Dealer dealer = makeDealer(false);
     const Project snapshot = m_project;
-    QPointer<ProjectSession> self(this);
     // Not tracked: cancelling deals never stops a bridge scout.
-    m_host.taskRunner().run([self, dealer, snapshot, candidates = *candidates, force] {
-        Expected<std::optional<FoundBridge>, AIError> found = dealer.findBridge(snapshot, candidates);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, force, found] {
-                if (self)
-                    self->finishScout(force, found);
-            },
-            Qt::QueuedConnection);
-    });
+    runOffThread(
+        [dealer, snapshot, candidates = *candidates, force]() -> std::function<void(ProjectSession&)> {
+            Expected<std::optional<FoundBridge>, AIError> found = dealer.findBridge(snapshot, candidates);
+            return [force, found](ProjectSession& session) { session.finishScout(force, found); };
+        });
 }
 
 void ProjectSession::finishScout(bool force, const Expected<std::optional<FoundBridge>, AIError>& found)
