@@ -438,8 +438,12 @@ void ProjectSession::runExplore(const PendingSlot& slot)
 {
     const Project snapshot = m_project;
     const Dealer dealer = makeDealer(slot.deep);
+    // The card flies in from where its parent stood when it was asked for.
+    const Card* parent = m_project.cards.find(slot.parentID);
+    const QPointF from = parent ? parent->center() : slot.rect.center();
     trackSlotsWithID(slot.id, { slot.id },
-        [dealer, snapshot, slot](const CancellationToken& token) -> std::function<void(ProjectSession&)> {
+        [dealer, snapshot, slot, from](
+            const CancellationToken& token) -> std::function<void(ProjectSession&)> {
             Expected<GeneratedCard, AIError> answer = Unexpected(AIError::unreadable());
             if (const auto* door = std::get_if<PendingSlot::Door>(&slot.kind))
                 answer = dealer.explore(snapshot, door->cardID, door->doorID, slot.web, {}, token);
@@ -448,11 +452,12 @@ void ProjectSession::runExplore(const PendingSlot& slot)
             const QUuid id = slot.id;
             if (!answer)
                 return [id, error = answer.error()](ProjectSession& session) { session.fail({ id }, error); };
-            return [id, card = *answer](ProjectSession& session) { session.finishExplore(id, card); };
+            return [id, from, card = *answer](
+                       ProjectSession& session) { session.finishExplore(id, card, from); };
         });
 }
 
-void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& generated)
+void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& generated, QPointF parentCenter)
 {
     if (m_discarded)
         return;
@@ -501,7 +506,7 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
 
     if (!m_fresh.contains(card.id)) {
         QHash<QUuid, FreshInfo> fresh = m_fresh;
-        fresh.insert(card.id, FreshInfo { parent.center(), 0, false, false, {}, 0 });
+        fresh.insert(card.id, FreshInfo { parentCenter, 0, false, false, {}, 0 });
         setFresh(std::move(fresh));
     }
     removeSlots({ slotID });
