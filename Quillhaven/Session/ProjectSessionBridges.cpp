@@ -1,5 +1,6 @@
 #include "Session/ProjectSession.h"
 
+#include "Context/StalenessCheck.h"
 #include "Dealing/BridgeScout.h"
 #include "Session/DealtCard.h"
 
@@ -102,7 +103,8 @@ void ProjectSession::placeBridge(const QUuid& fromID, const QUuid& toID, const G
 
     Project after = m_project;
     card.serial = after.allocateSerial();
-    DealtCard::markStale(card, after);
+    StalenessCheck check(after);
+    DealtCard::markStale(card, check);
     after.cards.insert(card.id, card);
     const Link fromLink { QUuid::createUuid(), from.id, card.id, LinkKind::Bridge };
     const Link toLink { QUuid::createUuid(), to.id, card.id, LinkKind::Bridge };

@@ -1,5 +1,6 @@
 #include "Session/ProjectSession.h"
 
+#include "Context/StalenessCheck.h"
 #include "Session/DealtCard.h"
 #include "Sources/SourceReader.h"
 
@@ -294,6 +295,7 @@ void ProjectSession::finishOpening(
     const QDateTime now = m_clock.now();
     const QString dealerName = profile().name;
     Project after = m_project;
+    StalenessCheck check(after);
     QList<QUuid> placed;
     for (qsizetype i = 0; i < deal.cards.size() && i < slotIDs.size(); ++i) {
         const auto slot = std::find_if(
@@ -307,7 +309,8 @@ void ProjectSession::finishOpening(
         card.depth = root->depth + 1;
         if (slot->preview)
             DealtCard::takePreviewDoorIDs(card, slot->id);
-        DealtCard::markStale(card, after);
+        // The cards of this hand are new, so none of them is behind another's receipt.
+        DealtCard::markStale(card, check);
         measureEdited(card, false);
         const QPointF corner
             = DealtCard::placeAtSlot(card, slot->rect, *root, slot->branch, after, pendingRects(slot->id));
@@ -484,7 +487,8 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
     card.depth = parent.depth + 1;
     if (slot.preview)
         DealtCard::takePreviewDoorIDs(card, slot.id);
-    DealtCard::markStale(card, after);
+    StalenessCheck check(after);
+    DealtCard::markStale(card, check);
     measureEdited(card, false);
     const QPointF corner
         = DealtCard::placeAtSlot(card, slot.rect, parent, slot.branch, after, pendingRects(slot.id));

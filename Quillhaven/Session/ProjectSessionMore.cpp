@@ -313,6 +313,7 @@ void ProjectSession::finishSynthesis(const QList<GeneratedCard>& generated, cons
             m_project, pendingRects(), int(std::min<qsizetype>(generated.size(), synthesisAsked)));
 
     Project after = m_project;
+    StalenessCheck check(after);
     QList<QUuid> placed;
     QRectF shown = bounds;
     for (qsizetype i = 0; i < generated.size(); ++i) {
@@ -321,7 +322,7 @@ void ProjectSession::finishSynthesis(const QList<GeneratedCard>& generated, cons
         card.serial = after.allocateSerial();
         card.branch = -1;
         card.depth = 1;
-        DealtCard::markStale(card, after);
+        DealtCard::markStale(card, check);
         measureEdited(card, false);
         card.x = corners.value(i).x();
         card.y = corners.value(i).y();
