@@ -38,11 +38,11 @@ Card make(const GeneratedCard& generated, const QUuid& id, CardOrigin origin, co
     return card;
 }
 
-void markStale(Card& card, const Project& deck)
+void markStale(Card& card, StalenessCheck& check)
 {
     if (!card.contextReceipt)
         return;
-    const QList<QUuid> stale = StalenessCheck(deck).of(*card.contextReceipt);
+    const QList<QUuid> stale = check.of(*card.contextReceipt);
     if (stale.isEmpty())
         card.staleDependencies.reset();
     else

@@ -11,6 +11,7 @@
 namespace qh {
 
 struct Project;
+class StalenessCheck;
 
 // How a card the model generated becomes a card of the deck, shared by every action
 // that lands one.
@@ -22,8 +23,9 @@ namespace DealtCard {
 Card make(const GeneratedCard& generated, const QUuid& id, CardOrigin origin, const QDateTime& now,
     const QString& dealerName);
 
-// Records which cards behind the card's receipt changed in `deck`; nothing when none.
-void markStale(Card& card, const Project& deck);
+// Records which cards behind the card's receipt changed in the checked deck; nothing
+// when none. One check serves every card of a landing.
+void markStale(Card& card, StalenessCheck& check);
 
 // Gives the doors the ids the slot's streamed face showed them under.
 void takePreviewDoorIDs(Card& card, const QUuid& slotID);

@@ -635,7 +635,7 @@ private:
     std::optional<QUuid> trackSlotsWithID(const QUuid& taskID, const QList<QUuid>& slotIDs, SlotJob job);
     void finishOpening(const GeneratedDeal& deal, const QList<QUuid>& slotIDs, const QUuid& taskID);
     void runExplore(const PendingSlot& slot);
-    void finishExplore(const QUuid& slotID, const GeneratedCard& generated);
+    void finishExplore(const QUuid& slotID, const GeneratedCard& generated, QPointF parentCenter);
     void appendSlot(PendingSlot slot);
     void removeSlots(const QSet<QUuid>& ids);
     QList<QRectF> pendingRects(const std::optional<QUuid>& except = std::nullopt) const;

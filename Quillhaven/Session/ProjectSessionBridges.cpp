@@ -1,5 +1,6 @@
 #include "Session/ProjectSession.h"
 
+#include "Context/StalenessCheck.h"
 #include "Dealing/BridgeScout.h"
 #include "Session/DealtCard.h"
 
@@ -50,18 +51,12 @@ void ProjectSession::scoutBridges(bool force)
 
     const Dealer dealer = makeDealer(false);
     const Project snapshot = m_project;
-    QPointer<ProjectSession> self(this);
     // Not tracked: cancelling deals never stops a bridge scout.
-    m_host.taskRunner().run([self, dealer, snapshot, candidates = *candidates, force] {
-        Expected<std::optional<FoundBridge>, AIError> found = dealer.findBridge(snapshot, candidates);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, force, found] {
-                if (self)
-                    self->finishScout(force, found);
-            },
-            Qt::QueuedConnection);
-    });
+    runOffThread(
+        [dealer, snapshot, candidates = *candidates, force]() -> std::function<void(ProjectSession&)> {
+            Expected<std::optional<FoundBridge>, AIError> found = dealer.findBridge(snapshot, candidates);
+            return [force, found](ProjectSession& session) { session.finishScout(force, found); };
+        });
 }
 
 void ProjectSession::finishScout(bool force, const Expected<std::optional<FoundBridge>, AIError>& found)
@@ -108,7 +103,8 @@ void ProjectSession::placeBridge(const QUuid& fromID, const QUuid& toID, const G
 
     Project after = m_project;
     card.serial = after.allocateSerial();
-    DealtCard::markStale(card, after);
+    StalenessCheck check(after);
+    DealtCard::markStale(card, check);
     after.cards.insert(card.id, card);
     const Link fromLink { QUuid::createUuid(), from.id, card.id, LinkKind::Bridge };
     const Link toLink { QUuid::createUuid(), to.id, card.id, LinkKind::Bridge };

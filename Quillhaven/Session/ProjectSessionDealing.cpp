@@ -1,5 +1,6 @@
 #include "Session/ProjectSession.h"
 
+#include "Context/StalenessCheck.h"
 #include "Session/DealtCard.h"
 #include "Sources/SourceReader.h"
 
@@ -294,6 +295,7 @@ void ProjectSession::finishOpening(
     const QDateTime now = m_clock.now();
     const QString dealerName = profile().name;
     Project after = m_project;
+    StalenessCheck check(after);
     QList<QUuid> placed;
     for (qsizetype i = 0; i < deal.cards.size() && i < slotIDs.size(); ++i) {
         const auto slot = std::find_if(
@@ -307,7 +309,8 @@ void ProjectSession::finishOpening(
         card.depth = root->depth + 1;
         if (slot->preview)
             DealtCard::takePreviewDoorIDs(card, slot->id);
-        DealtCard::markStale(card, after);
+        // The cards of this hand are new, so none of them is behind another's receipt.
+        DealtCard::markStale(card, check);
         measureEdited(card, false);
         const QPointF corner
             = DealtCard::placeAtSlot(card, slot->rect, *root, slot->branch, after, pendingRects(slot->id));
@@ -438,8 +441,12 @@ void ProjectSession::runExplore(const PendingSlot& slot)
 {
     const Project snapshot = m_project;
     const Dealer dealer = makeDealer(slot.deep);
+    // The card flies in from where its parent stood when it was asked for.
+    const Card* parent = m_project.cards.find(slot.parentID);
+    const QPointF from = parent ? parent->center() : slot.rect.center();
     trackSlotsWithID(slot.id, { slot.id },
-        [dealer, snapshot, slot](const CancellationToken& token) -> std::function<void(ProjectSession&)> {
+        [dealer, snapshot, slot, from](
+            const CancellationToken& token) -> std::function<void(ProjectSession&)> {
             Expected<GeneratedCard, AIError> answer = Unexpected(AIError::unreadable());
             if (const auto* door = std::get_if<PendingSlot::Door>(&slot.kind))
                 answer = dealer.explore(snapshot, door->cardID, door->doorID, slot.web, {}, token);
@@ -448,11 +455,12 @@ void ProjectSession::runExplore(const PendingSlot& slot)
             const QUuid id = slot.id;
             if (!answer)
                 return [id, error = answer.error()](ProjectSession& session) { session.fail({ id }, error); };
-            return [id, card = *answer](ProjectSession& session) { session.finishExplore(id, card); };
+            return [id, from, card = *answer](
+                       ProjectSession& session) { session.finishExplore(id, card, from); };
         });
 }
 
-void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& generated)
+void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& generated, QPointF parentCenter)
 {
     if (m_discarded)
         return;
@@ -479,7 +487,8 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
     card.depth = parent.depth + 1;
     if (slot.preview)
         DealtCard::takePreviewDoorIDs(card, slot.id);
-    DealtCard::markStale(card, after);
+    StalenessCheck check(after);
+    DealtCard::markStale(card, check);
     measureEdited(card, false);
     const QPointF corner
         = DealtCard::placeAtSlot(card, slot.rect, parent, slot.branch, after, pendingRects(slot.id));
@@ -501,7 +510,7 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
 
     if (!m_fresh.contains(card.id)) {
         QHash<QUuid, FreshInfo> fresh = m_fresh;
-        fresh.insert(card.id, FreshInfo { parent.center(), 0, false, false, {}, 0 });
+        fresh.insert(card.id, FreshInfo { parentCenter, 0, false, false, {}, 0 });
         setFresh(std::move(fresh));
     }
     removeSlots({ slotID });

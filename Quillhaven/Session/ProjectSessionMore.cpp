@@ -257,34 +257,27 @@ void ProjectSession::synthesize(const QList<QUuid>& ids)
         animate(Motion::spring(0.55, 0.78), [&] { setGathering(chosenIDs); });
     });
 
-    QPointer<ProjectSession> self(this);
-    m_host.taskRunner().run([self, dealer, snapshot, chosenIDs, web] {
+    runOffThread([dealer, snapshot, chosenIDs, web]() -> std::function<void(ProjectSession&)> {
         Expected<QList<GeneratedCard>, AIError> answer
             = dealer.synthesize(snapshot, chosenIDs, synthesisAsked, web);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, chosenIDs, answer] {
-                if (!self)
-                    return;
-                ProjectSession& session = *self;
-                if (answer) {
-                    session.finishSynthesis(*answer, chosenIDs);
-                } else {
-                    const AIError error = answer.error();
-                    session.setSynthesisError(error);
-                    session.handle(error, false);
-                    session.animate(Motion::spring(0.45, 0.8), [&] {
-                        session.setGathering({});
-                        session.setSynthesisSlots({});
-                    });
-                    if (error.kind() != AIError::Kind::Cancelled)
-                        session.notify(QStringLiteral("Couldn't make sense of these — ")
-                            + error.headline().toLower() + u'.');
-                }
-                session.setSynthesizing(false);
-                session.setSynthesisSlots({});
-            },
-            Qt::QueuedConnection);
+        return [chosenIDs, answer](ProjectSession& session) {
+            if (answer) {
+                session.finishSynthesis(*answer, chosenIDs);
+            } else {
+                const AIError error = answer.error();
+                session.setSynthesisError(error);
+                session.handle(error, false);
+                session.animate(Motion::spring(0.45, 0.8), [&] {
+                    session.setGathering({});
+                    session.setSynthesisSlots({});
+                });
+                if (error.kind() != AIError::Kind::Cancelled)
+                    session.notify(QStringLiteral("Couldn't make sense of these — ")
+                        + error.headline().toLower() + u'.');
+            }
+            session.setSynthesizing(false);
+            session.setSynthesisSlots({});
+        };
     });
 }
 
@@ -320,6 +313,7 @@ void ProjectSession::finishSynthesis(const QList<GeneratedCard>& generated, cons
             m_project, pendingRects(), int(std::min<qsizetype>(generated.size(), synthesisAsked)));
 
     Project after = m_project;
+    StalenessCheck check(after);
     QList<QUuid> placed;
     QRectF shown = bounds;
     for (qsizetype i = 0; i < generated.size(); ++i) {
@@ -328,7 +322,7 @@ void ProjectSession::finishSynthesis(const QList<GeneratedCard>& generated, cons
         card.serial = after.allocateSerial();
         card.branch = -1;
         card.depth = 1;
-        DealtCard::markStale(card, after);
+        DealtCard::markStale(card, check);
         measureEdited(card, false);
         card.x = corners.value(i).x();
         card.y = corners.value(i).y();

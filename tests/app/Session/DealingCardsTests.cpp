@@ -165,8 +165,17 @@ TEST_F(DealingCardsTest, ExpandingGrowsAboutTheCentreAndShrinksBack)
     openEmpty();
     dealHand();
     const QUuid id = hand().first().id;
+    // Placed by hand far from the others, so neither the tidy nor settling moves it.
+    session->mutateWithoutUndo([&](Project& deck) {
+        deck.cards.update(id, [](Card& c) {
+            c.x = 100;
+            c.y = 5000;
+            c.userPositioned = true;
+        });
+    });
     session->toggleExpanded(id);
     EXPECT_EQ(session->undoStack().undoText(), "Show Whole Card");
+    EXPECT_EQ(session->project().cards.find(id)->x, 40) << "grows about its centre";
     const Card wide = *session->project().cards.find(id);
     EXPECT_EQ(wide.width, 420);
     EXPECT_EQ(wide.expanded, true);
@@ -174,6 +183,7 @@ TEST_F(DealingCardsTest, ExpandingGrowsAboutTheCentreAndShrinksBack)
     EXPECT_EQ(session->undoStack().undoText(), "Show Less");
     const Card narrow = *session->project().cards.find(id);
     EXPECT_EQ(narrow.width, 300);
+    EXPECT_EQ(narrow.x, 100);
     EXPECT_FALSE(narrow.expanded);
     const int steps = session->undoStack().count();
     session->toggleExpanded(session->project().root()->id);
