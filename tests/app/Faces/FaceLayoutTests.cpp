@@ -100,6 +100,56 @@ TEST(FaceLayout, PaintsExactlyItsMeasuredHeightInEveryTheme)
     }
 }
 
+TEST(FaceLayout, TypewriterShowsOnlyTheTypedPartOfTheWholeTitle)
+{
+    Card root = cardAt(1);
+    root.origin = CardOrigin::Root;
+    root.branch = -1;
+    root.title = QStringLiteral("A starting thought long enough to wrap over two lines of the card");
+    const FaceLayout layout(FaceData(root), DeckTheme::paperLight().rootStyle());
+    FacePaintState typing;
+    typing.typed = 0;
+    EXPECT_EQ(lowestInk(paintedFace(layout, typing)), -1);
+    typing.typed = 3;
+    const int partly = lowestInk(paintedFace(layout, typing));
+    const int whole = lowestInk(paintedFace(layout, FacePaintState()));
+    EXPECT_GT(partly, 0);
+    EXPECT_GT(whole, partly); // the rest is laid out on its lines, just not seen
+    EXPECT_GT(layout.parts().title.text.lineCount(), 1);
+}
+
+TEST(CardMeasurer, ServesTheSessionsHeights)
+{
+    Card card = dealtCard(QStringLiteral("Measured"), QStringLiteral("A body."), { QStringLiteral("Door?") });
+    card.kept = true;
+    card.height = 0; // a first measurement never shrinks a card
+    CardMeasurer measurer;
+    measurer.remeasure(card, false);
+    EXPECT_EQ(card.metrics, Card::currentMetrics);
+    ASSERT_TRUE(card.themeHeights);
+    EXPECT_EQ(card.themeHeights->keys(), (QList<QString> { "index", "midnight", "paper", "play", "print" }));
+    double largest = 0;
+    for (const auto& [id, height] : card.themeHeights->asKeyValueRange()) {
+        EXPECT_EQ(height, std::ceil(height));
+        EXPECT_EQ(card.visualFrame(id).height(), height);
+        largest = std::max(largest, height);
+    }
+    EXPECT_EQ(card.height, largest);
+
+    Card unkept = card;
+    unkept.kept = false;
+    EXPECT_EQ(CardMeasurer::measureFace(unkept, false).perTheme, *card.themeHeights);
+    Card root = card;
+    root.origin = CardOrigin::Root;
+    const CardMeasurer::Result plain = CardMeasurer::measureFace(root, false);
+    const CardMeasurer::Result withRow = CardMeasurer::measureFace(root, true);
+    for (const auto& [id, height] : plain.perTheme.asKeyValueRange())
+        EXPECT_GT(withRow.perTheme.value(id), height);
+    Card wide = card;
+    wide.width = CardGeometry::expandedWidth;
+    EXPECT_LE(CardMeasurer::measureFace(wide, false).height, card.height);
+}
+
 TEST(FaceLayout, InsetsAndFreeSpace)
 {
     const DeckTheme& paper = DeckTheme::paperLight();
