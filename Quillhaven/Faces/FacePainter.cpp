@@ -9,6 +9,8 @@
 #include "Faces/DoorPressStyle.h"
 #include "Faces/FaceSymbol.h"
 #include "Faces/PendingDot.h"
+#include "Faces/QuietAction.h"
+#include "Faces/TurnOverButton.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -153,28 +155,16 @@ void paintTrailing(QPainter& painter, const FaceLayout& layout, const FacePaintS
     case FaceTrailing::Kind::None:
     case FaceTrailing::Kind::Field:
         break;
-    case FaceTrailing::Kind::QuietAction: {
-        DoorPressStyle::transform(painter, row.rect, press);
-        if (hovered)
-            painter.fillPath(SmoothRect::path(row.rect, 6), theme.hover);
-        painter.setPen(MarkPath::pen(theme.muted, 1.3, Qt::RoundCap));
-        painter.drawLine(MarkPath::at(row.mark, 0.5, 0), MarkPath::at(row.mark, 0.5, 1));
-        painter.drawLine(MarkPath::at(row.mark, 0, 0.5), MarkPath::at(row.mark, 1, 0.5));
-        row.text.paint(painter, row.textAt, hovered ? MarkPath::faded(theme.ink, 0.8) : theme.muted);
-        DoorPressStyle::darken(painter, row.rect, press);
+    case FaceTrailing::Kind::QuietAction:
+        QuietAction::paint(painter, row, theme, hovered, press);
         break;
-    }
     case FaceTrailing::Kind::PendingLine:
         PendingDot::paint(painter, row.mark, theme.muted, state.pulse);
         row.text.paint(painter, row.textAt, theme.muted);
         break;
-    case FaceTrailing::Kind::TurnOver: {
-        DoorPressStyle::transform(painter, row.hit, press);
-        const QColor color = hovered ? MarkPath::faded(theme.ink, 0.8) : theme.muted;
-        row.text.paint(painter, row.textAt, color);
-        FaceSymbol::paint(painter, FaceSymbol::UturnRight, row.mark, 9.5, color, 1.3);
+    case FaceTrailing::Kind::TurnOver:
+        TurnOverButton::paint(painter, row, theme, hovered, press);
         break;
-    }
     }
     painter.restore();
 }
@@ -222,7 +212,7 @@ QColor FacePainter::branchColor(const FaceData& data, const DeckTheme& theme)
 {
     if (data.branch < 0)
         return MarkPath::faded(theme.ink, 0.7);
-    return theme.branches.at(data.branch % theme.branches.size());
+    return theme.branch(data.branch);
 }
 
 QColor FacePainter::kickerInk(const FaceData& data, const DeckTheme& theme)
