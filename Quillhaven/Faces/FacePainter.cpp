@@ -75,8 +75,8 @@ void paintDoorRow(QPainter& painter, const FaceLayout& layout, const FacePaintSt
     painter.save();
     DoorPressStyle::transform(painter, row.rect, press);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (lit)
-        painter.fillPath(SmoothRect::path(row.rect, 6), theme.hover);
+    if (const double washed = FacePainter::wash(state, { Kind::Door, i }, lit); washed > 0)
+        painter.fillPath(SmoothRect::path(row.rect, 6), MarkPath::faded(theme.hover, washed));
     if (state.highlightedDoor == i && state.interactive) {
         const QRectF marker(row.rect.left() + 2, row.rect.center().y() - 7, 2.5, 14);
         painter.setPen(Qt::NoPen);
@@ -126,8 +126,8 @@ void paintOwnDoor(QPainter& painter, const FaceLayout& layout, const FacePaintSt
     painter.save();
     DoorPressStyle::transform(painter, own.rect, press);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (lit)
-        painter.fillPath(SmoothRect::path(own.rect, 6), MarkPath::faded(branch, 0.07));
+    if (const double washed = FacePainter::wash(state, { Kind::OwnDoor, -1 }, lit); washed > 0)
+        painter.fillPath(SmoothRect::path(own.rect, 6), MarkPath::faded(branch, 0.07 * washed));
     QPen border = MarkPath::pen(MarkPath::faded(branch, lit ? 0.5 : 0.28), 1);
     border.setDashPattern({ 3, 2.5 });
     painter.setPen(border);
@@ -200,6 +200,17 @@ DoorState FacePainter::stateOf(const FaceLayout& layout, const FacePaintState& s
     if (door < state.doorStates.size())
         return state.doorStates.at(door);
     return layout.data().doors.at(door).isExplored() ? DoorState::Explored : DoorState::Idle;
+}
+
+double FacePainter::wash(const FacePaintState& state, FaceControl control, bool lit)
+{
+    if (!state.interactive)
+        return 0;
+    if (state.hovered == control)
+        return lit ? state.hoverAmount : 0;
+    if (lit) // highlighted by the keyboard
+        return 1;
+    return state.unhovered == control ? 1 - state.hoverAmount : 0;
 }
 
 bool FacePainter::lit(const FacePaintState& state, int door)

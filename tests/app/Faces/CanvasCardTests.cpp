@@ -217,6 +217,33 @@ TEST(CanvasCard, RemovingDoorsAndPendingDots)
     EXPECT_EQ(CanvasCard::doorHint(DoorState::Failed), QStringLiteral("Deal a card through this door"));
 }
 
+TEST(CanvasCard, PaintsDirectlyWhileAPressOrHoverMoves)
+{
+    using namespace std::chrono_literals;
+    ManualClock clock;
+    const FaceData face = faceOf(CardOrigin::Ai, true);
+    CanvasCard card({ face, QPointF(), std::nullopt, CardRenderState(), std::nullopt, DeckTheme::paperLight(),
+                        DealStyle::Gentle },
+        clock);
+    card.setReduceMotion(true);
+    EXPECT_FALSE(card.needsDirectPaint());
+    const FaceControl door { FaceControl::Kind::Door, 0 };
+    card.hoverMoved(card.layout().parts().doors.at(0).rect.center());
+    EXPECT_TRUE(card.needsDirectPaint());
+    EXPECT_EQ(card.faceState().hoverAmount, 0);
+    clock.advance(1s);
+    EXPECT_EQ(card.faceState().hoverAmount, 1);
+    EXPECT_EQ(card.faceState().hovered, door);
+    card.pressStarted(door);
+    clock.advance(100ms);
+    EXPECT_GT(card.faceState().pressAmount, 0.5);
+    card.pressEnded();
+    EXPECT_TRUE(card.needsDirectPaint());
+    clock.advance(1s);
+    EXPECT_NEAR(card.faceState().pressAmount, 0, 1e-3);
+    EXPECT_FALSE(card.needsDirectPaint());
+}
+
 TEST(SourceStrip, Label)
 {
     auto sources = [](int n) {
