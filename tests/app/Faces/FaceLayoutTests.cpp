@@ -237,6 +237,28 @@ TEST(FaceLayout, RuledLinesFollowTheBodyFontMetrics)
     EXPECT_EQ(FaceLayout::firstRule(body), metrics.ascent() + 4);
 }
 
+TEST(FaceLayout, RuledLinesRunUnderTheBodyLines)
+{
+    DeckTheme ruled = DeckTheme::paperLight();
+    ruled.ruledLines = QColor(0, 0, 255);
+    Card card = dealtCard(QStringLiteral("T"),
+        QStringLiteral("One line of body text that wraps onto a second line "
+                       "and a third line of the card's body."));
+    card.ended = false;
+    const FaceLayout layout(FaceData(card), ruled);
+    ASSERT_TRUE(layout.parts().body);
+    const FaceLayout::Body& body = *layout.parts().body;
+    const QImage image = paintedFace(layout, FacePaintState());
+    auto blueAt = [&](qreal y) { return qBlue(image.pixel(5, int(std::floor(body.at.y() + y)))); };
+    // The rules reach 20 points past the column (x = 5 lies outside the text), one pitch apart.
+    EXPECT_GT(blueAt(body.firstRule), 0);
+    EXPECT_GT(blueAt(body.firstRule + body.rulePitch), 0);
+    EXPECT_EQ(blueAt(body.firstRule + body.rulePitch / 2), 0);
+    // Without a rules colour, nothing is drawn there.
+    const QImage plain = paintedFace(FaceLayout(FaceData(card), DeckTheme::paperLight()), FacePaintState());
+    EXPECT_EQ(qAlpha(plain.pixel(5, int(std::floor(body.at.y() + body.firstRule)))), 0);
+}
+
 TEST(FaceLayout, OwnDoorRowByDoorCount)
 {
     QStringList doors;
