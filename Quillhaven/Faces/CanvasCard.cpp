@@ -3,6 +3,7 @@
 #include "Design/MarkPath.h"
 #include "Faces/BridgeRing.h"
 #include "Faces/CardShape.h"
+#include "Faces/DoorPressStyle.h"
 #include "Faces/PendingDot.h"
 #include "Session/AnchorStore.h"
 
@@ -235,7 +236,11 @@ FacePaintState CanvasCard::faceState() const
         face.highlightedDoor = state.doorCursor;
     face.thinkHarder = state.thinkHarder;
     face.hovered = m_hovered;
+    face.unhovered = m_unhovered;
+    face.hoverAmount
+        = m_hoverChangedAt < 0 ? 1 : Tween::progress(Tween::Motion::easeOut(0.12), now - m_hoverChangedAt);
     face.pressed = m_pressed;
+    face.pressAmount = m_press.value(now);
     face.pulse = PendingDot::opacity(now, m_reduceMotion);
     return face;
 }
@@ -345,7 +350,7 @@ void CanvasCard::paint(QPainter& painter) const
 bool CanvasCard::needsDirectPaint() const
 {
     const double now = m_motion->now();
-    if (m_motion->moving(now) || !m_pressed.isNone())
+    if (m_motion->moving(now) || m_press.value(now) != 0 || m_press.moving(now))
         return true;
     if (m_typewriter && !m_typewriter->complete())
         return true;
@@ -404,6 +409,7 @@ void CanvasCard::hoverMoved(QPointF point)
     }
     const FaceControl control = controlAt(point);
     if (!(control == m_hovered)) {
+        m_unhovered = m_hovered;
         m_hovered = control;
         m_hoverChangedAt = now;
         if (m_changed)
@@ -423,6 +429,7 @@ void CanvasCard::hoverLeft()
 {
     const double now = m_motion->now();
     m_hover = false;
+    m_unhovered = m_hovered;
     m_hovered = {};
     m_hoverChangedAt = now;
     m_motion->setHover(false, now);
@@ -433,13 +440,16 @@ void CanvasCard::hoverLeft()
 void CanvasCard::pressStarted(FaceControl control)
 {
     m_pressed = control;
+    m_press.animateTo(
+        1, m_motion->now(), Tween::Motion::spring(DoorPressStyle::response, DoorPressStyle::dampingFraction));
     if (m_changed)
         m_changed();
 }
 
 void CanvasCard::pressEnded()
 {
-    m_pressed = {};
+    m_press.animateTo(
+        0, m_motion->now(), Tween::Motion::spring(DoorPressStyle::response, DoorPressStyle::dampingFraction));
     if (m_changed)
         m_changed();
 }

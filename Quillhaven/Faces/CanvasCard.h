@@ -12,6 +12,7 @@
 #include "Faces/FaceData.h"
 #include "Faces/FaceLayout.h"
 #include "Faces/FacePainter.h"
+#include "Faces/Tween.h"
 #include "Faces/Typewriter.h"
 #include "Session/FreshInfo.h"
 
@@ -140,7 +141,9 @@ private:
     double m_fieldHeight = 0;
     bool m_hover = false;
     FaceControl m_hovered;
-    FaceControl m_pressed;
+    FaceControl m_pressed; // the control pressed last; stays while it springs back
+    Tween m_press { 0 }; // how far it is pressed in
+    FaceControl m_unhovered; // the control the pointer just left, its wash fading
     double m_hoverChangedAt = -1;
     mutable std::optional<FaceLayout> m_layout;
     mutable std::optional<FaceLayout> m_measuredLayout;

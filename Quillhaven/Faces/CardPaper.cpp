@@ -34,7 +34,7 @@ Suit suitOf(const FaceData& data)
 QColor CardPaper::branchColor() const
 {
     if (data.branch >= 0)
-        return theme.branches.at(data.branch % theme.branches.size());
+        return theme.branch(data.branch);
     return data.origin == CardOrigin::Root ? Brand::copper : MarkPath::faded(theme.ink, 0.75);
 }
 

@@ -53,6 +53,8 @@ struct CardPaper {
     void paintBehind(QPainter& painter, const QRectF& frame) const;
     // The count badge, outline, rings, marks and flap: everything over the face.
     void paintOver(QPainter& painter, const QRectF& frame) const;
+    // The count badge's spoken label, with no singular form.
+    static QString foldedLabel(int count) { return QStringLiteral("%1 cards folded").arg(count); }
     // How far the paper's drawing reaches past the frame on each side (stack and badge).
     static constexpr double reach = 20;
 };

@@ -102,8 +102,7 @@ void CompactFace::paint(QPainter& painter, qreal height) const
     painter.setClipRect(QRectF(0, 0, m_data.width, height), Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool branched = m_data.branch >= 0;
-    const QColor branch
-        = branched ? m_theme.branches.at(m_data.branch % m_theme.branches.size()) : Brand::copper;
+    const QColor branch = branched ? m_theme.branch(m_data.branch) : Brand::copper;
     const QColor titleInk = m_theme.id == ThemeID::Play && branched ? branch : m_theme.ink;
     m_title.paint(painter, QPointF(side, m_titleTop), titleInk);
     if (m_status == Status::Working) {

@@ -9,6 +9,8 @@
 #include "Faces/DoorPressStyle.h"
 #include "Faces/FaceSymbol.h"
 #include "Faces/PendingDot.h"
+#include "Faces/QuietAction.h"
+#include "Faces/TurnOverButton.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -73,8 +75,8 @@ void paintDoorRow(QPainter& painter, const FaceLayout& layout, const FacePaintSt
     painter.save();
     DoorPressStyle::transform(painter, row.rect, press);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (lit)
-        painter.fillPath(SmoothRect::path(row.rect, 6), theme.hover);
+    if (const double washed = FacePainter::wash(state, { Kind::Door, i }, lit); washed > 0)
+        painter.fillPath(SmoothRect::path(row.rect, 6), MarkPath::faded(theme.hover, washed));
     if (state.highlightedDoor == i && state.interactive) {
         const QRectF marker(row.rect.left() + 2, row.rect.center().y() - 7, 2.5, 14);
         painter.setPen(Qt::NoPen);
@@ -124,8 +126,8 @@ void paintOwnDoor(QPainter& painter, const FaceLayout& layout, const FacePaintSt
     painter.save();
     DoorPressStyle::transform(painter, own.rect, press);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (lit)
-        painter.fillPath(SmoothRect::path(own.rect, 6), MarkPath::faded(branch, 0.07));
+    if (const double washed = FacePainter::wash(state, { Kind::OwnDoor, -1 }, lit); washed > 0)
+        painter.fillPath(SmoothRect::path(own.rect, 6), MarkPath::faded(branch, 0.07 * washed));
     QPen border = MarkPath::pen(MarkPath::faded(branch, lit ? 0.5 : 0.28), 1);
     border.setDashPattern({ 3, 2.5 });
     painter.setPen(border);
@@ -153,28 +155,16 @@ void paintTrailing(QPainter& painter, const FaceLayout& layout, const FacePaintS
     case FaceTrailing::Kind::None:
     case FaceTrailing::Kind::Field:
         break;
-    case FaceTrailing::Kind::QuietAction: {
-        DoorPressStyle::transform(painter, row.rect, press);
-        if (hovered)
-            painter.fillPath(SmoothRect::path(row.rect, 6), theme.hover);
-        painter.setPen(MarkPath::pen(theme.muted, 1.3, Qt::RoundCap));
-        painter.drawLine(MarkPath::at(row.mark, 0.5, 0), MarkPath::at(row.mark, 0.5, 1));
-        painter.drawLine(MarkPath::at(row.mark, 0, 0.5), MarkPath::at(row.mark, 1, 0.5));
-        row.text.paint(painter, row.textAt, hovered ? MarkPath::faded(theme.ink, 0.8) : theme.muted);
-        DoorPressStyle::darken(painter, row.rect, press);
+    case FaceTrailing::Kind::QuietAction:
+        QuietAction::paint(painter, row, theme, hovered, press);
         break;
-    }
     case FaceTrailing::Kind::PendingLine:
         PendingDot::paint(painter, row.mark, theme.muted, state.pulse);
         row.text.paint(painter, row.textAt, theme.muted);
         break;
-    case FaceTrailing::Kind::TurnOver: {
-        DoorPressStyle::transform(painter, row.hit, press);
-        const QColor color = hovered ? MarkPath::faded(theme.ink, 0.8) : theme.muted;
-        row.text.paint(painter, row.textAt, color);
-        FaceSymbol::paint(painter, FaceSymbol::UturnRight, row.mark, 9.5, color, 1.3);
+    case FaceTrailing::Kind::TurnOver:
+        TurnOverButton::paint(painter, row, theme, hovered, press);
         break;
-    }
     }
     painter.restore();
 }
@@ -212,6 +202,17 @@ DoorState FacePainter::stateOf(const FaceLayout& layout, const FacePaintState& s
     return layout.data().doors.at(door).isExplored() ? DoorState::Explored : DoorState::Idle;
 }
 
+double FacePainter::wash(const FacePaintState& state, FaceControl control, bool lit)
+{
+    if (!state.interactive)
+        return 0;
+    if (state.hovered == control)
+        return lit ? state.hoverAmount : 0;
+    if (lit) // highlighted by the keyboard
+        return 1;
+    return state.unhovered == control ? 1 - state.hoverAmount : 0;
+}
+
 bool FacePainter::lit(const FacePaintState& state, int door)
 {
     return state.interactive
@@ -222,7 +223,7 @@ QColor FacePainter::branchColor(const FaceData& data, const DeckTheme& theme)
 {
     if (data.branch < 0)
         return MarkPath::faded(theme.ink, 0.7);
-    return theme.branches.at(data.branch % theme.branches.size());
+    return theme.branch(data.branch);
 }
 
 QColor FacePainter::kickerInk(const FaceData& data, const DeckTheme& theme)

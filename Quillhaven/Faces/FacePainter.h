@@ -25,6 +25,8 @@ struct FacePaintState {
     std::optional<int> highlightedDoor;
     bool thinkHarder = false;
     FaceControl hovered;
+    FaceControl unhovered; // the control the pointer just left
+    double hoverAmount = 1; // how far the hover wash has come in (and the left one gone)
     FaceControl pressed;
     double pressAmount = 1; // how far the pressed control is pressed in
     double pulse = 1; // the pending dots' opacity
@@ -41,6 +43,8 @@ public:
     static DoorState stateOf(const FaceLayout& layout, const FacePaintState& state, int door);
     // A door row is lit when interactive and hovered or highlighted.
     static bool lit(const FacePaintState& state, int door);
+    // The opacity of a control's hover wash: coming in, going out, or at rest.
+    static double wash(const FacePaintState& state, FaceControl control, bool lit);
 
     // The face's branch colour: faded ink without a branch.
     static QColor branchColor(const FaceData& data, const DeckTheme& theme);

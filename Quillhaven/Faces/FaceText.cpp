@@ -143,18 +143,28 @@ void FaceText::paint(QPainter& painter, QPointF topLeft, const QColor& color, in
         return;
     painter.save();
     painter.setPen(color);
-    QList<QTextLayout::FormatRange> hidden;
-    if (visible >= 0) {
-        const int from = graphemeOffset(d->elided, visible);
-        if (from < d->elided.size()) {
-            QTextLayout::FormatRange range;
-            range.start = from;
-            range.length = int(d->elided.size()) - from;
-            range.format.setForeground(Qt::transparent);
-            hidden.append(range);
-        }
+    if (visible < 0) {
+        d->layout->draw(&painter, topLeft);
+        painter.restore();
+        return;
     }
-    d->layout->draw(&painter, topLeft, hidden);
+    // Typing: the lines before the caret's line whole, that line up to the caret, nothing
+    // after; the hidden rest keeps its place.
+    const int end = graphemeOffset(d->elided, visible);
+    for (int i = 0; i < d->layout->lineCount(); ++i) {
+        const QTextLine line = d->layout->lineAt(i);
+        if (line.y() < 0 || line.textStart() >= end)
+            break;
+        const QRectF bounds = line.rect().translated(topLeft);
+        const bool whole = line.textStart() + line.textLength() <= end;
+        const qreal caret = whole ? bounds.right() + 1e3 : topLeft.x() + line.cursorToX(end);
+        painter.save();
+        painter.setClipRect(
+            QRectF(bounds.left() - 1e3, bounds.top(), caret - bounds.left() + 1e3, bounds.height()),
+            Qt::IntersectClip);
+        line.draw(&painter, topLeft);
+        painter.restore();
+    }
     painter.restore();
 }
 

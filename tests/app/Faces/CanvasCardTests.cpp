@@ -217,6 +217,33 @@ TEST(CanvasCard, RemovingDoorsAndPendingDots)
     EXPECT_EQ(CanvasCard::doorHint(DoorState::Failed), QStringLiteral("Deal a card through this door"));
 }
 
+TEST(CanvasCard, PaintsDirectlyWhileAPressOrHoverMoves)
+{
+    using namespace std::chrono_literals;
+    ManualClock clock;
+    const FaceData face = faceOf(CardOrigin::Ai, true);
+    CanvasCard card({ face, QPointF(), std::nullopt, CardRenderState(), std::nullopt, DeckTheme::paperLight(),
+                        DealStyle::Gentle },
+        clock);
+    card.setReduceMotion(true);
+    EXPECT_FALSE(card.needsDirectPaint());
+    const FaceControl door { FaceControl::Kind::Door, 0 };
+    card.hoverMoved(card.layout().parts().doors.at(0).rect.center());
+    EXPECT_TRUE(card.needsDirectPaint());
+    EXPECT_EQ(card.faceState().hoverAmount, 0);
+    clock.advance(1s);
+    EXPECT_EQ(card.faceState().hoverAmount, 1);
+    EXPECT_EQ(card.faceState().hovered, door);
+    card.pressStarted(door);
+    clock.advance(100ms);
+    EXPECT_GT(card.faceState().pressAmount, 0.5);
+    card.pressEnded();
+    EXPECT_TRUE(card.needsDirectPaint());
+    clock.advance(1s);
+    EXPECT_NEAR(card.faceState().pressAmount, 0, 1e-3);
+    EXPECT_FALSE(card.needsDirectPaint());
+}
+
 TEST(SourceStrip, Label)
 {
     auto sources = [](int n) {
@@ -326,6 +353,43 @@ TEST(CardPaper, PixelProbes)
     EXPECT_LT(qGray(focused.pixel(0, 100)) * qAlpha(focused.pixel(0, 100)),
         qGray(rest.pixel(0, 100)) * qAlpha(rest.pixel(0, 100)) + 1);
     EXPECT_GT(qAlpha(focused.pixel(0, 100)), 0);
+
+    // A folded card shows its stack past the frame's bottom-right corner.
+    QImage wide(330, 230, QImage::Format_ARGB32_Premultiplied);
+    wide.fill(Qt::transparent);
+    FaceData folded = plain;
+    folded.foldedCount = 1;
+    for (int count : { 0, 1 }) {
+        folded.foldedCount = count;
+        CardPaper paper;
+        paper.data = folded;
+        paper.theme = DeckTheme::paperLight();
+        wide.fill(Qt::transparent);
+        QPainter painter(&wide);
+        paper.paintBehind(painter, QRectF(0, 0, 300, 200));
+        painter.end();
+        EXPECT_EQ(qAlpha(wide.pixel(305, 150)) > 0, count == 1) << count;
+    }
+    EXPECT_EQ(CardPaper::foldedLabel(1), QStringLiteral("1 cards folded"));
+}
+
+TEST(FaceLayout, NarrowStripKeepsTheReviewWhole)
+{
+    Card card = dealtCard(QStringLiteral("T"), QString());
+    card.width = 150;
+    card.decided = true;
+    card.contextScope = ContextScope::path(test::testId(1));
+    card.staleDependencies = QList<QUuid> { test::testId(2) };
+    const FaceLayout layout { FaceData(card), DeckTheme::paperLight() };
+    const FaceLayout::Strip& strip = *layout.parts().strip;
+    ASSERT_TRUE(strip.review);
+    EXPECT_EQ(strip.reviewText.text(), QStringLiteral("Review"));
+    EXPECT_LE(strip.review->width(), strip.rect.width());
+    EXPECT_GE(strip.review->left(), strip.rect.left());
+    ASSERT_TRUE(strip.mark);
+    if (strip.scope) {
+        EXPECT_LE(strip.scopeAt->x() + strip.scope->naturalWidth(), strip.review->left());
+    }
 }
 
 } // namespace

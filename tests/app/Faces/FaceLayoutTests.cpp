@@ -100,6 +100,56 @@ TEST(FaceLayout, PaintsExactlyItsMeasuredHeightInEveryTheme)
     }
 }
 
+TEST(FaceLayout, TypewriterShowsOnlyTheTypedPartOfTheWholeTitle)
+{
+    Card root = cardAt(1);
+    root.origin = CardOrigin::Root;
+    root.branch = -1;
+    root.title = QStringLiteral("A starting thought long enough to wrap over two lines of the card");
+    const FaceLayout layout(FaceData(root), DeckTheme::paperLight().rootStyle());
+    FacePaintState typing;
+    typing.typed = 0;
+    EXPECT_EQ(lowestInk(paintedFace(layout, typing)), -1);
+    typing.typed = 3;
+    const int partly = lowestInk(paintedFace(layout, typing));
+    const int whole = lowestInk(paintedFace(layout, FacePaintState()));
+    EXPECT_GT(partly, 0);
+    EXPECT_GT(whole, partly); // the rest is laid out on its lines, just not seen
+    EXPECT_GT(layout.parts().title.text.lineCount(), 1);
+}
+
+TEST(CardMeasurer, ServesTheSessionsHeights)
+{
+    Card card = dealtCard(QStringLiteral("Measured"), QStringLiteral("A body."), { QStringLiteral("Door?") });
+    card.kept = true;
+    card.height = 0; // a first measurement never shrinks a card
+    CardMeasurer measurer;
+    measurer.remeasure(card, false);
+    EXPECT_EQ(card.metrics, Card::currentMetrics);
+    ASSERT_TRUE(card.themeHeights);
+    EXPECT_EQ(card.themeHeights->keys(), (QList<QString> { "index", "midnight", "paper", "play", "print" }));
+    double largest = 0;
+    for (const auto& [id, height] : card.themeHeights->asKeyValueRange()) {
+        EXPECT_EQ(height, std::ceil(height));
+        EXPECT_EQ(card.visualFrame(id).height(), height);
+        largest = std::max(largest, height);
+    }
+    EXPECT_EQ(card.height, largest);
+
+    Card unkept = card;
+    unkept.kept = false;
+    EXPECT_EQ(CardMeasurer::measureFace(unkept, false).perTheme, *card.themeHeights);
+    Card root = card;
+    root.origin = CardOrigin::Root;
+    const CardMeasurer::Result plain = CardMeasurer::measureFace(root, false);
+    const CardMeasurer::Result withRow = CardMeasurer::measureFace(root, true);
+    for (const auto& [id, height] : plain.perTheme.asKeyValueRange())
+        EXPECT_GT(withRow.perTheme.value(id), height);
+    Card wide = card;
+    wide.width = CardGeometry::expandedWidth;
+    EXPECT_LE(CardMeasurer::measureFace(wide, false).height, card.height);
+}
+
 TEST(FaceLayout, InsetsAndFreeSpace)
 {
     const DeckTheme& paper = DeckTheme::paperLight();
@@ -185,6 +235,28 @@ TEST(FaceLayout, RuledLinesFollowTheBodyFontMetrics)
     EXPECT_EQ(FaceLayout::rulePitch(body),
         std::ceil(metrics.ascent() + metrics.descent() + metrics.leading()) + 3.5);
     EXPECT_EQ(FaceLayout::firstRule(body), metrics.ascent() + 4);
+}
+
+TEST(FaceLayout, RuledLinesRunUnderTheBodyLines)
+{
+    DeckTheme ruled = DeckTheme::paperLight();
+    ruled.ruledLines = QColor(0, 0, 255);
+    Card card = dealtCard(QStringLiteral("T"),
+        QStringLiteral("One line of body text that wraps onto a second line "
+                       "and a third line of the card's body."));
+    card.ended = false;
+    const FaceLayout layout(FaceData(card), ruled);
+    ASSERT_TRUE(layout.parts().body);
+    const FaceLayout::Body& body = *layout.parts().body;
+    const QImage image = paintedFace(layout, FacePaintState());
+    auto blueAt = [&](qreal y) { return qBlue(image.pixel(5, int(std::floor(body.at.y() + y)))); };
+    // The rules reach 20 points past the column (x = 5 lies outside the text), one pitch apart.
+    EXPECT_GT(blueAt(body.firstRule), 0);
+    EXPECT_GT(blueAt(body.firstRule + body.rulePitch), 0);
+    EXPECT_EQ(blueAt(body.firstRule + body.rulePitch / 2), 0);
+    // Without a rules colour, nothing is drawn there.
+    const QImage plain = paintedFace(FaceLayout(FaceData(card), DeckTheme::paperLight()), FacePaintState());
+    EXPECT_EQ(qAlpha(plain.pixel(5, int(std::floor(body.at.y() + body.firstRule)))), 0);
 }
 
 TEST(FaceLayout, OwnDoorRowByDoorCount)
