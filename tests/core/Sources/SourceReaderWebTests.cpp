@@ -130,6 +130,17 @@ TEST_F(WebReadTest, LinkedPagesReachPublicAddressesOnly)
         SourceReadError::fetch("it points to a private network address"));
     EXPECT_EQ(server.requests().size(), 1);
 
+    // A name is refused when any of its addresses is private, before anything is sent.
+    const WebFetcher linked(
+        [](const QString&) {
+            return Expected<QList<QHostAddress>, QString>(
+                QList<QHostAddress> { QHostAddress("93.184.216.34"), QHostAddress("::ffff:192.168.1.1") });
+        },
+        PublicAddress::isPublic, PublicAddress::isPublic, { 5s, 10s });
+    EXPECT_EQ(read(QUrl("https://pages.example/"), linked).error(),
+        SourceReadError::fetch("it points to a private network address"));
+    EXPECT_EQ(server.requests().size(), 1);
+
     EXPECT_EQ(read(QUrl("file:///etc/passwd"), openFetcher()).error(), SourceReadError::unsupported());
 }
 
