@@ -120,7 +120,34 @@ std::shared_ptr<const AIProvider> AppModel::makeProvider(bool deep) const
     return m_prefs->makeProvider(deep);
 }
 
-LinkedPageStep AppModel::linkedPageStep() const
+DealingSettings AppModel::dealingSettings() const
+{
+    const Preferences& prefs = *m_prefs;
+    DealingSettings settings;
+    settings.configured = prefs.isConfigured();
+    settings.webAvailable = prefs.webAvailable();
+    settings.webAlways = prefs.webSearch() == WebSearchMode::Always;
+    settings.webSwitchedOff = !prefs.agentKind() && prefs.providerKind() == ProviderConfig::Kind::OpenRouter
+        && prefs.webSearch() == WebSearchMode::Off;
+    settings.deepByDefault = prefs.deepByDefault();
+    settings.bridgeFrequency = prefs.bridgeFrequency();
+    settings.model = prefs.modelID(false);
+    settings.deepModel = prefs.modelID(true);
+    settings.defaultDealerID = prefs.defaultDealerID();
+    return settings;
+}
+
+DealerProfile AppModel::dealerProfile(const QString& id) const
+{
+    return m_dealers->profile(id);
+}
+
+void AppModel::turnOnWebSearch()
+{
+    m_prefs->setWebSearch(WebSearchMode::OnDemand);
+}
+
+LinkedPageStep AppModel::linkedPages() const
 {
     return LinkedPageExcerpts::step(m_linkedPages);
 }
