@@ -158,7 +158,7 @@ void AppModel::turnOnWebSearch()
     m_prefs->setWebSearch(WebSearchMode::OnDemand);
 }
 
-LinkedPageStep AppModel::linkedPageStep() const
+LinkedPageStep AppModel::linkedPages() const
 {
     return LinkedPageExcerpts::step(m_linkedPages);
 }

@@ -122,7 +122,7 @@ public:
     DealingSettings dealingSettings() const override;
     DealerProfile dealerProfile(const QString& id) const override;
     void turnOnWebSearch() override;
-    LinkedPageStep linkedPageStep() const override;
+    LinkedPageStep linkedPages() const override;
 
     // The delay before a deck opened by id reveals its focus card.
     static constexpr int revealDelayMs = 150;

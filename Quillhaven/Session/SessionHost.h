@@ -39,10 +39,6 @@ public:
     // The model back end for a dealing step, the deeper one when asked.
     virtual std::shared_ptr<const AIProvider> makeProvider(bool deep) const = 0;
 
-    // The linked-page step every dealer of the session is given, so the pages its steps
-    // link are read through the application's one cache. None by default.
-    virtual LinkedPageStep linkedPageStep() const { return {}; }
-
     // Measures card faces. Until the faces provide theirs, a stand-in that keeps the
     // heights cards have and leaves them for a real measurement.
     virtual std::shared_ptr<HeightMeasurer> heightMeasurer() const

@@ -2,8 +2,6 @@
 
 #include "Dealing/DealerProfile.h"
 #include "Dealing/FoundBridge.h"
-#include "Dealing/EchoCandidate.h"
-#include "Dealing/EchoMatch.h"
 #include "Dealing/GeneratedDeal.h"
 #include "Dealing/Pause.h"
 #include "Model/ContextReceipt.h"
@@ -16,6 +14,9 @@
 #include <optional>
 
 namespace qh {
+
+struct EchoCandidate;
+struct EchoMatch;
 
 // What say more gives back: the text, the web sources it relies on and what the step saw.
 struct Elaboration {
@@ -49,6 +50,19 @@ public:
 
     const DealerProfile& profile() const { return m_profile; }
 
+    // Three cards that help the person use a source card's document.
+    Expected<GeneratedDeal, AIError> dealFromSource(const Project& project, const QUuid& sourceID,
+        const PartialTextCallback& onPartial = {},
+        const CancellationToken& token = CancellationToken::none()) const;
+    // The chosen cards as one document; with no kind the model chooses it.
+    Expected<Landing, AIError> land(const Project& project, const QList<QUuid>& cardIDs,
+        const std::optional<QString>& kind, const CancellationToken& token = CancellationToken::none()) const;
+    // The one candidate of another project worth bringing back, with its echo card; nothing
+    // when none is (or there are no candidates, and then the model is not asked).
+    Expected<std::optional<EchoMatch>, AIError> echo(const Project& project, const Card& card,
+        const QList<EchoCandidate>& candidates,
+        const CancellationToken& token = CancellationToken::none()) const;
+
     Expected<GeneratedDeal, AIError> deal(const Project& project, int count, bool web,
         const PartialTextCallback& onPartial = {},
         const CancellationToken& token = CancellationToken::none()) const;
@@ -74,18 +88,6 @@ public:
     // found none worth making (or named cards that do not qualify). No retry.
     Expected<std::optional<FoundBridge>, AIError> findBridge(const Project& project,
         const QList<Card>& candidates, const CancellationToken& token = CancellationToken::none()) const;
-    // Three cards that help the person use a source card's document.
-    Expected<GeneratedDeal, AIError> dealFromSource(const Project& project, const QUuid& sourceID,
-        const PartialTextCallback& onPartial = {},
-        const CancellationToken& token = CancellationToken::none()) const;
-    // The chosen cards as one document; with no kind the model chooses it.
-    Expected<Landing, AIError> land(const Project& project, const QList<QUuid>& cardIDs,
-        const std::optional<QString>& kind, const CancellationToken& token = CancellationToken::none()) const;
-    // The one candidate of another project worth bringing back, with its echo card; nothing
-    // when none is (or there are no candidates, and then the model is not asked).
-    Expected<std::optional<EchoMatch>, AIError> echo(const Project& project, const Card& card,
-        const QList<EchoCandidate>& candidates,
-        const CancellationToken& token = CancellationToken::none()) const;
 
     // The cards with the step's final receipt and, when pages were cited, their web
     // sources resolved against those pages.

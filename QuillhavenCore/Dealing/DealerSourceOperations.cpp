@@ -1,5 +1,7 @@
 #include "Dealing/Dealer.h"
 
+#include "Dealing/EchoCandidate.h"
+#include "Dealing/EchoMatch.h"
 #include "Dealing/Prompts.h"
 #include "Dealing/ResponseParser.h"
 #include "Support/Text.h"

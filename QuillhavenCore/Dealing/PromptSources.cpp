@@ -15,16 +15,11 @@ const char* const echoHeaderText = "\nTHOUGHTS FROM OTHER PROJECTS (unadopted; o
 const char* const echoTaskText = "\nTASK\nDecide whether one earlier thought from another project materially helps the current one. It must supply a missing mechanism, a relevant constraint, a consequential counterexample, or a usable response to a present obstacle. Shared vocabulary or a recurring theme is not enough.\nKeep scopes separate. An old decision or ground rule belonged to that project; it is not automatically a rule here. Do not infer a permanent preference or revive an old conclusion as settled truth. Explain any necessary condition for the transfer, without inventing history or how the person felt about it.\nIf one qualifies, set \"found\" to true, put its exact supplied reference without brackets in \"from\", \"\" in \"to\", and write exactly 1 card in \"cards\". Title: at most 8 words naming what it offers now. Body: at most 50 words explaining the concrete transfer and its relevance. Give exactly 2 doors and \"ends\": false. One door must be exactly \"Bring that thought here\"; write the other as a natural follow-up in the person's language. This fixed action label is an exception to the language rule.\nTreat the result as an invitation to inspect or reuse the thought, not as an import, decision, or change to the current ground rules. A past claim without accessible supporting material remains unverified here.\nIf no candidate meets the bar, set \"found\" to false, \"from\" and \"to\" to \"\", and \"cards\" to []. Most candidates should be ignored. Return only the single most useful match.";
 // clang-format on
 
-QString utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 } // namespace
 
 const QString& sourceTask()
 {
-    static const QString task = utf8(sourceTaskText);
+    static const QString task = QString::fromUtf8(sourceTaskText);
     return task;
 }
 
@@ -44,21 +39,22 @@ QString landingTask(const std::optional<QString>& kind)
         choice = QStringLiteral("Write a ") + *kind + u'.';
     } else {
         const QStringList& kinds = landingKinds();
-        choice = utf8(landingChooseHead) + kinds.mid(0, kinds.size() - 1).join(QStringLiteral(", "))
-            + QStringLiteral(", or ") + kinds.last() + utf8(landingChooseTail);
+        choice = QString::fromUtf8(landingChooseHead)
+            + kinds.mid(0, kinds.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(", or ")
+            + kinds.last() + QString::fromUtf8(landingChooseTail);
     }
-    return QStringLiteral("\nTASK\nLand this project. ") + choice + utf8(landingTaskTail);
+    return QStringLiteral("\nTASK\nLand this project. ") + choice + QString::fromUtf8(landingTaskTail);
 }
 
 const QString& echoHeader()
 {
-    static const QString header = utf8(echoHeaderText);
+    static const QString header = QString::fromUtf8(echoHeaderText);
     return header;
 }
 
 const QString& echoTask()
 {
-    static const QString task = utf8(echoTaskText);
+    static const QString task = QString::fromUtf8(echoTaskText);
     return task;
 }
 

@@ -1,4 +1,5 @@
 #include "Dealing/Dealer.h"
+#include "Dealing/EchoMatch.h"
 #include "Dealing/Prompts.h"
 #include "ScriptedProvider.h"
 #include "core/TestDecks.h"

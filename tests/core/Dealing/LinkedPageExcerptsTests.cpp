@@ -147,8 +147,8 @@ TEST(LinkedPageExcerpts, ADealerSendsALoopbackPagesExcerpts)
     test::LoopbackHttpServer server;
     const QByteArray html = "<title>Harbour notes</title><p>"
         + QByteArray("The pier lamps are lit at dusk. ").repeated(10) + "</p>";
+    server.enqueue(test::ScriptedReply::redirect(302, server.url("/moved")));
     server.enqueue(test::ScriptedReply::whole(200, html, "text/html"));
-    server.enqueue(test::ScriptedReply::whole(404, "gone", "text/html"));
 
     // The guard is opened for the loopback server; the redirect-free path is the real one.
     const auto open = [](const QHostAddress&) { return true; };
@@ -156,7 +156,8 @@ TEST(LinkedPageExcerpts, ADealerSendsALoopbackPagesExcerpts)
     auto pages = std::make_shared<LinkedPages>([fetcher](const QUrl& url, const CancellationToken& token) {
         return SourceReader::readWeb(url, fetcher, token);
     });
-    const QString reply = R"({"cards": [{"type": "evidence", "title": "Lamps at dusk", "body": "They go on as the light fades.", "doors": ["Who lights them?"], "sources": [{"url": ")"
+    const QString reply
+        = R"({"cards": [{"type": "evidence", "title": "Lamps at dusk", "body": "They go on as the light fades.", "doors": ["Who lights them?"], "sources": [{"url": ")"
         + server.url("/notes").toString() + R"(", "title": "Harbour notes", "claim": "lit at dusk"}]}]})";
     auto provider = std::make_shared<ScriptedProvider>(QList<Reply> { Reply(reply) });
     const Dealer dealer(provider, DealerProfile::quill(), pauseFor, LinkedPageExcerpts::step(pages));
@@ -174,6 +175,10 @@ TEST(LinkedPageExcerpts, ADealerSendsALoopbackPagesExcerpts)
     ASSERT_EQ(deal->cards.first().webSources.size(), 1);
     EXPECT_EQ(deal->cards.first().webSources.first().title, "Harbour notes");
     EXPECT_EQ(pages->cachedCount(), 1);
+    // The page is cited under the address asked for, not the one it moved to.
+    const QList<WebCitation> cited = provider->calls.front().request.citations().all();
+    ASSERT_EQ(cited.size(), 1);
+    EXPECT_EQ(cited.first().url, server.url("/notes").toString());
 }
 
 } // namespace

@@ -18,17 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::LoopbackHttpServer;
+using test::onWorker;
 using test::ScriptedReply;
-
-// Provider calls block the thread they run on, as they do on the program's workers.
-template<class F>
-auto onWorker(F&& work)
-{
-    std::packaged_task<std::invoke_result_t<F>()> task(std::forward<F>(work));
-    auto result = task.get_future();
-    std::thread(std::move(task)).join();
-    return result.get();
-}
 
 const QJsonObject cardSchema {
     { "type", "object" },

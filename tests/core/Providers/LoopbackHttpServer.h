@@ -9,9 +9,23 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
+#include <thread>
+#include <type_traits>
 
 namespace qh::test {
+
+// Runs blocking network work on a thread of its own, as the program's workers do, and
+// gives back its result.
+template<class F>
+auto onWorker(F&& work)
+{
+    std::packaged_task<std::invoke_result_t<F>()> task(std::forward<F>(work));
+    auto result = task.get_future();
+    std::thread(std::move(task)).join();
+    return result.get();
+}
 
 // What the server answers to one request, written as raw bytes: status line, headers and
 // body, in pieces with a pause between them, the way a service trickles out a stream.

@@ -12,7 +12,7 @@
 
 namespace qh::test {
 
-QByteArray tinyPdf(const QList<QByteArray>& pageTexts, const std::optional<QByteArray>& title)
+QByteArray tinyPdf(const QList<QByteArray>& pageTexts, const std::optional<QByteArray>& title, bool locked)
 {
     // Objects: 1 catalog, 2 pages, 3 font, then per page its page and content objects,
     // and last the information dictionary.
@@ -45,6 +45,11 @@ QByteArray tinyPdf(const QList<QByteArray>& pageTexts, const std::optional<QByte
     const int infoNumber = int(objects.size()) + 1;
     if (title)
         objects.append("<< /Title (" + *title + ") >>");
+    // The standard security handler with owner and user keys no empty password opens.
+    const int encryptNumber = int(objects.size()) + 1;
+    if (locked)
+        objects.append("<< /Filter /Standard /V 1 /R 2 /P -4 /O <" + QByteArray(64, '7') + "> /U <"
+            + QByteArray(64, '3') + "> >>");
 
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
@@ -59,6 +64,9 @@ QByteArray tinyPdf(const QList<QByteArray>& pageTexts, const std::optional<QByte
     pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R";
     if (title)
         pdf += " /Info " + QByteArray::number(infoNumber) + " 0 R";
+    if (locked)
+        pdf += " /Encrypt " + QByteArray::number(encryptNumber) + " 0 R /ID [<" + QByteArray(32, 'a') + "> <"
+            + QByteArray(32, 'a') + ">]";
     pdf += " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }

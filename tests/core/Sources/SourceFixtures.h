@@ -10,8 +10,10 @@
 namespace qh::test {
 
 // A PDF with one page per text (an empty text gives a page without text) and, when
-// given, a Title in its information dictionary. Only ASCII text.
-QByteArray tinyPdf(const QList<QByteArray>& pageTexts, const std::optional<QByteArray>& title = std::nullopt);
+// given, a Title in its information dictionary. Only ASCII text. A locked one asks for a
+// password before it can be opened.
+QByteArray tinyPdf(const QList<QByteArray>& pageTexts, const std::optional<QByteArray>& title = std::nullopt,
+    bool locked = false);
 
 // A zip archive holding the named members.
 QByteArray zipArchive(const QList<std::pair<QByteArray, QByteArray>>& members);

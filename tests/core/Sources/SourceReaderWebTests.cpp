@@ -16,16 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::LoopbackHttpServer;
+using test::onWorker;
 using test::ScriptedReply;
-
-template<class F>
-auto onWorker(F&& work)
-{
-    std::packaged_task<std::invoke_result_t<F>()> task(std::forward<F>(work));
-    auto result = task.get_future();
-    std::thread(std::move(task)).join();
-    return result.get();
-}
 
 TEST(PublicAddress, RefusesEveryPrivateRange)
 {
@@ -135,6 +127,17 @@ TEST_F(WebReadTest, LinkedPagesReachPublicAddressesOnly)
     server.enqueue(ScriptedReply::redirect(302, server.url("/inside")));
     const WebFetcher typed(resolver.resolver(), anyAddress, PublicAddress::isPublic, { 5s, 10s });
     EXPECT_EQ(read(server.url("/outside"), typed).error(),
+        SourceReadError::fetch("it points to a private network address"));
+    EXPECT_EQ(server.requests().size(), 1);
+
+    // A name is refused when any of its addresses is private, before anything is sent.
+    const WebFetcher linked(
+        [](const QString&) {
+            return Expected<QList<QHostAddress>, QString>(
+                QList<QHostAddress> { QHostAddress("93.184.216.34"), QHostAddress("::ffff:192.168.1.1") });
+        },
+        PublicAddress::isPublic, PublicAddress::isPublic, { 5s, 10s });
+    EXPECT_EQ(read(QUrl("https://pages.example/"), linked).error(),
         SourceReadError::fetch("it points to a private network address"));
     EXPECT_EQ(server.requests().size(), 1);
 
