@@ -81,7 +81,8 @@ public:
     static QList<Entry> entries(
         const Card& card, const Project& project, const QSet<QUuid>& selection, const Facts& facts);
 
-    // The two cards "Connect These Two" joins, as the selection yields them now.
+    // The selected cards in the set's own order: the two "Connect These Two" joins, the
+    // ones "Make Sense" gathers.
     static QList<QUuid> pair(const QSet<QUuid>& selection);
     // What "Delete" removes: the whole selection when the card is in it, else the card.
     static QSet<QUuid> deletion(const QUuid& card, const QSet<QUuid>& selection);

@@ -84,6 +84,7 @@ void RootComposer::submit(const QString& text)
     if (!thought)
         return;
     Q_EMIT submitted(*thought);
+    m_session.submitRoot(*thought);
 }
 
 void RootComposer::textChanged(const QString& text)

@@ -54,11 +54,12 @@ public:
     ThoughtField* field() const { return m_field; }
     ComposerModel* modelChip() const { return m_model; }
 
-    // Return: hands the trimmed thought to the session.
+    // Return: hands the trimmed thought to the session, which makes it the root card and
+    // deals; nothing for white space alone.
     void submit(const QString& text);
 
 Q_SIGNALS:
-    // A thought was handed over (trimmed).
+    // A thought was handed over (trimmed), just before the session takes it.
     void submitted(const QString& thought);
 
 protected:

@@ -21,13 +21,12 @@ constexpr qreal gap = 10;
 
 } // namespace
 
-RootEditor::RootEditor(ProjectSession& session, const DeckTheme& theme, const QString& original,
-    std::function<void(const QString&)> rethink, QWidget* parent)
+RootEditor::RootEditor(
+    ProjectSession& session, const DeckTheme& theme, const QString& original, QWidget* parent)
     : WorldOverlay(parent)
     , m_session(session)
     , m_theme(theme)
     , m_text(original)
-    , m_rethink(std::move(rethink))
 {
     auto* stack = new QVBoxLayout(this);
     m_field = new ThoughtField(this);
@@ -73,11 +72,9 @@ void RootEditor::submit(const QString& text)
     if (m_acted)
         return;
     m_acted = true;
-    if (m_rethink)
-        m_rethink(text);
-    // The deck starts over from the text or, when nothing is left of it, stays; editing
-    // ends either way.
-    m_session.setEditingRoot(false);
+    // The deck starts over from the text, even unchanged, or stays when nothing is left
+    // of it; editing ends either way.
+    m_session.rethink(text, true);
 }
 
 void RootEditor::cancel()

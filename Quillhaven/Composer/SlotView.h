@@ -47,6 +47,9 @@ public:
     SlotView(PendingSlot slot, const DeckTheme& theme, const ProjectSession& session, const AppModel& app,
         Operations operations);
 
+    // The session's own slot operations, while the session lives.
+    static Operations sessionOperations(ProjectSession& session, std::function<void()> openModelSettings);
+
     static Look look(const PendingSlot& slot);
     // "Thinking harder", then "Reading the link" or else "Reading the web", joined by
     // " · "; none when neither part applies.

@@ -59,6 +59,8 @@ TEST_F(RootComposerTest, ReturnHandsOverTheTrimmedThoughtAndKeepsTheText)
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_EQ(handed.count(), 1);
     EXPECT_EQ(handed.first().first().toString(), QStringLiteral("Why do plans slip?"));
+    ASSERT_TRUE(app->session()->project().root());
+    EXPECT_EQ(app->session()->project().root()->title, QStringLiteral("Why do plans slip?"));
     EXPECT_EQ(field->text(), QStringLiteral("   Why do plans slip? "));
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(field->text(), QStringLiteral("   Why do plans slip? "));
