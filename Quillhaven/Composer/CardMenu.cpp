@@ -246,6 +246,16 @@ void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
     }
 }
 
+std::function<void(QMenu&, const QUuid&)> CardMenu::provider(ProjectSession& session)
+{
+    return [deck = QPointer<ProjectSession>(&session)](QMenu& menu, const QUuid& id) {
+        if (!deck)
+            return;
+        if (const Card* card = deck->project().cards.find(id))
+            fill(menu, *deck, *card);
+    };
+}
+
 bool CardMenu::revealFolder(const QString& path)
 {
     const QFileInfo folder(path);

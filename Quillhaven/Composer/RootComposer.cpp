@@ -6,7 +6,6 @@
 #include "Composer/ComposerModel.h"
 #include "Composer/ThoughtFont.h"
 #include "Design/Chrome.h"
-#include "Design/PaperLayers.h"
 #include "Design/SoftText.h"
 #include "Design/ThoughtField.h"
 #include "Session/ProjectSession.h"
@@ -33,11 +32,7 @@ RootComposer::RootComposer(AppModel& app, ProjectSession& session, const DeckThe
     stack->setSizeConstraint(QLayout::SetFixedSize);
 
     m_field = new ThoughtField(this);
-    m_field->setPlaceholder(placeholder());
-    m_field->setColor(theme.ink);
-    m_field->setCaretColor(theme.ink);
-    m_field->setPlaceholderColor(PaperLayers::faded(theme.ink, 0.5));
-    m_field->setMaxLines(maxLines);
+    ThoughtFont::dress(*m_field, placeholder(), theme.ink, maxLines);
     m_field->setFixedWidth(width - 2 * 26);
     stack->addWidget(m_field);
 

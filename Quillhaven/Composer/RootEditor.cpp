@@ -4,7 +4,6 @@
 #include "Composer/ScaledFont.h"
 #include "Composer/ThoughtFont.h"
 #include "Design/Chrome.h"
-#include "Design/PaperLayers.h"
 #include "Design/SoftText.h"
 #include "Design/ThoughtField.h"
 #include "Session/ProjectSession.h"
@@ -30,11 +29,7 @@ RootEditor::RootEditor(
 {
     auto* stack = new QVBoxLayout(this);
     m_field = new ThoughtField(this);
-    m_field->setPlaceholder(QStringLiteral("What's on your mind?"));
-    m_field->setColor(theme.ink);
-    m_field->setCaretColor(theme.ink);
-    m_field->setPlaceholderColor(PaperLayers::faded(theme.ink, 0.5));
-    m_field->setMaxLines(14);
+    ThoughtFont::dress(*m_field, QStringLiteral("What's on your mind?"), theme.ink, 14);
     m_field->setText(original);
     m_field->moveCursor(QTextCursor::End);
     m_hint = new SoftText(hint(session.project().cards.size()), Chrome::small(), theme.muted);

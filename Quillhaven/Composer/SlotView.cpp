@@ -81,6 +81,15 @@ SlotView::Operations SlotView::sessionOperations(
         std::move(openModelSettings) };
 }
 
+std::function<std::unique_ptr<WorldItem>(const PendingSlot&)> SlotView::maker(ProjectSession& session,
+    const AppModel& app, const DeckTheme& theme, std::function<void()> openModelSettings)
+{
+    return [&session, &app, theme, operations = sessionOperations(session, std::move(openModelSettings))](
+               const PendingSlot& slot) -> std::unique_ptr<WorldItem> {
+        return std::make_unique<SlotView>(slot, theme, session, app, operations);
+    };
+}
+
 SlotView::Look SlotView::look(const PendingSlot& slot)
 {
     if (!slot.error)

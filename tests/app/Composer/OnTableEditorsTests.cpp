@@ -234,7 +234,7 @@ TEST_F(OnTableTest, TheMenuActsOnTheSessionAsItStandsWhenChosen)
     EXPECT_FALSE(session.project().cards.contains(third.id));
 
     QMenu rootMenu;
-    CardMenu::fill(rootMenu, session, *session.project().root());
+    CardMenu::provider(session)(rootMenu, session.project().root()->id);
     bool editRow = false;
     for (QAction* each : rootMenu.actions()) {
         if (each->text() == QStringLiteral("Edit Starting Thought…")) {
