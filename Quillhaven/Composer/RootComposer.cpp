@@ -10,8 +10,10 @@
 #include "Design/ThoughtField.h"
 #include "Session/ProjectSession.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 namespace qh {
@@ -38,6 +40,16 @@ RootComposer::RootComposer(AppModel& app, ProjectSession& session, const DeckThe
 
     m_hint = new SoftText(hintParagraph(), theme.bodyFont.font(), theme.muted);
     m_hint->setLineSpacing(3.5);
+    m_hintOpacity = new QGraphicsOpacityEffect(m_hint);
+    m_hintOpacity->setOpacity(1);
+    m_hint->setGraphicsEffect(m_hintOpacity);
+    m_hintFade = new QPropertyAnimation(m_hintOpacity, "opacity", this);
+    m_hintFade->setDuration(150);
+    m_hintFade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_hintFade, &QPropertyAnimation::finished, this, [this] {
+        if (m_hintOpacity->opacity() < 0.5)
+            m_hint->hide();
+    });
     stack->addWidget(m_hint);
 
     auto* bottom = new QHBoxLayout;
@@ -84,8 +96,21 @@ void RootComposer::submit(const QString& text)
 
 void RootComposer::textChanged(const QString& text)
 {
+    const bool wasEmpty = m_text.isEmpty();
     m_text = text;
+    if (wasEmpty != m_text.isEmpty())
+        fadeHint(m_text.isEmpty());
     follow();
+}
+
+void RootComposer::fadeHint(bool shown)
+{
+    m_hintFade->stop();
+    if (shown)
+        m_hint->show();
+    m_hintFade->setStartValue(m_hintOpacity->opacity());
+    m_hintFade->setEndValue(shown ? 1.0 : 0.0);
+    m_hintFade->start();
 }
 
 void RootComposer::focusChanged(bool focused)
@@ -98,7 +123,6 @@ void RootComposer::focusChanged(bool focused)
 void RootComposer::follow()
 {
     m_field->setFont(ThoughtFont::composer(m_theme, m_text).editorFont());
-    m_hint->setVisible(m_text.isEmpty());
     const KeyHint hint = keyHint(m_text, m_inputFocused);
     m_keyHint->setText(hint.text);
     m_keyHint->setColor(hint.ink ? m_theme.ink : m_theme.muted);

@@ -8,6 +8,9 @@
 #include <functional>
 #include <optional>
 
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+
 namespace qh {
 
 class AppModel;
@@ -53,6 +56,7 @@ public:
     bool inputFocused() const { return m_inputFocused; }
     ThoughtField* field() const { return m_field; }
     ComposerModel* modelChip() const { return m_model; }
+    SoftText* hintParagraphText() const { return m_hint; }
 
     // Return: hands the trimmed thought to the session, which makes it the root card and
     // deals; nothing for white space alone.
@@ -69,6 +73,8 @@ private:
     void textChanged(const QString& text);
     void focusChanged(bool focused);
     void follow();
+    // Fades the hint paragraph in or out over 0.15 s as the text turns empty or not.
+    void fadeHint(bool shown);
 
     ProjectSession& m_session;
     DeckTheme m_theme;
@@ -76,6 +82,8 @@ private:
     bool m_inputFocused = false;
     ThoughtField* m_field;
     SoftText* m_hint;
+    QGraphicsOpacityEffect* m_hintOpacity;
+    QPropertyAnimation* m_hintFade;
     ComposerDealer* m_dealer;
     ComposerModel* m_model;
     SoftText* m_keyHint;
