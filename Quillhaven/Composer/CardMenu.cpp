@@ -167,6 +167,43 @@ void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
         case Row::Separator:
             menu.addSeparator();
             break;
+        case Row::ShowWholeCard:
+            act(entry.title, [id](ProjectSession& s) { s.toggleExpanded(id); });
+            break;
+        case Row::Decision:
+            act(entry.title, [id](ProjectSession& s) { s.toggleDecision(id); });
+            break;
+        case Row::DealDifferentDoors:
+            act(entry.title, [id](ProjectSession& s) { s.requestDoors(id, true, false); });
+            break;
+        case Row::ThinkHarder:
+            act(entry.title, [id](ProjectSession& s) { s.requestDoors(id, true, true); });
+            break;
+        case Row::LookItUp:
+            act(entry.title, [id](ProjectSession& s) { s.lookUp(id); });
+            break;
+        case Row::DealAnotherDirection:
+            act(entry.title, [](ProjectSession& s) { s.dealAnotherDirection(); });
+            break;
+        case Row::ConnectTheseTwo:
+            // The pair as selected when the menu opened.
+            act(entry.title,
+                [both = pair(session.selection())](ProjectSession& s) { s.connectCards(both[0], both[1]); });
+            break;
+        case Row::MakeSense:
+            act(entry.title, [](ProjectSession& s) { s.synthesize(pair(s.selection())); });
+            break;
+        case Row::Disconnect: {
+            QMenu* links = menu.addMenu(menuText(entry.title));
+            for (const LinkItem& link : entry.links) {
+                QAction* item = links->addAction(menuText(link.title));
+                QObject::connect(item, &QAction::triggered, &menu, [deck, linkID = link.linkID] {
+                    if (deck)
+                        deck->disconnectLink(linkID);
+                });
+            }
+            break;
+        }
         case Row::Keep:
             act(entry.title, [id](ProjectSession& s) { s.toggleKeep({ id }); });
             break;
@@ -207,6 +244,16 @@ void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
             break;
         }
     }
+}
+
+std::function<void(QMenu&, const QUuid&)> CardMenu::provider(ProjectSession& session)
+{
+    return [deck = QPointer<ProjectSession>(&session)](QMenu& menu, const QUuid& id) {
+        if (!deck)
+            return;
+        if (const Card* card = deck->project().cards.find(id))
+            fill(menu, *deck, *card);
+    };
 }
 
 bool CardMenu::revealFolder(const QString& path)

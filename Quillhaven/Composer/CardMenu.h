@@ -81,7 +81,8 @@ public:
     static QList<Entry> entries(
         const Card& card, const Project& project, const QSet<QUuid>& selection, const Facts& facts);
 
-    // The two cards "Connect These Two" joins, as the selection yields them now.
+    // The selected cards in the set's own order: the two "Connect These Two" joins, the
+    // ones "Make Sense" gathers.
     static QList<QUuid> pair(const QSet<QUuid>& selection);
     // What "Delete" removes: the whole selection when the card is in it, else the card.
     static QSet<QUuid> deletion(const QUuid& card, const QSet<QUuid>& selection);
@@ -92,6 +93,9 @@ public:
     // Fills `menu` with the entries for `card` as the session holds things now, each
     // acting on the session when chosen.
     static void fill(QMenu& menu, ProjectSession& session, const Card& card);
+    // The table's menu provider for a session: fills the menu of the card with that id
+    // as the deck holds it now; an id no card has gets no entries.
+    static std::function<void(QMenu&, const QUuid&)> provider(ProjectSession& session);
 
     // Shows a folder in the desktop's file manager, nothing selected; only an existing
     // folder, since a file handed to the desktop's opener could run.

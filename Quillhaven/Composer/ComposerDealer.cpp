@@ -1,21 +1,11 @@
 #include "Composer/ComposerDealer.h"
 
 #include "App/AppModel.h"
-#include "App/DealerStore.h"
 #include "App/Preferences.h"
 #include "Design/DealerEmblem.h"
 #include "Session/ProjectSession.h"
 
 namespace qh {
-
-namespace {
-
-DealerProfile lensOf(const AppModel& app, const ProjectSession& session)
-{
-    return app.dealers().profile(session.project().dealerID.value_or(app.prefs().defaultDealerID()));
-}
-
-} // namespace
 
 ComposerDealer::ComposerDealer(
     AppModel& app, ProjectSession& session, const DeckTheme& theme, QWidget* parent)
@@ -30,12 +20,12 @@ ComposerDealer::ComposerDealer(
 
 QString ComposerDealer::label() const
 {
-    return QStringLiteral("Dealt by ") + lensOf(m_app, m_session).name;
+    return QStringLiteral("Dealt by ") + m_session.profile().name;
 }
 
 void ComposerDealer::paintGlyph(QPainter& painter, const QRectF& box) const
 {
-    DealerEmblem { lensOf(m_app, m_session).emblem, m_theme.muted, glyphSide }.paint(painter, box);
+    DealerEmblem { m_session.profile().emblem, m_theme.muted, glyphSide }.paint(painter, box);
 }
 
 } // namespace qh

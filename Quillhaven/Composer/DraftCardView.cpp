@@ -2,8 +2,8 @@
 
 #include "Composer/CardSheet.h"
 #include "Composer/ScaledFont.h"
+#include "Composer/ThoughtFont.h"
 #include "Design/Chrome.h"
-#include "Design/PaperLayers.h"
 #include "Design/SoftText.h"
 #include "Design/ThoughtField.h"
 #include "Session/ProjectSession.h"
@@ -31,17 +31,9 @@ DraftCardView::DraftCardView(
 {
     auto* stack = new QVBoxLayout(this);
     m_title = new ThoughtField(this);
-    m_title->setPlaceholder(QStringLiteral("Your thought"));
-    m_title->setColor(theme.ink);
-    m_title->setCaretColor(theme.ink);
-    m_title->setPlaceholderColor(PaperLayers::faded(theme.ink, 0.5));
-    m_title->setMaxLines(6);
+    ThoughtFont::dress(*m_title, QStringLiteral("Your thought"), theme.ink, 6);
     m_body = new ThoughtField(this);
-    m_body->setPlaceholder(QStringLiteral("Say a little more, if you like"));
-    m_body->setColor(theme.body);
-    m_body->setCaretColor(theme.ink);
-    m_body->setPlaceholderColor(PaperLayers::faded(theme.body, 0.5));
-    m_body->setMaxLines(12);
+    ThoughtFont::dress(*m_body, QStringLiteral("Say a little more, if you like"), theme.body, 12);
     // The title takes the focus when the card appears; the body only when asked.
     m_body->setFocusOnShow(false);
     m_hint = new SoftText(hint(draft), Chrome::small(), theme.muted);

@@ -6,13 +6,14 @@
 #include "Composer/ComposerModel.h"
 #include "Composer/ThoughtFont.h"
 #include "Design/Chrome.h"
-#include "Design/PaperLayers.h"
 #include "Design/SoftText.h"
 #include "Design/ThoughtField.h"
 #include "Session/ProjectSession.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 namespace qh {
@@ -33,16 +34,22 @@ RootComposer::RootComposer(AppModel& app, ProjectSession& session, const DeckThe
     stack->setSizeConstraint(QLayout::SetFixedSize);
 
     m_field = new ThoughtField(this);
-    m_field->setPlaceholder(placeholder());
-    m_field->setColor(theme.ink);
-    m_field->setCaretColor(theme.ink);
-    m_field->setPlaceholderColor(PaperLayers::faded(theme.ink, 0.5));
-    m_field->setMaxLines(maxLines);
+    ThoughtFont::dress(*m_field, placeholder(), theme.ink, maxLines);
     m_field->setFixedWidth(width - 2 * 26);
     stack->addWidget(m_field);
 
     m_hint = new SoftText(hintParagraph(), theme.bodyFont.font(), theme.muted);
     m_hint->setLineSpacing(3.5);
+    m_hintOpacity = new QGraphicsOpacityEffect(m_hint);
+    m_hintOpacity->setOpacity(1);
+    m_hint->setGraphicsEffect(m_hintOpacity);
+    m_hintFade = new QPropertyAnimation(m_hintOpacity, "opacity", this);
+    m_hintFade->setDuration(150);
+    m_hintFade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_hintFade, &QPropertyAnimation::finished, this, [this] {
+        if (m_hintOpacity->opacity() < 0.5)
+            m_hint->hide();
+    });
     stack->addWidget(m_hint);
 
     auto* bottom = new QHBoxLayout;
@@ -84,12 +91,26 @@ void RootComposer::submit(const QString& text)
     if (!thought)
         return;
     Q_EMIT submitted(*thought);
+    m_session.submitRoot(*thought);
 }
 
 void RootComposer::textChanged(const QString& text)
 {
+    const bool wasEmpty = m_text.isEmpty();
     m_text = text;
+    if (wasEmpty != m_text.isEmpty())
+        fadeHint(m_text.isEmpty());
     follow();
+}
+
+void RootComposer::fadeHint(bool shown)
+{
+    m_hintFade->stop();
+    if (shown)
+        m_hint->show();
+    m_hintFade->setStartValue(m_hintOpacity->opacity());
+    m_hintFade->setEndValue(shown ? 1.0 : 0.0);
+    m_hintFade->start();
 }
 
 void RootComposer::focusChanged(bool focused)
@@ -102,7 +123,6 @@ void RootComposer::focusChanged(bool focused)
 void RootComposer::follow()
 {
     m_field->setFont(ThoughtFont::composer(m_theme, m_text).editorFont());
-    m_hint->setVisible(m_text.isEmpty());
     const KeyHint hint = keyHint(m_text, m_inputFocused);
     m_keyHint->setText(hint.text);
     m_keyHint->setColor(hint.ink ? m_theme.ink : m_theme.muted);

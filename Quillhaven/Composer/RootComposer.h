@@ -8,6 +8,9 @@
 #include <functional>
 #include <optional>
 
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+
 namespace qh {
 
 class AppModel;
@@ -53,12 +56,14 @@ public:
     bool inputFocused() const { return m_inputFocused; }
     ThoughtField* field() const { return m_field; }
     ComposerModel* modelChip() const { return m_model; }
+    SoftText* hintParagraphText() const { return m_hint; }
 
-    // Return: hands the trimmed thought to the session.
+    // Return: hands the trimmed thought to the session, which makes it the root card and
+    // deals; nothing for white space alone.
     void submit(const QString& text);
 
 Q_SIGNALS:
-    // A thought was handed over (trimmed).
+    // A thought was handed over (trimmed), just before the session takes it.
     void submitted(const QString& thought);
 
 protected:
@@ -68,6 +73,8 @@ private:
     void textChanged(const QString& text);
     void focusChanged(bool focused);
     void follow();
+    // Fades the hint paragraph in or out over 0.15 s as the text turns empty or not.
+    void fadeHint(bool shown);
 
     ProjectSession& m_session;
     DeckTheme m_theme;
@@ -75,6 +82,8 @@ private:
     bool m_inputFocused = false;
     ThoughtField* m_field;
     SoftText* m_hint;
+    QGraphicsOpacityEffect* m_hintOpacity;
+    QPropertyAnimation* m_hintFade;
     ComposerDealer* m_dealer;
     ComposerModel* m_model;
     SoftText* m_keyHint;

@@ -4,7 +4,6 @@
 #include "Composer/ScaledFont.h"
 #include "Composer/ThoughtFont.h"
 #include "Design/Chrome.h"
-#include "Design/PaperLayers.h"
 #include "Design/SoftText.h"
 #include "Design/ThoughtField.h"
 #include "Session/ProjectSession.h"
@@ -21,21 +20,16 @@ constexpr qreal gap = 10;
 
 } // namespace
 
-RootEditor::RootEditor(ProjectSession& session, const DeckTheme& theme, const QString& original,
-    std::function<void(const QString&)> rethink, QWidget* parent)
+RootEditor::RootEditor(
+    ProjectSession& session, const DeckTheme& theme, const QString& original, QWidget* parent)
     : WorldOverlay(parent)
     , m_session(session)
     , m_theme(theme)
     , m_text(original)
-    , m_rethink(std::move(rethink))
 {
     auto* stack = new QVBoxLayout(this);
     m_field = new ThoughtField(this);
-    m_field->setPlaceholder(QStringLiteral("What's on your mind?"));
-    m_field->setColor(theme.ink);
-    m_field->setCaretColor(theme.ink);
-    m_field->setPlaceholderColor(PaperLayers::faded(theme.ink, 0.5));
-    m_field->setMaxLines(14);
+    ThoughtFont::dress(*m_field, QStringLiteral("What's on your mind?"), theme.ink, 14);
     m_field->setText(original);
     m_field->moveCursor(QTextCursor::End);
     m_hint = new SoftText(hint(session.project().cards.size()), Chrome::small(), theme.muted);
@@ -73,11 +67,9 @@ void RootEditor::submit(const QString& text)
     if (m_acted)
         return;
     m_acted = true;
-    if (m_rethink)
-        m_rethink(text);
-    // The deck starts over from the text or, when nothing is left of it, stays; editing
-    // ends either way.
-    m_session.setEditingRoot(false);
+    // The deck starts over from the text, even unchanged, or stays when nothing is left
+    // of it; editing ends either way.
+    m_session.rethink(text, true);
 }
 
 void RootEditor::cancel()

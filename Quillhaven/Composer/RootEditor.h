@@ -5,8 +5,6 @@
 
 #include <QUuid>
 
-#include <functional>
-
 namespace qh {
 
 class ProjectSession;
@@ -21,10 +19,8 @@ class RootEditor : public WorldOverlay {
     Q_OBJECT
 
 public:
-    // `rethink` starts the deck over from a text (the session's rethink with a forced
-    // redeal), which also ends the editing.
-    RootEditor(ProjectSession& session, const DeckTheme& theme, const QString& original,
-        std::function<void(const QString&)> rethink, QWidget* parent = nullptr);
+    RootEditor(
+        ProjectSession& session, const DeckTheme& theme, const QString& original, QWidget* parent = nullptr);
 
     // "Return to deal · Esc to cancel" while the root card stands alone, else "Return to
     // deal fresh cards · Esc to cancel".
@@ -50,7 +46,6 @@ private:
     ProjectSession& m_session;
     DeckTheme m_theme;
     QString m_text;
-    std::function<void(const QString&)> m_rethink;
     bool m_acted = false;
     ThoughtField* m_field;
     SoftText* m_hint;

@@ -10,6 +10,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPointer>
 #include <QStringList>
 
 #include <cmath>
@@ -60,6 +61,33 @@ SlotView::SlotView(PendingSlot slot, const DeckTheme& theme, const ProjectSessio
     , m_back(m_slot.id, backRect(), m_slot.label, note(m_slot))
     , m_blank(m_slot.id, backRect(), QString(), std::nullopt, stillOpacity)
 {
+}
+
+SlotView::Operations SlotView::sessionOperations(
+    ProjectSession& session, std::function<void()> openModelSettings)
+{
+    QPointer<ProjectSession> deck(&session);
+    const auto each = [deck](void (ProjectSession::*operation)(const QUuid&)) {
+        return [deck, operation](const QUuid& id) {
+            if (deck)
+                (deck->*operation)(id);
+        };
+    };
+    return { [deck] {
+                if (deck)
+                    deck->cancelDeal();
+            },
+        each(&ProjectSession::cancelSlot), each(&ProjectSession::retry), each(&ProjectSession::dismissSlot),
+        std::move(openModelSettings) };
+}
+
+std::function<std::unique_ptr<WorldItem>(const PendingSlot&)> SlotView::maker(ProjectSession& session,
+    const AppModel& app, const DeckTheme& theme, std::function<void()> openModelSettings)
+{
+    return [&session, &app, theme, operations = sessionOperations(session, std::move(openModelSettings))](
+               const PendingSlot& slot) -> std::unique_ptr<WorldItem> {
+        return std::make_unique<SlotView>(slot, theme, session, app, operations);
+    };
 }
 
 SlotView::Look SlotView::look(const PendingSlot& slot)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qh {
@@ -46,6 +47,13 @@ public:
 
     SlotView(PendingSlot slot, const DeckTheme& theme, const ProjectSession& session, const AppModel& app,
         Operations operations);
+
+    // The session's own slot operations, while the session lives.
+    static Operations sessionOperations(ProjectSession& session, std::function<void()> openModelSettings);
+    // The table's slot item maker for a session: each slot becomes a SlotView acting
+    // through the session's operations.
+    static std::function<std::unique_ptr<WorldItem>(const PendingSlot&)> maker(ProjectSession& session,
+        const AppModel& app, const DeckTheme& theme, std::function<void()> openModelSettings);
 
     static Look look(const PendingSlot& slot);
     // "Thinking harder", then "Reading the link" or else "Reading the web", joined by

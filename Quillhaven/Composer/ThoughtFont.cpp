@@ -1,5 +1,7 @@
 #include "Composer/ThoughtFont.h"
 
+#include "Design/PaperLayers.h"
+#include "Design/ThoughtField.h"
 #include "Support/Text.h"
 
 #include <algorithm>
@@ -14,6 +16,15 @@ FontSpec ThoughtFont::composer(const DeckTheme& theme, QStringView text)
 FontSpec ThoughtFont::editor(const DeckTheme& theme, QStringView text)
 {
     return stepped(theme, text, 3, -1, 4);
+}
+
+void ThoughtFont::dress(ThoughtField& field, const QString& placeholder, const QColor& ink, int maxLines)
+{
+    field.setPlaceholder(placeholder);
+    field.setColor(ink);
+    field.setCaretColor(ink);
+    field.setPlaceholderColor(PaperLayers::faded(ink, 0.5));
+    field.setMaxLines(maxLines);
 }
 
 FontSpec ThoughtFont::stepped(

@@ -2,9 +2,12 @@
 
 #include "Design/DeckTheme.h"
 
+#include <QColor>
 #include <QStringView>
 
 namespace qh {
+
+class ThoughtField;
 
 // The font of a starting thought being written, by its length in characters (grapheme
 // clusters): a short thought reads like a card title, a long one like body text. The
@@ -16,6 +19,10 @@ public:
     static FontSpec composer(const DeckTheme& theme, QStringView text);
     // The same with title + 3, title − 1 and max(title − 4, 16).
     static FontSpec editor(const DeckTheme& theme, QStringView text);
+
+    // Dresses a field for writing on card paper: text and caret in `ink`, the placeholder
+    // in it at half strength, growing to `maxLines`.
+    static void dress(ThoughtField& field, const QString& placeholder, const QColor& ink, int maxLines);
 
 private:
     static FontSpec stepped(

@@ -119,51 +119,53 @@ TEST_F(OnTableTest, TheRootEditorRethinksOnReturnAndActsOnlyOnce)
 {
     ProjectSession& session = openDeck();
     session.setEditingRoot(true);
-    QStringList rethought;
-    auto* editor = new RootEditor(session, DeckTheme::paperLight().rootStyle(),
-        session.project().root()->title, [&](const QString& text) { rethought.append(text); });
+    auto* editor
+        = new RootEditor(session, DeckTheme::paperLight().rootStyle(), session.project().root()->title);
     Stage stage(DeckTheme::paperLight(), editor);
     EXPECT_EQ(editor->field()->text(), QStringLiteral("Root thought"));
     editor->field()->setFocus();
     QTest::keyClicks(editor->field(), QStringLiteral(" again"));
     QTest::keyClick(editor->field(), Qt::Key_Return);
-    EXPECT_EQ(rethought, QStringList { QStringLiteral("Root thought again") });
     EXPECT_FALSE(session.editingRoot());
+    EXPECT_EQ(session.project().root()->title, QStringLiteral("Root thought again"));
+    EXPECT_EQ(session.project().cards.size(), 1);
+    EXPECT_EQ(session.undoStack().undoText(), QStringLiteral("Change Starting Thought"));
 
-    // Editing starts again elsewhere before this editor leaves: its focus-out on the way
-    // out must not end it.
+    // Editing starts again before this editor leaves: its focus-out on the way out must
+    // not end it.
     session.setEditingRoot(true);
     auto* other = new QLineEdit(&stage.host());
     other->show();
     other->setFocus();
     QTest::qWait(20);
     EXPECT_TRUE(session.editingRoot());
-    EXPECT_EQ(rethought.size(), 1);
 }
 
-TEST_F(OnTableTest, EscapeOrAClickElsewhereOnlyEndsEditing)
+TEST_F(OnTableTest, EscapeAClickElsewhereOrNothingLeftOnlyEndsEditing)
 {
-    for (const bool escape : { true, false }) {
+    enum class Way { Escape, Elsewhere, Blank };
+    for (const Way way : { Way::Escape, Way::Elsewhere, Way::Blank }) {
         ProjectSession& session = openDeck();
         session.setEditingRoot(true);
         const int steps = session.undoStack().count();
-        int rethinks = 0;
-        auto* editor = new RootEditor(session, DeckTheme::paperLight().rootStyle(),
-            session.project().root()->title, [&](const QString&) { ++rethinks; });
+        auto* editor
+            = new RootEditor(session, DeckTheme::paperLight().rootStyle(), session.project().root()->title);
         Stage stage(DeckTheme::paperLight(), editor);
         editor->field()->setFocus();
         QTest::qWait(20);
-        if (escape) {
+        if (way == Way::Escape) {
             QTest::keyClick(editor->field(), Qt::Key_Escape);
+        } else if (way == Way::Blank) {
+            editor->submit(QStringLiteral("  \n "));
         } else {
             auto* other = new QLineEdit(&stage.host());
             other->show();
             other->setFocus();
             QTest::qWait(20);
         }
-        EXPECT_FALSE(session.editingRoot()) << escape;
-        EXPECT_EQ(rethinks, 0);
+        EXPECT_FALSE(session.editingRoot()) << int(way);
         EXPECT_EQ(session.undoStack().count(), steps);
+        EXPECT_EQ(session.project().cards.size(), 3);
         EXPECT_EQ(session.project().root()->title, QStringLiteral("Root thought"));
     }
 }
@@ -201,6 +203,29 @@ TEST_F(OnTableTest, TheMenuActsOnTheSessionAsItStandsWhenChosen)
     };
     ASSERT_TRUE(action(QStringLiteral("Keep in My Deck")));
     EXPECT_FALSE(action(QStringLiteral("Edit Starting Thought…")));
+
+    // The pair is fixed when the menu opens, and a title's ampersand is drawn as such.
+    session.setSelection({ salt.id, second.id });
+    QMenu pairMenu;
+    CardMenu::fill(pairMenu, session, salt);
+    session.setSelection({});
+    for (QAction* each : pairMenu.actions()) {
+        if (each->text() == QStringLiteral("Connect These Two"))
+            each->trigger();
+    }
+    ASSERT_EQ(session.project().links.size(), 1);
+    QMenu secondMenu;
+    CardMenu::fill(secondMenu, session, second);
+    QMenu* disconnect = nullptr;
+    for (QAction* each : secondMenu.actions()) {
+        if (each->menu() && each->text() == QStringLiteral("Disconnect"))
+            disconnect = each->menu();
+    }
+    ASSERT_TRUE(disconnect);
+    ASSERT_EQ(disconnect->actions().size(), 1);
+    EXPECT_EQ(disconnect->actions().first()->text(), QStringLiteral("Salt && pepper"));
+    disconnect->actions().first()->trigger();
+    EXPECT_TRUE(session.project().links.isEmpty());
     // Delete reads the selection when chosen: all three go.
     session.setSelection({ salt.id, second.id, third.id });
     action(QStringLiteral("Delete"))->trigger();
@@ -209,7 +234,7 @@ TEST_F(OnTableTest, TheMenuActsOnTheSessionAsItStandsWhenChosen)
     EXPECT_FALSE(session.project().cards.contains(third.id));
 
     QMenu rootMenu;
-    CardMenu::fill(rootMenu, session, *session.project().root());
+    CardMenu::provider(session)(rootMenu, session.project().root()->id);
     bool editRow = false;
     for (QAction* each : rootMenu.actions()) {
         if (each->text() == QStringLiteral("Edit Starting Thought…")) {

@@ -4,6 +4,7 @@
 #include "Composer/ModelPicker.h"
 #include "Composer/RootComposer.h"
 #include "Design/PaperPopover.h"
+#include "Design/SoftText.h"
 #include "Design/ThoughtField.h"
 
 #include "app/App/AppTestSupport.h"
@@ -50,8 +51,11 @@ TEST_F(RootComposerTest, ReturnHandsOverTheTrimmedThoughtAndKeepsTheText)
     QSignalSpy handed(composer, &RootComposer::submitted);
     ThoughtField* field = composer->field();
     field->setFocus();
+    EXPECT_TRUE(composer->hintParagraphText()->isVisible());
     QTest::keyClicks(field, QStringLiteral("   "));
     EXPECT_EQ(composer->text(), QStringLiteral("   "));
+    // White space alone hides the hint paragraph once its fade ends.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !composer->hintParagraphText()->isVisible(); }, 1000));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(handed.count(), 0);
 
@@ -59,6 +63,8 @@ TEST_F(RootComposerTest, ReturnHandsOverTheTrimmedThoughtAndKeepsTheText)
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_EQ(handed.count(), 1);
     EXPECT_EQ(handed.first().first().toString(), QStringLiteral("Why do plans slip?"));
+    ASSERT_TRUE(app->session()->project().root());
+    EXPECT_EQ(app->session()->project().root()->title, QStringLiteral("Why do plans slip?"));
     EXPECT_EQ(field->text(), QStringLiteral("   Why do plans slip? "));
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(field->text(), QStringLiteral("   Why do plans slip? "));
@@ -116,7 +122,7 @@ TEST_F(RootComposerTest, Specimens)
         const QPoint paper(shot.width() / 2, shot.height() - int(CardSheet::shadowMargins().bottom()) - 4);
         EXPECT_LT(distance(shot.pixel(paper * shot.devicePixelRatio()), theme.rootStyle().card.rgb()), 40);
         QTest::keyClicks(composer->field(), QStringLiteral("Should I leave a stable job to start a bakery?"));
-        QTest::qWait(80);
+        QTest::qWait(250); // the hint paragraph's fade
         stage.host().adjustSize();
         QTest::qWait(20);
         saveSpecimen(stage.shot(),

@@ -1,5 +1,6 @@
 #include "Composer/SlotView.h"
 #include "Design/Brand.h"
+#include "Session/ProjectSession.h"
 
 #include "app/App/AppTestSupport.h"
 #include "app/Design/PixelProbe.h"
@@ -119,6 +120,26 @@ TEST_F(SlotViewTest, TheErrorFaceOffersItsFixesAsRegions)
     auto still = view(sibling);
     EXPECT_TRUE(still->offers().isEmpty());
     EXPECT_FALSE(still->isAnimating());
+}
+
+TEST_F(SlotViewTest, TheSessionsOperationsRemoveWhatCancelAndDismissName)
+{
+    ProjectSession& session = *app->session();
+    PendingSlot first = slot(PendingSlot::Deal { 0 });
+    PendingSlot second = slot(PendingSlot::Deal { 1 });
+    second.showsError = false;
+    const PendingSlot door = slot(PendingSlot::Door {}, AIError::timeout());
+    session.setPending({ first, second, door });
+    const auto operations = SlotView::sessionOperations(session, {});
+
+    SlotView failed(door, DeckTheme::paperLight(), session, *app, operations);
+    failed.click(*failed.regionAt(failed.offerRects().last().center())); // Dismiss
+    ASSERT_EQ(session.pending().size(), 2);
+
+    SlotView waiting(second, DeckTheme::paperLight(), session, *app, operations);
+    SlotView speaking(first, DeckTheme::paperLight(), session, *app, operations);
+    speaking.click(SlotView::Cancel);
+    EXPECT_TRUE(session.pending().isEmpty());
 }
 
 TEST_F(SlotViewTest, ALongDetailMakesTheFaceTaller)
