@@ -32,13 +32,13 @@ QMap<QString, QString> ownEnvironment()
     return environment;
 }
 
+} // namespace
+
 bool isExecutableFile(const QString& path)
 {
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable();
 }
-
-} // namespace
 
 QStringList fallbackFolders()
 {

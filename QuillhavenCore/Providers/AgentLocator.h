@@ -33,6 +33,9 @@ const QString& loginPath();
 // group is killed at once (an interactive shell ignores SIGTERM).
 QString readLoginPath(const QString& shell, std::chrono::milliseconds limit = std::chrono::seconds(4));
 
+// Whether the path names a regular file (not a folder) that this user may run.
+bool isExecutableFile(const QString& path);
+
 // The first regular executable file named after the agent's program in `extraDirs`, the
 // parts of `searchPath` (only absolute ones), the usual install folders under the home
 // folder and "/usr/local/bin"; nothing when there is none.

@@ -1,23 +1,13 @@
 #include "Providers/ClaudeCardStream.h"
 
+#include "Support/Json.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <cmath>
 
 namespace qh {
 
 namespace {
-
-std::optional<qint64> integerOf(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || std::abs(number) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(number);
-}
 
 // Whether the text, white space at its start aside, begins with "{".
 bool beginsWithBrace(const QString& text)
@@ -64,7 +54,7 @@ void ClaudeCardStream::consume(QByteArrayView line, const PartialTextCallback& o
     if (!eventValue.isObject())
         return;
     const QJsonObject event = eventValue.toObject();
-    const std::optional<qint64> index = integerOf(event.value(QLatin1StringView("index")));
+    const std::optional<qint64> index = Json::integer(event.value(QLatin1StringView("index")));
     const QJsonValue typeValue = event.value(QLatin1StringView("type"));
     if (!typeValue.isString())
         return;

@@ -1,33 +1,11 @@
 #include "Providers/ModelDiscoveryConnection.h"
 
+#include "Providers/AgentLocator.h"
 #include "Support/Json.h"
 
-#include <QFileInfo>
 #include <QJsonDocument>
 
-#include <cmath>
-
 namespace qh {
-
-namespace {
-
-bool isExecutableFile(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
-
-std::optional<qint64> integerOf(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || std::abs(number) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(number);
-}
-
-} // namespace
 
 Expected<std::unique_ptr<ModelDiscoveryConnection>, ModelDiscoveryConnection::Error>
 ModelDiscoveryConnection::start(const QString& binary, const QStringList& arguments, const QString& directory,
@@ -37,7 +15,7 @@ ModelDiscoveryConnection::start(const QString& binary, const QStringList& argume
     std::unique_ptr<ModelDiscoveryConnection> connection(new ModelDiscoveryConnection());
     connection->m_deadline = Clock::now() + timeout;
     connection->m_token = token;
-    if (!isExecutableFile(binary))
+    if (!AgentLocator::isExecutableFile(binary))
         return Unexpected(Error::NotInstalled);
     ChildProcess::Spec spec;
     spec.program = binary;
@@ -118,7 +96,7 @@ Expected<QJsonObject, ModelDiscoveryConnection::Error> ModelDiscoveryConnection:
         auto message = receive();
         if (!message)
             return message;
-        if (integerOf(message->value(QLatin1StringView("id"))) != id)
+        if (Json::integer(message->value(QLatin1StringView("id"))) != id)
             continue;
         if (message->contains(QLatin1StringView("error")))
             return Unexpected(Error::Unavailable);

@@ -1,5 +1,7 @@
 #include "Support/Json.h"
 
+#include <cmath>
+
 namespace qh::Json {
 
 Expected<QJsonObject, JsonError> parseObject(const QByteArray& bytes)
@@ -19,6 +21,16 @@ QByteArray serialize(const QJsonObject& object, Layout layout)
 {
     return QJsonDocument(object).toJson(
         layout == Layout::Compact ? QJsonDocument::Compact : QJsonDocument::Indented);
+}
+
+std::optional<qint64> integer(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (std::trunc(number) != number || std::abs(number) > 9007199254740992.0)
+        return std::nullopt;
+    return qint64(number);
 }
 
 QByteArray serializeValue(const QJsonValue& value)

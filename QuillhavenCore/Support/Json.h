@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QJsonDocument>
 
+#include <optional>
+
 namespace qh {
 
 // The one way values become JSON bytes and back. Keys come out sorted; the container
@@ -18,6 +20,9 @@ enum class Layout { Compact, Indented };
 Expected<QJsonObject, JsonError> parseObject(const QByteArray& bytes);
 
 QByteArray serialize(const QJsonObject& object, Layout layout = Layout::Compact);
+
+// A JSON number that is a whole number within the exact range of a double, or nothing.
+std::optional<qint64> integer(const QJsonValue& value);
 
 // Any value written alone and compact, as it would stand inside a document (a string
 // with its quotes, a number as a number); nothing for an undefined value.

@@ -23,7 +23,7 @@ public:
                 + "'\n"
                   "i=0; for a in \"$@\"; do i=$((i+1)); printf '%s' \"$a\" > \"$r/arg$i\"; done; echo $i > "
                   "\"$r/argc\"\n"
-                  + (input == Input::Recorded ? "cat > \"$r/stdin\"\n" : "")
+                + (input == Input::Recorded ? "cat > \"$r/stdin\"\n" : "")
                 + "pwd > \"$r/cwd\"\necho $$ > \"$r/pid\"\n" + body);
     }
 

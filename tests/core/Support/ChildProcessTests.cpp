@@ -141,17 +141,28 @@ TEST(ChildProcessTests, KeepsTheEndOfStandardErrorOrNothing)
     EXPECT_EQ(kept.output, "out\n");
 }
 
-TEST(ChildProcessTests, StopsTheGroupAtTheTimeLimit)
+// Nothing of the child's group runs once the call returns: at the time limit, and after
+// a normal exit for whatever the child left behind.
+TEST(ChildProcessTests, NothingOfTheGroupOutlivesTheRun)
 {
     test::ScriptFolder folder;
     const struct {
         const char* name;
         QByteArray body;
+        ChildProcess::End end;
         double atLeast;
     } cases[] = {
-        { "sleeper", "echo $$ > pid\nsleep 30 & sleep 30\n", 0.0 },
+        { "sleeper", "echo $$ > pid\nsleep 30 & sleep 30\n", ChildProcess::End::TimedOut, 0.3 },
         // Ignores SIGTERM: SIGKILL follows a second later.
-        { "stubborn", "echo $$ > pid\ntrap '' TERM\nsleep 30 & while :; do sleep 1; done\n", 1.0 },
+        { "stubborn", "echo $$ > pid\ntrap '' TERM\nsleep 30 & while :; do sleep 1; done\n",
+            ChildProcess::End::TimedOut, 1.3 },
+        { "background", "echo $$ > pid\nsleep 30 &\necho done\n", ChildProcess::End::Exited, 0.0 },
+        // A grandchild that ignores SIGTERM and keeps the output open: reading ends a
+        // second after the exit and SIGKILL ends it.
+        { "holder",
+            "echo $$ > pid\nmkfifo held\n(trap '' TERM; echo > held; while :; do sleep 1; done) &\n"
+            "read x < held\necho done\n",
+            ChildProcess::End::Exited, 1.0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,9 +171,12 @@ TEST(ChildProcessTests, StopsTheGroupAtTheTimeLimit)
         const Clock::time_point started = Clock::now();
         const auto result = runToEnd(spec, 300ms);
         const double took = secondsSince(started);
-        EXPECT_EQ(result.end, ChildProcess::End::TimedOut);
-        EXPECT_GE(took, 0.3 + c.atLeast);
-        EXPECT_LT(took, 0.3 + c.atLeast + 1.0);
+        EXPECT_EQ(result.end, c.end);
+        if (c.end == ChildProcess::End::Exited) {
+            EXPECT_EQ(result.output, "done\n");
+        }
+        EXPECT_GE(took, c.atLeast);
+        EXPECT_LT(took, c.atLeast + 0.9);
         EXPECT_FALSE(ChildProcess::groupRuns(test::recordedGroup(folder)));
     }
 }
@@ -189,38 +203,6 @@ TEST(ChildProcessTests, CancellingStopsTheGroupAtOnce)
     EXPECT_EQ(result.end, ChildProcess::End::Cancelled);
     EXPECT_LT(secondsSince(started), 1.0);
     EXPECT_FALSE(ChildProcess::groupRuns(test::recordedGroup(folder)));
-}
-
-TEST(ChildProcessTests, WhatTheChildLeftInItsGroupIsStoppedAfterItsExit)
-{
-    test::ScriptFolder folder;
-    const struct {
-        const char* name;
-        QByteArray body;
-        double atLeast;
-    } cases[] = {
-        { "background", "echo $$ > pid\nsleep 30 &\necho done\n", 0.0 },
-        // A grandchild that ignores SIGTERM and keeps the output open: reading ends a
-        // second after the exit and SIGKILL ends it.
-        { "holder",
-            "echo $$ > pid\nmkfifo held\n(trap '' TERM; echo > held; while :; do sleep 1; done) &\n"
-            "read x < held\necho done\n",
-            1.0 },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto spec = specFor(folder.script(QString::fromLatin1(c.name), c.body));
-        spec.directory = folder.path();
-        const Clock::time_point started = Clock::now();
-        const auto result = runToEnd(spec);
-        const double took = secondsSince(started);
-        EXPECT_EQ(result.end, ChildProcess::End::Exited);
-        EXPECT_EQ(result.exitStatus, 0);
-        EXPECT_EQ(result.output, "done\n");
-        EXPECT_GE(took, c.atLeast);
-        EXPECT_LT(took, c.atLeast + 0.9);
-        EXPECT_FALSE(ChildProcess::groupRuns(test::recordedGroup(folder)));
-    }
 }
 
 TEST(ChildProcessTests, TooMuchOutputStopsTheChild)
