@@ -112,6 +112,11 @@ void AppModel::refreshSummaries()
     setSummaries(m_store ? m_store->summaries() : QList<ProjectSummary> {});
 }
 
+std::shared_ptr<HeightMeasurer> AppModel::heightMeasurer() const
+{
+    return m_env.measurer ? m_env.measurer : SessionHost::heightMeasurer();
+}
+
 std::shared_ptr<const AIProvider> AppModel::makeProvider(bool deep) const
 {
     return m_prefs->makeProvider(deep);

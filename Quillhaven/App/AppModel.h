@@ -87,6 +87,7 @@ public:
     QList<RunningBuild> runningBuilds() const override { return {}; }
     void stopBuild(const QUuid&) override { }
     bool reduceMotion() const override { return false; }
+    std::shared_ptr<HeightMeasurer> heightMeasurer() const override;
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override;
 
     // The delay before a deck opened by id reveals its focus card.

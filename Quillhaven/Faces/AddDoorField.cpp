@@ -1,0 +1,231 @@
+#include "Faces/AddDoorField.h"
+
+#include "Design/Brand.h"
+#include "Design/MarkPath.h"
+#include "Design/SmoothRect.h"
+#include "Design/ThoughtField.h"
+#include "Faces/FaceSymbol.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace qh {
+
+namespace {
+
+constexpr qreal top = 9;
+constexpr qreal bottom = 7;
+constexpr qreal side = 10;
+constexpr qreal gap = 7; // between the field and the hint row
+constexpr qreal sendSize = 20;
+
+} // namespace
+
+AddDoorField::AddDoorField(
+    const DeckTheme& theme, const QString& placeholder, std::optional<QColor> accent, QWidget* parent)
+    : QWidget(parent)
+    , m_theme(theme)
+    , m_accent(std::move(accent))
+    , m_field(new ThoughtField(this))
+{
+    FontSpec font = theme.door;
+    font.italic = true;
+    m_field->setFont(font.font());
+    m_field->setColor(theme.ink);
+    m_field->setPlaceholder(placeholder);
+    m_field->setPlaceholderColor(theme.muted);
+    m_field->setCaretColor(this->accent());
+    m_field->setMaxLines(10);
+    connect(m_field, &ThoughtField::textEdited, this, [this](const QString& text) {
+        Q_EMIT draftChanged(text);
+        updateGeometry();
+        update();
+    });
+    connect(m_field, &ThoughtField::submitted, this, [this](const QString&) { send(); });
+    connect(m_field, &ThoughtField::cancelled, this, &AddDoorField::cancelled);
+    connect(m_field, &ThoughtField::focusChanged, this, [this](bool focused) {
+        m_focused = focused;
+        update();
+    });
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void AddDoorField::setDraft(const QString& draft)
+{
+    m_field->setText(draft);
+    update();
+}
+
+void AddDoorField::setAlternate(std::optional<Alternate> alternate)
+{
+    m_alternate = std::move(alternate);
+    update();
+}
+
+QString AddDoorField::text() const
+{
+    return m_field->text();
+}
+
+void AddDoorField::setText(const QString& text)
+{
+    m_field->setText(text);
+    Q_EMIT draftChanged(text);
+    update();
+}
+
+QString AddDoorField::trimmed() const
+{
+    return text().trimmed();
+}
+
+QString AddDoorField::hint() const
+{
+    return canSend() ? QStringLiteral("\u23CE to go  \u00B7  Alt \u23CE new line")
+                     : QStringLiteral("esc to close");
+}
+
+QColor AddDoorField::accent() const
+{
+    return m_accent.value_or(m_theme.ink);
+}
+
+void AddDoorField::send()
+{
+    const QString entry = trimmed();
+    if (entry.isEmpty()) {
+        Q_EMIT cancelled();
+        return;
+    }
+    setText(QString());
+    Q_EMIT committed(entry);
+}
+
+void AddDoorField::sendAlternate()
+{
+    if (!showsAlternate())
+        return;
+    const QString entry = trimmed();
+    setText(QString());
+    Q_EMIT alternateChosen(entry);
+}
+
+QFont AddDoorField::hintFont() const
+{
+    return Brand::text(10.5, FontWeight::Medium, false);
+}
+
+qreal AddDoorField::rowHeight() const
+{
+    return std::max<qreal>(sendSize, QFontMetricsF(hintFont()).height());
+}
+
+int AddDoorField::heightForWidth(int width) const
+{
+    const int fieldWidth = std::max(1, width - int(2 * side));
+    return int(std::ceil(top + m_field->heightForWidth(fieldWidth) + gap + rowHeight() + bottom));
+}
+
+QSize AddDoorField::sizeHint() const
+{
+    const int width = this->width() > 0 ? this->width() : 280;
+    return { width, heightForWidth(width) };
+}
+
+QRectF AddDoorField::sendButton() const
+{
+    return { width() - side - sendSize, height() - bottom - rowHeight() + (rowHeight() - sendSize) / 2,
+        sendSize, sendSize };
+}
+
+QRectF AddDoorField::alternateButton() const
+{
+    if (!showsAlternate())
+        return {};
+    const QFont font = Brand::text(11, FontWeight::Semibold, false);
+    const QFontMetricsF metrics(font);
+    const QSizeF size(metrics.horizontalAdvance(m_alternate->label) + 14, metrics.height() + 5);
+    const QRectF send = sendButton();
+    return { send.left() - 8 - size.width(), send.center().y() - size.height() / 2, size.width(),
+        size.height() };
+}
+
+QString AddDoorField::helpAt(QPointF point) const
+{
+    if (sendButton().contains(point))
+        return QStringLiteral("Go through this door  (\u23CE)");
+    if (showsAlternate() && alternateButton().contains(point))
+        return m_alternate->help;
+    return {};
+}
+
+void AddDoorField::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int fieldWidth = std::max(1, width() - int(2 * side));
+    m_field->setGeometry(int(side), int(top), fieldWidth, m_field->heightForWidth(fieldWidth));
+}
+
+void AddDoorField::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF point = event->position();
+    if (canSend() && sendButton().contains(point))
+        send();
+    else if (showsAlternate() && alternateButton().contains(point))
+        sendAlternate();
+    else
+        m_field->setFocus();
+    event->accept();
+}
+
+bool AddDoorField::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = helpAt(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void AddDoorField::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF well = rect();
+    painter.fillPath(SmoothRect::path(well, 7), m_theme.hover);
+    painter.setPen(MarkPath::pen(MarkPath::faded(accent(), m_focused ? 0.55 : 0.3), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(SmoothRect::rimPath(well, 7, 1));
+
+    const qreal rowTop = height() - bottom - rowHeight();
+    painter.setFont(hintFont());
+    painter.setPen(m_theme.muted);
+    painter.drawText(
+        QRectF(side, rowTop, width() - 2 * side, rowHeight()), Qt::AlignLeft | Qt::AlignVCenter, hint());
+
+    if (showsAlternate()) {
+        const QRectF button = alternateButton();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(MarkPath::faded(m_theme.ink, 0.08));
+        painter.drawRoundedRect(button, button.height() / 2, button.height() / 2);
+        painter.setFont(Brand::text(11, FontWeight::Semibold, false));
+        painter.setPen(MarkPath::faded(m_theme.ink, 0.8));
+        painter.drawText(button, Qt::AlignCenter, m_alternate->label);
+    }
+    const QRectF send = sendButton();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(canSend() ? accent() : MarkPath::faded(m_theme.ink, 0.08));
+    painter.drawEllipse(send);
+    const QColor arrow = canSend() ? (m_theme.isDark ? Brand::night : Brand::cream) : m_theme.muted;
+    FaceSymbol::paint(painter, FaceSymbol::ArrowUp, send, 9.5, arrow, 1.5);
+}
+
+} // namespace qh
