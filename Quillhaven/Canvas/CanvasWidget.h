@@ -10,6 +10,7 @@
 #include "Canvas/OverviewMap.h"
 #include "Canvas/WorldItem.h"
 #include "Design/ConnectionStyle.h"
+#include "Design/DealStyle.h"
 #include "Design/DeckTheme.h"
 #include "Design/Spring.h"
 #include "Model/Camera.h"
@@ -25,11 +26,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 class QMenu;
 
 namespace qh {
 
+class CanvasCard;
 class CanvasEventFilter;
 class ProjectSession;
 class WorldOverlay;
@@ -52,6 +55,8 @@ public:
     void setTheme(const DeckTheme& theme);
     const DeckTheme& theme() const { return m_theme; }
     void setConnectionStyle(ConnectionStyle style);
+    void setDealStyle(DealStyle style) { m_dealStyle = style; }
+    void setDeepByDefault(bool deep);
     ConnectionStyle connectionStyle() const { return m_connection; }
 
     // Fills the context menu of a card; without one a card has no menu.
@@ -69,7 +74,7 @@ public:
     // What a frame lays out: the cull rectangle (over the shown and the target camera
     // while gliding), the level of detail, and whether the overview stands in.
     QRectF cullRect() const;
-    Detail detail() const;
+    LOD detail() const;
     bool showsOverview() const;
 
     // The card under a point of the view, as the cards are drawn (heights capped below
@@ -133,8 +138,9 @@ private:
     void scheduleFrames();
 
     void paintWorld(QPainter& painter);
-    void paintEdges(QPainter& painter, const QRectF& cull, Detail detail);
-    void paintCard(QPainter& painter, const Card& card, Detail detail, bool focused, bool selected);
+    void paintEdges(QPainter& painter, const QRectF& cull, LOD detail);
+    CanvasCard& cardView(const Card& card, LOD detail);
+    void paintCard(QPainter& painter, const Card& card, LOD detail);
     void paintMarquee(QPainter& painter, const QRectF& rect) const;
     void paintDropHighlight(QPainter& painter) const;
 
@@ -184,6 +190,18 @@ private:
     Camera m_panStart;
     bool m_tapSuppressed = false;
     bool m_dropTargeted = false;
+
+    // The cards on the table with their own view state, while they are shown.
+    struct UuidHash {
+        size_t operator()(const QUuid& id) const { return qHash(id); }
+    };
+    std::unordered_map<QUuid, std::unique_ptr<CanvasCard>, UuidHash> m_cardViews;
+    QSet<QUuid> m_shownViews;
+    bool m_liveCards = false;
+    DealStyle m_dealStyle = DealStyle::Gentle;
+    bool m_deepByDefault = false;
+    QHash<QUuid, int> m_folded; // cards under each collapsed card, per scene revision
+    qint64 m_foldedRevision = -1;
 
     QList<QUuid> m_paintedCards;
     QList<EdgeData> m_paintedEdges;
