@@ -13,6 +13,7 @@
 #include "Design/SmoothRect.h"
 #include "Faces/CanvasCard.h"
 #include "Faces/CardImage.h"
+#include "Faces/CardCommand.h"
 #include "Faces/CardPaper.h"
 #include "Session/CameraMath.h"
 #include "Session/ProjectSession.h"
@@ -742,6 +743,42 @@ WorldItem* CanvasWidget::itemAt(QPointF viewPoint, int* region) const
 
 // MARK: The pointer
 
+CanvasCard* CanvasWidget::viewOf(const QUuid& id) const
+{
+    const auto found = m_cardViews.find(id);
+    return found == m_cardViews.end() ? nullptr : found->second.get();
+}
+
+QPointF CanvasWidget::cardPoint(const QUuid& id, QPointF viewPoint) const
+{
+    const Card* card = m_scene.project().cards.find(id);
+    if (!card)
+        return {};
+    const QSizeF offset = offsetOf(m_session.dragOffsets(), id);
+    return worldPoint(viewPoint) - card->frame().topLeft() - QPointF(offset.width(), offset.height());
+}
+
+void CanvasWidget::hoverAt(QPointF viewPoint)
+{
+    const std::optional<QUuid> card = showsOverview() ? std::nullopt : cardAt(viewPoint);
+    if (m_hoverCard && m_hoverCard != card)
+        if (CanvasCard* left = viewOf(*m_hoverCard))
+            left->hoverLeft();
+    m_hoverCard = card;
+    CanvasCard* view = card ? viewOf(*card) : nullptr;
+    if (!view) {
+        setCursor(card ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        setToolTip(QString());
+        return;
+    }
+    const QPointF local = cardPoint(*card, viewPoint);
+    view->hoverMoved(local);
+    const FaceControl control = view->controlAt(local);
+    setCursor(view->cursor(control));
+    setToolTip(view->helpText(control));
+    update();
+}
+
 void CanvasWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
@@ -752,15 +789,22 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event)
     m_drag = Drag::None;
     m_pressItem = nullptr;
     m_pressCard = showsOverview() ? std::nullopt : cardAt(m_pressAt);
-    if (!m_pressCard)
+    m_pressControl = FaceControl();
+    if (m_pressCard) {
+        if (CanvasCard* view = viewOf(*m_pressCard)) {
+            m_pressControl = view->controlAt(cardPoint(*m_pressCard, m_pressAt));
+            view->pressStarted(m_pressControl);
+        }
+    } else {
         m_pressItem = itemAt(m_pressAt, &m_pressRegion);
+    }
     event->accept();
 }
 
 void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton)) {
-        setCursor(!showsOverview() && cardAt(event->position()) ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        hoverAt(event->position());
         return;
     }
     const QPointF delta = event->position() - m_pressAt;
@@ -813,6 +857,9 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event)
     }
     const Drag drag = m_drag;
     m_drag = Drag::None;
+    CanvasCard* pressedView = m_pressCard ? viewOf(*m_pressCard) : nullptr;
+    if (pressedView)
+        pressedView->pressEnded();
     switch (drag) {
     case Drag::Card:
         m_session.dragEnded(*m_pressCard);
@@ -843,6 +890,10 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event)
             break;
         }
         tapTable(event->position(), event->modifiers());
+        // A control inside the card acts too; the table-wide tap has selected the card.
+        if (pressedView && m_pressControl.acts())
+            if (const std::optional<CardCommand> command = pressedView->press(m_pressControl, event->modifiers()))
+                command->apply(m_session);
         if (m_pressItem)
             m_pressItem->click(m_pressRegion);
         else if (!m_pressCard)

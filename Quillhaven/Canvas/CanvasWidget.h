@@ -10,6 +10,7 @@
 #include "Canvas/OverviewMap.h"
 #include "Canvas/WorldItem.h"
 #include "Design/ConnectionStyle.h"
+#include "Faces/FaceControl.h"
 #include "Design/DealStyle.h"
 #include "Design/DeckTheme.h"
 #include "Design/Spring.h"
@@ -151,6 +152,10 @@ private:
     void doubleClickCard(const QUuid& id);
     void clearOnEmptyTable();
     WorldItem* itemAt(QPointF viewPoint, int* region) const;
+    CanvasCard* viewOf(const QUuid& id) const;
+    // A view point in a card's own points (its top-left corner at the origin).
+    QPointF cardPoint(const QUuid& id, QPointF viewPoint) const;
+    void hoverAt(QPointF viewPoint);
     bool slotUnder(QPointF world) const;
 
     ProjectSession& m_session;
@@ -185,6 +190,8 @@ private:
     Drag m_drag = Drag::None;
     QPointF m_pressAt;
     std::optional<QUuid> m_pressCard;
+    FaceControl m_pressControl;
+    std::optional<QUuid> m_hoverCard;
     WorldItem* m_pressItem = nullptr;
     int m_pressRegion = 0;
     Camera m_panStart;
