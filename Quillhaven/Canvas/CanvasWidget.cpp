@@ -1,5 +1,6 @@
 #include "Canvas/CanvasWidget.h"
 
+#include "Canvas/CanvasAccessible.h"
 #include "Canvas/CanvasDrops.h"
 #include "Canvas/CanvasEdges.h"
 #include "Canvas/CanvasEventFilter.h"
@@ -8,12 +9,13 @@
 #include "Canvas/ConnectorPainter.h"
 #include "Canvas/DrawOrder.h"
 #include "Canvas/WorldOverlay.h"
+#include "Design/AccessibleFactory.h"
 #include "Design/Brand.h"
 #include "Design/Chrome.h"
 #include "Design/SmoothRect.h"
 #include "Faces/CanvasCard.h"
-#include "Faces/CardImage.h"
 #include "Faces/CardCommand.h"
+#include "Faces/CardImage.h"
 #include "Faces/CardPaper.h"
 #include "Session/CameraMath.h"
 #include "Session/ProjectSession.h"
@@ -75,6 +77,8 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     , m_session(session)
     , m_shown(session.camera())
 {
+    // Before anything asks for the canvas's interface (naming it does).
+    AccessibleFactory::install<CanvasWidget, CanvasAccessible>();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setAcceptDrops(true);
@@ -136,7 +140,55 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     m_filter = new CanvasEventFilter(this);
 }
 
-CanvasWidget::~CanvasWidget() = default;
+CanvasWidget::~CanvasWidget()
+{
+    m_paintedCards.clear();
+    forgetAccessibleCards();
+}
+
+// MARK: Accessibility
+
+QString CanvasWidget::accessibleLabel(const QUuid& id) const
+{
+    const Card* card = m_scene.project().cards.find(id);
+    return card ? CanvasCard::accessibilityText(FaceData(*card)) : QString();
+}
+
+QRectF CanvasWidget::screenRectOf(const QUuid& id) const
+{
+    const Card* card = m_scene.project().cards.find(id);
+    if (!card)
+        return {};
+    QRectF rect = CanvasBands::capped(card->visualFrame(themeIDWord(m_theme.id)), detail());
+    const QSizeF offset = offsetOf(m_session.dragOffsets(), id);
+    rect.translate(offset.width(), offset.height());
+    const QPointF topLeft = CameraMath::screenPoint(m_shown, m_session.viewport(), rect.topLeft());
+    return QRectF(topLeft, rect.size() * m_shown.scale);
+}
+
+QAccessibleInterface* CanvasWidget::accessibleCard(const QUuid& id) const
+{
+    auto found = m_accessibleCards.constFind(id);
+    if (found == m_accessibleCards.constEnd())
+        found = m_accessibleCards.insert(id,
+            QAccessible::registerAccessibleInterface(
+                new CanvasCardAccessible(const_cast<CanvasWidget*>(this), id)));
+    return QAccessible::accessibleInterface(*found);
+}
+
+void CanvasWidget::forgetAccessibleCards()
+{
+    // Interfaces of cards no longer on the table go; the others stay as they are.
+    const QSet<QUuid> shown(m_paintedCards.cbegin(), m_paintedCards.cend());
+    for (auto it = m_accessibleCards.begin(); it != m_accessibleCards.end();) {
+        if (shown.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        QAccessible::deleteAccessibleInterface(it.value());
+        it = m_accessibleCards.erase(it);
+    }
+}
 
 void CanvasWidget::setTheme(const DeckTheme& theme)
 {
@@ -393,6 +445,8 @@ void CanvasWidget::paintEvent(QPaintEvent*)
         if (m_images.hasStaleDraws())
             QTimer::singleShot(settleMs + 10, this, qOverload<>(&QWidget::update));
     }
+    if (!m_accessibleCards.isEmpty())
+        forgetAccessibleCards();
     if (const std::optional<QRectF>& marquee = m_session.marquee())
         paintMarquee(painter, *marquee);
     if (m_dropTargeted)
@@ -892,7 +946,8 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event)
         tapTable(event->position(), event->modifiers());
         // A control inside the card acts too; the table-wide tap has selected the card.
         if (pressedView && m_pressControl.acts())
-            if (const std::optional<CardCommand> command = pressedView->press(m_pressControl, event->modifiers()))
+            if (const std::optional<CardCommand> command
+                = pressedView->press(m_pressControl, event->modifiers()))
                 command->apply(m_session);
         if (m_pressItem)
             m_pressItem->click(m_pressRegion);

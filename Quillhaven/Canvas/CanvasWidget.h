@@ -10,13 +10,14 @@
 #include "Canvas/OverviewMap.h"
 #include "Canvas/WorldItem.h"
 #include "Design/ConnectionStyle.h"
-#include "Faces/FaceControl.h"
 #include "Design/DealStyle.h"
 #include "Design/DeckTheme.h"
 #include "Design/Spring.h"
+#include "Faces/FaceControl.h"
 #include "Model/Camera.h"
 #include "Session/Motion.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
@@ -89,6 +90,12 @@ public:
     // The connectors of the last frame in drawing order.
     const QList<EdgeData>& paintedEdges() const { return m_paintedEdges; }
     bool dropTargeted() const { return m_dropTargeted; }
+
+    // The accessibility of the cards on the table: each card's spoken label (its face's),
+    // its rectangle in view points, and its interface, made once per card shown.
+    QString accessibleLabel(const QUuid& id) const;
+    QRectF screenRectOf(const QUuid& id) const;
+    QAccessibleInterface* accessibleCard(const QUuid& id) const;
     CardImageCache& imageCache() { return m_images; }
 
     // Input the application-wide filter hands over; each returns whether it took it.
@@ -209,6 +216,9 @@ private:
     bool m_deepByDefault = false;
     QHash<QUuid, int> m_folded; // cards under each collapsed card, per scene revision
     qint64 m_foldedRevision = -1;
+
+    mutable QHash<QUuid, QAccessible::Id> m_accessibleCards;
+    void forgetAccessibleCards();
 
     QList<QUuid> m_paintedCards;
     QList<EdgeData> m_paintedEdges;
