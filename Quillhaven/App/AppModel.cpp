@@ -122,6 +122,33 @@ std::shared_ptr<const AIProvider> AppModel::makeProvider(bool deep) const
     return m_prefs->makeProvider(deep);
 }
 
+DealingSettings AppModel::dealingSettings() const
+{
+    const Preferences& prefs = *m_prefs;
+    DealingSettings settings;
+    settings.configured = prefs.isConfigured();
+    settings.webAvailable = prefs.webAvailable();
+    settings.webAlways = prefs.webSearch() == WebSearchMode::Always;
+    settings.webSwitchedOff = !prefs.agentKind() && prefs.providerKind() == ProviderConfig::Kind::OpenRouter
+        && prefs.webSearch() == WebSearchMode::Off;
+    settings.deepByDefault = prefs.deepByDefault();
+    settings.bridgeFrequency = prefs.bridgeFrequency();
+    settings.model = prefs.modelID(false);
+    settings.deepModel = prefs.modelID(true);
+    settings.defaultDealerID = prefs.defaultDealerID();
+    return settings;
+}
+
+DealerProfile AppModel::dealerProfile(const QString& id) const
+{
+    return m_dealers->profile(id);
+}
+
+void AppModel::turnOnWebSearch()
+{
+    m_prefs->setWebSearch(WebSearchMode::OnDemand);
+}
+
 void AppModel::watchNetwork()
 {
     // Without a backend nothing is known of the network, so the machine counts as online.

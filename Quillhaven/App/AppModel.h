@@ -3,6 +3,7 @@
 #include "App/AppEnvironment.h"
 #include "App/AppPrompts.h"
 #include "Session/SessionHost.h"
+#include "Session/ThreadPoolRunner.h"
 #include "Store/ProjectSummary.h"
 
 #include <QList>
@@ -89,6 +90,10 @@ public:
     bool reduceMotion() const override { return false; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override;
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override;
+    TaskRunner& taskRunner() const override { return m_runner; }
+    DealingSettings dealingSettings() const override;
+    DealerProfile dealerProfile(const QString& id) const override;
+    void turnOnWebSearch() override;
 
     // The delay before a deck opened by id reveals its focus card.
     static constexpr int revealDelayMs = 150;
@@ -127,6 +132,8 @@ private:
     QList<QPointer<ProjectSession>> m_retired;
     bool m_online = true;
     bool m_showSplash = true;
+    // The model work of dealing; declared last so it ends first, before what jobs use.
+    mutable ThreadPoolRunner m_runner;
 };
 
 } // namespace qh
