@@ -10,13 +10,13 @@ bool showsOverview(double scale)
     return !(scale >= overviewBelow);
 }
 
-Detail detail(double scale)
+LOD detail(double scale)
 {
     if (scale < summaryFrom)
-        return Detail::Title;
+        return LOD::Title;
     if (scale < fullFrom)
-        return Detail::Summary;
-    return Detail::Full;
+        return LOD::Summary;
+    return LOD::Full;
 }
 
 QRectF cull(const QRectF& visible)
@@ -30,9 +30,9 @@ QRectF cull(const QRectF& visible)
     return QRectF(left * cellSide, top * cellSide, (right - left) * cellSide, (bottom - top) * cellSide);
 }
 
-QRectF capped(QRectF frame, Detail detail)
+QRectF capped(QRectF frame, LOD detail)
 {
-    if (detail != Detail::Full)
+    if (detail != LOD::Full)
         frame.setHeight(std::min(frame.height(), cappedHeight));
     return frame;
 }

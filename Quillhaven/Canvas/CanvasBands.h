@@ -1,15 +1,10 @@
 #pragma once
 
+#include "Faces/LOD.h"
+
 #include <QRectF>
 
 namespace qh {
-
-// How much of a card the table draws at a zoom.
-enum class Detail {
-    Title,
-    Summary,
-    Full,
-};
 
 // The zoom bands of the table and the rectangle of the world it lays out. Below 0.2 the
 // overview map stands in for the cards; from there cards draw their title, from 0.4 a
@@ -29,12 +24,12 @@ inline constexpr double cullMargin = 0.3;
 // True below 0.2, and for a scale that is not a number.
 bool showsOverview(double scale);
 // Full for a scale that is not a number.
-Detail detail(double scale);
+LOD detail(double scale);
 // The visible world rectangle grown by 0.3 of its longer side and snapped outward to
 // the 600-point cells.
 QRectF cull(const QRectF& visible);
 // The rectangle with its height capped below full detail.
-QRectF capped(QRectF frame, Detail detail);
+QRectF capped(QRectF frame, LOD detail);
 
 } // namespace CanvasBands
 

@@ -30,7 +30,7 @@ QColor withAlpha(QColor color, double alpha)
 
 } // namespace
 
-CanvasEdges::CanvasEdges(const ProjectSession& session, const DeckTheme& theme, Detail detail)
+CanvasEdges::CanvasEdges(const ProjectSession& session, const DeckTheme& theme, LOD detail)
     : m_session(session)
     , m_theme(theme)
     , m_themeName(themeIDWord(theme.id))

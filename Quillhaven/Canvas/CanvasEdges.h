@@ -23,7 +23,7 @@ struct PendingSlot;
 // drag offset and capped in height below full detail.
 class CanvasEdges {
 public:
-    CanvasEdges(const ProjectSession& session, const DeckTheme& theme, Detail detail);
+    CanvasEdges(const ProjectSession& session, const DeckTheme& theme, LOD detail);
 
     // The frame a connector meets for a card.
     QRectF frame(const Card& card) const;
@@ -55,7 +55,7 @@ private:
     const ProjectSession& m_session;
     DeckTheme m_theme;
     QString m_themeName;
-    Detail m_detail;
+    LOD m_detail;
 };
 
 } // namespace qh

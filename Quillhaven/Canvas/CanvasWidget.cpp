@@ -1,15 +1,22 @@
 #include "Canvas/CanvasWidget.h"
 
+#include "Canvas/CanvasAccessible.h"
 #include "Canvas/CanvasDrops.h"
 #include "Canvas/CanvasEdges.h"
 #include "Canvas/CanvasEventFilter.h"
+#include "Canvas/CanvasItem.h"
 #include "Canvas/CardBackItem.h"
 #include "Canvas/ConnectorPainter.h"
 #include "Canvas/DrawOrder.h"
 #include "Canvas/WorldOverlay.h"
+#include "Design/AccessibleFactory.h"
 #include "Design/Brand.h"
 #include "Design/Chrome.h"
 #include "Design/SmoothRect.h"
+#include "Faces/CanvasCard.h"
+#include "Faces/CardCommand.h"
+#include "Faces/CardImage.h"
+#include "Faces/CardPaper.h"
 #include "Session/CameraMath.h"
 #include "Session/ProjectSession.h"
 
@@ -70,6 +77,8 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     , m_session(session)
     , m_shown(session.camera())
 {
+    // Before anything asks for the canvas's interface (naming it does).
+    AccessibleFactory::install<CanvasWidget, CanvasAccessible>();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setAcceptDrops(true);
@@ -114,6 +123,13 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
         update();
     });
     connect(&m_session, &ProjectSession::freshChanged, this, repaint);
+    connect(&m_session, &ProjectSession::optionHeldChanged, this, repaint);
+    connect(&m_session, &ProjectSession::busyCardsChanged, this, repaint);
+    connect(&m_session, &ProjectSession::researchingChanged, this, repaint);
+    connect(&m_session, &ProjectSession::addingDoorToChanged, this, repaint);
+    connect(&m_session, &ProjectSession::needsKeyChanged, this, repaint);
+    connect(&m_session, &ProjectSession::gatherCenterChanged, this, repaint);
+    connect(&m_session, &ProjectSession::editingRootChanged, this, repaint);
     connect(&m_session, &ProjectSession::freshLinksChanged, this, repaint);
     connect(&m_session, &ProjectSession::draftChanged, this, repaint);
     connect(&m_session, &ProjectSession::gatheringChanged, this, repaint);
@@ -124,7 +140,55 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     m_filter = new CanvasEventFilter(this);
 }
 
-CanvasWidget::~CanvasWidget() = default;
+CanvasWidget::~CanvasWidget()
+{
+    m_paintedCards.clear();
+    forgetAccessibleCards();
+}
+
+// MARK: Accessibility
+
+QString CanvasWidget::accessibleLabel(const QUuid& id) const
+{
+    const Card* card = m_scene.project().cards.find(id);
+    return card ? CanvasCard::accessibilityText(FaceData(*card)) : QString();
+}
+
+QRectF CanvasWidget::screenRectOf(const QUuid& id) const
+{
+    const Card* card = m_scene.project().cards.find(id);
+    if (!card)
+        return {};
+    QRectF rect = CanvasBands::capped(card->visualFrame(themeIDWord(m_theme.id)), detail());
+    const QSizeF offset = offsetOf(m_session.dragOffsets(), id);
+    rect.translate(offset.width(), offset.height());
+    const QPointF topLeft = CameraMath::screenPoint(m_shown, m_session.viewport(), rect.topLeft());
+    return QRectF(topLeft, rect.size() * m_shown.scale);
+}
+
+QAccessibleInterface* CanvasWidget::accessibleCard(const QUuid& id) const
+{
+    auto found = m_accessibleCards.constFind(id);
+    if (found == m_accessibleCards.constEnd())
+        found = m_accessibleCards.insert(id,
+            QAccessible::registerAccessibleInterface(
+                new CanvasCardAccessible(const_cast<CanvasWidget*>(this), id)));
+    return QAccessible::accessibleInterface(*found);
+}
+
+void CanvasWidget::forgetAccessibleCards()
+{
+    // Interfaces of cards no longer on the table go; the others stay as they are.
+    const QSet<QUuid> shown(m_paintedCards.cbegin(), m_paintedCards.cend());
+    for (auto it = m_accessibleCards.begin(); it != m_accessibleCards.end();) {
+        if (shown.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        QAccessible::deleteAccessibleInterface(it.value());
+        it = m_accessibleCards.erase(it);
+    }
+}
 
 void CanvasWidget::setTheme(const DeckTheme& theme)
 {
@@ -141,6 +205,14 @@ void CanvasWidget::setConnectionStyle(ConnectionStyle style)
     if (style == m_connection)
         return;
     m_connection = style;
+    update();
+}
+
+void CanvasWidget::setDeepByDefault(bool deep)
+{
+    if (deep == m_deepByDefault)
+        return;
+    m_deepByDefault = deep;
     update();
 }
 
@@ -180,7 +252,7 @@ QRectF CanvasWidget::cullRect() const
     return CanvasBands::cull(visible);
 }
 
-Detail CanvasWidget::detail() const
+LOD CanvasWidget::detail() const
 {
     return CanvasBands::detail(m_session.camera().scale);
 }
@@ -360,13 +432,21 @@ void CanvasWidget::paintEvent(QPaintEvent*)
         m_overview.paint(painter, frame);
     } else {
         m_images.clearStale();
+        m_liveCards = false;
+        m_shownViews.clear();
         paintWorld(painter);
+        // A card that left the table starts afresh when it comes back.
+        for (auto it = m_cardViews.begin(); it != m_cardViews.end();)
+            it = m_shownViews.contains(it->first) ? std::next(it) : m_cardViews.erase(it);
+        animating = animating || m_liveCards;
         for (const auto& item : std::as_const(m_slotItems))
             animating = animating || item->isAnimating();
         animating = animating || !m_synthesisItems.isEmpty() || m_edgesDrawingOn;
         if (m_images.hasStaleDraws())
             QTimer::singleShot(settleMs + 10, this, qOverload<>(&QWidget::update));
     }
+    if (!m_accessibleCards.isEmpty())
+        forgetAccessibleCards();
     if (const std::optional<QRectF>& marquee = m_session.marquee())
         paintMarquee(painter, *marquee);
     if (m_dropTargeted)
@@ -382,7 +462,7 @@ void CanvasWidget::paintWorld(QPainter& painter)
     const Camera& camera = m_shown;
     const QSizeF viewport(size());
     const QRectF cull = cullRect();
-    const Detail level = detail();
+    const LOD level = detail();
     const QString themeName = themeIDWord(m_theme.id);
     const QHash<QUuid, QSizeF>& offsets = m_session.dragOffsets();
     const std::optional<QSet<QUuid>>& replay = m_session.replayVisible();
@@ -461,7 +541,7 @@ void CanvasWidget::paintWorld(QPainter& painter)
         for (; next < drawn.size() && drawn[next].rank <= rank; ++next) {
             const Drawn& d = drawn[next];
             if (d.card) {
-                paintCard(painter, *d.card, level, focus == d.card->id, selection.contains(d.card->id));
+                paintCard(painter, *d.card, level);
                 m_paintedCards.append(d.card->id);
             } else {
                 itemPaint(d.item);
@@ -483,7 +563,7 @@ void CanvasWidget::paintWorld(QPainter& painter)
     painter.restore();
 }
 
-void CanvasWidget::paintEdges(QPainter& painter, const QRectF& cull, Detail level)
+void CanvasWidget::paintEdges(QPainter& painter, const QRectF& cull, LOD level)
 {
     const CanvasEdges edges(m_session, m_theme, level);
     const QSet<QUuid>& hidden = m_scene.hidden();
@@ -542,42 +622,78 @@ void CanvasWidget::paintEdges(QPainter& painter, const QRectF& cull, Detail leve
     m_edgeShownAt = std::move(shown);
 }
 
-void CanvasWidget::paintCard(QPainter& painter, const Card& card, Detail level, bool focused, bool selected)
+CanvasCard& CanvasWidget::cardView(const Card& card, LOD level)
 {
     const QString themeName = themeIDWord(m_theme.id);
-    QRectF rect = CanvasBands::capped(card.visualFrame(themeName), level);
-    const QSizeF offset = offsetOf(m_session.dragOffsets(), card.id);
-    rect.translate(offset.width(), offset.height());
-    const double deviceScale = m_shown.scale * devicePixelRatioF();
-
-    m_images.drawShadow(painter, rect,
-        CardImageCache::Shadow {
-            faded(m_theme.shadow, 0.16 * m_theme.shadowStrength), 10, QPointF(0, 3), m_theme.radius },
-        deviceScale);
-
-    // A plain sheet of the card's paper with its title, until the card faces draw it.
-    const DeckTheme paper = card.origin == CardOrigin::Root ? m_theme.rootStyle() : m_theme;
-    const QColor fill = card.origin == CardOrigin::User ? paper.cardUser : paper.card;
-    const quint64 key
-        = qHashMulti(0, card.title, int(card.origin), rect.width(), rect.height(), themeName, m_theme.isDark);
-    const bool settled = !m_gliding && m_clock.elapsed() - m_lastCameraMove > settleMs;
-    const QSizeF size = rect.size();
-    m_images.draw(painter, card.id, key, rect, deviceScale, settled, [&](QPainter& p) {
-        const QRectF local(QPointF(0, 0), size);
-        const QPainterPath shape = SmoothRect::path(local, paper.radius);
-        p.fillPath(shape, fill);
-        p.strokePath(shape, QPen(paper.cardStroke, 1));
-        QFont font = paper.title.font();
-        p.setFont(font);
-        p.setPen(paper.ink);
-        p.drawText(
-            local.adjusted(20, 18, -20, -18), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, card.title);
-    });
-
-    if (selected || focused) {
-        QPen pen(focused ? faded(m_theme.ink, 0.75) : faded(Brand::copper, 0.85), focused ? 2.2 : 1.8);
-        painter.strokePath(SmoothRect::path(rect.adjusted(-2, -2, 2, 2), m_theme.radius + 2), pen);
+    const QRectF frame = card.frame();
+    CanvasCard::Inputs inputs;
+    inputs.data = FaceData(card);
+    if (card.collapsed.value_or(false)) {
+        if (m_foldedRevision != m_scene.revision()) {
+            m_folded.clear();
+            m_foldedRevision = m_scene.revision();
+        }
+        auto folded = m_folded.find(card.id);
+        if (folded == m_folded.end())
+            folded = m_folded.insert(card.id, int(m_scene.project().descendants(card.id).size()));
+        inputs.data.foldedCount = *folded;
     }
+    inputs.center = frame.center();
+    inputs.height = CanvasBands::capped(card.visualFrame(themeName), level).height();
+    inputs.state = CanvasItem::renderState(card, m_session, level, m_deepByDefault);
+    if (const auto fresh = m_session.fresh().constFind(card.id); fresh != m_session.fresh().constEnd())
+        inputs.fresh = *fresh;
+    inputs.theme = m_theme;
+    inputs.dealStyle = m_dealStyle;
+
+    std::unique_ptr<CanvasCard>& view = m_cardViews[card.id];
+    if (!view) {
+        view = std::make_unique<CanvasCard>(std::move(inputs), m_session.clock(), [this] { update(); });
+        view->setReduceMotion(m_session.reduceMotion());
+        view->appear();
+    } else if (!view->inputs().sameAs(inputs)) {
+        view->setInputs(std::move(inputs));
+    }
+    return *view;
+}
+
+void CanvasWidget::paintCard(QPainter& painter, const Card& card, LOD level)
+{
+    CanvasCard& view = cardView(card, level);
+    m_shownViews.insert(card.id);
+    const QSizeF offset = offsetOf(m_session.dragOffsets(), card.id);
+    const QPointF topLeft = card.frame().topLeft() + QPointF(offset.width(), offset.height());
+    const QRectF rect(topLeft, QSizeF(card.width, view.height()));
+
+    painter.save();
+    if (view.needsDirectPaint()) {
+        // A card whose reveal, typing, motion or press runs is painted live.
+        m_liveCards = true;
+        painter.translate(topLeft);
+        painter.setTransform(view.motionTransform(), true);
+        painter.setOpacity(painter.opacity() * view.motionOpacity());
+        view.paint(painter);
+        painter.restore();
+        return;
+    }
+    const double radius = m_theme.radius;
+    for (const CardPaper::Shadow& shadow : view.paper().shadows())
+        m_images.drawShadow(painter, rect,
+            CardImageCache::Shadow { shadow.color, shadow.blur, shadow.offset, radius },
+            m_shown.scale * devicePixelRatioF());
+    const double dpr = devicePixelRatioF();
+    const CardImage::Key key = CardImage::keyOf(view, 0, dpr);
+    const double margin = CardImage::margin();
+    const bool settled = !m_gliding && m_clock.elapsed() - m_lastCameraMove > settleMs;
+    m_images.draw(painter, card.id, quint64(qHash(key)), rect.adjusted(-margin, -margin, margin, margin),
+        m_shown.scale, settled, [&](int bucket) { return CardImage::render(view, bucket, dpr).image(); });
+    painter.translate(topLeft);
+    for (const CanvasCard::Dot& dot : view.pendingDots()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dot.color);
+        painter.drawEllipse(dot.rect);
+    }
+    painter.restore();
 }
 
 void CanvasWidget::paintMarquee(QPainter& painter, const QRectF& rect) const
@@ -624,7 +740,7 @@ void CanvasWidget::paintDropHighlight(QPainter& painter) const
 std::optional<QUuid> CanvasWidget::cardAt(QPointF viewPoint) const
 {
     const QPointF world = worldPoint(viewPoint);
-    const Detail level = CanvasBands::detail(m_session.camera().scale);
+    const LOD level = CanvasBands::detail(m_session.camera().scale);
     const QString themeName = themeIDWord(m_theme.id);
     const QHash<QUuid, QSizeF>& offsets = m_session.dragOffsets();
     const std::optional<QSet<QUuid>>& replay = m_session.replayVisible();
@@ -681,6 +797,42 @@ WorldItem* CanvasWidget::itemAt(QPointF viewPoint, int* region) const
 
 // MARK: The pointer
 
+CanvasCard* CanvasWidget::viewOf(const QUuid& id) const
+{
+    const auto found = m_cardViews.find(id);
+    return found == m_cardViews.end() ? nullptr : found->second.get();
+}
+
+QPointF CanvasWidget::cardPoint(const QUuid& id, QPointF viewPoint) const
+{
+    const Card* card = m_scene.project().cards.find(id);
+    if (!card)
+        return {};
+    const QSizeF offset = offsetOf(m_session.dragOffsets(), id);
+    return worldPoint(viewPoint) - card->frame().topLeft() - QPointF(offset.width(), offset.height());
+}
+
+void CanvasWidget::hoverAt(QPointF viewPoint)
+{
+    const std::optional<QUuid> card = showsOverview() ? std::nullopt : cardAt(viewPoint);
+    if (m_hoverCard && m_hoverCard != card)
+        if (CanvasCard* left = viewOf(*m_hoverCard))
+            left->hoverLeft();
+    m_hoverCard = card;
+    CanvasCard* view = card ? viewOf(*card) : nullptr;
+    if (!view) {
+        setCursor(card ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        setToolTip(QString());
+        return;
+    }
+    const QPointF local = cardPoint(*card, viewPoint);
+    view->hoverMoved(local);
+    const FaceControl control = view->controlAt(local);
+    setCursor(view->cursor(control));
+    setToolTip(view->helpText(control));
+    update();
+}
+
 void CanvasWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
@@ -691,15 +843,22 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event)
     m_drag = Drag::None;
     m_pressItem = nullptr;
     m_pressCard = showsOverview() ? std::nullopt : cardAt(m_pressAt);
-    if (!m_pressCard)
+    m_pressControl = FaceControl();
+    if (m_pressCard) {
+        if (CanvasCard* view = viewOf(*m_pressCard)) {
+            m_pressControl = view->controlAt(cardPoint(*m_pressCard, m_pressAt));
+            view->pressStarted(m_pressControl);
+        }
+    } else {
         m_pressItem = itemAt(m_pressAt, &m_pressRegion);
+    }
     event->accept();
 }
 
 void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton)) {
-        setCursor(!showsOverview() && cardAt(event->position()) ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        hoverAt(event->position());
         return;
     }
     const QPointF delta = event->position() - m_pressAt;
@@ -752,6 +911,9 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event)
     }
     const Drag drag = m_drag;
     m_drag = Drag::None;
+    CanvasCard* pressedView = m_pressCard ? viewOf(*m_pressCard) : nullptr;
+    if (pressedView)
+        pressedView->pressEnded();
     switch (drag) {
     case Drag::Card:
         m_session.dragEnded(*m_pressCard);
@@ -782,6 +944,11 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event)
             break;
         }
         tapTable(event->position(), event->modifiers());
+        // A control inside the card acts too; the table-wide tap has selected the card.
+        if (pressedView && m_pressControl.acts())
+            if (const std::optional<CardCommand> command
+                = pressedView->press(m_pressControl, event->modifiers()))
+                command->apply(m_session);
         if (m_pressItem)
             m_pressItem->click(m_pressRegion);
         else if (!m_pressCard)

@@ -10,11 +10,14 @@
 #include "Canvas/OverviewMap.h"
 #include "Canvas/WorldItem.h"
 #include "Design/ConnectionStyle.h"
+#include "Design/DealStyle.h"
 #include "Design/DeckTheme.h"
 #include "Design/Spring.h"
+#include "Faces/FaceControl.h"
 #include "Model/Camera.h"
 #include "Session/Motion.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
@@ -25,11 +28,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 class QMenu;
 
 namespace qh {
 
+class CanvasCard;
 class CanvasEventFilter;
 class ProjectSession;
 class WorldOverlay;
@@ -52,6 +57,8 @@ public:
     void setTheme(const DeckTheme& theme);
     const DeckTheme& theme() const { return m_theme; }
     void setConnectionStyle(ConnectionStyle style);
+    void setDealStyle(DealStyle style) { m_dealStyle = style; }
+    void setDeepByDefault(bool deep);
     ConnectionStyle connectionStyle() const { return m_connection; }
 
     // Fills the context menu of a card; without one a card has no menu.
@@ -69,7 +76,7 @@ public:
     // What a frame lays out: the cull rectangle (over the shown and the target camera
     // while gliding), the level of detail, and whether the overview stands in.
     QRectF cullRect() const;
-    Detail detail() const;
+    LOD detail() const;
     bool showsOverview() const;
 
     // The card under a point of the view, as the cards are drawn (heights capped below
@@ -83,6 +90,12 @@ public:
     // The connectors of the last frame in drawing order.
     const QList<EdgeData>& paintedEdges() const { return m_paintedEdges; }
     bool dropTargeted() const { return m_dropTargeted; }
+
+    // The accessibility of the cards on the table: each card's spoken label (its face's),
+    // its rectangle in view points, and its interface, made once per card shown.
+    QString accessibleLabel(const QUuid& id) const;
+    QRectF screenRectOf(const QUuid& id) const;
+    QAccessibleInterface* accessibleCard(const QUuid& id) const;
     CardImageCache& imageCache() { return m_images; }
 
     // Input the application-wide filter hands over; each returns whether it took it.
@@ -133,8 +146,9 @@ private:
     void scheduleFrames();
 
     void paintWorld(QPainter& painter);
-    void paintEdges(QPainter& painter, const QRectF& cull, Detail detail);
-    void paintCard(QPainter& painter, const Card& card, Detail detail, bool focused, bool selected);
+    void paintEdges(QPainter& painter, const QRectF& cull, LOD detail);
+    CanvasCard& cardView(const Card& card, LOD detail);
+    void paintCard(QPainter& painter, const Card& card, LOD detail);
     void paintMarquee(QPainter& painter, const QRectF& rect) const;
     void paintDropHighlight(QPainter& painter) const;
 
@@ -145,6 +159,10 @@ private:
     void doubleClickCard(const QUuid& id);
     void clearOnEmptyTable();
     WorldItem* itemAt(QPointF viewPoint, int* region) const;
+    CanvasCard* viewOf(const QUuid& id) const;
+    // A view point in a card's own points (its top-left corner at the origin).
+    QPointF cardPoint(const QUuid& id, QPointF viewPoint) const;
+    void hoverAt(QPointF viewPoint);
     bool slotUnder(QPointF world) const;
 
     ProjectSession& m_session;
@@ -179,11 +197,28 @@ private:
     Drag m_drag = Drag::None;
     QPointF m_pressAt;
     std::optional<QUuid> m_pressCard;
+    FaceControl m_pressControl;
+    std::optional<QUuid> m_hoverCard;
     WorldItem* m_pressItem = nullptr;
     int m_pressRegion = 0;
     Camera m_panStart;
     bool m_tapSuppressed = false;
     bool m_dropTargeted = false;
+
+    // The cards on the table with their own view state, while they are shown.
+    struct UuidHash {
+        size_t operator()(const QUuid& id) const { return qHash(id); }
+    };
+    std::unordered_map<QUuid, std::unique_ptr<CanvasCard>, UuidHash> m_cardViews;
+    QSet<QUuid> m_shownViews;
+    bool m_liveCards = false;
+    DealStyle m_dealStyle = DealStyle::Gentle;
+    bool m_deepByDefault = false;
+    QHash<QUuid, int> m_folded; // cards under each collapsed card, per scene revision
+    qint64 m_foldedRevision = -1;
+
+    mutable QHash<QUuid, QAccessible::Id> m_accessibleCards;
+    void forgetAccessibleCards();
 
     QList<QUuid> m_paintedCards;
     QList<EdgeData> m_paintedEdges;

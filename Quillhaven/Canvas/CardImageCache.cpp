@@ -15,9 +15,9 @@ CardImageCache::CardImageCache(qint64 budget)
 {
 }
 
-int CardImageCache::bucketOf(double deviceScale)
+int CardImageCache::bucketOf(double scale)
 {
-    return int(std::lround(2 * std::log2(std::max(deviceScale, 1e-3))));
+    return int(std::ceil(2 * std::log2(std::max(scale, 1e-3)) - 1e-9));
 }
 
 double CardImageCache::bucketScale(int bucket)
@@ -69,10 +69,10 @@ void CardImageCache::clear()
     m_patches.clear();
 }
 
-void CardImageCache::draw(QPainter& painter, const QUuid& id, quint64 key, const QRectF& rect,
-    double deviceScale, bool settled, const Render& render)
+void CardImageCache::draw(QPainter& painter, const QUuid& id, quint64 key, const QRectF& target, double scale,
+    bool settled, const Render& render)
 {
-    const int bucket = bucketOf(deviceScale);
+    const int bucket = bucketOf(scale);
     const QImage* image = find(Key { id, key, bucket });
     if (!image && !settled) {
         for (int step = 1; step <= 6 && !image; ++step) {
@@ -83,21 +83,9 @@ void CardImageCache::draw(QPainter& painter, const QUuid& id, quint64 key, const
         if (image)
             m_stale = true;
     }
-    if (!image) {
-        const double scale = bucketScale(bucket);
-        QImage painted(
-            (rect.size() * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        painted.fill(Qt::transparent);
-        {
-            QPainter cardPainter(&painted);
-            cardPainter.setRenderHint(QPainter::Antialiasing);
-            cardPainter.setRenderHint(QPainter::TextAntialiasing);
-            cardPainter.scale(scale, scale);
-            render(cardPainter);
-        }
-        image = &insert(Key { id, key, bucket }, std::move(painted));
-    }
-    painter.drawImage(rect, *image);
+    if (!image)
+        image = &insert(Key { id, key, bucket }, render(bucket));
+    painter.drawImage(target, *image);
 }
 
 void CardImageCache::drawShadow(

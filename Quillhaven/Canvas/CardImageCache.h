@@ -28,18 +28,19 @@ public:
 
     explicit CardImageCache(qint64 budget = defaultBudget);
 
-    // Paints the card's content in its own points (0, 0, width, height).
-    using Render = std::function<void(QPainter&)>;
+    // Makes the card's image for a bucket; it covers the target rectangle.
+    using Render = std::function<QImage(int bucket)>;
 
-    // The bucket of a device scale (device pixels per world point) and its scale.
-    static int bucketOf(double deviceScale);
+    // The bucket of a scale, the smallest step of √2 at or above it, and its scale.
+    static int bucketOf(double scale);
     static double bucketScale(int bucket);
 
-    // Draws the card whose content is named by (id, key) into rect (world points) with
-    // the painter in world points at `deviceScale` device pixels per world point. When
-    // `settled` is false and the exact bucket is missing, a neighbour is drawn scaled
-    // instead if there is one; otherwise the card is painted now.
-    void draw(QPainter& painter, const QUuid& id, quint64 key, const QRectF& rect, double deviceScale,
+    // Draws the card whose content is named by (id, key) into target (world points)
+    // with the painter in world points at `scale` view points per world point (the
+    // device pixel ratio belongs in the key). When `settled` is false and the exact
+    // bucket is missing, a neighbour is drawn scaled instead if there is one; otherwise
+    // the image is made now.
+    void draw(QPainter& painter, const QUuid& id, quint64 key, const QRectF& target, double scale,
         bool settled, const Render& render);
 
     // Whether the last draw() calls needed a repaint at the exact bucket that was put

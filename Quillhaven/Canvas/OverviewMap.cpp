@@ -166,9 +166,10 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
     // 2 to 5 under one opacity.
     painter.setOpacity(outer * (1 - 0.55 * t));
 
-    // 3. Tree edges, one path per colour.
+    // 3. Tree edges, one batch of short lines per colour: at this size a curve drawn
+    // as a few straight pieces looks the same and costs a fraction of a stroked path.
     {
-        QHash<QRgb, QPainterPath> paths;
+        QHash<QRgb, QList<QLineF>> lines;
         QHash<QRgb, QColor> colours;
         auto addEdge = [&](const Card& child, const Card& parent) {
             if (!parent.frame().united(child.frame()).intersects(area))
@@ -176,10 +177,16 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
             const CubicCurve curve = ConnectorGeometry::curve(
                 parent.visualFrame(themeName), child.visualFrame(themeName), std::nullopt, std::nullopt, 0.5);
             const QColor colour = faded(theme.branch(int(child.branch)), 0.55);
-            QPainterPath& path = paths[colour.rgba()];
+            QList<QLineF>& batch = lines[colour.rgba()];
             colours.insert(colour.rgba(), colour);
-            path.moveTo(map.point(curve.p0));
-            path.cubicTo(map.point(curve.c1), map.point(curve.c2), map.point(curve.p3));
+            const double length = QLineF(curve.p0, curve.p3).length() * s;
+            const int pieces = std::clamp(int(length / 6), 2, 24);
+            QPointF last = map.point(curve.p0);
+            for (int i = 1; i <= pieces; ++i) {
+                const QPointF next = map.point(curve.point(double(i) / pieces));
+                batch.append(QLineF(last, next));
+                last = next;
+            }
         };
         // An edge shows while either end is near: the index holds each tree edge under
         // the union of its two cards' frames, keyed by the child.
@@ -200,9 +207,11 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
         }
         QPen pen;
         pen.setWidthF(1);
-        for (auto it = paths.constBegin(); it != paths.constEnd(); ++it) {
+        pen.setCapStyle(Qt::FlatCap);
+        for (auto it = lines.constBegin(); it != lines.constEnd(); ++it) {
             pen.setColor(colours.value(it.key()));
-            painter.strokePath(it.value(), pen);
+            painter.setPen(pen);
+            painter.drawLines(it.value());
         }
     }
 
@@ -230,15 +239,20 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
         const double radius = std::max(theme.radius * s, 1.5);
         const double inset = std::max(s * 14, 4.0);
         const DeckTheme rootTheme = theme.rootStyle();
+        // Cards whose corners are under a couple of pixels are drawn as rectangles in
+        // batches; larger ones as rounded shapes.
+        const bool tiny = radius < 2.5;
         QPainterPath plain, mine, rootShape, folds;
+        QList<QRectF> plainRects, mineRects, rootRects;
         QHash<int, QList<QRectF>> bands;
         for (const Card* card : std::as_const(cards)) {
             const QRectF r = map.rect(card->visualFrame(themeName));
-            QPainterPath& shape = card->origin == CardOrigin::Root ? rootShape
-                : card->isUserAuthored()                           ? mine
-                                                                   : plain;
-            addRounded(shape, r, radius);
-            if (card->origin != CardOrigin::Root)
+            const bool isRoot = card->origin == CardOrigin::Root;
+            if (tiny)
+                (isRoot ? rootRects : card->isUserAuthored() ? mineRects : plainRects).append(r);
+            else
+                addRounded(isRoot ? rootShape : card->isUserAuthored() ? mine : plain, r, radius);
+            if (!isRoot)
                 bands[int(card->branch)].append(QRectF(r.topLeft(), QSizeF(r.width(), band)));
             if (card->kept) {
                 folds.moveTo(r.right() - fold, r.top());
@@ -247,20 +261,38 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
                 folds.closeSubpath();
             }
         }
-        painter.fillPath(plain, theme.card);
-        painter.fillPath(mine, theme.cardUser);
-        painter.fillPath(rootShape, rootTheme.card);
         QPen stroke(theme.cardStroke, 0.7);
         stroke.setJoinStyle(Qt::MiterJoin);
-        painter.strokePath(plain, stroke);
-        painter.strokePath(mine, stroke);
-        stroke.setColor(faded(theme.ink, 0.4));
-        painter.strokePath(rootShape, stroke);
+        QPen rootStroke(faded(theme.ink, 0.4), 0.7);
+        rootStroke.setJoinStyle(Qt::MiterJoin);
+        // Rectangles of a few pixels lose nothing to hard edges, and draw many times
+        // faster without coverage sampling.
+        painter.setRenderHint(QPainter::Antialiasing, !tiny);
+        if (tiny) {
+            auto rects = [&](const QList<QRectF>& list, const QColor& fill, const QPen& pen) {
+                if (list.isEmpty())
+                    return;
+                painter.setPen(pen);
+                painter.setBrush(fill);
+                painter.drawRects(list.constData(), int(list.size()));
+            };
+            rects(plainRects, theme.card, stroke);
+            rects(mineRects, theme.cardUser, stroke);
+            rects(rootRects, rootTheme.card, rootStroke);
+        } else {
+            painter.fillPath(plain, theme.card);
+            painter.fillPath(mine, theme.cardUser);
+            painter.fillPath(rootShape, rootTheme.card);
+            painter.strokePath(plain, stroke);
+            painter.strokePath(mine, stroke);
+            painter.strokePath(rootShape, rootStroke);
+        }
         painter.setPen(Qt::NoPen);
         for (auto it = bands.constBegin(); it != bands.constEnd(); ++it) {
             painter.setBrush(theme.branch(it.key()));
             painter.drawRects(it.value().constData(), int(it.value().size()));
         }
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(folds, theme.canvas);
         if (titles) {
             painter.setFont(displayFont(std::clamp(s * 34, 8.0, 13.0)));

@@ -12,19 +12,19 @@ TEST(CanvasBandsTests, ScalesFallIntoTheirBands)
     struct Case {
         double scale;
         bool overview;
-        Detail detail;
+        LOD detail;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Case& c : { Case { 0.19999, true, Detail::Title }, Case { 0.2, false, Detail::Title },
-             Case { 0.39, false, Detail::Title }, Case { 0.4, false, Detail::Summary },
-             Case { 0.69, false, Detail::Summary }, Case { 0.7, false, Detail::Full },
-             Case { 2.5, false, Detail::Full } }) {
+    for (const Case& c : { Case { 0.19999, true, LOD::Title }, Case { 0.2, false, LOD::Title },
+             Case { 0.39, false, LOD::Title }, Case { 0.4, false, LOD::Summary },
+             Case { 0.69, false, LOD::Summary }, Case { 0.7, false, LOD::Full },
+             Case { 2.5, false, LOD::Full } }) {
         SCOPED_TRACE(c.scale);
         EXPECT_EQ(CanvasBands::showsOverview(c.scale), c.overview);
         EXPECT_EQ(CanvasBands::detail(c.scale), c.detail);
     }
     EXPECT_TRUE(CanvasBands::showsOverview(nan));
-    EXPECT_EQ(CanvasBands::detail(nan), Detail::Full);
+    EXPECT_EQ(CanvasBands::detail(nan), LOD::Full);
 }
 
 TEST(CanvasBandsTests, CullGrowsAndSnapsToCells)
@@ -38,10 +38,10 @@ TEST(CanvasBandsTests, CullGrowsAndSnapsToCells)
 TEST(CanvasBandsTests, HeightIsCappedBelowFullDetail)
 {
     const QRectF tall(10, 20, 300, 600);
-    EXPECT_EQ(CanvasBands::capped(tall, Detail::Title), QRectF(10, 20, 300, 320));
-    EXPECT_EQ(CanvasBands::capped(tall, Detail::Summary), QRectF(10, 20, 300, 320));
-    EXPECT_EQ(CanvasBands::capped(tall, Detail::Full), tall);
-    EXPECT_EQ(CanvasBands::capped(QRectF(0, 0, 300, 200), Detail::Title), QRectF(0, 0, 300, 200));
+    EXPECT_EQ(CanvasBands::capped(tall, LOD::Title), QRectF(10, 20, 300, 320));
+    EXPECT_EQ(CanvasBands::capped(tall, LOD::Summary), QRectF(10, 20, 300, 320));
+    EXPECT_EQ(CanvasBands::capped(tall, LOD::Full), tall);
+    EXPECT_EQ(CanvasBands::capped(QRectF(0, 0, 300, 200), LOD::Title), QRectF(0, 0, 300, 200));
 }
 
 TEST(CanvasBandsTests, DrawOrderRanks)

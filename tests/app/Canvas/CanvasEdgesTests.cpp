@@ -34,7 +34,7 @@ protected:
         open(session_test::measured(deck.project));
     }
 
-    QList<EdgeData> all(Detail detail = Detail::Full, QRectF visible = everywhere)
+    QList<EdgeData> all(LOD detail = LOD::Full, QRectF visible = everywhere)
     {
         return CanvasEdges(*session, DeckTheme::paperLight(), detail)
             .all(visible, session->project().hiddenByCollapse(), session->replayVisible());
@@ -75,8 +75,8 @@ TEST_F(CanvasEdgesTest, TreeEdgesLeaveAtTheirDoorAndTakeTheirColour)
 
 TEST_F(CanvasEdgesTest, CollapseReplayAndCullingLeaveEdgesOut)
 {
-    EXPECT_TRUE(find(all(Detail::Full, QRectF(2900, 2900, 100, 100)), cardId(4)));
-    EXPECT_FALSE(find(all(Detail::Full, QRectF(-5000, -5000, 100, 100)), cardId(4)));
+    EXPECT_TRUE(find(all(LOD::Full, QRectF(2900, 2900, 100, 100)), cardId(4)));
+    EXPECT_FALSE(find(all(LOD::Full, QRectF(-5000, -5000, 100, 100)), cardId(4)));
     session->setReplayVisible(QSet<QUuid> { cardId(0), cardId(1) });
     QList<EdgeData> edges = all();
     EXPECT_TRUE(find(edges, cardId(1)));
@@ -114,7 +114,7 @@ TEST_F(CanvasEdgesTest, SlotEdgesShowOnceTheirHandShows)
     session->setPending({ slot(0, PendingSlot::Deal { 0 }, false), slot(1, PendingSlot::Deal { 1 }, false),
         slot(2, PendingSlot::Deal { 2 }, true),
         slot(3, PendingSlot::Door { cardId(0), doorId(0, 1) }, false) });
-    const QList<EdgeData> edges = all(Detail::Full, QRectF(0, 0, 1, 1)); // slot edges are not culled
+    const QList<EdgeData> edges = all(LOD::Full, QRectF(0, 0, 1, 1)); // slot edges are not culled
     ASSERT_TRUE(find(edges, slot(0, {}, false).id));
     EXPECT_EQ(find(edges, slot(0, {}, false).id)->kind, EdgeData::Kind::Pending);
     EXPECT_FALSE(find(edges, slot(1, {}, false).id));
@@ -127,7 +127,7 @@ TEST_F(CanvasEdgesTest, GatheringMakesALineOrARing)
 {
     auto ringCount = [&] {
         int count = 0;
-        for (const EdgeData& edge : all(Detail::Full, QRectF(0, 0, 1, 1)))
+        for (const EdgeData& edge : all(LOD::Full, QRectF(0, 0, 1, 1)))
             count += edge.kind == EdgeData::Kind::Synthesis && edge.id != synthesisLink;
         return count;
     };
@@ -165,9 +165,9 @@ TEST_F(CanvasEdgesTest, LinksDimAndShowByFocusFamilyAndFreshness)
 TEST_F(CanvasEdgesTest, FramesAreCappedAndFollowDrags)
 {
     // Below full detail the tall card 1 meets its connectors at most 320 high.
-    const CanvasEdges title(*session, DeckTheme::paperLight(), Detail::Title);
+    const CanvasEdges title(*session, DeckTheme::paperLight(), LOD::Title);
     EXPECT_EQ(title.frame(*session->project().cards.find(cardId(1))).height(), 320);
-    const CanvasEdges full(*session, DeckTheme::paperLight(), Detail::Full);
+    const CanvasEdges full(*session, DeckTheme::paperLight(), LOD::Full);
     EXPECT_EQ(full.frame(*session->project().cards.find(cardId(1))).height(), 600);
     // A live drag moves the frame.
     session->setDragOffsets({ { cardId(1), QSizeF(50, -20) } });

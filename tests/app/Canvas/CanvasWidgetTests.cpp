@@ -84,11 +84,11 @@ TEST_F(CanvasWidgetTest, CullsAndChoosesTheBands)
     EXPECT_EQ(canvas->cullRect(), CanvasBands::cull(QRectF(-100, 0, 1000, 800)));
     canvas->grab();
     EXPECT_EQ(canvas->paintedCards(), (QList<QUuid> { cardId(0), cardId(1), cardId(2), cardId(3) }));
-    EXPECT_EQ(canvas->detail(), Detail::Full);
+    EXPECT_EQ(canvas->detail(), LOD::Full);
 
     session->setCamera(Camera { 400, 400, 0.2 });
     EXPECT_FALSE(canvas->showsOverview());
-    EXPECT_EQ(canvas->detail(), Detail::Title);
+    EXPECT_EQ(canvas->detail(), LOD::Title);
     session->setCamera(Camera { 400, 400, 0.19999 });
     EXPECT_TRUE(canvas->showsOverview());
     canvas->grab();

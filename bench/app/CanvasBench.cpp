@@ -1,0 +1,166 @@
+#include "BigDeck.h"
+#include "Canvas/CanvasBands.h"
+#include "Canvas/CanvasWidget.h"
+#include "Session/CameraMath.h"
+#include "Session/ManualClock.h"
+#include "Session/ProjectSession.h"
+#include "Session/SessionHost.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace qh {
+namespace {
+
+class CanvasBenchHost final : public SessionHost {
+public:
+    ProjectStore* store() const override { return nullptr; }
+    void setSummaries(QList<ProjectSummary>) override { }
+    QList<RunningBuild> runningBuilds() const override { return {}; }
+    void stopBuild(const QUuid&) override { }
+    bool reduceMotion() const override { return true; }
+    std::shared_ptr<const AIProvider> makeProvider(bool) const override { return nullptr; }
+};
+
+// The big deck as a settled deck holds it: measured and placed by hand, so opening
+// neither measures nor tidies, each card hanging from the card above it (the first
+// row from its left neighbour), so connectors are as short as a tidied deck's.
+Project settledDeck(int count)
+{
+    Project deck = bench::bigDeck(count);
+    QList<QUuid> bySerial(count);
+    for (const Card& card : deck.cards)
+        bySerial[card.serial] = card.id;
+    for (const QUuid& id : deck.cards.keys())
+        deck.cards.update(id, [&](Card& card) {
+            if (card.serial >= 100)
+                card.parentID = bySerial[card.serial - 100];
+            else if (card.serial > 0)
+                card.parentID = bySerial[card.serial - 1];
+            card.userPositioned = true;
+            card.metrics = Card::currentMetrics;
+            card.themeHeights = QMap<QString, double> { { QStringLiteral("paper"), card.height } };
+        });
+    return deck;
+}
+
+const QSize fullHd(1920, 1080);
+const Camera middle { 16000, 13000, 1 };
+
+// A session and the table over it, painting into an image of the view's size.
+struct Table {
+    explicit Table(Project deck, Camera camera = middle)
+        : session(std::move(deck), host, clock)
+    {
+        session.setViewport(QSizeF(fullHd));
+        session.setCamera(camera);
+        canvas = std::make_unique<CanvasWidget>(session);
+        canvas->resize(fullHd);
+        image = QImage(fullHd, QImage::Format_RGB32);
+    }
+    void frame() { canvas->render(&image); }
+
+    CanvasBenchHost host;
+    ManualClock clock;
+    ProjectSession session;
+    std::unique_ptr<CanvasWidget> canvas;
+    QImage image;
+};
+
+double secondsPerFrame(Table& table, int frames)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < frames; ++i)
+        table.frame();
+    return timer.nsecsElapsed() / 1e9 / frames;
+}
+
+// A 1920 × 1080 frame at scale 1 of a 10,000-card deck, warm cache, over the same frame
+// of a deck holding only the cards laid out in it (the floor, measured in the same run):
+// the rest of the deck costs nothing per frame. ratio <= 1.5.
+void BM_CanvasFrameBigDeck(benchmark::State& state)
+{
+    Table big(settledDeck(10000));
+    const QRectF cull = CanvasBands::cull(CameraMath::visibleWorldRect(middle, QSizeF(fullHd)));
+    Project only = big.session.project();
+    for (const QUuid& id : only.cards.keys())
+        if (!only.cards.find(id)->frame().intersects(cull))
+            only.cards.remove(id);
+    Table small(only);
+    big.frame();
+    small.frame(); // warm
+    for (auto _ : state)
+        big.frame();
+    const double floor = secondsPerFrame(small, 20);
+    const double measured = secondsPerFrame(big, 20);
+    state.counters["cards_in_view"] = double(only.cards.size());
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["ratio"] = measured / floor;
+}
+BENCHMARK(BM_CanvasFrameBigDeck)->Unit(benchmark::kMillisecond);
+
+// The same frame with the card images painted afresh (a cold cache), for the record.
+void BM_CanvasFrameCold(benchmark::State& state)
+{
+    Table big(settledDeck(10000));
+    for (auto _ : state) {
+        big.canvas->imageCache().clear();
+        big.frame();
+    }
+}
+BENCHMARK(BM_CanvasFrameCold)->Unit(benchmark::kMillisecond);
+
+// The overview of 10,000 cards at 0.06 (all of it) and 0.18 (titles shown), against the
+// 16.7 ms of a frame at 60 Hz.
+void BM_CanvasOverview(benchmark::State& state)
+{
+    const double scale = double(state.range(0)) / 100;
+    Table big(settledDeck(10000), Camera { 16000, 13000, scale });
+    big.frame();
+    for (auto _ : state)
+        big.frame();
+    state.counters["frame_budget_ms"] = 16.7;
+}
+BENCHMARK(BM_CanvasOverview)->Arg(6)->Arg(18)->Unit(benchmark::kMillisecond);
+
+// A warm frame at 0.25, the title band with the most cards in view.
+void BM_CanvasFrameTitles(benchmark::State& state)
+{
+    Table big(settledDeck(10000), Camera { 16000, 13000, 0.25 });
+    big.frame();
+    for (auto _ : state)
+        big.frame();
+}
+BENCHMARK(BM_CanvasFrameTitles)->Unit(benchmark::kMillisecond);
+
+// One step of dragging 50 selected cards: the session's offsets and the frame that
+// follows.
+void BM_CanvasDragStep(benchmark::State& state)
+{
+    Table big(settledDeck(10000));
+    const QRectF visible = CameraMath::visibleWorldRect(middle, QSizeF(fullHd));
+    QSet<QUuid> chosen;
+    for (const Card& card : big.session.project().cards) {
+        if (chosen.size() < 50 && card.frame().intersects(visible))
+            chosen.insert(card.id);
+    }
+    big.session.setSelection(chosen);
+    const QUuid grabbed = *chosen.cbegin();
+    big.frame();
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        big.session.dragChanged(grabbed, QSizeF(step % 40, step % 30), false);
+        big.frame();
+    }
+    big.session.dragEnded(grabbed);
+}
+BENCHMARK(BM_CanvasDragStep)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace qh
