@@ -1,7 +1,8 @@
 #include "Shell/SessionView.h"
 
+#include "App/Preferences.h"
+#include "Canvas/CanvasWidget.h"
 #include "Session/ProjectSession.h"
-#include "Shell/CanvasStandIn.h"
 #include "Shell/ReadinessWatch.h"
 
 #include <algorithm>
@@ -13,7 +14,15 @@ SessionView::SessionView(ProjectSession& session, Preferences& prefs, const Deck
     , m_session(&session)
     , m_theme(theme)
 {
-    setLayer(Layer::Canvas, new CanvasStandIn(session, theme));
+    auto* canvas = new CanvasWidget(session);
+    canvas->setTheme(theme);
+    const auto followConnections = [canvas, &prefs] {
+        canvas->setConnectionStyle(
+            connectionStyleFromWord(prefs.connectionStyle()).value_or(ConnectionStyle::Ink));
+    };
+    followConnections();
+    connect(&prefs, &Preferences::connectionStyleChanged, canvas, followConnections);
+    setLayer(Layer::Canvas, canvas);
 
     auto* readiness = new ReadinessWatch(prefs, this);
     connect(readiness, &ReadinessWatch::becameReady, this, &SessionView::modelBecameReady);
@@ -43,7 +52,7 @@ const QList<SessionView::Layer>& SessionView::stackingOrder()
 void SessionView::setTheme(const DeckTheme& theme)
 {
     m_theme = theme;
-    if (auto* canvas = qobject_cast<CanvasStandIn*>(layer(Layer::Canvas)))
+    if (auto* canvas = qobject_cast<CanvasWidget*>(layer(Layer::Canvas)))
         canvas->setTheme(theme);
 }
 

@@ -21,20 +21,22 @@ using namespace qh::e2e;
 
 namespace {
 
-const QColor canvasColour = DeckTheme::make(ThemeID::Paper, false).canvas;
-const QColor paperColour = DeckTheme::make(ThemeID::Paper, false).card;
+const DeckTheme theme = DeckTheme::make(ThemeID::Paper, false);
 
 bool near(const QColor& a, const QColor& b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
 }
 
-// The table's rectangle on the screen: the window below its menu bar.
+// The table's rectangle on the screen: the window below its menu bar, whose end shows at
+// the window's right edge.
 std::optional<QRect> tableOnScreen(const QImage& screen, const QRect& window)
 {
-    for (int y = window.top(); y < window.bottom(); ++y) {
-        if (near(screen.pixelColor(window.left() + 3, y), canvasColour))
-            return QRect(window.left(), y, window.width(), window.bottom() - y + 1);
+    const int x = window.right() - 3;
+    const QColor bar = screen.pixelColor(x, window.top());
+    for (int y = window.top(); y < window.top() + 80; ++y) {
+        if (!near(screen.pixelColor(x, y), bar) && !near(screen.pixelColor(x, y + 1), bar))
+            return QRect(window.left(), y + 1, window.width(), window.bottom() - y);
     }
     return std::nullopt;
 }
@@ -49,7 +51,8 @@ bool paperWhereTheCameraPutsIt(const QImage& screen, const QRect& window, const 
         const QPointF centre
             = CameraMath::screenPoint(deck.camera, QSizeF(table->size()), card.frame().center());
         const QPoint onScreen = table->topLeft() + centre.toPoint();
-        if (!table->contains(onScreen) || !near(screen.pixelColor(onScreen), paperColour))
+        const QColor paper = card.origin == CardOrigin::Root ? theme.rootStyle().card : theme.card;
+        if (!table->contains(onScreen) || !near(screen.pixelColor(onScreen), paper))
             return false;
     }
     return true;
