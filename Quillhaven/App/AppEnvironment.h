@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace qh {
 
 class AppPrompts;
+class HeightMeasurer;
 class Keychain;
 class SessionClock;
 
@@ -19,6 +22,9 @@ struct AppEnvironment {
     Keychain& keychain;
     AppPrompts& prompts;
     SessionClock& clock;
+    // Measures card faces for the open decks; none keeps the session's stand-in. The
+    // shell hands in the card faces' measurer.
+    std::shared_ptr<HeightMeasurer> measurer = nullptr;
 
     // The library file: a fresh temporary file in brand-export mode, else the path in
     // QUILLHAVEN_LIBRARY, else the default library. Computed afresh on each call.

@@ -6,6 +6,7 @@
 #include "App/SettingsStore.h"
 #include "Export/Exporter.h"
 #include "Model/Project.h"
+#include "Providers/ChatCompletionsProvider.h"
 #include "Session/ProjectSession.h"
 #include "Store/Exchange.h"
 #include "Store/LibraryBackups.h"
@@ -75,6 +76,11 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
 
 AppModel::~AppModel()
 {
+    // A check still on its way is cancelled and waited for; what it posts back is dropped
+    // with this object.
+    for (const CancellationToken& token : std::as_const(m_keyChecks))
+        token.cancel();
+    m_keyCheckPool.waitForDone();
     // Sessions retired but not yet deleted still point at this model and its library.
     for (const QPointer<ProjectSession>& retired : std::as_const(m_retired))
         delete retired.data();
@@ -112,9 +118,41 @@ void AppModel::refreshSummaries()
     setSummaries(m_store ? m_store->summaries() : QList<ProjectSummary> {});
 }
 
+std::shared_ptr<HeightMeasurer> AppModel::heightMeasurer() const
+{
+    return m_env.measurer ? m_env.measurer : SessionHost::heightMeasurer();
+}
+
 std::shared_ptr<const AIProvider> AppModel::makeProvider(bool deep) const
 {
     return m_prefs->makeProvider(deep);
+}
+
+DealingSettings AppModel::dealingSettings() const
+{
+    const Preferences& prefs = *m_prefs;
+    DealingSettings settings;
+    settings.configured = prefs.isConfigured();
+    settings.webAvailable = prefs.webAvailable();
+    settings.webAlways = prefs.webSearch() == WebSearchMode::Always;
+    settings.webSwitchedOff = !prefs.agentKind() && prefs.providerKind() == ProviderConfig::Kind::OpenRouter
+        && prefs.webSearch() == WebSearchMode::Off;
+    settings.deepByDefault = prefs.deepByDefault();
+    settings.bridgeFrequency = prefs.bridgeFrequency();
+    settings.model = prefs.modelID(false);
+    settings.deepModel = prefs.modelID(true);
+    settings.defaultDealerID = prefs.defaultDealerID();
+    return settings;
+}
+
+DealerProfile AppModel::dealerProfile(const QString& id) const
+{
+    return m_dealers->profile(id);
+}
+
+void AppModel::turnOnWebSearch()
+{
+    m_prefs->setWebSearch(WebSearchMode::OnDemand);
 }
 
 void AppModel::watchNetwork()
@@ -128,6 +166,59 @@ void AppModel::watchNetwork()
     };
     connect(info, &QNetworkInformation::reachabilityChanged, this, apply, Qt::QueuedConnection);
     apply(info->reachability());
+}
+
+// ---- Connecting a model
+
+bool AppModel::checkOpenRouterKey(const QString& key, QPointer<ProjectSession> session, QObject* receiver,
+    std::function<void(const KeyCheckOutcome&)> done)
+{
+    const QString trimmed = key.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    const ProviderConfig config(
+        ProviderConfig::Kind::OpenRouter, m_keyCheckEndpoint.base, trimmed, m_prefs->model());
+    const HttpLimits limits = m_keyCheckEndpoint.limits;
+    const quint64 check = m_nextKeyCheck++;
+    const CancellationToken token;
+    m_keyChecks.insert(check, token);
+    QPointer<QObject> watcher(receiver);
+    m_keyCheckPool.start([this, check, config, limits, token, trimmed, session, watcher, done] {
+        Expected<void, AIError> pinged = ChatCompletionsProvider(config, limits).ping(token);
+        // The destructor waits for this thread before this object goes, so the call can
+        // be queued to it; a call still queued then is dropped with it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, check, trimmed, pinged, session, watcher, done] {
+                finishKeyCheck(check, trimmed, pinged, session, watcher, done);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void AppModel::finishKeyCheck(quint64 check, const QString& key, Expected<void, AIError> pinged,
+    const QPointer<ProjectSession>& session, const QPointer<QObject>& receiver,
+    const std::function<void(const KeyCheckOutcome&)>& done)
+{
+    m_keyChecks.remove(check);
+    KeyCheckOutcome outcome;
+    if (!pinged) {
+        AIError error = pinged.error();
+        // A service that echoes what it was sent must not show the key.
+        if (error.kind() == AIError::Kind::Server && error.payload().contains(key))
+            error = AIError::server(QString(error.payload()).replace(key, QStringLiteral("…")));
+        outcome.refusal = error;
+    } else if (auto stored = m_prefs->setOpenRouterKey(key); !stored) {
+        outcome.storeFailure = stored.error();
+    } else {
+        m_prefs->setProviderKind(ProviderConfig::Kind::OpenRouter);
+        m_prefs->setAgentKind(std::nullopt);
+    }
+    if (receiver && done)
+        done(outcome);
+    if (outcome.succeeded() && session)
+        session->modelBecameReady();
 }
 
 // ---- Library

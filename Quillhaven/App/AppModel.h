@@ -2,15 +2,23 @@
 
 #include "App/AppEnvironment.h"
 #include "App/AppPrompts.h"
+#include "App/KeyCheckOutcome.h"
+#include "Providers/HttpExchange.h"
+#include "Providers/ProviderConfig.h"
 #include "Session/SessionHost.h"
+#include "Session/ThreadPoolRunner.h"
 #include "Store/ProjectSummary.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
+#include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -80,6 +88,26 @@ public:
     void importDeck(const QString& path);
     void presentImport();
 
+    // ---- Connecting a model
+
+    // Where key checks are sent and how long they may take; tests point them at a
+    // server of their own.
+    struct KeyCheckEndpoint {
+        QUrl base = ProviderConfig::openRouterBase();
+        HttpLimits limits;
+    };
+    void setKeyCheckEndpoint(KeyCheckEndpoint endpoint) { m_keyCheckEndpoint = std::move(endpoint); }
+
+    // Checks an OpenRouter key, trimmed, with one tiny request (the person's ordinary
+    // model) on a worker thread; a blank key does nothing and gives false. Back on this
+    // thread the outcome is applied whether or not anyone still waits for it: the accepted
+    // key is stored first, and only when the key store took it does OpenRouter become the
+    // provider and the agent program choice clear. Then `done` runs while `receiver`
+    // lives, and then, after a success, `session` (while it lives) hears that a model is
+    // ready. The key never appears in an outcome's sentence.
+    bool checkOpenRouterKey(const QString& key, QPointer<ProjectSession> session, QObject* receiver,
+        std::function<void(const KeyCheckOutcome&)> done);
+
     // ---- SessionHost
 
     ProjectStore* store() const override { return m_store.get(); }
@@ -87,7 +115,12 @@ public:
     QList<RunningBuild> runningBuilds() const override { return {}; }
     void stopBuild(const QUuid&) override { }
     bool reduceMotion() const override { return false; }
+    std::shared_ptr<HeightMeasurer> heightMeasurer() const override;
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override;
+    TaskRunner& taskRunner() const override { return m_runner; }
+    DealingSettings dealingSettings() const override;
+    DealerProfile dealerProfile(const QString& id) const override;
+    void turnOnWebSearch() override;
 
     // The delay before a deck opened by id reveals its focus card.
     static constexpr int revealDelayMs = 150;
@@ -113,6 +146,9 @@ private:
     bool settleOpenSession();
     void exportCopy();
     void watchNetwork();
+    void finishKeyCheck(quint64 check, const QString& key, Expected<void, AIError> pinged,
+        const QPointer<ProjectSession>& session, const QPointer<QObject>& receiver,
+        const std::function<void(const KeyCheckOutcome&)>& done);
 
     AppEnvironment m_env;
     std::unique_ptr<SettingsStore> m_settings;
@@ -126,6 +162,14 @@ private:
     QList<QPointer<ProjectSession>> m_retired;
     bool m_online = true;
     bool m_showSplash = true;
+
+    KeyCheckEndpoint m_keyCheckEndpoint;
+    QHash<quint64, CancellationToken> m_keyChecks; // running checks, cancelled on destruction
+    quint64 m_nextKeyCheck = 1;
+    // The key checks; the destructor cancels and waits for them first thing.
+    QThreadPool m_keyCheckPool;
+    // The model work of dealing; declared last so it ends first, before what jobs use.
+    mutable ThreadPoolRunner m_runner;
 };
 
 } // namespace qh

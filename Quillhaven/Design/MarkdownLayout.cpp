@@ -23,7 +23,7 @@ using Mark = MarkdownInline::Mark;
 using Marks = MarkdownInline::Marks;
 
 constexpr qreal blockGap = 10;
-constexpr qreal paragraphLineSpacing = 5;
+constexpr qreal defaultParagraphLineSpacing = 5;
 constexpr qreal itemLineSpacing = 4;
 constexpr qreal levelIndent = 18;
 constexpr qreal dotSize = 6;
@@ -157,10 +157,11 @@ namespace {
 
 class Builder {
 public:
-    Builder(const DeckTheme& theme, qreal bodySize, qreal width, std::vector<Piece>& pieces,
-        std::vector<Fill>& fills)
+    Builder(const DeckTheme& theme, qreal bodySize, qreal width, qreal paragraphLineSpacing,
+        std::vector<Piece>& pieces, std::vector<Fill>& fills)
         : m_theme(theme)
         , m_bodySize(bodySize)
+        , m_paragraphLineSpacing(paragraphLineSpacing)
         , m_width(std::max<qreal>(width, 1))
         , m_pieces(pieces)
         , m_fills(fills)
@@ -178,7 +179,7 @@ public:
         case Kind::H3:
             return text(runs.at(0), { h3Fonts(), m_theme.muted }, QPointF(0, y), m_width).height;
         case Kind::Paragraph:
-            return text(runs.at(0), { specFonts(body(m_bodySize)), m_theme.body, paragraphLineSpacing },
+            return text(runs.at(0), { specFonts(body(m_bodySize)), m_theme.body, m_paragraphLineSpacing },
                 QPointF(0, y), m_width)
                 .height;
         case Kind::Bullet:
@@ -387,6 +388,7 @@ private:
 
     const DeckTheme& m_theme;
     qreal m_bodySize;
+    qreal m_paragraphLineSpacing;
     qreal m_width;
     std::vector<Piece>& m_pieces;
     std::vector<Fill>& m_fills;
@@ -401,10 +403,16 @@ MarkdownLayout::MarkdownLayout()
 
 MarkdownLayout::MarkdownLayout(
     const MarkdownBlocks& blocks, const DeckTheme& theme, qreal bodySize, qreal width)
+    : MarkdownLayout(blocks, theme, bodySize, width, defaultParagraphLineSpacing)
+{
+}
+
+MarkdownLayout::MarkdownLayout(const MarkdownBlocks& blocks, const DeckTheme& theme, qreal bodySize,
+    qreal width, qreal paragraphLineSpacing)
 {
     auto data = std::make_shared<Data>();
     data->width = width;
-    Builder builder(theme, bodySize, width, data->pieces, data->fills);
+    Builder builder(theme, bodySize, width, paragraphLineSpacing, data->pieces, data->fills);
     qreal y = 0;
     const QList<Block>& list = blocks.blocks();
     for (qsizetype i = 0; i < list.size(); ++i) {

@@ -28,6 +28,10 @@ class MarkdownLayout {
 public:
     MarkdownLayout();
     MarkdownLayout(const MarkdownBlocks& blocks, const DeckTheme& theme, qreal bodySize, qreal width);
+    // The same with another space between the lines of a paragraph (card faces set their
+    // body at 3.5, or at the pitch of their ruled lines).
+    MarkdownLayout(const MarkdownBlocks& blocks, const DeckTheme& theme, qreal bodySize, qreal width,
+        qreal paragraphLineSpacing);
 
     qreal width() const;
     qreal height() const;

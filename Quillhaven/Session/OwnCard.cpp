@@ -11,6 +11,23 @@ namespace {
 
 constexpr int titleWordsFromBody = 8;
 
+// The text after its first `words` words, without the white space that follows them.
+QString bodyAfterWords(const QString& text, int words)
+{
+    qsizetype at = 0;
+    for (int word = 0; word < words; ++word) {
+        while (at < text.size() && text[at].isSpace())
+            ++at;
+        if (at == text.size())
+            return {};
+        while (at < text.size() && !text[at].isSpace())
+            ++at;
+    }
+    while (at < text.size() && text[at].isSpace())
+        ++at;
+    return text.mid(at);
+}
+
 } // namespace
 
 std::optional<Card> fromDraft(
@@ -21,8 +38,9 @@ std::optional<Card> fromDraft(
     if (title.isEmpty() && body.isEmpty())
         return std::nullopt;
     if (title.isEmpty()) {
+        // The first words name the card; the rest of the body stays as typed.
         title = Text::clip(body, titleWordsFromBody);
-        body.clear();
+        body = bodyAfterWords(body, titleWordsFromBody);
     }
 
     Card card;

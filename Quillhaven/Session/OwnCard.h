@@ -17,8 +17,8 @@ struct Project;
 namespace OwnCard {
 
 // The card a draft makes, before it is measured, numbered and settled: the draft's id,
-// its cleaned text (an empty title takes the body's first eight words and the body
-// goes), placed at the draft's corner, under the draft's parent when that card still
+// its cleaned text (an empty title takes the body's first eight words, and the
+// body keeps the rest as typed), placed at the draft's corner, under the draft's parent when that card still
 // exists (a reply to the starting card opens a new branch) or else free. Nothing for a
 // draft without text.
 std::optional<Card> fromDraft(

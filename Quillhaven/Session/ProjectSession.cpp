@@ -121,10 +121,7 @@ void ProjectSession::setNotice(std::optional<Notice> value)
 
 void ProjectSession::cancelAll()
 {
-    for (const CancellationToken& task : std::as_const(m_tasks))
-        task.cancel();
-    m_tasks.clear();
-    m_slotTasks.clear();
+    m_dealing.cancelAll();
     if (m_harnessTask)
         m_harnessTask->cancel();
     m_harnessTask.reset();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Dealing/DealerProfile.h"
+#include "Dealing/GeneratedDeal.h"
 #include "Layout/CardLayout.h"
 #include "Model/Project.h"
 #include "Providers/AIError.h"
 #include "Session/AnchorStore.h"
+#include "Session/DealingTasks.h"
 #include "Session/Draft.h"
 #include "Session/FreshInfo.h"
 #include "Session/HeightMeasurer.h"
@@ -26,6 +29,7 @@
 #include <QUndoStack>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -374,6 +378,83 @@ public:
     void stopReplay();
     bool isReplaying() const { return m_replay != nullptr; }
 
+    // ---- Dealing
+    // (ProjectSessionDealing.cpp, ProjectSessionSlots.cpp, ProjectSessionDoors.cpp,
+    // ProjectSessionMore.cpp, ProjectSessionBridges.cpp, ProjectSessionUnseen.cpp)
+    //
+    // Every action asks the model on a copy of the deck through the host's task runner;
+    // the answer comes back to the GUI thread and lands only while what it answers is
+    // still there (its slots pending, its cards and doors in the deck, the session not
+    // discarded). Otherwise it is dropped without a word.
+
+    // Readiness: missingKey while no model can be used.
+    std::optional<AIError> readinessError() const;
+    // The reaction to an error that stops an action; explainedInPlace: the caller shows
+    // it already. A missing key always brings up the key entry.
+    void handle(const AIError& error, bool explainedInPlace);
+    // A model just became usable: deals the opening hand when it never was.
+    void modelBecameReady();
+    // The deck's dealer lens.
+    DealerProfile profile() const;
+
+    // The starting thought becomes the root card, and the opening hand is dealt.
+    void submitRoot(const QString& text);
+    void dealOpening();
+    // Walks a door: reveals its card when walked before, else deals the answer into a
+    // slot beside the card.
+    void choose(const QUuid& doorID, const QUuid& cardID, bool deep, bool web);
+    void dealAnotherDirection();
+
+    // Slots. fail: the failure path of every tracked task.
+    void fail(const QList<QUuid>& slotIDs, const AIError& error);
+    void retry(const QUuid& slotID);
+    void cancelSlot(const QUuid& slotID);
+    void cancelDeal();
+    void dismissSlot(const QUuid& slotID);
+    // Runs `job` as a tracked task filling the slots: the job runs on the task runner
+    // with the task's token and gives back what to do on the GUI thread, which runs
+    // only while the session lives; the task is forgotten afterwards either way.
+    using SlotJob = std::function<std::function<void(ProjectSession&)>(const CancellationToken&)>;
+    void trackSlots(const QList<QUuid>& slotIDs, SlotJob job);
+    const DealingTasks& dealingTasks() const { return m_dealing; }
+    const std::optional<QUuid>& latestDoorSlot() const { return m_latestDoorSlot; }
+
+    // Doors of a card.
+    void requestDoors(const QUuid& cardID, bool replacing, bool deep);
+    void removeDoor(const QUuid& doorID, const QUuid& cardID);
+    // The text typed into a card's own-door field; the empty text forgets it.
+    QString doorDraft(const QUuid& cardID) const { return m_doorDrafts.value(cardID); }
+    void setDoorDraft(const QUuid& cardID, const QString& text);
+
+    // A free draft centred near a table point.
+    void beginDraft(QPointF at);
+
+    // Say more, look it up, expand. `then` runs exactly once, also when nothing starts.
+    void elaborate(const QUuid& cardID, bool deep, bool web, std::function<void()> then = {});
+    void lookUp(const QUuid& cardID);
+    void toggleExpanded(const QUuid& cardID);
+    // Pushes apart the cards that overlap after some grew; no undo step.
+    void makeRoom();
+
+    // Make sense of the given cards.
+    void synthesize(const QList<QUuid>& ids);
+
+    // Bridges, connections and decisions. (`connect` would hide QObject::connect.)
+    void scoutBridges(bool force);
+    void connectCards(const QUuid& a, const QUuid& b);
+    void disconnectLink(const QUuid& linkID);
+    void toggleDecision(const QUuid& id);
+
+    // A new starting thought throws away every card but the root and deals afresh.
+    void rethink(const QString& thought, bool forceRedeal);
+    void setDealer(const QString& id);
+
+    // Cards that landed out of sight.
+    void announceUnseen(const QUuid& id, const std::optional<QString>& message, double seconds);
+    void showNextUnseen();
+    // Ends the arrival of the cards two seconds from now.
+    void clearFreshLater(const QList<QUuid>& ids);
+
 Q_SIGNALS:
     void projectChanged(qh::Motion motion);
     void saveErrorChanged(qh::Motion motion);
@@ -537,11 +618,36 @@ private:
 
     // Bookkeeping of work the session started.
     QHash<QUuid, QString> m_doorDrafts; // own-door text typed per card
-    QHash<QUuid, CancellationToken> m_tasks; // model tasks by task id
-    QHash<QUuid, QUuid> m_slotTasks; // slot id → task id
+    DealingTasks m_dealing; // model tasks by task id, and the slots they fill
     std::optional<CancellationToken> m_harnessTask;
     std::optional<QUuid> m_latestDoorSlot;
-    bool m_dealJoinsRethink = false;
+    // The opening deal of a changed starting thought, which joins its undo step.
+    std::optional<QUuid> m_rethinkDeal;
+    std::map<quint64, std::unique_ptr<SessionClock::Wait>> m_laterWaits; // fresh clearing, gathering
+    quint64 m_nextLaterWait = 0;
+
+    // ---- Dealing
+    Dealer makeDealer(bool deep) const;
+    // Runs `work` on the host's runner; what it gives back runs on the GUI thread while
+    // the session lives.
+    void runOffThread(std::function<std::function<void(ProjectSession&)>()> work);
+    void later(double seconds, std::function<void()> action);
+    std::optional<QUuid> trackSlotsWithID(const QUuid& taskID, const QList<QUuid>& slotIDs, SlotJob job);
+    void finishOpening(const GeneratedDeal& deal, const QList<QUuid>& slotIDs, const QUuid& taskID);
+    void runExplore(const PendingSlot& slot);
+    void finishExplore(const QUuid& slotID, const GeneratedCard& generated);
+    void appendSlot(PendingSlot slot);
+    void removeSlots(const QSet<QUuid>& ids);
+    QList<QRectF> pendingRects(const std::optional<QUuid>& except = std::nullopt) const;
+    void landElaboration(const Card& card, bool searched, const Expected<Elaboration, AIError>& answer);
+    void finishSynthesis(const QList<GeneratedCard>& generated, const QList<QUuid>& sources);
+    void finishScout(bool force, const Expected<std::optional<FoundBridge>, AIError>& found);
+    void placeBridge(const QUuid& from, const QUuid& to, const GeneratedCard& generated);
+    // Seams of later work; until it lands they change nothing.
+    bool bringMemory(const Card& echoCard); // the reuse door of an echo card; true when brought
+    void buildNext(const QUuid& doorID, const QUuid& cardID);
+    void scoutEcho(const QUuid& after);
+    void dealFromSource(const QUuid& sourceID);
 
     // ---- Heights, tidy, camera, selection, focus and search
     void measureBatchFrom(const QList<QUuid>& ids, qsizetype from);

@@ -128,16 +128,10 @@ void ProjectSession::deleteCards(const QSet<QUuid>& ids)
     if (!plan)
         return;
     if (plan->everything) {
-        for (const CancellationToken& task : std::as_const(m_tasks))
-            task.cancel();
-        m_tasks.clear();
+        m_dealing.cancelAll();
     } else {
-        for (const QUuid& id : plan->chosen) {
-            if (const auto task = m_tasks.constFind(id); task != m_tasks.constEnd()) {
-                task->cancel();
-                m_tasks.erase(task);
-            }
-        }
+        for (const QUuid& id : plan->chosen)
+            m_dealing.cancel(id);
     }
     stopBuilds(QSet<QUuid>(plan->chosen.begin(), plan->chosen.end()));
     const qsizetype count = plan->going.size();
@@ -247,10 +241,9 @@ void ProjectSession::measureEdited(Card& card, bool rootRow)
 
 // MARK: Seams
 
-void ProjectSession::changeStartingThought(const QString&)
+void ProjectSession::changeStartingThought(const QString& thought)
 {
-    // The dealing half changes the starting thought here (rethink without a forced
-    // redeal); until then editing the starting card changes nothing.
+    rethink(thought, false);
 }
 
 void ProjectSession::answerAgent(const QUuid&, const QString&)
@@ -259,17 +252,24 @@ void ProjectSession::answerAgent(const QUuid&, const QString&)
     // without bridge callbacks).
 }
 
-void ProjectSession::walkOwnDoor(const QUuid&, const QUuid&)
+void ProjectSession::walkOwnDoor(const QUuid& doorID, const QUuid& cardID)
 {
-    // The dealing and build halves walk a door the person just wrote here: the next
-    // build run on a build card (buildNext), a dealt card through the door on any other
-    // (choose with deep and web off).
+    const Card* card = m_project.cards.find(cardID);
+    if (card && card->isBuild())
+        buildNext(doorID, cardID);
+    else
+        choose(doorID, cardID, false, false);
 }
 
-void ProjectSession::askForMore(const QUuid&)
+void ProjectSession::askForMore(const QUuid& cardID)
 {
-    // The dealing half asks for a new own card's passage and then its doors here, when
-    // a model can be used.
+    if (readinessError())
+        return;
+    QPointer<ProjectSession> self(this);
+    elaborate(cardID, false, false, [self, cardID] {
+        if (self)
+            self->requestDoors(cardID, false, false);
+    });
 }
 
 } // namespace qh

@@ -196,9 +196,9 @@ void ProjectSession::activateFocused(bool deep, bool web)
     walkFocusedDoor(focused->doors[*m_doorCursor].id, focused->id, deep, web);
 }
 
-void ProjectSession::walkFocusedDoor(const QUuid&, const QUuid&, bool, bool)
+void ProjectSession::walkFocusedDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web)
 {
-    // Walking a door deals a card; the dealing actions take this over.
+    choose(doorID, cardID, deep, web);
 }
 
 void ProjectSession::backToFork(const QUuid& from)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Dealing/Dealer.h"
+#include "Dealing/DealerProfile.h"
+#include "Session/DealingSettings.h"
 #include "Session/RunningBuild.h"
 #include "Session/StandInMeasurer.h"
+#include "Session/TaskRunner.h"
 #include "Store/ProjectSummary.h"
 
 #include <QList>
@@ -41,6 +45,29 @@ public:
     {
         return std::make_shared<StandInMeasurer>();
     }
+
+    // ---- Dealing
+
+    // The settings pages a dealing action may open to fix a problem.
+    enum class SettingsPage {
+        Model,
+        Thinking,
+    };
+
+    // Where the model work of dealing runs. By default one thread pool for the process.
+    virtual TaskRunner& taskRunner() const;
+    // The settings as they stand now. By default a model is ready and nothing more is on.
+    virtual DealingSettings dealingSettings() const { return {}; }
+    // The dealer lens with that identifier, else the default lens.
+    virtual DealerProfile dealerProfile(const QString& id) const;
+    virtual void openSettings(SettingsPage) { }
+    // Turns web search on for requests that ask for it.
+    virtual void turnOnWebSearch() { }
+    // The wait after a rate limit, handed to every dealer.
+    virtual Pause dealerPause() const { return pauseFor; }
+    // Adds excerpts of pages a request links. Pages are fetched only through the guard
+    // for addresses the person did not type; until one is given, nothing is fetched.
+    virtual LinkedPageStep linkedPages() const { return {}; }
 };
 
 } // namespace qh

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dealing/DealerProfile.h"
+#include "Dealing/FoundBridge.h"
 #include "Dealing/GeneratedDeal.h"
 #include "Dealing/Pause.h"
 #include "Model/ContextReceipt.h"
@@ -65,6 +66,11 @@ public:
         const CancellationToken& token = CancellationToken::none()) const;
     Expected<QList<GeneratedCard>, AIError> synthesize(const Project& project, const QList<QUuid>& cardIDs,
         int count, bool web, const CancellationToken& token = CancellationToken::none()) const;
+
+    // The best bridge between two of the candidates' branches, or nothing when the model
+    // found none worth making (or named cards that do not qualify). No retry.
+    Expected<std::optional<FoundBridge>, AIError> findBridge(const Project& project,
+        const QList<Card>& candidates, const CancellationToken& token = CancellationToken::none()) const;
 
     // The cards with the step's final receipt and, when pages were cited, their web
     // sources resolved against those pages.

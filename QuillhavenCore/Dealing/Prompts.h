@@ -72,6 +72,11 @@ std::optional<AIRequest> elaborate(const Project& project, const QUuid& cardID, 
 AIRequest synthesize(
     const Project& project, const QList<QUuid>& cardIDs, int count, const DealerProfile& profile);
 
+// The request for a bridge between the candidates' branches (schema "bridge"); the task
+// lists each candidate's branch and the pairs already bridged.
+AIRequest bridge(const Project& project, const QList<Card>& candidates, const DealerProfile& profile);
+QString bridgeTask(const Project& project, const QList<Card>& candidates);
+
 // Token estimate of a text: UTF-8 bytes divided by 3, rounded up, at least 1.
 int estimatedTokens(const QString& text);
 

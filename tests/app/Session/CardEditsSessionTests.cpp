@@ -30,18 +30,17 @@ TEST_F(EditsTest, AnEditIsStoredCleanedMeasuredAndStampedAsOneStep)
     EXPECT_EQ(card(4).title, "Card 4");
 }
 
-TEST_F(EditsTest, BlankOrUnchangedTextsAndTheStartingCardChangeNothing)
+TEST_F(EditsTest, BlankOrUnchangedTextsChangeNothing)
 {
     session->updateCard(cardId(4), QStringLiteral("Card 4"), QStringLiteral("body"));
     const qint64 counted = revision();
     const int before = steps();
     session->updateCard(cardId(4), QStringLiteral(" \n "), QStringLiteral("other"));
     session->updateCard(cardId(4), QStringLiteral(" Card  4"), QStringLiteral("body\n"));
-    session->updateCard(cardId(0), QStringLiteral("A new thought"), QStringLiteral("ignored"));
+    session->updateCard(cardId(0), QStringLiteral("Card 0"), QStringLiteral("ignored")); // the same thought
     session->updateCard(QUuid::createUuid(), QStringLiteral("x"), QString());
     EXPECT_EQ(revision(), counted);
     EXPECT_EQ(steps(), before);
-    EXPECT_EQ(card(0).title, "Card 0");
 }
 
 TEST_F(EditsTest, AnEditedCardThatGrewOverAnotherSlidesAwayWithoutAStepOfItsOwn)

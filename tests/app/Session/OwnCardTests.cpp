@@ -35,7 +35,11 @@ TEST(OwnCardTest, ADraftBecomesACardByTheseRules)
         { "free", draftOf({}, " An \n own   card ", "\n  first line\n\nsecond  \n"), "An own card",
             "first line\n\nsecond", std::nullopt, -1, 1, "New Card" },
         { "body only", draftOf({}, " ", "one two three four five six seven eight nine ten eleven twelve"),
-            "one two three four five six seven eight", "", std::nullopt, -1, 1, "New Card" },
+            "one two three four five six seven eight", "nine ten eleven twelve", std::nullopt, -1, 1,
+            "New Card" },
+        // The words after the title stay as typed, line breaks included.
+        { "long body only", draftOf({}, "", "one two three four five six seven eight\n\nnine  ten"),
+            "one two three four five six seven eight", "nine  ten", std::nullopt, -1, 1, "New Card" },
         { "short body only", draftOf({}, "", "just  this"), "just  this", "", std::nullopt, -1, 1,
             "New Card" },
         { "reply to the starting card", draftOf(0, "Reply"), "Reply", "", cardId(0), 1, 1, "Reply" },

@@ -2,6 +2,7 @@
 
 #include "Dealing/MockProvider.h"
 #include "Session/ManualClock.h"
+#include "Session/OnDemandRunner.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Store/ProjectStore.h"
@@ -58,7 +59,21 @@ public:
     QList<RunningBuild> runningBuilds() const override { return running; }
     void stopBuild(const QUuid& cardID) override { stopped.append(cardID); }
     bool reduceMotion() const override { return reduceMotionOn; }
-    std::shared_ptr<const AIProvider> makeProvider(bool) const override { return provider; }
+    std::shared_ptr<const AIProvider> makeProvider(bool deep) const override
+    {
+        askedDeep.append(deep);
+        return provider;
+    }
+    // Model work waits until the test runs it.
+    TaskRunner& taskRunner() const override { return runner; }
+    DealingSettings dealingSettings() const override { return settings; }
+    void openSettings(SettingsPage page) override { openedSettings.append(page); }
+    void turnOnWebSearch() override { ++webTurnedOn; }
+    // The dealers never wait after a rate limit.
+    Pause dealerPause() const override
+    {
+        return [](std::chrono::nanoseconds, const CancellationToken& token) { return !token.isCancelled(); };
+    }
 
     ProjectStore* library = nullptr;
     QList<ProjectSummary> summaries;
@@ -66,7 +81,18 @@ public:
     QList<RunningBuild> running;
     QList<QUuid> stopped;
     bool reduceMotionOn = false;
-    std::shared_ptr<const AIProvider> provider = std::make_shared<MockProvider>();
+    std::shared_ptr<const AIProvider> provider
+        = std::make_shared<MockProvider>(0, [](auto, auto&) { return true; });
+    mutable OnDemandRunner runner;
+    mutable QList<bool> askedDeep;
+    DealingSettings settings = [] {
+        DealingSettings made;
+        made.model = QStringLiteral("test/model");
+        made.deepModel = QStringLiteral("test/deep");
+        return made;
+    }();
+    QList<SettingsPage> openedSettings;
+    int webTurnedOn = 0;
 };
 
 // Makes every write of the library at path fail, through a connection of its own.

@@ -2,6 +2,10 @@
 
 #include "Providers/AIProvider.h"
 
+#include <QMutex>
+#include <QWaitCondition>
+
+#include <memory>
 #include <vector>
 
 namespace qh {
@@ -26,7 +30,46 @@ struct Reply {
     AIError error;
 };
 
-// Answers from a script and remembers every request it was sent.
+// Holds the calls of a provider until it opens; a cancelled token ends a held call.
+class ProviderGate {
+public:
+    void open()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_open = true;
+        m_changed.wakeAll();
+    }
+    // True when the gate opened, false when the token was cancelled first.
+    bool pass(const CancellationToken& token)
+    {
+        const quint64 callback = token.onCancel([this] {
+            QMutexLocker lock(&m_mutex);
+            m_changed.wakeAll();
+        });
+        QMutexLocker lock(&m_mutex);
+        ++m_held;
+        while (!m_open && !token.isCancelled())
+            m_changed.wait(&m_mutex);
+        lock.unlock();
+        token.removeCallback(callback);
+        return !token.isCancelled();
+    }
+    // Calls that reached the gate so far.
+    int held() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_held;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QWaitCondition m_changed;
+    bool m_open = false;
+    int m_held = 0;
+};
+
+// Answers from a script and remembers every request it was sent. With a gate, each call
+// waits for it; a call whose token is cancelled answers AIError::cancelled().
 class ScriptedProvider : public AIProvider {
 public:
     struct Call {
@@ -42,8 +85,13 @@ public:
 
     using AIProvider::complete;
     Expected<QString, AIError> complete(const AIRequest& request, const PartialTextCallback& onPartial,
-        const CancellationToken&) const override
+        const CancellationToken& token) const override
     {
+        if (gate && !gate->pass(token))
+            return Unexpected(AIError::cancelled());
+        if (token.isCancelled())
+            return Unexpected(AIError::cancelled());
+        QMutexLocker lock(&m_callsMutex);
         calls.push_back(Call { request, bool(onPartial) });
         for (const WebCitation& cite : m_cites)
             request.citations().add(cite);
@@ -55,8 +103,10 @@ public:
     }
 
     mutable std::vector<Call> calls;
+    std::shared_ptr<ProviderGate> gate;
 
 private:
+    mutable QMutex m_callsMutex;
     QList<Reply> m_replies;
     QList<WebCitation> m_cites;
 };

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Model/Card.h"
+#include "Model/Project.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+
+class QMenu;
+
+namespace qh {
+
+class ProjectSession;
+
+// The context menu of one card on the table: everything that can be done to the card,
+// its branch, its build run and the selection it belongs to, in one fixed order. Rows
+// that do not apply are left out, never shown disabled. The list is made when the menu
+// opens; the card, its run, the selected pair and the links are fixed then, while "Make
+// Sense" and "Delete" read the selection when chosen.
+class CardMenu {
+public:
+    enum class Row {
+        Open,
+        ShowWholeCard,
+        TurnOver,
+        ContextUsed,
+        ReviewChangedContext,
+        Waypoints,
+        Keep,
+        Decision,
+        GroundRule,
+        SetAside,
+        Branch,
+        StopBuild,
+        OpenResult,
+        UndoChanges,
+        RetryBuild,
+        ShowFolder,
+        BuildThis,
+        Reply,
+        OwnDoor,
+        DealDifferentDoors,
+        ThinkHarder,
+        LookItUp,
+        EditStartingThought,
+        DealAnotherDirection,
+        ConnectTheseTwo,
+        MakeSense,
+        Disconnect,
+        CopyText,
+        Delete,
+        Separator,
+    };
+
+    // One item of the "Disconnect" submenu: a link the person drew, titled with the card
+    // at its other end ("Card" when that card is gone).
+    struct LinkItem {
+        QUuid linkID;
+        QString title;
+        bool operator==(const LinkItem&) const = default;
+    };
+
+    struct Entry {
+        Row row;
+        QString title; // shown verbatim; empty for a separator
+        QList<LinkItem> links; // the submenu of Disconnect
+        bool operator==(const Entry&) const = default;
+    };
+
+    // What the menu reads beyond the card and the deck: whether the card's face clips its
+    // text or has more of it, and whether a path is an existing folder.
+    struct Facts {
+        bool faceShowsMore = false;
+        std::function<bool(const QString&)> isDirectory;
+    };
+
+    static QList<Entry> entries(
+        const Card& card, const Project& project, const QSet<QUuid>& selection, const Facts& facts);
+
+    // The selected cards in the set's own order: the two "Connect These Two" joins, the
+    // ones "Make Sense" gathers.
+    static QList<QUuid> pair(const QSet<QUuid>& selection);
+    // What "Delete" removes: the whole selection when the card is in it, else the card.
+    static QSet<QUuid> deletion(const QUuid& card, const QSet<QUuid>& selection);
+
+    // A title as a menu item shows it: Qt reads "&" as a mnemonic, so it is doubled.
+    static QString menuText(const QString& title);
+
+    // Fills `menu` with the entries for `card` as the session holds things now, each
+    // acting on the session when chosen.
+    static void fill(QMenu& menu, ProjectSession& session, const Card& card);
+
+    // Shows a folder in the desktop's file manager, nothing selected; only an existing
+    // folder, since a file handed to the desktop's opener could run.
+    static bool revealFolder(const QString& path);
+};
+
+} // namespace qh

@@ -1,0 +1,342 @@
+#include "Composer/SlotView.h"
+
+#include "App/AppModel.h"
+#include "Composer/SlotWaitStatus.h"
+#include "Composer/TextAction.h"
+#include "Design/Brand.h"
+#include "Design/PaperLayers.h"
+#include "Design/SmoothRect.h"
+#include "Session/ProjectSession.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPointer>
+#include <QStringList>
+
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+constexpr qreal facePad = 20;
+constexpr qreal statusInset = 12;
+constexpr qreal statusPadX = 9;
+constexpr qreal spinnerSide = 12;
+constexpr qreal statusGap = 7;
+constexpr qreal offerGap = 16;
+// Where a breathing back is fully opaque: a still back is drawn at that moment.
+constexpr double stillMoment = 1.1;
+
+QFont sized(FontSpec spec, qreal size)
+{
+    spec.size = size;
+    return spec.font();
+}
+
+QFont statusFont()
+{
+    return Brand::text(11, FontWeight::Medium, false);
+}
+
+QFont cancelFont()
+{
+    return Brand::text(11, FontWeight::Semibold, false);
+}
+
+qreal wrappedHeight(const QFont& font, const QString& text, qreal width)
+{
+    return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
+}
+
+} // namespace
+
+SlotView::SlotView(PendingSlot slot, const DeckTheme& theme, const ProjectSession& session,
+    const AppModel& app, Operations operations)
+    : m_slot(std::move(slot))
+    , m_session(session)
+    , m_app(app)
+    , m_operations(std::move(operations))
+    , m_theme(theme)
+    , m_back(m_slot.id, backRect(), m_slot.label, note(m_slot))
+    , m_blank(m_slot.id, backRect(), QString(), std::nullopt, stillOpacity)
+{
+}
+
+SlotView::Operations SlotView::sessionOperations(
+    ProjectSession& session, std::function<void()> openModelSettings)
+{
+    QPointer<ProjectSession> deck(&session);
+    const auto each = [deck](void (ProjectSession::*operation)(const QUuid&)) {
+        return [deck, operation](const QUuid& id) {
+            if (deck)
+                (deck->*operation)(id);
+        };
+    };
+    return { [deck] {
+                if (deck)
+                    deck->cancelDeal();
+            },
+        each(&ProjectSession::cancelSlot), each(&ProjectSession::retry), each(&ProjectSession::dismissSlot),
+        std::move(openModelSettings) };
+}
+
+SlotView::Look SlotView::look(const PendingSlot& slot)
+{
+    if (!slot.error)
+        return Look::WaitingBack;
+    return slot.showsError ? Look::ErrorFace : Look::StillBack;
+}
+
+std::optional<QString> SlotView::note(const PendingSlot& slot)
+{
+    QStringList parts;
+    if (slot.deep)
+        parts.append(QStringLiteral("Thinking harder"));
+    if (slot.link)
+        parts.append(QStringLiteral("Reading the link"));
+    else if (slot.web)
+        parts.append(QStringLiteral("Reading the web"));
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts.join(QStringLiteral(" · "));
+}
+
+void SlotView::updateSlot(const PendingSlot& slot)
+{
+    const bool backChanged = slot.label != m_slot.label || note(slot) != note(m_slot);
+    m_slot = slot;
+    if (backChanged)
+        m_back = CardBackItem(m_slot.id, backRect(), m_slot.label, note(m_slot));
+    m_back.setRect(backRect());
+    m_blank.setRect(backRect());
+}
+
+QList<SlotError::Offer> SlotView::offers() const
+{
+    if (look(m_slot) != Look::ErrorFace)
+        return {};
+    return SlotError::offers(*m_slot.error, m_app.isOnline());
+}
+
+QRectF SlotView::backRect() const
+{
+    return QRectF(m_slot.rect.topLeft(), QSizeF(m_slot.rect.width(), m_slot.rect.height() * backHeight));
+}
+
+QRectF SlotView::worldRect() const
+{
+    if (look(m_slot) == Look::ErrorFace)
+        return QRectF(m_slot.rect.topLeft(), QSizeF(m_slot.rect.width(), faceLayout().height));
+    return backRect();
+}
+
+QString SlotView::statusText() const
+{
+    return SlotWaitStatus::statusText(
+        SlotWaitStatus::elapsedSeconds(m_slot.createdAt, m_session.clock().now()));
+}
+
+QRectF SlotView::statusRect() const
+{
+    const QRectF back = backRect();
+    const qreal height = std::ceil(std::max(
+        { spinnerSide, QFontMetricsF(statusFont()).height(), QFontMetricsF(cancelFont()).height() + 10 }));
+    return QRectF(back.left() + statusInset, back.bottom() - statusInset - height,
+        back.width() - 2 * statusInset, height);
+}
+
+QRectF SlotView::cancelRect() const
+{
+    if (look(m_slot) != Look::WaitingBack || !m_slot.showsError)
+        return {};
+    const QRectF line = statusRect();
+    const qreal width
+        = std::ceil(QFontMetricsF(cancelFont()).horizontalAdvance(SlotWaitStatus::cancelTitle()));
+    return QRectF(line.right() - statusPadX - width, line.top(), width, line.height());
+}
+
+SlotView::FaceLayout SlotView::faceLayout() const
+{
+    FaceLayout layout;
+    if (!m_slot.error)
+        return layout;
+    const DeckTheme& theme = m_theme;
+    const qreal inner = m_slot.rect.width() - 2 * facePad;
+    const QPointF origin = m_slot.rect.topLeft() + QPointF(facePad, facePad);
+    const qreal headline = wrappedHeight(sized(theme.title, 17), m_slot.error->headline(), inner);
+    const qreal detail = wrappedHeight(sized(theme.bodyFont, 13), m_slot.error->detail(), inner);
+    layout.headline = QRectF(origin, QSizeF(inner, headline));
+    layout.detail = QRectF(origin + QPointF(0, headline + 8), QSizeF(inner, detail));
+    const qreal rowTop = layout.detail.bottom() + 8 + 4;
+    qreal x = origin.x();
+    qreal rowHeight = 0;
+    for (const SlotError::Offer& offer : SlotError::offers(*m_slot.error, m_app.isOnline()))
+        rowHeight = std::max(rowHeight, TextAction::size(offer.title, offer.emphasized).height());
+    for (const SlotError::Offer& offer : SlotError::offers(*m_slot.error, m_app.isOnline())) {
+        const QSizeF size = TextAction::size(offer.title, offer.emphasized);
+        layout.offers.append(QRectF(QPointF(x, rowTop + (rowHeight - size.height()) / 2), size));
+        x += size.width() + offerGap;
+    }
+    layout.height = rowTop + rowHeight + facePad - m_slot.rect.top();
+    return layout;
+}
+
+QList<QRectF> SlotView::offerRects() const
+{
+    if (look(m_slot) != Look::ErrorFace)
+        return {};
+    return faceLayout().offers;
+}
+
+void SlotView::paint(QPainter& painter, const Paint& paint) const
+{
+    m_theme = paint.theme;
+    switch (look(m_slot)) {
+    case Look::WaitingBack:
+        m_back.paint(painter, paint);
+        if (m_slot.showsError)
+            paintStatus(painter, paint);
+        return;
+    case Look::StillBack: {
+        Paint still = paint;
+        still.seconds = stillMoment;
+        still.reduceMotion = false;
+        m_blank.paint(painter, still);
+        return;
+    }
+    case Look::ErrorFace:
+        paintError(painter, paint);
+        return;
+    }
+}
+
+void SlotView::paintStatus(QPainter& painter, const Paint& paint) const
+{
+    const DeckTheme& theme = paint.theme;
+    const QRectF line = statusRect();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.card);
+    painter.drawPath(SmoothRect::path(line, 7));
+
+    // A small spinner: a three-quarter ring turning once a second.
+    const QRectF spinner(
+        line.left() + statusPadX, line.center().y() - spinnerSide / 2, spinnerSide, spinnerSide);
+    QPen ring(theme.muted, 1.6);
+    ring.setCapStyle(Qt::RoundCap);
+    painter.setPen(ring);
+    painter.setBrush(Qt::NoBrush);
+    const int turn = paint.reduceMotion ? 0 : int(std::fmod(paint.seconds, 1.0) * 360 * 16);
+    painter.drawArc(spinner.adjusted(1, 1, -1, -1), 90 * 16 - turn, -270 * 16);
+
+    const QRectF cancel = cancelRect();
+    const qreal textLeft = spinner.right() + statusGap;
+    painter.setFont(statusFont());
+    painter.setPen(theme.muted);
+    painter.drawText(
+        QRectF(textLeft, line.top(), std::max<qreal>(0, cancel.left() - 4 - textLeft), line.height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, statusText());
+    painter.setFont(cancelFont());
+    painter.setPen(theme.isDark ? Brand::copperHi : Brand::copperDeep);
+    painter.drawText(cancel, Qt::AlignCenter | Qt::TextSingleLine, SlotWaitStatus::cancelTitle());
+    painter.restore();
+}
+
+void SlotView::paintError(QPainter& painter, const Paint& paint) const
+{
+    const DeckTheme& theme = paint.theme;
+    const FaceLayout layout = faceLayout();
+    const QRectF face = worldRect();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = SmoothRect::path(face, theme.radius);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(PaperLayers::faded(theme.card, 0.6));
+    painter.drawPath(shape);
+    QPen dashes(PaperLayers::faded(theme.ink, 0.2), 1);
+    dashes.setDashPattern({ 3, 4 });
+    painter.setPen(dashes);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(SmoothRect::path(face.adjusted(0.5, 0.5, -0.5, -0.5), theme.radius));
+
+    painter.setFont(sized(theme.title, 17));
+    painter.setPen(theme.ink);
+    painter.drawText(layout.headline, Qt::TextWordWrap, m_slot.error->headline());
+    painter.setFont(sized(theme.bodyFont, 13));
+    painter.setPen(theme.body);
+    painter.drawText(layout.detail, Qt::TextWordWrap, m_slot.error->detail());
+    const QList<SlotError::Offer> shown = offers();
+    for (qsizetype i = 0; i < shown.size() && i < layout.offers.size(); ++i)
+        TextAction::paint(painter, layout.offers[i], shown[i].title, theme, shown[i].emphasized, 0, 0);
+    painter.restore();
+}
+
+std::optional<int> SlotView::regionAt(QPointF world) const
+{
+    if (!worldRect().contains(world))
+        return std::nullopt;
+    if (cancelRect().adjusted(-4, 0, 4, 0).contains(world))
+        return Cancel;
+    const QList<QRectF> rects = offerRects();
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        if (rects[i].contains(world))
+            return FirstOffer + int(i);
+    }
+    return Body;
+}
+
+void SlotView::click(int region)
+{
+    if (region == Cancel && !cancelRect().isEmpty()) {
+        // Any slot of the opening deal cancels the whole deal.
+        if (SlotWaitStatus::isDeal(m_slot)) {
+            if (m_operations.cancelDeal)
+                m_operations.cancelDeal();
+        } else if (m_operations.cancelSlot) {
+            m_operations.cancelSlot(m_slot.id);
+        }
+        return;
+    }
+    const QList<SlotError::Offer> shown = offers();
+    const int index = region - FirstOffer;
+    if (index >= 0 && index < shown.size())
+        run(shown[index].action);
+}
+
+void SlotView::run(SlotError::Action action) const
+{
+    const auto call = [this](const std::function<void(const QUuid&)>& operation) {
+        if (operation)
+            operation(m_slot.id);
+    };
+    switch (action) {
+    case SlotError::Action::OpenSettings:
+        if (m_operations.openModelSettings)
+            m_operations.openModelSettings();
+        return;
+    case SlotError::Action::TryAgain:
+        call(m_operations.retry);
+        return;
+    case SlotError::Action::Dismiss:
+        call(m_operations.dismiss);
+        return;
+    }
+}
+
+QString SlotView::accessibleName() const
+{
+    switch (look(m_slot)) {
+    case Look::ErrorFace:
+        return m_slot.error->headline() + QStringLiteral(". ") + m_slot.error->detail();
+    case Look::StillBack:
+        return CardBack { DeckTheme(), QString(), std::nullopt }.accessibleName();
+    case Look::WaitingBack:
+        break;
+    }
+    const QString back = CardBack { DeckTheme(), m_slot.label, note(m_slot) }.accessibleName();
+    return m_slot.showsError ? back + QStringLiteral(", ") + statusText() : back;
+}
+
+} // namespace qh

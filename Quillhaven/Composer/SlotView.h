@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Canvas/CardBackItem.h"
+#include "Canvas/WorldItem.h"
+#include "Composer/SlotError.h"
+#include "Session/PendingSlot.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace qh {
+
+class AppModel;
+class ProjectSession;
+
+// A slot being dealt, painted on the table until its card takes its place: a breathing
+// card back (with the group's waiting line on the slot that carries it), a still back
+// at 60 % on a failed slot whose group speaks elsewhere, or the error face with the
+// fixes that apply. Its buttons ("Cancel", the fixes) are regions the table routes
+// clicks to; they act only through the session's slot operations.
+class SlotView final : public WorldItem {
+public:
+    enum class Look {
+        // The group's failed slot: the error face with its fixes.
+        ErrorFace,
+        // A failed slot of a group whose status another slot carries: a still, blank back.
+        StillBack,
+        // A breathing back with the slot's label and note; on the group's status slot
+        // the waiting line sits over its lower corner.
+        WaitingBack,
+    };
+
+    // The regions a click can land on.
+    enum Region { Body = 0, Cancel = 1, FirstOffer = 2 };
+
+    // What the buttons do: the session's slot operations and the model settings.
+    struct Operations {
+        std::function<void()> cancelDeal; // every slot of the opening deal
+        std::function<void(const QUuid&)> cancelSlot;
+        std::function<void(const QUuid&)> retry;
+        std::function<void(const QUuid&)> dismiss;
+        std::function<void()> openModelSettings;
+    };
+
+    SlotView(PendingSlot slot, const DeckTheme& theme, const ProjectSession& session, const AppModel& app,
+        Operations operations);
+
+    // The session's own slot operations, while the session lives.
+    static Operations sessionOperations(ProjectSession& session, std::function<void()> openModelSettings);
+
+    static Look look(const PendingSlot& slot);
+    // "Thinking harder", then "Reading the link" or else "Reading the web", joined by
+    // " · "; none when neither part applies.
+    static std::optional<QString> note(const PendingSlot& slot);
+
+    // The back takes this share of the slot's height; a still back is drawn faded.
+    static constexpr qreal backHeight = 0.82;
+    static constexpr qreal stillOpacity = 0.6;
+
+    const PendingSlot& slot() const { return m_slot; }
+    // The fixes the error face offers now (none while waiting).
+    QList<SlotError::Offer> offers() const;
+    // Where "Cancel" and each offer lie, in world points.
+    QRectF cancelRect() const;
+    QList<QRectF> offerRects() const;
+    // The waiting line's words now.
+    QString statusText() const;
+
+    QUuid id() const override { return m_slot.id; }
+    QRectF worldRect() const override;
+    void paint(QPainter& painter, const Paint& paint) const override;
+    bool isAnimating() const override { return look(m_slot) == Look::WaitingBack; }
+    std::optional<int> regionAt(QPointF world) const override;
+    void click(int region) override;
+    QString accessibleName() const override;
+    void updateSlot(const PendingSlot& slot) override;
+
+private:
+    // The error face's parts, laid out for the slot's width, from the face's top-left.
+    struct FaceLayout {
+        QRectF headline;
+        QRectF detail;
+        QList<QRectF> offers;
+        qreal height = 0;
+    };
+    FaceLayout faceLayout() const;
+    QRectF backRect() const;
+    QRectF statusRect() const;
+    void paintStatus(QPainter& painter, const Paint& paint) const;
+    void paintError(QPainter& painter, const Paint& paint) const;
+    void run(SlotError::Action action) const;
+
+    PendingSlot m_slot;
+    const ProjectSession& m_session;
+    const AppModel& m_app;
+    Operations m_operations;
+    // The theme the face is measured in; follows the table's.
+    mutable DeckTheme m_theme;
+    CardBackItem m_back;
+    CardBackItem m_blank;
+};
+
+} // namespace qh

@@ -1,0 +1,103 @@
+#include "Composer/TactileButton.h"
+
+#include "Design/SmoothRect.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace qh {
+
+TactileButton::TactileButton(const QString& label, const TactileButtonStyle& style, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_label(label)
+    , m_style(style)
+    , m_press(this, pressSpring())
+{
+    setAccessibleName(label);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    m_hover.setStartValue(0.0);
+    m_hover.setEndValue(0.0);
+    m_hover.setEasingCurve(QEasingCurve::OutCubic);
+    m_hover.setDuration(hoverMs);
+    connect(&m_hover, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(this, &QAbstractButton::pressed, this, [this] { m_press.animateTo(1); });
+    connect(this, &QAbstractButton::released, this, [this] { m_press.animateTo(0); });
+}
+
+void TactileButton::setLabel(const QString& label)
+{
+    if (label == m_label)
+        return;
+    m_label = label;
+    setAccessibleName(label);
+    updateGeometry();
+    update();
+}
+
+TactileButtonStyle::State TactileButton::state() const
+{
+    const qreal hover = isEnabled() ? m_hover.currentValue().toReal() : 0.0;
+    return { m_press.value(), hover, isEnabled() };
+}
+
+QRectF TactileButton::boxRect() const
+{
+    const QMarginsF margins = TactileButtonStyle::shadowMargins();
+    return QRectF(QPointF(margins.left(), margins.top()), m_style.sizeFor(m_label));
+}
+
+QSize TactileButton::sizeHint() const
+{
+    const QSizeF size = m_style.sizeFor(m_label).grownBy(TactileButtonStyle::shadowMargins());
+    return { int(std::ceil(size.width())), int(std::ceil(size.height())) };
+}
+
+void TactileButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_style.paint(painter, boxRect(), m_label, state());
+}
+
+void TactileButton::hoverTo(qreal target)
+{
+    m_hover.stop();
+    m_hover.setStartValue(m_hover.currentValue().isValid() ? m_hover.currentValue().toReal() : 0.0);
+    m_hover.setEndValue(target);
+    m_hover.start();
+}
+
+void TactileButton::enterEvent(QEnterEvent* event)
+{
+    if (isEnabled())
+        hoverTo(1);
+    QAbstractButton::enterEvent(event);
+}
+
+void TactileButton::leaveEvent(QEvent* event)
+{
+    hoverTo(0);
+    QAbstractButton::leaveEvent(event);
+}
+
+void TactileButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange) {
+        if (!isEnabled())
+            m_press.jumpTo(0);
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+    QAbstractButton::changeEvent(event);
+}
+
+bool TactileButton::hitButton(const QPoint& pos) const
+{
+    const QRectF box = boxRect();
+    return SmoothRect::path(box, box.height() / 2).contains(QPointF(pos) + QPointF(0.5, 0.5));
+}
+
+} // namespace qh

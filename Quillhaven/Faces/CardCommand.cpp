@@ -1,0 +1,44 @@
+#include "Faces/CardCommand.h"
+
+#include "Session/ProjectSession.h"
+
+namespace qh {
+
+bool CardCommand::apply(ProjectSession& session) const
+{
+    switch (kind) {
+    case Kind::BackToFork:
+        session.backToFork(card);
+        return true;
+    case Kind::OpenOwnDoor:
+        session.commitDraft();
+        session.setSelection({ card });
+        session.setFocusID(card);
+        session.setAddingDoorTo(card);
+        return true;
+    case Kind::AddDoor:
+        session.setAddingDoorTo(std::nullopt);
+        session.addDoor(text, card);
+        return true;
+    case Kind::CloseOwnDoor:
+        session.setAddingDoorTo(std::nullopt);
+        return true;
+    case Kind::ToggleKeep:
+        session.toggleKeep({ card });
+        return true;
+    case Kind::TurnOver:
+        session.openBack(card, false);
+        return true;
+    case Kind::ChooseDoor:
+    case Kind::RemoveDoor:
+    case Kind::TryWays:
+    case Kind::ToggleExpanded:
+    case Kind::DealFromSource:
+    case Kind::DealOpening:
+    case Kind::DealAnotherDirection:
+        break;
+    }
+    return false;
+}
+
+} // namespace qh

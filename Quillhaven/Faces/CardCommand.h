@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+
+namespace qh {
+
+class ProjectSession;
+
+// What a press on a canvas card asks the session for: the operation, the card and, for
+// doors, the door with the modifier keys read at the press (Alt: the deeper model; Ctrl:
+// a web search).
+struct CardCommand {
+    enum class Kind {
+        ChooseDoor, // walk a door
+        RemoveDoor,
+        BackToFork,
+        OpenOwnDoor, // commit the draft, select and focus the card, open its own-door field
+        AddDoor, // the own-door field sent its text
+        TryWays, // the own-door field's "3 ways"
+        CloseOwnDoor,
+        ToggleExpanded,
+        ToggleKeep,
+        DealFromSource,
+        DealOpening,
+        DealAnotherDirection,
+        TurnOver,
+    };
+
+    Kind kind = Kind::ToggleKeep;
+    QUuid card;
+    QUuid door;
+    bool deep = false;
+    bool web = false;
+    QString text;
+
+    // Carries the command out on the session. False for the operations the session does
+    // not offer yet (walking, removing doors, expanding, dealing, trying ways), which the
+    // caller hands on.
+    bool apply(ProjectSession& session) const;
+
+    bool operator==(const CardCommand&) const = default;
+};
+
+} // namespace qh

@@ -1,0 +1,252 @@
+#include "Faces/CardPaper.h"
+
+#include "Design/Brand.h"
+#include "Design/GrainTexture.h"
+#include "Design/MarkPath.h"
+#include "Design/SmoothRect.h"
+#include "Design/SoftShadow.h"
+#include "Faces/CardShape.h"
+#include "Faces/SuitBadge.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <algorithm>
+
+namespace qh {
+
+namespace {
+
+double byDarkness(const DeckTheme& theme, double dark, double light)
+{
+    return theme.isDark ? dark : light;
+}
+
+Suit suitOf(const FaceData& data)
+{
+    return Suit::of(data.kind, data.origin, data.decided, data.groundRule, data.setAside);
+}
+
+} // namespace
+
+QColor CardPaper::branchColor() const
+{
+    if (data.branch >= 0)
+        return theme.branches.at(data.branch % theme.branches.size());
+    return data.origin == CardOrigin::Root ? Brand::copper : MarkPath::faded(theme.ink, 0.75);
+}
+
+QColor CardPaper::strokeColor() const
+{
+    if (selected)
+        return MarkPath::faded(theme.ink, byDarkness(theme, 0.42, 0.5));
+    if (focused)
+        return MarkPath::faded(theme.ink, byDarkness(theme, 0.32, 0.26));
+    if (data.origin != CardOrigin::Root && !data.groundRule)
+        return theme.cardStroke;
+    return MarkPath::faded(theme.ink, 0.22);
+}
+
+double CardPaper::strokeWidth() const
+{
+    if (selected)
+        return 1.3;
+    if (focused)
+        return 1.1;
+    if (data.origin != CardOrigin::Root && !data.groundRule)
+        return 0.8;
+    return 1.1;
+}
+
+QColor CardPaper::suitColor(Suit suit) const
+{
+    switch (suit) {
+    case Suit::Bridge:
+        return Brand::copper;
+    case Suit::SetAside:
+        return theme.muted;
+    case Suit::Rule:
+        return MarkPath::faded(theme.ink, 0.85);
+    default:
+        return branchColor();
+    }
+}
+
+bool CardPaper::showsBadge() const
+{
+    if (data.streaming)
+        return data.kind != CardKind::Idea;
+    return data.origin != CardOrigin::Root;
+}
+
+bool CardPaper::showsBrackets() const
+{
+    return data.kind == CardKind::Constraint && !data.decided && !data.groundRule;
+}
+
+QPointF CardPaper::badgeAt(const QRectF& frame) const
+{
+    const double size = SuitBadge::side * markScale;
+    const double right = 14 * markScale + (fold > 1 ? 0.65 * fold : 0);
+    return { frame.right() - right - size, frame.top() + 14 * markScale };
+}
+
+QList<CardPaper::Shadow> CardPaper::shadows() const
+{
+    const double lift = paperLift();
+    QList<Shadow> list {
+        { MarkPath::faded(theme.shadow, 0.04 * lift + 0.07 * theme.shadowStrength), 0.6 + lift,
+            QPointF(0, 0.8 + lift) },
+        { MarkPath::faded(theme.shadow, (0.1 * lift + 0.1) * theme.shadowStrength), 16 * lift + 14,
+            QPointF(0, 14 * lift + 12) },
+    };
+    if (focused && data.origin != CardOrigin::Root)
+        list.append({ MarkPath::faded(branchColor(), byDarkness(theme, 0.45, 0.32)), 22, QPointF(0, 6) });
+    return list;
+}
+
+void CardPaper::paintShadows(QPainter& painter, const QRectF& frame) const
+{
+    const QPainterPath shape = CardShape { theme.radius, fold }.path(frame);
+    for (const Shadow& shadow : shadows())
+        SoftShadow::paint(painter, shape, shadow.color, shadow.blur, shadow.offset);
+}
+
+void CardPaper::paintBehind(QPainter& painter, const QRectF& frame) const
+{
+    const QPainterPath shape = CardShape { theme.radius, fold }.path(frame);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(shape, Qt::IntersectClip);
+    painter.fillPath(shape, data.origin == CardOrigin::User ? theme.cardUser : theme.card);
+
+    QLinearGradient sheen(frame.topLeft(), frame.bottomLeft());
+    sheen.setColorAt(0, QColor(255, 255, 255, int(255 * byDarkness(theme, 0.035, 0.38))));
+    sheen.setColorAt(0.5, QColor(255, 255, 255, 0));
+    sheen.setColorAt(1, MarkPath::faded(theme.shadow, byDarkness(theme, 0.1, 0.035)));
+    painter.fillRect(frame, sheen);
+
+    const QColor branch = branchColor();
+    if (theme.edge == BranchEdge::Band && data.branch >= 0)
+        painter.fillRect(frame, MarkPath::faded(branch, byDarkness(theme, 0.1, 0.075)));
+    if (theme.id != ThemeID::Print)
+        GrainTexture::overlay(painter, frame, byDarkness(theme, 0.7, 0.55) * theme.grain, theme.isDark);
+
+    if (data.origin == CardOrigin::Root) {
+        QRadialGradient glow(frame.topLeft(), 320);
+        glow.setColorAt(0, MarkPath::faded(Brand::copperHi, 0.28));
+        glow.setColorAt(1, QColor(0, 0, 0, 0));
+        painter.fillRect(frame, glow);
+    } else {
+        const double top = byDarkness(theme, 0.24, 0.2) + (hovering || focused ? 0.08 : 0);
+        const double height = 96 * std::min(markScale, 1.6);
+        QLinearGradient crown(frame.topLeft(), QPointF(frame.left(), frame.top() + height));
+        crown.setColorAt(0, MarkPath::faded(branch, top));
+        crown.setColorAt(1, MarkPath::faded(branch, 0));
+        painter.fillRect(QRectF(frame.left(), frame.top(), frame.width(), height), crown);
+        const double strip = (theme.edge == BranchEdge::Band ? 6 : 4) * markScale;
+        painter.fillRect(QRectF(frame.left(), frame.top(), frame.width(), strip),
+            MarkPath::faded(branch, data.branch < 0 ? 0.4 : 0.95));
+        if (data.deep)
+            painter.fillRect(
+                QRectF(frame.left(), frame.top() + strip + 2 * markScale, frame.width(), 1.2 * markScale),
+                MarkPath::faded(branch, 0.55));
+    }
+    painter.restore();
+
+    if (data.foldedCount >= 1) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (int index : { 2, 1 }) {
+            const QRectF sheet = frame.translated(5 * index, 5 * index);
+            const QPainterPath path = SmoothRect::path(sheet, theme.radius);
+            SoftShadow::paint(
+                painter, path, MarkPath::faded(theme.shadow, 0.05 * theme.shadowStrength), 2, QPointF(0, 1));
+            painter.fillPath(path, theme.card);
+            painter.setPen(MarkPath::pen(theme.cardStroke, 0.8));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(path);
+        }
+        painter.restore();
+    }
+}
+
+void CardPaper::paintOver(QPainter& painter, const QRectF& frame) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const CardShape shape { theme.radius, fold };
+
+    if (data.foldedCount >= 1) {
+        const QString text = QStringLiteral("+") + QString::number(data.foldedCount);
+        QFont font = Brand::text(10.5, FontWeight::Semibold, false);
+        font.setStyleHint(QFont::AnyStyle);
+        const QFontMetricsF metrics(font);
+        const QSizeF size(metrics.horizontalAdvance(text) + 12, metrics.height() + 5);
+        const QRectF capsule(frame.right() + 9 - size.width(), frame.bottom() + 9 - size.height(),
+            size.width(), size.height());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(data.branch < 0 ? MarkPath::faded(theme.ink, 0.7) : theme.branchText(data.branch));
+        painter.drawRoundedRect(capsule, size.height() / 2, size.height() / 2);
+        painter.setFont(font);
+        painter.setPen(theme.isDark ? Brand::night : Brand::cream);
+        painter.drawText(capsule, Qt::AlignCenter, text);
+    }
+
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(MarkPath::pen(strokeColor(), strokeWidth()));
+    painter.drawPath(shape.path(frame));
+
+    if (!theme.isDark) {
+        const QRectF inner = frame.adjusted(0.8, 0.8, -0.8, -0.8);
+        QLinearGradient sheen(
+            inner.center().x(), inner.top(), inner.center().x(), inner.top() + 0.06 * inner.height());
+        sheen.setColorAt(0, QColor(255, 255, 255, int(255 * 0.85)));
+        sheen.setColorAt(1, QColor(255, 255, 255, 0));
+        painter.setPen(QPen(QBrush(sheen), 1.2));
+        painter.drawPath(shape.path(inner));
+    }
+    if (data.origin == CardOrigin::Root) {
+        painter.setPen(MarkPath::pen(MarkPath::faded(Brand::copperHi, 0.55), 1));
+        painter.drawPath(SmoothRect::path(frame.adjusted(6, 6, -6, -6), std::max(theme.radius - 5, 1.0)));
+    }
+    if (data.origin == CardOrigin::Bridge) {
+        painter.setPen(MarkPath::pen(MarkPath::faded(theme.ink, 0.22), 0.8));
+        painter.drawPath(CardShape { std::max(theme.radius - 3, 1.0), std::max(fold - 3, 0.0) }.path(
+            frame.adjusted(3.5, 3.5, -3.5, -3.5)));
+    }
+    if (showsBadge()) {
+        const Suit suit = suitOf(data);
+        SuitBadge { suit, suitColor(suit), theme.isDark ? theme.canvas : Brand::cream, markScale }.paint(
+            painter, badgeAt(frame));
+    }
+    if (showsBrackets()) {
+        painter.setPen(
+            MarkPath::pen(MarkPath::faded(theme.ink, byDarkness(theme, 0.36, 0.28)), 1.1, Qt::SquareCap));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(Brackets::path(frame.adjusted(7, 7, -7, -7)));
+    }
+
+    const QPainterPath flap = FoldFlap { fold }.path(frame);
+    if (!flap.isEmpty()) {
+        SoftShadow::paint(
+            painter, flap, MarkPath::faded(theme.shadow, 0.18 * theme.shadowStrength), 1.5, QPointF(-1, 1));
+        QLinearGradient fill(frame.bottomLeft(), frame.topRight());
+        if (theme.isDark) {
+            fill.setColorAt(0, MarkPath::faded(theme.card, 0.9));
+            fill.setColorAt(1, QColor(255, 255, 255, int(255 * 0.1)));
+        } else {
+            fill.setColorAt(0, QColor(230, 216, 195));
+            fill.setColorAt(1, QColor(255, 248, 238));
+        }
+        painter.fillPath(flap, fill);
+        painter.setPen(MarkPath::pen(theme.cardStroke, 0.6));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(flap);
+    }
+    painter.restore();
+}
+
+} // namespace qh

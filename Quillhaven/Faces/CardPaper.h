@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Design/Suit.h"
+#include "Faces/FaceData.h"
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+
+class QPainter;
+
+namespace qh {
+
+// The sheet every drawn card lies on: the fill that tells the person's cards from dealt
+// ones, a sheen, the grain, the branch crown or the starting card's copper glow, the
+// folded stack under a collapsed card with its count, the outline, rings, suit badge,
+// constraint brackets and the dog-eared corner. It only paints: behind the face, over
+// it, and the shadows (which the canvas's image cache draws itself, so a cached card
+// image holds no shadow).
+struct CardPaper {
+    struct Shadow {
+        QColor color;
+        double blur = 0;
+        QPointF offset;
+    };
+
+    FaceData data;
+    DeckTheme theme;
+    double fold = 0; // the dog-ear's size; 0 for a round corner
+    double elevation = 0; // how far the card is lifted; drives the shadows
+    bool focused = false;
+    bool selected = false;
+    double markScale = 1; // the crown's and badge's scale
+    bool hovering = false;
+
+    double paperLift() const { return elevation + (hovering ? 0.45 : 0); }
+    QColor branchColor() const;
+    QColor strokeColor() const;
+    double strokeWidth() const;
+    QColor suitColor(Suit suit) const;
+    // The face over the paper is drawn at this opacity (set-aside cards are faded).
+    double faceOpacity() const { return data.setAside ? 0.55 : 1; }
+    bool showsBadge() const;
+    bool showsBrackets() const;
+    // The badge's top-left corner in a frame.
+    QPointF badgeAt(const QRectF& frame) const;
+
+    // Contact, ambient and the focus glow, in that order; clear ones are left out.
+    QList<Shadow> shadows() const;
+    void paintShadows(QPainter& painter, const QRectF& frame) const;
+    // The paper and the folded stack: everything beneath the face.
+    void paintBehind(QPainter& painter, const QRectF& frame) const;
+    // The count badge, outline, rings, marks and flap: everything over the face.
+    void paintOver(QPainter& painter, const QRectF& frame) const;
+    // How far the paper's drawing reaches past the frame on each side (stack and badge).
+    static constexpr double reach = 20;
+};
+
+} // namespace qh

@@ -1,0 +1,436 @@
+#include "Faces/FaceLayout.h"
+
+#include "Design/Brand.h"
+#include "Design/Chrome.h"
+#include "Design/DoorGlyph.h"
+#include "Design/MarkdownBlocks.h"
+#include "Faces/FaceSymbol.h"
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+constexpr qreal rowPadding = 6.5; // above and below a door row's label
+constexpr qreal rowSpacing = 8; // between a row's label, spacer and glyph
+constexpr qreal minimumSpacer = 6;
+constexpr qreal titleLineSpacing = 1;
+constexpr qreal bodyLineSpacing = 3.5;
+
+QFont tracked(QFont font, qreal tracking)
+{
+    font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return font;
+}
+
+QFont specFont(
+    FontSpec spec, std::optional<qreal> size, std::optional<FontWeight> weight, std::optional<bool> italic)
+{
+    if (size)
+        spec.size = *size;
+    if (weight)
+        spec.weight = *weight;
+    if (italic)
+        spec.italic = *italic;
+    return spec.font();
+}
+
+qreal textWidth(const QFont& font, const QString& text)
+{
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+// The widest thing a door row shows after its label, so that a label wraps the same in
+// every state: the door glyph moved out when lit, "Retry" and "Think harder".
+qreal glyphReserve(const DeckTheme&)
+{
+    static const qreal reserve = std::max(
+        { DoorGlyph::size.width() + 1.5, textWidth(FaceLayout::retryFont(), QStringLiteral("Retry")),
+            textWidth(FaceLayout::thinkHarderFont(), QStringLiteral("Think harder")) });
+    return reserve;
+}
+
+} // namespace
+
+FaceLayout::FaceLayout()
+    : d(std::make_shared<Parts>())
+{
+}
+
+FaceLayout::FaceLayout(
+    const FaceData& data, const DeckTheme& theme, const FaceTrailing& trailing, bool addingDoor)
+{
+    auto p = std::make_shared<Parts>();
+    p->data = data;
+    p->theme = theme;
+    p->trailing = trailing;
+    p->addingDoor = addingDoor;
+    p->width = data.width;
+    p->root = data.origin == CardOrigin::Root;
+    const qreal column = std::max<qreal>(data.width - 2 * inset, 1);
+    const qreal free = p->root ? rootTrailingFree : trailingFree;
+    const bool header = theme.edge == BranchEdge::Header;
+    qreal y = theme.edge == BranchEdge::Band ? 23 : 21;
+
+    // Status strip.
+    if (!p->root) {
+        Strip strip;
+        strip.rect = QRectF(inset, y, column - trailingFree, 16);
+        const QFont font = stripFont();
+        const qreal middle = strip.rect.center().y();
+        qreal available = strip.rect.width();
+        if (data.stale) {
+            strip.reviewText = FaceText(QStringLiteral("Review"), font, 1e6, { 0, 1, false });
+            const qreal symbol = FaceSymbol::side(10);
+            const qreal width = symbol + 3 + strip.reviewText.naturalWidth();
+            strip.review = QRectF(strip.rect.right() - width, strip.rect.top(), width, strip.rect.height());
+            available -= width + 6;
+        }
+        QString mark;
+        if (data.groundRule)
+            mark = QStringLiteral("Ground rule");
+        else if (data.setAside)
+            mark = QStringLiteral("Set aside");
+        else if (data.decided)
+            mark = QStringLiteral("Decided");
+        else if (data.kept)
+            mark = QStringLiteral("Kept");
+        qreal x = strip.rect.left();
+        if (!mark.isEmpty()) {
+            const qreal wanted = textWidth(font, mark);
+            strip.mark
+                = FaceText(mark, font, std::min(wanted + 1, std::max<qreal>(available, 1)), { 0, 1, false });
+            strip.markCopper = data.groundRule || data.decided;
+            strip.markAt = QPointF(x, middle - strip.mark->height() / 2);
+            x += strip.mark->naturalWidth() + 6;
+            available -= strip.mark->naturalWidth() + 6;
+        }
+        if (data.scopeLabel) {
+            if (strip.mark) {
+                strip.separator = FaceText(QStringLiteral("\u00B7"), font, 1e6, { 0, 1, false });
+                strip.separatorAt = QPointF(x, middle - strip.separator.height() / 2);
+                x += strip.separator.naturalWidth() + 6;
+                available -= strip.separator.naturalWidth() + 6;
+            }
+            if (available > 4) {
+                strip.scope = FaceText(*data.scopeLabel, font, available, { 0, 1, false });
+                strip.scopeAt = QPointF(x, middle - strip.scope->height() / 2);
+            }
+        }
+        p->strip = strip;
+        y += 16 + 6;
+    }
+
+    // Kicker.
+    if (!data.build && data.kicker && !data.kicker->isEmpty()) {
+        Kicker kicker;
+        const QFont font = tracked(theme.kicker.font(), 1.6);
+        kicker.text = FaceText(data.kicker->toUpper(), font, column - free - 6.5 - 7, { 0, 1, false });
+        const qreal height = std::max<qreal>(9, kicker.text.height());
+        kicker.arch = QRectF(inset, y + (height - 9) / 2, 6.5, 9);
+        kicker.textAt = QPointF(inset + 6.5 + 7, y + (height - kicker.text.height()) / 2);
+        p->kicker = kicker;
+        y += height + 7;
+    }
+
+    // Title.
+    {
+        Title& title = p->title;
+        title.text = FaceText(
+            data.title, titleFont(data, theme).font(), column - free, { titleLineSpacing, 0, true });
+        title.at = QPointF(inset, y);
+        const qreal below = header ? 9 : 0;
+        title.area = QRectF(inset, y, column, title.text.height() + below);
+        y += title.text.height() + below;
+    }
+
+    // Body, or the live build's place (its parts come with the build card).
+    const bool liveBuild = data.build && !data.build->finished();
+    if (!liveBuild && !data.body.isEmpty()) {
+        y += header ? 9 : 8;
+        Body body;
+        body.rulePitch = rulePitch(theme.bodyFont);
+        body.firstRule = firstRule(theme.bodyFont);
+        qreal spacing = bodyLineSpacing;
+        if (theme.ruledLines)
+            spacing = body.rulePitch - QFontMetricsF(theme.bodyFont.font()).height();
+        body.markdown
+            = MarkdownLayout(MarkdownBlocks(data.body), theme, theme.bodyFont.size, column, spacing);
+        body.at = QPointF(inset, y);
+        y += body.markdown.height();
+        p->body = body;
+    }
+
+    // More text.
+    if (data.expanded && data.more) {
+        y += 10;
+        More more;
+        more.markdown = MarkdownLayout(
+            MarkdownBlocks(*data.more), theme, theme.bodyFont.size - 0.5, column - 11, bodyLineSpacing);
+        more.at = QPointF(inset + 11, y);
+        more.bar = QRectF(inset, y, 2, more.markdown.height());
+        y += more.markdown.height();
+        p->more = more;
+    }
+
+    // Whole-card toggle.
+    if ((data.hasMore || data.expanded || data.more) && !data.streaming) {
+        y += 6;
+        Toggle toggle;
+        toggle.label = toggleLabel(data);
+        toggle.text = FaceText(toggle.label,
+            specFont(theme.bodyFont, 11.5, FontWeight::Semibold, std::nullopt), column, { 0, 1, false });
+        const qreal height = toggle.text.height();
+        toggle.textAt = QPointF(inset, y);
+        const qreal symbol = FaceSymbol::side(8);
+        toggle.chevron
+            = QRectF(inset + toggle.text.naturalWidth() + 4, y + (height - symbol) / 2, symbol, symbol);
+        toggle.rect = QRectF(inset, y, toggle.chevron.right() - inset, height);
+        y += height;
+        p->toggle = toggle;
+    }
+
+    // Source line.
+    if (data.source && !data.source->isEmpty()) {
+        y += 9;
+        SourceLine line;
+        line.text = FaceText(*data.source, specFont(theme.bodyFont, 11.5, std::nullopt, true), column - 18);
+        line.textAt = QPointF(inset + 18, y);
+        line.rule = QRectF(inset, y + line.text.firstAscent() - 3, 12, 1);
+        line.rect = QRectF(inset, y, column, line.text.height());
+        y += line.text.height();
+        p->sourceLine = line;
+    }
+
+    // Sources strip.
+    if (!data.webSources.isEmpty()) {
+        y += 10;
+        Sources sources { SourceStrip(data.webSources, theme, column), QPointF(inset, y) };
+        y += sources.strip.height();
+        p->sources = sources;
+    }
+
+    // Ending footer.
+    if (data.isEnding()) {
+        y += 14;
+        Footer footer;
+        footer.caption = FaceText(QStringLiteral("THIS BRANCH ENDS HERE"),
+            tracked(Brand::text(9.5, FontWeight::Semibold, false), 1.2), column - 26, { 0, 1, false });
+        const qreal captionHeight = std::max<qreal>(1, footer.caption.height());
+        footer.dash = QRectF(inset, y + captionHeight / 2 - 0.5, 18, 1);
+        footer.captionAt = QPointF(inset + 26, y);
+        y += captionHeight + 6;
+        footer.back = FaceText(QStringLiteral("Back to the last fork"),
+            specFont(theme.door, std::nullopt, FontWeight::Regular, std::nullopt), column - 11,
+            { 0, 1, false });
+        const qreal content = std::max<qreal>(9, footer.back.height());
+        footer.chevron = QRectF(inset, y + 5 + (content - 9) / 2, 5, 9);
+        footer.backAt = QPointF(inset + 11, y + 5 + (content - footer.back.height()) / 2);
+        footer.button = QRectF(inset - 10, y, 10 + 11 + footer.back.naturalWidth() + 10, content + 10);
+        y += content + 10;
+        p->footer = footer;
+    }
+
+    // Door section.
+    const bool ownDoor = showsOwnDoor(data);
+    if (!data.doors.isEmpty() || !trailing.isNone() || (ownDoor && data.build)) {
+        y += 14;
+        p->divider = QRectF(inset, y, column, 1);
+        y += 1 + 5;
+        const qreal labelWidth = column - rowSpacing - minimumSpacer - rowSpacing - glyphReserve(theme);
+        for (const Door& door : data.doors) {
+            DoorRow row;
+            row.label = FaceText(door.label, doorFont(theme, door.byUser), labelWidth);
+            row.labelAt = QPointF(inset, y + rowPadding);
+            row.baseline = row.labelAt.y() + row.label.firstAscent();
+            row.rect = QRectF(inset - 10, y, column + 20, rowPadding * 2 + row.label.height());
+            row.glyphRight = inset + column;
+            y = row.rect.bottom();
+            p->doors.append(row);
+        }
+        if (ownDoor && !addingDoor) {
+            y += 3;
+            OwnDoor own;
+            const QString label = data.build ? QStringLiteral("Tell it what\u2019s next\u2026")
+                                             : QStringLiteral("Your own door\u2026");
+            own.label
+                = FaceText(label, specFont(theme.door, std::nullopt, FontWeight::Medium, true), labelWidth);
+            own.labelAt = QPointF(inset, y + rowPadding);
+            own.rect = QRectF(inset - 10, y, column + 20, rowPadding * 2 + own.label.height());
+            own.arch = QRectF(inset + column - 8, own.labelAt.y() + own.label.firstAscent() - 11, 8, 11);
+            y = own.rect.bottom();
+            p->ownDoor = own;
+        }
+        if (!trailing.isNone()) {
+            Trailing row;
+            row.row = trailing;
+            switch (trailing.kind) {
+            case FaceTrailing::Kind::None:
+                break;
+            case FaceTrailing::Kind::QuietAction: {
+                row.text = FaceText(trailing.label,
+                    specFont(theme.door, std::nullopt, FontWeight::Regular, std::nullopt), column - 17,
+                    { 0, 1, false });
+                const qreal content = std::max<qreal>(9, row.text.height());
+                row.rect = QRectF(inset - 10, y, column + 20, content + rowPadding * 2);
+                row.hit = row.rect;
+                row.mark = QRectF(inset, y + rowPadding + (content - 9) / 2, 9, 9);
+                row.textAt = QPointF(inset + 17, y + rowPadding + (content - row.text.height()) / 2);
+                break;
+            }
+            case FaceTrailing::Kind::PendingLine: {
+                row.text = FaceText(trailing.label, theme.door.font(), column - 13, { 0, 1, false });
+                const qreal content = std::max<qreal>(5, row.text.height());
+                row.rect = QRectF(inset, y, column, content + 14);
+                row.mark = QRectF(inset, y + 7 + (content - 5) / 2, 5, 5);
+                row.textAt = QPointF(inset + 13, y + 7 + (content - row.text.height()) / 2);
+                break;
+            }
+            case FaceTrailing::Kind::TurnOver: {
+                row.text = FaceText(QStringLiteral("Turn over"),
+                    Brand::text(11.5, FontWeight::Regular, false), 1e6, { 0, 1, false });
+                const qreal symbol = FaceSymbol::side(9.5);
+                const qreal content = std::max(symbol, row.text.height());
+                const qreal buttonWidth = 8 + row.text.naturalWidth() + 5 + symbol + 8;
+                row.rect = QRectF(inset, y, column, content + 13);
+                row.hit = QRectF(inset + column - buttonWidth, y, buttonWidth, content + 13);
+                row.textAt = QPointF(row.hit.left() + 8, y + 6.5 + (content - row.text.height()) / 2);
+                row.mark
+                    = QRectF(row.hit.right() - 8 - symbol, y + 6.5 + (content - symbol) / 2, symbol, symbol);
+                break;
+            }
+            case FaceTrailing::Kind::Field:
+                row.rect = QRectF(inset - 10, y + 3, column + 20, trailing.fieldHeight);
+                break;
+            }
+            y = row.rect.bottom();
+            p->trailingRow = row;
+        }
+    }
+
+    y += (!data.doors.isEmpty() || !trailing.isNone()) ? 9 : 19;
+    p->height = y;
+    d = std::move(p);
+}
+
+FaceControl FaceLayout::controlAt(QPointF point) const
+{
+    using Kind = FaceControl::Kind;
+    for (int i = 0; i < d->doors.size(); ++i) {
+        if (d->doors.at(i).rect.contains(point))
+            return { Kind::Door, i };
+    }
+    if (d->ownDoor && d->ownDoor->rect.contains(point))
+        return { Kind::OwnDoor, -1 };
+    if (d->trailingRow && !d->trailingRow->hit.isEmpty() && d->trailingRow->hit.contains(point))
+        return { Kind::Trailing, -1 };
+    if (d->toggle && d->toggle->rect.contains(point))
+        return { Kind::Toggle, -1 };
+    if (d->footer && d->footer->button.contains(point))
+        return { Kind::Back, -1 };
+    if (d->strip && d->strip->review && d->strip->review->contains(point))
+        return { Kind::Review, -1 };
+    if (d->sourceLine && d->sourceLine->rect.contains(point))
+        return { Kind::SourceLine, -1 };
+    return {};
+}
+
+QList<double> FaceLayout::doorAnchors() const
+{
+    QList<double> anchors;
+    for (const DoorRow& row : d->doors)
+        anchors.append(row.rect.center().y());
+    return anchors;
+}
+
+FontSpec FaceLayout::titleFont(const FaceData& data, const DeckTheme& theme)
+{
+    FontSpec spec = theme.title;
+    if (data.origin == CardOrigin::Root) {
+        const int n = FaceText::graphemeCount(data.title);
+        if (n <= 60) {
+            spec.size += 3;
+        } else if (n <= 100) {
+            spec.size -= 1;
+        } else if (n <= 140) {
+            spec.size = std::max<qreal>(spec.size - 4, 16);
+        } else if (n <= 320) {
+            spec = theme.bodyFont;
+            spec.size = 15.5;
+            spec.weight = FontWeight::Semibold;
+        } else {
+            spec = theme.bodyFont;
+            spec.size = 14.5;
+            spec.weight = FontWeight::Medium;
+        }
+    }
+    if (data.origin == CardOrigin::Bridge || data.kind == CardKind::Realization) {
+        spec.size += 1.5;
+        spec.weight = theme.id == ThemeID::Print ? FontWeight::Black : FontWeight::Bold;
+    }
+    if (data.origin == CardOrigin::User)
+        spec.italic = true;
+    return spec;
+}
+
+DeckTheme FaceLayout::cardTheme(const FaceData& data, const DeckTheme& theme)
+{
+    return data.origin == CardOrigin::Root ? theme.rootStyle() : theme;
+}
+
+bool FaceLayout::showsOwnDoor(const FaceData& data)
+{
+    if (data.build)
+        return data.build->finished() && data.doors.size() < 6;
+    return data.origin != CardOrigin::Root && data.origin != CardOrigin::Source && !data.streaming
+        && data.doors.size() >= 1 && data.doors.size() <= 5;
+}
+
+QString FaceLayout::toggleLabel(const FaceData& data)
+{
+    if (data.expanded)
+        return QStringLiteral("Show less");
+    if (data.origin == CardOrigin::User && data.more)
+        return QStringLiteral("Show the answer");
+    return QStringLiteral("Show all");
+}
+
+qreal FaceLayout::rulePitch(const FontSpec& bodyFont)
+{
+    const QFontMetricsF metrics(Brand::text(bodyFont.size, bodyFont.weight, false));
+    return std::ceil(metrics.ascent() + metrics.descent() + metrics.leading()) + 3.5;
+}
+
+qreal FaceLayout::firstRule(const FontSpec& bodyFont)
+{
+    return QFontMetricsF(Brand::text(bodyFont.size, bodyFont.weight, false)).ascent() + 4;
+}
+
+QFont FaceLayout::stripFont()
+{
+    return Brand::text(10, FontWeight::Semibold, false);
+}
+
+QFont FaceLayout::doorFont(const DeckTheme& theme, bool byUser)
+{
+    FontSpec spec = theme.door;
+    if (byUser)
+        spec.italic = true;
+    return spec.font();
+}
+
+QFont FaceLayout::retryFont()
+{
+    return Chrome::small();
+}
+
+QFont FaceLayout::thinkHarderFont()
+{
+    return Brand::text(10.5, FontWeight::Semibold, false);
+}
+
+} // namespace qh

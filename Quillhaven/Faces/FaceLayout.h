@@ -1,0 +1,177 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Design/MarkdownLayout.h"
+#include "Faces/FaceControl.h"
+#include "Faces/FaceData.h"
+#include "Faces/FaceText.h"
+#include "Faces/FaceTrailing.h"
+#include "Faces/SourceStrip.h"
+
+#include <QList>
+#include <QRectF>
+
+#include <memory>
+#include <optional>
+
+namespace qh {
+
+// Every rectangle of one full card face for its data, theme and trailing row: the status
+// strip, kicker, title, body, more text, toggle, source line, sources strip, ending
+// footer and door section, each text broken into lines. The painter paints exactly this
+// and the measurer reads its height, so a card is drawn as tall as it was measured.
+// Nothing here depends on reveal, hover or door state: parts not shown yet keep their
+// place, and a door label wraps the same in every state. A copy shares the layout.
+class FaceLayout {
+public:
+    static constexpr qreal inset = 20;
+    static constexpr qreal trailingFree = 30; // beside strip, kicker and title
+    static constexpr qreal rootTrailingFree = 4;
+    static constexpr qreal dotReserve = 13; // the pending dot and its gap before a label
+
+    struct Strip {
+        QRectF rect;
+        std::optional<FaceText> mark;
+        bool markCopper = false;
+        std::optional<QPointF> markAt;
+        std::optional<QPointF> separatorAt; // the "·" between mark and scope
+        FaceText separator;
+        std::optional<FaceText> scope;
+        std::optional<QPointF> scopeAt;
+        std::optional<QRectF> review; // the symbol and the word
+        FaceText reviewText;
+    };
+    struct Kicker {
+        QRectF arch;
+        FaceText text;
+        QPointF textAt;
+    };
+    struct Title {
+        FaceText text;
+        QPointF at;
+        QRectF area; // with its trailing and bottom space: the header rule runs along its bottom
+    };
+    struct Body {
+        MarkdownLayout markdown;
+        QPointF at;
+        qreal rulePitch = 0;
+        qreal firstRule = 0; // from the body's top
+    };
+    struct More {
+        MarkdownLayout markdown;
+        QPointF at;
+        QRectF bar;
+    };
+    struct Toggle {
+        QString label;
+        FaceText text;
+        QPointF textAt;
+        QRectF chevron;
+        QRectF rect; // takes clicks
+    };
+    struct SourceLine {
+        QRectF rule;
+        FaceText text;
+        QPointF textAt;
+        QRectF rect;
+    };
+    struct Sources {
+        SourceStrip strip;
+        QPointF at;
+    };
+    struct Footer {
+        QRectF dash;
+        FaceText caption;
+        QPointF captionAt;
+        QRectF button; // the padded button, its fill
+        QRectF chevron;
+        FaceText back;
+        QPointF backAt;
+    };
+    struct DoorRow {
+        QRectF rect; // the hover fill, 10 points past the text column on each side
+        FaceText label;
+        QPointF labelAt; // without the pending dot
+        qreal baseline = 0; // of the first line
+        qreal glyphRight = 0; // the glyph's trailing edge
+    };
+    struct OwnDoor {
+        QRectF rect;
+        FaceText label;
+        QPointF labelAt;
+        QRectF arch;
+    };
+    struct Trailing {
+        FaceTrailing row;
+        QRectF rect; // the whole row
+        QRectF hit; // what takes clicks
+        FaceText text;
+        QPointF textAt;
+        QRectF mark; // the plus, the pending dot or the turn-over arrow
+    };
+
+    struct Parts {
+        FaceData data;
+        DeckTheme theme;
+        FaceTrailing trailing;
+        bool addingDoor = false;
+        qreal width = 0;
+        qreal height = 0;
+        bool root = false;
+        std::optional<Strip> strip;
+        std::optional<Kicker> kicker;
+        Title title;
+        std::optional<Body> body;
+        std::optional<More> more;
+        std::optional<Toggle> toggle;
+        std::optional<SourceLine> sourceLine;
+        std::optional<Sources> sources;
+        std::optional<Footer> footer;
+        std::optional<QRectF> divider;
+        QList<DoorRow> doors;
+        std::optional<OwnDoor> ownDoor;
+        std::optional<Trailing> trailingRow;
+    };
+
+    FaceLayout();
+    FaceLayout(const FaceData& data, const DeckTheme& theme, const FaceTrailing& trailing = {},
+        bool addingDoor = false);
+
+    const Parts& parts() const { return *d; }
+    const FaceData& data() const { return d->data; }
+    const DeckTheme& theme() const { return d->theme; }
+    qreal width() const { return d->width; }
+    qreal height() const { return d->height; }
+
+    // The control under a point of the face, counted from its top-left corner.
+    FaceControl controlAt(QPointF point) const;
+    // The vertical middle of each door row, from the face's top: where the door's card
+    // hangs and its connector starts.
+    QList<double> doorAnchors() const;
+
+    // The title font: by the starting thought's length, then heavier on bridges and
+    // realizations, italic on the person's own cards.
+    static FontSpec titleFont(const FaceData& data, const DeckTheme& theme);
+    // The theme a card is drawn in: the starting card in the root style, every other card
+    // in the theme itself.
+    static DeckTheme cardTheme(const FaceData& data, const DeckTheme& theme);
+    // Whether the face offers a door of the person's own.
+    static bool showsOwnDoor(const FaceData& data);
+    // The toggle's words: "Show less", "Show the answer" or "Show all".
+    static QString toggleLabel(const FaceData& data);
+    // The space between ruled lines of a body font, and the first rule's distance from
+    // the body's top.
+    static qreal rulePitch(const FontSpec& bodyFont);
+    static qreal firstRule(const FontSpec& bodyFont);
+
+    // Fonts of the face's small parts.
+    static QFont stripFont();
+    static QFont doorFont(const DeckTheme& theme, bool byUser);
+    static QFont retryFont();
+    static QFont thinkHarderFont();
+
+private:
+    std::shared_ptr<const Parts> d;
+};
+
+} // namespace qh

@@ -1,0 +1,239 @@
+#include "Session/ProjectSession.h"
+
+#include "Dealing/BridgeScout.h"
+#include "Session/DealtCard.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace qh {
+
+// Bridges the model finds between branches, the person's own connections and
+// decisions, a new starting thought and a new dealer.
+
+namespace {
+
+// A bridge lands near the newer card, this far along the way to the older one.
+constexpr double bridgeAim = 0.18;
+constexpr double bridgeDelay = 0.5;
+// Lets a forced look pass the spacing gates whatever the deck's counters say.
+constexpr qint64 longAgo = -100;
+
+} // namespace
+
+// MARK: Bridges
+
+void ProjectSession::scoutBridges(bool force)
+{
+    if (m_bridgeSearching)
+        return;
+    const DealingSettings settings = m_host.dealingSettings();
+    if (!settings.configured)
+        return;
+    std::optional<QList<Card>> candidates;
+    if (force) {
+        Project unspaced = m_project;
+        unspaced.lastBridgeCheckSerial = longAgo;
+        unspaced.lastBridgeSerial = longAgo;
+        candidates = BridgeScout::candidates(unspaced, BridgeScout::Frequency::Occasional, true);
+        if (!candidates) {
+            notify(QStringLiteral("Explore a little deeper on two different paths first."));
+            return;
+        }
+    } else {
+        candidates = BridgeScout::candidates(m_project, settings.bridgeFrequency, false);
+        if (!candidates)
+            return;
+    }
+    mutateWithoutUndo([](Project& deck) { deck.lastBridgeCheckSerial = deck.nextSerial - 1; });
+    setBridgeSearching(true);
+
+    const Dealer dealer = makeDealer(false);
+    const Project snapshot = m_project;
+    QPointer<ProjectSession> self(this);
+    // Not tracked: cancelling deals never stops a bridge scout.
+    m_host.taskRunner().run([self, dealer, snapshot, candidates = *candidates, force] {
+        Expected<std::optional<FoundBridge>, AIError> found = dealer.findBridge(snapshot, candidates);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, force, found] {
+                if (self)
+                    self->finishScout(force, found);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ProjectSession::finishScout(bool force, const Expected<std::optional<FoundBridge>, AIError>& found)
+{
+    setBridgeSearching(false);
+    if (!found) {
+        // A forced look says why it could not look; a scout of its own stays quiet.
+        if (force && found.error().kind() != AIError::Kind::Cancelled)
+            notify(
+                QStringLiteral("Couldn't look for a bridge — ") + found.error().headline().toLower() + u'.');
+        return;
+    }
+    const std::optional<FoundBridge>& bridge = *found;
+    if (m_discarded || !bridge || !m_project.cards.contains(bridge->from.id)
+        || !m_project.cards.contains(bridge->to.id)) {
+        if (force && !m_discarded)
+            notify(QStringLiteral("No bridge worth interrupting you for — yet."));
+        return;
+    }
+    placeBridge(bridge->from.id, bridge->to.id, bridge->card);
+}
+
+void ProjectSession::placeBridge(const QUuid& fromID, const QUuid& toID, const GeneratedCard& generated)
+{
+    const Card* fromFound = m_project.cards.find(fromID);
+    const Card* toFound = m_project.cards.find(toID);
+    if (!fromFound || !toFound)
+        return;
+    const Card from = *fromFound;
+    const Card to = *toFound;
+    const Card& newer = from.serial >= to.serial ? from : to;
+    const Card& older = from.serial >= to.serial ? to : from;
+
+    Card card
+        = DealtCard::make(generated, QUuid::createUuid(), CardOrigin::Bridge, m_clock.now(), profile().name);
+    card.branch = -1;
+    card.depth = 1;
+    measureEdited(card, false);
+    const QPointF aim = newer.center() + bridgeAim * (older.center() - newer.center());
+    const QPointF corner = CardLayout::placeFree(
+        aim, QSizeF(CardGeometry::width, card.height), m_project, pendingRects(), { newer.frame() });
+    card.x = corner.x();
+    card.y = corner.y();
+
+    Project after = m_project;
+    card.serial = after.allocateSerial();
+    DealtCard::markStale(card, after);
+    after.cards.insert(card.id, card);
+    const Link fromLink { QUuid::createUuid(), from.id, card.id, LinkKind::Bridge };
+    const Link toLink { QUuid::createUuid(), to.id, card.id, LinkKind::Bridge };
+    after.links.append(fromLink);
+    after.links.append(toLink);
+    after.lastBridgeSerial = card.serial;
+    after.bridgedPairs.append(BridgeScout::pairKey(from, to));
+    commitChange(m_project, std::move(after), QStringLiteral("Bridge"));
+
+    QHash<QUuid, FreshInfo> fresh = m_fresh;
+    fresh.insert(card.id, FreshInfo { newer.center(), bridgeDelay, true, false, {}, 0 });
+    setFresh(std::move(fresh));
+    setFreshLinks(m_freshLinks + QSet<QUuid> { fromLink.id, toLink.id });
+    clearFreshLater({ card.id });
+    QPointer<ProjectSession> self(this);
+    const QUuid id = card.id;
+    notify(QStringLiteral("Two of your paths just met"), QStringLiteral("Show"), noticeSeconds, [self, id] {
+        if (self)
+            self->reveal(id, true);
+    });
+}
+
+// MARK: Connections and decisions
+
+void ProjectSession::connectCards(const QUuid& a, const QUuid& b)
+{
+    const Card* first = m_project.cards.find(a);
+    const Card* second = m_project.cards.find(b);
+    if (a == b || !first || !second)
+        return;
+    for (const Link& link : std::as_const(m_project.links)) {
+        if ((link.from == a && link.to == b) || (link.from == b && link.to == a))
+            return;
+    }
+    if (first->parentID == b || second->parentID == a)
+        return;
+    mutate(QStringLiteral("Connect"), [&](Project& deck) {
+        deck.links.append(Link { QUuid::createUuid(), a, b, LinkKind::User });
+    });
+}
+
+void ProjectSession::disconnectLink(const QUuid& linkID)
+{
+    mutate(QStringLiteral("Disconnect"),
+        [&](Project& deck) { deck.links.removeIf([&](const Link& link) { return link.id == linkID; }); });
+}
+
+void ProjectSession::toggleDecision(const QUuid& id)
+{
+    const Card* card = m_project.cards.find(id);
+    if (!card)
+        return;
+    const bool deciding = !card->decided;
+    mutate(deciding ? QStringLiteral("Mark as Decision") : QStringLiteral("Unmark Decision"),
+        [&](Project& deck) {
+            deck.cards.update(id, [&](Card& c) {
+                c.decided = deciding;
+                if (deciding) {
+                    c.setAside.reset();
+                    c.setAsideReason.reset();
+                }
+            });
+        });
+}
+
+// MARK: Starting thought and dealer
+
+void ProjectSession::rethink(const QString& thought, bool forceRedeal)
+{
+    setEditingRoot(false);
+    const QString text = thought.trimmed();
+    const std::optional<Card> root = m_project.root();
+    if (!root || text.isEmpty() || (!forceRedeal && text == root->title))
+        return;
+    cancelAll();
+    QSet<QUuid> everything;
+    for (const Card& card : std::as_const(m_project.cards))
+        everything.insert(card.id);
+    stopBuilds(everything);
+    setPending({});
+    setFresh({});
+    const qsizetype before = m_project.cards.size();
+
+    Card updated = *root;
+    updated.title = text;
+    updated.editedAt = m_clock.now();
+    measureEdited(updated, false);
+    mutate(QStringLiteral("Change Starting Thought"), [&](Project& deck) {
+        deck.cards = {};
+        deck.cards.insert(updated.id, updated);
+        deck.links.clear();
+        deck.lastBridgeCheckSerial = 0;
+        deck.lastBridgeSerial = 0;
+        deck.bridgedPairs.clear();
+        deck.name = provisionalName(text);
+    });
+    setSelection({});
+    setFocusID(updated.id);
+
+    dealOpening();
+    // Only this deal joins the step; a refused one leaves nothing to join.
+    m_rethinkDeal.reset();
+    for (const PendingSlot& slot : std::as_const(m_pending)) {
+        if (std::holds_alternative<PendingSlot::Deal>(slot.kind)) {
+            m_rethinkDeal = m_dealing.taskFor(slot.id);
+            break;
+        }
+    }
+
+    if (before >= 2) {
+        QPointer<ProjectSession> self(this);
+        notify(QStringLiteral("Dealt fresh cards for your new thought"), QStringLiteral("Undo"),
+            noticeSeconds, [self] {
+                if (self)
+                    self->m_undoStack.undo();
+            });
+    }
+}
+
+void ProjectSession::setDealer(const QString& id)
+{
+    if (m_project.dealerID == id)
+        return;
+    mutate(QStringLiteral("Change Dealer"), [&](Project& deck) { deck.dealerID = id; });
+    notify(m_host.dealerProfile(id).name + QStringLiteral(" is dealing now"));
+}
+
+} // namespace qh

@@ -1,0 +1,551 @@
+#include "Session/ProjectSession.h"
+
+#include "Session/DealtCard.h"
+#include "Sources/SourceReader.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace qh {
+
+// The opening deal, walking doors and another direction: slots on the table, the model
+// asked on a copy of the deck, and the answer landed where its slot stood.
+
+namespace {
+
+const QSizeF slotSize { CardGeometry::width, 236 };
+constexpr double handStagger = 0.09;
+constexpr int linkLimit = 4;
+constexpr int handSize = 3;
+const QString reuseOperation = QStringLiteral("reuse");
+
+bool isUntitled(const QString& name)
+{
+    return name == u"New project" || name == u"New exploration" || name == u"Untitled";
+}
+
+const Door* doorOf(const Card& card, const QUuid& doorID)
+{
+    for (const Door& door : card.doors) {
+        if (door.id == doorID)
+            return &door;
+    }
+    return nullptr;
+}
+
+// Stands in for the back end of a host that gives none: nothing can be asked.
+class NoModel final : public AIProvider {
+public:
+    using AIProvider::complete;
+    Expected<QString, AIError> complete(
+        const AIRequest&, const PartialTextCallback&, const CancellationToken&) const override
+    {
+        return Unexpected(AIError::missingKey());
+    }
+};
+
+} // namespace
+
+// MARK: Running work
+
+Dealer ProjectSession::makeDealer(bool deep) const
+{
+    std::shared_ptr<const AIProvider> provider = m_host.makeProvider(deep);
+    if (!provider)
+        provider = std::make_shared<NoModel>();
+    return Dealer(std::move(provider), profile(), m_host.dealerPause(), m_host.linkedPages());
+}
+
+void ProjectSession::runOffThread(std::function<std::function<void(ProjectSession&)>()> work)
+{
+    QPointer<ProjectSession> self(this);
+    m_host.taskRunner().run([self, work = std::move(work)] {
+        std::function<void(ProjectSession&)> then = work();
+        // The pointer is read on the GUI thread only.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, then = std::move(then)] {
+                if (self && then)
+                    then(*self);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ProjectSession::later(double seconds, std::function<void()> action)
+{
+    const quint64 key = m_nextLaterWait++;
+    m_laterWaits[key] = m_clock.after(
+        std::chrono::milliseconds(qRound64(seconds * 1000)), [this, key, action = std::move(action)] {
+            // Forgetting the wait may end this closure; keep what runs after it.
+            const std::function<void()> run = action;
+            ProjectSession* self = this;
+            const quint64 own = key;
+            self->m_laterWaits.erase(own);
+            run();
+        });
+}
+
+void ProjectSession::trackSlots(const QList<QUuid>& slotIDs, SlotJob job)
+{
+    trackSlotsWithID(QUuid::createUuid(), slotIDs, std::move(job));
+}
+
+std::optional<QUuid> ProjectSession::trackSlotsWithID(
+    const QUuid& taskID, const QList<QUuid>& slotIDs, SlotJob job)
+{
+    const DealingTasks::Handle handle = m_dealing.track(taskID, slotIDs);
+    runOffThread([handle, job = std::move(job)]() -> std::function<void(ProjectSession&)> {
+        std::function<void(ProjectSession&)> then = job(handle.token);
+        return [handle, then = std::move(then)](ProjectSession& session) {
+            if (then)
+                then(session);
+            session.m_dealing.finish(handle);
+        };
+    });
+    return taskID;
+}
+
+// MARK: Readiness
+
+std::optional<AIError> ProjectSession::readinessError() const
+{
+    if (m_host.dealingSettings().configured)
+        return std::nullopt;
+    return AIError::missingKey();
+}
+
+void ProjectSession::handle(const AIError& error, bool explainedInPlace)
+{
+    switch (error.kind()) {
+    case AIError::Kind::MissingKey:
+        setNeedsKey(true);
+        return;
+    case AIError::Kind::ModelUnavailable:
+    case AIError::Kind::InvalidKey: {
+        if (explainedInPlace)
+            return;
+        QPointer<ProjectSession> self(this);
+        notify(error.headline() + QStringLiteral(". ") + error.detail(), QStringLiteral("Settings"),
+            noticeSeconds, [self] {
+                if (self)
+                    self->m_host.openSettings(SessionHost::SettingsPage::Model);
+            });
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void ProjectSession::modelBecameReady()
+{
+    if (!m_needsKey)
+        return;
+    setNeedsKey(false);
+    const std::optional<Card> root = m_project.root();
+    if (!root || !m_project.children(root->id).isEmpty())
+        return;
+    for (const PendingSlot& slot : std::as_const(m_pending)) {
+        if (slot.parentID == root->id)
+            return;
+    }
+    dealOpening();
+}
+
+DealerProfile ProjectSession::profile() const
+{
+    return m_host.dealerProfile(m_project.dealerID.value_or(m_host.dealingSettings().defaultDealerID));
+}
+
+// MARK: Slots on the table
+
+QList<QRectF> ProjectSession::pendingRects(const std::optional<QUuid>& except) const
+{
+    QList<QRectF> rects;
+    for (const PendingSlot& slot : m_pending) {
+        if (slot.id != except)
+            rects.append(slot.rect);
+    }
+    return rects;
+}
+
+void ProjectSession::appendSlot(PendingSlot slot)
+{
+    animate(Motion::easeOut(0.2), [&] {
+        QList<PendingSlot> slots = m_pending;
+        slots.append(std::move(slot));
+        setPending(std::move(slots));
+    });
+}
+
+void ProjectSession::removeSlots(const QSet<QUuid>& ids)
+{
+    QList<PendingSlot> slots = m_pending;
+    slots.removeIf([&](const PendingSlot& slot) { return ids.contains(slot.id); });
+    setPending(std::move(slots));
+}
+
+// MARK: The opening deal
+
+void ProjectSession::submitRoot(const QString& text)
+{
+    const QString thought = text.trimmed();
+    if (thought.isEmpty() || m_project.root())
+        return;
+    Card root;
+    root.id = QUuid::createUuid();
+    root.kind = CardKind::Idea;
+    root.origin = CardOrigin::Root;
+    root.title = thought;
+    root.branch = -1;
+    root.depth = 0;
+    root.width = 380;
+    root.height = CardGeometry::defaultHeight;
+    root.createdAt = m_clock.now();
+    measureEdited(root, false);
+    root.x = -root.width / 2;
+    root.y = -root.height / 2;
+    mutate(QStringLiteral("Start Project"), [&](Project& deck) {
+        root.serial = deck.allocateSerial();
+        deck.cards.insert(root.id, root);
+        if (isUntitled(deck.name))
+            deck.name = provisionalName(thought);
+    });
+    setFocusID(root.id);
+    dealOpening();
+}
+
+void ProjectSession::dealOpening()
+{
+    if (!m_project.root())
+        return;
+    setNeedsKey(false);
+    QList<PendingSlot> others = m_pending;
+    others.removeIf(
+        [](const PendingSlot& slot) { return std::holds_alternative<PendingSlot::Deal>(slot.kind); });
+    setPending(std::move(others));
+
+    const std::optional<AIError> readiness = readinessError();
+    if (!readiness) {
+        Card root = *m_project.root();
+        const double stored = root.height;
+        measureEdited(root, true);
+        if (root.height != stored)
+            mutateWithoutUndo([&](Project& deck) { deck.cards.insert(root.id, root); });
+    }
+
+    const Card root = *m_project.root();
+    const DealingSettings settings = m_host.dealingSettings();
+    const bool web = settings.webAvailable && settings.webAlways;
+    const bool link = !SourceReader::links(root.title, linkLimit).isEmpty();
+    QList<PendingSlot> hand;
+    QList<QRectF> reserved;
+    QList<QUuid> ids;
+    for (int index = 0; index < handSize; ++index) {
+        const QPointF corner
+            = CardLayout::placeChild(root, slotSize, index, m_project, reserved, std::nullopt);
+        PendingSlot slot;
+        slot.id = QUuid::createUuid();
+        slot.kind = PendingSlot::Deal { index };
+        slot.parentID = root.id;
+        slot.branch = index;
+        slot.rect = QRectF(corner, slotSize);
+        slot.showsError = index == 0;
+        slot.web = web;
+        slot.link = link;
+        slot.createdAt = m_clock.now();
+        reserved.append(slot.rect);
+        ids.append(slot.id);
+        hand.append(slot);
+    }
+    if (readiness) {
+        handle(*readiness, false);
+        return;
+    }
+    animate(Motion::easeOut(0.25), [&] { setPending(m_pending + hand); });
+
+    const Project snapshot = m_project;
+    const Dealer dealer = makeDealer(false);
+    const QUuid taskID = QUuid::createUuid();
+    trackSlotsWithID(taskID, ids,
+        [dealer, snapshot, web, ids, taskID](
+            const CancellationToken& token) -> std::function<void(ProjectSession&)> {
+            Expected<GeneratedDeal, AIError> dealt = dealer.deal(snapshot, handSize, web, {}, token);
+            if (!dealt)
+                return [ids, error = dealt.error()](ProjectSession& session) { session.fail(ids, error); };
+            return [ids, taskID, deal = *dealt](
+                       ProjectSession& session) { session.finishOpening(deal, ids, taskID); };
+        });
+}
+
+void ProjectSession::finishOpening(
+    const GeneratedDeal& deal, const QList<QUuid>& slotIDs, const QUuid& taskID)
+{
+    const bool joinsRethink = m_rethinkDeal == taskID;
+    if (joinsRethink)
+        m_rethinkDeal.reset();
+    const std::optional<Card> root = m_project.root();
+    const bool anyPending = std::any_of(m_pending.begin(), m_pending.end(),
+        [&](const PendingSlot& slot) { return slotIDs.contains(slot.id); });
+    if (m_discarded || !root || !anyPending)
+        return;
+
+    const QDateTime now = m_clock.now();
+    const QString dealerName = profile().name;
+    Project after = m_project;
+    QList<QUuid> placed;
+    for (qsizetype i = 0; i < deal.cards.size() && i < slotIDs.size(); ++i) {
+        const auto slot = std::find_if(
+            m_pending.begin(), m_pending.end(), [&](const PendingSlot& s) { return s.id == slotIDs[i]; });
+        if (slot == m_pending.end())
+            continue; // cancelled meanwhile
+        Card card = DealtCard::make(deal.cards[i], slot->id, CardOrigin::Ai, now, dealerName);
+        card.serial = after.allocateSerial();
+        card.parentID = root->id;
+        card.branch = slot->branch;
+        card.depth = root->depth + 1;
+        if (slot->preview)
+            DealtCard::takePreviewDoorIDs(card, slot->id);
+        DealtCard::markStale(card, after);
+        measureEdited(card, false);
+        const QPointF corner
+            = DealtCard::placeAtSlot(card, slot->rect, *root, slot->branch, after, pendingRects(slot->id));
+        card.x = corner.x();
+        card.y = corner.y();
+        after.cards.insert(card.id, card);
+        placed.append(card.id);
+    }
+    if (deal.deckTitle && after.name == provisionalName(root->title))
+        after.name = *deal.deckTitle;
+    commitChange(m_project, std::move(after),
+        joinsRethink ? std::nullopt : std::optional<QString>(QStringLiteral("Deal")));
+
+    QHash<QUuid, FreshInfo> fresh = m_fresh;
+    for (qsizetype p = 0; p < placed.size(); ++p) {
+        if (!fresh.contains(placed[p]))
+            fresh.insert(
+                placed[p], FreshInfo { root->center(), double(p) * handStagger, false, false, {}, 0 });
+    }
+    setFresh(std::move(fresh));
+    animate(Motion::easeOut(0.2), [&] { removeSlots(QSet<QUuid>(slotIDs.begin(), slotIDs.end())); });
+    clearFreshLater(placed);
+}
+
+// MARK: Walking a door
+
+void ProjectSession::choose(const QUuid& doorID, const QUuid& cardID, bool deep, bool web)
+{
+    const DealingSettings settings = m_host.dealingSettings();
+    const bool slotDeep = deep || settings.deepByDefault;
+    const Card* found = m_project.cards.find(cardID);
+    if (!found)
+        return;
+    const Card card = *found;
+    const Door* foundDoor = doorOf(card, doorID);
+    if (!foundDoor)
+        return;
+    const Door door = *foundDoor;
+
+    if (card.origin == CardOrigin::Echo && door.operation == reuseOperation && card.echo && bringMemory(card))
+        return;
+    if (card.asks) {
+        answerAgent(card.id, door.label);
+        return;
+    }
+    if (card.isBuild()) {
+        buildNext(door.id, card.id);
+        return;
+    }
+    if (door.targetID && m_project.cards.contains(*door.targetID)) {
+        const QUuid target = *door.targetID;
+        expandAncestors(target);
+        commitDraft();
+        setSelection({ target });
+        setFocusID(target);
+        return;
+    }
+    const PendingSlot::Kind kind = PendingSlot::Door { cardID, doorID };
+    for (const PendingSlot& slot : std::as_const(m_pending)) {
+        if (slot.kind == kind) {
+            if (slot.error)
+                retry(slot.id);
+            return;
+        }
+    }
+
+    setFocusID(cardID);
+    const qint64 branch = card.origin == CardOrigin::Root ? nextRootBranch() : card.branch;
+    std::optional<double> fromY;
+    if (const auto anchor = m_anchors.doors().constFind(doorID); anchor != m_anchors.doors().constEnd())
+        fromY = card.y + *anchor;
+    const QPointF corner = CardLayout::placeChild(card, slotSize, branch, m_project, pendingRects(), fromY);
+    PendingSlot slot;
+    slot.id = QUuid::createUuid();
+    slot.kind = kind;
+    slot.parentID = cardID;
+    slot.branch = branch;
+    slot.rect = QRectF(corner, slotSize);
+    slot.label = door.label;
+    slot.deep = slotDeep;
+    slot.web = settings.webAvailable && (web || settings.webAlways);
+    slot.link = !SourceReader::links(door.label, linkLimit).isEmpty();
+    slot.createdAt = m_clock.now();
+
+    if (const std::optional<AIError> readiness = readinessError()) {
+        handle(*readiness, false);
+        m_host.openSettings(SessionHost::SettingsPage::Model);
+        return;
+    }
+    QSet<QUuid> links = m_freshLinks;
+    links.insert(slot.id);
+    setFreshLinks(std::move(links));
+    m_latestDoorSlot = slot.id;
+    appendSlot(slot);
+    runExplore(slot);
+}
+
+void ProjectSession::dealAnotherDirection()
+{
+    const std::optional<Card> root = m_project.root();
+    if (!root)
+        return;
+    for (const PendingSlot& slot : std::as_const(m_pending)) {
+        if (std::holds_alternative<PendingSlot::Another>(slot.kind))
+            return;
+    }
+    const DealingSettings settings = m_host.dealingSettings();
+    const qint64 branch = nextRootBranch();
+    const QPointF corner
+        = CardLayout::placeChild(*root, slotSize, branch, m_project, pendingRects(), std::nullopt);
+    PendingSlot slot;
+    slot.id = QUuid::createUuid();
+    slot.kind = PendingSlot::Another {};
+    slot.parentID = root->id;
+    slot.branch = branch;
+    slot.rect = QRectF(corner, slotSize);
+    slot.web = settings.webAvailable && settings.webAlways;
+    slot.createdAt = m_clock.now();
+    if (const std::optional<AIError> readiness = readinessError()) {
+        handle(*readiness, false);
+        return;
+    }
+    appendSlot(slot);
+    runExplore(slot);
+}
+
+void ProjectSession::runExplore(const PendingSlot& slot)
+{
+    const Project snapshot = m_project;
+    const Dealer dealer = makeDealer(slot.deep);
+    trackSlotsWithID(slot.id, { slot.id },
+        [dealer, snapshot, slot](const CancellationToken& token) -> std::function<void(ProjectSession&)> {
+            Expected<GeneratedCard, AIError> answer = Unexpected(AIError::unreadable());
+            if (const auto* door = std::get_if<PendingSlot::Door>(&slot.kind))
+                answer = dealer.explore(snapshot, door->cardID, door->doorID, slot.web, {}, token);
+            else
+                answer = dealer.anotherDirection(snapshot, slot.web, {}, token);
+            const QUuid id = slot.id;
+            if (!answer)
+                return [id, error = answer.error()](ProjectSession& session) { session.fail({ id }, error); };
+            return [id, card = *answer](ProjectSession& session) { session.finishExplore(id, card); };
+        });
+}
+
+void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& generated)
+{
+    if (m_discarded)
+        return;
+    const auto slotAt = std::find_if(
+        m_pending.begin(), m_pending.end(), [&](const PendingSlot& s) { return s.id == slotID; });
+    const Card* parentFound = slotAt == m_pending.end() ? nullptr : m_project.cards.find(slotAt->parentID);
+    const auto* doorKind
+        = slotAt == m_pending.end() ? nullptr : std::get_if<PendingSlot::Door>(&slotAt->kind);
+    if (!parentFound || (doorKind && !doorOf(*parentFound, doorKind->doorID))) {
+        removeSlots({ slotID });
+        return;
+    }
+    const PendingSlot slot = *slotAt;
+    const Card parent = *parentFound;
+    const std::optional<QUuid> walked = doorKind ? std::optional(doorKind->doorID) : std::nullopt;
+    const QString undoName = walked ? QStringLiteral("Open Door") : QStringLiteral("Deal Another Direction");
+
+    Project after = m_project;
+    Card card = DealtCard::make(generated, slot.id, CardOrigin::Ai, m_clock.now(), profile().name);
+    card.serial = after.allocateSerial();
+    card.parentID = parent.id;
+    card.viaDoorID = walked;
+    card.branch = slot.branch;
+    card.depth = parent.depth + 1;
+    if (slot.preview)
+        DealtCard::takePreviewDoorIDs(card, slot.id);
+    DealtCard::markStale(card, after);
+    measureEdited(card, false);
+    const QPointF corner
+        = DealtCard::placeAtSlot(card, slot.rect, parent, slot.branch, after, pendingRects(slot.id));
+    card.x = corner.x();
+    card.y = corner.y();
+    card.model = m_host.dealingSettings().modelID(slot.deep);
+    if (slot.deep)
+        card.deep = true;
+    after.cards.insert(card.id, card);
+    if (walked) {
+        after.cards.update(parent.id, [&](Card& p) {
+            for (Door& door : p.doors) {
+                if (door.id == *walked)
+                    door.targetID = card.id;
+            }
+        });
+    }
+    commitChange(m_project, std::move(after), undoName);
+
+    if (!m_fresh.contains(card.id)) {
+        QHash<QUuid, FreshInfo> fresh = m_fresh;
+        fresh.insert(card.id, FreshInfo { parent.center(), 0, false, false, {}, 0 });
+        setFresh(std::move(fresh));
+    }
+    removeSlots({ slotID });
+    clearFreshLater({ card.id });
+    QSet<QUuid> links = m_freshLinks;
+    links.remove(slotID);
+    setFreshLinks(std::move(links));
+
+    const bool latest = !m_latestDoorSlot || m_latestDoorSlot == slotID;
+    const bool focusFree = !m_focusID || m_focusID == parent.id || m_focusID == card.id;
+    if (latest && focusFree && !m_openCardID && !m_deckOpen) {
+        setFocusID(card.id);
+        setSelection({ card.id });
+    }
+
+    announceUnseen(card.id, std::nullopt, noticeSeconds);
+    if (card.doors.isEmpty() && !card.isEnding())
+        requestDoors(card.id, false, false);
+    scoutBridges(false);
+    scoutEcho(card.id);
+}
+
+// MARK: Seams of later work
+
+bool ProjectSession::bringMemory(const Card&)
+{
+    // Bringing a card across from another deck belongs to the thinking tools; until they
+    // land, the reuse door is dealt like any other.
+    return false;
+}
+
+void ProjectSession::buildNext(const QUuid&, const QUuid&)
+{
+    // The build half continues a build card with the walked door's question here.
+}
+
+void ProjectSession::scoutEcho(const QUuid&)
+{
+    // The echo finder may look for earlier thinking in other decks here.
+}
+
+void ProjectSession::dealFromSource(const QUuid&)
+{
+    // The sources half deals a source card's cards anew here.
+}
+
+} // namespace qh

@@ -1,0 +1,115 @@
+#include "Session/ProjectSession.h"
+
+#include "Context/StalenessCheck.h"
+#include "Session/DoorMerge.h"
+
+#include <QPointer>
+
+namespace qh {
+
+// New doors for a card from the dealer, doors taken off, the own-door text, and free
+// drafts of the person's own cards.
+
+namespace {
+
+const QSizeF draftSize { CardGeometry::width, 150 };
+const QString contextChangedForDoors
+    = QStringLiteral("The context changed while finding doors. Try again with your current thinking.");
+
+} // namespace
+
+void ProjectSession::requestDoors(const QUuid& cardID, bool replacing, bool deep)
+{
+    const Card* card = m_project.cards.find(cardID);
+    if (!card || card->asks || m_busyCards.contains(cardID))
+        return;
+    if (const std::optional<AIError> readiness = readinessError()) {
+        handle(*readiness, false);
+        if (readiness->kind() == AIError::Kind::MissingKey)
+            m_host.openSettings(SessionHost::SettingsPage::Model);
+        return;
+    }
+    QSet<QUuid> busy = m_busyCards;
+    busy.insert(cardID);
+    setBusyCards(std::move(busy));
+
+    const Dealer dealer = makeDealer(deep);
+    const Project snapshot = m_project;
+    // Stored under the card's id, so that cancelAll reaches it; no slot waits for it.
+    trackSlotsWithID(cardID, {},
+        [dealer, snapshot, cardID, replacing, deep](
+            const CancellationToken& token) -> std::function<void(ProjectSession&)> {
+            Expected<NewDoors, AIError> offered = dealer.doors(snapshot, cardID, replacing, token);
+            return [cardID, replacing, deep, offered](ProjectSession& session) {
+                QSet<QUuid> busy = session.m_busyCards;
+                busy.remove(cardID);
+                session.setBusyCards(std::move(busy));
+                if (!offered) {
+                    const AIError& error = offered.error();
+                    if (error.kind() == AIError::Kind::Cancelled)
+                        return;
+                    QPointer<ProjectSession> self(&session);
+                    session.notify(
+                        QStringLiteral("Couldn't find doors — ") + error.headline().toLower() + u'.',
+                        QStringLiteral("Retry"), noticeSeconds, [self, cardID, replacing] {
+                            if (self)
+                                self->requestDoors(cardID, replacing, false);
+                        });
+                    return;
+                }
+                const Card* card = session.m_project.cards.find(cardID);
+                if (!card)
+                    return;
+                if (offered->receipt && !StalenessCheck(session.m_project).of(*offered->receipt).isEmpty()) {
+                    session.notify(contextChangedForDoors);
+                    return;
+                }
+                const bool rootRow = card->origin == CardOrigin::Root;
+                Project after = session.m_project;
+                after.cards.update(cardID, [&](Card& c) {
+                    c.doors = DoorMerge::merged(c.doors, offered->doors, replacing);
+                    if (deep)
+                        c.deep = true;
+                    session.measureEdited(c, rootRow);
+                });
+                std::optional<QString> undoName;
+                if (replacing)
+                    undoName = deep ? QStringLiteral("Think Harder") : QStringLiteral("New Doors");
+                session.commitChange(session.m_project, std::move(after), undoName);
+                session.resolveGrowth(cardID);
+            };
+        });
+}
+
+void ProjectSession::removeDoor(const QUuid& doorID, const QUuid& cardID)
+{
+    const Card* card = m_project.cards.find(cardID);
+    if (!card)
+        return;
+    const bool rootRow = card->origin == CardOrigin::Root;
+    mutate(QStringLiteral("Remove Door"), [&](Project& deck) {
+        deck.cards.update(cardID, [&](Card& c) {
+            c.doors.removeIf([&](const Door& door) { return door.id == doorID; });
+            measureEdited(c, rootRow);
+        });
+    });
+}
+
+void ProjectSession::setDoorDraft(const QUuid& cardID, const QString& text)
+{
+    if (text.isEmpty())
+        m_doorDrafts.remove(cardID);
+    else
+        m_doorDrafts.insert(cardID, text);
+}
+
+void ProjectSession::beginDraft(QPointF at)
+{
+    commitDraft();
+    const QPointF corner = CardLayout::placeFree(at, draftSize, m_project, pendingRects(), {});
+    setDraft(Draft { QUuid::createUuid(), std::nullopt, QRectF(corner, draftSize), QString(), QString() });
+    setSelection({});
+    setFocusID(std::nullopt);
+}
+
+} // namespace qh

@@ -1,0 +1,83 @@
+#include "Session/ProjectSession.h"
+
+#include "Session/CameraMath.h"
+#include "Support/Text.h"
+
+#include <QPointer>
+
+namespace qh {
+
+// Cards that land out of sight are announced and shown one at a time; the arrival of
+// new cards ends a little later.
+
+namespace {
+
+constexpr double seenInset = 20;
+constexpr double freshSeconds = 2;
+constexpr int titleWords = 8;
+
+} // namespace
+
+void ProjectSession::announceUnseen(const QUuid& id, const std::optional<QString>& message, double seconds)
+{
+    const Card* card = m_project.cards.find(id);
+    if (!card)
+        return;
+    const QRectF visible = CameraMath::visibleWorldRect(m_camera, m_viewport)
+                               .adjusted(seenInset, seenInset, -seenInset, -seenInset);
+    if (visible.contains(card->frame()) && !m_openCardID && !m_deckOpen)
+        return;
+    const QString title = card->title;
+    forgetSeen();
+    QList<QUuid> unseen = m_unseenResponses;
+    unseen.removeAll(id);
+    unseen.append(id);
+    const qsizetype count = unseen.size();
+    setUnseenResponses(std::move(unseen));
+    QString text;
+    if (count > 1)
+        text = QStringLiteral("%1 new cards are ready").arg(count);
+    else if (message)
+        text = *message;
+    else
+        text = QStringLiteral("New card ready: “") + Text::clip(title, titleWords) + QStringLiteral("”");
+    QPointer<ProjectSession> self(this);
+    notify(text, QStringLiteral("Show"), seconds, [self] {
+        if (self)
+            self->showNextUnseen();
+    });
+}
+
+void ProjectSession::showNextUnseen()
+{
+    forgetSeen();
+    if (m_unseenResponses.isEmpty())
+        return;
+    QList<QUuid> unseen = m_unseenResponses;
+    const QUuid next = unseen.takeFirst();
+    const qsizetype left = unseen.size();
+    setUnseenResponses(std::move(unseen));
+    setOpenCardID(std::nullopt);
+    setDeckOpen(false);
+    reveal(next, true);
+    if (left == 0)
+        return;
+    QPointer<ProjectSession> self(this);
+    notify(left == 1 ? QStringLiteral("1 more new card") : QStringLiteral("%1 more new cards").arg(left),
+        QStringLiteral("Show"), noticeSeconds, [self] {
+            if (self)
+                self->showNextUnseen();
+        });
+}
+
+void ProjectSession::clearFreshLater(const QList<QUuid>& ids)
+{
+    later(freshSeconds, [this, ids] {
+        QHash<QUuid, FreshInfo> fresh = m_fresh;
+        for (const QUuid& id : ids)
+            fresh.remove(id);
+        setFresh(std::move(fresh));
+    });
+}
+
+} // namespace qh

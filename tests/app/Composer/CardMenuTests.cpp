@@ -1,0 +1,209 @@
+#include "Composer/CardMenu.h"
+
+#include "core/TestDecks.h"
+
+#include <gtest/gtest.h>
+
+using namespace qh;
+using namespace qh::test;
+
+namespace {
+
+using Row = CardMenu::Row;
+
+// Card 0 is the root; 1 and 2 hang from it; 3 and 4 from 1, and 5 from 3.
+Project family()
+{
+    Card root = cardAt(0);
+    root.origin = CardOrigin::Root;
+    root.branch = -1;
+    Project deck = deckOf({ root, cardAt(1, 0), cardAt(2, 0), cardAt(3, 1), cardAt(4, 1), cardAt(5, 3) });
+    deck.links = { linkBetween(1, 1, 2), linkBetween(2, 4, 1), linkBetween(3, 1, 5, LinkKind::Bridge),
+        linkBetween(4, 1, 77) };
+    return deck;
+}
+
+CardMenu::Facts facts(bool more = false, QString folder = {})
+{
+    return { more, [folder](const QString& path) { return !folder.isEmpty() && path == folder; } };
+}
+
+QList<Row> rows(const QList<CardMenu::Entry>& entries)
+{
+    QList<Row> list;
+    for (const auto& entry : entries)
+        list.append(entry.row);
+    return list;
+}
+
+QString titleOf(const QList<CardMenu::Entry>& entries, Row row)
+{
+    for (const auto& entry : entries) {
+        if (entry.row == row)
+            return entry.title;
+    }
+    return QStringLiteral("<absent>");
+}
+
+TEST(CardMenu, TheRootsMenuHasItsOwnRowsInPlaceOfTheMarks)
+{
+    const Project deck = family();
+    const auto entries = CardMenu::entries(*deck.cards.find(testId(0)), deck, {}, facts());
+    EXPECT_EQ(rows(entries),
+        (QList<Row> { Row::Open, Row::TurnOver, Row::ContextUsed, Row::Waypoints, Row::Branch, Row::Separator,
+            Row::BuildThis, Row::Separator, Row::Reply, Row::OwnDoor, Row::EditStartingThought,
+            Row::DealAnotherDirection, Row::Separator, Row::CopyText }));
+    EXPECT_EQ(titleOf(entries, Row::Branch), "Collapse Branch (5)");
+    EXPECT_EQ(titleOf(entries, Row::OwnDoor), "Add Your Own Door…");
+}
+
+TEST(CardMenu, ADealtCardOffersItsMarksDoorsAndLinks)
+{
+    const Project deck = family();
+    const auto entries = CardMenu::entries(*deck.cards.find(testId(1)), deck, {}, facts());
+    EXPECT_EQ(rows(entries),
+        (QList<Row> { Row::Open, Row::TurnOver, Row::ContextUsed, Row::Waypoints, Row::Separator, Row::Keep,
+            Row::Decision, Row::GroundRule, Row::SetAside, Row::Branch, Row::Separator, Row::BuildThis,
+            Row::Separator, Row::Reply, Row::OwnDoor, Row::DealDifferentDoors, Row::ThinkHarder,
+            Row::LookItUp, Row::Disconnect, Row::Separator, Row::CopyText, Row::Delete }));
+    EXPECT_EQ(titleOf(entries, Row::Branch), "Collapse Branch (3)");
+    // Only the links the person drew, in the deck's order; a gone card reads "Card".
+    const auto disconnect = std::find_if(
+        entries.cbegin(), entries.cend(), [](const auto& e) { return e.row == Row::Disconnect; });
+    EXPECT_EQ(disconnect->links,
+        (QList<CardMenu::LinkItem> {
+            { testId(5001), "Card 2" }, { testId(5002), "Card 4" }, { testId(5004), "Card" } }));
+
+    // A leaf has no branch row and, with no link of its own, no Disconnect.
+    const auto leaf = CardMenu::entries(*deck.cards.find(testId(5)), deck, {}, facts());
+    EXPECT_EQ(titleOf(leaf, Row::Branch), "<absent>");
+    EXPECT_EQ(titleOf(leaf, Row::Disconnect), "<absent>");
+}
+
+TEST(CardMenu, TitlesFollowTheMarks)
+{
+    const Project deck = family();
+    Card card = *deck.cards.find(testId(1));
+    card.kept = true;
+    card.decided = true;
+    card.groundRule = true;
+    card.setAside = true;
+    card.collapsed = true;
+    card.expanded = true;
+    card.staleDependencies = QList<QUuid> { testId(2) };
+    const auto entries = CardMenu::entries(card, deck, {}, facts());
+    EXPECT_EQ(titleOf(entries, Row::Keep), "Remove from My Deck");
+    EXPECT_EQ(titleOf(entries, Row::Decision), "Unmark Decision");
+    EXPECT_EQ(titleOf(entries, Row::GroundRule), "Remove Ground Rule");
+    EXPECT_EQ(titleOf(entries, Row::SetAside), "Bring Back");
+    EXPECT_EQ(titleOf(entries, Row::Branch), "Expand Branch");
+    EXPECT_EQ(titleOf(entries, Row::ShowWholeCard), "Show Less");
+    EXPECT_EQ(titleOf(entries, Row::ReviewChangedContext), "Review Changed Context…");
+
+    card.expanded.reset();
+    card.staleDependencies = QList<QUuid> {};
+    EXPECT_EQ(titleOf(CardMenu::entries(card, deck, {}, facts()), Row::ShowWholeCard), "<absent>");
+    EXPECT_EQ(titleOf(CardMenu::entries(card, deck, {}, facts(true)), Row::ShowWholeCard), "Show Whole Card");
+    EXPECT_EQ(titleOf(CardMenu::entries(card, deck, {}, facts()), Row::ReviewChangedContext), "<absent>");
+}
+
+TEST(CardMenu, TheSelectionDecidesTheRowsThatJoinCards)
+{
+    const Project deck = family();
+    const Card& card = *deck.cards.find(testId(1));
+    struct Case {
+        QSet<QUuid> selection;
+        QString connect;
+        QString makeSense;
+    };
+    const Case cases[] = {
+        { { testId(1), testId(2) }, "Connect These Two", "Make Sense of These 2" },
+        { { testId(1), testId(2), testId(3) }, "<absent>", "Make Sense of These 3" },
+        { { testId(2), testId(3) }, "<absent>", "<absent>" },
+        { { testId(1) }, "<absent>", "<absent>" },
+    };
+    for (const Case& c : cases) {
+        const auto entries = CardMenu::entries(card, deck, c.selection, facts());
+        EXPECT_EQ(titleOf(entries, Row::ConnectTheseTwo), c.connect) << c.selection.size();
+        EXPECT_EQ(titleOf(entries, Row::MakeSense), c.makeSense) << c.selection.size();
+    }
+    const QSet<QUuid> three { testId(1), testId(2), testId(3) };
+    EXPECT_EQ(CardMenu::deletion(testId(1), three), three);
+    EXPECT_EQ(CardMenu::deletion(testId(4), three), QSet<QUuid> { testId(4) });
+}
+
+TEST(CardMenu, ABuildCardShowsItsRunsRows)
+{
+    const Project deck = family();
+    const QString folder = QStringLiteral("/work/runs/a");
+    struct Case {
+        const char* name;
+        BuildRun::Status status;
+        bool preview, snapshots, changes, undone, folderThere;
+        QList<Row> group;
+    };
+    const Case cases[] = {
+        { "running", BuildRun::Status::Running, true, true, true, false, true,
+            { Row::StopBuild, Row::ShowFolder } },
+        { "queued, folder gone", BuildRun::Status::Queued, false, false, false, false, false,
+            { Row::StopBuild } },
+        { "done", BuildRun::Status::Done, true, true, true, false, true,
+            { Row::OpenResult, Row::UndoChanges, Row::ShowFolder } },
+        { "done without changes", BuildRun::Status::Done, false, true, false, false, true,
+            { Row::ShowFolder } },
+        { "failed", BuildRun::Status::Failed, false, false, false, false, true,
+            { Row::RetryBuild, Row::ShowFolder } },
+        { "stopped and undone", BuildRun::Status::Stopped, false, true, true, true, true,
+            { Row::UndoChanges, Row::RetryBuild, Row::ShowFolder } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Card card = *deck.cards.find(testId(2));
+        BuildRun run;
+        run.folder = folder;
+        run.status = c.status;
+        if (c.preview)
+            run.preview = QStringLiteral("index.html");
+        if (c.snapshots) {
+            run.before = QStringLiteral("b");
+            run.after = QStringLiteral("a");
+        }
+        if (c.changes)
+            run.changes = { FileChange {} };
+        run.undone = c.undone;
+        card.build = run;
+        const auto entries
+            = CardMenu::entries(card, deck, {}, facts(false, c.folderThere ? folder : QString()));
+        const QList<Row> all = rows(entries);
+        const qsizetype from = all.indexOf(Row::Separator, all.indexOf(Row::SetAside)) + 1;
+        const qsizetype to = all.indexOf(Row::Separator, from);
+        EXPECT_EQ(all.mid(from, to - from), c.group);
+        EXPECT_EQ(titleOf(entries, Row::OwnDoor), "Tell It What's Next…");
+        EXPECT_EQ(titleOf(entries, Row::DealDifferentDoors), "<absent>");
+        EXPECT_EQ(titleOf(entries, Row::BuildThis), "<absent>");
+        if (c.group.contains(Row::ShowFolder)) {
+            EXPECT_EQ(titleOf(entries, Row::ShowFolder), "Show Folder in File Manager");
+        }
+        if (c.status == BuildRun::Status::Stopped) {
+            EXPECT_EQ(titleOf(entries, Row::RetryBuild), "Carry On");
+        }
+        if (c.undone) {
+            EXPECT_EQ(titleOf(entries, Row::UndoChanges), "Redo Changes");
+        }
+    }
+}
+
+TEST(CardMenu, AmpersandsInTitlesAreShownNotTakenAsMnemonics)
+{
+    EXPECT_EQ(CardMenu::menuText("Salt & pepper"), "Salt && pepper");
+    EXPECT_EQ(CardMenu::menuText("Plain"), "Plain");
+}
+
+TEST(CardMenu, OnlyAnExistingFolderIsRevealed)
+{
+    EXPECT_FALSE(CardMenu::revealFolder(QString()));
+    EXPECT_FALSE(CardMenu::revealFolder(QStringLiteral("/nonexistent/folder/for/sure")));
+    EXPECT_FALSE(CardMenu::revealFolder(QStringLiteral(QH_FIXTURES_DIR "/../CMakeLists.txt")));
+}
+
+} // namespace

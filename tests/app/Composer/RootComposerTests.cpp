@@ -1,0 +1,136 @@
+#include "App/Preferences.h"
+#include "Composer/CardSheet.h"
+#include "Composer/ComposerModel.h"
+#include "Composer/ModelPicker.h"
+#include "Composer/RootComposer.h"
+#include "Design/PaperPopover.h"
+#include "Design/ThoughtField.h"
+
+#include "app/App/AppTestSupport.h"
+#include "app/Design/PixelProbe.h"
+#include "app/Design/WidgetShot.h"
+
+#include <QAbstractButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qh;
+using namespace qh::test;
+
+namespace {
+
+TEST(RootComposerDecisions, KeyHintFollowsTextAndFocus)
+{
+    using H = RootComposer::KeyHint;
+    EXPECT_EQ(RootComposer::keyHint("", true), (H { "Ready to type", true }));
+    EXPECT_EQ(RootComposer::keyHint("", false), (H { "Click to type", false }));
+    // White space alone still reads as something typed, though Return ignores it.
+    EXPECT_EQ(RootComposer::keyHint("  \n", true), (H { "Return to deal", true }));
+    EXPECT_EQ(RootComposer::keyHint("a thought", false), (H { "Return to deal", false }));
+    EXPECT_EQ(RootComposer::submission(" \n\t "), std::nullopt);
+    EXPECT_EQ(RootComposer::submission("\n  Why do plans slip?  \n"), QStringLiteral("Why do plans slip?"));
+}
+
+class RootComposerTest : public apptest::AppTest {
+protected:
+    RootComposer* make(const DeckTheme& theme)
+    {
+        AppModel& model = start();
+        return new RootComposer(model, *model.session(), theme.rootStyle(), [this] { ++settingsOpened; });
+    }
+    int settingsOpened = 0;
+};
+
+TEST_F(RootComposerTest, ReturnHandsOverTheTrimmedThoughtAndKeepsTheText)
+{
+    RootComposer* composer = make(DeckTheme::paperLight());
+    Stage stage(DeckTheme::paperLight(), composer);
+    QSignalSpy handed(composer, &RootComposer::submitted);
+    ThoughtField* field = composer->field();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("   "));
+    EXPECT_EQ(composer->text(), QStringLiteral("   "));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(handed.count(), 0);
+
+    QTest::keyClicks(field, QStringLiteral("Why do plans slip? "));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(handed.count(), 1);
+    EXPECT_EQ(handed.first().first().toString(), QStringLiteral("Why do plans slip?"));
+    ASSERT_TRUE(app->session()->project().root());
+    EXPECT_EQ(app->session()->project().root()->title, QStringLiteral("Why do plans slip?"));
+    EXPECT_EQ(field->text(), QStringLiteral("   Why do plans slip? "));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(field->text(), QStringLiteral("   Why do plans slip? "));
+}
+
+TEST_F(RootComposerTest, TheFieldGrowsSmallerAsTheThoughtGrowsLonger)
+{
+    RootComposer* composer = make(DeckTheme::paperLight());
+    Stage stage(DeckTheme::paperLight(), composer);
+    composer->field()->setFocus();
+    QTest::keyClicks(composer->field(), QStringLiteral("short"));
+    const qreal shortSize = composer->field()->font().pixelSize() > 0
+        ? composer->field()->font().pixelSize()
+        : composer->field()->font().pointSizeF();
+    QTest::keyClicks(composer->field(), QString(200, QLatin1Char('x')));
+    const qreal longSize = composer->field()->font().pixelSize() > 0 ? composer->field()->font().pixelSize()
+                                                                     : composer->field()->font().pointSizeF();
+    EXPECT_GT(shortSize, longSize);
+}
+
+TEST_F(RootComposerTest, TheModelChipOpensThePickerAndAChoiceClosesIt)
+{
+    RootComposer* composer = make(DeckTheme::paperLight());
+    Stage stage(DeckTheme::paperLight(), composer);
+    ComposerModel* chip = composer->modelChip();
+    EXPECT_EQ(chip->label(), QStringLiteral("Gemini 3.8 Flash"));
+    chip->toggle();
+    ASSERT_TRUE(chip->isShowing());
+    auto* picker = chip->popover()->findChild<ModelPicker*>();
+    ASSERT_TRUE(picker);
+    picker->choose(QStringLiteral("openai/gpt-5.6-sol"));
+    QTest::qWait(10);
+    EXPECT_FALSE(chip->isShowing());
+    EXPECT_EQ(app->prefs().model(), QStringLiteral("openai/gpt-5.6-sol"));
+    EXPECT_EQ(chip->label(), QStringLiteral("GPT-5.6 Sol"));
+
+    chip->toggle();
+    ASSERT_TRUE(chip->isShowing());
+    chip->popover()->findChild<ModelPicker*>()->moreModels();
+    QTest::qWait(10);
+    EXPECT_FALSE(chip->isShowing());
+    EXPECT_EQ(settingsOpened, 1);
+}
+
+TEST_F(RootComposerTest, Specimens)
+{
+    for (const bool dark : { false, true }) {
+        const DeckTheme theme = DeckTheme::make(ThemeID::Paper, dark);
+        RootComposer* composer = make(theme);
+        Stage stage(theme, composer);
+        QTest::qWait(120);
+        const QImage shot = stage.shot();
+        saveSpecimen(shot, dark ? QStringLiteral("composer-dark") : QStringLiteral("composer-light"));
+        // The box is drawn as the root card it will become, its paper under the hint.
+        const QPoint paper(shot.width() / 2, shot.height() - int(CardSheet::shadowMargins().bottom()) - 4);
+        EXPECT_LT(distance(shot.pixel(paper * shot.devicePixelRatio()), theme.rootStyle().card.rgb()), 40);
+        QTest::keyClicks(composer->field(), QStringLiteral("Should I leave a stable job to start a bakery?"));
+        QTest::qWait(80);
+        stage.host().adjustSize();
+        QTest::qWait(20);
+        saveSpecimen(stage.shot(),
+            dark ? QStringLiteral("composer-typed-dark") : QStringLiteral("composer-typed-light"));
+        if (!dark) {
+            composer->modelChip()->toggle();
+            QTest::qWait(50);
+            PaperPopover* popover = composer->modelChip()->popover();
+            saveSpecimen(popover->grab().toImage(), QStringLiteral("model-picker-light"));
+            popover->close();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,273 @@
+#include "Design/Brand.h"
+#include "FaceSamples.h"
+#include "Faces/CanvasCard.h"
+#include "Faces/CardMeasurer.h"
+#include "Faces/FaceLayout.h"
+#include "Faces/FacePainter.h"
+#include "Session/AnchorStore.h"
+#include "Session/ManualClock.h"
+#include "core/TestDecks.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace qh {
+namespace {
+
+using test::cardAt;
+using test::dealtCard;
+
+QList<DeckTheme> allPalettes()
+{
+    return { DeckTheme::paperLight(), DeckTheme::paperDark(), DeckTheme::midnight(), DeckTheme::indexLight(),
+        DeckTheme::indexDark(), DeckTheme::printLight(), DeckTheme::printDark(), DeckTheme::playLight(),
+        DeckTheme::playDark() };
+}
+
+// The lowest row of the image with any ink, or -1.
+int lowestInk(const QImage& image)
+{
+    for (int y = image.height() - 1; y >= 0; --y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) > 8)
+                return y;
+    }
+    return -1;
+}
+
+QImage paintedFace(const FaceLayout& layout, const FacePaintState& state)
+{
+    QImage image(
+        int(layout.width()), int(std::ceil(layout.height())) + 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    FacePainter::paint(painter, layout, state);
+    return image;
+}
+
+TEST(FaceLayout, PaintsExactlyItsMeasuredHeightInEveryTheme)
+{
+    for (const test::SampleCard& sample : test::sampleCards()) {
+        SCOPED_TRACE(sample.name);
+        const bool rootRow = sample.card.origin == CardOrigin::Root;
+        const CardMeasurer::Result measured = CardMeasurer::measureFace(sample.card, rootRow);
+        const FaceData data(sample.card);
+        for (const DeckTheme& theme : allPalettes()) {
+            SCOPED_TRACE(themeIDWord(theme.id).toStdString() + (theme.isDark ? " dark" : " light"));
+            const double height = measured.perTheme.value(themeIDWord(theme.id));
+            const FaceTrailing row = rootRow
+                ? FaceTrailing::quietAction(QStringLiteral("Deal another direction"))
+                : FaceTrailing::none();
+            const FaceLayout layout(data, FaceLayout::cardTheme(data, theme), row);
+            EXPECT_EQ(std::ceil(layout.height()), height);
+
+            // Every door state and hover paints inside the face, down to its last row.
+            const QList<FacePaintState> states = [&] {
+                QList<FacePaintState> list { FacePaintState() };
+                for (DoorState state : { DoorState::Pending, DoorState::Failed, DoorState::Explored }) {
+                    FacePaintState s;
+                    s.interactive = true;
+                    s.doorStates = QList<DoorState>(data.doors.size(), state);
+                    s.hovered = { FaceControl::Kind::Door, 0 };
+                    s.thinkHarder = true;
+                    list.append(s);
+                }
+                return list;
+            }();
+            for (const FacePaintState& state : states) {
+                const int lowest = lowestInk(paintedFace(layout, state));
+                EXPECT_LT(lowest, height);
+                EXPECT_GT(lowest, height - 40);
+            }
+
+            CanvasCard::Inputs inputs { data, QPointF(), height, CardRenderState(), std::nullopt, theme,
+                DealStyle::Gentle };
+            inputs.state.showAnotherDirection = rootRow;
+            ManualClock clock;
+            const CanvasCard card(inputs, clock);
+            // A source card's deal row is not measured: the card grows by it (tested below).
+            if (sample.card.origin != CardOrigin::Source) {
+                EXPECT_EQ(card.height(), height);
+            }
+        }
+    }
+}
+
+TEST(FaceLayout, InsetsAndFreeSpace)
+{
+    const DeckTheme& paper = DeckTheme::paperLight();
+    DeckTheme band = paper;
+    band.edge = BranchEdge::Band;
+    Card bareCard = dealtCard(QStringLiteral("Title"), QString());
+    bareCard.ended = false;
+    const FaceData bare(bareCard);
+    const FaceData doored(dealtCard(QStringLiteral("Title"), QString(), { QStringLiteral("Why?") }));
+    const FaceLayout plain(bare, paper);
+    const FaceLayout banded(bare, band);
+
+    ASSERT_TRUE(plain.parts().strip);
+    EXPECT_EQ(plain.parts().strip->rect.top(), 21);
+    EXPECT_EQ(banded.parts().strip->rect.top(), 23);
+    EXPECT_EQ(plain.parts().strip->rect.left(), 20);
+    EXPECT_EQ(plain.parts().strip->rect.right(), 300 - 20 - 30);
+    EXPECT_NEAR(plain.height() - plain.parts().title.area.bottom(), 19, 1e-9);
+    const FaceLayout withDoors(doored, paper);
+    EXPECT_NEAR(withDoors.height() - withDoors.parts().ownDoor->rect.bottom(), 9, 1e-9);
+    const FaceLayout trailing(bare, paper, FaceTrailing::turnOver());
+    EXPECT_NEAR(trailing.height() - trailing.parts().trailingRow->rect.bottom(), 9, 1e-9);
+
+    Card root = cardAt(1);
+    root.origin = CardOrigin::Root;
+    root.branch = -1;
+    const FaceLayout rootLayout(FaceData(root), paper.rootStyle());
+    EXPECT_FALSE(rootLayout.parts().strip);
+    EXPECT_EQ(rootLayout.parts().title.at.y(), 21);
+}
+
+TEST(FaceLayout, TitleFontByLengthAndKind)
+{
+    const DeckTheme& theme = DeckTheme::paperLight();
+    auto rootFace = [](int characters) {
+        Card card = cardAt(1);
+        card.origin = CardOrigin::Root;
+        card.title = QString(characters, QLatin1Char('a'));
+        return FaceData(card);
+    };
+    struct Case {
+        int characters;
+        FontSpec expected;
+    };
+    FontSpec big = theme.title;
+    big.size += 3;
+    FontSpec smaller = theme.title;
+    smaller.size -= 1;
+    FontSpec smallest = theme.title;
+    smallest.size = std::max<qreal>(smallest.size - 4, 16);
+    FontSpec body = theme.bodyFont;
+    body.size = 15.5;
+    body.weight = FontWeight::Semibold;
+    FontSpec longest = theme.bodyFont;
+    longest.size = 14.5;
+    longest.weight = FontWeight::Medium;
+    const Case cases[] = { { 40, big }, { 60, big }, { 61, smaller }, { 100, smaller }, { 101, smallest },
+        { 140, smallest }, { 141, body }, { 150, body }, { 320, body }, { 321, longest } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.characters);
+        EXPECT_EQ(FaceLayout::titleFont(rootFace(c.characters), theme), c.expected);
+    }
+    // Grapheme clusters, not code units: a flag counts once.
+    Card flags = cardAt(2);
+    flags.origin = CardOrigin::Root;
+    flags.title = QString(60, QLatin1Char('a')).replace(0, 1, QStringLiteral("\U0001F1F3\U0001F1F1"));
+    EXPECT_EQ(FaceLayout::titleFont(FaceData(flags), theme), big);
+
+    Card realization = cardAt(3);
+    realization.kind = CardKind::Realization;
+    EXPECT_EQ(
+        FaceLayout::titleFont(FaceData(realization), DeckTheme::printLight()).weight, FontWeight::Black);
+    EXPECT_EQ(FaceLayout::titleFont(FaceData(realization), theme).weight, FontWeight::Bold);
+    Card mine = cardAt(4);
+    mine.origin = CardOrigin::User;
+    EXPECT_TRUE(FaceLayout::titleFont(FaceData(mine), theme).italic);
+}
+
+TEST(FaceLayout, RuledLinesFollowTheBodyFontMetrics)
+{
+    const FontSpec& body = DeckTheme::paperLight().bodyFont;
+    const QFontMetricsF metrics(Brand::text(body.size, body.weight, false));
+    EXPECT_EQ(FaceLayout::rulePitch(body),
+        std::ceil(metrics.ascent() + metrics.descent() + metrics.leading()) + 3.5);
+    EXPECT_EQ(FaceLayout::firstRule(body), metrics.ascent() + 4);
+}
+
+TEST(FaceLayout, OwnDoorRowByDoorCount)
+{
+    QStringList doors;
+    for (int i = 0; i < 6; ++i) {
+        Card card = dealtCard(QStringLiteral("T"), QString(), doors);
+        EXPECT_EQ(FaceLayout::showsOwnDoor(FaceData(card)), i >= 1 && i <= 5) << i;
+        doors << QStringLiteral("Door?");
+    }
+    Card six = dealtCard(QStringLiteral("T"), QString(), doors);
+    EXPECT_FALSE(FaceLayout::showsOwnDoor(FaceData(six)));
+    Card five = dealtCard(QStringLiteral("T"), QString(), doors.mid(1));
+    EXPECT_FALSE(FaceLayout(FaceData(five), DeckTheme::paperLight(), {}, true).parts().ownDoor);
+}
+
+TEST(FaceLayout, TrailingRowGrowsTheCardBeyondItsMeasuredHeight)
+{
+    const Card card = dealtCard(QStringLiteral("Busy card"), QStringLiteral("Waiting for doors."));
+    const double measured = CardMeasurer::measureFace(card, false).perTheme.value(QStringLiteral("paper"));
+    ManualClock clock;
+    CanvasCard::Inputs inputs { FaceData(card), QPointF(), measured, CardRenderState(), std::nullopt,
+        DeckTheme::paperLight(), DealStyle::Gentle };
+    EXPECT_EQ(CanvasCard(inputs, clock).height(), measured);
+
+    inputs.state.busy = true;
+    const CanvasCard busy(inputs, clock);
+    ASSERT_EQ(busy.layout().parts().trailing.kind, FaceTrailing::Kind::PendingLine);
+    EXPECT_NEAR(busy.height(), busy.layout().height(), 1.0);
+    EXPECT_GT(busy.height(), measured);
+
+    inputs.state.busy = false;
+    inputs.state.focused = true;
+    const CanvasCard focused(inputs, clock);
+    EXPECT_EQ(focused.layout().parts().trailing.kind, FaceTrailing::Kind::TurnOver);
+    EXPECT_GT(focused.height(), measured);
+}
+
+TEST(FaceLayout, AnchorsAreRoundedToHalfPointsAndWrittenOnChange)
+{
+    AnchorStore anchors;
+    QSignalSpy spy(&anchors, &AnchorStore::doorsChanged);
+    const QUuid door = test::testId(1);
+    struct Case {
+        double height;
+        double stored;
+        int writes;
+    };
+    const Case cases[] = { { 10.2, 10.0, 1 }, { 10.24, 10.0, 1 }, { 10.26, 10.5, 2 }, { 10.75, 11.0, 3 },
+        { -0.25, -0.5, 4 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        anchors.set(door, c.height);
+        EXPECT_EQ(anchors.doors().value(door), c.stored);
+        EXPECT_EQ(spy.count(), c.writes);
+    }
+
+    const Card card
+        = dealtCard(QStringLiteral("T"), QString(), { QStringLiteral("One?"), QStringLiteral("Two?") });
+    ManualClock clock;
+    const CanvasCard canvas({ FaceData(card), QPointF(), std::nullopt, CardRenderState(), std::nullopt,
+                                DeckTheme::paperLight(), DealStyle::Gentle },
+        clock);
+    canvas.reportAnchors(anchors);
+    const QList<double> middles = canvas.layout().doorAnchors();
+    EXPECT_EQ(anchors.doors().value(card.doors.at(1).id), std::round(middles.at(1) * 2) / 2);
+    const int writes = int(spy.count());
+    canvas.reportAnchors(anchors);
+    EXPECT_EQ(spy.count(), writes);
+}
+
+TEST(FaceLayout, DoorLabelsWrapTheSameInEveryState)
+{
+    const Card card = dealtCard(QStringLiteral("T"), QString(),
+        { QStringLiteral("A long door label that surely wraps over more than one line of the card") });
+    const FaceLayout layout(FaceData(card), DeckTheme::paperLight());
+    const FaceLayout::DoorRow& row = layout.parts().doors.at(0);
+    // The widest glyph ("Think harder") fits beside the label's column.
+    const qreal think
+        = QFontMetricsF(FaceLayout::thinkHarderFont()).horizontalAdvance(QStringLiteral("Think harder"));
+    EXPECT_LE(row.labelAt.x() + row.label.naturalWidth() + 8 + 6 + 8 + think, row.glyphRight + 0.5);
+    EXPECT_GT(row.label.lineCount(), 1);
+}
+
+} // namespace
+} // namespace qh
