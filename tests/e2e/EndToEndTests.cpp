@@ -185,7 +185,64 @@ TEST_F(EndToEndTest, TheEndpointServesTheOfflineDealersReplies)
     EXPECT_EQ(endpoint.completions(), 1);
 }
 
-TEST_F(EndToEndTest, TypingAThoughtDealsCards)
+namespace {
+
+int storedCards(const QString& library)
 {
-    GTEST_SKIP() << "Typing a thought waits for the starting-thought composer and the canvas";
+    return storetest::columnOn(library, "SELECT COUNT(*) FROM cards").value(0).toInt();
+}
+
+} // namespace
+
+// A first thought typed into an empty deck deals three cards, and they are there after a
+// restart, where the saved camera puts them.
+TEST_F(EndToEndTest, TypingAThoughtDealsThreeCardsThatOutliveARestart)
+{
+    ProgramHome fresh;
+    fresh.writeSettings(QJsonObject {
+        { "providerKind", "custom" },
+        { "customBaseURL", endpoint.baseURL().toString() },
+        { "customModel", "mock" },
+    });
+    {
+        ProgramRun run(fresh);
+        ASSERT_TRUE(run.waitForWindow());
+        screenshot(QStringLiteral("10-empty-deck"));
+        ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+            QStringLiteral("Dinner with the neighbours") }));
+        ASSERT_TRUE(run.press(QStringLiteral("Return")));
+        EXPECT_TRUE(waitUntil([&] { return storedCards(fresh.libraryPath()) >= 4; }, 20000))
+            << "the starting card and three dealt cards reach the library; "
+            << storedCards(fresh.libraryPath()) << " did, " << endpoint.completions() << " completions";
+        screenshot(QStringLiteral("11-dealt"));
+
+        ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
+        EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
+    }
+    const QStringList ids = storetest::columnOn(fresh.libraryPath(), "SELECT id FROM projects");
+    ASSERT_EQ(ids.size(), 1);
+    const auto dealt = stored(fresh.libraryPath(), QUuid(ids.front()));
+    ASSERT_TRUE(dealt);
+    EXPECT_EQ(dealt->cards.size(), 4);
+    {
+        ProgramRun run(fresh);
+        ASSERT_TRUE(run.waitForWindow());
+        const auto window = run.windowGeometry();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return paperWhereTheCameraPutsIt(
+                    screenshot(QStringLiteral("13-dealt-restarted")), *window, *dealt);
+            },
+            10000))
+            << "the dealt cards show where the saved camera puts them";
+        EXPECT_EQ(storedCards(fresh.libraryPath()), dealt->cards.size());
+        ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
+        EXPECT_EQ(run.waitForExit(), 0);
+    }
+}
+
+TEST_F(EndToEndTest, WalkingADoorFromTheKeyboardLandsItsCard)
+{
+    GTEST_SKIP() << "Right, then 1: the table's keyboard map has no door walking yet";
 }
