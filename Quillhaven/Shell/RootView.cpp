@@ -2,6 +2,11 @@
 
 #include "App/AppModel.h"
 #include "App/Preferences.h"
+#include "Canvas/CanvasWidget.h"
+#include "Composer/CardMenu.h"
+#include "Composer/KeyEntryCard.h"
+#include "Composer/RootComposer.h"
+#include "Composer/SlotView.h"
 #include "Design/DesktopSettings.h"
 #include "Session/ProjectSession.h"
 #include "Shell/LibraryProblemStandIn.h"
@@ -14,10 +19,12 @@
 
 namespace qh {
 
-RootView::RootView(AppModel& app, DesktopSettings& desktop, SessionClock& clock, QWidget* parent)
+RootView::RootView(AppModel& app, DesktopSettings& desktop, SessionClock& clock,
+    std::function<void()> openModelSettings, QWidget* parent)
     : QWidget(parent)
     , m_app(app)
     , m_desktop(desktop)
+    , m_openModelSettings(openModelSettings ? std::move(openModelSettings) : [] {})
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_theme = ShellLook::windowTheme(app.prefs(), desktop.dark()).theme;
@@ -60,6 +67,7 @@ void RootView::rebuild()
     m_shownProject = project;
     if (wanted == Content::Session) {
         m_sessionView = new SessionView(*m_app.session(), m_app.prefs(), m_theme, this);
+        installDeckControls(*m_sessionView);
         m_sessionView->setGeometry(rect());
         m_sessionView->show();
     } else if (wanted == Content::Problem) {
@@ -71,6 +79,27 @@ void RootView::rebuild()
     if (m_splash)
         m_splash->raise();
     Q_EMIT sessionViewChanged(m_sessionView);
+}
+
+void RootView::installDeckControls(SessionView& view)
+{
+    ProjectSession* session = view.session();
+    const DeckTheme theme = m_theme;
+    const std::function<void()> openModel = m_openModelSettings;
+    view.setLayer(
+        SessionView::Layer::RootComposer, new RootComposer(m_app, *session, theme.rootStyle(), openModel));
+    view.setLayer(SessionView::Layer::KeyEntry, new KeyEntryCard(m_app, *session, theme, openModel));
+    if (auto* canvas = qobject_cast<CanvasWidget*>(view.layer(SessionView::Layer::Canvas))) {
+        canvas->setSlotItemMaker([&app = m_app, session, theme, openModel](const PendingSlot& slot) {
+            return std::make_unique<SlotView>(
+                slot, theme, *session, app, SlotView::sessionOperations(*session, openModel));
+        });
+        canvas->setCardMenuProvider([session](QMenu& menu, const QUuid& id) {
+            if (const Card* card = session->project().cards.find(id))
+                CardMenu::fill(menu, *session, *card);
+        });
+    }
+    connect(&view, &SessionView::modelBecameReady, session, &ProjectSession::modelBecameReady);
 }
 
 void RootView::followLook()

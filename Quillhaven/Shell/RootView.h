@@ -8,6 +8,8 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
+
 namespace qh {
 
 class AppModel;
@@ -28,7 +30,9 @@ public:
         Backdrop,
     };
 
-    RootView(AppModel& app, DesktopSettings& desktop, SessionClock& clock, QWidget* parent = nullptr);
+    // `openModelSettings` is what the deck's controls use to show the model settings.
+    RootView(AppModel& app, DesktopSettings& desktop, SessionClock& clock,
+        std::function<void()> openModelSettings = {}, QWidget* parent = nullptr);
     ~RootView() override;
 
     Content content() const { return m_content; }
@@ -50,11 +54,14 @@ protected:
 
 private:
     void rebuild();
+    // The composer, the key-entry card, the slots and the card menu of the open deck.
+    void installDeckControls(SessionView& view);
     void followLook();
     void dropSplash();
 
     AppModel& m_app;
     DesktopSettings& m_desktop;
+    std::function<void()> m_openModelSettings;
     DeckTheme m_theme;
     Content m_content = Content::Backdrop;
     QUuid m_shownProject;

@@ -1,8 +1,12 @@
 #include "Shell/SessionView.h"
 
+#include "App/Preferences.h"
+#include "Canvas/CanvasWidget.h"
 #include "Session/ProjectSession.h"
-#include "Shell/CanvasStandIn.h"
 #include "Shell/ReadinessWatch.h"
+
+#include <QApplication>
+#include <QEvent>
 
 #include <algorithm>
 
@@ -13,7 +17,15 @@ SessionView::SessionView(ProjectSession& session, Preferences& prefs, const Deck
     , m_session(&session)
     , m_theme(theme)
 {
-    setLayer(Layer::Canvas, new CanvasStandIn(session, theme));
+    auto* canvas = new CanvasWidget(session);
+    canvas->setTheme(theme);
+    const auto followConnections = [canvas, &prefs] {
+        canvas->setConnectionStyle(
+            connectionStyleFromWord(prefs.connectionStyle()).value_or(ConnectionStyle::Ink));
+    };
+    followConnections();
+    connect(&prefs, &Preferences::connectionStyleChanged, canvas, followConnections);
+    setLayer(Layer::Canvas, canvas);
 
     auto* readiness = new ReadinessWatch(prefs, this);
     connect(readiness, &ReadinessWatch::becameReady, this, &SessionView::modelBecameReady);
@@ -25,8 +37,8 @@ SessionView::SessionView(ProjectSession& session, Preferences& prefs, const Deck
     watch(&ProjectSession::openLandingIDChanged);
     watch(&ProjectSession::landingChanged);
     watch(&ProjectSession::deckOpenChanged);
-    connect(m_session, &ProjectSession::cameraChanged, this, &SessionView::placeKeyEntry);
-    connect(m_session, &ProjectSession::viewportChanged, this, &SessionView::placeKeyEntry);
+    connect(m_session, &ProjectSession::cameraChanged, this, &SessionView::placeOwnSized);
+    connect(m_session, &ProjectSession::viewportChanged, this, &SessionView::placeOwnSized);
     refresh();
 }
 
@@ -43,7 +55,7 @@ const QList<SessionView::Layer>& SessionView::stackingOrder()
 void SessionView::setTheme(const DeckTheme& theme)
 {
     m_theme = theme;
-    if (auto* canvas = qobject_cast<CanvasStandIn*>(layer(Layer::Canvas)))
+    if (auto* canvas = qobject_cast<CanvasWidget*>(layer(Layer::Canvas)))
         canvas->setTheme(theme);
 }
 
@@ -54,6 +66,12 @@ void SessionView::setLayer(Layer which, QWidget* widget)
         return;
     widget->setParent(this);
     m_layers.insert(which, widget);
+    if (ownSized(which)) {
+        widget->adjustSize();
+        widget->installEventFilter(this);
+    } else {
+        widget->setGeometry(rect());
+    }
     // Restack: each present layer is raised in order, so the last raised is in front.
     for (Layer each : stackingOrder()) {
         if (QWidget* present = m_layers.value(each))
@@ -113,29 +131,59 @@ std::optional<QRectF> SessionView::rootOnScreen() const
     return QRectF(m_session->screenPoint(frame.topLeft()), frame.size() * scale);
 }
 
+bool SessionView::ownSized(Layer layer)
+{
+    return layer == Layer::RootComposer || layer == Layer::KeyEntry;
+}
+
 void SessionView::resizeEvent(QResizeEvent*)
 {
     for (auto it = m_layers.begin(); it != m_layers.end(); ++it) {
-        if (it.key() != Layer::KeyEntry)
+        if (!ownSized(it.key()))
             it.value()->setGeometry(rect());
     }
-    placeKeyEntry();
+    placeOwnSized();
+}
+
+bool SessionView::eventFilter(QObject* watched, QEvent* event)
+{
+    // A layer that sizes itself (the composer grows with the thought) is placed again.
+    if (event->type() == QEvent::Resize
+        && (watched == layer(Layer::RootComposer) || watched == layer(Layer::KeyEntry)))
+        QMetaObject::invokeMethod(this, &SessionView::placeOwnSized, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void SessionView::refresh()
 {
-    for (auto it = m_layers.begin(); it != m_layers.end(); ++it)
-        it.value()->setVisible(shows(it.key()));
-    placeKeyEntry();
+    for (auto it = m_layers.begin(); it != m_layers.end(); ++it) {
+        const bool show = shows(it.key());
+        // Keys go back to the table when the layer that held them leaves (the composer,
+        // once the starting thought is on the table).
+        if (!show) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && it.value()->isAncestorOf(focus)) {
+                focus->clearFocus();
+                if (QWidget* canvas = layer(Layer::Canvas))
+                    canvas->setFocus(Qt::OtherFocusReason);
+            }
+        }
+        it.value()->setVisible(show);
+    }
+    placeOwnSized();
 }
 
-void SessionView::placeKeyEntry()
+void SessionView::placeOwnSized()
 {
+    if (QWidget* composer = layer(Layer::RootComposer)) {
+        const QSize size = composer->size();
+        composer->move((width() - size.width()) / 2, (height() - size.height()) / 2);
+    }
     QWidget* card = layer(Layer::KeyEntry);
     const auto root = rootOnScreen();
     if (!card || !root || !m_session)
         return;
-    const QSize size = card->sizeHint();
+    const QSize size = card->size();
     const QPointF centre = keyEntryCentre(*root, m_session->viewport());
     card->setGeometry(QRect(
         QPoint(qRound(centre.x() - size.width() / 2.0), qRound(centre.y() - size.height() / 2.0)), size));

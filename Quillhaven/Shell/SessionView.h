@@ -15,9 +15,10 @@ class Preferences;
 
 // What the main window shows while a deck is open: every layer of the deck stacked in one
 // fixed order, each shown exactly while a field of the session says so. The view owns no
-// behaviour of the deck. A layer widget fills the view (the key-entry card excepted, which
-// sits under the starting card) and takes the pointer only where it draws: layers that
-// leave parts of the view to the ones below set a mask.
+// behaviour of the deck. A layer widget fills the view and takes the pointer only where it
+// draws (layers that leave parts of the view to the ones below set a mask), except the
+// two that size themselves: the composer, centred, and the key-entry card under the
+// starting card.
 //
 // The session is held weakly: a view whose session is gone shows only what it holds.
 class SessionView final : public QWidget {
@@ -61,6 +62,9 @@ public:
     // The starting card's rectangle on screen; none while the deck has none.
     std::optional<QRectF> rootOnScreen() const;
 
+    // The layers that size themselves; the others fill the view.
+    static bool ownSized(Layer layer);
+
     static constexpr qreal keyEntryGap = 130;
     static constexpr qreal keyEntryFloor = 160;
 
@@ -70,10 +74,12 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
-    void placeKeyEntry();
+    // Centres the composer and puts the key-entry card under the starting card.
+    void placeOwnSized();
 
     QPointer<ProjectSession> m_session;
     DeckTheme m_theme;

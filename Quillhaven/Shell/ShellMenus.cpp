@@ -4,6 +4,7 @@
 #include "App/Preferences.h"
 #include "App/SettingsOpener.h"
 #include "App/SettingsRouter.h"
+#include "Canvas/CanvasKeyMap.h"
 #include "Design/ConnectionStyle.h"
 #include "Design/ThemeID.h"
 #include "Providers/Site.h"
@@ -309,12 +310,7 @@ void ShellMenus::selectAllCards()
     ProjectSession* session = m_app.session();
     if (!session || QApplication::activeWindow() != m_window)
         return;
-    if (session->composerVisible() || session->isReplaying() || session->openCardID() || session->deckOpen()
-        || session->openLandingID() || session->landing())
-        return;
-    const QList<QUuid> ids = session->project().cards.keys();
-    session->setSelection(QSet<QUuid>(ids.begin(), ids.end()));
-    session->setFocusID(std::nullopt);
+    CanvasKeyMap::selectAllCards(*session);
 }
 
 void ShellMenus::followSession()

@@ -21,20 +21,22 @@ using namespace qh::e2e;
 
 namespace {
 
-const QColor canvasColour = DeckTheme::make(ThemeID::Paper, false).canvas;
-const QColor paperColour = DeckTheme::make(ThemeID::Paper, false).card;
+const DeckTheme theme = DeckTheme::make(ThemeID::Paper, false);
 
 bool near(const QColor& a, const QColor& b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
 }
 
-// The table's rectangle on the screen: the window below its menu bar.
+// The table's rectangle on the screen: the window below its menu bar, whose end shows at
+// the window's right edge.
 std::optional<QRect> tableOnScreen(const QImage& screen, const QRect& window)
 {
-    for (int y = window.top(); y < window.bottom(); ++y) {
-        if (near(screen.pixelColor(window.left() + 3, y), canvasColour))
-            return QRect(window.left(), y, window.width(), window.bottom() - y + 1);
+    const int x = window.right() - 3;
+    const QColor bar = screen.pixelColor(x, window.top());
+    for (int y = window.top(); y < window.top() + 80; ++y) {
+        if (!near(screen.pixelColor(x, y), bar) && !near(screen.pixelColor(x, y + 1), bar))
+            return QRect(window.left(), y + 1, window.width(), window.bottom() - y);
     }
     return std::nullopt;
 }
@@ -49,7 +51,8 @@ bool paperWhereTheCameraPutsIt(const QImage& screen, const QRect& window, const 
         const QPointF centre
             = CameraMath::screenPoint(deck.camera, QSizeF(table->size()), card.frame().center());
         const QPoint onScreen = table->topLeft() + centre.toPoint();
-        if (!table->contains(onScreen) || !near(screen.pixelColor(onScreen), paperColour))
+        const QColor paper = card.origin == CardOrigin::Root ? theme.rootStyle().card : theme.card;
+        if (!table->contains(onScreen) || !near(screen.pixelColor(onScreen), paper))
             return false;
     }
     return true;
@@ -182,7 +185,64 @@ TEST_F(EndToEndTest, TheEndpointServesTheOfflineDealersReplies)
     EXPECT_EQ(endpoint.completions(), 1);
 }
 
-TEST_F(EndToEndTest, TypingAThoughtDealsCards)
+namespace {
+
+int storedCards(const QString& library)
 {
-    GTEST_SKIP() << "Typing a thought waits for the starting-thought composer and the canvas";
+    return storetest::columnOn(library, "SELECT COUNT(*) FROM cards").value(0).toInt();
+}
+
+} // namespace
+
+// A first thought typed into an empty deck deals three cards, and they are there after a
+// restart, where the saved camera puts them.
+TEST_F(EndToEndTest, TypingAThoughtDealsThreeCardsThatOutliveARestart)
+{
+    ProgramHome fresh;
+    fresh.writeSettings(QJsonObject {
+        { "providerKind", "custom" },
+        { "customBaseURL", endpoint.baseURL().toString() },
+        { "customModel", "mock" },
+    });
+    {
+        ProgramRun run(fresh);
+        ASSERT_TRUE(run.waitForWindow());
+        screenshot(QStringLiteral("10-empty-deck"));
+        ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+            QStringLiteral("Dinner with the neighbours") }));
+        ASSERT_TRUE(run.press(QStringLiteral("Return")));
+        EXPECT_TRUE(waitUntil([&] { return storedCards(fresh.libraryPath()) >= 4; }, 20000))
+            << "the starting card and three dealt cards reach the library; "
+            << storedCards(fresh.libraryPath()) << " did, " << endpoint.completions() << " completions";
+        screenshot(QStringLiteral("11-dealt"));
+
+        ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
+        EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
+    }
+    const QStringList ids = storetest::columnOn(fresh.libraryPath(), "SELECT id FROM projects");
+    ASSERT_EQ(ids.size(), 1);
+    const auto dealt = stored(fresh.libraryPath(), QUuid(ids.front()));
+    ASSERT_TRUE(dealt);
+    EXPECT_EQ(dealt->cards.size(), 4);
+    {
+        ProgramRun run(fresh);
+        ASSERT_TRUE(run.waitForWindow());
+        const auto window = run.windowGeometry();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return paperWhereTheCameraPutsIt(
+                    screenshot(QStringLiteral("13-dealt-restarted")), *window, *dealt);
+            },
+            10000))
+            << "the dealt cards show where the saved camera puts them";
+        EXPECT_EQ(storedCards(fresh.libraryPath()), dealt->cards.size());
+        ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
+        EXPECT_EQ(run.waitForExit(), 0);
+    }
+}
+
+TEST_F(EndToEndTest, WalkingADoorFromTheKeyboardLandsItsCard)
+{
+    GTEST_SKIP() << "Right, then 1: the table's keyboard map has no door walking yet";
 }

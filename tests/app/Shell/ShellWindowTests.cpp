@@ -180,6 +180,12 @@ TEST_F(ShellWindowTest, TheOpenDeckShowsOnceTheSplashIsGone)
     const ProjectSession& session = *app->session();
     for (const Card& card : session.project().cards) {
         const QPoint centre = session.screenPoint(card.frame().center()).toPoint();
-        EXPECT_EQ(shot.pixelColor(centre).rgb(), root->theme().card.rgb()) << card.title.toStdString();
+        const QColor paper
+            = card.origin == CardOrigin::Root ? root->theme().rootStyle().card : root->theme().card;
+        const QColor seen = shot.pixelColor(centre);
+        EXPECT_LT(std::abs(seen.red() - paper.red()) + std::abs(seen.green() - paper.green())
+                + std::abs(seen.blue() - paper.blue()),
+            24)
+            << card.title.toStdString();
     }
 }
