@@ -30,12 +30,22 @@ bool CardCommand::apply(ProjectSession& session) const
         session.openBack(card, false);
         return true;
     case Kind::ChooseDoor:
+        session.choose(door, card, deep, web);
+        return true;
     case Kind::RemoveDoor:
-    case Kind::TryWays:
+        session.removeDoor(door, card);
+        return true;
     case Kind::ToggleExpanded:
-    case Kind::DealFromSource:
+        session.toggleExpanded(card);
+        return true;
     case Kind::DealOpening:
+        session.dealOpening();
+        return true;
     case Kind::DealAnotherDirection:
+        session.dealAnotherDirection();
+        return true;
+    case Kind::DealFromSource:
+    case Kind::TryWays:
         break;
     }
     return false;

@@ -34,9 +34,8 @@ struct CardCommand {
     bool web = false;
     QString text;
 
-    // Carries the command out on the session. False for the operations the session does
-    // not offer yet (walking, removing doors, expanding, dealing, trying ways), which the
-    // caller hands on.
+    // Carries the command out on the session. False for dealing from a source and trying
+    // three ways, which the session does not offer yet; the caller hands them on.
     bool apply(ProjectSession& session) const;
 
     bool operator==(const CardCommand&) const = default;

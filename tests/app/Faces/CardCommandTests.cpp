@@ -1,0 +1,54 @@
+#include "Faces/CardCommand.h"
+
+#include "app/Session/DealingTestSupport.h"
+
+#include <algorithm>
+
+namespace qh::sessiontest {
+namespace {
+
+using CardCommandTest = DealingTest;
+
+CardCommand press(CardCommand::Kind kind, const QUuid& card, const QUuid& door = {}, bool deep = false)
+{
+    CardCommand command;
+    command.kind = kind;
+    command.card = card;
+    command.door = door;
+    command.deep = deep;
+    return command;
+}
+
+// Presses on a card's controls reach the session's dealing operations.
+TEST_F(CardCommandTest, PressesWalkRemoveExpandAndDealThroughTheSession)
+{
+    openEmpty();
+    dealHand();
+    const Card first = hand().first();
+    const Door walked = first.doors.first();
+    const Door removed = first.doors.last();
+
+    EXPECT_TRUE((
+        CardCommand { CardCommand::Kind::ChooseDoor, first.id, walked.id, true, false, {} }.apply(*session)));
+    ASSERT_EQ(session->pending().size(), 1);
+    EXPECT_EQ(session->pending().first().kind, PendingSlot::Kind(PendingSlot::Door { first.id, walked.id }));
+    EXPECT_TRUE(session->pending().first().deep) << "Alt at the press asks the deeper model";
+    answer();
+
+    EXPECT_TRUE(press(CardCommand::Kind::RemoveDoor, first.id, removed.id).apply(*session));
+    const QList<Door> left = session->project().cards.find(first.id)->doors;
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [&](const Door& d) { return d.id == removed.id; }));
+
+    EXPECT_TRUE(press(CardCommand::Kind::ToggleExpanded, first.id).apply(*session));
+    EXPECT_TRUE(session->project().cards.find(first.id)->expanded.value_or(false));
+
+    EXPECT_TRUE(
+        press(CardCommand::Kind::DealAnotherDirection, session->project().root()->id).apply(*session));
+    EXPECT_FALSE(session->pending().isEmpty());
+
+    EXPECT_FALSE(press(CardCommand::Kind::TryWays, first.id).apply(*session))
+        << "trying three ways is handed on";
+}
+
+} // namespace
+} // namespace qh::sessiontest
