@@ -1024,7 +1024,7 @@ void CanvasWidget::doubleTapBackground(QPointF viewPoint)
     }
     if (m_session.composerVisible())
         return;
-    // A new card of the person's own starts here once dealing provides the draft.
+    m_session.beginDraft(m_session.worldPoint(viewPoint));
 }
 
 void CanvasWidget::doubleClickCard(const QUuid& id)
