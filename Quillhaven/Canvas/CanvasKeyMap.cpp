@@ -1,5 +1,6 @@
 #include "Canvas/CanvasKeyMap.h"
 
+#include "Faces/FaceData.h"
 #include "Session/ProjectSession.h"
 
 namespace qh {
@@ -191,9 +192,12 @@ CanvasKeyMap::Decision CanvasKeyMap::decide(const KeyPress& press, const Project
     if (text == QLatin1String("b"))
         return take(Row::Build, card && !card->isBuild());
     if (text == QLatin1String("e")) {
-        // Whether the face shows less than the whole card: its text runs past the face
-        // (a further text), or it is shown widened.
-        const bool expandable = card && (card->elaboration.has_value() || card->expanded.value_or(false));
+        // Whether the face shows less than the whole card, or it is shown widened.
+        bool expandable = false;
+        if (card) {
+            const FaceData face(*card);
+            expandable = face.hasMore || face.more.has_value() || face.expanded;
+        }
         return take(Row::Expand, expandable);
     }
     return take(Row::Other, false);
@@ -201,18 +205,8 @@ CanvasKeyMap::Decision CanvasKeyMap::decide(const KeyPress& press, const Project
 
 bool CanvasKeyMap::operationExists(Row row)
 {
-    switch (row) {
-    // Their session operations come with dealing, builds and look-ups.
-    case Row::Door:
-    case Row::NewCard:
-    case Row::Decision:
-    case Row::LookUp:
-    case Row::Build:
-    case Row::Expand:
-        return false;
-    default:
-        return true;
-    }
+    // Building a card comes with build runs.
+    return row != Row::Build;
 }
 
 bool CanvasKeyMap::selectAllCards(ProjectSession& session)
@@ -308,6 +302,30 @@ bool CanvasKeyMap::perform(const Decision& d, ProjectSession& session)
         break;
     case Row::AddDoor:
         session.setAddingDoorTo(target);
+        break;
+    case Row::Door: {
+        const Card* card = session.project().cards.find(target);
+        if (!card || d.door > card->doors.size())
+            return false;
+        const QUuid door = card->doors[d.door - 1].id;
+        session.setOpenCardID(std::nullopt);
+        session.choose(door, target, d.deep, d.web);
+        break;
+    }
+    case Row::NewCard: {
+        const QSizeF viewport = session.viewport();
+        session.beginDraft(session.worldPoint(QPointF(viewport.width() * 0.5, viewport.height() * 0.5)));
+        break;
+    }
+    case Row::Decision:
+        session.toggleDecision(target);
+        break;
+    case Row::LookUp:
+        session.lookUp(target);
+        break;
+    case Row::Expand:
+        session.setOpenCardID(std::nullopt);
+        session.toggleExpanded(target);
         break;
     default:
         return false;

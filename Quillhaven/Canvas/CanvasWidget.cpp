@@ -622,10 +622,21 @@ void CanvasWidget::paintEdges(QPainter& painter, const QRectF& cull, LOD level)
     m_edgeShownAt = std::move(shown);
 }
 
-CanvasCard& CanvasWidget::cardView(const Card& card, LOD level)
+CanvasWidget::ShownCard& CanvasWidget::cardView(const Card& card, LOD level)
 {
     const QString themeName = themeIDWord(m_theme.id);
-    const QRectF frame = card.frame();
+    const CardRenderState state = CanvasItem::renderState(card, m_session, level, m_deepByDefault);
+    const auto fresh = m_session.fresh().constFind(card.id);
+    const std::optional<FreshInfo> arrival
+        = fresh != m_session.fresh().constEnd() ? std::optional<FreshInfo>(*fresh) : std::nullopt;
+
+    ShownCard& shown = m_cardViews[card.id];
+    // The same shared card value in the same state needs nothing new: its face, layout,
+    // image key and shadows stand.
+    if (shown.view && shown.card == &card && shown.revision == m_scene.revision() && shown.state == state
+        && shown.fresh == arrival && shown.theme == m_theme && shown.dealStyle == m_dealStyle)
+        return shown;
+
     CanvasCard::Inputs inputs;
     inputs.data = FaceData(card);
     if (card.collapsed.value_or(false)) {
@@ -638,28 +649,35 @@ CanvasCard& CanvasWidget::cardView(const Card& card, LOD level)
             folded = m_folded.insert(card.id, int(m_scene.project().descendants(card.id).size()));
         inputs.data.foldedCount = *folded;
     }
-    inputs.center = frame.center();
+    inputs.center = card.frame().center();
     inputs.height = CanvasBands::capped(card.visualFrame(themeName), level).height();
-    inputs.state = CanvasItem::renderState(card, m_session, level, m_deepByDefault);
-    if (const auto fresh = m_session.fresh().constFind(card.id); fresh != m_session.fresh().constEnd())
-        inputs.fresh = *fresh;
+    inputs.state = state;
+    inputs.fresh = arrival;
     inputs.theme = m_theme;
     inputs.dealStyle = m_dealStyle;
 
-    std::unique_ptr<CanvasCard>& view = m_cardViews[card.id];
-    if (!view) {
-        view = std::make_unique<CanvasCard>(std::move(inputs), m_session.clock(), [this] { update(); });
-        view->setReduceMotion(m_session.reduceMotion());
-        view->appear();
-    } else if (!view->inputs().sameAs(inputs)) {
-        view->setInputs(std::move(inputs));
+    if (!shown.view) {
+        shown.view = std::make_unique<CanvasCard>(std::move(inputs), m_session.clock(), [this] { update(); });
+        shown.view->setReduceMotion(m_session.reduceMotion());
+        shown.view->appear();
+    } else if (!shown.view->inputs().sameAs(inputs)) {
+        shown.view->setInputs(std::move(inputs));
     }
-    return *view;
+    shown.card = &card;
+    shown.revision = m_scene.revision();
+    shown.state = state;
+    shown.fresh = arrival;
+    shown.theme = m_theme;
+    shown.dealStyle = m_dealStyle;
+    shown.key.reset();
+    shown.shadows = shown.view->paper().shadows();
+    return shown;
 }
 
 void CanvasWidget::paintCard(QPainter& painter, const Card& card, LOD level)
 {
-    CanvasCard& view = cardView(card, level);
+    ShownCard& shown = cardView(card, level);
+    CanvasCard& view = *shown.view;
     m_shownViews.insert(card.id);
     const QSizeF offset = offsetOf(m_session.dragOffsets(), card.id);
     const QPointF topLeft = card.frame().topLeft() + QPointF(offset.width(), offset.height());
@@ -677,15 +695,21 @@ void CanvasWidget::paintCard(QPainter& painter, const Card& card, LOD level)
         return;
     }
     const double radius = m_theme.radius;
-    for (const CardPaper::Shadow& shadow : view.paper().shadows())
+    for (const CardPaper::Shadow& shadow : std::as_const(shown.shadows))
         m_images.drawShadow(painter, rect,
             CardImageCache::Shadow { shadow.color, shadow.blur, shadow.offset, radius },
             m_shown.scale * devicePixelRatioF());
     const double dpr = devicePixelRatioF();
-    const CardImage::Key key = CardImage::keyOf(view, 0, dpr);
+    // The key depends on hover too, which changes without new inputs.
+    const quint64 hoverKey
+        = qHashMulti(0, view.hovering(), int(view.hovered().kind), view.hovered().index, dpr);
+    if (!shown.key || shown.hoverKey != hoverKey) {
+        shown.key = quint64(qHash(CardImage::keyOf(view, 0, dpr)));
+        shown.hoverKey = hoverKey;
+    }
     const double margin = CardImage::margin();
     const bool settled = !m_gliding && m_clock.elapsed() - m_lastCameraMove > settleMs;
-    m_images.draw(painter, card.id, quint64(qHash(key)), rect.adjusted(-margin, -margin, margin, margin),
+    m_images.draw(painter, card.id, *shown.key, rect.adjusted(-margin, -margin, margin, margin),
         m_shown.scale, settled, [&](int bucket) { return CardImage::render(view, bucket, dpr).image(); });
     painter.translate(topLeft);
     for (const CanvasCard::Dot& dot : view.pendingDots()) {
@@ -800,7 +824,7 @@ WorldItem* CanvasWidget::itemAt(QPointF viewPoint, int* region) const
 CanvasCard* CanvasWidget::viewOf(const QUuid& id) const
 {
     const auto found = m_cardViews.find(id);
-    return found == m_cardViews.end() ? nullptr : found->second.get();
+    return found == m_cardViews.end() ? nullptr : found->second.view.get();
 }
 
 QPointF CanvasWidget::cardPoint(const QUuid& id, QPointF viewPoint) const
@@ -1024,7 +1048,7 @@ void CanvasWidget::doubleTapBackground(QPointF viewPoint)
     }
     if (m_session.composerVisible())
         return;
-    // A new card of the person's own starts here once dealing provides the draft.
+    m_session.beginDraft(m_session.worldPoint(viewPoint));
 }
 
 void CanvasWidget::doubleClickCard(const QUuid& id)

@@ -13,8 +13,12 @@
 #include "Design/DealStyle.h"
 #include "Design/DeckTheme.h"
 #include "Design/Spring.h"
+#include "Faces/CanvasCard.h"
+#include "Faces/CardPaper.h"
+#include "Faces/CardRenderState.h"
 #include "Faces/FaceControl.h"
 #include "Model/Camera.h"
+#include "Session/FreshInfo.h"
 #include "Session/Motion.h"
 
 #include <QAccessible>
@@ -147,7 +151,20 @@ private:
 
     void paintWorld(QPainter& painter);
     void paintEdges(QPainter& painter, const QRectF& cull, LOD detail);
-    CanvasCard& cardView(const Card& card, LOD detail);
+    // A card on the table with its own view state, and what its last frame was made of.
+    struct ShownCard {
+        std::unique_ptr<CanvasCard> view;
+        const Card* card = nullptr; // the shared card value, alive while the scene holds it
+        qint64 revision = -1;
+        CardRenderState state;
+        std::optional<FreshInfo> fresh;
+        DeckTheme theme;
+        DealStyle dealStyle = DealStyle::Gentle;
+        std::optional<quint64> key; // of the card's image
+        quint64 hoverKey = 0;
+        QList<CardPaper::Shadow> shadows;
+    };
+    ShownCard& cardView(const Card& card, LOD detail);
     void paintCard(QPainter& painter, const Card& card, LOD detail);
     void paintMarquee(QPainter& painter, const QRectF& rect) const;
     void paintDropHighlight(QPainter& painter) const;
@@ -209,7 +226,7 @@ private:
     struct UuidHash {
         size_t operator()(const QUuid& id) const { return qHash(id); }
     };
-    std::unordered_map<QUuid, std::unique_ptr<CanvasCard>, UuidHash> m_cardViews;
+    std::unordered_map<QUuid, ShownCard, UuidHash> m_cardViews;
     QSet<QUuid> m_shownViews;
     bool m_liveCards = false;
     DealStyle m_dealStyle = DealStyle::Gentle;

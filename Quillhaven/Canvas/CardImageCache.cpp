@@ -137,8 +137,9 @@ void CardImageCache::drawShadow(
     const double ys[4] = { target.top(), target.top() + tt, target.bottom() - tb, target.bottom() };
     const double sx[4] = { 0, left, w - right, w };
     const double sy[4] = { 0, top, h - bottom, h };
-    if (xs[1] > xs[2] || ys[1] > ys[2]) {
-        // A card smaller than the patch's corners: stretch the whole patch.
+    if (xs[1] > xs[2] || ys[1] > ys[2] || rect.width() * deviceScale < 120) {
+        // A card smaller than the patch's corners, or a few dozen pixels wide, where a
+        // stretched blur looks the same: the whole patch in one piece.
         painter.drawPixmap(target, pixmap, QRectF(0, 0, w, h));
         return;
     }

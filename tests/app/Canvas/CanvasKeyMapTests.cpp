@@ -2,6 +2,9 @@
 
 #include "CanvasTestSupport.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 namespace qh::canvastest {
 
 namespace {
@@ -92,8 +95,9 @@ TEST_F(KeyMapTest, DoorKeysGoByPosition)
         CanvasKeyMap::doorNumber(KeyPress::of(Qt::Key_2, {}, QString(), 88)), 0); // keypad 2 by position
     // On another layout the top-row key still counts by position.
     EXPECT_EQ(CanvasKeyMap::doorNumber(KeyPress::of(Qt::Key_Eacute, {}, QStringLiteral("é"), 11)), 2);
-    // Walking a door comes with dealing: until then the key passes on.
-    EXPECT_FALSE(press(digit(1)));
+    // Building comes with build runs: until then "b" passes on.
+    EXPECT_TRUE(decide(letter("b")).consumed);
+    EXPECT_FALSE(press(letter("b")));
 }
 
 TEST_F(KeyMapTest, SelectAllAndItsRefusals)
@@ -225,6 +229,46 @@ TEST_F(KeyMapTest, OverlaysPassLettersOnUnlessACardIsOpen)
     session->setOpenLandingID(cardId(9));
     EXPECT_EQ(decide(KeyPress::of(Qt::Key_Down)).row, Row::Screen);
     EXPECT_FALSE(press(KeyPress::of(Qt::Key_Escape))); // the landing sheet takes Escape too
+}
+
+} // namespace qh::canvastest
+
+namespace qh::canvastest {
+
+TEST_F(KeyMapTest, DoorsDecisionsAndNewCards)
+{
+    session->setFocusID(cardId(1));
+    session->setOpenCardID(cardId(1));
+    EXPECT_TRUE(press(digit(2)));
+    EXPECT_FALSE(session->openCardID()); // the open card closes first
+    EXPECT_EQ(session->pending().size(), 1);
+    EXPECT_TRUE(press(letter("d")));
+    EXPECT_TRUE(session->project().cards.find(cardId(1))->decided);
+    EXPECT_FALSE(decide(letter("e")).consumed); // its text fits and it is not widened
+
+    session->setViewport({ 1000, 800 });
+    session->setCamera(Camera { 400, 400, 1 });
+    EXPECT_TRUE(press(letter("n", Qt::ShiftModifier)));
+    ASSERT_TRUE(session->draft());
+    EXPECT_TRUE(session->draft()->rect.intersects(QRectF(0, 0, 1400, 1400)));
+}
+
+TEST_F(CanvasTest, ADoubleClickOnEmptyTableLeavesTheNewDraftOpen)
+{
+    show(smallDeck());
+    const QPointF at(550, 300);
+    auto send = [&](QEvent::Type type) {
+        QMouseEvent event(type, at, canvas->mapToGlobal(at),
+            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas.get(), &event);
+    };
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    send(QEvent::MouseButtonDblClick);
+    send(QEvent::MouseButtonRelease);
+    ASSERT_TRUE(session->draft());
+    EXPECT_FALSE(session->focusID());
 }
 
 } // namespace qh::canvastest
