@@ -3,6 +3,7 @@
 #include "BigDeck.h"
 #include "Session/ManualClock.h"
 #include "Session/ProjectSession.h"
+#include "SilentPrompts.h"
 #include "Store/KeychainInMemory.h"
 #include "Store/ProjectStore.h"
 
@@ -14,16 +15,6 @@
 
 namespace qh {
 namespace {
-
-class SilentPrompts final : public AppPrompts {
-public:
-    SaveFailureChoice askSaveFailure(const ProjectSession&) override { return SaveFailureChoice::Stay; }
-    std::optional<QString> chooseExportFile(const QString&) override { return std::nullopt; }
-    std::optional<QString> chooseImportFile() override { return std::nullopt; }
-    std::optional<QString> chooseBackup(const QString&) override { return std::nullopt; }
-    void showError(const QString&) override { }
-    void showFolder(const QString&) override { }
-};
 
 // Switching from a small deck to a deck of 10,000 cards in a library of 200 decks: the
 // old deck's save flushed, the big one loaded and its session made. Reported; ratio
@@ -47,7 +38,7 @@ void BM_SwitchToLargeDeck(benchmark::State& state)
         (void)(*store)->save(big);
     }
     KeychainInMemory keychain;
-    SilentPrompts prompts;
+    bench::SilentPrompts prompts;
     ManualClock clock;
     AppModel app(AppEnvironment { false, folder.filePath("Settings.json"), keychain, prompts, clock });
 
