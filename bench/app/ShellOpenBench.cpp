@@ -1,9 +1,9 @@
 #include "App/AppModel.h"
+#include "BenchLibrary.h"
 #include "BigDeck.h"
 #include "Design/DesktopSettings.h"
 #include "Session/ManualClock.h"
 #include "Shell/RootView.h"
-#include "SilentPrompts.h"
 #include "Store/KeychainInMemory.h"
 #include "Store/ProjectStore.h"
 
@@ -22,32 +22,18 @@ namespace {
 // measured in the same run.
 void BM_OpenLargeDeckToFirstFrame(benchmark::State& state)
 {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("Library.sqlite");
-    const QByteArray previous = qgetenv("QUILLHAVEN_LIBRARY");
-    qputenv("QUILLHAVEN_LIBRARY", path.toUtf8());
+    bench::BenchLibrary library;
     const Project big = bench::bigDeck(10'000);
     const Project small = bench::bigDeck(20);
-    {
-        auto store = ProjectStore::open(path);
-        (void)(*store)->save(small);
-        (void)(*store)->save(big);
-    }
-    KeychainInMemory keychain;
-    bench::SilentPrompts prompts;
-    ManualClock clock;
-    AppModel app(AppEnvironment { false, folder.filePath("Settings.json"), keychain, prompts, clock });
+    library.seed({ small, big });
+    std::unique_ptr<AppModel> model = library.openApp();
+    AppModel& app = *model;
     app.setShowSplash(false);
     DesktopSettings desktop;
-    RootView root(app, desktop, clock);
+    RootView root(app, desktop, library.clock);
     root.resize(1360, 841);
 
-    QElapsedTimer floorTimer;
-    floorTimer.start();
-    const int floorRounds = 5;
-    for (int i = 0; i < floorRounds; ++i)
-        benchmark::DoNotOptimize(app.store()->load(big.id));
-    const double floorSeconds = floorTimer.nsecsElapsed() / 1e9 / floorRounds;
+    const double floorSeconds = bench::BenchLibrary::loadSeconds(app, big.id);
 
     double openSeconds = 0;
     for (auto _ : state) {
@@ -65,7 +51,6 @@ void BM_OpenLargeDeckToFirstFrame(benchmark::State& state)
     state.counters["open_ms"] = openSeconds * 1e3;
     state.counters["load_ms"] = floorSeconds * 1e3;
     state.counters["ratio"] = openSeconds / floorSeconds;
-    qputenv("QUILLHAVEN_LIBRARY", previous);
 }
 BENCHMARK(BM_OpenLargeDeckToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
 
