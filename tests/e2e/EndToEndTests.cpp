@@ -242,6 +242,14 @@ TEST_F(EndToEndTest, TypingAThoughtDealsThreeCardsThatOutliveARestart)
     }
 }
 
+TEST_F(EndToEndTest, BrandExportOpensNoWindowAndEndsWithZero)
+{
+    ProgramRun run(home, { QStringLiteral("--export-brand"), home.path(QStringLiteral("brand")) });
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_FALSE(
+        xdotool({ QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quillhaven$") }));
+}
+
 TEST_F(EndToEndTest, WalkingADoorFromTheKeyboardLandsItsCard)
 {
     GTEST_SKIP() << "Right, then 1: the table's keyboard map has no door walking yet";
