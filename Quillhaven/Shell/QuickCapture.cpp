@@ -23,10 +23,12 @@ constexpr uint32_t spaceKeysym = 0x20; // XK_space
 // elsewhere windows are taken to be composited.
 bool compositing()
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    auto* x11 = QGuiApplication::platformName() == u"xcb"
+        ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+        : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
         return true;
-    xcb_connection_t* c = x11->connection();
     const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(name.size()), name.constData()), nullptr),
