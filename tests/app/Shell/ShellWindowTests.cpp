@@ -97,7 +97,8 @@ TEST_F(ShellWindowTest, EnabledStatesFollowTheSession)
     QAction* tidy = menus->action(QStringLiteral("tidyUp"));
     QAction* exporting = menus->action(QStringLiteral("export"));
     QAction* connectCards = menus->action(QStringLiteral("connectSelected"));
-    ASSERT_TRUE(remove && tidy && exporting && connectCards);
+    QAction* land = menus->action(QStringLiteral("landThis"));
+    ASSERT_TRUE(remove && tidy && exporting && connectCards && land);
     EXPECT_FALSE(remove->isEnabled());
     EXPECT_TRUE(tidy->isEnabled());
     EXPECT_TRUE(exporting->isEnabled());
@@ -105,7 +106,8 @@ TEST_F(ShellWindowTest, EnabledStatesFollowTheSession)
     const QList<QUuid> ids = app->session()->project().cards.sortedKeys();
     app->session()->setSelection({ ids[0], ids[1] });
     EXPECT_TRUE(remove->isEnabled());
-    EXPECT_FALSE(connectCards->isEnabled()) << "waits for its operation";
+    EXPECT_TRUE(connectCards->isEnabled());
+    EXPECT_FALSE(land->isEnabled()) << "waits for its operation";
 
     remove->trigger();
     EXPECT_LT(app->session()->project().cards.size(), ids.size());
