@@ -191,3 +191,36 @@ TEST_F(ShellWindowTest, TheOpenDeckShowsOnceTheSplashIsGone)
             << card.title.toStdString();
     }
 }
+
+// The draft card and the starting-thought editor come and go with the session's fields.
+TEST_F(ShellWindowTest, TableEditorsFollowTheSession)
+{
+    seed({ sessiontest::settledDeck(QStringLiteral("Seeded")) });
+    start();
+    build();
+    ProjectSession& session = *app->session();
+    QWidget* canvas = root->sessionView()->layer(SessionView::Layer::Canvas);
+    ASSERT_TRUE(canvas);
+    const auto count = [&](const char* type) {
+        int found = 0;
+        for (QWidget* child : canvas->findChildren<QWidget*>())
+            found += QByteArray(child->metaObject()->className()) == type;
+        return found;
+    };
+    session.beginDraft(session.worldPoint(QPointF(400, 300)));
+    ASSERT_TRUE(session.draft());
+    EXPECT_EQ(count("qh::DraftCardView"), 1);
+    Draft typed = *session.draft();
+    typed.title = QStringLiteral("typing");
+    session.setDraft(typed);
+    EXPECT_EQ(count("qh::DraftCardView"), 1) << "typing keeps the one card";
+    session.setDraft(std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(count("qh::DraftCardView"), 0);
+
+    session.setEditingRoot(true);
+    EXPECT_EQ(count("qh::RootEditor"), 1);
+    session.setEditingRoot(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(count("qh::RootEditor"), 0);
+}
