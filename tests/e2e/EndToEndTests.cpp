@@ -207,7 +207,12 @@ TEST_F(EndToEndTest, TypingAThoughtDealsThreeCardsThatOutliveARestart)
     {
         ProgramRun run(fresh);
         ASSERT_TRUE(run.waitForWindow());
-        screenshot(QStringLiteral("10-empty-deck"));
+        const auto window = run.windowGeometry();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(waitUntil(
+            [&] { return tableOnScreen(screenshot(QStringLiteral("10-empty-deck")), *window).has_value(); },
+            10000))
+            << "the empty deck is painted";
         ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
             QStringLiteral("Dinner with the neighbours") }));
         ASSERT_TRUE(run.press(QStringLiteral("Return")));
