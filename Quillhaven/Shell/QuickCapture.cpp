@@ -9,13 +9,36 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <xcb/xproto.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace qh {
 
 namespace {
 
 constexpr uint32_t spaceKeysym = 0x20; // XK_space
+
+// Whether a compositing manager runs on the X11 display (it owns "_NET_WM_CM_S0");
+// elsewhere windows are taken to be composited.
+bool compositing()
+{
+    auto* x11 = QGuiApplication::platformName() == u"xcb"
+        ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+        : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return true;
+    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(name.size()), name.constData()), nullptr),
+        &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr), &std::free);
+    return owner && owner->owner != XCB_NONE;
+}
 
 } // namespace
 
@@ -112,7 +135,7 @@ void QuickCapture::toggle()
 void QuickCapture::show(const QString& text)
 {
     if (!m_prompt) {
-        m_prompt = new QuickCapturePrompt();
+        m_prompt = new QuickCapturePrompt(compositing());
         connect(m_prompt, &QuickCapturePrompt::submitted, this, &QuickCapture::submit);
         connect(m_prompt, &QuickCapturePrompt::cancelled, this, &QuickCapture::hide);
     }

@@ -28,12 +28,13 @@ QRectF cardRect()
 
 } // namespace
 
-QuickCapturePrompt::QuickCapturePrompt(QWidget* parent)
+QuickCapturePrompt::QuickCapturePrompt(bool seeThrough, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_seeThrough(seeThrough)
     , m_field(new ThoughtField(this))
 {
     setWindowTitle(QStringLiteral("Quick Capture"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TranslucentBackground, seeThrough);
     setFixedSize(windowSize);
     m_field->setPlaceholder(QStringLiteral("What's on your mind?"));
     m_field->setMaxLines(4);
@@ -79,6 +80,8 @@ void QuickCapturePrompt::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (!m_seeThrough)
+        painter.fillRect(rect(), m_theme.canvas);
     QPainterPath card;
     card.addRoundedRect(cardRect(), m_theme.radius + 2, m_theme.radius + 2);
     SoftShadow::paint(painter, card, QColor(0, 0, 0, qRound(0.22 * 255)), 24, QPointF(0, 12));

@@ -16,7 +16,9 @@ class QuickCapturePrompt final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit QuickCapturePrompt(QWidget* parent = nullptr);
+    // Without a compositing manager a see-through window shows black where it is clear,
+    // so the prompt then lays the card on the theme's table colour.
+    explicit QuickCapturePrompt(bool seeThrough = true, QWidget* parent = nullptr);
 
     static constexpr QSize windowSize { 520, 190 };
 
@@ -39,6 +41,7 @@ protected:
 
 private:
     DeckTheme m_theme;
+    bool m_seeThrough;
     ThoughtField* m_field;
 };
 

@@ -122,6 +122,18 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
             m_settings->setQuickCaptureNote(note);
     });
 
+    // The keyboard and settings windows recolour with the main one.
+    const auto followLook = [this] {
+        const DeckTheme theme = ShellLook::windowTheme(m_app->prefs(), m_desktop->dark()).theme;
+        if (m_shortcuts)
+            m_shortcuts->setTheme(theme);
+        if (m_settings)
+            m_settings->setTheme(theme);
+    };
+    connect(&m_app->prefs(), &Preferences::themeChanged, this, followLook);
+    connect(&m_app->prefs(), &Preferences::appearanceChanged, this, followLook);
+    connect(m_desktop.get(), &DesktopSettings::changed, this, followLook);
+
     if (m_channel)
         connect(m_channel.get(), &InstanceChannel::received, this, &QuillhavenApplication::handle);
 

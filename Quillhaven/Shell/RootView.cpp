@@ -4,10 +4,13 @@
 #include "App/Preferences.h"
 #include "Canvas/CanvasWidget.h"
 #include "Composer/CardMenu.h"
+#include "Composer/DraftCardView.h"
 #include "Composer/KeyEntryCard.h"
 #include "Composer/RootComposer.h"
+#include "Composer/RootEditor.h"
 #include "Composer/SlotView.h"
 #include "Design/DesktopSettings.h"
+#include "Design/ThoughtField.h"
 #include "Session/ProjectSession.h"
 #include "Shell/LibraryProblemStandIn.h"
 #include "Shell/SessionView.h"
@@ -98,8 +101,41 @@ void RootView::installDeckControls(SessionView& view)
             if (const Card* card = session->project().cards.find(id))
                 CardMenu::fill(menu, *session, *card);
         });
+        followTableEditors(*canvas, *session, theme);
     }
     connect(&view, &SessionView::modelBecameReady, session, &ProjectSession::modelBecameReady);
+}
+
+void RootView::followTableEditors(CanvasWidget& canvas, ProjectSession& session, const DeckTheme& theme)
+{
+    // The draft card and the starting-thought editor lie on the table while the session
+    // holds a draft or edits its starting thought; a new draft gets a fresh card.
+    auto draft = std::make_shared<QPointer<DraftCardView>>();
+    auto draftID = std::make_shared<QUuid>();
+    const auto followDraft = [&canvas, &session, theme, draft, draftID] {
+        const auto& now = session.draft();
+        if (*draft && (!now || now->id != *draftID))
+            (*draft)->deleteLater();
+        if (now && (!*draft || now->id != *draftID)) {
+            *draft = new DraftCardView(session, theme, *now);
+            *draftID = now->id;
+            canvas.addOverlay(*draft);
+            (*draft)->titleField()->requestFocus();
+        }
+    };
+    auto editor = std::make_shared<QPointer<RootEditor>>();
+    const auto followEditor = [&canvas, &session, theme, editor] {
+        const auto root = session.project().root();
+        if (*editor && !session.editingRoot())
+            (*editor)->deleteLater();
+        if (session.editingRoot() && !*editor && root) {
+            *editor = new RootEditor(session, theme.rootStyle(), root->title);
+            canvas.addOverlay(*editor);
+            (*editor)->field()->requestFocus();
+        }
+    };
+    connect(&session, &ProjectSession::draftChanged, &canvas, followDraft);
+    connect(&session, &ProjectSession::editingRootChanged, &canvas, followEditor);
 }
 
 void RootView::followLook()

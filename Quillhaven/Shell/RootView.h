@@ -13,6 +13,8 @@
 namespace qh {
 
 class AppModel;
+class CanvasWidget;
+class ProjectSession;
 class DesktopSettings;
 class SessionClock;
 
@@ -56,6 +58,7 @@ private:
     void rebuild();
     // The composer, the key-entry card, the slots and the card menu of the open deck.
     void installDeckControls(SessionView& view);
+    void followTableEditors(CanvasWidget& canvas, ProjectSession& session, const DeckTheme& theme);
     void followLook();
     void dropSplash();
 

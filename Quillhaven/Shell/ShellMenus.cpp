@@ -246,8 +246,11 @@ QMenu* ShellMenus::cardMenu()
         [](ProjectSession& s, const QUuid& id) { s.beginReply(id); }));
     menu->addAction(focused(QStringLiteral("addOwnDoor"), QStringLiteral("Add Your Own Door   +"),
         MenuCommand::AddOwnDoor, [](ProjectSession& s, const QUuid& id) { s.setAddingDoorTo(id); }));
-    menu->addAction(waiting(QStringLiteral("dealDifferentDoors"), QStringLiteral("Deal Different Doors")));
-    menu->addAction(waiting(QStringLiteral("markDecision"), QStringLiteral("Mark as Decision   D")));
+    menu->addAction(focused(QStringLiteral("dealDifferentDoors"), QStringLiteral("Deal Different Doors"),
+        MenuCommand::DealDifferentDoors,
+        [](ProjectSession& s, const QUuid& id) { s.requestDoors(id, true, false); }));
+    menu->addAction(focused(QStringLiteral("markDecision"), QStringLiteral("Mark as Decision   D"),
+        MenuCommand::MarkDecision, [](ProjectSession& s, const QUuid& id) { s.toggleDecision(id); }));
     menu->addAction(focused(QStringLiteral("makeGroundRule"), QStringLiteral("Make Ground Rule   G"),
         MenuCommand::MakeGroundRule, [](ProjectSession& s, const QUuid& id) { s.toggleGroundRule(id); }));
     menu->addAction(focused(QStringLiteral("setAside"), QStringLiteral("Set Aside   S"),
@@ -257,17 +260,29 @@ QMenu* ShellMenus::cardMenu()
     menu->addAction(focused(QStringLiteral("frameBranch"), QStringLiteral("Frame This Branch   F"),
         MenuCommand::FrameBranch, [](ProjectSession& s, const QUuid&) { s.focusBranch(); }));
     menu->addSeparator();
-    menu->addAction(waiting(QStringLiteral("writeNewCard"), QStringLiteral("Write a New Card   Shift+N")));
+    menu->addAction(deckCommand(QStringLiteral("writeNewCard"), QStringLiteral("Write a New Card   Shift+N"),
+        {}, MenuCommand::WriteNewCard, [](ProjectSession& s) {
+            s.beginDraft(s.worldPoint(QPointF(s.viewport().width() / 2, s.viewport().height() / 2)));
+        }));
     menu->addAction(
-        waiting(QStringLiteral("dealAnotherDirection"), QStringLiteral("Deal Another Direction")));
+        deckCommand(QStringLiteral("dealAnotherDirection"), QStringLiteral("Deal Another Direction"), {},
+            MenuCommand::DealAnotherDirection, [](ProjectSession& s) { s.dealAnotherDirection(); }));
     menu->addSeparator();
-    menu->addAction(waiting(QStringLiteral("connectSelected"), QStringLiteral("Connect Selected Cards"),
-        QKeySequence(QStringLiteral("Ctrl+L"))));
-    menu->addAction(waiting(QStringLiteral("makeSense"), QStringLiteral("Make Sense of Selection"),
-        QKeySequence(QStringLiteral("Ctrl+Shift+M"))));
+    menu->addAction(deckCommand(QStringLiteral("connectSelected"), QStringLiteral("Connect Selected Cards"),
+        QKeySequence(QStringLiteral("Ctrl+L")), MenuCommand::ConnectSelected, [](ProjectSession& s) {
+            const QList<QUuid> pair = s.selection().values();
+            if (pair.size() == 2)
+                s.connectCards(pair[0], pair[1]);
+        }));
+    menu->addAction(deckCommand(QStringLiteral("makeSense"), QStringLiteral("Make Sense of Selection"),
+        QKeySequence(QStringLiteral("Ctrl+Shift+M")), MenuCommand::MakeSense, [](ProjectSession& s) {
+            if (s.selection().size() >= 2)
+                s.synthesize(s.selection().values());
+        }));
     menu->addAction(waiting(QStringLiteral("landThis"), QStringLiteral("Land This…"),
         QKeySequence(QStringLiteral("Ctrl+Shift+L"))));
-    menu->addAction(waiting(QStringLiteral("lookForBridges"), QStringLiteral("Look for Bridges")));
+    menu->addAction(deckCommand(QStringLiteral("lookForBridges"), QStringLiteral("Look for Bridges"), {},
+        MenuCommand::LookForBridges, [](ProjectSession& s) { s.scoutBridges(true); }));
     menu->addSeparator();
     menu->addAction(deckCommand(QStringLiteral("replayProject"), QStringLiteral("Replay Project"),
         QKeySequence(QStringLiteral("Ctrl+Shift+R")), MenuCommand::ReplayProject,

@@ -12,7 +12,7 @@ namespace {
 constexpr int margin = 28;
 constexpr int rowHeight = 24;
 constexpr int keysWidth = 250;
-constexpr int textWidth = 400;
+constexpr int textWidth = 540;
 
 } // namespace
 

@@ -17,7 +17,11 @@ constexpr uint32_t numLockKeysym = 0xff7f; // XK_Num_Lock
 
 xcb_connection_t* connection()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // Other platforms may answer for X11 too (offscreen does) without a connection of
+    // their own to hand out.
+    auto* x11 = qGuiApp && QGuiApplication::platformName() == u"xcb"
+        ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+        : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
 

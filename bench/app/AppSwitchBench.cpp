@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 #include "App/AppPrompts.h"
+#include "BenchLibrary.h"
 #include "BigDeck.h"
 #include "Session/ManualClock.h"
 #include "Session/ProjectSession.h"
@@ -15,48 +16,24 @@
 namespace qh {
 namespace {
 
-class SilentPrompts final : public AppPrompts {
-public:
-    SaveFailureChoice askSaveFailure(const ProjectSession&) override { return SaveFailureChoice::Stay; }
-    std::optional<QString> chooseExportFile(const QString&) override { return std::nullopt; }
-    std::optional<QString> chooseImportFile() override { return std::nullopt; }
-    std::optional<QString> chooseBackup(const QString&) override { return std::nullopt; }
-    void showError(const QString&) override { }
-    void showFolder(const QString&) override { }
-};
-
 // Switching from a small deck to a deck of 10,000 cards in a library of 200 decks: the
 // old deck's save flushed, the big one loaded and its session made. Reported; ratio
 // against loading that deck from the library alone, measured in the same run.
 void BM_SwitchToLargeDeck(benchmark::State& state)
 {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("Library.sqlite");
-    const QByteArray previous = qgetenv("QUILLHAVEN_LIBRARY");
-    qputenv("QUILLHAVEN_LIBRARY", path.toUtf8());
+    bench::BenchLibrary library;
     const Project big = bench::bigDeck(10'000);
-    QUuid small;
-    {
-        auto store = ProjectStore::open(path);
-        for (int i = 0; i < 199; ++i) {
-            Project deck = bench::bigDeck(20);
-            deck.name = QStringLiteral("Deck %1").arg(i);
-            (void)(*store)->save(deck);
-            small = deck.id;
-        }
-        (void)(*store)->save(big);
+    QList<Project> decks;
+    for (int i = 0; i < 199; ++i) {
+        decks.append(bench::bigDeck(20));
+        decks.back().name = QStringLiteral("Deck %1").arg(i);
     }
-    KeychainInMemory keychain;
-    SilentPrompts prompts;
-    ManualClock clock;
-    AppModel app(AppEnvironment { false, folder.filePath("Settings.json"), keychain, prompts, clock });
-
-    QElapsedTimer floorTimer;
-    floorTimer.start();
-    const int floorRounds = 5;
-    for (int i = 0; i < floorRounds; ++i)
-        benchmark::DoNotOptimize(app.store()->load(big.id));
-    const double floorSeconds = floorTimer.nsecsElapsed() / 1e9 / floorRounds;
+    const QUuid small = decks.back().id;
+    decks.append(big);
+    library.seed(decks);
+    std::unique_ptr<AppModel> model = library.openApp();
+    AppModel& app = *model;
+    const double floorSeconds = bench::BenchLibrary::loadSeconds(app, big.id);
 
     double switchSeconds = 0;
     for (auto _ : state) {
@@ -73,7 +50,6 @@ void BM_SwitchToLargeDeck(benchmark::State& state)
     state.counters["switch_ms"] = switchSeconds * 1e3;
     state.counters["load_ms"] = floorSeconds * 1e3;
     state.counters["ratio"] = switchSeconds / floorSeconds;
-    qputenv("QUILLHAVEN_LIBRARY", previous);
 }
 BENCHMARK(BM_SwitchToLargeDeck)->Iterations(5)->Unit(benchmark::kMillisecond);
 

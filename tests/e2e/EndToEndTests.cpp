@@ -207,7 +207,12 @@ TEST_F(EndToEndTest, TypingAThoughtDealsThreeCardsThatOutliveARestart)
     {
         ProgramRun run(fresh);
         ASSERT_TRUE(run.waitForWindow());
-        screenshot(QStringLiteral("10-empty-deck"));
+        const auto window = run.windowGeometry();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(waitUntil(
+            [&] { return tableOnScreen(screenshot(QStringLiteral("10-empty-deck")), *window).has_value(); },
+            10000))
+            << "the empty deck is painted";
         ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
             QStringLiteral("Dinner with the neighbours") }));
         ASSERT_TRUE(run.press(QStringLiteral("Return")));
@@ -240,6 +245,14 @@ TEST_F(EndToEndTest, TypingAThoughtDealsThreeCardsThatOutliveARestart)
         ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
         EXPECT_EQ(run.waitForExit(), 0);
     }
+}
+
+TEST_F(EndToEndTest, BrandExportOpensNoWindowAndEndsWithZero)
+{
+    ProgramRun run(home, { QStringLiteral("--export-brand"), home.path(QStringLiteral("brand")) });
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_FALSE(
+        xdotool({ QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quillhaven$") }));
 }
 
 TEST_F(EndToEndTest, WalkingADoorFromTheKeyboardLandsItsCard)

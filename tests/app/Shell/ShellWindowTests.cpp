@@ -97,7 +97,8 @@ TEST_F(ShellWindowTest, EnabledStatesFollowTheSession)
     QAction* tidy = menus->action(QStringLiteral("tidyUp"));
     QAction* exporting = menus->action(QStringLiteral("export"));
     QAction* connectCards = menus->action(QStringLiteral("connectSelected"));
-    ASSERT_TRUE(remove && tidy && exporting && connectCards);
+    QAction* land = menus->action(QStringLiteral("landThis"));
+    ASSERT_TRUE(remove && tidy && exporting && connectCards && land);
     EXPECT_FALSE(remove->isEnabled());
     EXPECT_TRUE(tidy->isEnabled());
     EXPECT_TRUE(exporting->isEnabled());
@@ -105,7 +106,8 @@ TEST_F(ShellWindowTest, EnabledStatesFollowTheSession)
     const QList<QUuid> ids = app->session()->project().cards.sortedKeys();
     app->session()->setSelection({ ids[0], ids[1] });
     EXPECT_TRUE(remove->isEnabled());
-    EXPECT_FALSE(connectCards->isEnabled()) << "waits for its operation";
+    EXPECT_TRUE(connectCards->isEnabled());
+    EXPECT_FALSE(land->isEnabled()) << "waits for its operation";
 
     remove->trigger();
     EXPECT_LT(app->session()->project().cards.size(), ids.size());
@@ -188,4 +190,37 @@ TEST_F(ShellWindowTest, TheOpenDeckShowsOnceTheSplashIsGone)
             24)
             << card.title.toStdString();
     }
+}
+
+// The draft card and the starting-thought editor come and go with the session's fields.
+TEST_F(ShellWindowTest, TableEditorsFollowTheSession)
+{
+    seed({ sessiontest::settledDeck(QStringLiteral("Seeded")) });
+    start();
+    build();
+    ProjectSession& session = *app->session();
+    QWidget* canvas = root->sessionView()->layer(SessionView::Layer::Canvas);
+    ASSERT_TRUE(canvas);
+    const auto count = [&](const char* type) {
+        int found = 0;
+        for (QWidget* child : canvas->findChildren<QWidget*>())
+            found += QByteArray(child->metaObject()->className()) == type;
+        return found;
+    };
+    session.beginDraft(session.worldPoint(QPointF(400, 300)));
+    ASSERT_TRUE(session.draft());
+    EXPECT_EQ(count("qh::DraftCardView"), 1);
+    Draft typed = *session.draft();
+    typed.title = QStringLiteral("typing");
+    session.setDraft(typed);
+    EXPECT_EQ(count("qh::DraftCardView"), 1) << "typing keeps the one card";
+    session.setDraft(std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(count("qh::DraftCardView"), 0);
+
+    session.setEditingRoot(true);
+    EXPECT_EQ(count("qh::RootEditor"), 1);
+    session.setEditingRoot(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(count("qh::RootEditor"), 0);
 }

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "App/AppModel.h"
+#include "App/AppPrompts.h"
+#include "Model/Project.h"
+#include "Session/ManualClock.h"
+#include "Store/KeychainInMemory.h"
+#include "Store/ProjectStore.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace qh::bench {
+
+// Answers every question of the application model without a dialog: stay, cancel.
+class SilentPrompts final : public AppPrompts {
+public:
+    SaveFailureChoice askSaveFailure(const ProjectSession&) override { return SaveFailureChoice::Stay; }
+    std::optional<QString> chooseExportFile(const QString&) override { return std::nullopt; }
+    std::optional<QString> chooseImportFile() override { return std::nullopt; }
+    std::optional<QString> chooseBackup(const QString&) override { return std::nullopt; }
+    void showError(const QString&) override { }
+    void showFolder(const QString&) override { }
+};
+
+// A library in a temporary folder, named by QUILLHAVEN_LIBRARY while this lives, with
+// what an application model over it needs.
+class BenchLibrary {
+public:
+    BenchLibrary()
+        : m_previous(qgetenv("QUILLHAVEN_LIBRARY"))
+    {
+        qputenv("QUILLHAVEN_LIBRARY", path().toUtf8());
+    }
+    ~BenchLibrary() { qputenv("QUILLHAVEN_LIBRARY", m_previous); }
+
+    QString path() const { return m_folder.filePath("Library.sqlite"); }
+
+    // Stores the decks before a model opens the library.
+    void seed(const QList<Project>& decks) const
+    {
+        auto store = ProjectStore::open(path());
+        for (const Project& deck : decks)
+            (void)(*store)->save(deck);
+    }
+
+    std::unique_ptr<AppModel> openApp()
+    {
+        return std::make_unique<AppModel>(
+            AppEnvironment { false, m_folder.filePath("Settings.json"), m_keychain, m_prompts, clock });
+    }
+
+    // Seconds to load the deck from the library, on average over a few loads: the floor
+    // of the benchmarks that open it.
+    static double loadSeconds(AppModel& app, const QUuid& id)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const int rounds = 5;
+        for (int i = 0; i < rounds; ++i)
+            benchmark::DoNotOptimize(app.store()->load(id));
+        return timer.nsecsElapsed() / 1e9 / rounds;
+    }
+
+    ManualClock clock;
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_previous;
+    KeychainInMemory m_keychain;
+    SilentPrompts m_prompts;
+};
+
+} // namespace qh::bench
