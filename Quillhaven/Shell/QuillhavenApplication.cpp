@@ -5,6 +5,7 @@
 #include "App/SettingsOpener.h"
 #include "App/SettingsRouter.h"
 #include "Design/DesktopSettings.h"
+#include "Faces/CardMeasurer.h"
 #include "Session/ProjectSession.h"
 #include "Session/TimerClock.h"
 #include "Shell/DialogPrompts.h"
@@ -57,8 +58,8 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
     , m_clock(std::make_unique<TimerClock>())
     , m_channel(std::move(channel))
 {
-    m_app
-        = std::make_unique<AppModel>(AppEnvironment { false, QString(), *m_keychain, *m_prompts, *m_clock });
+    m_app = std::make_unique<AppModel>(AppEnvironment { false, QString(), *m_keychain, *m_prompts, *m_clock,
+        std::make_shared<CardMeasurer>(), AgentPrograms::installed() });
     m_router = std::make_unique<SettingsRouter>();
     m_opener = std::make_unique<SettingsOpener>(*m_router);
 

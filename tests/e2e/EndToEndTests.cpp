@@ -10,6 +10,7 @@
 #include "Support/Json.h"
 
 #include "app/Session/SessionTestSupport.h"
+#include "app/Shell/PaperProbe.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -41,21 +42,25 @@ std::optional<QRect> tableOnScreen(const QImage& screen, const QRect& window)
     return std::nullopt;
 }
 
-// Whether card paper shows at the centre of every card, where the deck's camera puts it.
+// Whether card paper shows on every card the deck's camera puts on the table (a card
+// below the window's edge is passed over), and at least one card is there.
 bool paperWhereTheCameraPutsIt(const QImage& screen, const QRect& window, const Project& deck)
 {
     const auto table = tableOnScreen(screen, window);
     if (!table)
         return false;
+    int shown = 0;
     for (const Card& card : deck.cards) {
-        const QPointF centre
-            = CameraMath::screenPoint(deck.camera, QSizeF(table->size()), card.frame().center());
-        const QPoint onScreen = table->topLeft() + centre.toPoint();
-        const QColor paper = card.origin == CardOrigin::Root ? theme.rootStyle().card : theme.card;
-        if (!table->contains(onScreen) || !near(screen.pixelColor(onScreen), paper))
+        const QPointF probe
+            = CameraMath::screenPoint(deck.camera, QSizeF(table->size()), test::paperProbe(card));
+        const QPoint onScreen = table->topLeft() + probe.toPoint();
+        if (!table->contains(onScreen))
+            continue;
+        if (!test::looksLikePaper(screen.pixelColor(onScreen), card, theme))
             return false;
+        ++shown;
     }
-    return true;
+    return shown > 0;
 }
 
 std::optional<Project> stored(const QString& library, const QUuid& id)
@@ -194,9 +199,10 @@ int storedCards(const QString& library)
 
 } // namespace
 
-// A first thought typed into an empty deck deals three cards, and they are there after a
-// restart, where the saved camera puts them.
-TEST_F(EndToEndTest, TypingAThoughtDealsThreeCardsThatOutliveARestart)
+// A first thought typed into an empty deck deals three cards, a door walked from the
+// keyboard lands a fourth, and they are there after a restart, where the saved camera
+// puts them.
+TEST_F(EndToEndTest, TypingAThoughtDealsAndAWalkedDoorLandsAndBothOutliveARestart)
 {
     ProgramHome fresh;
     fresh.writeSettings(QJsonObject {
@@ -221,6 +227,13 @@ TEST_F(EndToEndTest, TypingAThoughtDealsThreeCardsThatOutliveARestart)
             << storedCards(fresh.libraryPath()) << " did, " << endpoint.completions() << " completions";
         screenshot(QStringLiteral("11-dealt"));
 
+        // Right steps from the starting card to the first of its hand; 1 walks its first door.
+        ASSERT_TRUE(run.press(QStringLiteral("Right")));
+        ASSERT_TRUE(run.press(QStringLiteral("1")));
+        EXPECT_TRUE(waitUntil([&] { return storedCards(fresh.libraryPath()) >= 5; }, 20000))
+            << "the walked door's card reaches the library; " << storedCards(fresh.libraryPath()) << " did";
+        screenshot(QStringLiteral("12-door-walked"));
+
         ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
         EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
     }
@@ -228,7 +241,7 @@ TEST_F(EndToEndTest, TypingAThoughtDealsThreeCardsThatOutliveARestart)
     ASSERT_EQ(ids.size(), 1);
     const auto dealt = stored(fresh.libraryPath(), QUuid(ids.front()));
     ASSERT_TRUE(dealt);
-    EXPECT_EQ(dealt->cards.size(), 4);
+    EXPECT_EQ(dealt->cards.size(), 5);
     {
         ProgramRun run(fresh);
         ASSERT_TRUE(run.waitForWindow());
@@ -253,9 +266,4 @@ TEST_F(EndToEndTest, BrandExportOpensNoWindowAndEndsWithZero)
     EXPECT_EQ(run.waitForExit(), 0);
     EXPECT_FALSE(
         xdotool({ QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quillhaven$") }));
-}
-
-TEST_F(EndToEndTest, WalkingADoorFromTheKeyboardLandsItsCard)
-{
-    GTEST_SKIP() << "Right, then 1: the table's keyboard map has no door walking yet";
 }

@@ -8,6 +8,7 @@
 #include "Shell/ShellMenus.h"
 
 #include "app/App/AppTestSupport.h"
+#include "app/Shell/PaperProbe.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -181,14 +182,11 @@ TEST_F(ShellWindowTest, TheOpenDeckShowsOnceTheSplashIsGone)
     const QImage shot = root->grab().toImage();
     const ProjectSession& session = *app->session();
     for (const Card& card : session.project().cards) {
-        const QPoint centre = session.screenPoint(card.frame().center()).toPoint();
-        const QColor paper
-            = card.origin == CardOrigin::Root ? root->theme().rootStyle().card : root->theme().card;
-        const QColor seen = shot.pixelColor(centre);
-        EXPECT_LT(std::abs(seen.red() - paper.red()) + std::abs(seen.green() - paper.green())
-                + std::abs(seen.blue() - paper.blue()),
-            24)
-            << card.title.toStdString();
+        const QPoint probe = session.screenPoint(test::paperProbe(card)).toPoint();
+        EXPECT_TRUE(test::looksLikePaper(shot.pixelColor(probe), card, root->theme()))
+            << card.title.toStdString() << " at "
+            << test::towardPaper(shot.pixelColor(probe), card, root->theme())
+            << " of the way from the table's colour to the paper's";
     }
 }
 
