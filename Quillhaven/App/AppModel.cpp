@@ -158,6 +158,11 @@ void AppModel::turnOnWebSearch()
     m_prefs->setWebSearch(WebSearchMode::OnDemand);
 }
 
+void AppModel::openSettings(SettingsPage page)
+{
+    Q_EMIT settingsRequested(page == SettingsPage::Thinking ? SettingsTab::Thinking : SettingsTab::Model);
+}
+
 LinkedPageStep AppModel::linkedPages() const
 {
     return LinkedPageExcerpts::step(m_linkedPages);

@@ -3,6 +3,7 @@
 #include "App/AppEnvironment.h"
 #include "App/AppPrompts.h"
 #include "App/KeyCheckOutcome.h"
+#include "App/SettingsTab.h"
 #include "Providers/HttpExchange.h"
 #include "Providers/ProviderConfig.h"
 #include "Session/SessionHost.h"
@@ -123,6 +124,8 @@ public:
     DealerProfile dealerProfile(const QString& id) const override;
     void turnOnWebSearch() override;
     LinkedPageStep linkedPages() const override;
+    // Asks whoever shows the settings window for that page (`settingsRequested`).
+    void openSettings(SettingsPage page) override;
 
     // The delay before a deck opened by id reveals its focus card.
     static constexpr int revealDelayMs = 150;
@@ -135,6 +138,7 @@ Q_SIGNALS:
     void sessionChanged();
     void onlineChanged();
     void showSplashChanged();
+    void settingsRequested(SettingsTab tab);
 
 private:
     void openLibrary();

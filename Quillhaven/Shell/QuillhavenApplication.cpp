@@ -75,6 +75,8 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
         m_window.get());
     m_menus->populate(*m_window->menuBar());
     m_opener->setAction([this] { showSettings(); });
+    connect(
+        m_app.get(), &AppModel::settingsRequested, this, [this](SettingsTab tab) { m_opener->open(tab); });
     connect(m_window.get(), &MainWindow::closeRequested, this, &QuillhavenApplication::requestQuit);
 
     m_quit = std::make_unique<QuitFlow>(

@@ -266,5 +266,16 @@ TEST_F(AppTest, ShowsTheBackupsFolderOfTheLibrary)
     EXPECT_EQ(prompts.shownFolders, QStringList { model.store()->backupDirectory() });
 }
 
+// A deck that needs a model or the thinking settings asks the shell for that page.
+TEST_F(AppTest, ADeckAsksForTheSettingsPageItNeeds)
+{
+    AppModel& model = start();
+    QList<SettingsTab> asked;
+    QObject::connect(&model, &AppModel::settingsRequested, [&](SettingsTab tab) { asked.append(tab); });
+    model.openSettings(SessionHost::SettingsPage::Model);
+    model.openSettings(SessionHost::SettingsPage::Thinking);
+    EXPECT_EQ(asked, (QList<SettingsTab> { SettingsTab::Model, SettingsTab::Thinking }));
+}
+
 } // namespace
 } // namespace qh::apptest
