@@ -836,9 +836,33 @@ QPointF CanvasWidget::cardPoint(const QUuid& id, QPointF viewPoint) const
     return worldPoint(viewPoint) - card->frame().topLeft() - QPointF(offset.width(), offset.height());
 }
 
+void CanvasWidget::pointItem(WorldItem* item, std::optional<int> hovered, std::optional<int> pressed)
+{
+    const std::optional<QUuid> id = item ? std::optional<QUuid>(item->id()) : std::nullopt;
+    if (m_pointedItem && m_pointedItem != id)
+        if (WorldItem* left = m_slotItems.value(*m_pointedItem).get()) {
+            left->setPointer(std::nullopt, std::nullopt);
+            update();
+        }
+    m_pointedItem = id;
+    if (item) {
+        item->setPointer(hovered, pressed);
+        update();
+    }
+}
+
+void CanvasWidget::leaveEvent(QEvent* event)
+{
+    pointItem(nullptr, std::nullopt, std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
 void CanvasWidget::hoverAt(QPointF viewPoint)
 {
     const std::optional<QUuid> card = showsOverview() ? std::nullopt : cardAt(viewPoint);
+    int region = 0;
+    WorldItem* item = card || showsOverview() ? nullptr : itemAt(viewPoint, &region);
+    pointItem(item, item ? std::optional<int>(region) : std::nullopt, std::nullopt);
     if (m_hoverCard && m_hoverCard != card)
         if (CanvasCard* left = viewOf(*m_hoverCard))
             left->hoverLeft();
@@ -875,6 +899,8 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event)
         }
     } else {
         m_pressItem = itemAt(m_pressAt, &m_pressRegion);
+        if (m_pressItem)
+            pointItem(m_pressItem, m_pressRegion, m_pressRegion);
     }
     event->accept();
 }
@@ -961,6 +987,7 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event)
         m_session.cameraSettled();
         break;
     case Drag::Item:
+        pointItem(nullptr, std::nullopt, std::nullopt);
         break;
     case Drag::None:
         if (m_tapSuppressed) {
@@ -973,9 +1000,10 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event)
             if (const std::optional<CardCommand> command
                 = pressedView->press(m_pressControl, event->modifiers()))
                 command->apply(m_session);
-        if (m_pressItem)
+        if (m_pressItem) {
+            pointItem(m_pressItem, m_pressRegion, std::nullopt);
             m_pressItem->click(m_pressRegion);
-        else if (!m_pressCard)
+        } else if (!m_pressCard)
             tapBackground(event->position());
         break;
     }

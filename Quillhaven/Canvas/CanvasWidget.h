@@ -123,6 +123,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -180,6 +181,9 @@ private:
     // A view point in a card's own points (its top-left corner at the origin).
     QPointF cardPoint(const QUuid& id, QPointF viewPoint) const;
     void hoverAt(QPointF viewPoint);
+    // Tells the item under the pointer (and the one it left) which region is hovered
+    // and which is held pressed.
+    void pointItem(WorldItem* item, std::optional<int> hovered, std::optional<int> pressed);
     bool slotUnder(QPointF world) const;
 
     ProjectSession& m_session;
@@ -217,6 +221,7 @@ private:
     FaceControl m_pressControl;
     std::optional<QUuid> m_hoverCard;
     WorldItem* m_pressItem = nullptr;
+    std::optional<QUuid> m_pointedItem; // the item whose region the pointer is over
     int m_pressRegion = 0;
     Camera m_panStart;
     bool m_tapSuppressed = false;

@@ -44,6 +44,13 @@ public:
         return worldRect().contains(world) ? std::optional<int>(0) : std::nullopt;
     }
     virtual void click(int region) { Q_UNUSED(region); }
+    // The region under the pointer and the one held pressed, for items whose regions
+    // light up like a card's controls; nothing when the pointer is elsewhere.
+    virtual void setPointer(std::optional<int> hovered, std::optional<int> pressed)
+    {
+        Q_UNUSED(hovered);
+        Q_UNUSED(pressed);
+    }
     // What assistive technology announces.
     virtual QString accessibleName() const = 0;
     // A slot item follows its slot as it streams and fails; others ignore it.

@@ -247,8 +247,11 @@ void SlotView::paintStatus(QPainter& painter, const Paint& paint) const
     painter.drawText(
         QRectF(textLeft, line.top(), std::max<qreal>(0, cancel.left() - 4 - textLeft), line.height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, statusText());
-    painter.setFont(cancelFont());
+    QFont cancelLook = cancelFont();
+    cancelLook.setUnderline(hoverOf(Cancel) > 0);
+    painter.setFont(cancelLook);
     painter.setPen(theme.isDark ? Brand::copperHi : Brand::copperDeep);
+    painter.setOpacity(painter.opacity() * (pressOf(Cancel) > 0 ? 0.6 : 1.0));
     painter.drawText(cancel, Qt::AlignCenter | Qt::TextSingleLine, SlotWaitStatus::cancelTitle());
     painter.restore();
 }
@@ -278,7 +281,8 @@ void SlotView::paintError(QPainter& painter, const Paint& paint) const
     painter.drawText(layout.detail, Qt::TextWordWrap, m_slot.error->detail());
     const QList<SlotError::Offer> shown = offers();
     for (qsizetype i = 0; i < shown.size() && i < layout.offers.size(); ++i)
-        TextAction::paint(painter, layout.offers[i], shown[i].title, theme, shown[i].emphasized, 0, 0);
+        TextAction::paint(painter, layout.offers[i], shown[i].title, theme, shown[i].emphasized,
+            hoverOf(FirstOffer + int(i)), pressOf(FirstOffer + int(i)));
     painter.restore();
 }
 
@@ -294,6 +298,12 @@ std::optional<int> SlotView::regionAt(QPointF world) const
             return FirstOffer + int(i);
     }
     return Body;
+}
+
+void SlotView::setPointer(std::optional<int> hovered, std::optional<int> pressed)
+{
+    m_hovered = hovered;
+    m_pressed = pressed;
 }
 
 void SlotView::click(int region)

@@ -79,6 +79,10 @@ public:
     bool isAnimating() const override { return look(m_slot) == Look::WaitingBack; }
     std::optional<int> regionAt(QPointF world) const override;
     void click(int region) override;
+    void setPointer(std::optional<int> hovered, std::optional<int> pressed) override;
+    // How lit and how pressed a region is, 0 or 1, as the table last said.
+    qreal hoverOf(int region) const { return m_hovered == region ? 1 : 0; }
+    qreal pressOf(int region) const { return m_pressed == region ? 1 : 0; }
     QString accessibleName() const override;
     void updateSlot(const PendingSlot& slot) override;
 
@@ -98,6 +102,8 @@ private:
     void run(SlotError::Action action) const;
 
     PendingSlot m_slot;
+    std::optional<int> m_hovered;
+    std::optional<int> m_pressed;
     const ProjectSession& m_session;
     const AppModel& m_app;
     Operations m_operations;

@@ -122,6 +122,24 @@ TEST_F(SlotViewTest, TheErrorFaceOffersItsFixesAsRegions)
     EXPECT_FALSE(still->isAnimating());
 }
 
+// The table tells a slot which of its buttons the pointer is over and which is held, and
+// the face lights and presses that button as a card's controls do.
+TEST_F(SlotViewTest, AButtonUnderThePointerLightsAndPresses)
+{
+    const DeckTheme theme = DeckTheme::make(ThemeID::Paper, false);
+    auto face = view(slot(PendingSlot::Door {}, AIError::missingKey()), theme);
+    const QImage idle = picture(*face, theme);
+    face->setPointer(SlotView::FirstOffer, std::nullopt);
+    EXPECT_EQ(face->hoverOf(SlotView::FirstOffer), 1);
+    const QImage lit = picture(*face, theme);
+    face->setPointer(SlotView::FirstOffer, SlotView::FirstOffer);
+    const QImage pressed = picture(*face, theme);
+    EXPECT_NE(lit, idle);
+    EXPECT_NE(pressed, lit);
+    face->setPointer(std::nullopt, std::nullopt);
+    EXPECT_EQ(picture(*face, theme), idle) << "the pointer leaving puts the face back";
+}
+
 TEST_F(SlotViewTest, TheSessionsOperationsRemoveWhatCancelAndDismissName)
 {
     ProjectSession& session = *app->session();
