@@ -478,7 +478,7 @@ void CanvasWidget::paintWorld(QPainter& painter)
     painter.scale(camera.scale, camera.scale);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    m_paintArea = painter.transform().inverted().mapRect(QRectF(rect()));
+    m_paintArea = CameraMath::visibleWorldRect(camera, viewport);
 
     if (m_connection != ConnectionStyle::None)
         paintEdges(painter, cull, level);
