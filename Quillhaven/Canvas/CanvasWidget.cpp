@@ -70,6 +70,10 @@ bool inside(const QRectF& r, QPointF p)
     return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
 }
 
+// How far past the view a card still draws, in world points: its shadows and
+// marks reach this far beyond its frame.
+constexpr double offViewMargin = 160;
+
 } // namespace
 
 CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
@@ -474,6 +478,7 @@ void CanvasWidget::paintWorld(QPainter& painter)
     painter.scale(camera.scale, camera.scale);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    m_paintArea = CameraMath::visibleWorldRect(camera, viewport);
 
     if (m_connection != ConnectionStyle::None)
         paintEdges(painter, cull, level);
@@ -694,11 +699,20 @@ void CanvasWidget::paintCard(QPainter& painter, const Card& card, LOD level)
         painter.restore();
         return;
     }
+    // A card laid out beyond the edges of the view (the cull rectangle reaches well
+    // past them) keeps its view but draws nothing.
+    if (!rect.adjusted(-offViewMargin, -offViewMargin, offViewMargin, offViewMargin)
+             .intersects(m_paintArea)) {
+        painter.restore();
+        return;
+    }
     const double radius = m_theme.radius;
+    QList<CardImageCache::Shadow> shadows;
+    shadows.reserve(shown.shadows.size());
     for (const CardPaper::Shadow& shadow : std::as_const(shown.shadows))
-        m_images.drawShadow(painter, rect,
-            CardImageCache::Shadow { shadow.color, shadow.blur, shadow.offset, radius },
-            m_shown.scale * devicePixelRatioF());
+        shadows.append(CardImageCache::Shadow { shadow.color, shadow.blur, shadow.offset, radius });
+    const bool settled = !m_gliding && m_clock.elapsed() - m_lastCameraMove > settleMs;
+    m_images.drawShadows(painter, rect, shadows, m_shown.scale * devicePixelRatioF(), settled);
     const double dpr = devicePixelRatioF();
     // The key depends on hover too, which changes without new inputs.
     const quint64 hoverKey
@@ -708,7 +722,6 @@ void CanvasWidget::paintCard(QPainter& painter, const Card& card, LOD level)
         shown.hoverKey = hoverKey;
     }
     const double margin = CardImage::margin();
-    const bool settled = !m_gliding && m_clock.elapsed() - m_lastCameraMove > settleMs;
     m_images.draw(painter, card.id, *shown.key, rect.adjusted(-margin, -margin, margin, margin),
         m_shown.scale, settled, [&](int bucket) { return CardImage::render(view, bucket, dpr).image(); });
     painter.translate(topLeft);

@@ -234,6 +234,7 @@ private:
     std::unordered_map<QUuid, ShownCard, UuidHash> m_cardViews;
     QSet<QUuid> m_shownViews;
     bool m_liveCards = false;
+    QRectF m_paintArea; // the view in world points, while the world is painted
     DealStyle m_dealStyle = DealStyle::Gentle;
     bool m_deepByDefault = false;
     QHash<QUuid, int> m_folded; // cards under each collapsed card, per scene revision

@@ -67,6 +67,8 @@ void CardImageCache::clear()
     m_uses.clear();
     m_bytes = 0;
     m_patches.clear();
+    m_stacks.clear();
+    m_stackBytes = 0;
 }
 
 void CardImageCache::draw(QPainter& painter, const QUuid& id, quint64 key, const QRectF& target, double scale,
@@ -88,37 +90,105 @@ void CardImageCache::draw(QPainter& painter, const QUuid& id, quint64 key, const
     painter.drawImage(target, *image);
 }
 
+CardImageCache::Patch& CardImageCache::patchFor(const Shadow& shadow, int bucket)
+{
+    for (Patch& each : m_patches)
+        if (each.shadow == shadow && each.bucket == bucket)
+            return each;
+    // A card just big enough for its corners and the blur: the nine-patch's middle
+    // row and column are plain and stretch.
+    const double inner = 2 * shadow.radius + 2 * shadow.blur + 4;
+    const QRectF card(0, 0, inner, inner);
+    const double scale = bucketScale(bucket);
+    const SoftShadow::Image blurred
+        = SoftShadow::image(SmoothRect::path(card, shadow.radius), shadow.color, shadow.blur, scale);
+    Patch made;
+    made.shadow = shadow;
+    made.bucket = bucket;
+    made.pixmap = QPixmap::fromImage(blurred.image);
+    made.pixmap.setDevicePixelRatio(1);
+    const QPointF origin = blurred.origin + shadow.offset;
+    const QSizeF size = QSizeF(blurred.image.size()) / scale;
+    made.margins = QMarginsF(
+        -origin.x(), -origin.y(), origin.x() + size.width() - inner, origin.y() + size.height() - inner);
+    made.inner = inner;
+    m_patches.append(made);
+    return m_patches.last();
+}
+
+void CardImageCache::drawShadows(
+    QPainter& painter, const QRectF& rect, const QList<Shadow>& shadows, double deviceScale, bool settled)
+{
+    const QTransform& transform = painter.transform();
+    if (shadows.isEmpty() || transform.type() > QTransform::TxScale || rect.isEmpty()) {
+        for (const Shadow& shadow : shadows)
+            drawShadow(painter, rect, shadow, deviceScale);
+        return;
+    }
+    // A card's shadows, stacked once per look and size in pixels and copied onto
+    // whole pixels: blending each of them, piece by piece and scaled, for every card
+    // costs most of a frame. A large card that is not stacked yet while the camera
+    // moves draws its shadows as they are, so a zoom does not stack every size it
+    // passes.
+    const int bucket = bucketOf(deviceScale);
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QRectF view = transform.mapRect(rect);
+    const QPoint corner(int(std::lround(view.left() * dpr)), int(std::lround(view.top() * dpr)));
+    const QSize size(std::max(1, int(std::lround(view.width() * dpr))),
+        std::max(1, int(std::lround(view.height() * dpr))));
+    size_t key = qHashMulti(0, bucket, size.width(), size.height(), dpr);
+    for (const Shadow& shadow : shadows)
+        key = qHashMulti(
+            key, shadow.color.rgba(), shadow.blur, shadow.offset.x(), shadow.offset.y(), shadow.radius);
+    auto found = m_stacks.constFind(key);
+    if (found == m_stacks.constEnd() && !settled && rect.width() * deviceScale >= smallCard) {
+        for (const Shadow& shadow : shadows)
+            drawShadow(painter, rect, shadow, deviceScale);
+        return;
+    }
+    if (found == m_stacks.constEnd()) {
+        if (m_stackBytes > stackBudget) {
+            m_stacks.clear();
+            m_stackBytes = 0;
+        }
+        // World points to pixels of this card.
+        const double kx = size.width() / rect.width();
+        const double ky = size.height() / rect.height();
+        QRectF reach;
+        for (const Shadow& shadow : shadows) {
+            const QMarginsF& m = patchFor(shadow, bucket).margins;
+            reach = reach.united(
+                QRectF(QPointF(0, 0), QSizeF(size))
+                    .marginsAdded(QMarginsF(m.left() * kx, m.top() * ky, m.right() * kx, m.bottom() * ky)));
+        }
+        const QRect pixels = reach.toAlignedRect();
+        QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter stack(&image);
+        stack.setRenderHint(QPainter::SmoothPixmapTransform);
+        stack.translate(-pixels.topLeft());
+        stack.scale(kx, ky);
+        for (const Shadow& shadow : shadows)
+            drawShadow(stack, QRectF(QPointF(0, 0), rect.size()), shadow, deviceScale);
+        stack.end();
+        QPixmap made = QPixmap::fromImage(std::move(image));
+        made.setDevicePixelRatio(dpr);
+        m_stackBytes += qint64(pixels.width()) * pixels.height() * 4;
+        found = m_stacks.insert(key, Stack { made, pixels.topLeft() });
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawPixmap(QPointF(corner + found->origin) / dpr, found->pixmap);
+    painter.restore();
+}
+
 void CardImageCache::drawShadow(
     QPainter& painter, const QRectF& rect, const Shadow& shadow, double deviceScale)
 {
     if (shadow.color.alpha() == 0)
         return;
     const int bucket = bucketOf(deviceScale);
-    const Patch* patch = nullptr;
-    for (const Patch& each : std::as_const(m_patches))
-        if (each.shadow == shadow && each.bucket == bucket)
-            patch = &each;
-    if (!patch) {
-        // A card just big enough for its corners and the blur: the nine-patch's middle
-        // row and column are plain and stretch.
-        const double inner = 2 * shadow.radius + 2 * shadow.blur + 4;
-        const QRectF card(0, 0, inner, inner);
-        const double scale = bucketScale(bucket);
-        const SoftShadow::Image blurred
-            = SoftShadow::image(SmoothRect::path(card, shadow.radius), shadow.color, shadow.blur, scale);
-        Patch made;
-        made.shadow = shadow;
-        made.bucket = bucket;
-        made.pixmap = QPixmap::fromImage(blurred.image);
-        made.pixmap.setDevicePixelRatio(1);
-        const QPointF origin = blurred.origin + shadow.offset;
-        const QSizeF size = QSizeF(blurred.image.size()) / scale;
-        made.margins = QMarginsF(
-            -origin.x(), -origin.y(), origin.x() + size.width() - inner, origin.y() + size.height() - inner);
-        made.inner = inner;
-        m_patches.append(made);
-        patch = &m_patches.last();
-    }
+    Patch* patch = &patchFor(shadow, bucket);
     const QMarginsF& m = patch->margins;
     const QRectF target = rect.marginsAdded(m);
     const QPixmap& pixmap = patch->pixmap;
@@ -137,7 +207,7 @@ void CardImageCache::drawShadow(
     const double ys[4] = { target.top(), target.top() + tt, target.bottom() - tb, target.bottom() };
     const double sx[4] = { 0, left, w - right, w };
     const double sy[4] = { 0, top, h - bottom, h };
-    if (xs[1] > xs[2] || ys[1] > ys[2] || rect.width() * deviceScale < 120) {
+    if (xs[1] > xs[2] || ys[1] > ys[2] || rect.width() * deviceScale < smallCard) {
         // A card smaller than the patch's corners, or a few dozen pixels wide, where a
         // stretched blur looks the same: the whole patch in one piece.
         painter.drawPixmap(target, pixmap, QRectF(0, 0, w, h));

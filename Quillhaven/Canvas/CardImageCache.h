@@ -58,6 +58,10 @@ public:
     };
     // Draws a card's shadow under rect (world points) from its nine-patch.
     void drawShadow(QPainter& painter, const QRectF& rect, const Shadow& shadow, double deviceScale);
+    // Draws all of a card's shadows from one image per look and size in pixels. While
+    // the camera moves (`settled` false) a large card without one draws them singly.
+    void drawShadows(QPainter& painter, const QRectF& rect, const QList<Shadow>& shadows, double deviceScale,
+        bool settled);
 
     qint64 bytes() const { return m_bytes; }
     qint64 budget() const { return m_budget; }
@@ -97,7 +101,18 @@ private:
         QMarginsF margins; // of the pixmap beyond the card, in world points
         double inner = 0; // the side of the square of card the pixmap holds, in world points
     };
+    Patch& patchFor(const Shadow& shadow, int bucket);
     QList<Patch> m_patches;
+
+    // Below this width in pixels a card's shadow is its whole patch stretched.
+    static constexpr double smallCard = 120;
+    struct Stack {
+        QPixmap pixmap;
+        QPoint origin; // of the pixmap from the card's top-left pixel
+    };
+    QHash<size_t, Stack> m_stacks; // cards' shadows by look and size in pixels
+    qint64 m_stackBytes = 0;
+    static constexpr qint64 stackBudget = qint64(64) * 1024 * 1024;
 };
 
 } // namespace qh

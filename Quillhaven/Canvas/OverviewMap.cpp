@@ -40,14 +40,13 @@ struct Mapping {
     }
 };
 
-void addRounded(QPainterPath& path, const QRectF& rect, double radius)
+// The whole pixels a view rectangle covers, rounded to the nearest edges.
+QRect snapped(const QRectF& rect, double dpr)
 {
-    // Continuous corners only show from a few points up; below that a circular
-    // corner looks the same and costs far less.
-    if (radius < 4)
-        path.addRoundedRect(rect, radius, radius);
-    else
-        path.addPath(SmoothRect::path(rect, radius));
+    const int left = int(std::lround(rect.left() * dpr));
+    const int top = int(std::lround(rect.top() * dpr));
+    return QRect(
+        left, top, int(std::lround(rect.right() * dpr)) - left, int(std::lround(rect.bottom() * dpr)) - top);
 }
 
 } // namespace
@@ -239,72 +238,98 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
         const double radius = std::max(theme.radius * s, 1.5);
         const double inset = std::max(s * 14, 4.0);
         const DeckTheme rootTheme = theme.rootStyle();
-        // Cards whose corners are under a couple of pixels are drawn as rectangles in
-        // batches; larger ones as rounded shapes.
-        const bool tiny = radius < 2.5;
-        QPainterPath plain, mine, rootShape, folds;
-        QList<QRectF> plainRects, mineRects, rootRects;
-        QHash<int, QList<QRectF>> bands;
-        for (const Card* card : std::as_const(cards)) {
-            const QRectF r = map.rect(card->visualFrame(themeName));
-            const bool isRoot = card->origin == CardOrigin::Root;
-            if (tiny)
-                (isRoot ? rootRects : card->isUserAuthored() ? mineRects : plainRects).append(r);
-            else
-                addRounded(isRoot ? rootShape : card->isUserAuthored() ? mine : plain, r, radius);
-            if (!isRoot)
-                bands[int(card->branch)].append(QRectF(r.topLeft(), QSizeF(r.width(), band)));
-            if (card->kept) {
-                folds.moveTo(r.right() - fold, r.top());
-                folds.lineTo(r.right(), r.top());
-                folds.lineTo(r.right(), r.top() + fold);
-                folds.closeSubpath();
-            }
-        }
+        const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         QPen stroke(theme.cardStroke, 0.7);
         stroke.setJoinStyle(Qt::MiterJoin);
         QPen rootStroke(faded(theme.ink, 0.4), 0.7);
         rootStroke.setJoinStyle(Qt::MiterJoin);
-        // Rectangles of a few pixels lose nothing to hard edges, and draw many times
-        // faster without coverage sampling.
-        painter.setRenderHint(QPainter::Antialiasing, !tiny);
-        if (tiny) {
-            auto rects = [&](const QList<QRectF>& list, const QColor& fill, const QPen& pen) {
-                if (list.isEmpty())
-                    return;
-                painter.setPen(pen);
-                painter.setBrush(fill);
-                painter.drawRects(list.constData(), int(list.size()));
-            };
-            rects(plainRects, theme.card, stroke);
-            rects(mineRects, theme.cardUser, stroke);
-            rects(rootRects, rootTheme.card, rootStroke);
-        } else {
-            painter.fillPath(plain, theme.card);
-            painter.fillPath(mine, theme.cardUser);
-            painter.fillPath(rootShape, rootTheme.card);
-            painter.strokePath(plain, stroke);
-            painter.strokePath(mine, stroke);
-            painter.strokePath(rootShape, rootStroke);
+        ++m_frameNumber;
+        {
+            // Cards come from sprites: one painted card per kind, branch, fold and size
+            // in whole pixels, placed on whole pixels. Painting each shape anew costs
+            // tens of microseconds a card; a sprite is one copy.
+            const size_t style
+                = qHashMulti(0, radius, band, fold, dpr, theme.card.rgba(), theme.cardUser.rgba(),
+                    rootTheme.card.rgba(), theme.cardStroke.rgba(), theme.ink.rgba(), theme.canvas.rgba());
+            if (style != m_spriteStyle) {
+                m_sprites.clear();
+                m_spriteStyle = style;
+            }
+            const QColor fills[3] = { theme.card, theme.cardUser, rootTheme.card };
+            for (const Card* card : std::as_const(cards)) {
+                const QRectF r = map.rect(card->visualFrame(themeName));
+                const bool isRoot = card->origin == CardOrigin::Root;
+                const int kind = isRoot ? 2 : card->isUserAuthored() ? 1 : 0;
+                const QRect pixels = snapped(r, dpr);
+                const SpriteKey key { kind, isRoot ? -1 : int(card->branch), card->kept, pixels.size() };
+                auto found = m_sprites.find(key);
+                if (found == m_sprites.end()) {
+                    QImage image((pixels.size() + QSize(2, 2) * spritePad).expandedTo(QSize(1, 1)),
+                        QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(dpr);
+                    image.fill(Qt::transparent);
+                    QPainter sprite(&image);
+                    sprite.setRenderHint(QPainter::Antialiasing);
+                    const QRectF shape(QPointF(spritePad, spritePad) / dpr, QSizeF(pixels.size()) / dpr);
+                    sprite.setPen(isRoot ? rootStroke : stroke);
+                    sprite.setBrush(fills[kind]);
+                    if (radius < 4)
+                        sprite.drawRoundedRect(shape, radius, radius);
+                    else
+                        sprite.drawPath(SmoothRect::path(shape, radius));
+                    sprite.setPen(Qt::NoPen);
+                    if (!isRoot)
+                        sprite.fillRect(QRectF(shape.topLeft(), QSizeF(shape.width(), band)),
+                            theme.branch(int(card->branch)));
+                    if (card->kept) {
+                        QPainterPath corner;
+                        corner.moveTo(shape.right() - fold, shape.top());
+                        corner.lineTo(shape.right(), shape.top());
+                        corner.lineTo(shape.right(), shape.top() + fold);
+                        corner.closeSubpath();
+                        sprite.fillPath(corner, theme.canvas);
+                    }
+                    sprite.end();
+                    found = m_sprites.insert(key, Sprite { std::move(image), 0 });
+                }
+                found->frame = m_frameNumber;
+                painter.drawImage(
+                    QPointF(pixels.topLeft() - QPoint(spritePad, spritePad)) / dpr, found->image);
+            }
+            prune(m_sprites);
         }
-        painter.setPen(Qt::NoPen);
-        for (auto it = bands.constBegin(); it != bands.constEnd(); ++it) {
-            painter.setBrush(theme.branch(it.key()));
-            painter.drawRects(it.value().constData(), int(it.value().size()));
-        }
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(folds, theme.canvas);
         if (titles) {
-            painter.setFont(displayFont(std::clamp(s * 34, 8.0, 13.0)));
+            // Each title is laid out once per size and kept as an image while it shows.
+            const QFont& font = displayFont(std::clamp(s * 34, 8.0, 13.0));
             for (const Card* card : std::as_const(cards)) {
                 const QRectF r
                     = map.rect(card->visualFrame(themeName)).adjusted(inset, inset, -inset, -inset);
                 if (r.width() <= 0 || r.height() <= 0)
                     continue;
-                painter.setPen(card->origin == CardOrigin::Root ? rootTheme.ink : theme.ink);
-                painter.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, card->title);
+                const QColor ink = card->origin == CardOrigin::Root ? rootTheme.ink : theme.ink;
+                const QRect pixels = snapped(r, dpr);
+                if (pixels.isEmpty())
+                    continue;
+                const size_t key
+                    = qHashMulti(0, card->title, font.pointSizeF(), pixels.size(), ink.rgba(), dpr);
+                auto found = m_titles.find(card->id);
+                if (found == m_titles.end() || found->key != key) {
+                    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(dpr);
+                    image.fill(Qt::transparent);
+                    QPainter text(&image);
+                    text.setFont(font);
+                    text.setPen(ink);
+                    text.drawText(QRectF(QPointF(0, 0), QSizeF(pixels.size()) / dpr),
+                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, card->title);
+                    text.end();
+                    found = m_titles.insert(card->id, Title { std::move(image), key, 0 });
+                }
+                found->frame = m_frameNumber;
+                painter.drawImage(QPointF(pixels.topLeft()) / dpr, found->image);
             }
         }
+        prune(m_titles);
     }
 
     // 6.

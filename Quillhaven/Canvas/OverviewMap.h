@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QSet>
 #include <QSizeF>
@@ -77,7 +78,43 @@ public:
 
 private:
     const QFont& displayFont(double size);
+    // Drops the entries not drawn in the frame just painted.
+    template<typename Cache>
+    void prune(Cache& cache)
+    {
+        for (auto it = cache.begin(); it != cache.end();)
+            it = it->frame == m_frameNumber ? std::next(it) : cache.erase(it);
+    }
+
     QHash<int, QFont> m_fonts; // display fonts by size in quarter points
+
+    // Cards painted once per look and size in pixels, and titles laid out once per
+    // card and size; both live while they are drawn.
+    static constexpr int spritePad = 1; // pixels around a sprite for its stroke
+    struct SpriteKey {
+        int kind = 0; // plain, the person's, the root
+        int branch = 0;
+        bool kept = false;
+        QSize size;
+        bool operator==(const SpriteKey&) const = default;
+    };
+    friend size_t qHash(const SpriteKey& key, size_t seed)
+    {
+        return qHashMulti(seed, key.kind, key.branch, key.kept, key.size.width(), key.size.height());
+    }
+    struct Sprite {
+        QImage image;
+        quint64 frame = 0;
+    };
+    struct Title {
+        QImage image;
+        size_t key = 0;
+        quint64 frame = 0;
+    };
+    QHash<SpriteKey, Sprite> m_sprites;
+    size_t m_spriteStyle = 0;
+    QHash<QUuid, Title> m_titles;
+    quint64 m_frameNumber = 0;
 };
 
 } // namespace qh

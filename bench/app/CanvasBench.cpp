@@ -80,18 +80,25 @@ double secondsPerFrame(Table& table, int frames)
     return timer.nsecsElapsed() / 1e9 / frames;
 }
 
-// A 1920 × 1080 frame at scale 1 of a 10,000-card deck, warm cache, over the same frame
-// of a deck holding only the cards laid out in it (the floor, measured in the same run):
-// the rest of the deck costs nothing per frame. ratio <= 1.5.
-void BM_CanvasFrameBigDeck(benchmark::State& state)
+// The big table's deck cut down to the cards its cull rectangle lays out.
+Project onlyLaidOut(const Table& big, const Camera& camera)
 {
-    Table big(settledDeck(10000));
-    const QRectF cull = CanvasBands::cull(CameraMath::visibleWorldRect(middle, QSizeF(fullHd)));
+    const QRectF cull = CanvasBands::cull(CameraMath::visibleWorldRect(camera, QSizeF(fullHd)));
     Project only = big.session.project();
     for (const QUuid& id : only.cards.keys())
         if (!only.cards.find(id)->frame().intersects(cull))
             only.cards.remove(id);
-    Table small(only);
+    return only;
+}
+
+// Times warm frames of the big table and, as the floor in the same run, of a table
+// holding only the cards laid out in the same view: the rest of the deck should cost
+// nothing per frame.
+void frameAgainstLaidOut(benchmark::State& state, const Camera& camera)
+{
+    Table big(settledDeck(10000), camera);
+    const Project only = onlyLaidOut(big, camera);
+    Table small(only, camera);
     big.frame();
     small.frame(); // warm
     for (auto _ : state)
@@ -101,6 +108,13 @@ void BM_CanvasFrameBigDeck(benchmark::State& state)
     state.counters["cards_in_view"] = double(only.cards.size());
     state.counters["floor_ms"] = floor * 1e3;
     state.counters["ratio"] = measured / floor;
+}
+
+// A 1920 × 1080 frame at scale 1 of a 10,000-card deck, warm cache, over the same frame
+// of a deck holding only the cards laid out in it. ratio <= 1.5.
+void BM_CanvasFrameBigDeck(benchmark::State& state)
+{
+    frameAgainstLaidOut(state, middle);
 }
 BENCHMARK(BM_CanvasFrameBigDeck)->Unit(benchmark::kMillisecond);
 
@@ -128,18 +142,17 @@ void BM_CanvasOverview(benchmark::State& state)
 }
 BENCHMARK(BM_CanvasOverview)->Arg(6)->Arg(18)->Unit(benchmark::kMillisecond);
 
-// A warm frame at 0.25, the title band with the most cards in view.
+// A warm frame at 0.25, the title band with the most cards in view, over the same
+// frame of a deck holding only the cards laid out in it. ratio <= 1.5.
 void BM_CanvasFrameTitles(benchmark::State& state)
 {
-    Table big(settledDeck(10000), Camera { 16000, 13000, 0.25 });
-    big.frame();
-    for (auto _ : state)
-        big.frame();
+    frameAgainstLaidOut(state, Camera { 16000, 13000, 0.25 });
 }
 BENCHMARK(BM_CanvasFrameTitles)->Unit(benchmark::kMillisecond);
 
 // One step of dragging 50 selected cards: the session's offsets and the frame that
-// follows.
+// follows, over a frame of the same table standing still (the floor, measured in the
+// same run). ratio <= 1.5.
 void BM_CanvasDragStep(benchmark::State& state)
 {
     Table big(settledDeck(10000));
@@ -152,13 +165,24 @@ void BM_CanvasDragStep(benchmark::State& state)
     big.session.setSelection(chosen);
     const QUuid grabbed = *chosen.cbegin();
     big.frame();
+    const double floor = secondsPerFrame(big, 20); // the same table standing still
     int step = 0;
     for (auto _ : state) {
         ++step;
         big.session.dragChanged(grabbed, QSizeF(step % 40, step % 30), false);
         big.frame();
     }
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 20; ++i) {
+        ++step;
+        big.session.dragChanged(grabbed, QSizeF(step % 40, step % 30), false);
+        big.frame();
+    }
+    const double measured = timer.nsecsElapsed() / 1e9 / 20;
     big.session.dragEnded(grabbed);
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["ratio"] = measured / floor;
 }
 BENCHMARK(BM_CanvasDragStep)->Unit(benchmark::kMillisecond);
 
