@@ -60,6 +60,8 @@ public:
     void setOnline(bool online);
     bool showSplash() const { return m_showSplash; }
     void setShowSplash(bool show);
+    // The desktop's wish for less motion, as whoever reads the desktop passes it on.
+    void setReduceMotion(bool on) { m_reduceMotion = on; }
 
     // ---- Library recovery
 
@@ -116,7 +118,7 @@ public:
     void setSummaries(QList<ProjectSummary> summaries) override;
     QList<RunningBuild> runningBuilds() const override { return {}; }
     void stopBuild(const QUuid&) override { }
-    bool reduceMotion() const override { return false; }
+    bool reduceMotion() const override { return m_reduceMotion; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override;
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override;
     TaskRunner& taskRunner() const override { return m_runner; }
@@ -170,6 +172,7 @@ private:
     QList<QPointer<ProjectSession>> m_retired;
     bool m_online = true;
     bool m_showSplash = true;
+    bool m_reduceMotion = false;
 
     KeyCheckEndpoint m_keyCheckEndpoint;
     QHash<quint64, CancellationToken> m_keyChecks; // running checks, cancelled on destruction

@@ -383,6 +383,7 @@ void CanvasWidget::syncSlots()
             item = m_slotMaker(slot);
         else
             item = std::make_shared<CardBackItem>(slot.id, slot.rect, slot.label);
+        item->setRepaintRequest([this](const QRectF& world) { repaintWorldRect(world); });
         items.insert(slot.id, item);
     }
     m_slotItems = std::move(items);
@@ -554,8 +555,8 @@ void CanvasWidget::paintWorld(QPainter& painter)
         }
     };
     drawUpTo(0);
-    if (const std::optional<Draft>& draft = m_session.draft()) {
-        // The draft's own editor comes with the composer; until then its paper shows.
+    if (const std::optional<Draft>& draft = m_session.draft(); draft && m_draftPaperShown) {
+        // A plain table shows where the draft lies; a live draft card lies over it itself.
         const QRectF r = draft->rect;
         painter.fillPath(SmoothRect::path(r, m_theme.radius), m_theme.cardUser);
         QPen pen(faded(m_theme.ink, 0.35), 1.2, Qt::DashLine);
@@ -1207,6 +1208,23 @@ void CanvasWidget::dropEvent(QDropEvent* event)
         Q_EMIT urlsDropped(taken.urls, world);
     else
         Q_EMIT textDropped(taken.text, world);
+}
+
+// MARK: Items redrawn between frames
+
+void CanvasWidget::setDraftPaperShown(bool shown)
+{
+    m_draftPaperShown = shown;
+    update();
+}
+
+void CanvasWidget::repaintWorldRect(const QRectF& world)
+{
+    if (showsOverview())
+        return;
+    const QPointF topLeft = CameraMath::screenPoint(m_shown, m_session.viewport(), world.topLeft());
+    // A point of slack on every side for antialiased edges.
+    update(QRectF(topLeft, world.size() * m_shown.scale).toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 } // namespace qh

@@ -73,6 +73,9 @@ public:
     void setSlotItemMaker(SlotItemMaker maker);
     // Lays a live widget over the table at its world place; the table owns it.
     void addOverlay(WorldOverlay* overlay);
+    // Whether the table paints the draft's paper itself; off where a live draft card is
+    // laid over the draft, which comes and goes with its own motion.
+    void setDraftPaperShown(bool shown);
 
     // The camera drawn now: the session's, or on its way there while a move glides.
     const Camera& shownCamera() const { return m_shown; }
@@ -245,6 +248,10 @@ private:
 
     QList<QUuid> m_paintedCards;
     QList<EdgeData> m_paintedEdges;
+
+    // Redraws the view under a world rectangle, for an item that asks between frames.
+    void repaintWorldRect(const QRectF& world);
+    bool m_draftPaperShown = true;
 };
 
 } // namespace qh

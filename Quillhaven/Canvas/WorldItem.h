@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -55,6 +56,22 @@ public:
     virtual QString accessibleName() const = 0;
     // A slot item follows its slot as it streams and fails; others ignore it.
     virtual void updateSlot(const PendingSlot& slot) { Q_UNUSED(slot); }
+
+    // How an item that changes now and then, not every frame, has part of itself
+    // redrawn: the table sets it when the item comes on the table and redraws the view
+    // under the world rectangle asked for.
+    using RepaintRequest = std::function<void(const QRectF& world)>;
+    void setRepaintRequest(RepaintRequest request) { m_repaint = std::move(request); }
+
+protected:
+    void requestRepaint(const QRectF& world) const
+    {
+        if (m_repaint)
+            m_repaint(world);
+    }
+
+private:
+    RepaintRequest m_repaint;
 };
 
 } // namespace qh

@@ -1,6 +1,7 @@
 #include "Composer/DraftCardView.h"
 
 #include "Composer/CardSheet.h"
+#include "Composer/FadeScaleEffect.h"
 #include "Composer/ScaledFont.h"
 #include "Composer/ThoughtFont.h"
 #include "Design/Chrome.h"
@@ -8,9 +9,12 @@
 #include "Design/ThoughtField.h"
 #include "Session/ProjectSession.h"
 
+#include <QApplication>
+#include <QEasingCurve>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qh {
 
@@ -19,12 +23,15 @@ namespace {
 constexpr qreal pad = 20;
 constexpr qreal gap = 8;
 constexpr qreal hintGap = 6;
+constexpr std::chrono::milliseconds frameInterval { 16 };
 
 } // namespace
 
 DraftCardView::DraftCardView(
     ProjectSession& session, const DeckTheme& theme, const Draft& draft, QWidget* parent)
     : WorldOverlay(parent)
+    , m_clock(session.clock())
+    , m_reduceMotion(session.reduceMotion())
     , m_session(session)
     , m_theme(theme)
     , m_draft(draft)
@@ -48,8 +55,88 @@ DraftCardView::DraftCardView(
     connect(m_title, &ThoughtField::submitted, m_body, [this] { m_body->setFocus(Qt::OtherFocusReason); });
     connect(m_body, &ThoughtField::submitted, this, &DraftCardView::commit);
     for (ThoughtField* field : { m_title, m_body })
-        connect(field, &ThoughtField::cancelled, this, [this] { m_session.setDraft(std::nullopt); });
+        connect(field, &ThoughtField::cancelled, this, [this] {
+            if (!isLeaving())
+                m_session.setDraft(std::nullopt);
+        });
     applyScale();
+    startPassage(Passage::Entering);
+}
+
+DraftCardView::Look DraftCardView::lookAt(Passage passage, double seconds, bool reduceMotion)
+{
+    static const QEasingCurve in(QEasingCurve::OutCubic);
+    static const QEasingCurve out(QEasingCurve::InCubic);
+    // How much of the card is there: 0 is gone, 1 is all of it.
+    qreal there = 0;
+    if (passage == Passage::Entering)
+        there = reduceMotion ? 1 : in.valueForProgress(std::clamp(seconds / enterSeconds, 0.0, 1.0));
+    else
+        there = reduceMotion ? 0 : 1 - out.valueForProgress(std::clamp(seconds / leaveSeconds, 0.0, 1.0));
+    return { there, hiddenScale + (1 - hiddenScale) * there };
+}
+
+std::optional<DraftCardView::Look> DraftCardView::passageLook() const
+{
+    if (!m_effect)
+        return std::nullopt;
+    return Look { m_effect->opacity(), m_effect->scale() };
+}
+
+void DraftCardView::leave()
+{
+    if (isLeaving())
+        return;
+    // Keys and clicks go to the table from now on.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (ThoughtField* field : { m_title, m_body })
+        field->setFocusPolicy(Qt::NoFocus);
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused)) {
+        if (parentWidget())
+            parentWidget()->setFocus(Qt::OtherFocusReason);
+        else
+            focused->window()->setFocus(Qt::OtherFocusReason);
+    }
+    startPassage(Passage::Leaving);
+}
+
+void DraftCardView::startPassage(Passage passage)
+{
+    m_passage = passage;
+    m_passageStart = m_clock.now();
+    if (m_reduceMotion) {
+        m_frame.reset();
+        setGraphicsEffect(nullptr);
+        if (passage == Passage::Leaving) {
+            hide();
+            deleteLater();
+        }
+        return;
+    }
+    if (!m_effect) {
+        m_effect = new FadeScaleEffect(this);
+        setGraphicsEffect(m_effect);
+    }
+    stepPassage();
+}
+
+void DraftCardView::stepPassage()
+{
+    const double seconds = m_passageStart.msecsTo(m_clock.now()) / 1000.0;
+    const Look look = lookAt(m_passage, seconds, false);
+    m_effect->setLook(look.opacity, look.scale);
+    if (seconds < (m_passage == Passage::Entering ? enterSeconds : leaveSeconds)) {
+        m_frame = m_clock.after(frameInterval, [this] { stepPassage(); });
+        return;
+    }
+    m_frame.reset();
+    if (m_passage == Passage::Leaving) {
+        hide();
+        deleteLater();
+    } else {
+        setGraphicsEffect(nullptr); // the card stands still and draws as it is
+    }
 }
 
 QString DraftCardView::hint(const Draft& draft)
@@ -65,6 +152,8 @@ QRectF DraftCardView::worldRect() const
 
 void DraftCardView::mirror(Field field, const QString& text)
 {
+    if (isLeaving())
+        return;
     std::optional<Draft> draft = m_session.draft();
     if (!draft)
         return;
@@ -74,6 +163,8 @@ void DraftCardView::mirror(Field field, const QString& text)
 
 void DraftCardView::commit()
 {
+    if (isLeaving())
+        return;
     mirror(Field::Title, m_title->text());
     mirror(Field::Body, m_body->text());
     m_session.commitDraft();

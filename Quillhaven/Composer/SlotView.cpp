@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Composer/SlotWaitStatus.h"
 #include "Composer/TextAction.h"
+#include "Composer/WaitLineTimer.h"
 #include "Design/Brand.h"
 #include "Design/PaperLayers.h"
 #include "Design/SmoothRect.h"
@@ -52,7 +53,7 @@ qreal wrappedHeight(const QFont& font, const QString& text, qreal width)
 } // namespace
 
 SlotView::SlotView(PendingSlot slot, const DeckTheme& theme, const ProjectSession& session,
-    const AppModel& app, Operations operations)
+    const AppModel& app, Operations operations, std::shared_ptr<WaitLineTimer> lines)
     : m_slot(std::move(slot))
     , m_session(session)
     , m_app(app)
@@ -60,7 +61,16 @@ SlotView::SlotView(PendingSlot slot, const DeckTheme& theme, const ProjectSessio
     , m_theme(theme)
     , m_back(m_slot.id, backRect(), m_slot.label, note(m_slot))
     , m_blank(m_slot.id, backRect(), QString(), std::nullopt, stillOpacity)
+    , m_lines(std::move(lines))
 {
+    m_shownStatus.setTextFormat(Qt::PlainText);
+    followLine();
+}
+
+SlotView::~SlotView()
+{
+    if (m_lines)
+        m_lines->hide(m_slot.id);
 }
 
 SlotView::Operations SlotView::sessionOperations(
@@ -84,9 +94,10 @@ SlotView::Operations SlotView::sessionOperations(
 std::function<std::unique_ptr<WorldItem>(const PendingSlot&)> SlotView::maker(ProjectSession& session,
     const AppModel& app, const DeckTheme& theme, std::function<void()> openModelSettings)
 {
-    return [&session, &app, theme, operations = sessionOperations(session, std::move(openModelSettings))](
+    return [&session, &app, theme, operations = sessionOperations(session, std::move(openModelSettings)),
+               lines = std::make_shared<WaitLineTimer>(session.clock())](
                const PendingSlot& slot) -> std::unique_ptr<WorldItem> {
-        return std::make_unique<SlotView>(slot, theme, session, app, operations);
+        return std::make_unique<SlotView>(slot, theme, session, app, operations, lines);
     };
 }
 
@@ -119,6 +130,27 @@ void SlotView::updateSlot(const PendingSlot& slot)
         m_back = CardBackItem(m_slot.id, backRect(), m_slot.label, note(m_slot));
     m_back.setRect(backRect());
     m_blank.setRect(backRect());
+    followLine();
+}
+
+bool SlotView::isAnimating() const
+{
+    return look(m_slot) == Look::WaitingBack && !m_session.reduceMotion();
+}
+
+bool SlotView::showsLine() const
+{
+    return look(m_slot) == Look::WaitingBack && m_slot.showsError;
+}
+
+void SlotView::followLine()
+{
+    if (!m_lines)
+        return;
+    if (showsLine())
+        m_lines->show(m_slot.id, m_slot.createdAt, [this] { requestRepaint(lineRect()); });
+    else
+        m_lines->hide(m_slot.id);
 }
 
 QList<SlotError::Offer> SlotView::offers() const
@@ -148,6 +180,11 @@ QString SlotView::statusText() const
 
 QRectF SlotView::statusRect() const
 {
+    return showsLine() ? lineRect() : QRectF();
+}
+
+QRectF SlotView::lineRect() const
+{
     const QRectF back = backRect();
     const qreal height = std::ceil(std::max(
         { spinnerSide, QFontMetricsF(statusFont()).height(), QFontMetricsF(cancelFont()).height() + 10 }));
@@ -157,9 +194,9 @@ QRectF SlotView::statusRect() const
 
 QRectF SlotView::cancelRect() const
 {
-    if (look(m_slot) != Look::WaitingBack || !m_slot.showsError)
+    if (!showsLine())
         return {};
-    const QRectF line = statusRect();
+    const QRectF line = lineRect();
     const qreal width
         = std::ceil(QFontMetricsF(cancelFont()).horizontalAdvance(SlotWaitStatus::cancelTitle()));
     return QRectF(line.right() - statusPadX - width, line.top(), width, line.height());
@@ -223,7 +260,7 @@ void SlotView::paint(QPainter& painter, const Paint& paint) const
 void SlotView::paintStatus(QPainter& painter, const Paint& paint) const
 {
     const DeckTheme& theme = paint.theme;
-    const QRectF line = statusRect();
+    const QRectF line = lineRect();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -242,11 +279,21 @@ void SlotView::paintStatus(QPainter& painter, const Paint& paint) const
 
     const QRectF cancel = cancelRect();
     const qreal textLeft = spinner.right() + statusGap;
+    const qint64 seconds = SlotWaitStatus::elapsedSeconds(m_slot.createdAt, m_session.clock().now());
+    if (seconds != m_shownSeconds) {
+        m_shownSeconds = seconds;
+        m_shownStatus.setText(SlotWaitStatus::statusText(seconds));
+        m_shownStatus.prepare(QTransform(), statusFont());
+    }
     painter.setFont(statusFont());
     painter.setPen(theme.muted);
-    painter.drawText(
-        QRectF(textLeft, line.top(), std::max<qreal>(0, cancel.left() - 4 - textLeft), line.height()),
-        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, statusText());
+    const qreal room = std::max<qreal>(0, cancel.left() - 4 - textLeft);
+    painter.save();
+    if (m_shownStatus.size().width() > room)
+        painter.setClipRect(QRectF(textLeft, line.top(), room, line.height()), Qt::IntersectClip);
+    const qreal height = QFontMetricsF(statusFont()).height();
+    painter.drawStaticText(QPointF(textLeft, line.center().y() - height / 2), m_shownStatus);
+    painter.restore();
     QFont cancelLook = cancelFont();
     cancelLook.setUnderline(hoverOf(Cancel) > 0);
     painter.setFont(cancelLook);

@@ -5,6 +5,7 @@
 #include "Composer/SlotError.h"
 #include "Session/PendingSlot.h"
 
+#include <QStaticText>
 #include <QString>
 
 #include <functional>
@@ -15,12 +16,15 @@ namespace qh {
 
 class AppModel;
 class ProjectSession;
+class WaitLineTimer;
 
 // A slot being dealt, painted on the table until its card takes its place: a breathing
 // card back (with the group's waiting line on the slot that carries it), a still back
 // at 60 % on a failed slot whose group speaks elsewhere, or the error face with the
 // fixes that apply. Its buttons ("Cancel", the fixes) are regions the table routes
-// clicks to; they act only through the session's slot operations.
+// clicks to; they act only through the session's slot operations. The waiting line is
+// redrawn by the table's one WaitLineTimer as its count of seconds turns, not with the
+// back's breathing frames; with Reduce Motion on nothing else of a slot moves.
 class SlotView final : public WorldItem {
 public:
     enum class Look {
@@ -45,13 +49,17 @@ public:
         std::function<void()> openModelSettings;
     };
 
+    // Without `lines` the waiting line is redrawn only when the table draws anyway.
     SlotView(PendingSlot slot, const DeckTheme& theme, const ProjectSession& session, const AppModel& app,
-        Operations operations);
+        Operations operations, std::shared_ptr<WaitLineTimer> lines = {});
+    ~SlotView() override;
+    SlotView(const SlotView&) = delete;
+    SlotView& operator=(const SlotView&) = delete;
 
     // The session's own slot operations, while the session lives.
     static Operations sessionOperations(ProjectSession& session, std::function<void()> openModelSettings);
     // The table's slot item maker for a session: each slot becomes a SlotView acting
-    // through the session's operations.
+    // through the session's operations, and their waiting lines share one timer.
     static std::function<std::unique_ptr<WorldItem>(const PendingSlot&)> maker(ProjectSession& session,
         const AppModel& app, const DeckTheme& theme, std::function<void()> openModelSettings);
 
@@ -70,13 +78,16 @@ public:
     // Where "Cancel" and each offer lie, in world points.
     QRectF cancelRect() const;
     QList<QRectF> offerRects() const;
-    // The waiting line's words now.
+    // The waiting line's words now, and where the line lies in world points (empty when
+    // the slot shows none).
     QString statusText() const;
+    QRectF statusRect() const;
 
     QUuid id() const override { return m_slot.id; }
     QRectF worldRect() const override;
     void paint(QPainter& painter, const Paint& paint) const override;
-    bool isAnimating() const override { return look(m_slot) == Look::WaitingBack; }
+    // A waiting back breathes and its spinner turns, unless motion is reduced.
+    bool isAnimating() const override;
     std::optional<int> regionAt(QPointF world) const override;
     void click(int region) override;
     void setPointer(std::optional<int> hovered, std::optional<int> pressed) override;
@@ -96,7 +107,10 @@ private:
     };
     FaceLayout faceLayout() const;
     QRectF backRect() const;
-    QRectF statusRect() const;
+    QRectF lineRect() const;
+    bool showsLine() const;
+    // Has the shared timer redraw the line while the slot shows one.
+    void followLine();
     void paintStatus(QPainter& painter, const Paint& paint) const;
     void paintError(QPainter& painter, const Paint& paint) const;
     void run(SlotError::Action action) const;
@@ -111,6 +125,10 @@ private:
     mutable DeckTheme m_theme;
     CardBackItem m_back;
     CardBackItem m_blank;
+    std::shared_ptr<WaitLineTimer> m_lines;
+    // The line's words, made and laid out once per second shown.
+    mutable qint64 m_shownSeconds = -1;
+    mutable QStaticText m_shownStatus;
 };
 
 } // namespace qh

@@ -60,6 +60,7 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
 {
     m_app = std::make_unique<AppModel>(AppEnvironment { false, QString(), *m_keychain, *m_prompts, *m_clock,
         std::make_shared<CardMeasurer>(), AgentPrograms::installed() });
+    m_app->setReduceMotion(m_desktop->reduceMotion());
     m_router = std::make_unique<SettingsRouter>();
     m_opener = std::make_unique<SettingsOpener>(*m_router);
 
@@ -136,6 +137,9 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
     connect(&m_app->prefs(), &Preferences::themeChanged, this, followLook);
     connect(&m_app->prefs(), &Preferences::appearanceChanged, this, followLook);
     connect(m_desktop.get(), &DesktopSettings::changed, this, followLook);
+    // The table, the slots and the draft card move less when the desktop asks for it.
+    connect(m_desktop.get(), &DesktopSettings::changed, this,
+        [this] { m_app->setReduceMotion(m_desktop->reduceMotion()); });
 
     if (m_channel)
         connect(m_channel.get(), &InstanceChannel::received, this, &QuillhavenApplication::handle);

@@ -93,10 +93,7 @@ void RootView::installDeckControls(SessionView& view)
         SessionView::Layer::RootComposer, new RootComposer(m_app, *session, theme.rootStyle(), openModel));
     view.setLayer(SessionView::Layer::KeyEntry, new KeyEntryCard(m_app, *session, theme, openModel));
     if (auto* canvas = qobject_cast<CanvasWidget*>(view.layer(SessionView::Layer::Canvas))) {
-        canvas->setSlotItemMaker([&app = m_app, session, theme, openModel](const PendingSlot& slot) {
-            return std::make_unique<SlotView>(
-                slot, theme, *session, app, SlotView::sessionOperations(*session, openModel));
-        });
+        canvas->setSlotItemMaker(SlotView::maker(*session, m_app, theme, openModel));
         canvas->setCardMenuProvider([session](QMenu& menu, const QUuid& id) {
             if (const Card* card = session->project().cards.find(id))
                 CardMenu::fill(menu, *session, *card);
@@ -115,7 +112,7 @@ void RootView::followTableEditors(CanvasWidget& canvas, ProjectSession& session,
     const auto followDraft = [&canvas, &session, theme, draft, draftID] {
         const auto& now = session.draft();
         if (*draft && (!now || now->id != *draftID))
-            (*draft)->deleteLater();
+            (*draft)->leave();
         if (now && (!*draft || now->id != *draftID)) {
             *draft = new DraftCardView(session, theme, *now);
             *draftID = now->id;
@@ -134,6 +131,7 @@ void RootView::followTableEditors(CanvasWidget& canvas, ProjectSession& session,
             (*editor)->field()->requestFocus();
         }
     };
+    canvas.setDraftPaperShown(false);
     connect(&session, &ProjectSession::draftChanged, &canvas, followDraft);
     connect(&session, &ProjectSession::editingRootChanged, &canvas, followEditor);
 }

@@ -1,3 +1,4 @@
+#include "Canvas/CanvasWidget.h"
 #include "Composer/CardMenu.h"
 #include "Composer/DraftCardView.h"
 #include "Composer/RootEditor.h"
@@ -5,11 +6,13 @@
 #include "Session/ProjectSession.h"
 
 #include "app/App/AppTestSupport.h"
+#include "app/Design/PixelProbe.h"
 #include "app/Design/WidgetShot.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -109,10 +112,112 @@ TEST_F(OnTableTest, TheDraftScalesWithTheCameraAndKeepsItsWidth)
         auto* shown = new DraftCardView(session, theme, *session.draft());
         shown->setFixedSize(shown->sizeHint());
         Stage stage(theme, shown);
+        clock.advance(std::chrono::milliseconds(300)); // past its entrance
         QTest::keyClicks(shown->titleField(), QStringLiteral("A reply of my own"));
         saveSpecimen(stage.shot(), dark ? QStringLiteral("draft-dark") : QStringLiteral("draft-light"));
     }
     delete view;
+}
+
+TEST(DraftCardPassage, FadesAndScalesFromNinetySixPercentOverTime)
+{
+    using Look = DraftCardView::Look;
+    using Passage = DraftCardView::Passage;
+    const qreal halfIn = 0.875; // an ease-out cubic halfway
+    const qreal halfOut = 0.875; // an ease-in cubic halfway, from the other end
+    struct Case {
+        const char* name;
+        Passage passage;
+        double seconds;
+        bool reduceMotion;
+        Look look;
+    };
+    const Case cases[] = {
+        { "enters from nothing", Passage::Entering, 0, false, { 0, 0.96 } },
+        { "before it began", Passage::Entering, -1, false, { 0, 0.96 } },
+        { "halfway in", Passage::Entering, DraftCardView::enterSeconds / 2, false,
+            { halfIn, 0.96 + 0.04 * halfIn } },
+        { "all in", Passage::Entering, DraftCardView::enterSeconds, false, { 1, 1 } },
+        { "stays in", Passage::Entering, 5, false, { 1, 1 } },
+        { "leaves from all of it", Passage::Leaving, 0, false, { 1, 1 } },
+        { "halfway out", Passage::Leaving, DraftCardView::leaveSeconds / 2, false,
+            { halfOut, 0.96 + 0.04 * halfOut } },
+        { "gone", Passage::Leaving, DraftCardView::leaveSeconds, false, { 0, 0.96 } },
+        { "reduced motion is there at once", Passage::Entering, 0, true, { 1, 1 } },
+        { "reduced motion is gone at once", Passage::Leaving, 0, true, { 0, 0.96 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Look look = DraftCardView::lookAt(c.passage, c.seconds, c.reduceMotion);
+        EXPECT_NEAR(look.opacity, c.look.opacity, 1e-6);
+        EXPECT_NEAR(look.scale, c.look.scale, 1e-6);
+    }
+}
+
+TEST_F(OnTableTest, TheDraftComesInAndGoesOutOnTheSessionsClock)
+{
+    using namespace std::chrono_literals;
+    ProjectSession& session = openDeck();
+    const DeckTheme theme = DeckTheme::paperLight();
+    session.setDraft(draft());
+    QPointer<DraftCardView> view = new DraftCardView(session, theme, *session.draft());
+    view->setFixedSize(view->sizeHint());
+    Stage stage(theme, view);
+    view->titleField()->setFocus();
+    const auto middle = [&] {
+        const QImage shot = stage.shot();
+        return shot.pixel(shot.width() / 2, shot.height() - 12); // on the paper, under the hint
+    };
+
+    ASSERT_TRUE(view->passageLook());
+    EXPECT_EQ(*view->passageLook(), (DraftCardView::Look { 0, 0.96 }));
+    EXPECT_LT(distance(middle(), theme.canvas.rgb()), 2) << "nothing shows at the start";
+    clock.advance(64ms);
+    const QRgb partway = middle();
+    ASSERT_TRUE(view->passageLook());
+    EXPECT_GT(view->passageLook()->opacity, 0.3);
+    EXPECT_LT(view->passageLook()->opacity, 1);
+    clock.advance(300ms);
+    EXPECT_FALSE(view->passageLook()) << "a card standing still draws without the effect";
+    const QRgb paper = middle();
+    EXPECT_GT(distance(paper, theme.canvas.rgb()), 4);
+    EXPECT_GT(distance(partway, theme.canvas.rgb()), 0);
+    EXPECT_GT(distance(partway, paper), 0);
+
+    view->leave();
+    EXPECT_FALSE(view->titleField()->hasFocus()) << "keys go to the table";
+    EXPECT_TRUE(session.draft().has_value()) << "leaving touches no draft";
+    clock.advance(100ms);
+    ASSERT_TRUE(view);
+    EXPECT_LT(view->passageLook()->opacity, 1);
+    clock.advance(200ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view);
+
+    // With Reduce Motion the card is simply there, and simply gone.
+    app->setReduceMotion(true);
+    QPointer<DraftCardView> still = new DraftCardView(session, theme, *session.draft());
+    EXPECT_FALSE(still->passageLook());
+    still->leave();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(still);
+}
+
+// The table marks a draft's place with paper of its own only where no live card lies
+// over it: the card is shorter than the draft's place while empty, and fades in.
+TEST_F(OnTableTest, ALiveDraftCardHidesTheTablesOwnPaper)
+{
+    ProjectSession& session = freshDeck();
+    session.setCamera(Camera { 190, 135, 1 });
+    CanvasWidget canvas(session);
+    canvas.resize(1000, 800);
+    session.setViewport({ 1000, 800 });
+    session.setDraft(draft());
+    const QPoint lowerPart(500, 465); // world (190, 200), inside the draft's place
+    const QRgb paper = canvas.theme().cardUser.rgb();
+    EXPECT_LT(distance(canvas.grab().toImage().pixel(lowerPart), paper), 3);
+    canvas.setDraftPaperShown(false);
+    EXPECT_GT(distance(canvas.grab().toImage().pixel(lowerPart), paper), 3);
 }
 
 TEST_F(OnTableTest, TheRootEditorRethinksOnReturnAndActsOnlyOnce)

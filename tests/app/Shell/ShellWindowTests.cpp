@@ -214,6 +214,9 @@ TEST_F(ShellWindowTest, TableEditorsFollowTheSession)
     EXPECT_EQ(count("qh::DraftCardView"), 1) << "typing keeps the one card";
     session.setDraft(std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(count("qh::DraftCardView"), 1) << "the card fades away first";
+    clock.advance(std::chrono::milliseconds(250));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(count("qh::DraftCardView"), 0);
 
     session.setEditingRoot(true);
