@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qh {
@@ -62,6 +63,7 @@ SlotView::SlotView(PendingSlot slot, const DeckTheme& theme, const ProjectSessio
     , m_back(m_slot.id, backRect(), m_slot.label, note(m_slot))
     , m_blank(m_slot.id, backRect(), QString(), std::nullopt, stillOpacity)
     , m_lines(std::move(lines))
+    , m_lookSince(session.clock().now())
 {
     m_shownStatus.setTextFormat(Qt::PlainText);
     followLine();
@@ -125,6 +127,8 @@ std::optional<QString> SlotView::note(const PendingSlot& slot)
 void SlotView::updateSlot(const PendingSlot& slot)
 {
     const bool backChanged = slot.label != m_slot.label || note(slot) != note(m_slot);
+    if (look(slot) != look(m_slot))
+        m_lookSince = m_session.clock().now();
     m_slot = slot;
     if (backChanged)
         m_back = CardBackItem(m_slot.id, backRect(), m_slot.label, note(m_slot));
@@ -135,7 +139,9 @@ void SlotView::updateSlot(const PendingSlot& slot)
 
 bool SlotView::isAnimating() const
 {
-    return look(m_slot) == Look::WaitingBack && !m_session.reduceMotion();
+    if (m_session.reduceMotion())
+        return false;
+    return look(m_slot) == Look::WaitingBack || lookAge() < appearSeconds;
 }
 
 bool SlotView::showsLine() const
@@ -235,9 +241,27 @@ QList<QRectF> SlotView::offerRects() const
     return faceLayout().offers;
 }
 
+double SlotView::appearance(double seconds, bool reduceMotion)
+{
+    return reduceMotion ? 1 : std::clamp(seconds / appearSeconds, 0.0, 1.0);
+}
+
+double SlotView::lookAge() const
+{
+    return m_lookSince.msecsTo(m_session.clock().now()) / 1000.0;
+}
+
 void SlotView::paint(QPainter& painter, const Paint& paint) const
 {
     m_theme = paint.theme;
+    painter.save();
+    painter.setOpacity(painter.opacity() * appearance(lookAge(), paint.reduceMotion));
+    paintLook(painter, paint);
+    painter.restore();
+}
+
+void SlotView::paintLook(QPainter& painter, const Paint& paint) const
+{
     switch (look(m_slot)) {
     case Look::WaitingBack:
         m_back.paint(painter, paint);

@@ -5,6 +5,7 @@
 #include "Composer/SlotError.h"
 #include "Session/PendingSlot.h"
 
+#include <QDateTime>
 #include <QStaticText>
 #include <QString>
 
@@ -68,6 +69,12 @@ public:
     // " · "; none when neither part applies.
     static std::optional<QString> note(const PendingSlot& slot);
 
+    // Each look fades in over this long when it comes: the slot's first, and the error
+    // face or still back when the step fails. How opaque a look is `seconds` after it
+    // came; at once under Reduce Motion.
+    static constexpr double appearSeconds = 0.2;
+    static double appearance(double seconds, bool reduceMotion);
+
     // The back takes this share of the slot's height; a still back is drawn faded.
     static constexpr qreal backHeight = 0.82;
     static constexpr qreal stillOpacity = 0.6;
@@ -86,7 +93,8 @@ public:
     QUuid id() const override { return m_slot.id; }
     QRectF worldRect() const override;
     void paint(QPainter& painter, const Paint& paint) const override;
-    // A waiting back breathes and its spinner turns, unless motion is reduced.
+    // A waiting back breathes and its spinner turns, and a look fades in as it comes,
+    // unless motion is reduced.
     bool isAnimating() const override;
     std::optional<int> regionAt(QPointF world) const override;
     void click(int region) override;
@@ -111,7 +119,10 @@ private:
     bool showsLine() const;
     // Has the shared timer redraw the line while the slot shows one.
     void followLine();
+    void paintLook(QPainter& painter, const Paint& paint) const;
     void paintStatus(QPainter& painter, const Paint& paint) const;
+    // Seconds since the present look came.
+    double lookAge() const;
     void paintError(QPainter& painter, const Paint& paint) const;
     void run(SlotError::Action action) const;
 
@@ -126,6 +137,7 @@ private:
     CardBackItem m_back;
     CardBackItem m_blank;
     std::shared_ptr<WaitLineTimer> m_lines;
+    QDateTime m_lookSince;
     // The line's words, made and laid out once per second shown.
     mutable qint64 m_shownSeconds = -1;
     mutable QStaticText m_shownStatus;

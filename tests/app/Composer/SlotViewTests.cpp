@@ -46,8 +46,10 @@ protected:
         return std::make_unique<SlotView>(shown, theme, *app->session(), *app, operations);
     }
 
-    static QImage picture(const SlotView& item, const DeckTheme& theme, double seconds = 0.5)
+    // The slot as drawn once its look has faded in.
+    QImage picture(const SlotView& item, const DeckTheme& theme, double seconds = 0.5)
     {
+        clock.advance(250ms);
         const QRectF area = item.worldRect().adjusted(-24, -24, 24, 34);
         return qh::test::picture(area.size().toSize(), 2, theme.canvas, [&](QPainter& painter) {
             painter.setRenderHint(QPainter::Antialiasing);
@@ -94,6 +96,8 @@ TEST_F(SlotViewTest, TheErrorFaceOffersItsFixesAsRegions)
 {
     const PendingSlot failed = slot(PendingSlot::Door {}, AIError::missingKey());
     auto face = view(failed);
+    EXPECT_TRUE(face->isAnimating()) << "fading in";
+    clock.advance(250ms);
     EXPECT_FALSE(face->isAnimating());
     const QList<QRectF> rects = face->offerRects();
     ASSERT_EQ(rects.size(), 3);
@@ -119,6 +123,7 @@ TEST_F(SlotViewTest, TheErrorFaceOffersItsFixesAsRegions)
     sibling.showsError = false;
     auto still = view(sibling);
     EXPECT_TRUE(still->offers().isEmpty());
+    clock.advance(250ms);
     EXPECT_FALSE(still->isAnimating());
 }
 
@@ -158,6 +163,41 @@ TEST_F(SlotViewTest, TheSessionsOperationsRemoveWhatCancelAndDismissName)
     SlotView speaking(first, DeckTheme::paperLight(), session, *app, operations);
     speaking.click(SlotView::Cancel);
     EXPECT_TRUE(session.pending().isEmpty());
+}
+
+// Each look fades in as it comes: the slot's first, and the error face when the step
+// fails; under Reduce Motion it is simply there.
+TEST_F(SlotViewTest, ALookFadesInAsItComes)
+{
+    EXPECT_DOUBLE_EQ(SlotView::appearance(0, false), 0);
+    EXPECT_DOUBLE_EQ(SlotView::appearance(SlotView::appearSeconds / 2, false), 0.5);
+    EXPECT_DOUBLE_EQ(SlotView::appearance(SlotView::appearSeconds, false), 1);
+    EXPECT_DOUBLE_EQ(SlotView::appearance(0, true), 1);
+
+    const DeckTheme theme = DeckTheme::make(ThemeID::Paper, false);
+    PendingSlot door = slot(PendingSlot::Door {});
+    auto item = view(door, theme);
+    const QRectF area = item->worldRect().adjusted(-24, -24, 24, 34);
+    const auto now = [&] {
+        return qh::test::picture(area.size().toSize(), 1, theme.canvas, [&](QPainter& painter) {
+            painter.translate(-area.topLeft());
+            item->paint(painter, { theme, 1, 0.5, false });
+        });
+    };
+    QImage blank(area.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    blank.fill(theme.canvas);
+    EXPECT_EQ(now(), blank) << "nothing yet";
+    clock.advance(250ms);
+    const QImage waiting = now();
+    EXPECT_NE(waiting, blank);
+
+    door.error = AIError::timeout();
+    item->updateSlot(door);
+    EXPECT_TRUE(item->isAnimating());
+    EXPECT_EQ(now(), blank) << "the error face comes afresh";
+    clock.advance(250ms);
+    EXPECT_NE(now(), blank);
+    EXPECT_FALSE(item->isAnimating());
 }
 
 TEST_F(SlotViewTest, ALongDetailMakesTheFaceTaller)
