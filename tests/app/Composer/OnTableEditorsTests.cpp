@@ -174,6 +174,7 @@ TEST_F(OnTableTest, TheDraftComesInAndGoesOutOnTheSessionsClock)
     EXPECT_LT(distance(middle(), theme.canvas.rgb()), 2) << "nothing shows at the start";
     clock.advance(64ms);
     const QRgb partway = middle();
+    saveSpecimen(stage.shot(), QStringLiteral("draft-entering"));
     ASSERT_TRUE(view->passageLook());
     EXPECT_GT(view->passageLook()->opacity, 0.3);
     EXPECT_LT(view->passageLook()->opacity, 1);
