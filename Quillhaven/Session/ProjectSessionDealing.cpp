@@ -20,11 +20,6 @@ constexpr int linkLimit = 4;
 constexpr int handSize = 3;
 const QString reuseOperation = QStringLiteral("reuse");
 
-bool isUntitled(const QString& name)
-{
-    return name == u"New project" || name == u"New exploration" || name == u"Untitled";
-}
-
 const Door* doorOf(const Card& card, const QUuid& doorID)
 {
     for (const Door& door : card.doors) {
@@ -189,11 +184,13 @@ void ProjectSession::removeSlots(const QSet<QUuid>& ids)
 
 // MARK: The opening deal
 
-void ProjectSession::submitRoot(const QString& text)
+bool ProjectSession::isUntitled(const QString& name)
 {
-    const QString thought = text.trimmed();
-    if (thought.isEmpty() || m_project.root())
-        return;
+    return name == u"New project" || name == u"New exploration" || name == u"Untitled";
+}
+
+void ProjectSession::startProject(const QString& thought, bool rootRow)
+{
     Card root;
     root.id = QUuid::createUuid();
     root.kind = CardKind::Idea;
@@ -204,7 +201,7 @@ void ProjectSession::submitRoot(const QString& text)
     root.width = 380;
     root.height = CardGeometry::defaultHeight;
     root.createdAt = m_clock.now();
-    measureEdited(root, false);
+    measureEdited(root, rootRow);
     root.x = -root.width / 2;
     root.y = -root.height / 2;
     mutate(QStringLiteral("Start Project"), [&](Project& deck) {
@@ -213,7 +210,16 @@ void ProjectSession::submitRoot(const QString& text)
         if (isUntitled(deck.name))
             deck.name = provisionalName(thought);
     });
-    setFocusID(root.id);
+}
+
+void ProjectSession::submitRoot(const QString& text)
+{
+    const QString thought = text.trimmed();
+    if (thought.isEmpty() || m_project.root())
+        return;
+    startProject(thought, false);
+    if (const std::optional<Card> root = m_project.root())
+        setFocusID(root->id);
     dealOpening();
 }
 
@@ -550,11 +556,6 @@ void ProjectSession::buildNext(const QUuid&, const QUuid&)
 void ProjectSession::scoutEcho(const QUuid&)
 {
     // The echo finder may look for earlier thinking in other decks here.
-}
-
-void ProjectSession::dealFromSource(const QUuid&)
-{
-    // The sources half deals a source card's cards anew here.
 }
 
 } // namespace qh
