@@ -673,6 +673,12 @@ private:
     void later(double seconds, std::function<void()> action);
     std::optional<QUuid> trackSlotsWithID(const QUuid& taskID, const QList<QUuid>& slotIDs, SlotJob job);
     void finishOpening(const GeneratedDeal& deal, const QList<QUuid>& slotIDs, const QUuid& taskID);
+    // Makes the cards of a hand in the slots still pending, in slot order, children of
+    // `parent` on their slots' branches, and inserts them into `after`; gives their ids.
+    QList<QUuid> placeHand(
+        const QList<GeneratedCard>& cards, const QList<QUuid>& slotIDs, const Card& parent, Project& after);
+    // The placed cards fly in from `from` one after another, and the hand's slots go.
+    void arriveHand(const QList<QUuid>& placed, QPointF from, const QList<QUuid>& slotIDs);
     void runExplore(const PendingSlot& slot);
     void finishExplore(const QUuid& slotID, const GeneratedCard& generated, QPointF parentCenter);
     void appendSlot(PendingSlot slot);

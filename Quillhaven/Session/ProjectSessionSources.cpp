@@ -1,7 +1,5 @@
 #include "Session/ProjectSession.h"
 
-#include "Context/StalenessCheck.h"
-#include "Session/DealtCard.h"
 #include "Sources/SourceReader.h"
 #include "Sources/WebFetcher.h"
 
@@ -16,9 +14,7 @@ namespace qh {
 
 namespace {
 
-const QSizeF sourceSlotSize { CardGeometry::width, 236 };
 constexpr int sourceHandSize = 3;
-constexpr double sourceStagger = 0.09;
 // A new source card is shown with this much room around it.
 constexpr double visibilityMargin = 40;
 // Without a point, a source card goes this far right of the starting card, and this far
@@ -264,13 +260,13 @@ void ProjectSession::dealFromSource(const QUuid& sourceID)
     QList<QUuid> ids;
     for (int index = 0; index < sourceHandSize; ++index) {
         const QPointF corner = CardLayout::placeChild(
-            source, sourceSlotSize, source.branch, m_project, reserved, std::nullopt);
+            source, PendingSlot::size, source.branch, m_project, reserved, std::nullopt);
         PendingSlot slot;
         slot.id = QUuid::createUuid();
         slot.kind = PendingSlot::FromSource { sourceID, index };
         slot.parentID = sourceID;
         slot.branch = source.branch;
-        slot.rect = QRectF(corner, sourceSlotSize);
+        slot.rect = QRectF(corner, PendingSlot::size);
         slot.label = index == 0 ? QStringLiteral("Thinking with this source…") : QString();
         slot.showsError = index == 0;
         slot.createdAt = m_clock.now();
@@ -306,47 +302,17 @@ void ProjectSession::finishSourceDeal(
     }
     const Card source = *sourceFound;
 
-    const QDateTime now = m_clock.now();
-    const QString dealerName = profile().name;
-    Project after = m_project;
-    StalenessCheck check(after);
-    QList<QUuid> placed;
-    for (qsizetype i = 0; i < deal.cards.size() && i < slotIDs.size(); ++i) {
-        const auto slot = std::find_if(
-            m_pending.begin(), m_pending.end(), [&](const PendingSlot& s) { return s.id == slotIDs[i]; });
-        if (slot == m_pending.end())
-            continue; // dismissed meanwhile
-        GeneratedCard generated = deal.cards[i];
-        if (generated.kind == CardKind::Evidence && !generated.source)
-            generated.source = source.title;
-        Card card = DealtCard::make(generated, slot->id, CardOrigin::Ai, now, dealerName);
-        card.serial = after.allocateSerial();
-        card.parentID = source.id;
-        card.branch = source.branch;
-        card.depth = source.depth + 1;
-        // The cards of this hand are new, so none of them is behind another's receipt.
-        DealtCard::markStale(card, check);
-        measureEdited(card, false);
-        const QPointF corner
-            = DealtCard::placeAtSlot(card, slot->rect, source, source.branch, after, pendingRects(slot->id));
-        card.x = corner.x();
-        card.y = corner.y();
-        after.cards.insert(card.id, card);
-        placed.append(card.id);
+    QList<GeneratedCard> cards = deal.cards;
+    for (GeneratedCard& card : cards) {
+        if (card.kind == CardKind::Evidence && !card.source)
+            card.source = source.title;
     }
+    Project after = m_project;
+    const QList<QUuid> placed = placeHand(cards, slotIDs, source, after);
     // A reply without a card for any remaining slot makes no empty undo step.
     if (!placed.isEmpty())
         commitChange(m_project, std::move(after), QStringLiteral("Deal from Source"));
-
-    QHash<QUuid, FreshInfo> fresh = m_fresh;
-    for (qsizetype p = 0; p < placed.size(); ++p) {
-        if (!fresh.contains(placed[p]))
-            fresh.insert(
-                placed[p], FreshInfo { source.center(), double(p) * sourceStagger, false, false, {}, 0 });
-    }
-    setFresh(std::move(fresh));
-    animate(Motion::easeOut(0.2), [&] { removeSlots(ids); });
-    clearFreshLater(placed);
+    arriveHand(placed, source.center(), slotIDs);
 }
 
 } // namespace qh
