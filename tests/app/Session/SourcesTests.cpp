@@ -371,8 +371,7 @@ TEST_F(SourcesTest, APastedAddressIsReadThroughTheGuardedFetcher)
     setClipboard(data);
     session->pasteAsSource();
     EXPECT_EQ(noticeText(), "Reading 127.0.0.1…");
-    for (int i = 0; i < 500 && sources().isEmpty(); ++i)
-        QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sources().isEmpty(); }, 5000));
     ASSERT_EQ(sources().size(), 1);
     EXPECT_EQ(sources()[0].title, "Harbour log");
     EXPECT_EQ(sources()[0].sourceDoc->kind, SourceDoc::Kind::Web);
@@ -381,8 +380,7 @@ TEST_F(SourcesTest, APastedAddressIsReadThroughTheGuardedFetcher)
     redirected->setText(server.url("/moved").toString());
     setClipboard(redirected);
     session->pasteAsSource();
-    for (int i = 0; i < 500 && noticeText().startsWith("Reading"); ++i)
-        QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !noticeText().startsWith("Reading"); }, 5000));
     EXPECT_TRUE(noticeText().startsWith("Couldn't load that page: ")) << noticeText().toStdString();
     EXPECT_EQ(sources().size(), 1);
     EXPECT_EQ(server.requests().size(), 2) << "the redirect is not followed";
