@@ -128,6 +128,7 @@ public:
     LinkedPageStep linkedPages() const override;
     // Asks whoever shows the settings window for that page (`settingsRequested`).
     void openSettings(SettingsPage page) override;
+    QList<QUrl> chooseSourceFiles() override { return m_env.prompts.chooseSourceFiles(); }
 
     // The delay before a deck opened by id reveals its focus card.
     static constexpr int revealDelayMs = 150;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -35,6 +37,8 @@ public:
     virtual void showError(const QString& text) = 0;
     // Opens the desktop's file manager on `folder`, with nothing selected.
     virtual void showFolder(const QString& folder) = 0;
+    // Files to add to the canvas as sources, in the order chosen; nothing when cancelled.
+    virtual QList<QUrl> chooseSourceFiles() { return {}; }
 };
 
 } // namespace qh

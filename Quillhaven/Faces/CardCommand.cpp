@@ -45,6 +45,8 @@ bool CardCommand::apply(ProjectSession& session) const
         session.dealAnotherDirection();
         return true;
     case Kind::DealFromSource:
+        session.dealFromSource(card);
+        return true;
     case Kind::TryWays:
         break;
     }

@@ -34,8 +34,8 @@ struct CardCommand {
     bool web = false;
     QString text;
 
-    // Carries the command out on the session. False for dealing from a source and trying
-    // three ways, which the session does not offer yet; the caller hands them on.
+    // Carries the command out on the session. False for trying three ways, which the
+    // session does not offer yet; the caller hands it on.
     bool apply(ProjectSession& session) const;
 
     bool operator==(const CardCommand&) const = default;

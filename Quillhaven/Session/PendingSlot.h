@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QUuid>
 
@@ -34,6 +35,11 @@ struct PendingSlot {
         bool operator==(const Another&) const = default;
     };
     using Kind = std::variant<Door, Deal, FromSource, Another>;
+
+    // Every slot stands this large until its card arrives.
+    static constexpr QSizeF size { 300, 236 };
+    // The cards of a hand arrive one after another, this many seconds apart.
+    static constexpr double handStagger = 0.09;
 
     QUuid id;
     Kind kind = Another {};

@@ -133,6 +133,7 @@ void ProjectSession::discard()
     m_discarded = true;
     m_saveWait.reset();
     cancelAll();
+    m_sourceReadsEnded.cancel();
     m_undoStack.clear();
 }
 

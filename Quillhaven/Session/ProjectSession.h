@@ -4,6 +4,7 @@
 #include "Dealing/GeneratedDeal.h"
 #include "Layout/CardLayout.h"
 #include "Model/Project.h"
+#include "Model/SourceDoc.h"
 #include "Providers/AIError.h"
 #include "Session/AnchorStore.h"
 #include "Session/DealingTasks.h"
@@ -17,8 +18,10 @@
 #include "Session/SessionClock.h"
 #include "Session/SessionHost.h"
 #include "Session/StaleRefresh.h"
+#include "Sources/SourceReadError.h"
 #include "Store/StoreError.h"
 #include "Support/CancellationToken.h"
+#include "Support/Expected.h"
 
 #include <QHash>
 #include <QObject>
@@ -27,6 +30,7 @@
 #include <QSet>
 #include <QSizeF>
 #include <QUndoStack>
+#include <QUrl>
 
 #include <chrono>
 #include <map>
@@ -455,6 +459,41 @@ public:
     // Ends the arrival of the cards two seconds from now.
     void clearFreshLater(const QList<QUuid>& ids);
 
+    // ---- Sources
+    // (ProjectSessionSources.cpp)
+    //
+    // Files, web pages and pasted text become source cards under the starting card, each
+    // dealing three cards of its own at once. Files and pages are read off the GUI thread;
+    // what comes back lands only while the session lives and is not discarded.
+
+    // Reads one page into a document on a worker thread; stops soon after the token is
+    // cancelled.
+    using WebSourceReader = std::function<Expected<SourceDoc, SourceReadError>(
+        const QUrl& url, const CancellationToken& token)>;
+    // Reads a page the person gave: its own host may be on their network, but no redirect
+    // may lead there.
+    static WebSourceReader defaultWebSourceReader();
+    // The gap between the places of the addresses of one call.
+    static constexpr double sourceSpacing = 340;
+
+    // Reads file and web addresses into source cards, the n-th near `at` moved right by
+    // n × sourceSpacing (without a point, beside the starting card). Other addresses are
+    // refused with a notice. Gives a token per background read (the files of one call
+    // share one), which a caller may cancel; without a reader, the default one.
+    QList<CancellationToken> importSources(const QList<QUrl>& urls, std::optional<QPointF> at = std::nullopt,
+        WebSourceReader readWebSource = {});
+    // Places the document as a source card near the point (without one, beside the
+    // starting card), starting the deck from it when it has no starting card; then
+    // selects, focuses and shows the card and deals from it.
+    void addSource(const SourceDoc& document, std::optional<QPointF> at = std::nullopt);
+    // Takes the clipboard as a source: a web address, else text, else file addresses.
+    void pasteAsSource();
+    // Asks the host for files and adds them beside the starting card.
+    void presentAddSource();
+    // Deals three cards from a source card's document into slots beside it. Does nothing
+    // for a card without a document.
+    void dealFromSource(const QUuid& sourceID);
+
 Q_SIGNALS:
     void projectChanged(qh::Motion motion);
     void saveErrorChanged(qh::Motion motion);
@@ -634,6 +673,12 @@ private:
     void later(double seconds, std::function<void()> action);
     std::optional<QUuid> trackSlotsWithID(const QUuid& taskID, const QList<QUuid>& slotIDs, SlotJob job);
     void finishOpening(const GeneratedDeal& deal, const QList<QUuid>& slotIDs, const QUuid& taskID);
+    // Makes the cards of a hand in the slots still pending, in slot order, children of
+    // `parent` on their slots' branches, and inserts them into `after`; gives their ids.
+    QList<QUuid> placeHand(
+        const QList<GeneratedCard>& cards, const QList<QUuid>& slotIDs, const Card& parent, Project& after);
+    // The placed cards fly in from `from` one after another, and the hand's slots go.
+    void arriveHand(const QList<QUuid>& placed, QPointF from, const QList<QUuid>& slotIDs);
     void runExplore(const PendingSlot& slot);
     void finishExplore(const QUuid& slotID, const GeneratedCard& generated, QPointF parentCenter);
     void appendSlot(PendingSlot slot);
@@ -647,7 +692,20 @@ private:
     bool bringMemory(const Card& echoCard); // the reuse door of an echo card; true when brought
     void buildNext(const QUuid& doorID, const QUuid& cardID);
     void scoutEcho(const QUuid& after);
-    void dealFromSource(const QUuid& sourceID);
+
+    // The names a new deck carries until its starting thought names it.
+    static bool isUntitled(const QString& name);
+
+    // ---- Sources
+    // Creates the starting card for the thought, measured with or without the root row,
+    // as the undo step "Start Project"; no deal, focus or camera move.
+    void startProject(const QString& thought, bool rootRow);
+    void submitRootQuietly(const QString& text);
+    void finishSourceDeal(const GeneratedDeal& deal, const QUuid& sourceID, const QList<QUuid>& slotIDs);
+    CancellationToken readPage(const QUrl& url, std::optional<QPointF> at, WebSourceReader reader);
+    CancellationToken readFiles(QList<std::pair<QUrl, std::optional<QPointF>>> files);
+    // Cancelled when the session is discarded, so reads not yet started never start.
+    CancellationToken m_sourceReadsEnded;
 
     // ---- Heights, tidy, camera, selection, focus and search
     void measureBatchFrom(const QList<QUuid>& ids, qsizetype from);

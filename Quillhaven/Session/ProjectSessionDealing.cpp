@@ -14,16 +14,9 @@ namespace qh {
 
 namespace {
 
-const QSizeF slotSize { CardGeometry::width, 236 };
-constexpr double handStagger = 0.09;
 constexpr int linkLimit = 4;
 constexpr int handSize = 3;
 const QString reuseOperation = QStringLiteral("reuse");
-
-bool isUntitled(const QString& name)
-{
-    return name == u"New project" || name == u"New exploration" || name == u"Untitled";
-}
 
 const Door* doorOf(const Card& card, const QUuid& doorID)
 {
@@ -189,11 +182,13 @@ void ProjectSession::removeSlots(const QSet<QUuid>& ids)
 
 // MARK: The opening deal
 
-void ProjectSession::submitRoot(const QString& text)
+bool ProjectSession::isUntitled(const QString& name)
 {
-    const QString thought = text.trimmed();
-    if (thought.isEmpty() || m_project.root())
-        return;
+    return name == u"New project" || name == u"New exploration" || name == u"Untitled";
+}
+
+void ProjectSession::startProject(const QString& thought, bool rootRow)
+{
     Card root;
     root.id = QUuid::createUuid();
     root.kind = CardKind::Idea;
@@ -204,7 +199,7 @@ void ProjectSession::submitRoot(const QString& text)
     root.width = 380;
     root.height = CardGeometry::defaultHeight;
     root.createdAt = m_clock.now();
-    measureEdited(root, false);
+    measureEdited(root, rootRow);
     root.x = -root.width / 2;
     root.y = -root.height / 2;
     mutate(QStringLiteral("Start Project"), [&](Project& deck) {
@@ -213,7 +208,16 @@ void ProjectSession::submitRoot(const QString& text)
         if (isUntitled(deck.name))
             deck.name = provisionalName(thought);
     });
-    setFocusID(root.id);
+}
+
+void ProjectSession::submitRoot(const QString& text)
+{
+    const QString thought = text.trimmed();
+    if (thought.isEmpty() || m_project.root())
+        return;
+    startProject(thought, false);
+    if (const std::optional<Card> root = m_project.root())
+        setFocusID(root->id);
     dealOpening();
 }
 
@@ -245,13 +249,13 @@ void ProjectSession::dealOpening()
     QList<QUuid> ids;
     for (int index = 0; index < handSize; ++index) {
         const QPointF corner
-            = CardLayout::placeChild(root, slotSize, index, m_project, reserved, std::nullopt);
+            = CardLayout::placeChild(root, PendingSlot::size, index, m_project, reserved, std::nullopt);
         PendingSlot slot;
         slot.id = QUuid::createUuid();
         slot.kind = PendingSlot::Deal { index };
         slot.parentID = root.id;
         slot.branch = index;
-        slot.rect = QRectF(corner, slotSize);
+        slot.rect = QRectF(corner, PendingSlot::size);
         slot.showsError = index == 0;
         slot.web = web;
         slot.link = link;
@@ -292,43 +296,54 @@ void ProjectSession::finishOpening(
     if (m_discarded || !root || !anyPending)
         return;
 
+    Project after = m_project;
+    const QList<QUuid> placed = placeHand(deal.cards, slotIDs, *root, after);
+    if (deal.deckTitle && after.name == provisionalName(root->title))
+        after.name = *deal.deckTitle;
+    commitChange(m_project, std::move(after),
+        joinsRethink ? std::nullopt : std::optional<QString>(QStringLiteral("Deal")));
+    arriveHand(placed, root->center(), slotIDs);
+}
+
+QList<QUuid> ProjectSession::placeHand(
+    const QList<GeneratedCard>& cards, const QList<QUuid>& slotIDs, const Card& parent, Project& after)
+{
     const QDateTime now = m_clock.now();
     const QString dealerName = profile().name;
-    Project after = m_project;
     StalenessCheck check(after);
     QList<QUuid> placed;
-    for (qsizetype i = 0; i < deal.cards.size() && i < slotIDs.size(); ++i) {
+    for (qsizetype i = 0; i < cards.size() && i < slotIDs.size(); ++i) {
         const auto slot = std::find_if(
             m_pending.begin(), m_pending.end(), [&](const PendingSlot& s) { return s.id == slotIDs[i]; });
         if (slot == m_pending.end())
             continue; // cancelled meanwhile
-        Card card = DealtCard::make(deal.cards[i], slot->id, CardOrigin::Ai, now, dealerName);
+        Card card = DealtCard::make(cards[i], slot->id, CardOrigin::Ai, now, dealerName);
         card.serial = after.allocateSerial();
-        card.parentID = root->id;
+        card.parentID = parent.id;
         card.branch = slot->branch;
-        card.depth = root->depth + 1;
+        card.depth = parent.depth + 1;
         if (slot->preview)
             DealtCard::takePreviewDoorIDs(card, slot->id);
         // The cards of this hand are new, so none of them is behind another's receipt.
         DealtCard::markStale(card, check);
         measureEdited(card, false);
         const QPointF corner
-            = DealtCard::placeAtSlot(card, slot->rect, *root, slot->branch, after, pendingRects(slot->id));
+            = DealtCard::placeAtSlot(card, slot->rect, parent, slot->branch, after, pendingRects(slot->id));
         card.x = corner.x();
         card.y = corner.y();
         after.cards.insert(card.id, card);
         placed.append(card.id);
     }
-    if (deal.deckTitle && after.name == provisionalName(root->title))
-        after.name = *deal.deckTitle;
-    commitChange(m_project, std::move(after),
-        joinsRethink ? std::nullopt : std::optional<QString>(QStringLiteral("Deal")));
+    return placed;
+}
 
+void ProjectSession::arriveHand(const QList<QUuid>& placed, QPointF from, const QList<QUuid>& slotIDs)
+{
     QHash<QUuid, FreshInfo> fresh = m_fresh;
     for (qsizetype p = 0; p < placed.size(); ++p) {
         if (!fresh.contains(placed[p]))
             fresh.insert(
-                placed[p], FreshInfo { root->center(), double(p) * handStagger, false, false, {}, 0 });
+                placed[p], FreshInfo { from, double(p) * PendingSlot::handStagger, false, false, {}, 0 });
     }
     setFresh(std::move(fresh));
     animate(Motion::easeOut(0.2), [&] { removeSlots(QSet<QUuid>(slotIDs.begin(), slotIDs.end())); });
@@ -382,13 +397,14 @@ void ProjectSession::choose(const QUuid& doorID, const QUuid& cardID, bool deep,
     std::optional<double> fromY;
     if (const auto anchor = m_anchors.doors().constFind(doorID); anchor != m_anchors.doors().constEnd())
         fromY = card.y + *anchor;
-    const QPointF corner = CardLayout::placeChild(card, slotSize, branch, m_project, pendingRects(), fromY);
+    const QPointF corner
+        = CardLayout::placeChild(card, PendingSlot::size, branch, m_project, pendingRects(), fromY);
     PendingSlot slot;
     slot.id = QUuid::createUuid();
     slot.kind = kind;
     slot.parentID = cardID;
     slot.branch = branch;
-    slot.rect = QRectF(corner, slotSize);
+    slot.rect = QRectF(corner, PendingSlot::size);
     slot.label = door.label;
     slot.deep = slotDeep;
     slot.web = settings.webAvailable && (web || settings.webAlways);
@@ -420,13 +436,13 @@ void ProjectSession::dealAnotherDirection()
     const DealingSettings settings = m_host.dealingSettings();
     const qint64 branch = nextRootBranch();
     const QPointF corner
-        = CardLayout::placeChild(*root, slotSize, branch, m_project, pendingRects(), std::nullopt);
+        = CardLayout::placeChild(*root, PendingSlot::size, branch, m_project, pendingRects(), std::nullopt);
     PendingSlot slot;
     slot.id = QUuid::createUuid();
     slot.kind = PendingSlot::Another {};
     slot.parentID = root->id;
     slot.branch = branch;
-    slot.rect = QRectF(corner, slotSize);
+    slot.rect = QRectF(corner, PendingSlot::size);
     slot.web = settings.webAvailable && settings.webAlways;
     slot.createdAt = m_clock.now();
     if (const std::optional<AIError> readiness = readinessError()) {
@@ -550,11 +566,6 @@ void ProjectSession::buildNext(const QUuid&, const QUuid&)
 void ProjectSession::scoutEcho(const QUuid&)
 {
     // The echo finder may look for earlier thinking in other decks here.
-}
-
-void ProjectSession::dealFromSource(const QUuid&)
-{
-    // The sources half deals a source card's cards anew here.
 }
 
 } // namespace qh

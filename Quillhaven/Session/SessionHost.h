@@ -9,6 +9,7 @@
 #include "Store/ProjectSummary.h"
 
 #include <QList>
+#include <QUrl>
 
 #include <memory>
 
@@ -68,6 +69,12 @@ public:
     // Adds excerpts of pages a request links. Pages are fetched only through the guard
     // for addresses the person did not type; until one is given, nothing is fetched.
     virtual LinkedPageStep linkedPages() const { return {}; }
+
+    // ---- Sources
+
+    // Asks the person for files to add as sources, in the order chosen; nothing when
+    // they cancel. Blocks until they answer.
+    virtual QList<QUrl> chooseSourceFiles() { return {}; }
 };
 
 } // namespace qh

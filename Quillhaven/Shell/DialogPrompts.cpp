@@ -71,4 +71,25 @@ void DialogPrompts::showFolder(const QString& folder)
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
+QList<QUrl> DialogPrompts::chooseSourceFiles()
+{
+    QFileDialog dialog(m_window, QStringLiteral("Add Source"), QDir::homePath());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add to Canvas"));
+    dialog.setNameFilters({
+        QStringLiteral("Sources (*.pdf *.txt *.text *.rtf *.html *.htm *.md *.markdown *.docx *.odt *.doc)"),
+        QStringLiteral("PDF documents (*.pdf)"),
+        QStringLiteral("Text files (*.txt *.text)"),
+        QStringLiteral("Rich text (*.rtf)"),
+        QStringLiteral("Web pages (*.html *.htm)"),
+        QStringLiteral("Markdown (*.md *.markdown)"),
+        QStringLiteral("Word documents (*.docx *.odt *.doc)"),
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedUrls();
+}
+
 } // namespace qh

@@ -26,6 +26,7 @@ public:
     std::optional<QString> chooseBackup(const QString& folder) override;
     void showError(const QString& text) override;
     void showFolder(const QString& folder) override;
+    QList<QUrl> chooseSourceFiles() override;
 
 private:
     QPointer<QWidget> m_window;

@@ -4,6 +4,7 @@
 #include "Canvas/CanvasWidget.h"
 #include "Session/ProjectSession.h"
 #include "Shell/ReadinessWatch.h"
+#include "Sources/SourceReader.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -26,6 +27,19 @@ SessionView::SessionView(ProjectSession& session, Preferences& prefs, const Deck
     followConnections();
     connect(&prefs, &Preferences::connectionStyleChanged, canvas, followConnections);
     setLayer(Layer::Canvas, canvas);
+    // Each dropped address is its own source aimed at the drop point; dropped text that
+    // makes no source is ignored without a word.
+    connect(canvas, &CanvasWidget::urlsDropped, this, [this](const QList<QUrl>& urls, QPointF world) {
+        for (const QUrl& url : urls) {
+            if (m_session)
+                m_session->importSources({ url }, world);
+        }
+    });
+    connect(canvas, &CanvasWidget::textDropped, this, [this](const QString& text, QPointF world) {
+        const Expected<SourceDoc, SourceReadError> pasted = SourceReader::readPasted(text);
+        if (pasted && m_session)
+            m_session->addSource(*pasted, world);
+    });
 
     auto* readiness = new ReadinessWatch(prefs, this);
     connect(readiness, &ReadinessWatch::becameReady, this, &SessionView::modelBecameReady);

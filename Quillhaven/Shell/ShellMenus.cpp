@@ -109,10 +109,17 @@ QMenu* ShellMenus::fileMenu()
         QKeySequence(QStringLiteral("Ctrl+N")), [this] { m_app.newProject(); }));
     menu->addAction(make(QStringLiteral("import"), QStringLiteral("Import…"),
         QKeySequence(QStringLiteral("Ctrl+O")), [this] { m_app.presentImport(); }));
-    menu->addAction(waiting(QStringLiteral("addSource"), QStringLiteral("Add Source…"),
-        QKeySequence(QStringLiteral("Ctrl+Shift+O"))));
-    menu->addAction(waiting(QStringLiteral("pasteAsSource"), QStringLiteral("Paste as Source"),
-        QKeySequence(QStringLiteral("Ctrl+Shift+V"))));
+    // Always enabled; without an open deck they do nothing.
+    menu->addAction(make(QStringLiteral("addSource"), QStringLiteral("Add Source…"),
+        QKeySequence(QStringLiteral("Ctrl+Shift+O")), [this] {
+            if (ProjectSession* session = m_app.session())
+                session->presentAddSource();
+        }));
+    menu->addAction(make(QStringLiteral("pasteAsSource"), QStringLiteral("Paste as Source"),
+        QKeySequence(QStringLiteral("Ctrl+Shift+V")), [this] {
+            if (ProjectSession* session = m_app.session())
+                session->pasteAsSource();
+        }));
     menu->addSeparator();
     QMenu* exports = menu->addMenu(QStringLiteral("Export"));
     exports->menuAction()->setObjectName(QStringLiteral("export"));

@@ -46,6 +46,11 @@ public:
     }
     void showError(const QString& text) override { errors.append(text); }
     void showFolder(const QString& folder) override { shownFolders.append(folder); }
+    QList<QUrl> chooseSourceFiles() override
+    {
+        ++sourceChoices;
+        return sourceFiles;
+    }
 
     std::deque<std::function<SaveFailureChoice()>> answers;
     int questions = 0;
@@ -56,6 +61,8 @@ public:
     QStringList backupFolders;
     QStringList errors;
     QStringList shownFolders;
+    QList<QUrl> sourceFiles;
+    int sourceChoices = 0;
 };
 
 // An application model over a library in a temporary folder, named by

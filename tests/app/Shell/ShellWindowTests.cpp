@@ -11,6 +11,8 @@
 #include "app/Shell/PaperProbe.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -224,4 +226,41 @@ TEST_F(ShellWindowTest, TableEditorsFollowTheSession)
     session.setEditingRoot(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(count("qh::RootEditor"), 0);
+}
+
+TEST_F(ShellWindowTest, TheSourceCommandsReachTheOpenDeck)
+{
+    seed({ sessiontest::settledDeck(QStringLiteral("Seeded")) });
+    start();
+    build();
+    const auto sourceCount = [&] {
+        int count = 0;
+        for (const Card& card : app->session()->project().cards)
+            count += card.origin == CardOrigin::Source ? 1 : 0;
+        return count;
+    };
+    QAction* add = menus->action(QStringLiteral("addSource"));
+    QAction* paste = menus->action(QStringLiteral("pasteAsSource"));
+    ASSERT_TRUE(add && paste);
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_TRUE(paste->isEnabled());
+    EXPECT_EQ(add->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    EXPECT_EQ(paste->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+V")));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral(
+        "Harbour log\nThe gates close two hours before the storm tide turns, and the pilots keep watch."));
+    paste->trigger();
+    EXPECT_EQ(sourceCount(), 1);
+
+    add->trigger();
+    EXPECT_EQ(prompts.sourceChoices, 1);
+    EXPECT_EQ(sourceCount(), 1) << "cancelling the panel adds nothing";
+    QTemporaryDir files;
+    QFile file(files.filePath(QStringLiteral("tides.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("The pilots keep a written log of every ship that passes the gates at night.");
+    file.close();
+    prompts.sourceFiles = { QUrl::fromLocalFile(file.fileName()) };
+    add->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sourceCount() == 2; }, 5000));
 }

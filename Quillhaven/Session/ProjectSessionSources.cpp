@@ -1,0 +1,318 @@
+#include "Session/ProjectSession.h"
+
+#include "Sources/SourceReader.h"
+#include "Sources/WebFetcher.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace qh {
+
+// Sources: files, pages and pasted text brought onto the table as cards that hold their
+// document, and the three cards dealt from each.
+
+namespace {
+
+constexpr int sourceHandSize = 3;
+// A new source card is shown with this much room around it.
+constexpr double visibilityMargin = 40;
+// Without a point, a source card goes this far right of the starting card, and this far
+// above its middle.
+constexpr double besideRootX = 420;
+constexpr double besideRootY = 260;
+
+bool isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QString described(const SourceReadError& error, const QString& fallback)
+{
+    const QString text = error.description();
+    return text.isEmpty() ? fallback : text;
+}
+
+// Whether the clipboard's text only names its own file addresses, as file managers write
+// it beside the addresses of copied files.
+bool textNamesUrls(const QString& text, const QList<QUrl>& urls)
+{
+    if (urls.isEmpty())
+        return false;
+    QSet<QString> names;
+    for (const QUrl& url : urls) {
+        names.insert(url.toString());
+        names.insert(url.toDisplayString());
+        if (url.isLocalFile())
+            names.insert(url.toLocalFile());
+    }
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    return !lines.isEmpty() && std::all_of(lines.begin(), lines.end(), [&](const QString& line) {
+        const QString name = line.trimmed();
+        return name.isEmpty() || names.contains(name);
+    });
+}
+
+} // namespace
+
+// MARK: Reading
+
+ProjectSession::WebSourceReader ProjectSession::defaultWebSourceReader()
+{
+    return [](const QUrl& url, const CancellationToken& token) {
+        return SourceReader::readWeb(url, WebFetcher::forTypedAddress(), token);
+    };
+}
+
+QList<CancellationToken> ProjectSession::importSources(
+    const QList<QUrl>& urls, std::optional<QPointF> at, WebSourceReader readWebSource)
+{
+    if (m_discarded)
+        return {};
+    if (!readWebSource)
+        readWebSource = defaultWebSourceReader();
+    QList<std::pair<QUrl, std::optional<QPointF>>> files;
+    QList<std::pair<QUrl, std::optional<QPointF>>> pages;
+    for (qsizetype n = 0; n < urls.size(); ++n) {
+        const QUrl& url = urls[n];
+        const std::optional<QPointF> target
+            = at ? std::optional(*at + QPointF(double(n) * sourceSpacing, 0)) : std::nullopt;
+        if (url.isLocalFile())
+            files.append({ url, target });
+        else if (isWebAddress(url))
+            pages.append({ url, target });
+        else // nothing but files and web pages is ever opened or fetched
+            notify(SourceReadError::unsupported().description());
+    }
+    QList<CancellationToken> started;
+    if (!files.isEmpty())
+        started.append(readFiles(std::move(files)));
+    for (const auto& [url, target] : std::as_const(pages)) {
+        const QString host = url.host();
+        notify(QStringLiteral("Reading ") + (host.isEmpty() ? QStringLiteral("the page") : host)
+            + QStringLiteral("…"));
+        started.append(readPage(url, target, readWebSource));
+    }
+    return started;
+}
+
+CancellationToken ProjectSession::readPage(const QUrl& url, std::optional<QPointF> at, WebSourceReader reader)
+{
+    CancellationToken token;
+    const CancellationToken ended = m_sourceReadsEnded;
+    runOffThread(
+        [url, at, reader = std::move(reader), token, ended]() -> std::function<void(ProjectSession&)> {
+            if (token.isCancelled() || ended.isCancelled())
+                return {};
+            Expected<SourceDoc, SourceReadError> read = reader(url, token);
+            return [token, at, read = std::move(read)](ProjectSession& session) {
+                if (token.isCancelled() || session.isDiscarded())
+                    return;
+                if (read)
+                    session.addSource(*read, at);
+                else
+                    session.notify(described(read.error(), QStringLiteral("Couldn't load that page.")));
+            };
+        });
+    return token;
+}
+
+// A PDF of many pages or a Word document read through a helper program can take seconds,
+// so the files of one call are read in order on a worker and added together.
+CancellationToken ProjectSession::readFiles(QList<std::pair<QUrl, std::optional<QPointF>>> files)
+{
+    CancellationToken token;
+    const CancellationToken ended = m_sourceReadsEnded;
+    runOffThread([files = std::move(files), token, ended]() -> std::function<void(ProjectSession&)> {
+        QList<Expected<SourceDoc, SourceReadError>> reads;
+        for (const auto& [url, at] : files) {
+            if (token.isCancelled() || ended.isCancelled())
+                return {};
+            reads.append(SourceReader::readFile(url.toLocalFile(), token));
+        }
+        return [files, token, reads = std::move(reads)](ProjectSession& session) {
+            for (qsizetype i = 0; i < reads.size(); ++i) {
+                if (token.isCancelled() || session.isDiscarded())
+                    return;
+                if (reads[i]) {
+                    session.addSource(*reads[i], files[i].second);
+                } else {
+                    const QString name = files[i].first.fileName();
+                    session.notify(described(
+                        reads[i].error(), QStringLiteral("Couldn't read ") + name + QStringLiteral(".")));
+                }
+            }
+        };
+    });
+    return token;
+}
+
+void ProjectSession::pasteAsSource()
+{
+    if (m_discarded)
+        return;
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    const QString text = data && data->hasText() ? data->text() : QString();
+    const QList<QUrl> urls = data && data->hasUrls() ? data->urls() : QList<QUrl> {};
+
+    const QString trimmed = text.trimmed();
+    const QUrl address(trimmed, QUrl::StrictMode);
+    if (address.isValid() && address.scheme().startsWith(QLatin1String("http"), Qt::CaseInsensitive)) {
+        importSources({ address });
+        return;
+    }
+    if (!text.isEmpty() && !textNamesUrls(text, urls)) {
+        const Expected<SourceDoc, SourceReadError> pasted = SourceReader::readPasted(text);
+        if (pasted)
+            addSource(*pasted);
+        else
+            notify(described(pasted.error(), QStringLiteral("Nothing to paste.")));
+        return;
+    }
+    if (!urls.isEmpty()) {
+        importSources(urls);
+        return;
+    }
+    notify(QStringLiteral("Copy some text, a link or a file first."));
+}
+
+void ProjectSession::presentAddSource()
+{
+    if (m_discarded)
+        return;
+    const QList<QUrl> chosen = m_host.chooseSourceFiles();
+    if (!chosen.isEmpty() && !m_discarded)
+        importSources(chosen);
+}
+
+// MARK: Source cards
+
+void ProjectSession::submitRootQuietly(const QString& text)
+{
+    startProject(text, true);
+}
+
+void ProjectSession::addSource(const SourceDoc& document, std::optional<QPointF> at)
+{
+    if (m_discarded)
+        return;
+    if (!m_project.root())
+        submitRootQuietly(QStringLiteral("Thinking with “") + document.name + QStringLiteral("”"));
+    const std::optional<Card> root = m_project.root();
+    if (!root)
+        return;
+
+    Card card;
+    card.id = QUuid::createUuid();
+    card.kind = CardKind::Evidence;
+    card.origin = CardOrigin::Source;
+    card.title = document.name;
+    card.body = SourceReader::lead(document);
+    card.parentID = root->id;
+    card.branch = nextRootBranch();
+    card.depth = 1;
+    card.width = CardGeometry::width;
+    card.height = CardGeometry::defaultHeight;
+    card.createdAt = m_clock.now();
+    card.sourceDoc = document;
+    measureEdited(card, false);
+
+    const QPointF near
+        = at.value_or(QPointF(root->x + root->width + besideRootX, root->y + root->height / 2 - besideRootY));
+    const QPointF corner
+        = CardLayout::placeFree(near, QSizeF(card.width, card.height), m_project, pendingRects(), {});
+    card.x = corner.x();
+    card.y = corner.y();
+    mutate(QStringLiteral("Add Source"), [&](Project& deck) {
+        card.serial = deck.allocateSerial();
+        deck.cards.insert(card.id, card);
+    });
+
+    setFocusID(card.id);
+    setSelection({ card.id });
+    ensureVisible(
+        card.frame().adjusted(-visibilityMargin, -visibilityMargin, visibilityMargin, visibilityMargin),
+        true);
+    dealFromSource(card.id);
+}
+
+// MARK: Dealing from a source
+
+void ProjectSession::dealFromSource(const QUuid& sourceID)
+{
+    if (m_discarded)
+        return;
+    const Card* found = m_project.cards.find(sourceID);
+    if (!found || !found->sourceDoc)
+        return;
+    const Card source = *found;
+    if (const std::optional<AIError> readiness = readinessError()) {
+        handle(*readiness, false);
+        if (readiness->kind() == AIError::Kind::MissingKey)
+            m_host.openSettings(SessionHost::SettingsPage::Model);
+        return;
+    }
+
+    QList<QRectF> reserved = pendingRects();
+    QList<PendingSlot> hand;
+    QList<QUuid> ids;
+    for (int index = 0; index < sourceHandSize; ++index) {
+        const QPointF corner = CardLayout::placeChild(
+            source, PendingSlot::size, source.branch, m_project, reserved, std::nullopt);
+        PendingSlot slot;
+        slot.id = QUuid::createUuid();
+        slot.kind = PendingSlot::FromSource { sourceID, index };
+        slot.parentID = sourceID;
+        slot.branch = source.branch;
+        slot.rect = QRectF(corner, PendingSlot::size);
+        slot.label = index == 0 ? QStringLiteral("Thinking with this source…") : QString();
+        slot.showsError = index == 0;
+        slot.createdAt = m_clock.now();
+        reserved.append(slot.rect);
+        ids.append(slot.id);
+        hand.append(slot);
+    }
+    animate(Motion::easeOut(0.25), [&] { setPending(m_pending + hand); });
+
+    const Project snapshot = m_project;
+    const Dealer dealer = makeDealer(false);
+    trackSlots(ids,
+        [dealer, snapshot, sourceID, ids](
+            const CancellationToken& token) -> std::function<void(ProjectSession&)> {
+            Expected<GeneratedDeal, AIError> dealt = dealer.dealFromSource(snapshot, sourceID, {}, token);
+            if (!dealt)
+                return [ids, error = dealt.error()](ProjectSession& session) { session.fail(ids, error); };
+            return [ids, sourceID, deal = *dealt](
+                       ProjectSession& session) { session.finishSourceDeal(deal, sourceID, ids); };
+        });
+}
+
+void ProjectSession::finishSourceDeal(
+    const GeneratedDeal& deal, const QUuid& sourceID, const QList<QUuid>& slotIDs)
+{
+    const QSet<QUuid> ids(slotIDs.begin(), slotIDs.end());
+    const Card* sourceFound = m_project.cards.find(sourceID);
+    const bool anyPending = std::any_of(
+        m_pending.begin(), m_pending.end(), [&](const PendingSlot& slot) { return ids.contains(slot.id); });
+    if (m_discarded || !sourceFound || !anyPending) {
+        removeSlots(ids);
+        return;
+    }
+    const Card source = *sourceFound;
+
+    QList<GeneratedCard> cards = deal.cards;
+    for (GeneratedCard& card : cards) {
+        if (card.kind == CardKind::Evidence && !card.source)
+            card.source = source.title;
+    }
+    Project after = m_project;
+    const QList<QUuid> placed = placeHand(cards, slotIDs, source, after);
+    // A reply without a card for any remaining slot makes no empty undo step.
+    if (!placed.isEmpty())
+        commitChange(m_project, std::move(after), QStringLiteral("Deal from Source"));
+    arriveHand(placed, source.center(), slotIDs);
+}
+
+} // namespace qh
