@@ -1,5 +1,7 @@
 #include "Canvas/CanvasScene.h"
 
+#include "Model/CardTree.h"
+
 #include <algorithm>
 
 namespace qh {
@@ -143,8 +145,12 @@ bool CanvasScene::sync(const Project& project, const QString& themeName)
 
     if (cardsChanged) {
         m_hidden = m_project.hiddenByCollapse();
-        const std::optional<Card> root = m_project.root();
-        m_rootID = root ? std::optional<QUuid>(root->id) : std::nullopt;
+        // The starting card of lowest serial, as Project::root picks it, without a copy.
+        const Card* root = nullptr;
+        for (const Card& card : m_project.cards)
+            if (card.origin == CardOrigin::Root && (!root || CardTree::serialOrder(&card, root)))
+                root = &card;
+        m_rootID = root ? root->id : QUuid();
     }
     m_regions.reset();
     m_started = true;

@@ -17,8 +17,8 @@ namespace qh {
 // links. It indexes cards by stored frame, tree edges (by child id) and links (by link
 // id) under the union of their cards' frames, in cells of 600 points, and keeps the
 // hidden set and the overview's regions per revision, and what the overview draws of
-// each card and tree edge. A camera move only queries the
-// indexes; nothing here walks the deck per frame.
+// each card and tree edge. A camera move only queries the indexes; nothing here walks
+// the deck per frame.
 class CanvasScene {
 public:
     // Takes the new deck; themeName picks the visual frames. Returns whether anything
@@ -36,8 +36,8 @@ public:
     // visual frame, by id: made again only for the cards that changed.
     const QHash<QUuid, OverviewMap::TreeEdge>& treeEdges() const { return m_treeEdges; }
     const QHash<QUuid, QRectF>& visualFrames() const { return m_visualFrames; }
-    // The starting card's id, per revision.
-    const std::optional<QUuid>& rootID() const { return m_rootID; }
+    // The starting card's id per revision; null without one.
+    const QUuid& rootID() const { return m_rootID; }
 
     // The children of a card and the links at it, by id.
     QList<QUuid> childrenOf(const QUuid& id) const { return m_children.value(id); }
@@ -69,7 +69,7 @@ private:
     CellGrid m_links;
     QHash<QUuid, OverviewMap::TreeEdge> m_treeEdges;
     QHash<QUuid, QRectF> m_visualFrames;
-    std::optional<QUuid> m_rootID;
+    QUuid m_rootID;
     QHash<QUuid, QList<QUuid>> m_children;
     QHash<QUuid, QList<QUuid>> m_linksAt;
     std::optional<QList<OverviewMap::Region>> m_regions;

@@ -283,14 +283,18 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
             // Cards come from sprites: one painted card per kind, branch, fold and size
             // in whole pixels, placed on whole pixels. Painting each shape anew costs
             // tens of microseconds a card; a sprite is one copy.
+            // The sprites carry the drawing's opacity in their pixels, so each is copied
+            // without blending by a constant alpha on top.
+            const double group = painter.opacity();
             const size_t style
-                = qHashMulti(0, radius, band, fold, dpr, theme.card.rgba(), theme.cardUser.rgba(),
+                = qHashMulti(0, group, radius, band, fold, dpr, theme.card.rgba(), theme.cardUser.rgba(),
                     rootTheme.card.rgba(), theme.cardStroke.rgba(), theme.ink.rgba(), theme.canvas.rgba());
             if (style != m_spriteStyle) {
                 m_sprites.clear();
                 m_spriteStyle = style;
             }
             const QColor fills[3] = { theme.card, theme.cardUser, rootTheme.card };
+            painter.setOpacity(1);
             for (const Card* card : std::as_const(cards)) {
                 const QRectF r = map.rect(visualFrame(*card));
                 const bool isRoot = card->origin == CardOrigin::Root;
@@ -324,6 +328,11 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
                         corner.closeSubpath();
                         sprite.fillPath(corner, theme.canvas);
                     }
+                    if (group < 1) {
+                        sprite.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                        sprite.fillRect(QRectF(QPointF(0, 0), image.deviceIndependentSize()),
+                            QColor::fromRgbF(0, 0, 0, float(group)));
+                    }
                     sprite.end();
                     found = m_sprites.insert(key, Sprite { std::move(image), 0 });
                 }
@@ -331,6 +340,7 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
                 painter.drawImage(
                     QPointF(pixels.topLeft() - QPoint(spritePad, spritePad)) / dpr, found->image);
             }
+            painter.setOpacity(group);
             prune(m_sprites);
         }
         if (titles) {
@@ -417,7 +427,7 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
         std::optional<Card> found;
         const Card* root = nullptr;
         if (frame.rootID) {
-            root = *frame.rootID ? project.cards.find(**frame.rootID) : nullptr;
+            root = frame.rootID->isNull() ? nullptr : project.cards.find(*frame.rootID);
         } else if ((found = project.root())) {
             root = &*found;
         }

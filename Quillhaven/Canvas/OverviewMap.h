@@ -84,8 +84,9 @@ public:
         // frames, by child and card id; without them each is worked out per frame.
         const QHash<QUuid, TreeEdge>* treeEdges = nullptr;
         const QHash<QUuid, QRectF>* visualFrames = nullptr;
-        // The starting card's id as the scene keeps it; without it the deck is searched.
-        const std::optional<QUuid>* rootID = nullptr;
+        // The starting card's id as the scene keeps it (null for none); without it the
+        // deck is searched.
+        const QUuid* rootID = nullptr;
         Camera camera;
         QSizeF viewport;
         QSet<QUuid> selection;
