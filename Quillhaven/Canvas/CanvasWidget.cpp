@@ -70,6 +70,18 @@ bool inside(const QRectF& r, QPointF p)
     return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
 }
 
+// The name of a card's image: the card image's own key, and the parts of the render
+// state that change its pixels but that key leaves out (a card dimmed, busy or with a
+// door being dealt must not be drawn from its image from before).
+quint64 imageKey(const CanvasCard& view, double dpr)
+{
+    const CardRenderState& state = view.inputs().state;
+    return quint64(qHashMulti(qHash(CardImage::keyOf(view, 0, dpr)), state.dimmed, state.busy,
+        state.answering, state.addingDoor, state.showAnotherDirection, state.anotherPending,
+        state.doorCursor.value_or(-1), state.thinkHarder, state.gathered, state.rootEmpty, state.sourceDealt,
+        state.pendingDoors, state.failedDoors));
+}
+
 // How far past the view a card still draws, in world points: its shadows and
 // marks reach this far beyond its frame.
 constexpr double offViewMargin = 160;
@@ -730,7 +742,7 @@ void CanvasWidget::paintCard(QPainter& painter, const Card& card, LOD level)
     const quint64 hoverKey
         = qHashMulti(0, view.hovering(), int(view.hovered().kind), view.hovered().index, dpr);
     if (!shown.key || shown.hoverKey != hoverKey) {
-        shown.key = quint64(qHash(CardImage::keyOf(view, 0, dpr)));
+        shown.key = imageKey(view, dpr);
         shown.hoverKey = hoverKey;
     }
     const double margin = CardImage::margin();
