@@ -98,12 +98,15 @@ void CardImageCache::draw(QPainter& painter, const QUuid& id, quint64 key, const
 {
     const int bucket = bucketOf(scale);
     const QImage* image = find(Key { id, key, bucket });
-    if (!image && !settled) {
-        image = findNear(id, key, bucket);
-        if (image)
-            m_stale = true;
-    }
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (!image && !settled) {
+        // A neighbour's image stands in, scaled, until the camera settles.
+        if (const QImage* near = findNear(id, key, bucket)) {
+            m_stale = true;
+            painter.drawImage(target, *near);
+            return;
+        }
+    }
     if (!image) {
         QImage made = render(bucket);
         // Pixels of the device, so an image of the exact bucket copies one to one.
