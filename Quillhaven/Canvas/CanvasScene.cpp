@@ -1,5 +1,7 @@
 #include "Canvas/CanvasScene.h"
 
+#include "Model/CardTree.h"
+
 #include <algorithm>
 
 namespace qh {
@@ -12,6 +14,15 @@ QRectF CanvasScene::reach(const Card& card) const
 void CanvasScene::placeCard(const Card& card)
 {
     m_cards.insert(card.id, card.frame());
+    m_visualFrames.insert(card.id, card.visualFrame(m_themeName));
+}
+
+void CanvasScene::removeCard(const QUuid& id)
+{
+    m_cards.remove(id);
+    m_visualFrames.remove(id);
+    m_edges.remove(id);
+    m_treeEdges.remove(id);
 }
 
 void CanvasScene::placeTreeEdge(const QUuid& childId)
@@ -20,9 +31,11 @@ void CanvasScene::placeTreeEdge(const QUuid& childId)
     const Card* parent = child && child->parentID ? m_project.cards.find(*child->parentID) : nullptr;
     if (!parent) {
         m_edges.remove(childId);
+        m_treeEdges.remove(childId);
         return;
     }
     m_edges.insert(childId, reach(*child).united(reach(*parent)));
+    m_treeEdges.insert(childId, *OverviewMap::treeEdge(m_project, *child, m_themeName));
 }
 
 void CanvasScene::placeLink(const Link& link)
@@ -78,6 +91,8 @@ bool CanvasScene::sync(const Project& project, const QString& themeName)
     if (!m_started || themeChanged) {
         m_cards.clear();
         m_edges.clear();
+        m_treeEdges.clear();
+        m_visualFrames.clear();
         m_children.clear();
         for (const Card& card : m_project.cards) {
             placeCard(card);
@@ -110,8 +125,7 @@ bool CanvasScene::sync(const Project& project, const QString& themeName)
         for (const Card& old : before.cards) {
             if (m_project.cards.contains(old.id))
                 continue;
-            m_cards.remove(old.id);
-            m_edges.remove(old.id);
+            removeCard(old.id);
             unlinkChild(old.id, old.parentID);
             for (const QUuid& child : m_children.value(old.id))
                 touched.insert(child);
@@ -129,8 +143,15 @@ bool CanvasScene::sync(const Project& project, const QString& themeName)
     if (linksChanged)
         rebuildLinks();
 
-    if (cardsChanged)
+    if (cardsChanged) {
         m_hidden = m_project.hiddenByCollapse();
+        // The starting card of lowest serial, as Project::root picks it, without a copy.
+        const Card* root = nullptr;
+        for (const Card& card : m_project.cards)
+            if (card.origin == CardOrigin::Root && (!root || CardTree::serialOrder(&card, root)))
+                root = &card;
+        m_rootID = root ? root->id : QUuid();
+    }
     m_regions.reset();
     m_started = true;
     ++m_revision;

@@ -70,6 +70,18 @@ bool inside(const QRectF& r, QPointF p)
     return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
 }
 
+// The name of a card's image: the card image's own key, and the parts of the render
+// state that change its pixels but that key leaves out (a card dimmed, busy or with a
+// door being dealt must not be drawn from its image from before).
+quint64 imageKey(const CanvasCard& view, double dpr)
+{
+    const CardRenderState& state = view.inputs().state;
+    return quint64(qHashMulti(qHash(CardImage::keyOf(view, 0, dpr)), state.dimmed, state.busy,
+        state.answering, state.addingDoor, state.showAnotherDirection, state.anotherPending,
+        state.doorCursor.value_or(-1), state.thinkHarder, state.gathered, state.rootEmpty, state.sourceDealt,
+        state.pendingDoors, state.failedDoors));
+}
+
 // How far past the view a card still draws, in world points: its shadows and
 // marks reach this far beyond its frame.
 constexpr double offViewMargin = 160;
@@ -429,6 +441,9 @@ void CanvasWidget::paintEvent(QPaintEvent*)
         frame.regions = &m_scene.regions();
         frame.cards = &m_scene.cards();
         frame.edges = &m_scene.edges();
+        frame.treeEdges = &m_scene.treeEdges();
+        frame.visualFrames = &m_scene.visualFrames();
+        frame.rootID = &m_scene.rootID();
         frame.camera = m_shown;
         frame.viewport = QSizeF(size());
         frame.selection = m_session.selection();
@@ -440,13 +455,16 @@ void CanvasWidget::paintEvent(QPaintEvent*)
         m_liveCards = false;
         m_shownViews.clear();
         paintWorld(painter);
+        const double now = fadeClock();
+        m_dimsFading = m_edgeDims.endFrame(now);
+        m_dimsFading = m_cardDims.endFrame(now) || m_dimsFading;
         // A card that left the table starts afresh when it comes back.
         for (auto it = m_cardViews.begin(); it != m_cardViews.end();)
             it = m_shownViews.contains(it->first) ? std::next(it) : m_cardViews.erase(it);
         animating = animating || m_liveCards;
         for (const auto& item : std::as_const(m_slotItems))
             animating = animating || item->isAnimating();
-        animating = animating || !m_synthesisItems.isEmpty() || m_edgesDrawingOn;
+        animating = animating || !m_synthesisItems.isEmpty() || m_edgesDrawingOn || m_dimsFading;
         if (m_images.hasStaleDraws())
             QTimer::singleShot(settleMs + 10, this, qOverload<>(&QWidget::update));
     }
@@ -612,10 +630,12 @@ void CanvasWidget::paintEdges(QPainter& painter, const QRectF& cull, LOD level)
     // A fresh connector draws itself on from when it is first shown; it stays whole
     // while it stays on the table, and one that leaves and comes back draws on again.
     const qint64 now = m_clock.elapsed();
+    const double fadeNow = fadeClock();
     const bool still = m_session.reduceMotion();
     QHash<QUuid, qint64> shown;
     m_edgesDrawingOn = false;
     for (const EdgeData& edge : std::as_const(m_paintedEdges)) {
+        const double dim = m_edgeDims.level(edge.id, edge.dimmed, fadeNow);
         double progress = 1;
         if (edge.fresh && !still) {
             const qint64 shownAt = m_edgeShownAt.value(edge.id, now);
@@ -623,7 +643,7 @@ void CanvasWidget::paintEdges(QPainter& painter, const QRectF& cull, LOD level)
             progress = ConnectorPainter::drawOnProgress(edge.kind, (now - shownAt) / 1000.0);
             m_edgesDrawingOn = m_edgesDrawingOn || progress < 1;
         }
-        ConnectorPainter::paint(painter, edge, m_connection, m_theme.isDark, progress);
+        ConnectorPainter::paint(painter, edge, m_connection, m_theme.isDark, progress, dim);
     }
     m_edgeShownAt = std::move(shown);
 }
@@ -669,6 +689,8 @@ CanvasWidget::ShownCard& CanvasWidget::cardView(const Card& card, LOD level)
     } else if (!shown.view->inputs().sameAs(inputs)) {
         shown.view->setInputs(std::move(inputs));
     }
+    if (shown.state.dimmed != state.dimmed && shown.key)
+        shown.fadeFrom = shown.key;
     shown.card = &card;
     shown.revision = m_scene.revision();
     shown.state = state;
@@ -685,6 +707,8 @@ void CanvasWidget::paintCard(QPainter& painter, const Card& card, LOD level)
     ShownCard& shown = cardView(card, level);
     CanvasCard& view = *shown.view;
     m_shownViews.insert(card.id);
+    if (m_cardDims.level(card.id, shown.state.dimmed, fadeClock()) == (shown.state.dimmed ? 1.0 : 0.0))
+        shown.fadeFrom.reset();
     const QSizeF offset = offsetOf(m_session.dragOffsets(), card.id);
     const QPointF topLeft = card.frame().topLeft() + QPointF(offset.width(), offset.height());
     const QRectF rect(topLeft, QSizeF(card.width, view.height()));
@@ -719,12 +743,11 @@ void CanvasWidget::paintCard(QPainter& painter, const Card& card, LOD level)
     const quint64 hoverKey
         = qHashMulti(0, view.hovering(), int(view.hovered().kind), view.hovered().index, dpr);
     if (!shown.key || shown.hoverKey != hoverKey) {
-        shown.key = quint64(qHash(CardImage::keyOf(view, 0, dpr)));
+        shown.key = imageKey(view, dpr);
         shown.hoverKey = hoverKey;
     }
     const double margin = CardImage::margin();
-    m_images.draw(painter, card.id, *shown.key, rect.adjusted(-margin, -margin, margin, margin),
-        m_shown.scale, settled, [&](int bucket) { return CardImage::render(view, bucket, dpr).image(); });
+    paintCardImage(painter, card, shown, rect.adjusted(-margin, -margin, margin, margin));
     painter.translate(topLeft);
     for (const CanvasCard::Dot& dot : view.pendingDots()) {
         painter.setPen(Qt::NoPen);
@@ -732,6 +755,33 @@ void CanvasWidget::paintCard(QPainter& painter, const Card& card, LOD level)
         painter.drawEllipse(dot.rect);
     }
     painter.restore();
+}
+
+void CanvasWidget::paintCardImage(QPainter& painter, const Card& card, ShownCard& shown, const QRectF& target)
+{
+    const double dpr = devicePixelRatioF();
+    const bool settled = !m_gliding && m_clock.elapsed() - m_lastCameraMove > settleMs;
+    const CanvasCard& view = *shown.view;
+    auto render = [&](int bucket) { return CardImage::render(view, bucket, dpr).image(); };
+    if (!shown.fadeFrom) {
+        m_images.draw(painter, card.id, *shown.key, target, m_shown.scale, settled, render);
+        return;
+    }
+    // While its dimming fades the card shows its image from before under the new one;
+    // the new one's opacity is how far the fade has come.
+    const double level = m_cardDims.level(card.id, shown.state.dimmed, fadeClock());
+    const double reached = shown.state.dimmed ? level : 1 - level;
+    const bool under = m_images.drawKept(painter, card.id, *shown.fadeFrom, target, m_shown.scale);
+    const double opacity = painter.opacity();
+    if (under)
+        painter.setOpacity(opacity * reached);
+    m_images.draw(painter, card.id, *shown.key, target, m_shown.scale, settled, render);
+    painter.setOpacity(opacity);
+}
+
+double CanvasWidget::fadeClock() const
+{
+    return double(m_session.clock().now().toMSecsSinceEpoch()) / 1000.0;
 }
 
 void CanvasWidget::paintMarquee(QPainter& painter, const QRectF& rect) const

@@ -6,6 +6,7 @@
 #include "Canvas/CanvasPointer.h"
 #include "Canvas/CanvasScene.h"
 #include "Canvas/CardImageCache.h"
+#include "Canvas/DimFades.h"
 #include "Canvas/EdgeData.h"
 #include "Canvas/OverviewMap.h"
 #include "Canvas/WorldItem.h"
@@ -167,9 +168,14 @@ private:
         std::optional<quint64> key; // of the card's image
         quint64 hoverKey = 0;
         QList<CardPaper::Shadow> shadows;
+        std::optional<quint64> fadeFrom; // the image before its dimming changed, while it fades
     };
     ShownCard& cardView(const Card& card, LOD detail);
     void paintCard(QPainter& painter, const Card& card, LOD detail);
+    // The card's image, cross-faded from the one it had while its dimming changes.
+    void paintCardImage(QPainter& painter, const Card& card, ShownCard& shown, const QRectF& target);
+    // The session clock in seconds, which dimming fades run on.
+    double fadeClock() const;
     void paintMarquee(QPainter& painter, const QRectF& rect) const;
     void paintDropHighlight(QPainter& painter) const;
 
@@ -216,6 +222,10 @@ private:
     qint64 m_lastCameraMove = 0;
     QHash<QUuid, qint64> m_edgeShownAt; // fresh connectors on the table, since when
     bool m_edgesDrawingOn = false;
+    // How far each connector and card is pushed back while its dimming changes.
+    DimFades m_edgeDims;
+    DimFades m_cardDims;
+    bool m_dimsFading = false;
 
     // The pointer.
     Drag m_drag = Drag::None;

@@ -7,8 +7,30 @@
 
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace qh {
+
+namespace {
+
+// Copies an image or pixmap at a point of the view, unscaled. Without the smoothing hints
+// the raster engine copies rows straight; with them it runs every copy through its
+// general span path, several threads at a time.
+template<typename Picture>
+void copyAt(QPainter& painter, QPointF at, const Picture& picture)
+{
+    painter.save();
+    painter.resetTransform();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if constexpr (std::is_same_v<Picture, QPixmap>)
+        painter.drawPixmap(at, picture);
+    else
+        painter.drawImage(at, picture);
+    painter.restore();
+}
+
+} // namespace
 
 CardImageCache::CardImageCache(qint64 budget)
     : m_budget(budget)
@@ -76,18 +98,67 @@ void CardImageCache::draw(QPainter& painter, const QUuid& id, quint64 key, const
 {
     const int bucket = bucketOf(scale);
     const QImage* image = find(Key { id, key, bucket });
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     if (!image && !settled) {
-        for (int step = 1; step <= 6 && !image; ++step) {
-            image = find(Key { id, key, bucket + step });
-            if (!image)
-                image = find(Key { id, key, bucket - step });
-        }
-        if (image)
+        // A neighbour's image stands in, scaled, until the camera settles.
+        if (const QImage* near = findNear(id, key, bucket)) {
             m_stale = true;
+            painter.drawImage(target, *near);
+            return;
+        }
     }
-    if (!image)
-        image = &insert(Key { id, key, bucket }, render(bucket));
-    painter.drawImage(target, *image);
+    if (!image) {
+        QImage made = render(bucket);
+        // Pixels of the device, so an image of the exact bucket copies one to one.
+        made.setDevicePixelRatio(dpr);
+        image = &insert(Key { id, key, bucket }, std::move(made));
+    }
+    if (!copyWhole(painter, target, *image, scale, bucket, dpr))
+        painter.drawImage(target, *image);
+}
+
+const QImage* CardImageCache::findNear(const QUuid& id, quint64 key, int bucket)
+{
+    const QImage* image = find(Key { id, key, bucket });
+    for (int step = 1; step <= 6 && !image; ++step) {
+        image = find(Key { id, key, bucket + step });
+        if (!image)
+            image = find(Key { id, key, bucket - step });
+    }
+    return image;
+}
+
+bool CardImageCache::drawKept(
+    QPainter& painter, const QUuid& id, quint64 key, const QRectF& target, double scale)
+{
+    const int bucket = bucketOf(scale);
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (const QImage* exact = find(Key { id, key, bucket })) {
+        if (!copyWhole(painter, target, *exact, scale, bucket, dpr))
+            painter.drawImage(target, *exact);
+        return true;
+    }
+    const QImage* near = findNear(id, key, bucket);
+    if (near)
+        painter.drawImage(target, *near);
+    return near != nullptr;
+}
+
+bool CardImageCache::copyWhole(
+    QPainter& painter, const QRectF& target, const QImage& image, double scale, int bucket, double dpr)
+{
+    // An image made at the very scale drawn is copied pixel for pixel onto whole device
+    // pixels: scaling it through the painter's transform filters every pixel (and hands
+    // the work to other threads) to land at most half a pixel from here.
+    const QTransform& transform = painter.transform();
+    const double exact = bucketScale(bucket);
+    if (transform.type() > QTransform::TxScale || std::abs(scale / exact - 1) > exactTolerance
+        || std::abs(transform.m11() / exact - 1) > exactTolerance
+        || std::abs(transform.m22() / exact - 1) > exactTolerance)
+        return false;
+    const QPointF corner = transform.map(target.topLeft()) * dpr;
+    copyAt(painter, QPointF(std::round(corner.x()), std::round(corner.y())) / dpr, image);
+    return true;
 }
 
 CardImageCache::Patch& CardImageCache::patchFor(const Shadow& shadow, int bucket)
@@ -176,10 +247,7 @@ void CardImageCache::drawShadows(
         m_stackBytes += qint64(pixels.width()) * pixels.height() * 4;
         found = m_stacks.insert(key, Stack { made, pixels.topLeft() });
     }
-    painter.save();
-    painter.resetTransform();
-    painter.drawPixmap(QPointF(corner + found->origin) / dpr, found->pixmap);
-    painter.restore();
+    copyAt(painter, QPointF(corner + found->origin) / dpr, found->pixmap);
 }
 
 void CardImageCache::drawShadow(

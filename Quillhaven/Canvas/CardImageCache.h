@@ -43,6 +43,10 @@ public:
     void draw(QPainter& painter, const QUuid& id, quint64 key, const QRectF& target, double scale,
         bool settled, const Render& render);
 
+    // Draws the card's image named by (id, key) if one is at hand at the bucket of
+    // `scale` or a neighbour; makes none. Returns whether it drew.
+    bool drawKept(QPainter& painter, const QUuid& id, quint64 key, const QRectF& target, double scale);
+
     // Whether the last draw() calls needed a repaint at the exact bucket that was put
     // off; the table then draws one more frame after the camera settles.
     bool hasStaleDraws() const { return m_stale; }
@@ -85,6 +89,14 @@ private:
     };
 
     const QImage* find(const Key& key);
+    // The image at the bucket or the nearest of its neighbours at hand.
+    const QImage* findNear(const QUuid& id, quint64 key, int bucket);
+    // Draws the image unscaled when the painter's scale is the bucket's; false otherwise.
+    static bool copyWhole(
+        QPainter& painter, const QRectF& target, const QImage& image, double scale, int bucket, double dpr);
+    // How far a scale may be from a bucket's and still count as it: a tenth of a pixel
+    // across a card a thousand pixels wide.
+    static constexpr double exactTolerance = 1e-4;
     const QImage& insert(const Key& key, QImage image);
     void trim();
 

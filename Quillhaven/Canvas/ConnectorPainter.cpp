@@ -183,12 +183,13 @@ double ConnectorPainter::drawOnProgress(EdgeData::Kind kind, double seconds)
     return 1 - (1 - t) * (1 - t) * (1 - t); // ease out
 }
 
-void ConnectorPainter::paint(
-    QPainter& painter, const EdgeData& edge, ConnectionStyle style, bool dark, double progress)
+void ConnectorPainter::paint(QPainter& painter, const EdgeData& edge, ConnectionStyle style, bool dark,
+    double progress, std::optional<double> dim)
 {
     if (progress <= 0)
         return;
-    const double opacity = lineOpacity(style, edge.kind, dark) * (edge.dimmed ? dimmedOpacity : 1.0);
+    const double pushedBack = dim.value_or(edge.dimmed ? 1.0 : 0.0);
+    const double opacity = lineOpacity(style, edge.kind, dark) * (1 + (dimmedOpacity - 1) * pushedBack);
     const double width = lineWidth(style, edge.kind);
     QPen pen(edge.color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setMiterLimit(10);

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPainterPath>
 
+#include <optional>
+
 class QPainter;
 
 namespace qh {
@@ -39,9 +41,10 @@ public:
     static constexpr double startDotSize = 4.5;
 
     // Paints the connector, `progress` of it drawn (0 to 1), with the painter in world
-    // points.
-    static void paint(
-        QPainter& painter, const EdgeData& edge, ConnectionStyle style, bool dark, double progress = 1);
+    // points. `dim` is how far it is pushed back (0 to 1) while its dimming fades;
+    // without one it is pushed back wholly or not at all, as the edge says.
+    static void paint(QPainter& painter, const EdgeData& edge, ConnectionStyle style, bool dark,
+        double progress = 1, std::optional<double> dim = std::nullopt);
 };
 
 } // namespace qh

@@ -72,6 +72,18 @@ QList<OverviewMap::Region> OverviewMap::regions(const Project& project, const QS
     return result;
 }
 
+std::optional<OverviewMap::TreeEdge> OverviewMap::treeEdge(
+    const Project& project, const Card& child, const QString& themeName)
+{
+    const Card* parent = child.parentID ? project.cards.find(*child.parentID) : nullptr;
+    if (!parent)
+        return std::nullopt;
+    return TreeEdge { parent->id,
+        ConnectorGeometry::curve(
+            parent->visualFrame(themeName), child.visualFrame(themeName), std::nullopt, std::nullopt, 0.5),
+        parent->frame().united(child.frame()), child.branch };
+}
+
 std::optional<QRectF> OverviewMap::regionAt(QPointF world, const QList<Region>& regions)
 {
     const Region* best = nullptr;
@@ -125,6 +137,13 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
         frame.viewport / s);
     const QRectF area = visible.adjusted(-drawingMargin, -drawingMargin, drawingMargin, drawingMargin);
     const double t = fade(s);
+    auto visualFrame = [&](const Card& card) {
+        if (frame.visualFrames)
+            if (const auto kept = frame.visualFrames->constFind(card.id);
+                kept != frame.visualFrames->constEnd())
+                return *kept;
+        return card.visualFrame(themeName);
+    };
 
     // The cards in the drawing area, found through the index when there is one.
     QList<const Card*> cards;
@@ -170,14 +189,18 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
     {
         QHash<QRgb, QList<QLineF>> lines;
         QHash<QRgb, QColor> colours;
-        auto addEdge = [&](const Card& child, const Card& parent) {
-            if (!parent.frame().united(child.frame()).intersects(area))
+        QHash<qint64, QRgb> branchColours;
+        auto addEdge = [&](const TreeEdge& edge) {
+            if (hidden.contains(edge.parent) || !edge.span.intersects(area))
                 return;
-            const CubicCurve curve = ConnectorGeometry::curve(
-                parent.visualFrame(themeName), child.visualFrame(themeName), std::nullopt, std::nullopt, 0.5);
-            const QColor colour = faded(theme.branch(int(child.branch)), 0.55);
-            QList<QLineF>& batch = lines[colour.rgba()];
-            colours.insert(colour.rgba(), colour);
+            auto known = branchColours.constFind(edge.branch);
+            if (known == branchColours.constEnd()) {
+                const QColor colour = faded(theme.branch(int(edge.branch)), 0.55);
+                colours.insert(colour.rgba(), colour);
+                known = branchColours.insert(edge.branch, colour.rgba());
+            }
+            QList<QLineF>& batch = lines[*known];
+            const CubicCurve& curve = edge.curve;
             const double length = QLineF(curve.p0, curve.p3).length() * s;
             const int pieces = std::clamp(int(length / 6), 2, 24);
             QPointF last = map.point(curve.p0);
@@ -190,13 +213,22 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
         // An edge shows while either end is near: the index holds each tree edge under
         // the union of its two cards' frames, keyed by the child.
         auto edgeOf = [&](const Card& child) {
-            if (hidden.contains(child.id) || !child.parentID)
+            if (hidden.contains(child.id))
                 return;
-            if (const Card* parent = project.cards.find(*child.parentID);
-                parent && !hidden.contains(parent->id))
-                addEdge(child, *parent);
+            if (frame.treeEdges) {
+                if (const auto kept = frame.treeEdges->constFind(child.id);
+                    kept != frame.treeEdges->constEnd())
+                    addEdge(*kept);
+            } else if (const std::optional<TreeEdge> edge = treeEdge(project, child, themeName)) {
+                addEdge(*edge);
+            }
         };
-        if (frame.edges) {
+        if (frame.edges && frame.treeEdges) {
+            for (const QUuid& id : frame.edges->query(area))
+                if (!hidden.contains(id))
+                    if (const auto kept = frame.treeEdges->constFind(id); kept != frame.treeEdges->constEnd())
+                        addEdge(*kept);
+        } else if (frame.edges) {
             for (const QUuid& id : frame.edges->query(area))
                 if (const Card* child = project.cards.find(id))
                     edgeOf(*child);
@@ -244,20 +276,27 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
         QPen rootStroke(faded(theme.ink, 0.4), 0.7);
         rootStroke.setJoinStyle(Qt::MiterJoin);
         ++m_frameNumber;
+        // Sprites and titles are copied onto whole pixels; without the hint the raster
+        // engine copies their rows straight instead of through its span path.
+        painter.setRenderHint(QPainter::Antialiasing, false);
         {
             // Cards come from sprites: one painted card per kind, branch, fold and size
             // in whole pixels, placed on whole pixels. Painting each shape anew costs
             // tens of microseconds a card; a sprite is one copy.
+            // The sprites carry the drawing's opacity in their pixels, so each is copied
+            // without blending by a constant alpha on top.
+            const double group = painter.opacity();
             const size_t style
-                = qHashMulti(0, radius, band, fold, dpr, theme.card.rgba(), theme.cardUser.rgba(),
+                = qHashMulti(0, group, radius, band, fold, dpr, theme.card.rgba(), theme.cardUser.rgba(),
                     rootTheme.card.rgba(), theme.cardStroke.rgba(), theme.ink.rgba(), theme.canvas.rgba());
             if (style != m_spriteStyle) {
                 m_sprites.clear();
                 m_spriteStyle = style;
             }
             const QColor fills[3] = { theme.card, theme.cardUser, rootTheme.card };
+            painter.setOpacity(1);
             for (const Card* card : std::as_const(cards)) {
-                const QRectF r = map.rect(card->visualFrame(themeName));
+                const QRectF r = map.rect(visualFrame(*card));
                 const bool isRoot = card->origin == CardOrigin::Root;
                 const int kind = isRoot ? 2 : card->isUserAuthored() ? 1 : 0;
                 const QRect pixels = snapped(r, dpr);
@@ -289,6 +328,11 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
                         corner.closeSubpath();
                         sprite.fillPath(corner, theme.canvas);
                     }
+                    if (group < 1) {
+                        sprite.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                        sprite.fillRect(QRectF(QPointF(0, 0), image.deviceIndependentSize()),
+                            QColor::fromRgbF(0, 0, 0, float(group)));
+                    }
                     sprite.end();
                     found = m_sprites.insert(key, Sprite { std::move(image), 0 });
                 }
@@ -296,14 +340,14 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
                 painter.drawImage(
                     QPointF(pixels.topLeft() - QPoint(spritePad, spritePad)) / dpr, found->image);
             }
+            painter.setOpacity(group);
             prune(m_sprites);
         }
         if (titles) {
             // Each title is laid out once per size and kept as an image while it shows.
             const QFont& font = displayFont(std::clamp(s * 34, 8.0, 13.0));
             for (const Card* card : std::as_const(cards)) {
-                const QRectF r
-                    = map.rect(card->visualFrame(themeName)).adjusted(inset, inset, -inset, -inset);
+                const QRectF r = map.rect(visualFrame(*card)).adjusted(inset, inset, -inset, -inset);
                 if (r.width() <= 0 || r.height() <= 0)
                     continue;
                 const QColor ink = card->origin == CardOrigin::Root ? rootTheme.ink : theme.ink;
@@ -330,6 +374,7 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
             }
         }
         prune(m_titles);
+        painter.setRenderHint(QPainter::Antialiasing);
     }
 
     // 6.
@@ -379,7 +424,14 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
                 Qt::AlignCenter, countText(region->count));
             painter.setOpacity(outer);
         }
-        if (const std::optional<Card> root = project.root()) {
+        std::optional<Card> found;
+        const Card* root = nullptr;
+        if (frame.rootID) {
+            root = frame.rootID->isNull() ? nullptr : project.cards.find(*frame.rootID);
+        } else if ((found = project.root())) {
+            root = &*found;
+        }
+        if (root) {
             const QRectF r = map.rect(root->visualFrame(themeName));
             const double size = std::clamp(r.width() / 12, 9.0, 14.0);
             const double dx = std::max(r.width() * 0.06, 3.0);

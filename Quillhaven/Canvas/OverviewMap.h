@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
+#include "Layout/CubicCurve.h"
 #include "Model/Camera.h"
 #include "Model/Project.h"
 
@@ -35,6 +36,18 @@ public:
         bool operator==(const Region&) const = default;
     };
 
+    // A card's tree edge as the map draws it: the curve between the parent's and the
+    // card's visual frames, and the union of their stored frames it is culled by.
+    struct TreeEdge {
+        QUuid parent;
+        CubicCurve curve;
+        QRectF span;
+        qint64 branch = 0;
+    };
+    // Nothing for a card without a parent in the deck.
+    static std::optional<TreeEdge> treeEdge(
+        const Project& project, const Card& child, const QString& themeName);
+
     // One region per child of the starting card, by ascending serial; its members are
     // the child and its descendants that are not hidden by a collapse.
     static QList<Region> regions(const Project& project, const QSet<QUuid>& hidden);
@@ -67,6 +80,13 @@ public:
         // The tree edges by child id under the union of both stored frames; none walks
         // every card.
         const CellGrid* edges = nullptr;
+        // The tree edges and the cards' visual frames as the scene keeps them between
+        // frames, by child and card id; without them each is worked out per frame.
+        const QHash<QUuid, TreeEdge>* treeEdges = nullptr;
+        const QHash<QUuid, QRectF>* visualFrames = nullptr;
+        // The starting card's id as the scene keeps it (null for none); without it the
+        // deck is searched.
+        const QUuid* rootID = nullptr;
         Camera camera;
         QSizeF viewport;
         QSet<QUuid> selection;

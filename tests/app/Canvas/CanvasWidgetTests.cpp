@@ -181,6 +181,57 @@ TEST_F(CanvasWidgetTest, TheOverviewDrawsTheMap)
     specimen(QStringLiteral("overview"));
 }
 
+TEST_F(CanvasWidgetTest, DimmingFadesOverAQuarterSecond)
+{
+    show(smallDeck());
+    // The tree edge from the starting card down to card 1, and card 1 itself.
+    const QRect edge(230, 260, 80, 80);
+    const QRect cardOne(100, 400, 300, 200);
+    auto darkest = [](const QImage& image, const QRect& box) {
+        int least = 9999;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                least = std::min(least, test::lightness(image.pixel(x, y)));
+        return least;
+    };
+    auto differing = [](const QImage& a, const QImage& b, const QRect& box) {
+        int count = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                count += test::distance(a.pixel(x, y), b.pixel(x, y)) > 2;
+        return count;
+    };
+    const QImage plain = frame();
+
+    // Focusing card 2's family pushes card 1 and its edge back, starting from where
+    // they stood.
+    session->setFamily({ cardId(0), cardId(2) });
+    EXPECT_EQ(differing(frame(), plain, edge), 0);
+    clock.advance(std::chrono::milliseconds(60));
+    const QImage early = frame();
+    clock.advance(std::chrono::milliseconds(300));
+    const QImage done = frame();
+
+    CanvasWidget atOnce(*session); // a table that shows the family from the start
+    atOnce.resize(canvas->size());
+    const QImage dimmed = atOnce.grab().toImage();
+    EXPECT_EQ(differing(done, dimmed, edge), 0);
+    EXPECT_EQ(differing(done, dimmed, cardOne), 0);
+    EXPECT_LT(darkest(plain, edge), darkest(early, edge));
+    EXPECT_LT(darkest(early, edge), darkest(dimmed, edge));
+    EXPECT_GT(differing(early, plain, cardOne), 0);
+    EXPECT_GT(differing(early, dimmed, cardOne), 0);
+
+    // And back.
+    session->setFamily({});
+    clock.advance(std::chrono::milliseconds(60));
+    EXPECT_GT(differing(frame(), plain, edge), 0);
+    clock.advance(std::chrono::milliseconds(300));
+    const QImage lifted = frame();
+    EXPECT_EQ(differing(lifted, plain, edge), 0);
+    EXPECT_EQ(differing(lifted, plain, cardOne), 0);
+}
+
 TEST_F(CanvasWidgetTest, DragsPanAndMoveAfterTheirThresholds)
 {
     show(smallDeck());
