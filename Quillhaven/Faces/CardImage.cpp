@@ -85,9 +85,9 @@ void CardImage::draw(QPainter& painter) const
 
 size_t qHash(const CardImage::Key& key, size_t seed) noexcept
 {
-    return qHashMulti(seed, key.data.id, key.data.title, key.data.body, key.data.doors.size(), key.data.width,
-        int(key.state.lod), key.state.focused, key.state.selected, key.hovering, int(key.hovered.kind),
-        key.hovered.index, int(key.theme), key.dark, key.height, key.bucket, key.devicePixelRatio);
+    return qHashMulti(seed, key.data, int(key.state.lod), key.state.focused, key.state.selected, key.hovering,
+        int(key.hovered.kind), key.hovered.index, int(key.theme), key.dark, key.height, key.bucket,
+        key.devicePixelRatio);
 }
 
 } // namespace qh

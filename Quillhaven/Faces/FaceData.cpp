@@ -135,4 +135,35 @@ QString FaceData::accessibilityStatus() const
     return parts.join(QStringLiteral(", "));
 }
 
+namespace {
+
+size_t hashOf(const std::optional<QString>& text, size_t seed)
+{
+    return text ? qHashMulti(seed, true, *text) : qHashMulti(seed, false);
+}
+
+} // namespace
+
+size_t qHash(const FaceData& data, size_t seed) noexcept
+{
+    size_t h = qHashMulti(seed, data.id, int(data.kind), int(data.origin), data.title, data.body, data.branch,
+        data.kept, data.decided, data.width, data.streaming, data.groundRule, data.setAside, data.deep);
+    h = qHashMulti(h, data.stale, data.foldedCount, data.hasMore, data.expanded, data.ended.has_value(),
+        data.ended.value_or(false));
+    for (const std::optional<QString>* text : { &data.kicker, &data.source, &data.scopeLabel, &data.more })
+        h = hashOf(*text, h);
+    for (const Door& door : data.doors)
+        h = hashOf(
+            door.operation, qHashMulti(h, door.id, door.label, door.byUser, door.targetID.value_or(QUuid())));
+    for (const WebSource& web : data.webSources)
+        h = qHashMulti(h, web.url, web.title, web.domain, web.snippet, web.claim);
+    if (const std::optional<BuildFace>& build = data.build) {
+        h = qHashMulti(h, int(build->status), build->folder, build->pageHidden);
+        h = hashOf(build->version, hashOf(build->page, h));
+        if (build->question)
+            h = qHashMulti(h, build->question->text, build->question->choices);
+    }
+    return h;
+}
+
 } // namespace qh

@@ -63,4 +63,8 @@ struct FaceData {
     bool operator==(const FaceData&) const = default;
 };
 
+// Covers every field, so a cached image named by it is never taken for a face that
+// differs in a door's label or a mark.
+size_t qHash(const FaceData& data, size_t seed = 0) noexcept;
+
 } // namespace qh

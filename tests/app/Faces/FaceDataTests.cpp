@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace qh {
 namespace {
 
@@ -182,6 +184,34 @@ TEST(FaceData, FoldedCountAndWidthTakePartInEquality)
     EXPECT_NE(face, folded);
     EXPECT_NE(face, wider);
     EXPECT_EQ(face, FaceData(cardAt(1)));
+}
+
+// Cached card images are named by this hash: a face that draws differently must hash
+// differently, or the canvas keeps showing the image from before.
+TEST(FaceData, HashTellsApartFacesThatDrawDifferently)
+{
+    Card card = cardAt(1);
+    card.doors = { Door { testId(10), QStringLiteral("What if seats have value?"), {}, false, {} } };
+    const FaceData base(card);
+    const std::function<void(FaceData&)> changes[] = {
+        [](FaceData& f) { f.doors[0].label = QStringLiteral("What goes wrong?"); },
+        [](FaceData& f) { f.doors[0].targetID = testId(11); },
+        [](FaceData& f) { f.kicker = QStringLiteral("Pattern"); },
+        [](FaceData& f) { f.source = QStringLiteral("Field notes"); },
+        [](FaceData& f) { f.kept = true; },
+        [](FaceData& f) { f.stale = true; },
+        [](FaceData& f) { f.more = QStringLiteral("More"); },
+        [](FaceData& f) {
+            f.webSources = { WebSource { QStringLiteral("https://example.org"), {}, {}, {}, {} } };
+        },
+        [](FaceData& f) { f.build = BuildFace(); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        FaceData changed = base;
+        changes[i](changed);
+        EXPECT_NE(qHash(changed), qHash(base)) << "change " << i;
+    }
+    EXPECT_EQ(qHash(FaceData(card)), qHash(base));
 }
 
 } // namespace
