@@ -9,16 +9,18 @@ namespace qh::RootBranch {
 qint64 next(const Project& project, const QList<PendingSlot>& pending)
 {
     const std::optional<Card> root = project.root();
-    const std::optional<QUuid> rootID = root ? std::optional(root->id) : std::nullopt;
+    // Without a starting card, the cards without a parent count. (A null id, not an
+    // empty optional: GCC's optimiser warns falsely about optional ids compared here.)
+    const QUuid rootID = root ? root->id : QUuid();
     std::optional<qint64> highest;
     const auto take = [&](qint64 branch) { highest = std::max(highest.value_or(branch), branch); };
     for (const Card& card : project.cards) {
-        if (card.parentID == rootID)
+        if (card.parentID.value_or(QUuid()) == rootID)
             take(card.branch);
     }
-    if (rootID) {
+    if (root) {
         for (const PendingSlot& slot : pending) {
-            if (slot.parentID == *rootID)
+            if (slot.parentID == rootID)
                 take(slot.branch);
         }
     }
