@@ -17,6 +17,7 @@
 #include "Faces/CardCommand.h"
 #include "Faces/CardImage.h"
 #include "Faces/CardPaper.h"
+#include "Faces/Tween.h"
 #include "Session/CameraMath.h"
 #include "Session/ProjectSession.h"
 
@@ -397,6 +398,18 @@ void CanvasWidget::syncSlots()
             item = std::make_shared<CardBackItem>(slot.id, slot.rect, slot.label);
         item->setRepaintRequest([this](const QRectF& world) { repaintWorldRect(world); });
         items.insert(slot.id, item);
+        m_leavingItems.remove(slot.id);
+    }
+    // A slot that leaves fades out where it stood (at once under Reduce Motion); the
+    // card dealt into its place comes in over it.
+    const double now = fadeClock();
+    for (auto it = m_slotItems.cbegin(); it != m_slotItems.cend(); ++it) {
+        if (items.contains(it.key()))
+            continue;
+        if (!m_session.reduceMotion() && m_itemsShownAt.contains(it.key()))
+            m_leavingItems.insert(it.key(), LeavingItem { it.value(), now });
+        else
+            m_itemsShownAt.remove(it.key());
     }
     m_slotItems = std::move(items);
 
@@ -464,7 +477,8 @@ void CanvasWidget::paintEvent(QPaintEvent*)
         animating = animating || m_liveCards;
         for (const auto& item : std::as_const(m_slotItems))
             animating = animating || item->isAnimating();
-        animating = animating || !m_synthesisItems.isEmpty() || m_edgesDrawingOn || m_dimsFading;
+        animating
+            = animating || !m_synthesisItems.isEmpty() || m_edgesDrawingOn || m_dimsFading || m_leavingFading;
         if (m_images.hasStaleDraws())
             QTimer::singleShot(settleMs + 10, this, qOverload<>(&QWidget::update));
     }
@@ -572,6 +586,7 @@ void CanvasWidget::paintWorld(QPainter& painter)
             }
         }
     };
+    m_leavingFading = paintLeavingItems(painter, cull, camera.scale);
     drawUpTo(0);
     if (const std::optional<Draft>& draft = m_session.draft(); draft && m_draftPaperShown) {
         // A plain table shows where the draft lies; a live draft card lies over it itself.
@@ -585,6 +600,36 @@ void CanvasWidget::paintWorld(QPainter& painter)
             itemPaint(item.get());
     drawUpTo(DrawOrder::rootEditor);
     painter.restore();
+}
+
+double CanvasWidget::slotLeavingOpacity(double seconds)
+{
+    return 1 - Tween::progress(Tween::Motion::easeOut(0.2), std::max(seconds, 0.0));
+}
+
+bool CanvasWidget::paintLeavingItems(QPainter& painter, const QRectF& cull, double scale)
+{
+    const double faded = fadeClock();
+    const qint64 now = m_clock.elapsed();
+    for (auto it = m_leavingItems.begin(); it != m_leavingItems.end();) {
+        const double opacity = slotLeavingOpacity(faded - it->leftAt);
+        WorldItem* item = it->item.get();
+        if (opacity <= 0) {
+            m_itemsShownAt.remove(it.key());
+            it = m_leavingItems.erase(it);
+            continue;
+        }
+        if (item->worldRect().intersects(cull)) {
+            const qint64 shownAt = m_itemsShownAt.value(item->id(), now);
+            painter.save();
+            painter.setOpacity(painter.opacity() * opacity);
+            item->paint(painter,
+                WorldItem::Paint { m_theme, scale, (now - shownAt) / 1000.0, m_session.reduceMotion() });
+            painter.restore();
+        }
+        ++it;
+    }
+    return !m_leavingItems.isEmpty();
 }
 
 void CanvasWidget::paintEdges(QPainter& painter, const QRectF& cull, LOD level)

@@ -57,6 +57,9 @@ public:
     explicit CanvasWidget(ProjectSession& session, QWidget* parent = nullptr);
     ~CanvasWidget() override;
 
+    // How opaque a slot is, seconds after it left the list: an ease-out over 0.2 s.
+    static double slotLeavingOpacity(double seconds);
+
     ProjectSession& session() const { return m_session; }
 
     void setTheme(const DeckTheme& theme);
@@ -194,6 +197,8 @@ private:
     // and which is held pressed.
     void pointItem(WorldItem* item, std::optional<int> hovered, std::optional<int> pressed);
     bool slotUnder(QPointF world) const;
+    // Paints the slots fading out after they left; whether any still is.
+    bool paintLeavingItems(QPainter& painter, const QRectF& cull, double scale);
 
     ProjectSession& m_session;
     DeckTheme m_theme;
@@ -210,6 +215,12 @@ private:
     QHash<QUuid, std::shared_ptr<WorldItem>> m_slotItems;
     QList<std::shared_ptr<WorldItem>> m_synthesisItems;
     QHash<QUuid, qint64> m_itemsShownAt;
+    // Slots that left the list, fading out from when each left.
+    struct LeavingItem {
+        std::shared_ptr<WorldItem> item;
+        double leftAt = 0; // on the session's clock, in seconds
+    };
+    QHash<QUuid, LeavingItem> m_leavingItems;
     QList<QPointer<WorldOverlay>> m_overlays;
 
     // The camera drawn, and its glide toward the session's camera.
@@ -226,6 +237,7 @@ private:
     DimFades m_edgeDims;
     DimFades m_cardDims;
     bool m_dimsFading = false;
+    bool m_leavingFading = false;
 
     // The pointer.
     Drag m_drag = Drag::None;

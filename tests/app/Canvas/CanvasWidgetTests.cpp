@@ -232,6 +232,60 @@ TEST_F(CanvasWidgetTest, DimmingFadesOverAQuarterSecond)
     EXPECT_EQ(differing(lifted, plain, cardOne), 0);
 }
 
+TEST(SlotLeaving, FadesOutOverAFifthOfASecond)
+{
+    EXPECT_DOUBLE_EQ(CanvasWidget::slotLeavingOpacity(-1), 1);
+    EXPECT_DOUBLE_EQ(CanvasWidget::slotLeavingOpacity(0), 1);
+    const double early = CanvasWidget::slotLeavingOpacity(0.05);
+    const double late = CanvasWidget::slotLeavingOpacity(0.15);
+    EXPECT_LT(early, 0.8) << "an ease-out goes most of its way early";
+    EXPECT_GT(early, late);
+    EXPECT_GT(late, 0);
+    EXPECT_DOUBLE_EQ(CanvasWidget::slotLeavingOpacity(0.2), 0);
+    EXPECT_DOUBLE_EQ(CanvasWidget::slotLeavingOpacity(5), 0);
+}
+
+TEST_F(CanvasWidgetTest, ASlotThatLeavesFadesOutWhereItStood)
+{
+    show(smallDeck());
+    auto slotAt = [](int n) {
+        PendingSlot s;
+        s.id = QUuid(0x33, 0, 0, 0, 0, 0, 0, 0, 0, 0, uchar(n));
+        s.kind = PendingSlot::Deal { 0 };
+        s.parentID = cardId(0);
+        s.rect = QRectF(500, 0, 300, 236); // clear of every card, (600, 0) on the view
+        return s;
+    };
+    const QRect slotBox(610, 10, 280, 216);
+    auto differing = [&](const QImage& a, const QImage& b) {
+        int count = 0;
+        for (int y = slotBox.top(); y <= slotBox.bottom(); y += 4)
+            for (int x = slotBox.left(); x <= slotBox.right(); x += 4)
+                count += test::distance(a.pixel(x, y), b.pixel(x, y)) > 8;
+        return count;
+    };
+    const QImage empty = frame();
+    session->setPending({ slotAt(0) });
+    const QImage shown = frame();
+    ASSERT_GT(differing(shown, empty), 100);
+
+    session->setPending({});
+    EXPECT_GT(differing(frame(), empty), 100) << "still there as it starts to fade";
+    clock.advance(std::chrono::milliseconds(100));
+    const int partway = differing(frame(), empty);
+    EXPECT_GT(partway, 0);
+    EXPECT_LT(partway, differing(shown, empty) + 1);
+    clock.advance(std::chrono::milliseconds(150));
+    EXPECT_EQ(differing(frame(), empty), 0);
+
+    // Under Reduce Motion it goes at once.
+    host.reduceMotionOn = true;
+    session->setPending({ slotAt(1) });
+    ASSERT_GT(differing(frame(), empty), 100);
+    session->setPending({});
+    EXPECT_EQ(differing(frame(), empty), 0);
+}
+
 TEST_F(CanvasWidgetTest, DragsPanAndMoveAfterTheirThresholds)
 {
     show(smallDeck());
