@@ -232,10 +232,16 @@ void ProjectSession::addSource(const SourceDoc& document, std::optional<QPointF>
 
     setFocusID(card.id);
     setSelection({ card.id });
-    ensureVisible(
-        card.frame().adjusted(-visibilityMargin, -visibilityMargin, visibilityMargin, visibilityMargin),
-        true);
+    const auto shown = [](const QRectF& frame) {
+        return frame.adjusted(-visibilityMargin, -visibilityMargin, visibilityMargin, visibilityMargin);
+    };
+    ensureVisible(shown(card.frame()), true);
     dealFromSource(card.id);
+    // The tidy that the new card and its slots call for may move the card into the
+    // tree's order; it runs now, so the camera ends on the card where it will stay.
+    tidy(true);
+    if (const Card* placed = m_project.cards.find(card.id); placed && placed->frame() != card.frame())
+        ensureVisible(shown(placed->frame()), true);
 }
 
 // MARK: Dealing from a source

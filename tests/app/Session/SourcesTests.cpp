@@ -200,6 +200,20 @@ TEST_F(SourcesTest, ASourceOnAnEmptyDeckStartsItQuietlyAndNamesOnlyAnUntitledDec
     }
 }
 
+// On a deck the tidy lays out, the tidy may move the new card into the tree's order;
+// the camera ends on the card where it then stays.
+TEST_F(SourcesTest, TheCameraShowsTheSourceCardWhereTheTidyLeavesIt)
+{
+    openEmpty();
+    session->setViewport({ 1000, 700 });
+    session->addSource(page(QStringLiteral("Storm report")));
+    QCoreApplication::processEvents(); // the tidy the change queued, if any is left
+    const QList<Card> added = sources();
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_TRUE(session->visibleWorldRect().contains(added[0].frame()))
+        << added[0].frame().x() << ", " << added[0].frame().y() << " not in view";
+}
+
 TEST_F(SourcesTest, WithoutAPointASourceGoesBesideTheStartingCardClearOfCardsAndSlots)
 {
     openWithRoot();
