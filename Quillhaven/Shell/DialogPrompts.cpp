@@ -5,8 +5,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace qh {
@@ -73,7 +75,13 @@ void DialogPrompts::showFolder(const QString& folder)
 
 QList<QUrl> DialogPrompts::chooseSourceFiles()
 {
-    QFileDialog dialog(m_window, QStringLiteral("Add Source"), QDir::homePath());
+    // The folder sources last came from, else the documents folder, else home.
+    QString folder = m_sourceFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QFileDialog dialog(m_window, QStringLiteral("Add Source"), folder);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -89,7 +97,10 @@ QList<QUrl> DialogPrompts::chooseSourceFiles()
     });
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedUrls();
+    const QList<QUrl> chosen = dialog.selectedUrls();
+    if (!chosen.isEmpty() && chosen.front().isLocalFile())
+        m_sourceFolder = QFileInfo(chosen.front().toLocalFile()).absolutePath();
+    return chosen;
 }
 
 } // namespace qh

@@ -30,6 +30,7 @@ public:
 
 private:
     QPointer<QWidget> m_window;
+    QString m_sourceFolder; // where the last sources were chosen from
 };
 
 } // namespace qh

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,58 @@ TEST_F(EndToEndTest, TypingAThoughtDealsAndAWalkedDoorLandsAndBothOutliveARestar
         ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
         EXPECT_EQ(run.waitForExit(), 0);
     }
+}
+
+// A text file chosen through File ▸ Add Source… becomes a source card under a starting
+// thought of its own, and the cards dealt from it follow.
+TEST_F(EndToEndTest, AFileAddedAsASourceDealsItsCards)
+{
+    ProgramHome fresh;
+    fresh.writeSettings(QJsonObject {
+        { "providerKind", "custom" },
+        { "customBaseURL", endpoint.baseURL().toString() },
+        { "customModel", "mock" },
+    });
+    // Not beside the library: the dialog opens every file of a folder it shows to learn
+    // its type, and closing those opens drops the program's locks on the library, so
+    // this test's own reads of it could then remove the program's journal.
+    QTemporaryDir documents;
+    const QString notes = documents.filePath(QStringLiteral("supper-club.txt"));
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Supper club notes\n\nEvery second Thursday the long table on the third floor is set "
+                   "for whoever comes. Nobody hosts; each brings one dish and one question.\n");
+    }
+    ProgramRun run(fresh);
+    ASSERT_TRUE(run.waitForWindow());
+    const auto window = run.windowGeometry();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil(
+        [&] { return tableOnScreen(screenshot(QStringLiteral("30-before-source")), *window).has_value(); },
+        10000));
+    ASSERT_TRUE(run.press(QStringLiteral("ctrl+shift+o")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return xdotool(
+                { QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Add Source$"),
+                    QStringLiteral("windowfocus"), QStringLiteral("--sync") })
+                .has_value();
+        },
+        10000))
+        << "the file dialog opens";
+    ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), notes }));
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    EXPECT_TRUE(waitUntil([&] { return storedCards(fresh.libraryPath()) >= 3; }, 20000))
+        << "the starting card, the source card and what it dealt reach the library; "
+        << storedCards(fresh.libraryPath()) << " did, " << endpoint.completions() << " completions";
+    screenshot(QStringLiteral("31-source-dealt"));
+    const QStringList titles = storetest::columnOn(fresh.libraryPath(), "SELECT title FROM cards");
+    EXPECT_TRUE(titles.contains(QStringLiteral("Supper club notes"))) << titles.join(u'|').toStdString();
+    EXPECT_TRUE(titles.contains(QString::fromUtf8("Thinking with \u201cSupper club notes\u201d")))
+        << titles.join(u'|').toStdString();
+    ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
 }
 
 TEST_F(EndToEndTest, BrandExportOpensNoWindowAndEndsWithZero)
