@@ -462,8 +462,10 @@ void CanvasWidget::paintEvent(QPaintEvent*)
         frame.selection = m_session.selection();
         frame.focusID = m_session.focusID();
         frame.theme = m_theme;
+        frame.revision = m_scene.revision();
         m_overview.paint(painter, frame);
     } else {
+        m_overview.dropLayer();
         m_images.clearStale();
         m_liveCards = false;
         m_shownViews.clear();

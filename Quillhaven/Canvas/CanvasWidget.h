@@ -108,6 +108,7 @@ public:
     QRectF screenRectOf(const QUuid& id) const;
     QAccessibleInterface* accessibleCard(const QUuid& id) const;
     CardImageCache& imageCache() { return m_images; }
+    const OverviewMap& overview() const { return m_overview; }
 
     // Input the application-wide filter hands over; each returns whether it took it.
     bool handleWheel(const CanvasPointer::Wheel& wheel, QPointF viewPoint);

@@ -18,27 +18,13 @@ namespace {
 
 constexpr double regionMargin = 70;
 constexpr double drawingMargin = 200;
+constexpr int maxMargin = 480; // device pixels
 
 QColor faded(QColor color, double alpha)
 {
     color.setAlphaF(float(color.alphaF() * alpha));
     return color;
 }
-
-// The world-to-view mapping of one drawing.
-struct Mapping {
-    Camera camera;
-    QSizeF viewport;
-    QPointF point(QPointF world) const
-    {
-        return QPointF((world.x() - camera.centerX) * camera.scale + viewport.width() / 2,
-            (world.y() - camera.centerY) * camera.scale + viewport.height() / 2);
-    }
-    QRectF rect(const QRectF& world) const
-    {
-        return QRectF(point(world.topLeft()), world.size() * camera.scale);
-    }
-};
 
 // The whole pixels a view rectangle covers, rounded to the nearest edges.
 QRect snapped(const QRectF& rect, double dpr)
@@ -50,6 +36,31 @@ QRect snapped(const QRectF& rect, double dpr)
 }
 
 } // namespace
+
+// The world-to-view mapping of one drawing; origin shifts it, as when drawing into the
+// kept image whose top left lies beyond the view's.
+struct OverviewMap::Mapping {
+    Camera camera;
+    QSizeF viewport;
+    QPointF origin;
+    QPointF point(QPointF world) const
+    {
+        return QPointF((world.x() - camera.centerX) * camera.scale + viewport.width() / 2 + origin.x(),
+            (world.y() - camera.centerY) * camera.scale + viewport.height() / 2 + origin.y());
+    }
+    QRectF rect(const QRectF& world) const
+    {
+        return QRectF(point(world.topLeft()), world.size() * camera.scale);
+    }
+    // The world rectangle under a view rectangle.
+    QRectF world(const QRectF& view) const
+    {
+        const double s = camera.scale;
+        return QRectF(QPointF(camera.centerX + (view.left() - origin.x() - viewport.width() / 2) / s,
+                          camera.centerY + (view.top() - origin.y() - viewport.height() / 2) / s),
+            view.size() / s);
+    }
+};
 
 QList<OverviewMap::Region> OverviewMap::regions(const Project& project, const QSet<QUuid>& hidden)
 {
@@ -125,17 +136,76 @@ const QFont& OverviewMap::displayFont(double size)
 
 void OverviewMap::paint(QPainter& painter, const Frame& frame)
 {
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const Camera& camera = frame.camera;
+    // Where the kept image goes, on whole device pixels; what is drawn on top moves with
+    // it, so a pan between two whole pixels shows the map up to half a pixel off rather
+    // than the outlines off the cards.
+    const QPoint at = placeLayer(frame, painter.opacity(), dpr);
+    const QSize margin = m_layer->margin;
+    const QPointF shift = QPointF((m_layer->camera.centerX - camera.centerX) * camera.scale,
+                              (m_layer->camera.centerY - camera.centerY) * camera.scale)
+        * dpr;
+    const QPointF nudge = (QPointF(at + QPoint(margin.width(), margin.height())) - shift) / dpr;
+    const Mapping map { camera, frame.viewport, nudge };
+    const QRectF area = map.world(QRectF(QPointF(0, 0), frame.viewport))
+                            .adjusted(-drawingMargin, -drawingMargin, drawingMargin, drawingMargin);
+
+    painter.save();
+    const double outer = painter.opacity();
+    painter.setOpacity(1); // the image carries the opacity in its pixels
+    painter.drawImage(QPointF(at) / dpr, m_layer->image);
+    painter.setOpacity(outer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintLabels(painter, frame, map, area);
+    painter.restore();
+}
+
+QPoint OverviewMap::placeLayer(const Frame& frame, double opacity, double dpr)
+{
+    const double s = frame.camera.scale;
+    const bool sameScale = m_layer && m_layer->scale == s;
+    const bool matches = sameScale && frame.revision && m_layer->revision == *frame.revision
+        && m_layer->theme == frame.theme && m_layer->viewport == frame.viewport && m_layer->dpr == dpr
+        && m_layer->opacity == opacity;
+    if (matches) {
+        const QPoint shift(int(std::lround((m_layer->camera.centerX - frame.camera.centerX) * s * dpr)),
+            int(std::lround((m_layer->camera.centerY - frame.camera.centerY) * s * dpr)));
+        const QSize& margin = m_layer->margin;
+        if (std::abs(shift.x()) <= margin.width() && std::abs(shift.y()) <= margin.height())
+            return shift - QPoint(margin.width(), margin.height());
+    }
+
+    // A zoom draws a new image every frame: only the view then. A scale that held since
+    // the last frame is likely to pan next, so the image reaches a quarter of the view
+    // (at most 480 pixels) beyond each side.
+    const QSize view = (frame.viewport * dpr).toSize().expandedTo(QSize(1, 1));
+    const QSize margin
+        = sameScale && frame.revision ? (view / 4).boundedTo(QSize(maxMargin, maxMargin)) : QSize(0, 0);
+    Layer layer { QImage(view + 2 * margin, QImage::Format_ARGB32_Premultiplied), frame.revision.value_or(0),
+        s, frame.theme, frame.viewport, dpr, opacity, frame.camera, margin };
+    layer.image.setDevicePixelRatio(dpr);
+    layer.image.fill(Qt::transparent);
+    const Mapping map { frame.camera, frame.viewport, QPointF(margin.width(), margin.height()) / dpr };
+    const QRectF area = map.world(QRectF(QPointF(0, 0), layer.image.deviceIndependentSize()))
+                            .adjusted(-drawingMargin, -drawingMargin, drawingMargin, drawingMargin);
+    QPainter painter(&layer.image);
+    painter.setOpacity(opacity);
+    paintLayer(painter, frame, map, area);
+    painter.end();
+    m_layer = std::move(layer);
+    ++m_layerBuilds;
+    return -QPoint(margin.width(), margin.height());
+}
+
+void OverviewMap::paintLayer(QPainter& painter, const Frame& frame, const Mapping& map, const QRectF& area)
+{
     const Project& project = *frame.project;
     const QSet<QUuid>& hidden = *frame.hidden;
     const QList<Region>& regions = *frame.regions;
     const DeckTheme& theme = frame.theme;
     const QString themeName = themeIDWord(theme.id);
     const double s = frame.camera.scale;
-    const Mapping map { frame.camera, frame.viewport };
-    const QRectF visible(QPointF(frame.camera.centerX - frame.viewport.width() / 2 / s,
-                             frame.camera.centerY - frame.viewport.height() / 2 / s),
-        frame.viewport / s);
-    const QRectF area = visible.adjusted(-drawingMargin, -drawingMargin, drawingMargin, drawingMargin);
     const double t = fade(s);
     auto visualFrame = [&](const Card& card) {
         if (frame.visualFrames)
@@ -157,7 +227,6 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
                 cards.append(&card);
     }
 
-    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const double outer = painter.opacity();
 
@@ -376,9 +445,17 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
         prune(m_titles);
         painter.setRenderHint(QPainter::Antialiasing);
     }
+}
 
-    // 6.
-    painter.setOpacity(outer);
+void OverviewMap::paintLabels(QPainter& painter, const Frame& frame, const Mapping& map, const QRectF& area)
+{
+    const Project& project = *frame.project;
+    const QSet<QUuid>& hidden = *frame.hidden;
+    const QList<Region>& regions = *frame.regions;
+    const DeckTheme& theme = frame.theme;
+    const QString themeName = themeIDWord(theme.id);
+    const double t = fade(frame.camera.scale);
+    const double outer = painter.opacity();
 
     // 7. Region labels, largest first, then the root's title.
     if (t > 0.05) {
@@ -457,7 +534,6 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
             painter.strokePath(SmoothRect::path(map.rect(card->frame()).adjusted(-3, -3, 3, 3), 4), pen);
         }
     }
-    painter.restore();
 }
 
 } // namespace qh

@@ -23,8 +23,15 @@ class CellGrid;
 // The deck drawn as a map when the table is zoomed far out (below 0.2): every child of
 // the starting card heads a tinted branch region, cards are small rounded rectangles
 // with a branch band, tree edges are curves and bridge links dotted lines, the larger
-// regions carry their title and card count, and the selection is outlined. One pass of
-// paths and text; it takes no pointer input.
+// regions carry their title and card count, and the selection is outlined. It takes no
+// pointer input.
+//
+// What does not change with the selection (regions, edges, links, cards and their
+// titles) is drawn into one image, kept while the deck's revision, the scale, the theme,
+// the size and the pixel ratio stay. Once the scale has held for a frame the image is
+// drawn with a margin around the view, so a pan within it is one copy placed on whole
+// pixels; a zoom draws just the view each frame. Region labels and the outlines go on
+// top every frame.
 class OverviewMap {
 public:
     struct Region {
@@ -92,11 +99,25 @@ public:
         QSet<QUuid> selection;
         std::optional<QUuid> focusID;
         DeckTheme theme;
+        // The deck's revision as the scene counts it, bumped by every change to its cards
+        // or links. Without one nothing is kept between frames.
+        std::optional<qint64> revision;
     };
 
     void paint(QPainter& painter, const Frame& frame);
 
+    // Lets the kept image go, as when the table no longer shows the map.
+    void dropLayer() { m_layer.reset(); }
+    // How many times the kept image has been drawn; for tests.
+    quint64 layerBuilds() const { return m_layerBuilds; }
+
 private:
+    struct Mapping;
+    // The kept image, drawn again when the frame no longer matches it; returns where its
+    // top left goes in the view, in device pixels.
+    QPoint placeLayer(const Frame& frame, double opacity, double dpr);
+    void paintLayer(QPainter& painter, const Frame& frame, const Mapping& map, const QRectF& area);
+    void paintLabels(QPainter& painter, const Frame& frame, const Mapping& map, const QRectF& area);
     const QFont& displayFont(double size);
     // Drops the entries not drawn in the frame just painted.
     template<typename Cache>
@@ -135,6 +156,20 @@ private:
     size_t m_spriteStyle = 0;
     QHash<QUuid, Title> m_titles;
     quint64 m_frameNumber = 0;
+
+    struct Layer {
+        QImage image;
+        qint64 revision = 0;
+        double scale = 0;
+        DeckTheme theme;
+        QSizeF viewport;
+        double dpr = 0;
+        double opacity = 0;
+        Camera camera; // where it was drawn
+        QSize margin; // device pixels beyond the view on each side
+    };
+    std::optional<Layer> m_layer;
+    quint64 m_layerBuilds = 0;
 };
 
 } // namespace qh

@@ -142,6 +142,44 @@ void BM_CanvasOverview(benchmark::State& state)
 }
 BENCHMARK(BM_CanvasOverview)->Arg(6)->Arg(18)->Unit(benchmark::kMillisecond);
 
+// Panning the overview of 10,000 cards at 0.06: each frame moves the camera 7.3 view
+// points right and 3.65 down, back and forth over 584 points, against the 16.7 ms of a
+// frame at 60 Hz.
+void BM_CanvasOverviewPan(benchmark::State& state)
+{
+    constexpr double scale = 0.06;
+    Table big(settledDeck(10000), Camera { 16000, 13000, scale });
+    big.frame();
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        const int leg = step % 160;
+        const double dx = (leg < 80 ? leg : 160 - leg) * 7.3 / scale;
+        big.session.setCamera(Camera { 16000 + dx, 13000 + dx / 2, scale });
+        big.frame();
+    }
+    state.counters["frame_budget_ms"] = 16.7;
+}
+BENCHMARK(BM_CanvasOverviewPan)->Unit(benchmark::kMillisecond);
+
+// Zooming the overview of 10,000 cards around 0.06: every frame a new scale, so nothing
+// drawn for the last frame can be reused, against the 16.7 ms of a frame at 60 Hz.
+void BM_CanvasOverviewZoom(benchmark::State& state)
+{
+    Table big(settledDeck(10000), Camera { 16000, 13000, 0.06 });
+    big.frame();
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        const int leg = step % 40;
+        const double scale = 0.055 + (leg < 20 ? leg : 40 - leg) * 0.0005;
+        big.session.setCamera(Camera { 16000, 13000, scale });
+        big.frame();
+    }
+    state.counters["frame_budget_ms"] = 16.7;
+}
+BENCHMARK(BM_CanvasOverviewZoom)->Unit(benchmark::kMillisecond);
+
 // A warm frame at 0.25, the title band with the most cards in view, over the same
 // frame of a deck holding only the cards laid out in it. ratio <= 1.5.
 void BM_CanvasFrameTitles(benchmark::State& state)

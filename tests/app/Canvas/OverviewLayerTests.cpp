@@ -1,0 +1,109 @@
+#include "Canvas/OverviewMap.h"
+
+#include "CanvasTestSupport.h"
+
+namespace qh::canvastest {
+
+namespace {
+
+class OverviewLayerTest : public CanvasTest {
+protected:
+    // A second table over the same session, drawn once: nothing kept from before.
+    QImage freshFrame()
+    {
+        CanvasWidget fresh(*session);
+        fresh.resize(canvas->size());
+        fresh.setTheme(canvas->theme());
+        const QImage image = fresh.grab().toImage();
+        EXPECT_EQ(fresh.overview().layerBuilds(), 1u);
+        return image;
+    }
+    QRect onScreen(const QRectF& world) const
+    {
+        return QRectF(session->screenPoint(world.topLeft()), session->screenPoint(world.bottomRight()))
+            .toAlignedRect();
+    }
+    quint64 builds() const { return canvas->overview().layerBuilds(); }
+    // How many pixels differ between two frames of the same size.
+    static int differing(const QImage& a, const QImage& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                count += a.pixel(x, y) != b.pixel(x, y);
+        return count;
+    }
+};
+
+const Camera mapCamera { 400, 400, 0.1 };
+
+} // namespace
+
+TEST_F(OverviewLayerTest, AKeptMapDrawsWhatAFreshOneDraws)
+{
+    show(smallDeck(), mapCamera);
+    session->setSelection({ cardId(1) });
+    const QImage first = frame();
+    EXPECT_EQ(builds(), 1u);
+    EXPECT_EQ(differing(frame(), first), 0);
+    EXPECT_EQ(builds(), 1u); // the same camera copies the kept map
+    EXPECT_EQ(differing(first, freshFrame()), 0);
+
+    // The first pan at a held scale draws the map again with a margin; pans by whole
+    // pixels within it copy the kept map shifted, and match a map drawn afresh there.
+    session->setCamera(Camera { 400 + 37 / 0.1, 400 + 23 / 0.1, 0.1 });
+    frame();
+    EXPECT_EQ(builds(), 2u);
+    for (const QPointF pan : { QPointF(-11, 5), QPointF(60, -80), QPointF(-200, 150) }) {
+        SCOPED_TRACE(QStringLiteral("pan %1, %2").arg(pan.x()).arg(pan.y()).toStdString());
+        session->setCamera(Camera { 400 + pan.x() / 0.1, 400 + pan.y() / 0.1, 0.1 });
+        const QImage panned = frame();
+        EXPECT_EQ(builds(), 2u);
+        EXPECT_EQ(differing(panned, freshFrame()), 0);
+    }
+
+    // A selection goes on top of the kept map.
+    session->setSelection({ cardId(2) });
+    const QImage selected = frame();
+    EXPECT_EQ(builds(), 2u);
+    EXPECT_EQ(differing(selected, freshFrame()), 0);
+
+    // A pan past the margin draws the map again.
+    session->setCamera(Camera { 400 + 400 / 0.1, 400, 0.1 });
+    frame();
+    EXPECT_EQ(builds(), 3u);
+}
+
+TEST_F(OverviewLayerTest, TheMapIsDrawnAgainAfterADeckChangeAZoomOrATheme)
+{
+    show(smallDeck(), mapCamera);
+    const QImage first = frame();
+    const quint64 before = builds();
+    // Card 2 lies at world (500, 400) to (800, 600).
+    const QRect cardTwo = onScreen(QRectF(500, 400, 300, 200));
+    auto changedIn = [](const QImage& a, const QImage& b, const QRect& box) {
+        return differing(a.copy(box), b.copy(box));
+    };
+
+    session->deleteCards({ cardId(2) });
+    const QImage afterDelete = frame();
+    EXPECT_EQ(builds(), before + 1);
+    EXPECT_GT(changedIn(first, afterDelete, cardTwo), cardTwo.width() * cardTwo.height() / 2);
+    EXPECT_EQ(differing(afterDelete, freshFrame()), 0);
+
+    session->setCamera(Camera { 400, 400, 0.12 });
+    const QImage zoomed = frame();
+    EXPECT_EQ(builds(), before + 2);
+    EXPECT_EQ(differing(zoomed, freshFrame()), 0);
+
+    DeckTheme other = canvas->theme();
+    other.card = QColor(20, 30, 40);
+    canvas->setTheme(other);
+    const QImage themed = frame();
+    EXPECT_EQ(builds(), before + 3);
+    const QRect cardOne = onScreen(QRectF(0, 400, 300, 200));
+    EXPECT_GT(changedIn(zoomed, themed, cardOne), cardOne.width() * cardOne.height() / 2);
+    EXPECT_EQ(differing(themed, freshFrame()), 0);
+}
+
+} // namespace qh::canvastest
