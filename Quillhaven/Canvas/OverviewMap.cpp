@@ -8,9 +8,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qh {
 
@@ -18,7 +20,6 @@ namespace {
 
 constexpr double regionMargin = 70;
 constexpr double drawingMargin = 200;
-constexpr int maxMargin = 480; // device pixels
 
 QColor faded(QColor color, double alpha)
 {
@@ -138,67 +139,111 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
 {
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const Camera& camera = frame.camera;
-    // Where the kept image goes, on whole device pixels; what is drawn on top moves with
-    // it, so a pan between two whole pixels shows the map up to half a pixel off rather
-    // than the outlines off the cards.
-    const QPoint at = placeLayer(frame, painter.opacity(), dpr);
-    const QSize margin = m_layer->margin;
-    const QPointF shift = QPointF((m_layer->camera.centerX - camera.centerX) * camera.scale,
-                              (m_layer->camera.centerY - camera.centerY) * camera.scale)
-        * dpr;
-    const QPointF nudge = (QPointF(at + QPoint(margin.width(), margin.height())) - shift) / dpr;
-    const Mapping map { camera, frame.viewport, nudge };
+    placeLayer(frame, painter.opacity(), dpr);
+    // The kept image lies on whole device pixels, up to half a pixel from where the
+    // camera puts the world; what is drawn on top moves with it, so the outlines stay on
+    // their cards.
+    const QPointF nudge((m_layer->camera.centerX - camera.centerX) * camera.scale,
+        (m_layer->camera.centerY - camera.centerY) * camera.scale);
+    const Mapping map { camera, frame.viewport, -nudge };
     const QRectF area = map.world(QRectF(QPointF(0, 0), frame.viewport))
                             .adjusted(-drawingMargin, -drawingMargin, drawingMargin, drawingMargin);
 
     painter.save();
     const double outer = painter.opacity();
     painter.setOpacity(1); // the image carries the opacity in its pixels
-    painter.drawImage(QPointF(at) / dpr, m_layer->image);
+    painter.drawImage(QPointF(0, 0), m_layer->image);
     painter.setOpacity(outer);
     painter.setRenderHint(QPainter::Antialiasing);
     paintLabels(painter, frame, map, area);
     painter.restore();
 }
 
-QPoint OverviewMap::placeLayer(const Frame& frame, double opacity, double dpr)
+void OverviewMap::placeLayer(const Frame& frame, double opacity, double dpr)
 {
     const double s = frame.camera.scale;
-    const bool sameScale = m_layer && m_layer->scale == s;
-    const bool matches = sameScale && frame.revision && m_layer->revision == *frame.revision
-        && m_layer->theme == frame.theme && m_layer->viewport == frame.viewport && m_layer->dpr == dpr
-        && m_layer->opacity == opacity;
+    const bool matches = m_layer && frame.revision && m_layer->revision == *frame.revision
+        && m_layer->scale == s && m_layer->theme == frame.theme && m_layer->viewport == frame.viewport
+        && m_layer->dpr == dpr && m_layer->opacity == opacity;
     if (matches) {
         const QPoint shift(int(std::lround((m_layer->camera.centerX - frame.camera.centerX) * s * dpr)),
             int(std::lround((m_layer->camera.centerY - frame.camera.centerY) * s * dpr)));
-        const QSize& margin = m_layer->margin;
-        if (std::abs(shift.x()) <= margin.width() && std::abs(shift.y()) <= margin.height())
-            return shift - QPoint(margin.width(), margin.height());
+        if (shift.isNull())
+            return;
+        if (std::abs(shift.x()) < m_layer->image.width() && std::abs(shift.y()) < m_layer->image.height()) {
+            scrollLayer(frame, shift);
+            return;
+        }
     }
 
-    // A zoom draws a new image every frame: only the view then. A scale that held since
-    // the last frame is likely to pan next, so the image reaches a quarter of the view
-    // (at most 480 pixels) beyond each side.
-    const QSize view = (frame.viewport * dpr).toSize().expandedTo(QSize(1, 1));
-    const QSize margin
-        = sameScale && frame.revision ? (view / 4).boundedTo(QSize(maxMargin, maxMargin)) : QSize(0, 0);
-    Layer layer { QImage(view + 2 * margin, QImage::Format_ARGB32_Premultiplied), frame.revision.value_or(0),
-        s, frame.theme, frame.viewport, dpr, opacity, frame.camera, margin };
-    layer.image.setDevicePixelRatio(dpr);
-    layer.image.fill(Qt::transparent);
-    const Mapping map { frame.camera, frame.viewport, QPointF(margin.width(), margin.height()) / dpr };
-    const QRectF area = map.world(QRectF(QPointF(0, 0), layer.image.deviceIndependentSize()))
-                            .adjusted(-drawingMargin, -drawingMargin, drawingMargin, drawingMargin);
-    QPainter painter(&layer.image);
-    painter.setOpacity(opacity);
-    paintLayer(painter, frame, map, area);
-    painter.end();
-    m_layer = std::move(layer);
+    // The last image's pixels are reused at the same size: a fresh one of some megabytes
+    // each frame of a zoom costs page faults on top of the drawing.
+    const QSize size = (frame.viewport * dpr).toSize().expandedTo(QSize(1, 1));
+    QImage image;
+    if (m_layer && m_layer->image.size() == size)
+        image = std::move(m_layer->image);
+    else
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    m_layer = Layer { std::move(image), frame.revision.value_or(0), s, frame.theme, frame.viewport, dpr,
+        opacity, frame.camera };
+    m_layer->image.setDevicePixelRatio(dpr);
+    m_layer->image.fill(Qt::transparent);
+    paintPart(frame, m_layer->image, QPoint(0, 0), true);
     ++m_layerBuilds;
-    return -QPoint(margin.width(), margin.height());
 }
 
-void OverviewMap::paintLayer(QPainter& painter, const Frame& frame, const Mapping& map, const QRectF& area)
+void OverviewMap::scrollLayer(const Frame& frame, QPoint shift)
+{
+    Layer& layer = *m_layer;
+    const double step = layer.scale * layer.dpr;
+    layer.camera.centerX -= shift.x() / step;
+    layer.camera.centerY -= shift.y() / step;
+    QImage& spare = m_spareImage;
+    if (spare.size() != layer.image.size())
+        spare = QImage(layer.image.size(), QImage::Format_ARGB32_Premultiplied);
+    spare.setDevicePixelRatio(layer.dpr);
+    const QRect kept = layer.image.rect().translated(shift).intersected(spare.rect());
+    const int rowBytes = kept.width() * int(sizeof(QRgb));
+    for (int y = kept.top(); y <= kept.bottom(); ++y)
+        std::memcpy(spare.scanLine(y) + kept.left() * sizeof(QRgb),
+            layer.image.constScanLine(y - shift.y()) + (kept.left() - shift.x()) * sizeof(QRgb), rowBytes);
+    std::swap(layer.image, spare);
+
+    // What came into view: the full rows above or below what was kept, and the rest of
+    // the kept rows beside it.
+    const QRect all = layer.image.rect();
+    const QRect rows = kept.top() > 0
+        ? QRect(0, 0, all.width(), kept.top())
+        : QRect(0, kept.bottom() + 1, all.width(), all.bottom() - kept.bottom());
+    const QRect beside = kept.left() > 0
+        ? QRect(0, kept.top(), kept.left(), kept.height())
+        : QRect(kept.right() + 1, kept.top(), all.right() - kept.right(), kept.height());
+    for (const QRect& part : { rows, beside }) {
+        if (part.isEmpty())
+            continue;
+        QImage piece(part.size(), QImage::Format_ARGB32_Premultiplied);
+        piece.setDevicePixelRatio(layer.dpr);
+        piece.fill(Qt::transparent);
+        paintPart(frame, piece, part.topLeft(), false);
+        for (int y = 0; y < part.height(); ++y)
+            std::memcpy(layer.image.scanLine(part.top() + y) + part.left() * sizeof(QRgb),
+                piece.constScanLine(y), part.width() * sizeof(QRgb));
+    }
+}
+
+void OverviewMap::paintPart(const Frame& frame, QImage& image, QPoint at, bool whole)
+{
+    const Layer& layer = *m_layer;
+    const Mapping map { layer.camera, layer.viewport, -QPointF(at) / layer.dpr };
+    const QRectF area = map.world(QRectF(QPointF(0, 0), image.deviceIndependentSize()))
+                            .adjusted(-drawingMargin, -drawingMargin, drawingMargin, drawingMargin);
+    QPainter painter(&image);
+    painter.setOpacity(layer.opacity);
+    paintLayer(painter, frame, map, area, whole);
+}
+
+void OverviewMap::paintLayer(
+    QPainter& painter, const Frame& frame, const Mapping& map, const QRectF& area, bool whole)
 {
     const Project& project = *frame.project;
     const QSet<QUuid>& hidden = *frame.hidden;
@@ -233,20 +278,22 @@ void OverviewMap::paintLayer(QPainter& painter, const Frame& frame, const Mappin
     // 1. Region areas.
     if (!regions.isEmpty()) {
         const double radius = std::max(s * 60, 10.0);
-        QPen pen;
-        pen.setWidthF(1);
-        pen.setCapStyle(Qt::FlatCap);
-        pen.setJoinStyle(Qt::MiterJoin);
-        pen.setMiterLimit(10);
-        pen.setDashPattern({ 3, 4 });
+        // The dashes are made as a shape of their own: the painter's own dashing skips
+        // what lies outside the image it draws into, and so would start the dashes
+        // elsewhere in a strip drawn after a pan than in the whole view.
+        QPainterPathStroker dashes;
+        dashes.setWidth(1);
+        dashes.setCapStyle(Qt::FlatCap);
+        dashes.setJoinStyle(Qt::MiterJoin);
+        dashes.setMiterLimit(10);
+        dashes.setDashPattern({ 3, 4 });
         for (const Region& region : regions) {
             if (!region.rect.intersects(area))
                 continue;
             const QColor colour = theme.branch(int(region.branch));
             const QPainterPath shape = SmoothRect::path(map.rect(region.rect), radius);
             painter.fillPath(shape, faded(colour, t * (theme.isDark ? 0.1 : 0.075)));
-            pen.setColor(faded(colour, t * 0.35));
-            painter.strokePath(shape, pen);
+            painter.fillPath(dashes.createStroke(shape), faded(colour, t * 0.35));
         }
     }
 
@@ -410,7 +457,8 @@ void OverviewMap::paintLayer(QPainter& painter, const Frame& frame, const Mappin
                     QPointF(pixels.topLeft() - QPoint(spritePad, spritePad)) / dpr, found->image);
             }
             painter.setOpacity(group);
-            prune(m_sprites);
+            if (whole)
+                prune(m_sprites);
         }
         if (titles) {
             // Each title is laid out once per size and kept as an image while it shows.
@@ -442,7 +490,8 @@ void OverviewMap::paintLayer(QPainter& painter, const Frame& frame, const Mappin
                 painter.drawImage(QPointF(pixels.topLeft()) / dpr, found->image);
             }
         }
-        prune(m_titles);
+        if (whole)
+            prune(m_titles);
         painter.setRenderHint(QPainter::Antialiasing);
     }
 }

@@ -27,11 +27,10 @@ class CellGrid;
 // pointer input.
 //
 // What does not change with the selection (regions, edges, links, cards and their
-// titles) is drawn into one image, kept while the deck's revision, the scale, the theme,
-// the size and the pixel ratio stay. Once the scale has held for a frame the image is
-// drawn with a margin around the view, so a pan within it is one copy placed on whole
-// pixels; a zoom draws just the view each frame. Region labels and the outlines go on
-// top every frame.
+// titles) is drawn into one image of the view, kept while the deck's revision, the
+// scale, the theme, the size and the pixel ratio stay. A pan moves its pixels by whole
+// pixels and draws only the strips that came into view; a zoom draws it anew. Region
+// labels and the outlines go on top every frame.
 class OverviewMap {
 public:
     struct Region {
@@ -107,16 +106,25 @@ public:
     void paint(QPainter& painter, const Frame& frame);
 
     // Lets the kept image go, as when the table no longer shows the map.
-    void dropLayer() { m_layer.reset(); }
-    // How many times the kept image has been drawn; for tests.
+    void dropLayer()
+    {
+        m_layer.reset();
+        m_spareImage = QImage();
+    }
+    // How many times the kept image has been drawn whole; for tests.
     quint64 layerBuilds() const { return m_layerBuilds; }
 
 private:
     struct Mapping;
-    // The kept image, drawn again when the frame no longer matches it; returns where its
-    // top left goes in the view, in device pixels.
-    QPoint placeLayer(const Frame& frame, double opacity, double dpr);
-    void paintLayer(QPainter& painter, const Frame& frame, const Mapping& map, const QRectF& area);
+    // Makes the kept image match the frame: as it is, scrolled by a pan with only what
+    // came into view drawn, or drawn anew.
+    void placeLayer(const Frame& frame, double opacity, double dpr);
+    void scrollLayer(const Frame& frame, QPoint shift);
+    // Draws the part of the kept image whose top left lies at a pixel of it; after the
+    // whole image, the sprites and titles it did not use are dropped.
+    void paintPart(const Frame& frame, QImage& image, QPoint at, bool whole);
+    void paintLayer(
+        QPainter& painter, const Frame& frame, const Mapping& map, const QRectF& area, bool whole);
     void paintLabels(QPainter& painter, const Frame& frame, const Mapping& map, const QRectF& area);
     const QFont& displayFont(double size);
     // Drops the entries not drawn in the frame just painted.
@@ -165,10 +173,10 @@ private:
         QSizeF viewport;
         double dpr = 0;
         double opacity = 0;
-        Camera camera; // where it was drawn
-        QSize margin; // device pixels beyond the view on each side
+        Camera camera; // where the image is drawn for, on whole pixels from the first
     };
     std::optional<Layer> m_layer;
+    QImage m_spareImage; // the buffer a scroll copies into
     quint64 m_layerBuilds = 0;
 };
 

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace qh {
@@ -144,21 +145,27 @@ BENCHMARK(BM_CanvasOverview)->Arg(6)->Arg(18)->Unit(benchmark::kMillisecond);
 
 // Panning the overview of 10,000 cards at 0.06: each frame moves the camera 7.3 view
 // points right and 3.65 down, back and forth over 584 points, against the 16.7 ms of a
-// frame at 60 Hz.
+// frame at 60 Hz; slowest_ms is the worst single frame.
 void BM_CanvasOverviewPan(benchmark::State& state)
 {
     constexpr double scale = 0.06;
     Table big(settledDeck(10000), Camera { 16000, 13000, scale });
     big.frame();
     int step = 0;
+    double slowest = 0;
+    QElapsedTimer timer;
     for (auto _ : state) {
         ++step;
         const int leg = step % 160;
         const double dx = (leg < 80 ? leg : 160 - leg) * 7.3 / scale;
+        timer.start();
         big.session.setCamera(Camera { 16000 + dx, 13000 + dx / 2, scale });
         big.frame();
+        slowest = std::max(slowest, timer.nsecsElapsed() / 1e6);
     }
     state.counters["frame_budget_ms"] = 16.7;
+    // The frames that draw the map again, as a pan leaves the margin drawn around the view.
+    state.counters["slowest_ms"] = slowest;
 }
 BENCHMARK(BM_CanvasOverviewPan)->Unit(benchmark::kMillisecond);
 

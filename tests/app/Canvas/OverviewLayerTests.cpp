@@ -49,29 +49,28 @@ TEST_F(OverviewLayerTest, AKeptMapDrawsWhatAFreshOneDraws)
     EXPECT_EQ(builds(), 1u); // the same camera copies the kept map
     EXPECT_EQ(differing(first, freshFrame()), 0);
 
-    // The first pan at a held scale draws the map again with a margin; pans by whole
-    // pixels within it copy the kept map shifted, and match a map drawn afresh there.
-    session->setCamera(Camera { 400 + 37 / 0.1, 400 + 23 / 0.1, 0.1 });
-    frame();
-    EXPECT_EQ(builds(), 2u);
-    for (const QPointF pan : { QPointF(-11, 5), QPointF(60, -80), QPointF(-200, 150) }) {
+    // Pans by whole pixels move the kept map and draw only what came into view, and
+    // match a map drawn afresh there; from (500, 400) back to the start the edge of what
+    // came into view runs through the deck.
+    const QList<QPointF> pans { { 37, 23 }, { -11, 5 }, { 60, -80 }, { 500, 400 }, { 0, 0 }, { -500, 390 } };
+    for (const QPointF pan : pans) {
         SCOPED_TRACE(QStringLiteral("pan %1, %2").arg(pan.x()).arg(pan.y()).toStdString());
         session->setCamera(Camera { 400 + pan.x() / 0.1, 400 + pan.y() / 0.1, 0.1 });
         const QImage panned = frame();
-        EXPECT_EQ(builds(), 2u);
+        EXPECT_EQ(builds(), 1u);
         EXPECT_EQ(differing(panned, freshFrame()), 0);
     }
 
     // A selection goes on top of the kept map.
     session->setSelection({ cardId(2) });
     const QImage selected = frame();
-    EXPECT_EQ(builds(), 2u);
+    EXPECT_EQ(builds(), 1u);
     EXPECT_EQ(differing(selected, freshFrame()), 0);
 
-    // A pan past the margin draws the map again.
-    session->setCamera(Camera { 400 + 400 / 0.1, 400, 0.1 });
+    // A pan farther than the view draws the map again.
+    session->setCamera(Camera { 400 + 1200 / 0.1, 400, 0.1 });
     frame();
-    EXPECT_EQ(builds(), 3u);
+    EXPECT_EQ(builds(), 2u);
 }
 
 TEST_F(OverviewLayerTest, TheMapIsDrawnAgainAfterADeckChangeAZoomOrATheme)
