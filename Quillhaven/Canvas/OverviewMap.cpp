@@ -139,29 +139,38 @@ void OverviewMap::paint(QPainter& painter, const Frame& frame)
 {
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const Camera& camera = frame.camera;
-    placeLayer(frame, painter.opacity(), dpr);
+    const bool kept = placeLayer(frame, painter.opacity(), dpr);
     // The kept image lies on whole device pixels, up to half a pixel from where the
     // camera puts the world; what is drawn on top moves with it, so the outlines stay on
     // their cards.
-    const QPointF nudge((m_layer->camera.centerX - camera.centerX) * camera.scale,
-        (m_layer->camera.centerY - camera.centerY) * camera.scale);
+    const QPointF nudge = kept ? QPointF((m_layer->camera.centerX - camera.centerX) * camera.scale,
+                              (m_layer->camera.centerY - camera.centerY) * camera.scale)
+                               : QPointF();
     const Mapping map { camera, frame.viewport, -nudge };
     const QRectF area = map.world(QRectF(QPointF(0, 0), frame.viewport))
                             .adjusted(-drawingMargin, -drawingMargin, drawingMargin, drawingMargin);
 
     painter.save();
-    const double outer = painter.opacity();
-    painter.setOpacity(1); // the image carries the opacity in its pixels
-    painter.drawImage(QPointF(0, 0), m_layer->image);
-    painter.setOpacity(outer);
+    if (kept) {
+        const double outer = painter.opacity();
+        painter.setOpacity(1); // the image carries the opacity in its pixels
+        painter.drawImage(QPointF(0, 0), m_layer->image);
+        painter.setOpacity(outer);
+    } else {
+        painter.save();
+        paintLayer(painter, frame, map, area, true);
+        painter.restore();
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     paintLabels(painter, frame, map, area);
     painter.restore();
 }
 
-void OverviewMap::placeLayer(const Frame& frame, double opacity, double dpr)
+bool OverviewMap::placeLayer(const Frame& frame, double opacity, double dpr)
 {
     const double s = frame.camera.scale;
+    const bool zooming = m_lastScale && *m_lastScale != s;
+    m_lastScale = s;
     const bool matches = m_layer && frame.revision && m_layer->revision == *frame.revision
         && m_layer->scale == s && m_layer->theme == frame.theme && m_layer->viewport == frame.viewport
         && m_layer->dpr == dpr && m_layer->opacity == opacity;
@@ -169,11 +178,19 @@ void OverviewMap::placeLayer(const Frame& frame, double opacity, double dpr)
         const QPoint shift(int(std::lround((m_layer->camera.centerX - frame.camera.centerX) * s * dpr)),
             int(std::lround((m_layer->camera.centerY - frame.camera.centerY) * s * dpr)));
         if (shift.isNull())
-            return;
+            return true;
         if (std::abs(shift.x()) < m_layer->image.width() && std::abs(shift.y()) < m_layer->image.height()) {
             scrollLayer(frame, shift);
-            return;
+            return true;
         }
+    }
+    // While the scale changes from frame to frame nothing drawn is used twice: the map
+    // goes straight onto the view, without clearing and copying an image; the first
+    // frame at a held scale keeps it. Straight and kept differ by a level of rounding
+    // where translucent shapes overlap.
+    if (zooming && frame.revision) {
+        m_layer.reset();
+        return false;
     }
 
     // The last image's pixels are reused at the same size: a fresh one of some megabytes
@@ -190,6 +207,7 @@ void OverviewMap::placeLayer(const Frame& frame, double opacity, double dpr)
     m_layer->image.fill(Qt::transparent);
     paintPart(frame, m_layer->image, QPoint(0, 0), true);
     ++m_layerBuilds;
+    return true;
 }
 
 void OverviewMap::scrollLayer(const Frame& frame, QPoint shift)

@@ -29,8 +29,9 @@ class CellGrid;
 // What does not change with the selection (regions, edges, links, cards and their
 // titles) is drawn into one image of the view, kept while the deck's revision, the
 // scale, the theme, the size and the pixel ratio stay. A pan moves its pixels by whole
-// pixels and draws only the strips that came into view; a zoom draws it anew. Region
-// labels and the outlines go on top every frame.
+// pixels and draws only the strips that came into view; while a zoom changes the scale
+// every frame the map is drawn straight onto the view, and kept again once the scale
+// holds. Region labels and the outlines go on top every frame.
 class OverviewMap {
 public:
     struct Region {
@@ -117,8 +118,8 @@ public:
 private:
     struct Mapping;
     // Makes the kept image match the frame: as it is, scrolled by a pan with only what
-    // came into view drawn, or drawn anew.
-    void placeLayer(const Frame& frame, double opacity, double dpr);
+    // came into view drawn, or drawn anew; false while zooming, when nothing is kept.
+    bool placeLayer(const Frame& frame, double opacity, double dpr);
     void scrollLayer(const Frame& frame, QPoint shift);
     // Draws the part of the kept image whose top left lies at a pixel of it; after the
     // whole image, the sprites and titles it did not use are dropped.
@@ -177,6 +178,7 @@ private:
     };
     std::optional<Layer> m_layer;
     QImage m_spareImage; // the buffer a scroll copies into
+    std::optional<double> m_lastScale; // of the frame before
     quint64 m_layerBuilds = 0;
 };
 

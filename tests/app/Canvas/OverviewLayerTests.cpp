@@ -2,6 +2,8 @@
 
 #include "CanvasTestSupport.h"
 
+#include <algorithm>
+
 namespace qh::canvastest {
 
 namespace {
@@ -25,6 +27,19 @@ protected:
     }
     quint64 builds() const { return canvas->overview().layerBuilds(); }
     // How many pixels differ between two frames of the same size.
+    // The most any colour channel of a pixel differs between two frames of the same size.
+    static int largestChannelStep(const QImage& a, const QImage& b)
+    {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                    std::abs(qBlue(p) - qBlue(q)) });
+            }
+        return largest;
+    }
     static int differing(const QImage& a, const QImage& b)
     {
         int count = 0;
@@ -90,10 +105,14 @@ TEST_F(OverviewLayerTest, TheMapIsDrawnAgainAfterADeckChangeAZoomOrATheme)
     EXPECT_GT(changedIn(first, afterDelete, cardTwo), cardTwo.width() * cardTwo.height() / 2);
     EXPECT_EQ(differing(afterDelete, freshFrame()), 0);
 
+    // A frame at a new scale is drawn straight; the next at the same scale keeps it.
     session->setCamera(Camera { 400, 400, 0.12 });
+    const QImage straight = frame();
+    EXPECT_EQ(builds(), before + 1);
     const QImage zoomed = frame();
     EXPECT_EQ(builds(), before + 2);
     EXPECT_EQ(differing(zoomed, freshFrame()), 0);
+    EXPECT_LE(largestChannelStep(straight, zoomed), 2);
 
     DeckTheme other = canvas->theme();
     other.card = QColor(20, 30, 40);
