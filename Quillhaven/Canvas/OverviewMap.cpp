@@ -247,6 +247,18 @@ void OverviewMap::scrollLayer(const Frame& frame, QPoint shift)
             std::memcpy(layer.image.scanLine(part.top() + y) + part.left() * sizeof(QRgb),
                 piece.constScanLine(y), part.width() * sizeof(QRgb));
     }
+
+    // A long pan would otherwise gather a title for every card it passed: those of cards
+    // that left the image go, those in it stay for its next whole drawing.
+    if (!m_titles.isEmpty()) {
+        const Mapping map { layer.camera, layer.viewport, QPointF() };
+        const QRectF area = map.world(QRectF(QPointF(0, 0), layer.image.deviceIndependentSize()))
+                                .adjusted(-drawingMargin, -drawingMargin, drawingMargin, drawingMargin);
+        for (auto it = m_titles.begin(); it != m_titles.end();) {
+            const Card* card = frame.project->cards.find(it.key());
+            it = card && card->frame().intersects(area) ? std::next(it) : m_titles.erase(it);
+        }
+    }
 }
 
 void OverviewMap::paintPart(const Frame& frame, QImage& image, QPoint at, bool whole)

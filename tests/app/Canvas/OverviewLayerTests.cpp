@@ -88,6 +88,21 @@ TEST_F(OverviewLayerTest, AKeptMapDrawsWhatAFreshOneDraws)
     EXPECT_EQ(builds(), 2u);
 }
 
+TEST_F(OverviewLayerTest, PannedTitlesMatchAFreshMap)
+{
+    // At 0.18 the cards carry their titles; a pan takes card 1 out of the image and
+    // back, its title laid out again.
+    show(smallDeck(), Camera { 400, 400, 0.18 });
+    ASSERT_TRUE(OverviewMap::showsTitles(0.18));
+    frame();
+    for (const QPointF pan : { QPointF(23, -17), QPointF(900, 0), QPointF(0, 0) }) {
+        SCOPED_TRACE(QStringLiteral("pan %1, %2").arg(pan.x()).arg(pan.y()).toStdString());
+        session->setCamera(Camera { 400 + pan.x() / 0.18, 400 + pan.y() / 0.18, 0.18 });
+        EXPECT_EQ(differing(frame(), freshFrame()), 0);
+    }
+    EXPECT_EQ(builds(), 1u);
+}
+
 TEST_F(OverviewLayerTest, TheMapIsDrawnAgainAfterADeckChangeAZoomOrATheme)
 {
     show(smallDeck(), mapCamera);
