@@ -189,16 +189,20 @@ bool OverviewMap::placeLayer(const Frame& frame, double opacity, double dpr)
     // frame at a held scale keeps it. Straight and kept differ by a level of rounding
     // where translucent shapes overlap.
     if (zooming && frame.revision) {
+        if (m_layer)
+            m_spareImage = std::move(m_layer->image);
         m_layer.reset();
         return false;
     }
 
     // The last image's pixels are reused at the same size: a fresh one of some megabytes
-    // each frame of a zoom costs page faults on top of the drawing.
+    // costs as much in page faults as drawing into it.
     const QSize size = (frame.viewport * dpr).toSize().expandedTo(QSize(1, 1));
     QImage image;
     if (m_layer && m_layer->image.size() == size)
         image = std::move(m_layer->image);
+    else if (m_spareImage.size() == size)
+        image = std::move(m_spareImage);
     else
         image = QImage(size, QImage::Format_ARGB32_Premultiplied);
     m_layer = Layer { std::move(image), frame.revision.value_or(0), s, frame.theme, frame.viewport, dpr,
@@ -216,16 +220,22 @@ void OverviewMap::scrollLayer(const Frame& frame, QPoint shift)
     const double step = layer.scale * layer.dpr;
     layer.camera.centerX -= shift.x() / step;
     layer.camera.centerY -= shift.y() / step;
-    QImage& spare = m_spareImage;
-    if (spare.size() != layer.image.size())
-        spare = QImage(layer.image.size(), QImage::Format_ARGB32_Premultiplied);
-    spare.setDevicePixelRatio(layer.dpr);
-    const QRect kept = layer.image.rect().translated(shift).intersected(spare.rect());
-    const int rowBytes = kept.width() * int(sizeof(QRgb));
-    for (int y = kept.top(); y <= kept.bottom(); ++y)
-        std::memcpy(spare.scanLine(y) + kept.left() * sizeof(QRgb),
-            layer.image.constScanLine(y - shift.y()) + (kept.left() - shift.x()) * sizeof(QRgb), rowBytes);
-    std::swap(layer.image, spare);
+    // The pixels still in view move in place, rows from the far end of the move first.
+    QImage& image = layer.image;
+    const QRect kept = image.rect().translated(shift).intersected(image.rect());
+    const size_t rowBytes = size_t(kept.width()) * sizeof(QRgb);
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    auto moveRow = [&](int y) {
+        std::memmove(bits + y * stride + kept.left() * sizeof(QRgb),
+            bits + (y - shift.y()) * stride + (kept.left() - shift.x()) * sizeof(QRgb), rowBytes);
+    };
+    if (shift.y() > 0)
+        for (int y = kept.bottom(); y >= kept.top(); --y)
+            moveRow(y);
+    else
+        for (int y = kept.top(); y <= kept.bottom(); ++y)
+            moveRow(y);
 
     // What came into view: the full rows above or below what was kept, and the rest of
     // the kept rows beside it.

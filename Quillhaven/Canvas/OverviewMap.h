@@ -177,7 +177,7 @@ private:
         Camera camera; // where the image is drawn for, on whole pixels from the first
     };
     std::optional<Layer> m_layer;
-    QImage m_spareImage; // the buffer a scroll copies into
+    QImage m_spareImage; // the last image's pixels while a zoom draws straight
     std::optional<double> m_lastScale; // of the frame before
     quint64 m_layerBuilds = 0;
 };
