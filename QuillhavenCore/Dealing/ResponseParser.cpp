@@ -15,20 +15,12 @@ namespace {
 
 const QString fence = QStringLiteral("```");
 
-QString firstCharacters(const QString& text, int count)
-{
-    const QList<qsizetype> offsets = Text::characterOffsets(text);
-    if (offsets.size() - 1 <= count)
-        return text;
-    return text.left(offsets.at(count));
-}
-
 void reportUnreadable(const QString& reason, const QString& reply)
 {
     if (qgetenv("QUILLHAVEN_DEBUG_AI") != "1")
         return;
     const QByteArray entry = (QStringLiteral("UNREADABLE (") + reason + QStringLiteral("): ")
-        + firstCharacters(reply, 2000) + u'\n')
+        + Text::firstCharacters(reply, 2000) + u'\n')
                                  .toUtf8();
     std::fwrite(entry.constData(), 1, size_t(entry.size()), stderr);
     std::fflush(stderr);

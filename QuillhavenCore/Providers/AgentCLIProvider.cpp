@@ -4,13 +4,12 @@
 #include "Providers/ClaudeCardStream.h"
 #include "Support/ChildProcess.h"
 #include "Support/Json.h"
+#include "Support/Text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QStringDecoder>
-#include <QTextBoundaryFinder>
 #include <QUuid>
 
 #include <cerrno>
@@ -55,27 +54,6 @@ private:
     }
     QString m_path;
 };
-
-QString strictUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    return decoder.hasError() ? QString() : text;
-}
-
-// The first `count` characters as the person sees them (grapheme clusters).
-QString firstCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-    }
-    return text.first(end);
-}
 
 QString lastNonEmptyLine(const QString& text)
 {
@@ -223,14 +201,14 @@ Expected<QString, AIError> AgentCLIProvider::complete(
     if (token.isCancelled())
         return Unexpected(AIError::cancelled());
 
-    const QString outputText = strictUtf8(output);
+    const QString outputText = Text::strictUtf8(output).value_or(QString());
     if (run->exitStatus != 0)
         return Unexpected(failure(m_kind, outputText, QString::fromUtf8(run->errors)));
     QString lastMessage;
     if (m_kind == AgentKind::Codex) {
         QFile file(work.file("last.txt"));
         if (file.open(QIODevice::ReadOnly))
-            lastMessage = strictUtf8(file.readAll());
+            lastMessage = Text::strictUtf8(file.readAll()).value_or(QString());
     }
     auto reply = extract(m_kind, outputText, lastMessage);
     if (reply && onPartial)
@@ -284,7 +262,7 @@ Expected<QString, AIError> AgentCLIProvider::extract(
                 return Unexpected(AIError::notSignedIn(
                     agentDisplayName(AgentKind::ClaudeCode), agentSignInHint(AgentKind::ClaudeCode)));
             return Unexpected(
-                AIError::server(QStringLiteral("Claude Code: ") + firstCharacters(message, 140)));
+                AIError::server(QStringLiteral("Claude Code: ") + Text::firstCharacters(message, 140)));
         }
         const QJsonValue structured = result->value(QLatin1StringView("structured_output"));
         if (structured.isObject() || structured.isArray())
@@ -320,7 +298,7 @@ AIError AgentCLIProvider::failure(AgentKind kind, const QString& output, const Q
     if (line.isEmpty())
         line = lastNonEmptyLine(output);
     return AIError::server(
-        agentDisplayName(kind) + QStringLiteral(" stopped: ") + firstCharacters(line, 140));
+        agentDisplayName(kind) + QStringLiteral(" stopped: ") + Text::firstCharacters(line, 140));
 }
 
 QJsonValue AgentCLIProvider::claudeResponseSchema(const QJsonValue& schema)

@@ -1,8 +1,7 @@
 #include "Providers/ChatFailureMapper.h"
 
 #include "Support/Json.h"
-
-#include <QTextBoundaryFinder>
+#include "Support/Text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,18 +12,6 @@ namespace qh {
 namespace {
 
 constexpr qsizetype messageLimit = 160;
-
-// The first `limit` user-perceived characters, never splitting a character in two.
-QString firstCharacters(const QString& text, qsizetype limit)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (count < limit && finder.toNextBoundary() != -1)
-        ++count;
-    if (count < limit)
-        return text;
-    return text.left(finder.position());
-}
 
 bool debugOutputWanted()
 {
@@ -70,7 +57,7 @@ ChatFailure ChatFailureMapper::mapReply(
     }
     if (code == 400 && lower.contains(u"model") && (lower.contains(u"not") || lower.contains(u"invalid")))
         return { AIError::modelUnavailable(m_config.model) };
-    return { AIError::server(firstCharacters(message, messageLimit)) };
+    return { AIError::server(Text::firstCharacters(message, messageLimit)) };
 }
 
 AIError ChatFailureMapper::mapNetworkError(QNetworkReply::NetworkError code, const QString& description) const

@@ -1,19 +1,10 @@
 #include "Store/Keychain.h"
 
-#include <QStringDecoder>
+#include "Support/Text.h"
 
 namespace qh {
 
 namespace {
-
-std::optional<QString> strictUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 KeychainError errorFor(Keychain::ItemStatus status)
 {
@@ -34,7 +25,7 @@ std::optional<QString> Keychain::get(const QString& account)
     const ItemRead read = readItem(account);
     if (read.status != ItemStatus::Ok)
         return std::nullopt;
-    return strictUtf8(read.data);
+    return Text::strictUtf8(read.data);
 }
 
 Expected<void, KeychainError> Keychain::set(

@@ -8,16 +8,6 @@
 namespace qh::Text {
 namespace {
 
-const QString ellipsis = QString(QChar(0x2026));
-
-QRegularExpression pattern(const char* expression, bool ignoringCase = false)
-{
-    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-    if (ignoringCase)
-        options |= QRegularExpression::CaseInsensitiveOption;
-    return QRegularExpression(QString::fromUtf8(expression), options);
-}
-
 const QRegularExpression& blockStart()
 {
     static const QRegularExpression re = pattern("^(?:[-*+\u2022]\\s|\\d+[.)]\\s|#{1,6}\\s|>|```|~~~|\\|)");

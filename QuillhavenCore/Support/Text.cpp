@@ -1,21 +1,20 @@
 #include "Support/Text.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 namespace qh::Text {
 
-namespace {
-
-const QString ellipsis = QStringLiteral("\u2026");
-
-QRegularExpression pattern(const char* source, bool ignoringCase = false)
+QRegularExpression pattern(const char* source, bool ignoringCase)
 {
     QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
     if (ignoringCase)
         options |= QRegularExpression::CaseInsensitiveOption;
     return QRegularExpression(QString::fromUtf8(source), options);
 }
+
+namespace {
 
 const QRegularExpression& markdownLink()
 {
@@ -305,6 +304,28 @@ QList<qsizetype> characterOffsets(QStringView text)
     if (offsets.last() != text.size())
         offsets.append(text.size());
     return offsets;
+}
+
+QString firstCharacters(const QString& text, qsizetype count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        end = next;
+    }
+    return text.first(end);
+}
+
+std::optional<QString> strictUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
 }
 
 qsizetype characterCount(QStringView text)

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringView>
+
+#include <optional>
+
+class QRegularExpression;
 
 namespace qh {
 
@@ -10,6 +15,12 @@ namespace qh {
 // cleaned before it becomes a card. A word is a maximal run of characters without the
 // Unicode White_Space property; a character is an extended grapheme cluster.
 namespace Text {
+
+// A regular expression that reads Unicode properties, optionally ignoring case.
+QRegularExpression pattern(const char* source, bool ignoringCase = false);
+
+// "…", where a shortened text was cut.
+inline constexpr char16_t ellipsis = u'\u2026';
 
 // The one-line form: every run of white space and line breaks becomes one space, and
 // none is left at either end.
@@ -36,6 +47,12 @@ QString stripLinksKeepingMarkdown(const QString& text);
 
 // References to cards by serial ("(c2, c5)", "[c7]", "c12's") taken out of prose.
 QString stripCardRefs(const QString& text);
+
+// The first `count` characters as the person sees them, never splitting one in two.
+QString firstCharacters(const QString& text, qsizetype count);
+
+// The bytes read as UTF-8, or nothing where they are not valid UTF-8.
+std::optional<QString> strictUtf8(QByteArrayView bytes);
 
 // Characters as the person sees them (extended grapheme clusters).
 qsizetype characterCount(QStringView text);
