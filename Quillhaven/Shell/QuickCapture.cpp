@@ -157,16 +157,16 @@ void QuickCapture::submit(const QString& thought)
         show(thought);
 }
 
-bool QuickCapture::startDeck(AppModel& app, const QString& thought,
-    const std::function<void(ProjectSession&, const QString&)>& handOver)
+bool QuickCapture::startDeck(AppModel& app, const QString& thought)
 {
     const Project project = Project::create(
         QUuid::createUuid(), QStringLiteral("New project"), QDateTime::currentDateTimeUtc());
     if (!app.open(project) || !app.session() || app.session()->project().id != project.id)
         return false;
     // Straight to the session just made: nothing can open another deck in between.
-    handOver(*app.session(), thought);
-    return true;
+    ProjectSession& session = *app.session();
+    session.submitRoot(thought);
+    return session.project().root().has_value();
 }
 
 } // namespace qh

@@ -13,7 +13,6 @@
 namespace qh {
 
 class AppModel;
-class ProjectSession;
 class X11HotKey;
 
 // Quick capture: Ctrl+Alt+Space, from any program, shows a small prompt; a thought typed
@@ -49,10 +48,10 @@ public:
     // Orders out the prompt and starts the deck; a refused start shows the thought again.
     void submit(const QString& thought);
 
-    // Opens a new deck in the model and gives the thought to the session it made, which
-    // `handOver` receives; false when the model stayed on the open deck.
-    static bool startDeck(AppModel& app, const QString& thought,
-        const std::function<void(ProjectSession&, const QString&)>& handOver);
+    // Opens a new deck in the model and makes the thought its starting card, which deals
+    // the opening hand as a thought typed into the composer does; false when the model
+    // stayed on the open deck, which keeps its own starting thought.
+    static bool startDeck(AppModel& app, const QString& thought);
 
     static bool waylandSession();
 

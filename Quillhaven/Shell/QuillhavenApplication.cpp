@@ -110,11 +110,7 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
 
     m_capture = std::make_unique<QuickCapture>(
         [this](const QString& thought) {
-            const bool started
-                = QuickCapture::startDeck(*m_app, thought, [](ProjectSession&, const QString&) {
-                      // The session takes the thought as its starting card once dealing
-                      // arrives; until then the deck opens empty.
-                  });
+            const bool started = QuickCapture::startDeck(*m_app, thought);
             if (started)
                 m_window->bringForward();
             return started;

@@ -255,6 +255,61 @@ TEST_F(EndToEndTest, TypingAThoughtDealsAndAWalkedDoorLandsAndBothOutliveARestar
     }
 }
 
+// Ctrl+Alt+Space shows the capture prompt over the open deck; the thought typed there is
+// the starting card of a new deck, which deals three cards, and the deck that was open
+// is left as it was.
+TEST_F(EndToEndTest, AQuickCaptureStartsANewDeckThatDeals)
+{
+    const QString thought = QStringLiteral("Supper on the stairs");
+    const QString handOfThought = QStringLiteral(
+        "SELECT COUNT(*) FROM cards WHERE project_id IN (SELECT project_id FROM cards WHERE title = '%1')")
+                                      .arg(thought);
+    {
+        auto run = launch(seeded, QStringLiteral("40-before-capture"));
+        ASSERT_TRUE(run) << "no main window";
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+space") }));
+        ASSERT_TRUE(waitUntil(
+            [] {
+                return xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--name"), QStringLiteral("^Quick Capture$") })
+                    .has_value();
+            },
+            10000))
+            << "the hot key shows the prompt";
+        ASSERT_TRUE(
+            xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), thought }));
+        screenshot(QStringLiteral("41-capture-typed"));
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return storetest::columnOn(home.libraryPath(), handOfThought.toUtf8().constData()).value(0)
+                    == QStringLiteral("4");
+            },
+            20000))
+            << "the starting card and three dealt cards reach the library; " << endpoint.completions()
+            << " completions";
+        screenshot(QStringLiteral("42-captured-dealt"));
+        EXPECT_FALSE(xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+            QStringLiteral("--name"), QStringLiteral("^Quick Capture$") }))
+            << "the prompt went away";
+        ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+        EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
+    }
+    const QStringList ids = storetest::columnOn(home.libraryPath(),
+        QStringLiteral("SELECT project_id FROM cards WHERE title = '%1'").arg(thought).toUtf8().constData());
+    ASSERT_EQ(ids.size(), 1);
+    ASSERT_NE(QUuid(ids.front()), seeded.id);
+    const auto captured = stored(home.libraryPath(), QUuid(ids.front()));
+    ASSERT_TRUE(captured);
+    const std::optional<Card> root = captured->root();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->title, thought);
+    EXPECT_EQ(captured->children(root->id).size(), 3);
+    const auto untouched = stored(home.libraryPath(), seeded.id);
+    ASSERT_TRUE(untouched);
+    EXPECT_EQ(untouched->cards.sortedKeys(), seeded.cards.sortedKeys());
+}
+
 // A text file chosen through File ▸ Add Source… becomes a source card under a starting
 // thought of its own, and the cards dealt from it follow.
 TEST_F(EndToEndTest, AFileAddedAsASourceDealsItsCards)

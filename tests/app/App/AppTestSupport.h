@@ -87,8 +87,8 @@ protected:
     AppModel& start(bool brandExport = false)
     {
         app.reset();
-        app = std::make_unique<AppModel>(
-            AppEnvironment { brandExport, folder.filePath("Settings.json"), keychain, prompts, clock });
+        app = std::make_unique<AppModel>(AppEnvironment {
+            brandExport, folder.filePath("Settings.json"), keychain, prompts, clock, nullptr, agents });
         return *app;
     }
 
@@ -119,6 +119,8 @@ protected:
     KeychainInMemory keychain;
     ScriptedPrompts prompts;
     ManualClock clock;
+    // The agent programs the model finds; set before `start`.
+    AgentPrograms agents = AgentPrograms::none();
     std::unique_ptr<AppModel> app;
 };
 

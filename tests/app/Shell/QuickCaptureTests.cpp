@@ -1,4 +1,7 @@
+#include "App/Preferences.h"
+#include "Dealing/MockProvider.h"
 #include "Design/ThoughtField.h"
+#include "Session/ProjectSession.h"
 #include "Shell/QuickCapture.h"
 #include "Shell/QuickCapturePrompt.h"
 
@@ -74,37 +77,103 @@ TEST(QuickCaptureTest, WithoutAnX11SessionTheKeyIsNotOffered)
 
 namespace {
 
-class CaptureHandOverTest : public AppTest { };
+// An application model whose model deals at once: an agent program found on this
+// computer, whose cards come from the offline dealer.
+class CaptureStartsADeckTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        agents = AgentPrograms {
+            [](AgentKind) { return std::optional<QString>(QStringLiteral("/usr/bin/codex")); },
+            [](AgentKind, const QString&, const QString&, const QString&)
+                -> std::shared_ptr<const AIProvider> { return std::make_shared<MockProvider>(); },
+        };
+        seeded = sessiontest::settledDeck(QStringLiteral("Seeded"));
+        seed({ seeded });
+        start().prefs().setAgentKind(AgentKind::Codex);
+    }
 
-} // namespace
+    // Captures as the program does: the prompt's thought starts a deck in the model.
+    std::unique_ptr<QuickCapture> makeCapture()
+    {
+        return std::make_unique<QuickCapture>(
+            [this](const QString& thought) { return QuickCapture::startDeck(*app, thought); },
+            [] { return DeckTheme::paperLight(); });
+    }
 
-// The thought goes to the session the capture opened, even when captures follow each
-// other; a refused switch opens nothing and hands nothing over.
-TEST_F(CaptureHandOverTest, TheThoughtReachesTheDeckItOpened)
+    static void type(QuickCapture& capture, const QString& thought)
+    {
+        capture.show();
+        ThoughtField& field = capture.prompt()->field();
+        field.setFocus();
+        QTest::keyClicks(&field, thought);
+        QTest::keyClick(&field, Qt::Key_Return);
+    }
+
+    // The cards dealt under the open deck's starting card.
+    QList<Card> hand() const
+    {
+        const std::optional<Card> root = app->session()->project().root();
+        return root ? app->session()->project().children(root->id) : QList<Card> {};
+    }
+
+    std::optional<Project> stored(const QUuid& id) const
+    {
+        auto store = ProjectStore::open(libraryPath());
+        return store ? (*store)->load(id) : std::nullopt;
+    }
+
+    Project seeded;
+};
+
+// The thought typed into the prompt is the new deck's starting card and deals its opening
+// hand, as one typed into the composer does; each capture makes a deck of its own.
+TEST_F(CaptureStartsADeckTest, TheThoughtStartsANewDeckThatDeals)
 {
-    const Project seeded = sessiontest::settledDeck(QStringLiteral("Seeded"));
-    seed({ seeded });
-    start();
-    QList<QPair<QPointer<ProjectSession>, QString>> handed;
-    const auto handOver = [&](ProjectSession& session, const QString& thought) {
-        handed.append({ &session, thought });
-    };
-    ASSERT_TRUE(QuickCapture::startDeck(*app, QStringLiteral("first"), handOver));
-    ASSERT_TRUE(QuickCapture::startDeck(*app, QStringLiteral("second"), handOver));
-    ASSERT_EQ(handed.size(), 2);
-    EXPECT_EQ(handed[0].second, "first");
-    EXPECT_EQ(handed[1].second, "second");
-    EXPECT_EQ(handed[1].first, app->session());
-    EXPECT_NE(handed[0].first.data(), handed[1].first.data());
-    EXPECT_EQ(app->session()->project().name, "New project");
+    auto capture = makeCapture();
+    type(*capture, QStringLiteral("  How should neighbours share a dinner? "));
+    EXPECT_FALSE(capture->isShown());
+    ProjectSession* first = app->session();
+    ASSERT_NE(first->project().id, seeded.id);
+    const std::optional<Card> root = first->project().root();
+    ASSERT_TRUE(root) << "the thought is the starting card";
+    EXPECT_EQ(root->title, "How should neighbours share a dinner?");
+    EXPECT_EQ(first->pending().size(), 3) << "the opening hand is being dealt";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hand().size() == 3 && first->pending().isEmpty(); }, 10000))
+        << hand().size() << " cards dealt";
+    const QUuid firstID = first->project().id;
 
-    // A deck with cards whose save fails, where the person stays.
-    app->open(seeded.id);
+    type(*capture, QStringLiteral("Why do plans slip?"));
+    EXPECT_FALSE(capture->isShown());
+    ASSERT_NE(app->session()->project().id, firstID) << "a capture always makes a new deck";
+    ASSERT_TRUE(app->session()->project().root());
+    EXPECT_EQ(app->session()->project().root()->title, "Why do plans slip?");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hand().size() == 3; }, 10000));
+
+    drain();
+    const auto kept = stored(firstID);
+    ASSERT_TRUE(kept);
+    ASSERT_TRUE(kept->root());
+    EXPECT_EQ(kept->root()->title, "How should neighbours share a dinner?");
+    EXPECT_EQ(kept->cards.size(), 4) << "the first deck keeps its starting card and its hand";
+}
+
+// The person stays on a deck whose save failed: no deck is made, that deck keeps its own
+// starting card, and the prompt comes back with the thought.
+TEST_F(CaptureStartsADeckTest, ARefusedSwitchKeepsTheThoughtInThePrompt)
+{
+    auto capture = makeCapture();
     app->session()->rename(QStringLiteral("Unsaved"));
     breakWrites();
     prompts.answers = { [] { return AppPrompts::SaveFailureChoice::Stay; } };
-    EXPECT_FALSE(QuickCapture::startDeck(*app, QStringLiteral("third"), handOver));
-    EXPECT_EQ(handed.size(), 2);
-    EXPECT_EQ(app->session()->project().name, "Unsaved");
+    type(*capture, QStringLiteral("A thought worth keeping"));
+    EXPECT_EQ(prompts.questions, 1);
+    EXPECT_EQ(app->session()->project().id, seeded.id);
+    EXPECT_EQ(app->session()->project().root(), seeded.root());
+    EXPECT_TRUE(capture->isShown());
+    EXPECT_EQ(capture->prompt()->field().text(), "A thought worth keeping");
     mendWrites();
 }
+
+} // namespace
