@@ -142,8 +142,9 @@ TEST_F(WaitLinesOnTableTest, OnlyTheWaitingLinesAreRepaintedAsTheirSecondsTurn)
     canvas.installEventFilter(&recorder);
     canvas.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
-    QTest::qWait(50);
-    ASSERT_FALSE(recorder.regions.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.regions.isEmpty(); }));
+    QCoreApplication::processEvents(); // whatever else showing it asked to repaint
+    EXPECT_FALSE(canvas.drawsFrames());
 
     const QRect firstLine = lineOnTable(first);
     const QRect doorLine = lineOnTable(door);
@@ -151,7 +152,10 @@ TEST_F(WaitLinesOnTableTest, OnlyTheWaitingLinesAreRepaintedAsTheirSecondsTurn)
     const auto paintsAfter = [&](std::chrono::milliseconds by) {
         recorder.regions.clear();
         clock.advance(by);
-        QTest::qWait(40); // time enough for frames, were the table drawing any
+        // The repaints the turn asked for; a table drawing frames would have its frame
+        // timer running.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        EXPECT_FALSE(canvas.drawsFrames());
         QRegion painted;
         for (const QRegion& region : std::as_const(recorder.regions))
             painted += region;

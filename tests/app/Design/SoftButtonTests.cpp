@@ -1,4 +1,5 @@
 #include "PixelProbe.h"
+#include "SteppedAnimations.h"
 #include "WidgetShot.h"
 
 #include "Design/Brand.h"
@@ -15,6 +16,7 @@
 
 using namespace qh;
 using namespace qh::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -32,6 +34,7 @@ void hover(QWidget& widget, bool inside)
 class SoftButtons : public ::testing::TestWithParam<bool> {
 protected:
     const DeckTheme& theme() const { return GetParam() ? DeckTheme::paperDark() : DeckTheme::paperLight(); }
+    SteppedAnimations animations;
 };
 
 TEST_P(SoftButtons, PrimaryFaceSinksOntoTheLipWhichStays)
@@ -50,11 +53,7 @@ TEST_P(SoftButtons, PrimaryFaceSinksOntoTheLipWhichStays)
     EXPECT_LE(distance(rest.pixel(x, lipRow), Brand::copperDeep.rgb()), 2); // the lip below it
 
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(x, size.height() / 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QImage now = stage.shot();
-        return distance(now.pixel(x, 1), canvas) <= 2 && distance(now.pixel(x, 3), Brand::copper.rgb()) > 2;
-    }));
-    QTest::qWait(400); // let the spring settle
+    animations.step(400ms); // the spring at rest
     QImage pressed = stage.shot();
     EXPECT_LE(distance(pressed.pixel(x, 1), canvas), 2); // the face has left the top
     // The face covers the lip, which is still where it was: nothing below the button.
@@ -63,8 +62,8 @@ TEST_P(SoftButtons, PrimaryFaceSinksOntoTheLipWhichStays)
     QSignalSpy clicks(button, &QAbstractButton::clicked);
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(x, size.height() / 2));
     EXPECT_EQ(clicks.count(), 1);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return distance(stage.shot().pixel(x, 1), Brand::copper.rgb()) <= 2; }));
+    animations.step(400ms);
+    EXPECT_LE(distance(stage.shot().pixel(x, 1), Brand::copper.rgb()), 2);
 }
 
 TEST_P(SoftButtons, HoverFillsOnlyEnabledButtonsAndDisabledOnesFadeTo40Percent)
@@ -169,7 +168,7 @@ TEST_P(SoftButtons, SecondaryPressSettlesTheTileHalfAPointLower)
     // The rim along the tile's top edge moves down by half a point.
     const QImage rest = stage.shot();
     QTest::mousePress(button, Qt::LeftButton, {}, body.center().toPoint());
-    QTest::qWait(400);
+    animations.step(400ms);
     const QImage pressed = stage.shot();
     QTest::mouseRelease(button, Qt::LeftButton, {}, body.center().toPoint());
     const int top = int(body.top());
