@@ -17,11 +17,11 @@ namespace qh {
 namespace {
 
 // The choices of the look settings, as stored.
-const char* const themeWords[] = { "paper", "midnight", "index", "print", "play" };
-const char* const appearanceWords[] = { "system", "light", "dark" };
-const char* const dealStyleWords[] = { "gentle", "dealer", "pop", "toss", "type", "instant" };
-const char* const openStyleWords[] = { "lift", "focus", "inline" };
-const char* const connectionStyleWords[] = { "ink", "pencil", "straight", "thread", "minimal", "none" };
+const char* const storedThemeWords[] = { "paper", "midnight", "index", "print", "play" };
+const char* const storedAppearanceWords[] = { "system", "light", "dark" };
+const char* const storedDealStyleWords[] = { "gentle", "dealer", "pop", "toss", "type", "instant" };
+const char* const storedOpenStyleWords[] = { "lift", "focus", "inline" };
+const char* const storedConnectionStyleWords[] = { "ink", "pencil", "straight", "thread", "minimal", "none" };
 
 const QString openRouterAccount = QStringLiteral("openrouter");
 const QString customAccount = QStringLiteral("custom-endpoint");
@@ -92,11 +92,11 @@ Preferences::Preferences(SettingsStore& store, Keychain& keychain, AgentPrograms
     , m_store(store)
     , m_keychain(keychain)
     , m_agents(std::move(agents))
-    , m_theme(load("theme", QStringLiteral("paper"), themeWords))
-    , m_appearance(load("appearance", QStringLiteral("system"), appearanceWords))
-    , m_dealStyle(load("dealStyle", QStringLiteral("dealer"), dealStyleWords))
-    , m_openStyle(load("openStyle", QStringLiteral("lift"), openStyleWords))
-    , m_connectionStyle(load("connectionStyle", QStringLiteral("ink"), connectionStyleWords))
+    , m_theme(load("theme", QStringLiteral("paper"), storedThemeWords))
+    , m_appearance(load("appearance", QStringLiteral("system"), storedAppearanceWords))
+    , m_dealStyle(load("dealStyle", QStringLiteral("dealer"), storedDealStyleWords))
+    , m_openStyle(load("openStyle", QStringLiteral("lift"), storedOpenStyleWords))
+    , m_connectionStyle(load("connectionStyle", QStringLiteral("ink"), storedConnectionStyleWords))
     , m_bridgeFrequency(load("bridgeFrequency", BridgeScout::Frequency::Rare))
     , m_deeperThinking(load("deeperThinking", false))
     , m_webSearch(load("webSearch", WebSearchMode::OnDemand))

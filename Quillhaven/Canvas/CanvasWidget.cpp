@@ -12,6 +12,7 @@
 #include "Design/AccessibleFactory.h"
 #include "Design/Brand.h"
 #include "Design/Chrome.h"
+#include "Design/MarkPath.h"
 #include "Design/SmoothRect.h"
 #include "Faces/CanvasCard.h"
 #include "Faces/CardCommand.h"
@@ -40,12 +41,6 @@ constexpr Motion cameraSpring = Motion::spring(0.55, 0.9);
 // How long after the last camera change the table counts as settled and paints
 // cards at their own resolution again.
 constexpr qint64 settleMs = 140;
-
-QColor faded(QColor color, double alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
 
 QRectF spanning(QPointF a, QPointF b)
 {
@@ -594,7 +589,7 @@ void CanvasWidget::paintWorld(QPainter& painter)
         // A plain table shows where the draft lies; a live draft card lies over it itself.
         const QRectF r = draft->rect;
         painter.fillPath(SmoothRect::path(r, m_theme.radius), m_theme.cardUser);
-        QPen pen(faded(m_theme.ink, 0.35), 1.2, Qt::DashLine);
+        QPen pen(MarkPath::faded(m_theme.ink, 0.35), 1.2, Qt::DashLine);
         painter.strokePath(SmoothRect::path(r, m_theme.radius), pen);
     }
     for (const auto& item : std::as_const(m_synthesisItems))
@@ -834,8 +829,8 @@ double CanvasWidget::fadeClock() const
 void CanvasWidget::paintMarquee(QPainter& painter, const QRectF& rect) const
 {
     painter.save();
-    painter.fillRect(rect, faded(m_theme.ink, 0.04));
-    QPen pen(faded(m_theme.ink, 0.35), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    painter.fillRect(rect, MarkPath::faded(m_theme.ink, 0.04));
+    QPen pen(MarkPath::faded(m_theme.ink, 0.35), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     pen.setDashPattern({ 4, 3 });
     painter.setPen(pen);
@@ -849,7 +844,7 @@ void CanvasWidget::paintDropHighlight(QPainter& painter) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF outline = QRectF(rect()).adjusted(12, 12, -12, -12);
-    QPen pen(faded(Brand::copper, 0.6), 2, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen pen(MarkPath::faded(Brand::copper, 0.6), 2, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     pen.setDashPattern({ 6.0 / 2, 5.0 / 2 }); // in pen widths
     painter.strokePath(SmoothRect::path(outline, 14), pen);

@@ -2,6 +2,7 @@
 
 #include "Canvas/CellGrid.h"
 #include "Design/Brand.h"
+#include "Design/MarkPath.h"
 #include "Design/SmoothRect.h"
 #include "Layout/ConnectorGeometry.h"
 #include "Support/Text.h"
@@ -20,12 +21,6 @@ namespace {
 
 constexpr double regionMargin = 70;
 constexpr double drawingMargin = 200;
-
-QColor faded(QColor color, double alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
 
 // The whole pixels a view rectangle covers, rounded to the nearest edges.
 QRect snapped(const QRectF& rect, double dpr)
@@ -332,8 +327,8 @@ void OverviewMap::paintLayer(
                 continue;
             const QColor colour = theme.branch(int(region.branch));
             const QPainterPath shape = SmoothRect::path(map.rect(region.rect), radius);
-            painter.fillPath(shape, faded(colour, t * (theme.isDark ? 0.1 : 0.075)));
-            painter.fillPath(dashes.createStroke(shape), faded(colour, t * 0.35));
+            painter.fillPath(shape, MarkPath::faded(colour, t * (theme.isDark ? 0.1 : 0.075)));
+            painter.fillPath(dashes.createStroke(shape), MarkPath::faded(colour, t * 0.35));
         }
     }
 
@@ -351,7 +346,7 @@ void OverviewMap::paintLayer(
                 return;
             auto known = branchColours.constFind(edge.branch);
             if (known == branchColours.constEnd()) {
-                const QColor colour = faded(theme.branch(int(edge.branch)), 0.55);
+                const QColor colour = MarkPath::faded(theme.branch(int(edge.branch)), 0.55);
                 colours.insert(colour.rgba(), colour);
                 known = branchColours.insert(edge.branch, colour.rgba());
             }
@@ -404,7 +399,7 @@ void OverviewMap::paintLayer(
 
     // 4. Bridge links, never culled.
     {
-        QPen pen(faded(theme.ink, 0.4), 1, Qt::CustomDashLine, Qt::FlatCap);
+        QPen pen(MarkPath::faded(theme.ink, 0.4), 1, Qt::CustomDashLine, Qt::FlatCap);
         pen.setDashPattern({ 1, 3 });
         painter.setPen(pen);
         for (const Link& link : project.links) {
@@ -429,7 +424,7 @@ void OverviewMap::paintLayer(
         const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         QPen stroke(theme.cardStroke, 0.7);
         stroke.setJoinStyle(Qt::MiterJoin);
-        QPen rootStroke(faded(theme.ink, 0.4), 0.7);
+        QPen rootStroke(MarkPath::faded(theme.ink, 0.4), 0.7);
         rootStroke.setJoinStyle(Qt::MiterJoin);
         ++m_frameNumber;
         // Sprites and titles are copied onto whole pixels; without the hint the raster
@@ -577,8 +572,8 @@ void OverviewMap::paintLabels(QPainter& painter, const Frame& frame, const Mappi
             placed.append(label);
             painter.setOpacity(outer * t);
             const bool indexLight = theme.id == ThemeID::Index && !theme.isDark;
-            painter.fillPath(
-                SmoothRect::path(label, 6), indexLight ? faded(theme.card, 0.92) : faded(theme.canvas, 0.8));
+            painter.fillPath(SmoothRect::path(label, 6),
+                indexLight ? MarkPath::faded(theme.card, 0.92) : MarkPath::faded(theme.canvas, 0.8));
             painter.setFont(titleFont);
             painter.setPen(theme.branchText(int(region->branch)));
             painter.drawText(titleRect, Qt::AlignCenter | Qt::TextWordWrap, title);
@@ -614,7 +609,7 @@ void OverviewMap::paintLabels(QPainter& painter, const Frame& frame, const Mappi
         QSet<QUuid> lit = frame.selection;
         if (frame.focusID)
             lit.insert(*frame.focusID);
-        QPen pen(faded(theme.ink, 0.6), 1.5);
+        QPen pen(MarkPath::faded(theme.ink, 0.6), 1.5);
         painter.setBrush(Qt::NoBrush);
         for (const QUuid& id : std::as_const(lit)) {
             const Card* card = project.cards.find(id);

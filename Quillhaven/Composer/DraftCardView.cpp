@@ -20,8 +20,8 @@ namespace qh {
 
 namespace {
 
-constexpr qreal pad = 20;
-constexpr qreal gap = 8;
+constexpr qreal draftPad = 20;
+constexpr qreal draftGap = 8;
 constexpr qreal hintGap = 6;
 constexpr std::chrono::milliseconds frameInterval { 16 };
 
@@ -178,9 +178,9 @@ void DraftCardView::cameraScaleChanged()
 void DraftCardView::applyScale()
 {
     auto* stack = static_cast<QVBoxLayout*>(layout());
-    const int inset = qRound(scaled(pad));
+    const int inset = qRound(scaled(draftPad));
     stack->setContentsMargins(inset, inset, inset, inset);
-    stack->setSpacing(qRound(scaled(gap)));
+    stack->setSpacing(qRound(scaled(draftGap)));
     FontSpec title = m_theme.title;
     title.italic = true;
     m_title->setFont(scaledFont(title.editorFont(), cameraScale()));

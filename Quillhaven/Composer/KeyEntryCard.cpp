@@ -20,16 +20,6 @@
 
 namespace qh {
 
-namespace {
-
-QFont sized(FontSpec spec, qreal size)
-{
-    spec.size = size;
-    return spec.font();
-}
-
-} // namespace
-
 KeyEntryCard::KeyEntryCard(AppModel& app, ProjectSession& session, const DeckTheme& theme,
     std::function<void()> openModelSettings, QWidget* parent)
     : QWidget(parent)
@@ -44,13 +34,13 @@ KeyEntryCard::KeyEntryCard(AppModel& app, ProjectSession& session, const DeckThe
     stack->setSpacing(10);
     stack->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* heading = new SoftText(title(), sized(theme.title, 19), theme.ink);
+    auto* heading = new SoftText(title(), theme.title.fontAtSize(19), theme.ink);
     heading->setFixedWidth(width - 40);
     stack->addWidget(heading);
     auto* explanation
         = new SoftText(QStringLiteral("Quillhaven uses your own OpenRouter key. It's kept in your "
                                       "keyring and only ever sent to OpenRouter."),
-            sized(theme.bodyFont, 13.5), theme.body);
+            theme.bodyFont.fontAtSize(13.5), theme.body);
     explanation->setLineSpacing(3);
     explanation->setFixedWidth(width - 40);
     stack->addWidget(explanation);
@@ -174,7 +164,7 @@ void KeyEntryCard::rebuildAgents()
     auto* block = new QVBoxLayout(m_agents);
     block->setContentsMargins(0, 2, 0, 0);
     block->setSpacing(7);
-    auto* sentence = new SoftText(agentsSentence(found), sized(m_theme.bodyFont, 12.5), m_theme.body);
+    auto* sentence = new SoftText(agentsSentence(found), m_theme.bodyFont.fontAtSize(12.5), m_theme.body);
     sentence->setFixedWidth(width - 40);
     block->addWidget(sentence);
     auto* buttons = new QHBoxLayout;

@@ -15,8 +15,8 @@ namespace qh {
 
 namespace {
 
-constexpr qreal pad = 20;
-constexpr qreal gap = 10;
+constexpr qreal editorPad = 20;
+constexpr qreal editorGap = 10;
 
 } // namespace
 
@@ -96,9 +96,9 @@ void RootEditor::cameraScaleChanged()
 void RootEditor::applyScale()
 {
     auto* stack = static_cast<QVBoxLayout*>(layout());
-    const int inset = qRound(scaled(pad));
+    const int inset = qRound(scaled(editorPad));
     stack->setContentsMargins(inset, inset, inset, inset);
-    stack->setSpacing(qRound(scaled(gap)));
+    stack->setSpacing(qRound(scaled(editorGap)));
     m_field->setFont(scaledFont(ThoughtFont::editor(m_theme, m_text).editorFont(), cameraScale()));
     m_hint->setFont(scaledFont(Chrome::small(), cameraScale()));
     updateGeometry();

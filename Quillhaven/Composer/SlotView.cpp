@@ -30,12 +30,6 @@ constexpr qreal offerGap = 16;
 // Where a breathing back is fully opaque: a still back is drawn at that moment.
 constexpr double stillMoment = 1.1;
 
-QFont sized(FontSpec spec, qreal size)
-{
-    spec.size = size;
-    return spec.font();
-}
-
 QFont statusFont()
 {
     return Brand::text(11, FontWeight::Medium, false);
@@ -216,8 +210,8 @@ SlotView::FaceLayout SlotView::faceLayout() const
     const DeckTheme& theme = m_theme;
     const qreal inner = m_slot.rect.width() - 2 * facePad;
     const QPointF origin = m_slot.rect.topLeft() + QPointF(facePad, facePad);
-    const qreal headline = wrappedHeight(sized(theme.title, 17), m_slot.error->headline(), inner);
-    const qreal detail = wrappedHeight(sized(theme.bodyFont, 13), m_slot.error->detail(), inner);
+    const qreal headline = wrappedHeight(theme.title.fontAtSize(17), m_slot.error->headline(), inner);
+    const qreal detail = wrappedHeight(theme.bodyFont.fontAtSize(13), m_slot.error->detail(), inner);
     layout.headline = QRectF(origin, QSizeF(inner, headline));
     layout.detail = QRectF(origin + QPointF(0, headline + 8), QSizeF(inner, detail));
     const qreal rowTop = layout.detail.bottom() + 8 + 4;
@@ -344,10 +338,10 @@ void SlotView::paintError(QPainter& painter, const Paint& paint) const
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(SmoothRect::path(face.adjusted(0.5, 0.5, -0.5, -0.5), theme.radius));
 
-    painter.setFont(sized(theme.title, 17));
+    painter.setFont(theme.title.fontAtSize(17));
     painter.setPen(theme.ink);
     painter.drawText(layout.headline, Qt::TextWordWrap, m_slot.error->headline());
-    painter.setFont(sized(theme.bodyFont, 13));
+    painter.setFont(theme.bodyFont.fontAtSize(13));
     painter.setPen(theme.body);
     painter.drawText(layout.detail, Qt::TextWordWrap, m_slot.error->detail());
     const QList<SlotError::Offer> shown = offers();

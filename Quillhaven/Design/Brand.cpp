@@ -8,17 +8,17 @@ namespace qh::Brand {
 
 namespace {
 
-struct TextKey {
+struct TextFontKey {
     qreal size;
     FontWeight weight;
     bool italic;
-    bool operator==(const TextKey&) const = default;
-};
+    bool operator==(const TextFontKey&) const = default;
 
-size_t qHash(const TextKey& key, size_t seed = 0) noexcept
-{
-    return qHashMulti(seed, key.size, static_cast<int>(key.weight), key.italic);
-}
+    friend size_t qHash(const TextFontKey& key, size_t seed = 0) noexcept
+    {
+        return qHashMulti(seed, key.size, static_cast<int>(key.weight), key.italic);
+    }
+};
 
 } // namespace
 
@@ -59,8 +59,8 @@ QFont text(qreal size, FontWeight weight, bool italic, const FaceCatalog& catalo
 
 QFont text(qreal size, FontWeight weight, bool italic)
 {
-    thread_local FontMemo<TextKey> fonts;
-    return fonts.get(TextKey { size, weight, italic },
+    thread_local FontMemo<TextFontKey> fonts;
+    return fonts.get(TextFontKey { size, weight, italic },
         [&] { return text(size, weight, italic, InstalledFaces::shared()); });
 }
 

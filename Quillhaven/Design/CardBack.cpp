@@ -21,12 +21,12 @@ constexpr double shadowBlur = 10;
 constexpr QPointF shadowOffset { 0, 4 };
 constexpr double columnSpacing = 12;
 constexpr QSizeF medallion { 66, 58 }; // the 30-point logo padded 18 across and 14 down
-constexpr double logoSide = 30;
+constexpr double medallionLogoSide = 30;
 constexpr double ringGap = 4;
 constexpr double restingOpacity = 0.72;
 constexpr double breathSeconds = 1.1; // one way; the pulse reverses each time
 
-QRectF inset(const QRectF& r, double by)
+QRectF insetBy(const QRectF& r, double by)
 {
     return r.adjusted(by, by, -by, -by);
 }
@@ -131,10 +131,10 @@ void paintMedallion(QPainter& painter, const QRectF& oval, const DeckTheme& them
     // the theme's ink, as everywhere else the logo sits on a dark theme.
     LogoMark logo { theme.isDark ? LogoMark::Style::OnDark : LogoMark::Style::Color, theme.ink,
         theme.isDark ? theme.ink : theme.card, Brand::copper, 1 };
-    logo.paint(painter, MarkPath::centredSquare(oval, logoSide));
+    logo.paint(painter, MarkPath::centredSquare(oval, medallionLogoSide));
     painter.strokePath(ellipse, MarkPath::pen(MarkPath::faded(theme.ink, 0.14), 0.8));
     QPainterPath ring;
-    ring.addEllipse(inset(oval, -ringGap));
+    ring.addEllipse(insetBy(oval, -ringGap));
     painter.strokePath(ring, MarkPath::pen(MarkPath::faded(theme.ink, 0.07), 0.6));
 }
 
@@ -155,11 +155,11 @@ void CardBack::paint(QPainter& painter, const QRectF& rect) const
         painter, paper, MarkPath::faded(theme.shadow, theme.shadowStrength * 0.06), shadowBlur, shadowOffset);
     painter.fillPath(paper, theme.card);
 
-    const QRectF surface = inset(rect, 10);
+    const QRectF surface = insetBy(rect, 10);
     const QPainterPath inner = SmoothRect::path(surface, innerRadius(radius, 5));
     paintHatch(painter, surface, inner, theme.ink, hatchOpacity(theme.isDark));
 
-    painter.strokePath(SmoothRect::path(inset(rect, 6), innerRadius(radius, 3)),
+    painter.strokePath(SmoothRect::path(insetBy(rect, 6), innerRadius(radius, 3)),
         MarkPath::pen(MarkPath::faded(theme.ink, 0.14), 0.8));
     painter.strokePath(inner, MarkPath::pen(MarkPath::faded(theme.ink, 0.08), 0.6));
 

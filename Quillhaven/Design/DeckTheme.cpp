@@ -1,5 +1,7 @@
 #include "Design/DeckTheme.h"
 
+#include "Design/MarkPath.h"
+
 namespace qh {
 
 namespace {
@@ -9,12 +11,6 @@ QColor hex(QRgb rgb, qreal opacity = 1)
     QColor colour = QColor::fromRgb(rgb);
     if (opacity != 1)
         colour.setAlphaF(float(opacity));
-    return colour;
-}
-
-QColor faded(QColor colour, qreal opacity)
-{
-    colour.setAlphaF(float(colour.alphaF() * opacity));
     return colour;
 }
 
@@ -124,7 +120,7 @@ DeckTheme DeckTheme::rootStyle() const
 QColor DeckTheme::branch(int index) const
 {
     if (index < 0 || branches.isEmpty())
-        return faded(ink, 0.55);
+        return MarkPath::faded(ink, 0.55);
     return branches[index % branches.size()];
 }
 
@@ -132,7 +128,7 @@ QColor DeckTheme::branchText(int index) const
 {
     const QList<QColor>& inks = branchInks ? *branchInks : branches;
     if (index < 0 || inks.isEmpty())
-        return faded(ink, 0.75);
+        return MarkPath::faded(ink, 0.75);
     return inks[index % inks.size()];
 }
 

@@ -14,7 +14,7 @@ using MarkPath::at;
 using MarkPath::polygon;
 using MarkPath::polyline;
 
-QRectF inset(const QRectF& r, double fraction)
+QRectF insetFraction(const QRectF& r, double fraction)
 {
     return r.adjusted(
         fraction * r.width(), fraction * r.height(), -fraction * r.width(), -fraction * r.height());
@@ -23,7 +23,7 @@ QRectF inset(const QRectF& r, double fraction)
 QPainterPath compass(const QRectF& r)
 {
     QPainterPath path;
-    path.addEllipse(inset(r, 0.06));
+    path.addEllipse(insetFraction(r, 0.06));
     polygon(path, r, { { 0.5, 0.2 }, { 0.62, 0.5 }, { 0.5, 0.8 }, { 0.38, 0.5 } });
     return path;
 }
@@ -38,7 +38,7 @@ QPainterPath lens(const QRectF& r)
 
 QPainterPath square(const QRectF& r)
 {
-    QPainterPath path = SmoothRect::path(inset(r, 0.12), 0.06 * r.width());
+    QPainterPath path = SmoothRect::path(insetFraction(r, 0.12), 0.06 * r.width());
     polyline(path, r, { { 0.12, 0.5 }, { 0.88, 0.5 } });
     polyline(path, r, { { 0.5, 0.12 }, { 0.5, 0.88 } });
     return path;
@@ -47,7 +47,7 @@ QPainterPath square(const QRectF& r)
 QPainterPath circle(const QRectF& r)
 {
     QPainterPath path;
-    path.addEllipse(inset(r, 0.08));
+    path.addEllipse(insetFraction(r, 0.08));
     path.addEllipse(QRectF(at(r, 0.36, 0.36), QSizeF(0.28 * r.width(), 0.28 * r.height())));
     return path;
 }
@@ -119,14 +119,14 @@ QPainterPath flask(const QRectF& r)
 QPainterPath ring(const QRectF& r)
 {
     QPainterPath path;
-    path.addEllipse(inset(r, 0.1));
+    path.addEllipse(insetFraction(r, 0.1));
     return path;
 }
 
-using Builder = QPainterPath (*)(const QRectF&);
+using EmblemBuilder = QPainterPath (*)(const QRectF&);
 struct Emblem {
     const char* key;
-    Builder build;
+    EmblemBuilder build;
 };
 constexpr Emblem emblems[] = {
     { "spark", [](const QRectF& r) { return MarkPath::spark(r, 0.02); } },

@@ -103,6 +103,13 @@ QFont FontSpec::font(const FaceCatalog& catalog) const
     return resolve(*this, catalog, Use::View);
 }
 
+QFont FontSpec::fontAtSize(qreal otherSize) const
+{
+    FontSpec spec = *this;
+    spec.size = otherSize;
+    return spec.font();
+}
+
 QFont FontSpec::editorFont() const
 {
     return cached(*this, Use::Editor);

@@ -46,6 +46,8 @@ struct FontSpec {
     // face itself (slanted by Qt when italic); else the system font in the fallback design.
     QFont font() const;
     QFont font(const FaceCatalog& catalog) const;
+    // font() for the same description at another size.
+    QFont fontAtSize(qreal otherSize) const;
 
     // The font of the editable text fields: like font(), except that the named face
     // itself is used upright, as it is.

@@ -26,13 +26,13 @@ QTransform placement(const CardSpec& spec, const QRectF& rect)
 }
 
 // The door's measures in the front card's frame.
-struct Door {
+struct DoorMeasures {
     double width;
     double height;
     double baseline;
     double cardWidth;
 
-    explicit Door(double s)
+    explicit DoorMeasures(double s)
         : width(0.42 * frontCard.width * s)
         , height(0.52 * frontCard.height * s)
         , baseline((0.5 - 0.13) * frontCard.height * s)
@@ -64,7 +64,7 @@ QTransform frontCardFrame(const QRectF& rect)
 
 QPainterPath door(const QRectF& rect)
 {
-    const Door d(side(rect));
+    const DoorMeasures d(side(rect));
     const double r = d.width / 2;
     QPainterPath local;
     local.moveTo(-r, d.baseline);
@@ -77,7 +77,7 @@ QPainterPath door(const QRectF& rect)
 
 QPainterPath knob(const QRectF& rect)
 {
-    const Door d(side(rect));
+    const DoorMeasures d(side(rect));
     const double r = 0.028 * d.cardWidth;
     QPainterPath local;
     local.addEllipse(QPointF(0.3 * d.width, d.baseline - 0.42 * d.height), r, r);
@@ -86,7 +86,7 @@ QPainterPath knob(const QRectF& rect)
 
 QPainterPath sill(const QRectF& rect)
 {
-    const Door d(side(rect));
+    const DoorMeasures d(side(rect));
     const double reach = d.width / 2 + 0.08 * d.cardWidth;
     QPainterPath local;
     local.moveTo(-reach, d.baseline);

@@ -8,9 +8,9 @@ namespace qh {
 namespace {
 
 using Block = MarkdownBlocks::Block;
-using Kind = Block::Kind;
+using BlockKind = Block::Kind;
 
-bool isLineEnd(QChar c)
+bool isBlockLineEnd(QChar c)
 {
     switch (c.unicode()) {
     case u'\n':
@@ -30,7 +30,7 @@ QList<QStringView> lines(QStringView text)
     QList<QStringView> out;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!isLineEnd(text[i]))
+        if (!isBlockLineEnd(text[i]))
             continue;
         out.append(text.sliced(start, i - start));
         if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
@@ -72,7 +72,7 @@ std::optional<qsizetype> numberPrefix(QStringView trimmed)
     return i + 2;
 }
 
-class Parser {
+class BlockParser {
 public:
     QList<Block> run(QStringView markdown)
     {
@@ -123,31 +123,31 @@ private:
 
     static std::optional<Block> lineBlock(QStringView trimmed, int level)
     {
-        const auto text = [&](Kind kind, qsizetype prefix) {
+        const auto text = [&](BlockKind kind, qsizetype prefix) {
             Block block;
             block.kind = kind;
             block.text = trimmed.sliced(prefix).toString();
             return block;
         };
         if (trimmed.startsWith(u"### "))
-            return text(Kind::H3, 4);
+            return text(BlockKind::H3, 4);
         if (trimmed.startsWith(u"## "))
-            return text(Kind::H2, 3);
+            return text(BlockKind::H2, 3);
         if (trimmed.startsWith(u"# "))
-            return text(Kind::H1, 2);
+            return text(BlockKind::H1, 2);
         if (trimmed == u"---" || trimmed == u"***")
-            return Block { Kind::Rule, {}, {}, 0, {} };
+            return Block { BlockKind::Rule, {}, {}, 0, {} };
         if (trimmed.startsWith(u"> "))
-            return text(Kind::Quote, 2);
+            return text(BlockKind::Quote, 2);
         for (const QStringView bullet : { u"- ", u"* ", u"+ ", u"\u2022 " }) {
             if (trimmed.startsWith(bullet)) {
-                Block block = text(Kind::Bullet, 2);
+                Block block = text(BlockKind::Bullet, 2);
                 block.level = level;
                 return block;
             }
         }
         if (const auto prefix = numberPrefix(trimmed)) {
-            Block block = text(Kind::Number, *prefix);
+            Block block = text(BlockKind::Number, *prefix);
             block.marker = trimmed.first(*prefix).trimmed().toString();
             block.level = level;
             return block;
@@ -171,7 +171,7 @@ private:
     {
         if (m_paragraph.isEmpty())
             return;
-        m_out.append({ Kind::Paragraph, m_paragraph.join(u'\n'), {}, 0, {} });
+        m_out.append({ BlockKind::Paragraph, m_paragraph.join(u'\n'), {}, 0, {} });
         m_paragraph.clear();
     }
 
@@ -179,13 +179,13 @@ private:
     {
         if (m_rows.isEmpty())
             return;
-        m_out.append({ Kind::Table, {}, {}, 0, std::move(m_rows) });
+        m_out.append({ BlockKind::Table, {}, {}, 0, std::move(m_rows) });
         m_rows.clear();
     }
 
     void emitCode()
     {
-        m_out.append({ Kind::Code, m_code.join(u'\n'), {}, 0, {} });
+        m_out.append({ BlockKind::Code, m_code.join(u'\n'), {}, 0, {} });
         m_code.clear();
         m_fence.clear();
     }
@@ -201,7 +201,7 @@ private:
 
 QList<Block> MarkdownBlocks::parse(QStringView markdown)
 {
-    return Parser().run(markdown);
+    return BlockParser().run(markdown);
 }
 
 MarkdownBlocks::MarkdownBlocks(QStringView markdown)
@@ -211,10 +211,10 @@ MarkdownBlocks::MarkdownBlocks(QStringView markdown)
     for (const Block& block : std::as_const(m_blocks)) {
         QList<Runs> runs;
         switch (block.kind) {
-        case Kind::Code:
-        case Kind::Rule:
+        case BlockKind::Code:
+        case BlockKind::Rule:
             break;
-        case Kind::Table:
+        case BlockKind::Table:
             for (const QStringList& row : block.rows) {
                 for (const QString& cell : row)
                     runs.append(MarkdownInline::parse(cell));

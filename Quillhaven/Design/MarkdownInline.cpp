@@ -35,7 +35,7 @@ bool isPunctuation(QChar c)
     return isAsciiPunctuation(c) || c.isPunct() || c.isSymbol();
 }
 
-bool isLineEnd(QChar c)
+bool isInlineLineEnd(QChar c)
 {
     return c == u'\n' || c == u'\r';
 }
@@ -93,9 +93,9 @@ struct LinkTail {
     qsizetype end = 0;
 };
 
-class Parser {
+class InlineParser {
 public:
-    explicit Parser(QStringView text)
+    explicit InlineParser(QStringView text)
         : s(text)
     {
     }
@@ -184,7 +184,7 @@ private:
         }
         QString code = s.sliced(i + length, *close - i - length).toString();
         for (QChar& c : code) {
-            if (isLineEnd(c))
+            if (isInlineLineEnd(c))
                 c = u' ';
         }
         const bool onlySpaces = std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c == u' '; });
@@ -300,7 +300,7 @@ private:
         if (i < s.size() && s[i] == u'<') {
             qsizetype end = i + 1;
             while (end < s.size() && end - i <= maxLinkPart && s[end] != u'>' && s[end] != u'<'
-                && !isLineEnd(s[end])) {
+                && !isInlineLineEnd(s[end])) {
                 end += (s[end] == u'\\' && end + 1 < s.size()) ? 2 : 1;
             }
             if (end >= s.size() || s[end] != u'>')
@@ -630,7 +630,7 @@ private:
 
 QList<MarkdownInline::Run> MarkdownInline::parse(QStringView text)
 {
-    return Parser(text).run();
+    return InlineParser(text).run();
 }
 
 bool MarkdownInline::opens(const QString& address)

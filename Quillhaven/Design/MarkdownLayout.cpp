@@ -18,7 +18,7 @@ namespace qh {
 namespace {
 
 using Block = MarkdownBlocks::Block;
-using Kind = Block::Kind;
+using BlockKind = Block::Kind;
 using Mark = MarkdownInline::Mark;
 using Marks = MarkdownInline::Marks;
 
@@ -35,19 +35,19 @@ constexpr qreal quoteBar = 2;
 constexpr qreal codeInset = 10;
 constexpr qreal codeRadius = 6;
 constexpr qreal cellGap = 10;
-constexpr qreal rowPadding = 6;
+constexpr qreal tableRowPadding = 6;
 constexpr qreal hairline = 1;
 constexpr qreal rulePadding = 6;
 constexpr qreal h3Tracking = 1.1;
 constexpr qreal unwrapped = 1e6; // the line width of text that never wraps
 
-qreal spaceAbove(Kind kind)
+qreal spaceAbove(BlockKind kind)
 {
     switch (kind) {
-    case Kind::H1:
-    case Kind::H3:
+    case BlockKind::H1:
+    case BlockKind::H3:
         return 8;
-    case Kind::H2:
+    case BlockKind::H2:
         return 14;
     default:
         return 0;
@@ -114,29 +114,6 @@ std::function<QFont(Marks)> h3Fonts()
     };
 }
 
-struct LinkSpan {
-    int start = 0;
-    int end = 0;
-    QString address;
-};
-
-// One text broken into lines, placed at origin in the layout.
-struct Piece {
-    std::unique_ptr<QTextLayout> layout;
-    QPointF origin;
-    QColor color;
-    QPainterPath clip; // when set, the text is drawn only inside it
-    std::vector<LinkSpan> links;
-    qreal height = 0;
-    qreal firstAscent = 0;
-    qreal naturalWidth = 0;
-};
-
-struct Fill {
-    QPainterPath path;
-    QColor color;
-};
-
 QString shown(QString text)
 {
     // QTextLayout breaks lines at the Unicode line separator, not at a line feed.
@@ -147,15 +124,38 @@ QString shown(QString text)
 } // namespace
 
 struct MarkdownLayout::Data {
+    struct LinkSpan {
+        int start = 0;
+        int end = 0;
+        QString address;
+    };
+
+    // One text broken into lines, placed at origin in the layout.
+    struct Piece {
+        std::unique_ptr<QTextLayout> layout;
+        QPointF origin;
+        QColor color;
+        QPainterPath clip; // when set, the text is drawn only inside it
+        std::vector<LinkSpan> links;
+        qreal height = 0;
+        qreal firstAscent = 0;
+        qreal naturalWidth = 0;
+    };
+
+    struct Fill {
+        QPainterPath path;
+        QColor color;
+    };
+
+    class Builder;
+
     qreal width = 0;
     qreal height = 0;
     std::vector<Piece> pieces;
     std::vector<Fill> fills;
 };
 
-namespace {
-
-class Builder {
+class MarkdownLayout::Data::Builder {
 public:
     Builder(const DeckTheme& theme, qreal bodySize, qreal width, qreal paragraphLineSpacing,
         std::vector<Piece>& pieces, std::vector<Fill>& fills)
@@ -172,26 +172,26 @@ public:
     qreal place(const Block& block, const QList<MarkdownBlocks::Runs>& runs, qreal y)
     {
         switch (block.kind) {
-        case Kind::H1:
+        case BlockKind::H1:
             return text(runs.at(0), { displayFonts(24), m_theme.ink }, QPointF(0, y), m_width).height;
-        case Kind::H2:
+        case BlockKind::H2:
             return text(runs.at(0), { displayFonts(18), m_theme.ink }, QPointF(0, y), m_width).height;
-        case Kind::H3:
+        case BlockKind::H3:
             return text(runs.at(0), { h3Fonts(), m_theme.muted }, QPointF(0, y), m_width).height;
-        case Kind::Paragraph:
+        case BlockKind::Paragraph:
             return text(runs.at(0), { specFonts(body(m_bodySize)), m_theme.body, m_paragraphLineSpacing },
                 QPointF(0, y), m_width)
                 .height;
-        case Kind::Bullet:
-        case Kind::Number:
+        case BlockKind::Bullet:
+        case BlockKind::Number:
             return item(block, runs.at(0), y);
-        case Kind::Quote:
+        case BlockKind::Quote:
             return quote(runs.at(0), y);
-        case Kind::Code:
+        case BlockKind::Code:
             return code(block.text, y);
-        case Kind::Table:
+        case BlockKind::Table:
             return table(block.rows, runs, y);
-        case Kind::Rule:
+        case BlockKind::Rule:
             addRect(QRectF(0, y + rulePadding, m_width, hairline), m_theme.rule);
             return rulePadding + hairline + rulePadding;
         }
@@ -295,7 +295,7 @@ private:
     {
         const qreal left = indent(block.level);
         const TextStyle style { specFonts(body(m_bodySize - 0.5)), m_theme.body, itemLineSpacing };
-        if (block.kind == Kind::Bullet) {
+        if (block.kind == BlockKind::Bullet) {
             const qreal textLeft = left + dotSize + itemGap;
             Piece& piece = text(runs, style, QPointF(textLeft, y), m_width - textLeft);
             const qreal baseline = std::max(piece.firstAscent, dotSize + dotLift);
@@ -368,13 +368,13 @@ private:
             const TextStyle style { specFonts(font), m_theme.body };
             const qsizetype count = rows[r].size();
             const qreal cellWidth = std::max<qreal>(1, (m_width - cellGap * qreal(count - 1)) / qreal(count));
-            y += rowPadding;
+            y += tableRowPadding;
             qreal rowHeight = 0;
             for (qsizetype c = 0; c < count; ++c, ++cell) {
                 const QPointF origin(qreal(c) * (cellWidth + cellGap), y);
                 rowHeight = std::max(rowHeight, text(cells.at(cell), style, origin, cellWidth).height);
             }
-            y += rowHeight + rowPadding;
+            y += rowHeight + tableRowPadding;
             addRect(QRectF(0, y, m_width, hairline), m_theme.rule);
             y += hairline;
         }
@@ -394,8 +394,6 @@ private:
     std::vector<Fill>& m_fills;
 };
 
-} // namespace
-
 MarkdownLayout::MarkdownLayout()
     : d(std::make_shared<Data>())
 {
@@ -412,7 +410,7 @@ MarkdownLayout::MarkdownLayout(const MarkdownBlocks& blocks, const DeckTheme& th
 {
     auto data = std::make_shared<Data>();
     data->width = width;
-    Builder builder(theme, bodySize, width, paragraphLineSpacing, data->pieces, data->fills);
+    Data::Builder builder(theme, bodySize, width, paragraphLineSpacing, data->pieces, data->fills);
     qreal y = 0;
     const QList<Block>& list = blocks.blocks();
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -440,9 +438,9 @@ void MarkdownLayout::paint(QPainter& painter, QPointF topLeft) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    for (const Fill& fill : d->fills)
+    for (const Data::Fill& fill : d->fills)
         painter.fillPath(fill.path.translated(topLeft), fill.color);
-    for (const Piece& piece : d->pieces) {
+    for (const Data::Piece& piece : d->pieces) {
         const bool clipped = !piece.clip.isEmpty();
         if (clipped) {
             painter.save();
@@ -458,7 +456,7 @@ void MarkdownLayout::paint(QPainter& painter, QPointF topLeft) const
 
 QUrl MarkdownLayout::linkAt(QPointF point) const
 {
-    for (const Piece& piece : d->pieces) {
+    for (const Data::Piece& piece : d->pieces) {
         if (piece.links.empty())
             continue;
         const QPointF local = point - piece.origin;
@@ -469,7 +467,7 @@ QUrl MarkdownLayout::linkAt(QPointF point) const
                 || local.x() >= rect.right())
                 continue;
             const int at = line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
-            for (const LinkSpan& link : piece.links) {
+            for (const Data::LinkSpan& link : piece.links) {
                 if (at >= link.start && at < link.end)
                     return QUrl(link.address, QUrl::TolerantMode);
             }

@@ -13,7 +13,7 @@ namespace qh {
 
 namespace {
 
-constexpr int inset = 2; // from the area's edges
+constexpr int scrollerInset = 2; // from the area's edges
 constexpr qreal shortest = 16; // the knob's least length
 
 } // namespace
@@ -53,8 +53,8 @@ void OverlayScroller::place()
     if (!m_viewport)
         return;
     const QRect viewport = m_viewport->geometry();
-    setGeometry(viewport.right() + 1 - int(thickness) - 2 * inset, viewport.top(), int(thickness) + 2 * inset,
-        viewport.height());
+    setGeometry(viewport.right() + 1 - int(thickness) - 2 * scrollerInset, viewport.top(),
+        int(thickness) + 2 * scrollerInset, viewport.height());
     raise();
 }
 
@@ -93,12 +93,12 @@ void OverlayScroller::paintEvent(QPaintEvent*)
     if (!shown())
         return;
     const QScrollBar* bar = m_bar;
-    const qreal track = height() - 2 * inset;
+    const qreal track = height() - 2 * scrollerInset;
     const qreal whole = bar->maximum() - bar->minimum() + bar->pageStep();
     const qreal length = std::clamp(track * bar->pageStep() / whole, shortest, track);
     const qreal along
         = (track - length) * (bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum());
-    const QRectF knob(inset, inset + along, thickness, length);
+    const QRectF knob(scrollerInset, scrollerInset + along, thickness, length);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(SmoothRect::path(knob, thickness / 2), m_color);

@@ -20,7 +20,7 @@ namespace qh {
 namespace {
 
 // The room around the paper for the window's own shadow.
-constexpr QMargins shadowRoom { 16, 10, 16, 22 };
+constexpr QMargins paperShadowRoom { 16, 10, 16, 22 };
 
 QColor alpha(QColor color, qreal opacity)
 {
@@ -85,7 +85,7 @@ QPalette PaperPopover::palette(ColorScheme scheme)
 void PaperPopover::placeArrow(Qt::Edge edge)
 {
     m_arrowEdge = edge;
-    QMargins margins = shadowRoom;
+    QMargins margins = paperShadowRoom;
     if (edge == Qt::TopEdge)
         margins.setTop(margins.top() + arrowLength);
     else
@@ -109,7 +109,7 @@ void PaperPopover::popup(QWidget* anchor, Qt::Edge edge)
     placeArrow(Qt::TopEdge);
     m_layout->activate();
     QSize size = sizeHint();
-    const int paperHeight = size.height() - shadowRoom.top() - shadowRoom.bottom() - arrowLength;
+    const int paperHeight = size.height() - paperShadowRoom.top() - paperShadowRoom.bottom() - arrowLength;
     bool below = edge == Qt::BottomEdge;
     if (screen.isValid()) {
         const bool roomBelow = bounds.bottom() + arrowLength + paperHeight <= screen.bottom();
@@ -124,17 +124,17 @@ void PaperPopover::popup(QWidget* anchor, Qt::Edge edge)
     size = sizeHint();
 
     // The paper is centred on the anchor, then kept on the screen.
-    const int paperWidth = size.width() - shadowRoom.left() - shadowRoom.right();
-    int x = bounds.left() + bounds.width() / 2 - paperWidth / 2 - shadowRoom.left();
+    const int paperWidth = size.width() - paperShadowRoom.left() - paperShadowRoom.right();
+    int x = bounds.left() + bounds.width() / 2 - paperWidth / 2 - paperShadowRoom.left();
     if (screen.isValid()) {
-        x = std::min(x, screen.right() + 1 + shadowRoom.right() - size.width());
-        x = std::max(x, screen.left() - shadowRoom.left());
+        x = std::min(x, screen.right() + 1 + paperShadowRoom.right() - size.width());
+        x = std::max(x, screen.left() - paperShadowRoom.left());
     }
-    const int y
-        = below ? bounds.bottom() + 1 - shadowRoom.top() : bounds.top() - size.height() + shadowRoom.bottom();
+    const int y = below ? bounds.bottom() + 1 - paperShadowRoom.top()
+                        : bounds.top() - size.height() + paperShadowRoom.bottom();
     const qreal reach = cornerRadius + arrowWidth / 2.0;
-    m_arrowX = std::clamp<qreal>(bounds.center().x() + 0.5 - x, shadowRoom.left() + reach,
-        std::max(shadowRoom.left() + reach, size.width() - shadowRoom.right() - reach));
+    m_arrowX = std::clamp<qreal>(bounds.center().x() + 0.5 - x, paperShadowRoom.left() + reach,
+        std::max(paperShadowRoom.left() + reach, size.width() - paperShadowRoom.right() - reach));
     setGeometry(QRect(QPoint(x, y), size));
     show();
     if (m_content)

@@ -20,10 +20,10 @@ namespace {
 
 constexpr qreal textSize = 12.5;
 constexpr qreal chevronSize = 8.5;
-constexpr qreal across = 11, down = 6, apart = 8;
+constexpr qreal across = 11, down = 6, dropdownApart = 8;
 constexpr qreal tileRadius = 8;
 // Room around the tile for its drop shadow.
-const QMargins shadowRoom { 2, 2, 2, 4 };
+const QMargins tileShadowRoom { 2, 2, 2, 4 };
 
 QFont textFont()
 {
@@ -82,36 +82,37 @@ QSize SoftDropdown::sizeHint() const
 {
     const QFontMetricsF metrics(textFont());
     const QSizeF chevron = SoftSymbol::size(SoftSymbol::ChevronDown, chevronSize);
-    const qreal width = across + metrics.horizontalAdvance(currentText()) + apart + chevron.width() + across;
+    const qreal width
+        = across + metrics.horizontalAdvance(currentText()) + dropdownApart + chevron.width() + across;
     const qreal height = down + std::max(metrics.height(), chevron.height()) + down;
-    return QSize(int(std::ceil(width)), int(std::ceil(height))).grownBy(shadowRoom);
+    return QSize(int(std::ceil(width)), int(std::ceil(height))).grownBy(tileShadowRoom);
 }
 
 QSize SoftDropdown::minimumSizeHint() const
 {
     const QSizeF chevron = SoftSymbol::size(SoftSymbol::ChevronDown, chevronSize);
     const qreal ellipsis = QFontMetricsF(textFont()).horizontalAdvance(QStringLiteral("…"));
-    return { int(std::ceil(across + ellipsis + apart + chevron.width() + across)) + shadowRoom.left()
-            + shadowRoom.right(),
+    return { int(std::ceil(across + ellipsis + dropdownApart + chevron.width() + across))
+            + tileShadowRoom.left() + tileShadowRoom.right(),
         sizeHint().height() };
 }
 
 void SoftDropdown::paintContent(QPainter& painter, const QRectF& rect)
 {
-    const QRectF tile = rect.marginsRemoved(shadowRoom.toMarginsF());
+    const QRectF tile = rect.marginsRemoved(tileShadowRoom.toMarginsF());
     RaisedTile(m_theme, tileRadius, m_hover ? m_theme.cardUser : m_theme.card, false).paint(painter, tile);
 
     const QRectF inner = tile.adjusted(across, down, -across, -down);
     const QSizeF chevron = SoftSymbol::size(SoftSymbol::ChevronDown, chevronSize);
     const QFont font = textFont();
     const QFontMetricsF metrics(font);
-    const qreal textWidth = std::max<qreal>(0, inner.width() - apart - chevron.width());
+    const qreal textWidth = std::max<qreal>(0, inner.width() - dropdownApart - chevron.width());
     const QString shown = metrics.elidedText(currentText(), Qt::ElideRight, textWidth);
     painter.setFont(font);
     painter.setPen(m_theme.ink);
     painter.drawText(QRectF(inner.left(), inner.top(), textWidth, inner.height()),
         Qt::AlignLeft | Qt::AlignVCenter, shown);
-    const qreal chevronLeft = inner.left() + metrics.horizontalAdvance(shown) + apart;
+    const qreal chevronLeft = inner.left() + metrics.horizontalAdvance(shown) + dropdownApart;
     SoftSymbol::paint(painter, SoftSymbol::ChevronDown,
         QRectF(QPointF(chevronLeft, inner.center().y() - chevron.height() / 2), chevron), chevronSize,
         m_theme.muted);

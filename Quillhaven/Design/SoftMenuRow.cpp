@@ -17,7 +17,7 @@ constexpr qreal titleSize = 13;
 constexpr qreal noteSize = 11.5;
 constexpr qreal checkSize = 10.5;
 constexpr qreal lineGap = 2; // between the title and the note
-constexpr qreal apart = 10; // between the column, the flexible space and the check mark
+constexpr qreal menuRowApart = 10; // between the column, the flexible space and the check mark
 constexpr qreal leastSpace = 6;
 
 QFont titleFont()
@@ -91,9 +91,9 @@ QColor SoftMenuRow::background() const
 
 qreal SoftMenuRow::columnWidth(int width) const
 {
-    qreal trailing = apart + leastSpace;
+    qreal trailing = menuRowApart + leastSpace;
     if (m_on)
-        trailing += apart + SoftSymbol::size(SoftSymbol::Checkmark, checkSize).width();
+        trailing += menuRowApart + SoftSymbol::size(SoftSymbol::Checkmark, checkSize).width();
     return std::max<qreal>(1, width - 2 * across - trailing);
 }
 

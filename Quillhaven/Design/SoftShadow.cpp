@@ -11,18 +11,18 @@ namespace qh {
 
 namespace {
 
-struct Key {
+struct ShadowKey {
     size_t shape;
     QRgb color;
     qreal radius;
     qreal scale;
-    bool operator==(const Key&) const = default;
-};
+    bool operator==(const ShadowKey&) const = default;
 
-size_t qHash(const Key& key, size_t seed = 0) noexcept
-{
-    return qHashMulti(seed, key.shape, key.color, key.radius, key.scale);
-}
+    friend size_t qHash(const ShadowKey& key, size_t seed = 0) noexcept
+    {
+        return qHashMulti(seed, key.shape, key.color, key.radius, key.scale);
+    }
+};
 
 size_t shapeHash(const QPainterPath& shape)
 {
@@ -37,7 +37,7 @@ size_t shapeHash(const QPainterPath& shape)
 // Kept images, by their size in bytes: about a hundred card-sized shadows at scale 2.
 struct Kept {
     QMutex mutex;
-    QCache<Key, SoftShadow::Image> images { 128 * 1024 * 1024 };
+    QCache<ShadowKey, SoftShadow::Image> images { 128 * 1024 * 1024 };
 };
 
 Kept& kept()
@@ -156,7 +156,7 @@ SoftShadow::Image SoftShadow::image(const QPainterPath& shape, const QColor& col
     scale = std::clamp<qreal>(scale, 0.25, 16.0);
     if (shape.isEmpty() || !color.isValid() || color.alpha() == 0)
         return {};
-    Key key { shapeHash(shape), color.rgba(), radius, scale };
+    ShadowKey key { shapeHash(shape), color.rgba(), radius, scale };
     Kept& cache = kept();
     {
         QMutexLocker lock(&cache.mutex);

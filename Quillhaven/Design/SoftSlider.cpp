@@ -21,7 +21,7 @@ namespace qh {
 namespace {
 
 // The thumb's shadow falls 1.2 down with a blur of 1.8; the slider keeps room for it.
-constexpr qreal shadowRoom = 3;
+constexpr qreal thumbShadowRoom = 3;
 
 } // namespace
 
@@ -91,7 +91,7 @@ QRectF SoftSlider::boxRect() const
 
 QSize SoftSlider::sizeHint() const
 {
-    return { m_width, int(boxHeight + 2 * shadowRoom) };
+    return { m_width, int(boxHeight + 2 * thumbShadowRoom) };
 }
 
 void SoftSlider::mousePressEvent(QMouseEvent* event)

@@ -17,7 +17,7 @@ namespace qh {
 
 namespace {
 
-constexpr qreal room = FocusWell::glowRoom;
+constexpr qreal editorRoom = FocusWell::glowRoom;
 
 } // namespace
 
@@ -109,17 +109,17 @@ void SoftTextEditor::setMinHeight(qreal minHeight)
 
 QRectF SoftTextEditor::wellRect() const
 {
-    return QRectF(rect()).adjusted(room, room, -room, -room);
+    return QRectF(rect()).adjusted(editorRoom, editorRoom, -editorRoom, -editorRoom);
 }
 
 QSize SoftTextEditor::sizeHint() const
 {
-    return { 320, int(std::ceil(m_minHeight + 2 * room)) };
+    return { 320, int(std::ceil(m_minHeight + 2 * editorRoom)) };
 }
 
 QSize SoftTextEditor::minimumSizeHint() const
 {
-    return { int(2 * (room + padding)) + 40, int(std::ceil(m_minHeight + 2 * room)) };
+    return { int(2 * (editorRoom + padding)) + 40, int(std::ceil(m_minHeight + 2 * editorRoom)) };
 }
 
 void SoftTextEditor::resizeEvent(QResizeEvent* event)

@@ -19,7 +19,7 @@ namespace {
 // QLineEdit keeps its text 2 pixels in from its sides and 1 from its top and bottom;
 // the field places it so that the text itself starts at the padding.
 constexpr int lineMarginX = 2, lineMarginY = 1;
-constexpr qreal room = FocusWell::glowRoom;
+constexpr qreal fieldRoom = FocusWell::glowRoom;
 
 } // namespace
 
@@ -166,7 +166,7 @@ void SoftTextField::setAxis(Qt::Orientation axis)
 
 QRectF SoftTextField::wellRect() const
 {
-    return QRectF(rect()).adjusted(room, room, -room, -room);
+    return QRectF(rect()).adjusted(fieldRoom, fieldRoom, -fieldRoom, -fieldRoom);
 }
 
 qreal SoftTextField::topPadding() const
@@ -184,8 +184,8 @@ int SoftTextField::editorHeight(int innerWidth) const
 
 QRectF SoftTextField::editorRect(int width) const
 {
-    const qreal inner = std::max(0.0, width - 2 * room - 2 * padX);
-    QRectF box(room + padX, room + topPadding(), inner, editorHeight(int(inner)));
+    const qreal inner = std::max(0.0, width - 2 * fieldRoom - 2 * padX);
+    QRectF box(fieldRoom + padX, fieldRoom + topPadding(), inner, editorHeight(int(inner)));
     if (m_line)
         box.adjust(-lineMarginX, -lineMarginY, lineMarginX, -lineMarginY);
     return box;
@@ -193,22 +193,24 @@ QRectF SoftTextField::editorRect(int width) const
 
 int SoftTextField::heightForWidth(int width) const
 {
-    const qreal inner = std::max(0.0, width - 2 * room - 2 * padX);
+    const qreal inner = std::max(0.0, width - 2 * fieldRoom - 2 * padX);
     qreal text = editorHeight(int(inner));
     if (m_line)
         text -= 2 * lineMarginY;
-    return int(std::ceil(2 * room + topPadding() + text + padY));
+    return int(std::ceil(2 * fieldRoom + topPadding() + text + padY));
 }
 
 QSize SoftTextField::sizeHint() const
 {
-    const int width = int(std::ceil(2 * room + 2 * padX + QFontMetricsF(textFont()).averageCharWidth() * 24));
+    const int width
+        = int(std::ceil(2 * fieldRoom + 2 * padX + QFontMetricsF(textFont()).averageCharWidth() * 24));
     return { width, heightForWidth(width) };
 }
 
 QSize SoftTextField::minimumSizeHint() const
 {
-    const int width = int(std::ceil(2 * room + 2 * padX + QFontMetricsF(textFont()).averageCharWidth() * 4));
+    const int width
+        = int(std::ceil(2 * fieldRoom + 2 * padX + QFontMetricsF(textFont()).averageCharWidth() * 4));
     return { width, heightForWidth(this->width() > 0 ? this->width() : sizeHint().width()) };
 }
 
@@ -260,8 +262,8 @@ void SoftTextField::paintEvent(QPaintEvent*)
     // Behind the editor, where its first line of text would start, on one line.
     const QFont font = textFont();
     const QFontMetricsF metrics(font);
-    const qreal x = room + padX;
-    qreal top = room + topPadding();
+    const qreal x = fieldRoom + padX;
+    qreal top = fieldRoom + topPadding();
     if (m_lines)
         top += m_lines->firstLineAllowance();
     const QRectF line(x, top, wellRect().right() - padX - x, metrics.height());

@@ -21,7 +21,7 @@ namespace qh {
 namespace {
 
 // The knob's shadow falls 1.2 down with a blur of 1.6; the row keeps room for it.
-constexpr qreal shadowRoom = 2;
+constexpr qreal knobShadowRoom = 2;
 
 } // namespace
 
@@ -69,7 +69,7 @@ QSize SoftToggle::sizeHint() const
     qreal width = switchSize.width();
     if (!m_label.isEmpty())
         width += std::ceil(metrics.horizontalAdvance(m_label)) + spacing;
-    const qreal height = std::max(switchSize.height() + 2 * shadowRoom, std::ceil(metrics.height()));
+    const qreal height = std::max(switchSize.height() + 2 * knobShadowRoom, std::ceil(metrics.height()));
     return { int(std::ceil(width)), int(std::ceil(height)) };
 }
 

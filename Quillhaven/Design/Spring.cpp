@@ -15,13 +15,13 @@ Spring::Spring(double response, double dampingFraction)
 
 namespace {
 
-struct Motion {
+struct FreeMotion {
     double offset; // distance from the rest point
     double rate; // its rate of change
 };
 
 // The free motion of y'' + 2ζω y' + ω² y = 0 from offset y0 and rate v0 after t seconds.
-Motion solve(double zeta, double omega, double t, double y0, double v0)
+FreeMotion solve(double zeta, double omega, double t, double y0, double v0)
 {
     if (zeta < 1) {
         const double wd = omega * std::sqrt(1 - zeta * zeta);
@@ -83,7 +83,7 @@ double Spring::settlingTime(double tolerance, double velocity) const
 Spring::State Spring::step(State state, double target, double dt) const
 {
     // The motion is linear, so a step of any length is exact.
-    Motion motion = solve(m_damping, m_omega, std::max(dt, 0.0), state.value - target, state.velocity);
+    FreeMotion motion = solve(m_damping, m_omega, std::max(dt, 0.0), state.value - target, state.velocity);
     return { target + motion.offset, motion.rate };
 }
 

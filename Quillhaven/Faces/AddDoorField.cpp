@@ -16,10 +16,10 @@ namespace qh {
 
 namespace {
 
-constexpr qreal top = 9;
-constexpr qreal bottom = 7;
-constexpr qreal side = 10;
-constexpr qreal gap = 7; // between the field and the hint row
+constexpr qreal doorFieldTop = 9;
+constexpr qreal doorFieldBottom = 7;
+constexpr qreal doorFieldSide = 10;
+constexpr qreal doorFieldGap = 7; // between the field and the hint row
 constexpr qreal sendSize = 20;
 
 } // namespace
@@ -125,8 +125,9 @@ qreal AddDoorField::rowHeight() const
 
 int AddDoorField::heightForWidth(int width) const
 {
-    const int fieldWidth = std::max(1, width - int(2 * side));
-    return int(std::ceil(top + m_field->heightForWidth(fieldWidth) + gap + rowHeight() + bottom));
+    const int fieldWidth = std::max(1, width - int(2 * doorFieldSide));
+    return int(std::ceil(
+        doorFieldTop + m_field->heightForWidth(fieldWidth) + doorFieldGap + rowHeight() + doorFieldBottom));
 }
 
 QSize AddDoorField::sizeHint() const
@@ -137,8 +138,8 @@ QSize AddDoorField::sizeHint() const
 
 QRectF AddDoorField::sendButton() const
 {
-    return { width() - side - sendSize, height() - bottom - rowHeight() + (rowHeight() - sendSize) / 2,
-        sendSize, sendSize };
+    return { width() - doorFieldSide - sendSize,
+        height() - doorFieldBottom - rowHeight() + (rowHeight() - sendSize) / 2, sendSize, sendSize };
 }
 
 QRectF AddDoorField::alternateButton() const
@@ -165,8 +166,9 @@ QString AddDoorField::helpAt(QPointF point) const
 void AddDoorField::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int fieldWidth = std::max(1, width() - int(2 * side));
-    m_field->setGeometry(int(side), int(top), fieldWidth, m_field->heightForWidth(fieldWidth));
+    const int fieldWidth = std::max(1, width() - int(2 * doorFieldSide));
+    m_field->setGeometry(
+        int(doorFieldSide), int(doorFieldTop), fieldWidth, m_field->heightForWidth(fieldWidth));
 }
 
 void AddDoorField::mousePressEvent(QMouseEvent* event)
@@ -205,11 +207,11 @@ void AddDoorField::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(SmoothRect::rimPath(well, 7, 1));
 
-    const qreal rowTop = height() - bottom - rowHeight();
+    const qreal rowTop = height() - doorFieldBottom - rowHeight();
     painter.setFont(hintFont());
     painter.setPen(m_theme.muted);
-    painter.drawText(
-        QRectF(side, rowTop, width() - 2 * side, rowHeight()), Qt::AlignLeft | Qt::AlignVCenter, hint());
+    painter.drawText(QRectF(doorFieldSide, rowTop, width() - 2 * doorFieldSide, rowHeight()),
+        Qt::AlignLeft | Qt::AlignVCenter, hint());
 
     if (showsAlternate()) {
         const QRectF button = alternateButton();

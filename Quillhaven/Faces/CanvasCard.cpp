@@ -14,7 +14,7 @@ namespace qh {
 
 namespace {
 
-using Kind = FaceControl::Kind;
+using ControlKind = FaceControl::Kind;
 
 } // namespace
 
@@ -365,7 +365,7 @@ FaceControl CanvasCard::controlAt(QPointF point) const
         return {};
     if (data.origin != CardOrigin::Root && !data.streaming
         && QRectF(card.right() - 26, 0, 26, 26).contains(point))
-        return { Kind::KeepCorner, -1 };
+        return { ControlKind::KeepCorner, -1 };
     return layout().controlAt(point);
 }
 
@@ -373,17 +373,17 @@ QString CanvasCard::helpText(FaceControl control) const
 {
     const FaceData& data = m_inputs.data;
     switch (control.kind) {
-    case Kind::KeepCorner:
+    case ControlKind::KeepCorner:
         return data.kept ? QStringLiteral("Remove from My Deck") : QStringLiteral("Keep in My Deck");
-    case Kind::OwnDoor:
+    case ControlKind::OwnDoor:
         return data.build ? QStringLiteral("Tell the agent what to do next  (+)")
                           : QStringLiteral("Ask your own question from this card  (+)");
-    case Kind::Toggle:
+    case ControlKind::Toggle:
         return data.expanded ? QStringLiteral("Fold the card back  (E)")
                              : QStringLiteral("Show the whole card here on the canvas  (E)");
-    case Kind::Review:
+    case ControlKind::Review:
         return QStringLiteral("This card used thinking that has changed. Review it before continuing.");
-    case Kind::SourceLine:
+    case ControlKind::SourceLine:
         return QStringLiteral("Where this comes from in the material you supplied.");
     default:
         return {};
@@ -392,7 +392,7 @@ QString CanvasCard::helpText(FaceControl control) const
 
 Qt::CursorShape CanvasCard::cursor(FaceControl control) const
 {
-    if (control.kind == Kind::KeepCorner)
+    if (control.kind == ControlKind::KeepCorner)
         return Qt::PointingHandCursor;
     if (control.acts() && press(control, Qt::NoModifier))
         return Qt::PointingHandCursor;
@@ -462,14 +462,14 @@ std::optional<CardCommand> CanvasCard::press(FaceControl control, Qt::KeyboardMo
     CardCommand command;
     command.card = data.id;
     switch (control.kind) {
-    case Kind::None:
-    case Kind::Review:
-    case Kind::SourceLine:
+    case ControlKind::None:
+    case ControlKind::Review:
+    case ControlKind::SourceLine:
         return std::nullopt;
-    case Kind::KeepCorner:
+    case ControlKind::KeepCorner:
         command.kind = CardCommand::Kind::ToggleKeep;
         return command;
-    case Kind::Door:
+    case ControlKind::Door:
         if (!interactive || data.streaming || control.index < 0 || control.index >= data.doors.size())
             return std::nullopt;
         command.kind = CardCommand::Kind::ChooseDoor;
@@ -477,22 +477,22 @@ std::optional<CardCommand> CanvasCard::press(FaceControl control, Qt::KeyboardMo
         command.deep = modifiers.testFlag(Qt::AltModifier);
         command.web = modifiers.testFlag(Qt::ControlModifier);
         return command;
-    case Kind::OwnDoor:
+    case ControlKind::OwnDoor:
         if (!interactive)
             return std::nullopt;
         command.kind = CardCommand::Kind::OpenOwnDoor;
         return command;
-    case Kind::Toggle:
+    case ControlKind::Toggle:
         if (state.dimmed)
             return std::nullopt;
         command.kind = CardCommand::Kind::ToggleExpanded;
         return command;
-    case Kind::Back:
+    case ControlKind::Back:
         if (!interactive)
             return std::nullopt;
         command.kind = CardCommand::Kind::BackToFork;
         return command;
-    case Kind::Trailing: {
+    case ControlKind::Trailing: {
         if (!interactive)
             return std::nullopt;
         const FaceTrailing row = layout().parts().trailing;

@@ -11,9 +11,9 @@ namespace qh {
 
 namespace {
 
-constexpr qreal side = 22;
-constexpr qreal top = 30;
-constexpr qreal bottom = 22;
+constexpr qreal compactSide = 22;
+constexpr qreal compactTop = 30;
+constexpr qreal compactBottom = 22;
 
 bool horizontalSpace(QChar c)
 {
@@ -44,7 +44,7 @@ CompactFace::CompactFace(const FaceData& data, const DeckTheme& theme, bool show
     , m_sentence(showSentence)
 {
     const bool root = data.origin == CardOrigin::Root;
-    const qreal width = std::max<qreal>(data.width - 2 * side, 1);
+    const qreal width = std::max<qreal>(data.width - 2 * compactSide, 1);
     const qreal size = root ? (showSentence ? 31 : 40) : (showSentence ? 28 : 34);
     const int maxLines = showSentence ? 3 : 4;
     // The title shrinks to three quarters of its size before it is cut.
@@ -57,7 +57,7 @@ CompactFace::CompactFace(const FaceData& data, const DeckTheme& theme, bool show
         if (whole.lineCount() <= maxLines)
             break;
     }
-    qreal y = top;
+    qreal y = compactTop;
     m_titleTop = root ? y : y + (showSentence ? 40 : 56);
     y = m_titleTop + m_title.height();
 
@@ -89,11 +89,11 @@ CompactFace::CompactFace(const FaceData& data, const DeckTheme& theme, bool show
         const QSizeF mark = showSentence ? QSizeF(17, 23) : QSizeF(22, 30);
         const qreal spacing = showSentence ? 12 : 16;
         for (int i = 0; i < std::min<qsizetype>(5, data.doors.size()); ++i)
-            m_marks.append(QRectF(QPointF(side + i * (mark.width() + spacing), 0), mark));
+            m_marks.append(QRectF(QPointF(compactSide + i * (mark.width() + spacing), 0), mark));
         m_markHeight = mark.height();
         y += m_markHeight;
     }
-    m_natural = y + bottom;
+    m_natural = y + compactBottom;
 }
 
 void CompactFace::paint(QPainter& painter, qreal height) const
@@ -104,23 +104,24 @@ void CompactFace::paint(QPainter& painter, qreal height) const
     const bool branched = m_data.branch >= 0;
     const QColor branch = branched ? m_theme.branch(m_data.branch) : Brand::copper;
     const QColor titleInk = m_theme.id == ThemeID::Play && branched ? branch : m_theme.ink;
-    m_title.paint(painter, QPointF(side, m_titleTop), titleInk);
+    m_title.paint(painter, QPointF(compactSide, m_titleTop), titleInk);
     if (m_status == Status::Working) {
         const qreal scale = m_sentence ? 1.6 : 2.2;
         const qreal dot = 11 * scale;
-        const QRectF frame(side, m_statusTop + (std::max(m_statusText.height(), dot) - dot) / 2, dot, dot);
+        const QRectF frame(
+            compactSide, m_statusTop + (std::max(m_statusText.height(), dot) - dot) / 2, dot, dot);
         painter.setPen(Qt::NoPen);
         painter.setBrush(MarkPath::faded(Brand::copper, 0.28));
         painter.drawEllipse(MarkPath::centredSquare(frame, dot * 0.8));
         painter.setBrush(Brand::copper);
         painter.drawEllipse(MarkPath::centredSquare(frame, 6 * scale));
-        m_statusText.paint(painter, QPointF(side + dot + 10, m_statusTop),
+        m_statusText.paint(painter, QPointF(compactSide + dot + 10, m_statusTop),
             m_theme.isDark ? Brand::copperHi : Brand::copperDeep);
     } else if (m_status == Status::Sentence) {
-        m_statusText.paint(painter, QPointF(side, m_statusTop), m_theme.body);
+        m_statusText.paint(painter, QPointF(compactSide, m_statusTop), m_theme.body);
     }
     if (!m_marks.isEmpty()) {
-        const qreal rowTop = std::max(height, m_natural) - bottom - m_markHeight;
+        const qreal rowTop = std::max(height, m_natural) - compactBottom - m_markHeight;
         for (int i = 0; i < m_marks.size(); ++i) {
             const QRectF mark = m_marks.at(i).translated(0, rowTop);
             const QPainterPath arch = ArchShape::path(mark);

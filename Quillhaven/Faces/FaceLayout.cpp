@@ -16,7 +16,7 @@ namespace qh {
 
 namespace {
 
-constexpr qreal rowPadding = 6.5; // above and below a door row's label
+constexpr qreal doorRowPadding = 6.5; // above and below a door row's label
 constexpr qreal rowSpacing = 8; // between a row's label, spacer and glyph
 constexpr qreal minimumSpacer = 6;
 constexpr qreal titleLineSpacing = 1;
@@ -40,7 +40,7 @@ QFont specFont(
     return spec.font();
 }
 
-qreal textWidth(const QFont& font, const QString& text)
+qreal textAdvance(const QFont& font, const QString& text)
 {
     return QFontMetricsF(font).horizontalAdvance(text);
 }
@@ -50,8 +50,8 @@ qreal textWidth(const QFont& font, const QString& text)
 qreal glyphReserve(const DeckTheme&)
 {
     static const qreal reserve = std::max(
-        { DoorGlyph::size.width() + 1.5, textWidth(FaceLayout::retryFont(), QStringLiteral("Retry")),
-            textWidth(FaceLayout::thinkHarderFont(), QStringLiteral("Think harder")) });
+        { DoorGlyph::size.width() + 1.5, textAdvance(FaceLayout::retryFont(), QStringLiteral("Retry")),
+            textAdvance(FaceLayout::thinkHarderFont(), QStringLiteral("Think harder")) });
     return reserve;
 }
 
@@ -102,7 +102,7 @@ FaceLayout::FaceLayout(
             mark = QStringLiteral("Kept");
         qreal x = strip.rect.left();
         if (!mark.isEmpty()) {
-            const qreal wanted = textWidth(font, mark);
+            const qreal wanted = textAdvance(font, mark);
             strip.mark
                 = FaceText(mark, font, std::min(wanted + 1, std::max<qreal>(available, 1)), { 0, 1, false });
             strip.markCopper = data.groundRule || data.decided;
@@ -246,9 +246,9 @@ FaceLayout::FaceLayout(
         for (const Door& door : data.doors) {
             DoorRow row;
             row.label = FaceText(door.label, doorFont(theme, door.byUser), labelWidth);
-            row.labelAt = QPointF(inset, y + rowPadding);
+            row.labelAt = QPointF(inset, y + doorRowPadding);
             row.baseline = row.labelAt.y() + row.label.firstAscent();
-            row.rect = QRectF(inset - 10, y, column + 20, rowPadding * 2 + row.label.height());
+            row.rect = QRectF(inset - 10, y, column + 20, doorRowPadding * 2 + row.label.height());
             row.glyphRight = inset + column;
             y = row.rect.bottom();
             p->doors.append(row);
@@ -260,8 +260,8 @@ FaceLayout::FaceLayout(
                                              : QStringLiteral("Your own door\u2026");
             own.label
                 = FaceText(label, specFont(theme.door, std::nullopt, FontWeight::Medium, true), labelWidth);
-            own.labelAt = QPointF(inset, y + rowPadding);
-            own.rect = QRectF(inset - 10, y, column + 20, rowPadding * 2 + own.label.height());
+            own.labelAt = QPointF(inset, y + doorRowPadding);
+            own.rect = QRectF(inset - 10, y, column + 20, doorRowPadding * 2 + own.label.height());
             own.arch = QRectF(inset + column - 8, own.labelAt.y() + own.label.firstAscent() - 11, 8, 11);
             y = own.rect.bottom();
             p->ownDoor = own;
@@ -277,10 +277,10 @@ FaceLayout::FaceLayout(
                     specFont(theme.door, std::nullopt, FontWeight::Regular, std::nullopt), column - 17,
                     { 0, 1, false });
                 const qreal content = std::max<qreal>(9, row.text.height());
-                row.rect = QRectF(inset - 10, y, column + 20, content + rowPadding * 2);
+                row.rect = QRectF(inset - 10, y, column + 20, content + doorRowPadding * 2);
                 row.hit = row.rect;
-                row.mark = QRectF(inset, y + rowPadding + (content - 9) / 2, 9, 9);
-                row.textAt = QPointF(inset + 17, y + rowPadding + (content - row.text.height()) / 2);
+                row.mark = QRectF(inset, y + doorRowPadding + (content - 9) / 2, 9, 9);
+                row.textAt = QPointF(inset + 17, y + doorRowPadding + (content - row.text.height()) / 2);
                 break;
             }
             case FaceTrailing::Kind::PendingLine: {

@@ -22,7 +22,7 @@ namespace qh {
 
 namespace {
 
-using Kind = FaceControl::Kind;
+using ControlKind = FaceControl::Kind;
 
 double pressOf(const FacePaintState& state, FaceControl control)
 {
@@ -71,11 +71,11 @@ void paintDoorRow(QPainter& painter, const FaceLayout& layout, const FacePaintSt
     const DeckTheme& theme = layout.theme();
     const DoorState doorState = FacePainter::stateOf(layout, state, i);
     const bool lit = FacePainter::lit(state, i);
-    const double press = pressOf(state, { Kind::Door, i });
+    const double press = pressOf(state, { ControlKind::Door, i });
     painter.save();
     DoorPressStyle::transform(painter, row.rect, press);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (const double washed = FacePainter::wash(state, { Kind::Door, i }, lit); washed > 0)
+    if (const double washed = FacePainter::wash(state, { ControlKind::Door, i }, lit); washed > 0)
         painter.fillPath(SmoothRect::path(row.rect, 6), MarkPath::faded(theme.hover, washed));
     if (state.highlightedDoor == i && state.interactive) {
         const QRectF marker(row.rect.left() + 2, row.rect.center().y() - 7, 2.5, 14);
@@ -121,12 +121,12 @@ void paintOwnDoor(QPainter& painter, const FaceLayout& layout, const FacePaintSt
 {
     const FaceLayout::OwnDoor& own = *layout.parts().ownDoor;
     const DeckTheme& theme = layout.theme();
-    const bool lit = state.interactive && state.hovered.kind == Kind::OwnDoor;
-    const double press = pressOf(state, { Kind::OwnDoor, -1 });
+    const bool lit = state.interactive && state.hovered.kind == ControlKind::OwnDoor;
+    const double press = pressOf(state, { ControlKind::OwnDoor, -1 });
     painter.save();
     DoorPressStyle::transform(painter, own.rect, press);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (const double washed = FacePainter::wash(state, { Kind::OwnDoor, -1 }, lit); washed > 0)
+    if (const double washed = FacePainter::wash(state, { ControlKind::OwnDoor, -1 }, lit); washed > 0)
         painter.fillPath(SmoothRect::path(own.rect, 6), MarkPath::faded(branch, 0.07 * washed));
     QPen border = MarkPath::pen(MarkPath::faded(branch, lit ? 0.5 : 0.28), 1);
     border.setDashPattern({ 3, 2.5 });
@@ -147,8 +147,8 @@ void paintTrailing(QPainter& painter, const FaceLayout& layout, const FacePaintS
 {
     const FaceLayout::Trailing& row = *layout.parts().trailingRow;
     const DeckTheme& theme = layout.theme();
-    const bool hovered = state.interactive && state.hovered.kind == Kind::Trailing;
-    const double press = pressOf(state, { Kind::Trailing, -1 });
+    const bool hovered = state.interactive && state.hovered.kind == ControlKind::Trailing;
+    const double press = pressOf(state, { ControlKind::Trailing, -1 });
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     switch (row.row.kind) {
@@ -173,12 +173,12 @@ void paintFooter(QPainter& painter, const FaceLayout& layout, const FacePaintSta
 {
     const FaceLayout::Footer& footer = *layout.parts().footer;
     const DeckTheme& theme = layout.theme();
-    const bool hovered = state.hovered.kind == Kind::Back;
+    const bool hovered = state.hovered.kind == ControlKind::Back;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(footer.dash, MarkPath::faded(theme.muted, 0.5));
     footer.caption.paint(painter, footer.captionAt, theme.muted);
-    DoorPressStyle::transform(painter, footer.button, pressOf(state, { Kind::Back, -1 }));
+    DoorPressStyle::transform(painter, footer.button, pressOf(state, { ControlKind::Back, -1 }));
     if (hovered && state.interactive)
         painter.fillPath(SmoothRect::path(footer.button, 6), theme.hover);
     // The chevron turned half a turn, so that it points back.
@@ -216,7 +216,7 @@ double FacePainter::wash(const FacePaintState& state, FaceControl control, bool 
 bool FacePainter::lit(const FacePaintState& state, int door)
 {
     return state.interactive
-        && (state.hovered == FaceControl { Kind::Door, door } || state.highlightedDoor == door);
+        && (state.hovered == FaceControl { ControlKind::Door, door } || state.highlightedDoor == door);
 }
 
 QColor FacePainter::branchColor(const FaceData& data, const DeckTheme& theme)
@@ -292,7 +292,7 @@ void FacePainter::paint(QPainter& painter, const FaceLayout& layout, const FaceP
         if (parts.toggle) {
             const FaceLayout::Toggle& toggle = *parts.toggle;
             toggle.text.paint(painter, toggle.textAt, branch);
-            if (state.interactive && state.hovered.kind == Kind::Toggle) {
+            if (state.interactive && state.hovered.kind == ControlKind::Toggle) {
                 const qreal underline = toggle.textAt.y() + toggle.text.firstAscent() + 1.5;
                 painter.fillRect(
                     QRectF(toggle.textAt.x(), underline, toggle.text.naturalWidth(), 0.8), branch);

@@ -710,6 +710,12 @@ private:
     // ---- Heights, tidy, camera, selection, focus and search
     void measureBatchFrom(const QList<QUuid>& ids, qsizetype from);
     void settleMeasured();
+    // After measuring, and when a card makes room, overlapping cards are pushed this far
+    // apart, in this many passes.
+    static constexpr double settleGap = 22;
+    static constexpr int settlePasses = 8;
+    // The world in view less a margin: what counts when judging whether a card was seen.
+    QRectF seenArea() const;
     // Sets the camera, along the camera spring unless Reduce Motion is on.
     void moveCamera(const Camera& target, bool animated);
     void afterFocusChange(const std::optional<QUuid>& old);

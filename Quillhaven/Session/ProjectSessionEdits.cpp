@@ -1,7 +1,6 @@
 #include "Session/ProjectSession.h"
 
 #include "Layout/CardLayout.h"
-#include "Session/CameraMath.h"
 #include "Session/CardEdits.h"
 #include "Session/OwnCard.h"
 #include "Session/RootBranch.h"
@@ -20,7 +19,6 @@ namespace {
 const QSizeF replySize { CardGeometry::width, 150 };
 // Only the top of a card counts when judging whether it was seen.
 constexpr double seenTop = 120;
-constexpr double seenInset = 20;
 constexpr double seenShare = 0.6;
 
 } // namespace
@@ -217,8 +215,7 @@ void ProjectSession::resolveGrowth(const QUuid& id)
 
 void ProjectSession::forgetSeen()
 {
-    const QRectF visible = CameraMath::visibleWorldRect(m_camera, m_viewport)
-                               .adjusted(seenInset, seenInset, -seenInset, -seenInset);
+    const QRectF visible = seenArea();
     QList<QUuid> unseen = m_unseenResponses;
     unseen.removeIf([&](const QUuid& id) {
         const Card* card = m_project.cards.find(id);

@@ -12,9 +12,6 @@ namespace qh {
 namespace {
 
 constexpr qsizetype measureBatch = 40;
-// After measuring, overlapping cards are pushed this far apart, in this many passes.
-constexpr double settleGap = 22;
-constexpr int settlePasses = 8;
 
 constexpr Motion tidyMotion = Motion::spring(0.5, 0.86);
 constexpr Motion tidyUpMotion = Motion::spring(0.55, 0.86);

@@ -18,8 +18,6 @@ const QString contextChangedForMore = QStringLiteral(
 const QSizeF synthesisSlotSize { CardGeometry::width, 236 };
 constexpr int synthesisAsked = 4;
 constexpr double synthesisLift = 120;
-constexpr double settleGap = 22;
-constexpr int settlePasses = 8;
 
 // Runs its action once, however often it is called; copies share the one run.
 class Once {

@@ -18,14 +18,18 @@ constexpr int titleWords = 8;
 
 } // namespace
 
+QRectF ProjectSession::seenArea() const
+{
+    return CameraMath::visibleWorldRect(m_camera, m_viewport)
+        .adjusted(seenInset, seenInset, -seenInset, -seenInset);
+}
+
 void ProjectSession::announceUnseen(const QUuid& id, const std::optional<QString>& message, double seconds)
 {
     const Card* card = m_project.cards.find(id);
     if (!card)
         return;
-    const QRectF visible = CameraMath::visibleWorldRect(m_camera, m_viewport)
-                               .adjusted(seenInset, seenInset, -seenInset, -seenInset);
-    if (visible.contains(card->frame()) && !m_openCardID && !m_deckOpen)
+    if (seenArea().contains(card->frame()) && !m_openCardID && !m_deckOpen)
         return;
     const QString title = card->title;
     forgetSeen();

@@ -12,7 +12,7 @@ namespace {
 constexpr int margin = 28;
 constexpr int rowHeight = 24;
 constexpr int keysWidth = 250;
-constexpr int textWidth = 540;
+constexpr int descriptionWidth = 540;
 
 } // namespace
 
@@ -79,7 +79,8 @@ void ShortcutsWindow::setTheme(const DeckTheme& theme)
 
 QSize ShortcutsWindow::sizeHint() const
 {
-    return QSize(margin * 2 + keysWidth + textWidth, margin * 2 + rowHeight * int(rows().size()) + rowHeight);
+    return QSize(
+        margin * 2 + keysWidth + descriptionWidth, margin * 2 + rowHeight * int(rows().size()) + rowHeight);
 }
 
 void ShortcutsWindow::paintEvent(QPaintEvent*)
@@ -89,8 +90,8 @@ void ShortcutsWindow::paintEvent(QPaintEvent*)
     int y = margin;
     painter.setFont(Chrome::label());
     painter.setPen(m_theme.ink);
-    painter.drawText(QRect(margin, y, keysWidth + textWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-        QStringLiteral("Keyboard"));
+    painter.drawText(QRect(margin, y, keysWidth + descriptionWidth, rowHeight),
+        Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Keyboard"));
     y += rowHeight;
     for (const Row& row : rows()) {
         painter.setFont(Chrome::label());
@@ -99,9 +100,10 @@ void ShortcutsWindow::paintEvent(QPaintEvent*)
             QRect(margin, y, keysWidth - 12, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.first);
         painter.setFont(Chrome::small());
         painter.setPen(m_theme.muted);
-        const QString text = QFontMetricsF(painter.font()).elidedText(row.second, Qt::ElideRight, textWidth);
-        painter.drawText(
-            QRect(margin + keysWidth, y, textWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+        const QString text
+            = QFontMetricsF(painter.font()).elidedText(row.second, Qt::ElideRight, descriptionWidth);
+        painter.drawText(QRect(margin + keysWidth, y, descriptionWidth, rowHeight),
+            Qt::AlignLeft | Qt::AlignVCenter, text);
         y += rowHeight;
     }
 }

@@ -15,9 +15,9 @@ namespace qh {
 
 namespace {
 
-constexpr qreal logoSide = 84;
+constexpr qreal splashLogoSide = 84;
 constexpr qreal wordmarkSize = 26;
-constexpr qreal gap = 18;
+constexpr qreal splashGap = 18;
 constexpr qreal wordmarkDrop = 4;
 
 double clamp01(double value)
@@ -103,7 +103,7 @@ void SplashView::paintEvent(QPaintEvent*)
         const Wordmark wordmark { m_theme.ink, wordmarkSize, Brand::copper };
         const qreal wordHeight = wordmark.sizeHint().height();
         const QPointF centre = QRectF(rect()).center();
-        const qreal top = centre.y() - (logoSide + gap + wordHeight) / 2;
+        const qreal top = centre.y() - (splashLogoSide + splashGap + wordHeight) / 2;
 
         LogoMark logo;
         logo.style = m_theme.isDark ? LogoMark::Style::OnDark : LogoMark::Style::Color;
@@ -111,11 +111,11 @@ void SplashView::paintEvent(QPaintEvent*)
         logo.paper = m_theme.isDark ? m_theme.ink : Brand::paper;
         logo.accent = Brand::copper;
         logo.turn = frame.turn;
-        logo.paint(p, QRectF(centre.x() - logoSide / 2, top, logoSide, logoSide));
+        logo.paint(p, QRectF(centre.x() - splashLogoSide / 2, top, splashLogoSide, splashLogoSide));
 
         p.setOpacity(frame.wordmark);
         const qreal drop = (1 - frame.wordmark) * wordmarkDrop;
-        wordmark.paint(p, QRectF(0, top + logoSide + gap + drop, width(), wordHeight));
+        wordmark.paint(p, QRectF(0, top + splashLogoSide + splashGap + drop, width(), wordHeight));
     });
 }
 
