@@ -1,6 +1,7 @@
 #include "App/LibraryFiles.h"
 
 #include "app/App/AppTestSupport.h"
+#include "app/App/TestFiles.h"
 
 #include "Session/ProjectSession.h"
 #include "Store/LibraryBackups.h"
@@ -29,19 +30,6 @@ LibraryFiles::Rename refusingOnto(std::function<bool(const QString&)> refuses)
             return Unexpected(QStringLiteral("Permission denied"));
         return LibraryFiles::renameFile(from, to);
     };
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 TEST_F(AppTest, StartUpOpensTheRightDeckOrSaysWhyItCant)
@@ -278,7 +266,7 @@ TEST_F(AppTest, MovingBackThatFailsSaysWhereEachFileIs)
         LibraryFiles::removeAll(lib);
         LibraryFiles::removeAll(target);
         for (const QString& suffix : c.present)
-            writeFile(lib + suffix, suffix.toUtf8() + "data");
+            plantFile(lib + suffix, suffix.toUtf8() + "data");
 
         const auto moved = LibraryFiles::moveAside(
             lib, target, refusingOnto([&](const QString& to) { return c.refused.contains(to); }));
@@ -289,7 +277,7 @@ TEST_F(AppTest, MovingBackThatFailsSaysWhereEachFileIs)
             const bool aside = c.leftAside.contains(suffix);
             const QString there = aside ? target + suffix : lib + suffix;
             const QString notThere = aside ? lib + suffix : target + suffix;
-            EXPECT_EQ(readFile(there), c.present.contains(suffix) ? suffix.toUtf8() + "data" : QByteArray());
+            EXPECT_EQ(fileBytes(there), c.present.contains(suffix) ? suffix.toUtf8() + "data" : QByteArray());
             EXPECT_FALSE(QFile::exists(notThere));
         }
     }
@@ -297,14 +285,14 @@ TEST_F(AppTest, MovingBackThatFailsSaysWhereEachFileIs)
 
 TEST_F(AppTest, ANewLibraryLeftSplitIsNotOpenedAndTheSentenceSaysWhere)
 {
-    writeFile(libraryPath(), QByteArray("not a database").repeated(100));
+    plantFile(libraryPath(), QByteArray("not a database").repeated(100));
     renameFile = refusingOnto([&](const QString& to) {
         return to == libraryPath() || (to.contains("(set aside ") && to.endsWith("-shm"));
     });
     AppModel& model = start();
     ASSERT_TRUE(model.storeError());
-    writeFile(libraryPath() + "-wal", "log");
-    writeFile(libraryPath() + "-shm", "index");
+    plantFile(libraryPath() + "-wal", "log");
+    plantFile(libraryPath() + "-shm", "index");
 
     model.startNewLibrary();
     const QStringList aside = setAside(folder.path(), "Library (set aside *");
@@ -321,8 +309,8 @@ TEST_F(AppTest, ANewLibraryLeftSplitIsNotOpenedAndTheSentenceSaysWhere)
     // No fresh library beside the stray log: the files stay as the sentence says.
     EXPECT_EQ(model.store(), nullptr);
     EXPECT_FALSE(QFile::exists(libraryPath()));
-    EXPECT_EQ(readFile(libraryPath() + "-wal"), "log");
-    EXPECT_EQ(readFile(libraryPath() + "-shm"), "index");
+    EXPECT_EQ(fileBytes(libraryPath() + "-wal"), "log");
+    EXPECT_EQ(fileBytes(libraryPath() + "-shm"), "index");
 }
 
 TEST_F(AppTest, RestoringABackupChecksItAndSetsTheLibraryAside)
