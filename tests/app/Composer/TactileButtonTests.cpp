@@ -5,8 +5,6 @@
 #include "app/Design/PixelProbe.h"
 #include "app/Design/WidgetShot.h"
 
-#include <QApplication>
-#include <QEnterEvent>
 #include <QGridLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,12 +17,6 @@ using namespace qh::test;
 namespace {
 
 using Size = TactileButtonStyle::Size;
-
-void hover(QWidget* widget)
-{
-    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-    QApplication::sendEvent(widget, &enter);
-}
 
 TEST(TactileButtonStyle, MetricsBySize)
 {
