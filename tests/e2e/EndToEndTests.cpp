@@ -115,8 +115,6 @@ protected:
     Project seeded;
 };
 
-} // namespace
-
 TEST_F(EndToEndTest, OpensTheLastDeckQuitsWithCtrlQAndKeepsTheLibrary)
 {
     {
@@ -191,14 +189,10 @@ TEST_F(EndToEndTest, TheEndpointServesTheOfflineDealersReplies)
     EXPECT_EQ(endpoint.completions(), 1);
 }
 
-namespace {
-
 int storedCards(const QString& library)
 {
     return storetest::columnOn(library, "SELECT COUNT(*) FROM cards").value(0).toInt();
 }
-
-} // namespace
 
 // A first thought typed into an empty deck deals three cards, a door walked from the
 // keyboard lands a fourth, and they are there after a restart, where the saved camera
@@ -320,3 +314,5 @@ TEST_F(EndToEndTest, BrandExportOpensNoWindowAndEndsWithZero)
     EXPECT_FALSE(
         xdotool({ QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quillhaven$") }));
 }
+
+} // namespace

@@ -6,8 +6,6 @@
 #include "app/Design/SteppedAnimations.h"
 #include "app/Design/WidgetShot.h"
 
-#include <QApplication>
-#include <QEnterEvent>
 #include <QGridLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,12 +19,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using Size = TactileButtonStyle::Size;
-
-void hover(QWidget* widget)
-{
-    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-    QApplication::sendEvent(widget, &enter);
-}
 
 TEST(TactileButtonStyle, MetricsBySize)
 {

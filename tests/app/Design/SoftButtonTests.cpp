@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void hover(QWidget& widget, bool inside)
+void setPointerInside(QWidget& widget, bool inside)
 {
     if (inside) {
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget.mapToGlobal(QPointF(2, 2)));
@@ -87,21 +87,21 @@ TEST_P(SoftButtons, HoverFillsOnlyEnabledButtonsAndDisabledOnesFadeTo40Percent)
         EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
 
         EXPECT_LE(distance(stage.shot().pixel(probe), c.rest.rgb()), 3);
-        hover(*button, true);
+        setPointerInside(*button, true);
         EXPECT_TRUE(button->lit());
         EXPECT_LE(distance(stage.shot().pixel(probe), c.lit.rgb()), 3);
 
         button->setEnabled(false);
         EXPECT_FALSE(button->lit());
         EXPECT_FALSE(button->testAttribute(Qt::WA_SetCursor)); // the cursor is left to what lies below
-        hover(*button, true);
+        setPointerInside(*button, true);
         EXPECT_FALSE(button->lit());
         const QRgb faded = over(QColor(c.rest.red(), c.rest.green(), c.rest.blue(), 102), t.canvas.rgb());
         EXPECT_LE(distance(stage.shot().pixel(probe), faded), 4);
 
         button->setEnabled(true);
         EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
-        hover(*button, false);
+        setPointerInside(*button, false);
         EXPECT_FALSE(button->lit());
     }
 }
@@ -152,10 +152,10 @@ TEST_P(SoftButtons, QuietButtonIsUnderlinedOnlyUnderThePointerWhileEnabled)
         return false;
     };
     EXPECT_FALSE(underlined());
-    hover(*button, true);
+    setPointerInside(*button, true);
     EXPECT_TRUE(underlined());
     button->setEnabled(false);
-    hover(*button, true);
+    setPointerInside(*button, true);
     EXPECT_FALSE(underlined());
 }
 

@@ -11,8 +11,6 @@
 #include "Design/SoftToggle.h"
 #include "Design/ThoughtField.h"
 
-#include <QApplication>
-#include <QEnterEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTest>
@@ -24,12 +22,6 @@ using namespace qh::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-void hover(QWidget* widget)
-{
-    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-    QApplication::sendEvent(widget, &enter);
-}
 
 // One sheet of the paper controls in their states, for a person to look at.
 QImage controlSheet(const DeckTheme& theme)

@@ -37,7 +37,7 @@ protected:
 };
 
 // Pixels of the band where the first line of text sits that stand out from the well.
-int marked(const QImage& shot, const QRectF& well)
+int markedPixels(const QImage& shot, const QRectF& well)
 {
     const int y0 = int(well.top() + SoftTextField::padY), y1 = int(well.bottom() - SoftTextField::padY);
     const QRgb fill = shot.pixel(int(well.right() - 4), int(well.center().y()));
@@ -58,7 +58,7 @@ TEST_P(SoftEntry, PlaceholderShowsUntilAnyCharacterMaskedOrNot)
         field->setFixedWidth(260);
         Stage stage(theme(), field);
         field->clearFocus();
-        EXPECT_GT(marked(stage.shot(), field->wellRect()), 40);
+        EXPECT_GT(markedPixels(stage.shot(), field->wellRect()), 40);
         field->setFocus();
         QTest::keyClick(field->editor(), Qt::Key_Space);
         EXPECT_EQ(field->text(), QStringLiteral(" "));

@@ -76,8 +76,6 @@ namespace {
 
 class CaptureHandOverTest : public AppTest { };
 
-} // namespace
-
 // The thought goes to the session the capture opened, even when captures follow each
 // other; a refused switch opens nothing and hands nothing over.
 TEST_F(CaptureHandOverTest, TheThoughtReachesTheDeckItOpened)
@@ -108,3 +106,5 @@ TEST_F(CaptureHandOverTest, TheThoughtReachesTheDeckItOpened)
     EXPECT_EQ(app->session()->project().name, "Unsaved");
     mendWrites();
 }
+
+} // namespace
