@@ -4,10 +4,9 @@
 #include "Context/PolicyRevision.h"
 #include "Context/StalenessCheck.h"
 #include "Sources/SourceChunks.h"
+#include "ThreadClock.h"
 
 #include <benchmark/benchmark.h>
-
-#include <ctime>
 
 namespace qh {
 namespace {
@@ -68,12 +67,12 @@ BENCHMARK(BM_SourceChunksRelevantCachedCall)->Unit(benchmark::kMillisecond);
 // A deck grown the way a person grows one: each card dealt from a random earlier card
 // through one of its doors, with a card in ten kept, one in a hundred a rule or a
 // decision, and notes here and there.
-struct GeneratedDeck {
+struct GrownDeck {
     Project project;
     QUuid newest;
 };
 
-GeneratedDeck generatedDeck(int size)
+GrownDeck grownDeck(int size)
 {
     static const QStringList words = QStringLiteral(
         "harbour glacier orchard river lantern market theory evidence budget council timber archive "
@@ -90,7 +89,7 @@ GeneratedDeck generatedDeck(int size)
             picked.append(words[next() % words.size()]);
         return picked.join(QLatin1Char(' '));
     };
-    GeneratedDeck deck;
+    GrownDeck deck;
     deck.project.id = QUuid::createUuid();
     deck.project.constraints = QStringLiteral("Keep it small. Spend nothing before spring.");
     QList<QUuid> ids;
@@ -138,14 +137,14 @@ ContextPacket dealingStep(const Project& project, const QUuid& cardID)
         });
 }
 
-ContextPacket dealingStep(const GeneratedDeck& deck)
+ContextPacket dealingStep(const GrownDeck& deck)
 {
     return dealingStep(deck.project, deck.newest);
 }
 
 void BM_ContextCompile(benchmark::State& state)
 {
-    const GeneratedDeck deck = generatedDeck(int(state.range(0)));
+    const GrownDeck deck = grownDeck(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(dealingStep(deck));
 }
@@ -155,7 +154,7 @@ BENCHMARK(BM_ContextCompile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecon
 // was can be reused for it.
 void BM_ContextCompileAfterEdit(benchmark::State& state)
 {
-    GeneratedDeck deck = generatedDeck(int(state.range(0)));
+    GrownDeck deck = grownDeck(int(state.range(0)));
     const QList<QUuid> ids = deck.project.cards.keys();
     qsizetype edits = 0;
     for (auto _ : state) {
@@ -168,15 +167,9 @@ void BM_ContextCompileAfterEdit(benchmark::State& state)
 }
 BENCHMARK(BM_ContextCompileAfterEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// Processor time of this thread, so that other work on a busy machine does not count.
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
+using bench::threadSeconds;
 
-double secondsPerCompile(const GeneratedDeck& deck, int rounds)
+double secondsPerCompile(const GrownDeck& deck, int rounds)
 {
     const double start = threadSeconds();
     for (int i = 0; i < rounds; ++i)
@@ -188,8 +181,8 @@ double secondsPerCompile(const GeneratedDeck& deck, int rounds)
 // floor is the 1,000-card deck, measured in the same run): ratio <= 12.
 void BM_ContextCompileGrowth(benchmark::State& state)
 {
-    const GeneratedDeck small = generatedDeck(1000);
-    const GeneratedDeck large = generatedDeck(10000);
+    const GrownDeck small = grownDeck(1000);
+    const GrownDeck large = grownDeck(10000);
     double smallSeconds = 0;
     double largeSeconds = 0;
     for (auto _ : state) {
@@ -204,7 +197,7 @@ BENCHMARK(BM_ContextCompileGrowth)->Unit(benchmark::kMillisecond);
 
 // Every card but the root carries the receipt of the step that dealt it: its parent
 // explored through the door it came by.
-Project withReceipts(const GeneratedDeck& deck)
+Project withReceipts(const GrownDeck& deck)
 {
     Project project = deck.project;
     const DeckIndex index(deck.project);
@@ -231,7 +224,7 @@ Project withReceipts(const GeneratedDeck& deck)
 // digested again.
 void BM_StalenessOfEveryCard(benchmark::State& state)
 {
-    Project project = withReceipts(generatedDeck(10000));
+    Project project = withReceipts(grownDeck(10000));
     const QList<QUuid> ids = project.cards.keys();
     qsizetype edits = 0;
     qsizetype stale = 0;

@@ -1,11 +1,11 @@
 #include "Layout/CardLayout.h"
 #include "Layout/TidyLayout.h"
 #include "Model/Project.h"
+#include "ThreadClock.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 
 namespace {
 
@@ -107,14 +107,7 @@ void BM_FindFreeSpotInDenseDeck(benchmark::State& state)
 }
 BENCHMARK(BM_FindFreeSpotInDenseDeck)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// Processor time of this thread, so that the ratio does not depend on how busy the
-// machine is while the two figures are taken.
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
+using qh::bench::threadSeconds;
 
 // The mean time of a tidy layout of the decks, laid out in turn.
 double secondsPerTidyLayout(const std::vector<Project>& decks, int rounds)

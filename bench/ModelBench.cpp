@@ -1,3 +1,4 @@
+#include "Dice.h"
 #include "Model/Project.h"
 #include "Support/Json.h"
 
@@ -8,17 +9,9 @@
 namespace qh {
 namespace {
 
-// A pseudo-random stream, so every run builds the same deck.
-struct Dice {
-    quint32 seed = 11;
-    quint32 roll(quint32 sides)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % sides;
-    }
-};
+using bench::Dice;
 
-QString sentence(Dice& dice, int words)
+QString capitalisedSentence(Dice& dice, int words)
 {
     static const QStringList vocabulary = QStringLiteral(
         "price team seat budget growth buyer risk trial churn renewal discount annual monthly usage "
@@ -42,8 +35,9 @@ QUuid idFor(quint32 n)
 
 BuildRun buildRunFor(Dice& dice, const QDateTime& at)
 {
-    BuildRun run = BuildRun::make(AgentKind::ClaudeCode, QStringLiteral("/home/ada/site"), sentence(dice, 14),
-        BuildRun::Status::Done, at, std::nullopt, std::nullopt, BuildAccess::Edit);
+    BuildRun run = BuildRun::make(AgentKind::ClaudeCode, QStringLiteral("/home/ada/site"),
+        capitalisedSentence(dice, 14), BuildRun::Status::Done, at, std::nullopt, std::nullopt,
+        BuildAccess::Edit);
     run.endedAt = at.addSecs(240);
     run.before = QStringLiteral("4f1c2a9e0b7d");
     run.after = QStringLiteral("9e0b7d4f1c2a");
@@ -51,20 +45,20 @@ BuildRun buildRunFor(Dice& dice, const QDateTime& at)
         BuildStep step;
         step.id = QStringLiteral("step-%1").arg(i);
         step.kind = i % 3 == 0 ? BuildStep::Kind::Command : BuildStep::Kind::Edit;
-        step.title = sentence(dice, 6);
-        step.detail = sentence(dice, 20);
+        step.title = capitalisedSentence(dice, 6);
+        step.detail = capitalisedSentence(dice, 20);
         step.at = at.addSecs(i * 5);
         run.steps.append(step);
     }
-    run.notes = { sentence(dice, 12) };
+    run.notes = { capitalisedSentence(dice, 12) };
     return run;
 }
 
 // A deck grown like a real one: a root, branches of dealt cards with doors, some kept,
 // some cited, and a few build cards.
-Project generatedDeck(int cardCount)
+Project filledDeck(int cardCount)
 {
-    Dice dice;
+    Dice dice { 11 };
     const QDateTime start = QDateTime::fromSecsSinceEpoch(1'765'640'000, Qt::UTC);
     Project project = Project::create(idFor(0xFFFFFF), QStringLiteral("Pricing for teams"), start);
     for (int serial = 0; serial < cardCount; ++serial) {
@@ -73,8 +67,8 @@ Project generatedDeck(int cardCount)
         card.serial = serial;
         card.origin = serial == 0 ? CardOrigin::Root : CardOrigin::Ai;
         card.kind = allCardKinds[dice.roll(allCardKinds.size())];
-        card.title = sentence(dice, 4 + dice.roll(6));
-        card.body = sentence(dice, 40 + dice.roll(60));
+        card.title = capitalisedSentence(dice, 4 + dice.roll(6));
+        card.body = capitalisedSentence(dice, 40 + dice.roll(60));
         if (serial > 0) {
             card.parentID = idFor(dice.roll(serial));
             card.branch = dice.roll(6);
@@ -85,7 +79,7 @@ Project generatedDeck(int cardCount)
         for (int d = 0; d < 3; ++d) {
             Door door;
             door.id = idFor(0x1000000 + serial * 3 + d);
-            door.label = sentence(dice, 8) + QLatin1Char('?');
+            door.label = capitalisedSentence(dice, 8) + QLatin1Char('?');
             door.byUser = false;
             card.doors.append(door);
         }
@@ -101,10 +95,10 @@ Project generatedDeck(int cardCount)
         if (dice.roll(5) == 0) {
             WebSource cite;
             cite.url = QStringLiteral("https://example.com/%1").arg(serial);
-            cite.title = sentence(dice, 5);
+            cite.title = capitalisedSentence(dice, 5);
             cite.domain = QStringLiteral("example.com");
-            cite.snippet = sentence(dice, 20);
-            cite.claim = sentence(dice, 8);
+            cite.snippet = capitalisedSentence(dice, 20);
+            cite.claim = capitalisedSentence(dice, 8);
             card.webSources = QList { cite };
         }
         if (serial % 1000 == 999) {
@@ -119,7 +113,7 @@ Project generatedDeck(int cardCount)
 
 const QByteArray& deckBytes()
 {
-    static const QByteArray bytes = *Json::encode(generatedDeck(10'000));
+    static const QByteArray bytes = *Json::encode(filledDeck(10'000));
     return bytes;
 }
 
@@ -168,7 +162,7 @@ BENCHMARK(BM_EncodeProject10k)->Unit(benchmark::kMillisecond);
 // Every edit copies the deck and changes one card; undo keeps the copies.
 void BM_CopyProjectAndChangeOneCard(benchmark::State& state)
 {
-    const Project project = generatedDeck(int(state.range(0)));
+    const Project project = filledDeck(int(state.range(0)));
     const QUuid target = idFor(quint32(state.range(0) / 2));
     for (auto _ : state) {
         Project copy = project;

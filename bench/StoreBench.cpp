@@ -1,5 +1,6 @@
 #include "Context/CardRevision.h"
 #include "Context/PolicyRevision.h"
+#include "Dice.h"
 #include "Store/Exchange.h"
 #include "Store/ProjectStore.h"
 #include "Store/SearchTerms.h"
@@ -38,18 +39,10 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// A pseudo-random stream, so every run builds the same library.
-struct Dice {
-    quint32 seed = 7;
-    quint32 roll(quint32 sides)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % sides;
-    }
-};
+using bench::Dice;
 
 // Words of uneven frequency, as in real writing: low numbers come up far more often.
-QString sentence(Dice& dice, int words)
+QString skewedSentence(Dice& dice, int words)
 {
     static const QStringList vocabulary = [] {
         QStringList list
@@ -71,7 +64,7 @@ QString sentence(Dice& dice, int words)
     return text;
 }
 
-Project generatedDeck(Dice& dice, int cardCount, const QString& name)
+Project libraryDeck(Dice& dice, int cardCount, const QString& name)
 {
     const QDateTime start = QDateTime::fromSecsSinceEpoch(1'765'640'000 + dice.roll(1'000'000), Qt::UTC);
     Project project = Project::create(QUuid::createUuid(), name, start);
@@ -81,8 +74,8 @@ Project generatedDeck(Dice& dice, int cardCount, const QString& name)
         card.id = QUuid::createUuid();
         card.serial = serial;
         card.origin = serial == 0 ? CardOrigin::Root : CardOrigin::Ai;
-        card.title = sentence(dice, 4 + int(dice.roll(6)));
-        card.body = sentence(dice, 40 + int(dice.roll(60)));
+        card.title = skewedSentence(dice, 4 + int(dice.roll(6)));
+        card.body = skewedSentence(dice, 40 + int(dice.roll(60)));
         if (serial > 0) {
             card.parentID = ids[dice.roll(serial)];
             card.depth = 1;
@@ -92,7 +85,7 @@ Project generatedDeck(Dice& dice, int cardCount, const QString& name)
         }
         for (int d = 0; d < 3; ++d)
             card.doors.append(
-                Door { QUuid::createUuid(), sentence(dice, 8), std::nullopt, false, std::nullopt });
+                Door { QUuid::createUuid(), skewedSentence(dice, 8), std::nullopt, false, std::nullopt });
         card.kept = dice.roll(10) == 0;
         card.x = serial * 340.0;
         card.y = dice.roll(4000);
@@ -124,8 +117,8 @@ struct Library {
 void BM_SaveOneChangedCard(benchmark::State& state)
 {
     Library library;
-    Dice dice;
-    Project deck = generatedDeck(dice, 10'000, QStringLiteral("Big deck"));
+    Dice dice { 7 };
+    Project deck = libraryDeck(dice, 10'000, QStringLiteral("Big deck"));
     if (!library.store->save(deck))
         qFatal("setup save failed");
     const QList<QUuid> ids = deck.cards.keys();
@@ -162,8 +155,8 @@ BENCHMARK(BM_SaveOneChangedCard)->UseManualTime()->Iterations(60)->Unit(benchmar
 void BM_LoadDeck(benchmark::State& state)
 {
     Library library;
-    Dice dice;
-    const Project deck = generatedDeck(dice, 10'000, QStringLiteral("Big deck"));
+    Dice dice { 7 };
+    const Project deck = libraryDeck(dice, 10'000, QStringLiteral("Big deck"));
     if (!library.store->save(deck))
         qFatal("setup save failed");
     std::vector<double> loads;
@@ -193,14 +186,14 @@ BENCHMARK(BM_LoadDeck)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillis
 void BM_SearchAcrossProjects(benchmark::State& state)
 {
     Library library;
-    Dice dice;
+    Dice dice { 7 };
     for (int p = 0; p < 200; ++p) {
-        if (!library.store->save(generatedDeck(dice, 500, QStringLiteral("Deck %1").arg(p))))
+        if (!library.store->save(libraryDeck(dice, 500, QStringLiteral("Deck %1").arg(p))))
             qFatal("setup save failed");
     }
     QStringList queries;
     for (int i = 0; i < 40; ++i)
-        queries << sentence(dice, 1 + int(dice.roll(2)));
+        queries << skewedSentence(dice, 1 + int(dice.roll(2)));
 
     std::vector<double> searches;
     qsizetype hits = 0;
@@ -235,13 +228,13 @@ BENCHMARK(BM_SearchAcrossProjects)->UseManualTime()->Iterations(3)->Unit(benchma
 void BM_Summaries(benchmark::State& state)
 {
     Library library;
-    Dice dice;
+    Dice dice { 7 };
     for (int p = 0; p < 1000; ++p) {
-        Project deck = generatedDeck(dice, 5, QStringLiteral("Deck %1").arg(p));
+        Project deck = libraryDeck(dice, 5, QStringLiteral("Deck %1").arg(p));
         deck.landings = QList<Landing> {};
         for (int l = 0; l < 2; ++l)
             deck.landings->append(Landing { QUuid::createUuid(), QStringLiteral("Memo"),
-                QStringLiteral("memo"), sentence(dice, 200), {}, deck.createdAt, std::nullopt });
+                QStringLiteral("memo"), skewedSentence(dice, 200), {}, deck.createdAt, std::nullopt });
         if (!library.store->save(deck))
             qFatal("setup save failed");
     }
@@ -255,7 +248,7 @@ BENCHMARK(BM_Summaries)->Unit(benchmark::kMillisecond);
 // under, and a few cards bind the rest as ground rules and decisions.
 Project deckWithReceipts(Dice& dice, int cardCount)
 {
-    Project deck = generatedDeck(dice, cardCount, QStringLiteral("Receipts"));
+    Project deck = libraryDeck(dice, cardCount, QStringLiteral("Receipts"));
     const QList<QUuid> ids = deck.cards.keys();
     for (const QUuid& id : ids) {
         if (dice.roll(50) == 0)
@@ -287,7 +280,7 @@ Project deckWithReceipts(Dice& dice, int cardCount)
 // as it is. Target ratio <= 3.
 void BM_ImportWithFreshIdentities(benchmark::State& state)
 {
-    Dice dice;
+    Dice dice { 7 };
     const QByteArray file = *Exchange::encode(deckWithReceipts(dice, 10'000));
     std::vector<double> imports;
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/AgentPrograms.h"
+#include "App/LibraryFiles.h"
 
 #include <QString>
 
@@ -29,6 +30,8 @@ struct AppEnvironment {
     std::shared_ptr<HeightMeasurer> measurer = nullptr;
     // The agent programs the settings look for; the shell passes `AgentPrograms::installed()`.
     AgentPrograms agents = AgentPrograms::none();
+    // Renames the library's files when they are set aside; tests make it fail on cue.
+    LibraryFiles::Rename renameFile = LibraryFiles::renameFile;
 
     // The library file: a fresh temporary file in brand-export mode, else the path in
     // QUILLHAVEN_LIBRARY, else the default library. Computed afresh on each call.

@@ -294,7 +294,7 @@ void AppModel::startNewLibrary()
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd 'at' HH.mm.ss"));
     const QString target = library.dir().filePath(
         QStringLiteral("%1 (set aside %2-%3).sqlite").arg(library.completeBaseName(), stamp, freshUuid()));
-    if (auto moved = LibraryFiles::moveAside(m_libraryPath, target); !moved) {
+    if (auto moved = LibraryFiles::moveAside(m_libraryPath, target, m_env.renameFile); !moved) {
         setStoreError(QStringLiteral("Couldn't preserve the existing library: ") + moved.error());
         return;
     }
@@ -333,7 +333,7 @@ void AppModel::restoreLibraryBackup()
         }
         const QString aside
             = folder.filePath(QStringLiteral("Library (before restore %1).sqlite").arg(freshUuid()));
-        if (auto moved = LibraryFiles::moveAside(m_libraryPath, aside); !moved)
+        if (auto moved = LibraryFiles::moveAside(m_libraryPath, aside, m_env.renameFile); !moved)
             return moved;
         return copyFile(backup, m_libraryPath);
     }();

@@ -111,6 +111,8 @@ public:
     // ready. The key never appears in an outcome's sentence.
     bool checkOpenRouterKey(const QString& key, QPointer<ProjectSession> session, QObject* receiver,
         std::function<void(const KeyCheckOutcome&)> done);
+    // Whether a key check is on its way: its outcome not yet applied.
+    bool checkingKey() const { return !m_keyChecks.isEmpty(); }
 
     // ---- SessionHost
 

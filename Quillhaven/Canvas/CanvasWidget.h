@@ -84,6 +84,8 @@ public:
     // The camera drawn now: the session's, or on its way there while a move glides.
     const Camera& shownCamera() const { return m_shown; }
     bool isGliding() const { return m_gliding; }
+    // Whether the table draws frames of its own accord, for something that moves.
+    bool drawsFrames() const { return m_frames.isActive(); }
     // What a frame lays out: the cull rectangle (over the shown and the target camera
     // while gliding), the level of detail, and whether the overview stands in.
     QRectF cullRect() const;

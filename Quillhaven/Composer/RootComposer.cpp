@@ -44,7 +44,7 @@ RootComposer::RootComposer(AppModel& app, ProjectSession& session, const DeckThe
     m_hintOpacity->setOpacity(1);
     m_hint->setGraphicsEffect(m_hintOpacity);
     m_hintFade = new QPropertyAnimation(m_hintOpacity, "opacity", this);
-    m_hintFade->setDuration(150);
+    m_hintFade->setDuration(hintFadeMs);
     m_hintFade->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_hintFade, &QPropertyAnimation::finished, this, [this] {
         if (m_hintOpacity->opacity() < 0.5)

@@ -46,6 +46,7 @@ public:
 
     static constexpr int width = 500;
     static constexpr int maxLines = 14;
+    static constexpr int hintFadeMs = 150;
     static QString placeholder() { return QStringLiteral("What's on your mind?"); }
     static QString hintParagraph()
     {
@@ -73,7 +74,7 @@ private:
     void textChanged(const QString& text);
     void focusChanged(bool focused);
     void follow();
-    // Fades the hint paragraph in or out over 0.15 s as the text turns empty or not.
+    // Fades the hint paragraph in or out over hintFadeMs as the text turns empty or not.
     void fadeHint(bool shown);
 
     ProjectSession& m_session;

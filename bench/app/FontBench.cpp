@@ -1,3 +1,4 @@
+#include "../ThreadClock.h"
 #include "Design/Brand.h"
 #include "Design/DeckTheme.h"
 #include "Design/FontSpec.h"
@@ -5,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -43,12 +43,7 @@ QFont direct(const QString& family, const Request& r, QFont::Weight weight)
     return font;
 }
 
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
+using qh::bench::threadSeconds;
 
 template<class Make>
 double secondsFor(const std::vector<Request>& list, Make make)

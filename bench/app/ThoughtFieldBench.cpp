@@ -1,3 +1,4 @@
+#include "../ThreadClock.h"
 #include "Design/Brand.h"
 #include "Design/ThoughtField.h"
 
@@ -7,18 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
-
 namespace {
 
 constexpr int typed = 5000;
 
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
+using qh::bench::threadSeconds;
 
 void click(QWidget& editor, int key, Qt::KeyboardModifiers modifiers, const QString& text)
 {

@@ -64,6 +64,14 @@ QList<qint64> serialsOf(const QList<Card>& cards)
     return serials;
 }
 
+QList<qint64> serialsOf(const QList<const Card*>& cards)
+{
+    QList<qint64> serials;
+    for (const Card* card : cards)
+        serials.append(card->serial);
+    return serials;
+}
+
 Card cardTitled(const Project& project, const QString& title)
 {
     for (const Card& card : project.cards) {

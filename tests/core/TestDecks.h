@@ -41,6 +41,7 @@ Project deckOf(std::initializer_list<Card> cards);
 
 // The serials of a list of cards, for compact expectations.
 QList<qint64> serialsOf(const QList<Card>& cards);
+QList<qint64> serialsOf(const QList<const Card*>& cards);
 
 // The first card with the title; an empty card when there is none.
 Card cardTitled(const Project& project, const QString& title);
@@ -99,6 +100,9 @@ struct PlacedCard {
     CardOrigin origin;
     qint64 branch;
 };
+
+// Where the layout tests place a root card.
+inline const QRectF rootCardFrame(0, 0, 380, 220);
 
 // A deck of placed cards, named by number.
 class PlacedDeck {

@@ -1,6 +1,7 @@
 #include "App/LibraryFiles.h"
 
 #include "app/App/AppTestSupport.h"
+#include "app/App/TestFiles.h"
 
 #include "Session/ProjectSession.h"
 #include "Store/LibraryBackups.h"
@@ -18,6 +19,17 @@ using sessiontest::settledDeck;
 QStringList setAside(const QString& folder, const QString& pattern)
 {
     return QDir(folder).entryList({ pattern }, QDir::Files, QDir::Name);
+}
+
+// Renames for real, except onto the names `refuses` accepts, which fail as a locked
+// folder would.
+LibraryFiles::Rename refusingOnto(std::function<bool(const QString&)> refuses)
+{
+    return [refuses = std::move(refuses)](const QString& from, const QString& to) -> Expected<void, QString> {
+        if (refuses(to))
+            return Unexpected(QStringLiteral("Permission denied"));
+        return LibraryFiles::renameFile(from, to);
+    };
 }
 
 TEST_F(AppTest, StartUpOpensTheRightDeckOrSaysWhyItCant)
@@ -198,6 +210,107 @@ TEST_F(AppTest, MovingALibraryAsideIsAllOrNothing)
         EXPECT_FALSE(QFile::exists(libraryPath() + suffix));
         EXPECT_TRUE(QFile::exists(target + suffix));
     }
+}
+
+// Putting a file back can fail too; then the library is split between two names, and
+// the sentence is the only map the person has to put it together again.
+TEST_F(AppTest, MovingBackThatFailsSaysWhereEachFileIs)
+{
+    const QString target = folder.filePath("Aside.sqlite");
+    const QString split
+        = QStringLiteral("Permission denied. Not everything already moved could be put back, so the "
+                         "library is now split between two names in the folder \"%1\": ")
+              .arg(QDir::toNativeSeparators(folder.path()));
+    const QString oneMoved
+        = " Nothing was deleted: rename the moved file back to its old name before trying again.";
+    const QString twoMoved
+        = " Nothing was deleted: rename the moved files back to their old names before trying again.";
+
+    struct Case {
+        const char* name;
+        QStringList present; // suffixes of the files there before the move
+        QStringList refused; // names no rename may land on
+        QStringList leftAside; // suffixes found under the target afterwards
+        QString error;
+    };
+    const QString lib = libraryPath();
+    const std::vector<Case> cases = {
+        { "the database can't move", { "", "-wal", "-shm" }, { target }, {}, "Permission denied" },
+        { "the index can't move, both files come back", { "", "-wal", "-shm" }, { target + "-shm" }, {},
+            "Permission denied" },
+        { "the log can't move, the database can't come back", { "", "-wal", "-shm" },
+            { target + "-wal", lib }, { "" },
+            split
+                + "\"Library.sqlite\" is now named \"Aside.sqlite\"; \"Library.sqlite-wal\" and "
+                  "\"Library.sqlite-shm\" kept their names."
+                + oneMoved },
+        { "the index can't move, only the log can't come back", { "", "-wal", "-shm" },
+            { target + "-shm", lib + "-wal" }, { "-wal" },
+            split
+                + "\"Library.sqlite-wal\" is now named \"Aside.sqlite-wal\"; \"Library.sqlite\" and "
+                  "\"Library.sqlite-shm\" kept their names."
+                + oneMoved },
+        { "the index can't move, neither file comes back", { "", "-wal", "-shm" },
+            { target + "-shm", lib, lib + "-wal" }, { "", "-wal" },
+            split
+                + "\"Library.sqlite\" is now named \"Aside.sqlite\", and \"Library.sqlite-wal\" is now named "
+                  "\"Aside.sqlite-wal\"; \"Library.sqlite-shm\" kept its name."
+                + twoMoved },
+        { "no index; the log can't move, the database can't come back", { "", "-wal" },
+            { target + "-wal", lib }, { "" },
+            split + "\"Library.sqlite\" is now named \"Aside.sqlite\"; \"Library.sqlite-wal\" kept its name."
+                + oneMoved },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryFiles::removeAll(lib);
+        LibraryFiles::removeAll(target);
+        for (const QString& suffix : c.present)
+            plantFile(lib + suffix, suffix.toUtf8() + "data");
+
+        const auto moved = LibraryFiles::moveAside(
+            lib, target, refusingOnto([&](const QString& to) { return c.refused.contains(to); }));
+        ASSERT_FALSE(moved);
+        EXPECT_EQ(moved.error(), c.error);
+        for (const QString& suffix : LibraryFiles::suffixes()) {
+            SCOPED_TRACE(suffix.toStdString());
+            const bool aside = c.leftAside.contains(suffix);
+            const QString there = aside ? target + suffix : lib + suffix;
+            const QString notThere = aside ? lib + suffix : target + suffix;
+            EXPECT_EQ(fileBytes(there), c.present.contains(suffix) ? suffix.toUtf8() + "data" : QByteArray());
+            EXPECT_FALSE(QFile::exists(notThere));
+        }
+    }
+}
+
+TEST_F(AppTest, ANewLibraryLeftSplitIsNotOpenedAndTheSentenceSaysWhere)
+{
+    plantFile(libraryPath(), QByteArray("not a database").repeated(100));
+    renameFile = refusingOnto([&](const QString& to) {
+        return to == libraryPath() || (to.contains("(set aside ") && to.endsWith("-shm"));
+    });
+    AppModel& model = start();
+    ASSERT_TRUE(model.storeError());
+    plantFile(libraryPath() + "-wal", "log");
+    plantFile(libraryPath() + "-shm", "index");
+
+    model.startNewLibrary();
+    const QStringList aside = setAside(folder.path(), "Library (set aside *");
+    ASSERT_EQ(aside.size(), 1) << aside.join(", ").toStdString();
+    ASSERT_TRUE(model.storeError());
+    EXPECT_EQ(*model.storeError(),
+        QStringLiteral(
+            "Couldn't preserve the existing library: Permission denied. Not everything already moved "
+            "could be put back, so the library is now split between two names in the folder \"%1\": "
+            "\"Library.sqlite\" is now named \"%2\"; \"Library.sqlite-wal\" and \"Library.sqlite-shm\" "
+            "kept their names. Nothing was deleted: rename the moved file back to its old name before "
+            "trying again.")
+            .arg(QDir::toNativeSeparators(folder.path()), aside.first()));
+    // No fresh library beside the stray log: the files stay as the sentence says.
+    EXPECT_EQ(model.store(), nullptr);
+    EXPECT_FALSE(QFile::exists(libraryPath()));
+    EXPECT_EQ(fileBytes(libraryPath() + "-wal"), "log");
+    EXPECT_EQ(fileBytes(libraryPath() + "-shm"), "index");
 }
 
 TEST_F(AppTest, RestoringABackupChecksItAndSetsTheLibraryAside)

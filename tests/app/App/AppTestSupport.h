@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "App/AppPrompts.h"
 #include "App/DealerStore.h"
+#include "App/LibraryFiles.h"
 #include "App/SettingsStore.h"
 #include "Session/ManualClock.h"
 #include "Store/KeychainInMemory.h"
@@ -87,8 +88,12 @@ protected:
     AppModel& start(bool brandExport = false)
     {
         app.reset();
-        app = std::make_unique<AppModel>(AppEnvironment {
-            brandExport, folder.filePath("Settings.json"), keychain, prompts, clock, nullptr, agents });
+        AppEnvironment environment { brandExport, folder.filePath("Settings.json"), keychain, prompts,
+            clock };
+        environment.agents = agents;
+        if (renameFile)
+            environment.renameFile = renameFile;
+        app = std::make_unique<AppModel>(std::move(environment));
         return *app;
     }
 
@@ -121,6 +126,8 @@ protected:
     ManualClock clock;
     // The agent programs the model finds; set before `start`.
     AgentPrograms agents = AgentPrograms::none();
+    // How the model renames library files; none for the real one. Set before `start`.
+    LibraryFiles::Rename renameFile;
     std::unique_ptr<AppModel> app;
 };
 

@@ -14,8 +14,6 @@
 namespace qh {
 namespace {
 
-const QString setAsideName = "Dealers " + setAsideStamp + ".json";
-
 DealerProfile ownLens(const QString& id, const QString& name)
 {
     return { id, name, "Helps with " + name, "Be " + name, "spark", 0.7, false };
@@ -24,7 +22,7 @@ DealerProfile ownLens(const QString& id, const QString& name)
 class DealerStoreTest : public ::testing::Test {
 protected:
     QString path() const { return m_dir.filePath("Dealers.json"); }
-    QString setAsidePath() const { return m_dir.filePath(setAsideName); }
+    QString setAsidePath() const { return m_dir.filePath(setAsideName("Dealers")); }
 
     std::unique_ptr<DealerStore> open() const
     {
@@ -158,7 +156,7 @@ TEST_F(DealerStoreTest, AFileThatCantBeUsedIsSetAsideBeforeTheNextSave)
         const DealerProfile added = store->add().lens;
         EXPECT_EQ(fileBytes(setAsidePath()), c.bytes);
         EXPECT_EQ(fileOnDisk().custom, QList { added });
-        EXPECT_TRUE(store->problem()->contains(setAsideName)) << store->problem()->toStdString();
+        EXPECT_TRUE(store->problem()->contains(setAsideName("Dealers"))) << store->problem()->toStdString();
     }
 }
 

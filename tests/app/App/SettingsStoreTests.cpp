@@ -13,12 +13,10 @@
 namespace qh {
 namespace {
 
-const QString setAsideName = "Settings " + setAsideStamp + ".json";
-
 class SettingsStoreTest : public ::testing::Test {
 protected:
     QString path() const { return m_dir.filePath("Settings.json"); }
-    QString setAsidePath() const { return m_dir.filePath(setAsideName); }
+    QString setAsidePath() const { return m_dir.filePath(setAsideName("Settings")); }
 
     SettingsStore open() const
     {

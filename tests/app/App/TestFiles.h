@@ -27,6 +27,12 @@ inline QByteArray fileBytes(const QString& path)
 inline const QDateTime setAsideTime(QDate(2025, 3, 7), QTime(14, 5, 9));
 inline const QString setAsideStamp = QStringLiteral("(set aside 2025-03-07 at 14.05.09)");
 
+// The name a store gives its unreadable file `stem`.json when it sets it aside at setAsideTime.
+inline QString setAsideName(const QString& stem)
+{
+    return stem + QLatin1Char(' ') + setAsideStamp + QStringLiteral(".json");
+}
+
 // An environment variable with another value for one scope.
 class ScopedVariable {
 public:

@@ -51,8 +51,6 @@ protected:
     const QUuid synthesisLink { 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3 };
 };
 
-} // namespace
-
 TEST_F(CanvasEdgesTest, TreeEdgesLeaveAtTheirDoorAndTakeTheirColour)
 {
     QList<EdgeData> edges = all();
@@ -173,5 +171,7 @@ TEST_F(CanvasEdgesTest, FramesAreCappedAndFollowDrags)
     session->setDragOffsets({ { cardId(1), QSizeF(50, -20) } });
     EXPECT_EQ(full.frame(*session->project().cards.find(cardId(1))).topLeft(), QPointF(50, 380));
 }
+
+} // namespace
 
 } // namespace qh::canvastest

@@ -9,7 +9,7 @@ namespace qh::canvastest {
 
 namespace {
 
-using Row = CanvasKeyMap::Row;
+using KeyRow = CanvasKeyMap::Row;
 constexpr quint32 scanOf1 = 10; // X11 keycode of the top-row 1
 
 KeyPress letter(const char* text, Qt::KeyboardModifiers mods = {})
@@ -40,33 +40,33 @@ protected:
     bool press(const KeyPress& key) { return CanvasKeyMap::handle(key, *session); }
 };
 
-} // namespace
-
 TEST_F(KeyMapTest, ModifierGates)
 {
     session->setFocusID(cardId(1));
     struct Case {
         KeyPress press;
-        Row row;
+        KeyRow row;
         bool consumed;
     };
     for (const Case& c : {
-             Case { letter("k", Qt::MetaModifier), Row::Control, false },
-             Case { KeyPress::of(Qt::Key_Return, Qt::MetaModifier), Row::Control, false },
-             Case { KeyPress::of(Qt::Key_Escape, Qt::MetaModifier), Row::Control, false },
-             Case { letter("k", Qt::ControlModifier), Row::Command, false },
-             Case { KeyPress::of(Qt::Key_Escape, Qt::ControlModifier), Row::Command, false },
-             Case { KeyPress::of(Qt::Key_Backspace, Qt::ControlModifier), Row::Command, false },
-             Case { KeyPress::of(Qt::Key_Left, Qt::ControlModifier), Row::Command, false },
-             Case { letter("a", Qt::ControlModifier | Qt::AltModifier), Row::Command, false },
-             Case { letter("a", Qt::ControlModifier), Row::SelectAll, true },
-             Case { KeyPress::of(Qt::Key_Return, Qt::ControlModifier), Row::Activate, true },
-             Case { letter("k", Qt::ShiftModifier), Row::KeepTarget, true },
-             Case { letter("k", Qt::AltModifier), Row::KeepTarget, true },
-             Case { KeyPress::of(Qt::Key_Plus, Qt::ShiftModifier, QStringLiteral("+")), Row::AddDoor, true },
-             Case { KeyPress::of(Qt::Key_Equal, {}, QStringLiteral("=")), Row::AddDoor, true },
-             Case { KeyPress::of(Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+")), Row::AddDoor, true },
-             Case { letter("x"), Row::Other, false },
+             Case { letter("k", Qt::MetaModifier), KeyRow::Control, false },
+             Case { KeyPress::of(Qt::Key_Return, Qt::MetaModifier), KeyRow::Control, false },
+             Case { KeyPress::of(Qt::Key_Escape, Qt::MetaModifier), KeyRow::Control, false },
+             Case { letter("k", Qt::ControlModifier), KeyRow::Command, false },
+             Case { KeyPress::of(Qt::Key_Escape, Qt::ControlModifier), KeyRow::Command, false },
+             Case { KeyPress::of(Qt::Key_Backspace, Qt::ControlModifier), KeyRow::Command, false },
+             Case { KeyPress::of(Qt::Key_Left, Qt::ControlModifier), KeyRow::Command, false },
+             Case { letter("a", Qt::ControlModifier | Qt::AltModifier), KeyRow::Command, false },
+             Case { letter("a", Qt::ControlModifier), KeyRow::SelectAll, true },
+             Case { KeyPress::of(Qt::Key_Return, Qt::ControlModifier), KeyRow::Activate, true },
+             Case { letter("k", Qt::ShiftModifier), KeyRow::KeepTarget, true },
+             Case { letter("k", Qt::AltModifier), KeyRow::KeepTarget, true },
+             Case {
+                 KeyPress::of(Qt::Key_Plus, Qt::ShiftModifier, QStringLiteral("+")), KeyRow::AddDoor, true },
+             Case { KeyPress::of(Qt::Key_Equal, {}, QStringLiteral("=")), KeyRow::AddDoor, true },
+             Case {
+                 KeyPress::of(Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+")), KeyRow::AddDoor, true },
+             Case { letter("x"), KeyRow::Other, false },
          }) {
         SCOPED_TRACE(c.press.text.toStdString() + " " + std::to_string(c.press.key));
         const CanvasKeyMap::Decision d = decide(c.press);
@@ -79,7 +79,7 @@ TEST_F(KeyMapTest, DoorKeysGoByPosition)
 {
     session->setFocusID(cardId(1));
     CanvasKeyMap::Decision d = decide(digit(2));
-    EXPECT_EQ(d.row, Row::Door);
+    EXPECT_EQ(d.row, KeyRow::Door);
     EXPECT_TRUE(d.consumed);
     EXPECT_EQ(d.door, 2);
     EXPECT_FALSE(d.deep);
@@ -87,7 +87,7 @@ TEST_F(KeyMapTest, DoorKeysGoByPosition)
     EXPECT_TRUE(decide(digit(2, Qt::AltModifier)).deep);
     EXPECT_TRUE(decide(digit(2, Qt::ControlModifier)).web);
     EXPECT_FALSE(decide(digit(4)).consumed); // only three doors
-    EXPECT_EQ(decide(digit(7)).row, Row::Other); // not a door key
+    EXPECT_EQ(decide(digit(7)).row, KeyRow::Other); // not a door key
     // Without a scan code the digit keys stand in, but never the keypad's.
     EXPECT_EQ(CanvasKeyMap::doorNumber(KeyPress::of(Qt::Key_2)), 2);
     EXPECT_EQ(CanvasKeyMap::doorNumber(KeyPress::of(Qt::Key_2, Qt::KeypadModifier)), 0);
@@ -192,9 +192,9 @@ TEST_F(KeyMapTest, EscapeBacksOutOneLayerAtATime)
     session->setDraft(Draft { cardId(50), std::nullopt, QRectF(0, 0, 300, 150), QString(), QString() });
 
     const KeyPress escape = KeyPress::of(Qt::Key_Escape);
-    const QList<Row> ladder { Row::DiscardDraft, Row::CloseCard, Row::CloseDeck, Row::CloseSearch,
-        Row::ClearDoorCursor, Row::ClearAll, Row::ClearAll };
-    for (Row row : ladder) {
+    const QList<KeyRow> ladder { KeyRow::DiscardDraft, KeyRow::CloseCard, KeyRow::CloseDeck,
+        KeyRow::CloseSearch, KeyRow::ClearDoorCursor, KeyRow::ClearAll, KeyRow::ClearAll };
+    for (KeyRow row : ladder) {
         EXPECT_EQ(decide(escape).row, row);
         EXPECT_TRUE(press(escape));
     }
@@ -210,7 +210,7 @@ TEST_F(KeyMapTest, EscapeBacksOutOneLayerAtATime)
 
     session->setDraft(Draft { cardId(50), std::nullopt, QRectF(0, 0, 300, 150), QString(), QString() });
     session->setReplayVisible(QSet<QUuid> { cardId(0) });
-    EXPECT_EQ(decide(escape).row, Row::StopReplay);
+    EXPECT_EQ(decide(escape).row, KeyRow::StopReplay);
     EXPECT_TRUE(press(escape));
     EXPECT_FALSE(session->replayVisible());
     EXPECT_TRUE(session->draft()); // the replay went first
@@ -220,20 +220,16 @@ TEST_F(KeyMapTest, OverlaysPassLettersOnUnlessACardIsOpen)
 {
     session->setFocusID(cardId(1));
     session->setDeckOpen(true);
-    EXPECT_EQ(decide(letter("k")).row, Row::Blocked);
+    EXPECT_EQ(decide(letter("k")).row, KeyRow::Blocked);
     EXPECT_FALSE(press(letter("k")));
     session->setOpenCardID(cardId(1));
-    EXPECT_EQ(decide(letter("k")).row, Row::KeepTarget);
+    EXPECT_EQ(decide(letter("k")).row, KeyRow::KeepTarget);
     session->setOpenCardID(std::nullopt);
     session->setDeckOpen(false);
     session->setOpenLandingID(cardId(9));
-    EXPECT_EQ(decide(KeyPress::of(Qt::Key_Down)).row, Row::Screen);
+    EXPECT_EQ(decide(KeyPress::of(Qt::Key_Down)).row, KeyRow::Screen);
     EXPECT_FALSE(press(KeyPress::of(Qt::Key_Escape))); // the landing sheet takes Escape too
 }
-
-} // namespace qh::canvastest
-
-namespace qh::canvastest {
 
 TEST_F(KeyMapTest, DoorsDecisionsAndNewCards)
 {
@@ -270,5 +266,7 @@ TEST_F(CanvasTest, ADoubleClickOnEmptyTableLeavesTheNewDraftOpen)
     ASSERT_TRUE(session->draft());
     EXPECT_FALSE(session->focusID());
 }
+
+} // namespace
 
 } // namespace qh::canvastest

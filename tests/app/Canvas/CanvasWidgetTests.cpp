@@ -56,8 +56,6 @@ const QPointF emptyTable(550, 300);
 const QPointF onCardOne(250, 500);
 const QPointF onCardTwo(750, 500);
 
-} // namespace
-
 TEST_F(CanvasWidgetTest, ReportsItsSizeAndDrawsTheBackdrop)
 {
     show(smallDeck(), Camera { 50000, 50000, 1 });
@@ -477,5 +475,7 @@ TEST_F(CanvasWidgetTest, DropsShowTheHighlightAndReportTheirPlace)
     QApplication::sendEvent(canvas.get(), &refused);
     EXPECT_FALSE(canvas->dropTargeted());
 }
+
+} // namespace
 
 } // namespace qh::canvastest

@@ -19,7 +19,7 @@ EdgeData straightEdge(QPointF from, QPointF to, int seed = 0)
     edge.seed = seed;
     return edge;
 }
-using Kind = EdgeData::Kind;
+using EdgeKind = EdgeData::Kind;
 using Style = ConnectionStyle;
 } // namespace
 
@@ -76,39 +76,39 @@ TEST(ConnectorPainterTests, StrokeTables)
 {
     struct Case {
         Style style;
-        Kind kind;
+        EdgeKind kind;
         bool dark;
         double opacity;
         double width;
     };
     for (const Case& c : {
-             Case { Style::Ink, Kind::Pending, false, 0.49, 1.35 },
-             Case { Style::Ink, Kind::Pending, true, 0.539, 1.35 },
-             Case { Style::Minimal, Kind::Synthesis, true, 0.2156, 0.75 },
-             Case { Style::Pencil, Kind::Path, true, 0.682, 1.0 },
-             Case { Style::Ink, Kind::Bridge, false, 0.7, 1.95 },
-             Case { Style::Minimal, Kind::Bridge, false, 0.28, 1.35 },
-             Case { Style::Thread, Kind::User, false, 0.55, 1.7 },
-             Case { Style::Straight, Kind::Path, false, 0.7, 1.15 },
+             Case { Style::Ink, EdgeKind::Pending, false, 0.49, 1.35 },
+             Case { Style::Ink, EdgeKind::Pending, true, 0.539, 1.35 },
+             Case { Style::Minimal, EdgeKind::Synthesis, true, 0.2156, 0.75 },
+             Case { Style::Pencil, EdgeKind::Path, true, 0.682, 1.0 },
+             Case { Style::Ink, EdgeKind::Bridge, false, 0.7, 1.95 },
+             Case { Style::Minimal, EdgeKind::Bridge, false, 0.28, 1.35 },
+             Case { Style::Thread, EdgeKind::User, false, 0.55, 1.7 },
+             Case { Style::Straight, EdgeKind::Path, false, 0.7, 1.15 },
          }) {
         SCOPED_TRACE(connectionStyleWord(c.style).toStdString());
         EXPECT_NEAR(ConnectorPainter::lineOpacity(c.style, c.kind, c.dark), c.opacity, 1e-9);
         EXPECT_NEAR(ConnectorPainter::lineWidth(c.style, c.kind), c.width, 1e-9);
     }
     // Qt counts dashes in pen widths: 5 and 4 points of a 1.35-point ink line.
-    const QList<qreal> user = ConnectorPainter::dashPattern(Style::Ink, Kind::User);
+    const QList<qreal> user = ConnectorPainter::dashPattern(Style::Ink, EdgeKind::User);
     ASSERT_EQ(user.size(), 2);
     EXPECT_NEAR(user[0] * 1.35, 5, 1e-9);
     EXPECT_NEAR(user[1] * 1.35, 4, 1e-9);
-    EXPECT_NEAR(ConnectorPainter::dashPattern(Style::Ink, Kind::Bridge)[1] * 1.95, 4.5, 1e-9);
-    EXPECT_TRUE(ConnectorPainter::dashPattern(Style::Ink, Kind::Path).isEmpty());
-    EXPECT_TRUE(ConnectorPainter::hasStartDot(Kind::Path));
-    EXPECT_TRUE(ConnectorPainter::hasStartDot(Kind::Pending));
-    EXPECT_FALSE(ConnectorPainter::hasStartDot(Kind::User));
-    EXPECT_EQ(ConnectorPainter::drawOnSeconds(Kind::Bridge), 0.55);
-    EXPECT_EQ(ConnectorPainter::drawOnSeconds(Kind::Path), 0.32);
-    EXPECT_EQ(ConnectorPainter::drawOnProgress(Kind::Path, 0), 0);
-    EXPECT_EQ(ConnectorPainter::drawOnProgress(Kind::Path, 0.32), 1);
+    EXPECT_NEAR(ConnectorPainter::dashPattern(Style::Ink, EdgeKind::Bridge)[1] * 1.95, 4.5, 1e-9);
+    EXPECT_TRUE(ConnectorPainter::dashPattern(Style::Ink, EdgeKind::Path).isEmpty());
+    EXPECT_TRUE(ConnectorPainter::hasStartDot(EdgeKind::Path));
+    EXPECT_TRUE(ConnectorPainter::hasStartDot(EdgeKind::Pending));
+    EXPECT_FALSE(ConnectorPainter::hasStartDot(EdgeKind::User));
+    EXPECT_EQ(ConnectorPainter::drawOnSeconds(EdgeKind::Bridge), 0.55);
+    EXPECT_EQ(ConnectorPainter::drawOnSeconds(EdgeKind::Path), 0.32);
+    EXPECT_EQ(ConnectorPainter::drawOnProgress(EdgeKind::Path, 0), 0);
+    EXPECT_EQ(ConnectorPainter::drawOnProgress(EdgeKind::Path, 0.32), 1);
 }
 
 TEST(ConnectorPainterTests, SeedsAreStableAndInRange)

@@ -52,8 +52,6 @@ protected:
 
 const Camera mapCamera { 400, 400, 0.1 };
 
-} // namespace
-
 TEST_F(OverviewLayerTest, AKeptMapDrawsWhatAFreshOneDraws)
 {
     show(smallDeck(), mapCamera);
@@ -138,5 +136,7 @@ TEST_F(OverviewLayerTest, TheMapIsDrawnAgainAfterADeckChangeAZoomOrATheme)
     EXPECT_GT(changedIn(zoomed, themed, cardOne), cardOne.width() * cardOne.height() / 2);
     EXPECT_EQ(differing(themed, freshFrame()), 0);
 }
+
+} // namespace
 
 } // namespace qh::canvastest

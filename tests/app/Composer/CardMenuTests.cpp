@@ -9,7 +9,7 @@ using namespace qh::test;
 
 namespace {
 
-using Row = CardMenu::Row;
+using MenuRow = CardMenu::Row;
 
 // Card 0 is the root; 1 and 2 hang from it; 3 and 4 from 1, and 5 from 3.
 Project family()
@@ -28,15 +28,15 @@ CardMenu::Facts facts(bool more = false, QString folder = {})
     return { more, [folder](const QString& path) { return !folder.isEmpty() && path == folder; } };
 }
 
-QList<Row> rows(const QList<CardMenu::Entry>& entries)
+QList<MenuRow> rows(const QList<CardMenu::Entry>& entries)
 {
-    QList<Row> list;
+    QList<MenuRow> list;
     for (const auto& entry : entries)
         list.append(entry.row);
     return list;
 }
 
-QString titleOf(const QList<CardMenu::Entry>& entries, Row row)
+QString titleOf(const QList<CardMenu::Entry>& entries, MenuRow row)
 {
     for (const auto& entry : entries) {
         if (entry.row == row)
@@ -50,11 +50,12 @@ TEST(CardMenu, TheRootsMenuHasItsOwnRowsInPlaceOfTheMarks)
     const Project deck = family();
     const auto entries = CardMenu::entries(*deck.cards.find(testId(0)), deck, {}, facts());
     EXPECT_EQ(rows(entries),
-        (QList<Row> { Row::Open, Row::TurnOver, Row::ContextUsed, Row::Waypoints, Row::Branch, Row::Separator,
-            Row::BuildThis, Row::Separator, Row::Reply, Row::OwnDoor, Row::EditStartingThought,
-            Row::DealAnotherDirection, Row::Separator, Row::CopyText }));
-    EXPECT_EQ(titleOf(entries, Row::Branch), "Collapse Branch (5)");
-    EXPECT_EQ(titleOf(entries, Row::OwnDoor), "Add Your Own Door…");
+        (QList<MenuRow> { MenuRow::Open, MenuRow::TurnOver, MenuRow::ContextUsed, MenuRow::Waypoints,
+            MenuRow::Branch, MenuRow::Separator, MenuRow::BuildThis, MenuRow::Separator, MenuRow::Reply,
+            MenuRow::OwnDoor, MenuRow::EditStartingThought, MenuRow::DealAnotherDirection, MenuRow::Separator,
+            MenuRow::CopyText }));
+    EXPECT_EQ(titleOf(entries, MenuRow::Branch), "Collapse Branch (5)");
+    EXPECT_EQ(titleOf(entries, MenuRow::OwnDoor), "Add Your Own Door…");
 }
 
 TEST(CardMenu, ADealtCardOffersItsMarksDoorsAndLinks)
@@ -62,22 +63,23 @@ TEST(CardMenu, ADealtCardOffersItsMarksDoorsAndLinks)
     const Project deck = family();
     const auto entries = CardMenu::entries(*deck.cards.find(testId(1)), deck, {}, facts());
     EXPECT_EQ(rows(entries),
-        (QList<Row> { Row::Open, Row::TurnOver, Row::ContextUsed, Row::Waypoints, Row::Separator, Row::Keep,
-            Row::Decision, Row::GroundRule, Row::SetAside, Row::Branch, Row::Separator, Row::BuildThis,
-            Row::Separator, Row::Reply, Row::OwnDoor, Row::DealDifferentDoors, Row::ThinkHarder,
-            Row::LookItUp, Row::Disconnect, Row::Separator, Row::CopyText, Row::Delete }));
-    EXPECT_EQ(titleOf(entries, Row::Branch), "Collapse Branch (3)");
+        (QList<MenuRow> { MenuRow::Open, MenuRow::TurnOver, MenuRow::ContextUsed, MenuRow::Waypoints,
+            MenuRow::Separator, MenuRow::Keep, MenuRow::Decision, MenuRow::GroundRule, MenuRow::SetAside,
+            MenuRow::Branch, MenuRow::Separator, MenuRow::BuildThis, MenuRow::Separator, MenuRow::Reply,
+            MenuRow::OwnDoor, MenuRow::DealDifferentDoors, MenuRow::ThinkHarder, MenuRow::LookItUp,
+            MenuRow::Disconnect, MenuRow::Separator, MenuRow::CopyText, MenuRow::Delete }));
+    EXPECT_EQ(titleOf(entries, MenuRow::Branch), "Collapse Branch (3)");
     // Only the links the person drew, in the deck's order; a gone card reads "Card".
     const auto disconnect = std::find_if(
-        entries.cbegin(), entries.cend(), [](const auto& e) { return e.row == Row::Disconnect; });
+        entries.cbegin(), entries.cend(), [](const auto& e) { return e.row == MenuRow::Disconnect; });
     EXPECT_EQ(disconnect->links,
         (QList<CardMenu::LinkItem> {
             { testId(5001), "Card 2" }, { testId(5002), "Card 4" }, { testId(5004), "Card" } }));
 
     // A leaf has no branch row and, with no link of its own, no Disconnect.
     const auto leaf = CardMenu::entries(*deck.cards.find(testId(5)), deck, {}, facts());
-    EXPECT_EQ(titleOf(leaf, Row::Branch), "<absent>");
-    EXPECT_EQ(titleOf(leaf, Row::Disconnect), "<absent>");
+    EXPECT_EQ(titleOf(leaf, MenuRow::Branch), "<absent>");
+    EXPECT_EQ(titleOf(leaf, MenuRow::Disconnect), "<absent>");
 }
 
 TEST(CardMenu, TitlesFollowTheMarks)
@@ -92,19 +94,20 @@ TEST(CardMenu, TitlesFollowTheMarks)
     card.expanded = true;
     card.staleDependencies = QList<QUuid> { testId(2) };
     const auto entries = CardMenu::entries(card, deck, {}, facts());
-    EXPECT_EQ(titleOf(entries, Row::Keep), "Remove from My Deck");
-    EXPECT_EQ(titleOf(entries, Row::Decision), "Unmark Decision");
-    EXPECT_EQ(titleOf(entries, Row::GroundRule), "Remove Ground Rule");
-    EXPECT_EQ(titleOf(entries, Row::SetAside), "Bring Back");
-    EXPECT_EQ(titleOf(entries, Row::Branch), "Expand Branch");
-    EXPECT_EQ(titleOf(entries, Row::ShowWholeCard), "Show Less");
-    EXPECT_EQ(titleOf(entries, Row::ReviewChangedContext), "Review Changed Context…");
+    EXPECT_EQ(titleOf(entries, MenuRow::Keep), "Remove from My Deck");
+    EXPECT_EQ(titleOf(entries, MenuRow::Decision), "Unmark Decision");
+    EXPECT_EQ(titleOf(entries, MenuRow::GroundRule), "Remove Ground Rule");
+    EXPECT_EQ(titleOf(entries, MenuRow::SetAside), "Bring Back");
+    EXPECT_EQ(titleOf(entries, MenuRow::Branch), "Expand Branch");
+    EXPECT_EQ(titleOf(entries, MenuRow::ShowWholeCard), "Show Less");
+    EXPECT_EQ(titleOf(entries, MenuRow::ReviewChangedContext), "Review Changed Context…");
 
     card.expanded.reset();
     card.staleDependencies = QList<QUuid> {};
-    EXPECT_EQ(titleOf(CardMenu::entries(card, deck, {}, facts()), Row::ShowWholeCard), "<absent>");
-    EXPECT_EQ(titleOf(CardMenu::entries(card, deck, {}, facts(true)), Row::ShowWholeCard), "Show Whole Card");
-    EXPECT_EQ(titleOf(CardMenu::entries(card, deck, {}, facts()), Row::ReviewChangedContext), "<absent>");
+    EXPECT_EQ(titleOf(CardMenu::entries(card, deck, {}, facts()), MenuRow::ShowWholeCard), "<absent>");
+    EXPECT_EQ(
+        titleOf(CardMenu::entries(card, deck, {}, facts(true)), MenuRow::ShowWholeCard), "Show Whole Card");
+    EXPECT_EQ(titleOf(CardMenu::entries(card, deck, {}, facts()), MenuRow::ReviewChangedContext), "<absent>");
 }
 
 TEST(CardMenu, TheSelectionDecidesTheRowsThatJoinCards)
@@ -124,8 +127,8 @@ TEST(CardMenu, TheSelectionDecidesTheRowsThatJoinCards)
     };
     for (const Case& c : cases) {
         const auto entries = CardMenu::entries(card, deck, c.selection, facts());
-        EXPECT_EQ(titleOf(entries, Row::ConnectTheseTwo), c.connect) << c.selection.size();
-        EXPECT_EQ(titleOf(entries, Row::MakeSense), c.makeSense) << c.selection.size();
+        EXPECT_EQ(titleOf(entries, MenuRow::ConnectTheseTwo), c.connect) << c.selection.size();
+        EXPECT_EQ(titleOf(entries, MenuRow::MakeSense), c.makeSense) << c.selection.size();
     }
     const QSet<QUuid> three { testId(1), testId(2), testId(3) };
     EXPECT_EQ(CardMenu::deletion(testId(1), three), three);
@@ -140,21 +143,21 @@ TEST(CardMenu, ABuildCardShowsItsRunsRows)
         const char* name;
         BuildRun::Status status;
         bool preview, snapshots, changes, undone, folderThere;
-        QList<Row> group;
+        QList<MenuRow> group;
     };
     const Case cases[] = {
         { "running", BuildRun::Status::Running, true, true, true, false, true,
-            { Row::StopBuild, Row::ShowFolder } },
+            { MenuRow::StopBuild, MenuRow::ShowFolder } },
         { "queued, folder gone", BuildRun::Status::Queued, false, false, false, false, false,
-            { Row::StopBuild } },
+            { MenuRow::StopBuild } },
         { "done", BuildRun::Status::Done, true, true, true, false, true,
-            { Row::OpenResult, Row::UndoChanges, Row::ShowFolder } },
+            { MenuRow::OpenResult, MenuRow::UndoChanges, MenuRow::ShowFolder } },
         { "done without changes", BuildRun::Status::Done, false, true, false, false, true,
-            { Row::ShowFolder } },
+            { MenuRow::ShowFolder } },
         { "failed", BuildRun::Status::Failed, false, false, false, false, true,
-            { Row::RetryBuild, Row::ShowFolder } },
+            { MenuRow::RetryBuild, MenuRow::ShowFolder } },
         { "stopped and undone", BuildRun::Status::Stopped, false, true, true, true, true,
-            { Row::UndoChanges, Row::RetryBuild, Row::ShowFolder } },
+            { MenuRow::UndoChanges, MenuRow::RetryBuild, MenuRow::ShowFolder } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,21 +177,21 @@ TEST(CardMenu, ABuildCardShowsItsRunsRows)
         card.build = run;
         const auto entries
             = CardMenu::entries(card, deck, {}, facts(false, c.folderThere ? folder : QString()));
-        const QList<Row> all = rows(entries);
-        const qsizetype from = all.indexOf(Row::Separator, all.indexOf(Row::SetAside)) + 1;
-        const qsizetype to = all.indexOf(Row::Separator, from);
+        const QList<MenuRow> all = rows(entries);
+        const qsizetype from = all.indexOf(MenuRow::Separator, all.indexOf(MenuRow::SetAside)) + 1;
+        const qsizetype to = all.indexOf(MenuRow::Separator, from);
         EXPECT_EQ(all.mid(from, to - from), c.group);
-        EXPECT_EQ(titleOf(entries, Row::OwnDoor), "Tell It What's Next…");
-        EXPECT_EQ(titleOf(entries, Row::DealDifferentDoors), "<absent>");
-        EXPECT_EQ(titleOf(entries, Row::BuildThis), "<absent>");
-        if (c.group.contains(Row::ShowFolder)) {
-            EXPECT_EQ(titleOf(entries, Row::ShowFolder), "Show Folder in File Manager");
+        EXPECT_EQ(titleOf(entries, MenuRow::OwnDoor), "Tell It What's Next…");
+        EXPECT_EQ(titleOf(entries, MenuRow::DealDifferentDoors), "<absent>");
+        EXPECT_EQ(titleOf(entries, MenuRow::BuildThis), "<absent>");
+        if (c.group.contains(MenuRow::ShowFolder)) {
+            EXPECT_EQ(titleOf(entries, MenuRow::ShowFolder), "Show Folder in File Manager");
         }
         if (c.status == BuildRun::Status::Stopped) {
-            EXPECT_EQ(titleOf(entries, Row::RetryBuild), "Carry On");
+            EXPECT_EQ(titleOf(entries, MenuRow::RetryBuild), "Carry On");
         }
         if (c.undone) {
-            EXPECT_EQ(titleOf(entries, Row::UndoChanges), "Redo Changes");
+            EXPECT_EQ(titleOf(entries, MenuRow::UndoChanges), "Redo Changes");
         }
     }
 }

@@ -117,9 +117,8 @@ TEST_F(KeyCheckTest, TheOutcomeAppliesWhenNobodyWaitsForItAnymore)
     ASSERT_TRUE(model.checkOpenRouterKey(QStringLiteral("sk-or-v1-good"), model.session(), card.get(),
         [&](const KeyCheckOutcome&) { told = true; }));
     card.reset();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return keychain.item(QStringLiteral("openrouter")).has_value(); }, 15000));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.checkingKey(); }, 15000));
+    EXPECT_TRUE(keychain.item(QStringLiteral("openrouter")).has_value());
     EXPECT_FALSE(told);
     EXPECT_EQ(model.prefs().providerKind(), ProviderConfig::Kind::OpenRouter);
     EXPECT_FALSE(model.session()->needsKey());
@@ -130,7 +129,7 @@ TEST_F(KeyCheckTest, ABlankKeyIsNotChecked)
     KeyServer server(KeyServer::Answer::Accept);
     AppModel& model = startWaiting(server);
     EXPECT_FALSE(model.checkOpenRouterKey(QStringLiteral(" \t\n"), model.session(), &receiver, {}));
-    QTest::qWait(20);
+    EXPECT_FALSE(model.checkingKey()) << "nothing is on its way to the server";
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -145,7 +144,8 @@ TEST_F(KeyCheckTest, ClosingTheModelCancelsACheckStillWaiting)
     const auto began = std::chrono::steady_clock::now();
     app.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
-    QTest::qWait(20);
+    // The check's thread is done: whatever it posted back is here to be delivered.
+    QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(told);
 }
 

@@ -1,14 +1,17 @@
 #include "App/Preferences.h"
 #include "Composer/KeyEntryCard.h"
 #include "Composer/TactileButton.h"
+#include "Design/FocusWell.h"
 #include "Design/SoftTextField.h"
 #include "Session/ProjectSession.h"
 
 #include "app/App/AppTestSupport.h"
 #include "app/App/SettingsFixture.h"
 #include "app/Composer/KeyServer.h"
+#include "app/Design/SteppedAnimations.h"
 #include "app/Design/WidgetShot.h"
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QTest>
 
@@ -87,7 +90,9 @@ TEST_F(KeyEntryCardTest, AnAcceptedKeyConnectsOnceAndTheCardCalmsDown)
     EXPECT_FALSE(card->dealButton()->isEnabled());
     pressReturn(card); // ignored while the first check runs
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card->checking(); }, 15000));
-    QTest::qWait(20);
+    // A second check, had one started, would have reached the server by the time the
+    // model has no check on its way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->checkingKey(); }, 15000));
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_FALSE(card->error());
     EXPECT_FALSE(app->session()->needsKey());
@@ -96,6 +101,7 @@ TEST_F(KeyEntryCardTest, AnAcceptedKeyConnectsOnceAndTheCardCalmsDown)
 
 TEST_F(KeyEntryCardTest, ARefusedKeyShowsWhyAndLeavesTheKeyToMend)
 {
+    SteppedAnimations animations;
     for (const bool dark : { false, true }) {
         const DeckTheme theme = DeckTheme::make(ThemeID::Paper, dark);
         KeyServer server(KeyServer::Answer::Refuse);
@@ -110,9 +116,10 @@ TEST_F(KeyEntryCardTest, ARefusedKeyShowsWhyAndLeavesTheKeyToMend)
         EXPECT_TRUE(card->dealButton()->isEnabled());
         EXPECT_EQ(card->key(), QStringLiteral("sk-or-v1-bad"));
         EXPECT_TRUE(app->session()->needsKey());
-        QTest::qWait(50);
+        // The key field's focus well at rest, and the card grown by the error line.
+        animations.step(std::chrono::milliseconds(FocusWell::duration));
+        card->layout()->activate();
         stage.host().adjustSize();
-        QTest::qWait(20);
         saveSpecimen(stage.shot(),
             dark ? QStringLiteral("key-card-refused-dark") : QStringLiteral("key-card-refused-light"));
     }

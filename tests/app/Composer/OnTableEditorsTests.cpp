@@ -230,6 +230,7 @@ TEST_F(OnTableTest, TheRootEditorRethinksOnReturnAndActsOnlyOnce)
     Stage stage(DeckTheme::paperLight(), editor);
     EXPECT_EQ(editor->field()->text(), QStringLiteral("Root thought"));
     editor->field()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->field()->hasFocus(); }));
     QTest::keyClicks(editor->field(), QStringLiteral(" again"));
     QTest::keyClick(editor->field(), Qt::Key_Return);
     EXPECT_FALSE(session.editingRoot());
@@ -243,7 +244,7 @@ TEST_F(OnTableTest, TheRootEditorRethinksOnReturnAndActsOnlyOnce)
     auto* other = new QLineEdit(&stage.host());
     other->show();
     other->setFocus();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
     EXPECT_TRUE(session.editingRoot());
 }
 
@@ -258,7 +259,7 @@ TEST_F(OnTableTest, EscapeAClickElsewhereOrNothingLeftOnlyEndsEditing)
             = new RootEditor(session, DeckTheme::paperLight().rootStyle(), session.project().root()->title);
         Stage stage(DeckTheme::paperLight(), editor);
         editor->field()->setFocus();
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->field()->hasFocus(); }));
         if (way == Way::Escape) {
             QTest::keyClick(editor->field(), Qt::Key_Escape);
         } else if (way == Way::Blank) {
@@ -267,7 +268,7 @@ TEST_F(OnTableTest, EscapeAClickElsewhereOrNothingLeftOnlyEndsEditing)
             auto* other = new QLineEdit(&stage.host());
             other->show();
             other->setFocus();
-            QTest::qWait(20);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
         }
         EXPECT_FALSE(session.editingRoot()) << int(way);
         EXPECT_EQ(session.undoStack().count(), steps);
@@ -286,7 +287,8 @@ TEST_F(OnTableTest, TheRootEditorSpecimen)
             session, theme.rootStyle(), QStringLiteral("How might we slow down the week?"), {});
         editor->setFixedSize(editor->sizeHint());
         Stage stage(theme, editor);
-        QTest::qWait(80);
+        // The field takes the focus a moment after it is shown.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->field()->hasFocus(); }));
         saveSpecimen(
             stage.shot(), dark ? QStringLiteral("root-editor-dark") : QStringLiteral("root-editor-light"));
     }

@@ -9,9 +9,11 @@
 
 #include "app/App/AppTestSupport.h"
 #include "app/Design/PixelProbe.h"
+#include "app/Design/SteppedAnimations.h"
 #include "app/Design/WidgetShot.h"
 
 #include <QAbstractButton>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -41,7 +43,9 @@ protected:
         AppModel& model = start();
         return new RootComposer(model, *model.session(), theme.rootStyle(), [this] { ++settingsOpened; });
     }
+    static constexpr std::chrono::milliseconds hintFade { RootComposer::hintFadeMs };
     int settingsOpened = 0;
+    SteppedAnimations animations;
 };
 
 TEST_F(RootComposerTest, ReturnHandsOverTheTrimmedThoughtAndKeepsTheText)
@@ -55,7 +59,9 @@ TEST_F(RootComposerTest, ReturnHandsOverTheTrimmedThoughtAndKeepsTheText)
     QTest::keyClicks(field, QStringLiteral("   "));
     EXPECT_EQ(composer->text(), QStringLiteral("   "));
     // White space alone hides the hint paragraph once its fade ends.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !composer->hintParagraphText()->isVisible(); }, 1000));
+    EXPECT_TRUE(composer->hintParagraphText()->isVisible());
+    animations.step(hintFade);
+    EXPECT_FALSE(composer->hintParagraphText()->isVisible());
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(handed.count(), 0);
 
@@ -96,16 +102,14 @@ TEST_F(RootComposerTest, TheModelChipOpensThePickerAndAChoiceClosesIt)
     auto* picker = chip->popover()->findChild<ModelPicker*>();
     ASSERT_TRUE(picker);
     picker->choose(QStringLiteral("openai/gpt-5.6-sol"));
-    QTest::qWait(10);
-    EXPECT_FALSE(chip->isShowing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chip->isShowing(); }));
     EXPECT_EQ(app->prefs().model(), QStringLiteral("openai/gpt-5.6-sol"));
     EXPECT_EQ(chip->label(), QStringLiteral("GPT-5.6 Sol"));
 
     chip->toggle();
     ASSERT_TRUE(chip->isShowing());
     chip->popover()->findChild<ModelPicker*>()->moreModels();
-    QTest::qWait(10);
-    EXPECT_FALSE(chip->isShowing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chip->isShowing(); }));
     EXPECT_EQ(settingsOpened, 1);
 }
 
@@ -115,22 +119,26 @@ TEST_F(RootComposerTest, Specimens)
         const DeckTheme theme = DeckTheme::make(ThemeID::Paper, dark);
         RootComposer* composer = make(theme);
         Stage stage(theme, composer);
-        QTest::qWait(120);
+        // The field takes the focus a moment after it is shown, and the box hears of it
+        // and lays out the key hint that says so.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return composer->inputFocused(); }));
+        composer->layout()->activate();
         const QImage shot = stage.shot();
         saveSpecimen(shot, dark ? QStringLiteral("composer-dark") : QStringLiteral("composer-light"));
         // The box is drawn as the root card it will become, its paper under the hint.
         const QPoint paper(shot.width() / 2, shot.height() - int(CardSheet::shadowMargins().bottom()) - 4);
         EXPECT_LT(distance(shot.pixel(paper * shot.devicePixelRatio()), theme.rootStyle().card.rgb()), 40);
         QTest::keyClicks(composer->field(), QStringLiteral("Should I leave a stable job to start a bakery?"));
-        QTest::qWait(250); // the hint paragraph's fade
+        animations.step(hintFade);
+        EXPECT_FALSE(composer->hintParagraphText()->isVisible());
+        composer->layout()->activate();
         stage.host().adjustSize();
-        QTest::qWait(20);
         saveSpecimen(stage.shot(),
             dark ? QStringLiteral("composer-typed-dark") : QStringLiteral("composer-typed-light"));
         if (!dark) {
             composer->modelChip()->toggle();
-            QTest::qWait(50);
             PaperPopover* popover = composer->modelChip()->popover();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
             saveSpecimen(popover->grab().toImage(), QStringLiteral("model-picker-light"));
             popover->close();
         }

@@ -3,10 +3,9 @@
 #include "Design/Brand.h"
 
 #include "app/Design/PixelProbe.h"
+#include "app/Design/SteppedAnimations.h"
 #include "app/Design/WidgetShot.h"
 
-#include <QApplication>
-#include <QEnterEvent>
 #include <QGridLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,16 +14,11 @@
 
 using namespace qh;
 using namespace qh::test;
+using namespace std::chrono_literals;
 
 namespace {
 
 using Size = TactileButtonStyle::Size;
-
-void hover(QWidget* widget)
-{
-    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-    QApplication::sendEvent(widget, &enter);
-}
 
 TEST(TactileButtonStyle, MetricsBySize)
 {
@@ -77,6 +71,7 @@ TEST(TactileButtonStyle, ThePressSinksTheFaceOntoItsEdgeAndWinsOverHover)
 
 TEST(TactileButton, APressMovesTheFaceDownByTheEdgeDepthWithoutChangingItsSize)
 {
+    SteppedAnimations animations;
     auto* button = new TactileButton(QStringLiteral("Deal"), TactileButtonStyle::copper(Size::Regular));
     Stage stage(DeckTheme::paperLight(), button);
     const QSize rest = button->sizeHint();
@@ -85,7 +80,7 @@ TEST(TactileButton, APressMovesTheFaceDownByTheEdgeDepthWithoutChangingItsSize)
     const QImage before = button->grab().toImage();
 
     QTest::mousePress(button, Qt::LeftButton, {}, box.center().toPoint());
-    QTest::qWait(600);
+    animations.step(600ms);
     EXPECT_EQ(button->sizeHint(), rest);
     EXPECT_NEAR(button->state().pressed, 1, 0.02);
     const QImage pressed = button->grab().toImage();
@@ -137,6 +132,7 @@ TEST(TextAction, AnEmphasizedActionIsASmallCopperButtonThatClicksOnce)
 // The buttons and text actions in their states, light and dark, for a person to look at.
 TEST(TactileButtonSpecimens, Sheet)
 {
+    SteppedAnimations animations;
     for (const bool dark : { false, true }) {
         const DeckTheme theme = DeckTheme::make(ThemeID::Paper, dark);
         auto* sheet = new QWidget;
@@ -168,7 +164,7 @@ TEST(TactileButtonSpecimens, Sheet)
         hover(lit);
         for (TactileButton* button : pressed)
             QTest::mousePress(button, Qt::LeftButton, {}, button->boxRect().center().toPoint());
-        QTest::qWait(600);
+        animations.step(600ms); // the presses and the hovers at rest
         saveSpecimen(stage.shot(), dark ? QStringLiteral("tactile-dark") : QStringLiteral("tactile-light"));
         for (TactileButton* button : pressed)
             QTest::mouseRelease(button, Qt::LeftButton, {}, button->boxRect().center().toPoint());

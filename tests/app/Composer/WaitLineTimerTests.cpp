@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QDateTime start(QDate(2024, 5, 1), QTime(9, 0), QTimeZone::utc());
+const QDateTime waitStart(QDate(2024, 5, 1), QTime(9, 0), QTimeZone::utc());
 
 TEST(WaitLineTurns, FallOnWholeSecondsFromCreation)
 {
@@ -36,8 +36,8 @@ TEST(WaitLineTurns, FallOnWholeSecondsFromCreation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(WaitLineTimer::nextTurn(start.addMSecs(c.createdMs), start.addMSecs(c.nowMs)),
-            start.addMSecs(c.turnMs));
+        EXPECT_EQ(WaitLineTimer::nextTurn(waitStart.addMSecs(c.createdMs), waitStart.addMSecs(c.nowMs)),
+            waitStart.addMSecs(c.turnMs));
     }
 }
 
@@ -45,7 +45,7 @@ TEST(WaitLineTurns, FallOnWholeSecondsFromCreation)
 // own count of seconds turns, never between.
 TEST(WaitLineTimer, OneWaitRedrawsEachLineWhenItsSecondTurns)
 {
-    ManualClock clock(start);
+    ManualClock clock(waitStart);
     WaitLineTimer lines(clock);
     EXPECT_EQ(clock.pendingCount(), 0);
     const qint64 phases[] = { 0, 0, 0, 300, -4'650 }; // created this long after start
@@ -55,11 +55,11 @@ TEST(WaitLineTimer, OneWaitRedrawsEachLineWhenItsSecondTurns)
     for (const qint64 phase : phases) {
         const QUuid id = QUuid::createUuid();
         ids.append(id);
-        lines.show(id, start.addMSecs(phase), [&, id] { redrawn[id].append(clock.now()); });
+        lines.show(id, waitStart.addMSecs(phase), [&, id] { redrawn[id].append(clock.now()); });
         EXPECT_EQ(clock.pendingCount(), 1);
     }
     ASSERT_TRUE(lines.nextWake());
-    EXPECT_EQ(*lines.nextWake(), start.addMSecs(350)) << "the longest-waiting line turns first";
+    EXPECT_EQ(*lines.nextWake(), waitStart.addMSecs(350)) << "the longest-waiting line turns first";
 
     for (int step = 0; step < 300; ++step) {
         clock.advance(10ms);
@@ -70,11 +70,11 @@ TEST(WaitLineTimer, OneWaitRedrawsEachLineWhenItsSecondTurns)
         const QList<QDateTime>& times = redrawn.value(ids[i]);
         ASSERT_EQ(times.size(), turns[i]);
         for (const QDateTime& time : times)
-            EXPECT_EQ(WaitLineTimer::nextTurn(start.addMSecs(phases[i]), time.addMSecs(-1)), time);
+            EXPECT_EQ(WaitLineTimer::nextTurn(waitStart.addMSecs(phases[i]), time.addMSecs(-1)), time);
     }
 
     // A line shown again keeps one entry; hiding every line leaves no wait behind.
-    lines.show(ids[0], start, {});
+    lines.show(ids[0], waitStart, {});
     EXPECT_EQ(lines.lineCount(), 5);
     for (const QUuid& id : ids)
         lines.hide(id);
@@ -142,8 +142,9 @@ TEST_F(WaitLinesOnTableTest, OnlyTheWaitingLinesAreRepaintedAsTheirSecondsTurn)
     canvas.installEventFilter(&recorder);
     canvas.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
-    QTest::qWait(50);
-    ASSERT_FALSE(recorder.regions.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.regions.isEmpty(); }));
+    QCoreApplication::processEvents(); // whatever else showing it asked to repaint
+    EXPECT_FALSE(canvas.drawsFrames());
 
     const QRect firstLine = lineOnTable(first);
     const QRect doorLine = lineOnTable(door);
@@ -151,7 +152,10 @@ TEST_F(WaitLinesOnTableTest, OnlyTheWaitingLinesAreRepaintedAsTheirSecondsTurn)
     const auto paintsAfter = [&](std::chrono::milliseconds by) {
         recorder.regions.clear();
         clock.advance(by);
-        QTest::qWait(40); // time enough for frames, were the table drawing any
+        // The repaints the turn asked for; a table drawing frames would have its frame
+        // timer running.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        EXPECT_FALSE(canvas.drawsFrames());
         QRegion painted;
         for (const QRegion& region : std::as_const(recorder.regions))
             painted += region;

@@ -11,13 +11,13 @@ using test::probe;
 
 // A back the size of a pending slot; its hatch surface is 216 points high, a multiple
 // of 9, so both families of diagonals cross the top edge of the surface at multiples of 9.
-const QRectF slot(0, 0, 300, 236);
+const QRectF slotFrame(0, 0, 300, 236);
 
 QColor hatchPixel(DeckTheme theme, QPointF inSurface)
 {
     theme.shadowStrength = 0; // the shadow lies under the paper; not blurring it saves time
     const CardBack back { theme, QString(), std::nullopt };
-    return probe([&](QPainter& p) { back.paint(p, slot); }, inSurface + QPointF(10, 10), 4);
+    return probe([&](QPainter& p) { back.paint(p, slotFrame); }, inSurface + QPointF(10, 10), 4);
 }
 
 TEST(CardBack, HatchIsFainterOnLightPaper)
@@ -47,7 +47,7 @@ TEST(CardBack, HatchLiesOnTheSamePixelsAtADevicePixelRatioAsUnderAScale)
         QPainter painter(image);
         if (image == &byScale)
             painter.scale(2, 2);
-        back.paint(painter, slot);
+        back.paint(painter, slotFrame);
     }
     const QRect corner(24, 24, 120, 120); // hatch, borders and paper, away from the column
     QImage seenByRatio = byRatio.copy(corner);
@@ -71,19 +71,19 @@ TEST(CardBack, CachedBackUnderReduceMotionIsDrawnAt072)
 {
     const DeckTheme& theme = DeckTheme::paperLight();
     const CardBack back { theme, QStringLiteral("Exploring a door"), QStringLiteral("dealt by the skeptic") };
-    QImage cached(slot.size().toSize() * 2, QImage::Format_ARGB32_Premultiplied);
+    QImage cached(slotFrame.size().toSize() * 2, QImage::Format_ARGB32_Premultiplied);
     cached.setDevicePixelRatio(2);
     cached.fill(Qt::transparent);
     {
         QPainter painter(&cached);
-        back.paint(painter, slot);
+        back.paint(painter, slotFrame);
     }
     // Plain paper: inside the inner border, left of the column, between hatch lines.
     const QPointF paperPoint(32.5, 118);
     const QColor shown = probe(
         [&](QPainter& p) {
             p.setOpacity(CardBack::breathingOpacity(3, true));
-            p.drawImage(slot, cached);
+            p.drawImage(slotFrame, cached);
         },
         paperPoint, 1);
     EXPECT_TRUE(near(shown, test::blended(Qt::white, theme.card, 0.72))) << shown.name().toStdString();
@@ -97,8 +97,8 @@ TEST(CardBack, SmallCornerRadiusKeepsInnerBordersRounded)
     const CardBack back { theme, QString(), std::nullopt };
     // The inner border inset 10 has radius 1, not 0 or less: its corner pixel is
     // paper, a hair inside the sharp corner the border would make without rounding.
-    const QColor corner = probe([&](QPainter& p) { back.paint(p, slot); }, { 10, 10 }, 16);
-    const QColor edge = probe([&](QPainter& p) { back.paint(p, slot); }, { 10, 60 }, 16);
+    const QColor corner = probe([&](QPainter& p) { back.paint(p, slotFrame); }, { 10, 10 }, 16);
+    const QColor edge = probe([&](QPainter& p) { back.paint(p, slotFrame); }, { 10, 60 }, 16);
     EXPECT_FALSE(near(edge, theme.card, 1)) << "the border is drawn";
     EXPECT_TRUE(near(corner, theme.card, 3)) << corner.name().toStdString();
 }

@@ -16,12 +16,12 @@ namespace {
 using test::near;
 using test::probe;
 
-const QColor paper(250, 240, 200);
+const QColor paperColour(250, 240, 200);
 const QColor accent(200, 30, 30);
 
 LogoMark mark(LogoMark::Style style)
 {
-    return LogoMark { style, Qt::black, paper, accent, 1 };
+    return LogoMark { style, Qt::black, paperColour, accent, 1 };
 }
 
 TEST(LogoMarkPixels, KnobShowsFrom28Points)
@@ -31,7 +31,7 @@ TEST(LogoMarkPixels, KnobShowsFrom28Points)
         const QRectF square(0, 0, side, side);
         const QPointF knob = LogoGeometry::knob(square).boundingRect().center();
         const QColor seen = probe([&](QPainter& p) { mark(LogoMark::Style::Color).paint(p, square); }, knob);
-        const QColor expected = side >= 28 ? paper : accent;
+        const QColor expected = side >= 28 ? paperColour : accent;
         EXPECT_TRUE(near(seen, expected)) << seen.name().toStdString();
     }
 }
@@ -50,7 +50,7 @@ TEST(LogoMarkPixels, MonoShowsTheBackCardThroughTheFrontOne)
     const QColor mono = probe([&](QPainter& p) { mark(LogoMark::Style::Mono).paint(p, square); }, edge, 1);
     EXPECT_TRUE(near(mono, test::blended(Qt::white, Qt::black, 0.55))) << mono.name().toStdString();
     const QColor color = probe([&](QPainter& p) { mark(LogoMark::Style::Color).paint(p, square); }, edge, 1);
-    EXPECT_TRUE(near(color, paper)) << color.name().toStdString();
+    EXPECT_TRUE(near(color, paperColour)) << color.name().toStdString();
 }
 
 TEST(MarkPixels, ArchesAreRoundOnTop)

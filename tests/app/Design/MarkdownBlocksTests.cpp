@@ -24,35 +24,35 @@ void PrintTo(const MarkdownBlocks::Block& block, std::ostream* out)
 namespace {
 
 using Block = MarkdownBlocks::Block;
-using Kind = Block::Kind;
+using BlockKind = Block::Kind;
 
 // Makers of the blocks that hold only a text, one per kind: h1("A") is a first-level heading.
-auto maker(Kind kind)
+auto maker(BlockKind kind)
 {
     return [kind](const char* text) { return Block { kind, QString::fromUtf8(text), {}, 0, {} }; };
 }
-const auto h1 = maker(Kind::H1);
-const auto h2 = maker(Kind::H2);
-const auto h3 = maker(Kind::H3);
-const auto p = maker(Kind::Paragraph);
-const auto quote = maker(Kind::Quote);
-const auto code = maker(Kind::Code);
+const auto h1 = maker(BlockKind::H1);
+const auto h2 = maker(BlockKind::H2);
+const auto h3 = maker(BlockKind::H3);
+const auto p = maker(BlockKind::Paragraph);
+const auto quote = maker(BlockKind::Quote);
+const auto code = maker(BlockKind::Code);
 
 Block rule()
 {
-    return { Kind::Rule, {}, {}, 0, {} };
+    return { BlockKind::Rule, {}, {}, 0, {} };
 }
 Block bullet(const char* t, int level = 0)
 {
-    return { Kind::Bullet, QString::fromUtf8(t), {}, level, {} };
+    return { BlockKind::Bullet, QString::fromUtf8(t), {}, level, {} };
 }
 Block number(const char* marker, const char* t, int level = 0)
 {
-    return { Kind::Number, QString::fromUtf8(t), QString::fromUtf8(marker), level, {} };
+    return { BlockKind::Number, QString::fromUtf8(t), QString::fromUtf8(marker), level, {} };
 }
 Block table(QList<QStringList> rows)
 {
-    return { Kind::Table, {}, {}, 0, std::move(rows) };
+    return { BlockKind::Table, {}, {}, 0, std::move(rows) };
 }
 
 struct BlockCase {

@@ -23,7 +23,7 @@ Run plain(const char* text)
 {
     return { QString::fromUtf8(text), {}, {} };
 }
-Run marked(const char* text, Marks marks)
+Run markedRun(const char* text, Marks marks)
 {
     return { QString::fromUtf8(text), marks, {} };
 }
@@ -46,23 +46,24 @@ TEST(MarkdownInline, MarksMatchedDelimitersAndLeavesTheRestAsWritten)
         { "empty", "", {} },
         { "plain text", "just words", { plain("just words") } },
         { "emphasis and strong", "*em* and **strong**",
-            { marked("em", em), plain(" and "), marked("strong", strong) } },
-        { "underscores", "__s__ _e_", { marked("s", strong), plain(" "), marked("e", em) } },
-        { "both at once", "***both***", { marked("both", em | strong) } },
-        { "nested", "*a **b** c*", { marked("a ", em), marked("b", em | strong), marked(" c", em) } },
+            { markedRun("em", em), plain(" and "), markedRun("strong", strong) } },
+        { "underscores", "__s__ _e_", { markedRun("s", strong), plain(" "), markedRun("e", em) } },
+        { "both at once", "***both***", { markedRun("both", em | strong) } },
+        { "nested", "*a **b** c*",
+            { markedRun("a ", em), markedRun("b", em | strong), markedRun(" c", em) } },
         { "strikethrough of one or two tildes", "~~gone~~ ~one~",
-            { marked("gone", Mark::Strike), plain(" "), marked("one", Mark::Strike) } },
+            { markedRun("gone", Mark::Strike), plain(" "), markedRun("one", Mark::Strike) } },
         { "three tildes are text", "~~~x~~~", { plain("~~~x~~~") } },
-        { "a code span hides marks", "`a *b*` c", { marked("a *b*", Mark::Code), plain(" c") } },
-        { "a longer fence holds a backtick", "`` a`b ``", { marked("a`b", Mark::Code) } },
-        { "code spans join lines", "`a\nb`", { marked("a b", Mark::Code) } },
-        { "emphasis around code", "*`x`*", { marked("x", em | Mark::Code) } },
+        { "a code span hides marks", "`a *b*` c", { markedRun("a *b*", Mark::Code), plain(" c") } },
+        { "a longer fence holds a backtick", "`` a`b ``", { markedRun("a`b", Mark::Code) } },
+        { "code spans join lines", "`a\nb`", { markedRun("a b", Mark::Code) } },
+        { "emphasis around code", "*`x`*", { markedRun("x", em | Mark::Code) } },
         { "unmatched delimiters stay", "**unclosed *a _b `c [d ~e", { plain("**unclosed *a _b `c [d ~e") } },
         { "a lone star between spaces", "a * b", { plain("a * b") } },
         { "underscores inside words", "snake_case_name", { plain("snake_case_name") } },
         { "stars inside words", "un*frigging*believable",
-            { plain("un"), marked("frigging", em), plain("believable") } },
-        { "rule of three", "*a**", { marked("a", em), plain("*") } },
+            { plain("un"), markedRun("frigging", em), plain("believable") } },
+        { "rule of three", "*a**", { markedRun("a", em), plain("*") } },
         { "escapes", "\\*not\\* \\a", { plain("*not* \\a") } },
         { "line feeds and spaces stay", "one\ntwo  three", { plain("one\ntwo  three") } },
         { "HTML and entities stay literal", "<b>bold</b> &amp; <!-- x -->",

@@ -71,7 +71,7 @@ Patch patch(const QImage& image, QRect rect)
 
 const QMargins room = PaperPanel::shadowMargins();
 // A patch in the middle of the panel's paper, where the sheen is clear.
-const QRect middle(room.left() + 60, room.top() + 30, 80, 1);
+const QRect sheenPatch(room.left() + 60, room.top() + 30, 80, 1);
 
 class PaperPanelThemes : public ::testing::TestWithParam<bool> {
 protected:
@@ -91,13 +91,13 @@ TEST_P(PaperPanelThemes, GrainZeroAndShadowStrengthZeroDrawNone)
     const QColor ground = theme().canvas;
     const QImage grained = grabPanel(with(theme(), std::nullopt, 0.08), ground);
     const QImage plain = grabPanel(with(theme(), std::nullopt, 0), ground);
-    EXPECT_GT(patch(grained, middle).distinct, 5);
-    EXPECT_LE(patch(plain, middle).distinct, 2);
+    EXPECT_GT(patch(grained, sheenPatch).distinct, 5);
+    EXPECT_LE(patch(plain, sheenPatch).distinct, 2);
     // Light paper multiplies the grain in and darkens; dark paper screens it and lightens.
     if (theme().isDark)
-        EXPECT_GT(patch(grained, middle).mean, patch(plain, middle).mean);
+        EXPECT_GT(patch(grained, sheenPatch).mean, patch(plain, sheenPatch).mean);
     else
-        EXPECT_LT(patch(grained, middle).mean, patch(plain, middle).mean);
+        EXPECT_LT(patch(grained, sheenPatch).mean, patch(plain, sheenPatch).mean);
 
     const QImage shadowless = grabPanel(with(theme(), std::nullopt, -1, 0), ground);
     const QImage shadowed = grabPanel(with(theme(), std::nullopt, -1, 1), ground);

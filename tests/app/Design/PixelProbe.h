@@ -31,6 +31,13 @@ inline QWidget* block(QSize size)
     return widget;
 }
 
+// The alpha of the device pixel under `point`, in a picture painted at `scale` device
+// pixels per point.
+inline int alphaAt(const QImage& image, QPointF point, qreal scale)
+{
+    return qAlpha(image.pixel(int(point.x() * scale), int(point.y() * scale)));
+}
+
 // The largest difference of the red, green and blue components of two opaque colours.
 inline int distance(QRgb a, QRgb b)
 {

@@ -54,13 +54,13 @@ QImage settingsSheet(const DeckTheme& theme, bool openDropdown)
     layout->addWidget(new SoftStatus(false, QStringLiteral("The key was refused"), theme));
 
     Stage stage(theme, sheet);
-    QTest::qWait(200);
     QImage shot = stage.host().grab().toImage();
     if (openDropdown) {
         dropdown->open();
-        QTest::qWait(300);
-        if (dropdown->popover())
-            shot = dropdown->popover()->grab().toImage();
+        PaperPopover* popover = dropdown->popover();
+        EXPECT_TRUE(popover && QTest::qWaitForWindowExposed(popover));
+        if (popover)
+            shot = popover->grab().toImage();
         dropdown->close();
     }
     return shot;

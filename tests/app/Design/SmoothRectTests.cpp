@@ -1,4 +1,5 @@
 #include "Design/SmoothRect.h"
+#include "app/Design/PixelProbe.h"
 
 #include <QImage>
 #include <QPainter>
@@ -20,10 +21,7 @@ QImage render(const QPainterPath& path, QSize size, int scale)
     return image;
 }
 
-int alphaAt(const QImage& image, QPointF point, int scale)
-{
-    return qAlpha(image.pixel(int(point.x() * scale), int(point.y() * scale)));
-}
+using test::alphaAt;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "PixelProbe.h"
+#include "SteppedAnimations.h"
 #include "WidgetShot.h"
 
 #include "Design/Brand.h"
@@ -15,10 +16,11 @@
 
 using namespace qh;
 using namespace qh::test;
+using namespace std::chrono_literals;
 
 namespace {
 
-void hover(QWidget& widget, bool inside)
+void setPointerInside(QWidget& widget, bool inside)
 {
     if (inside) {
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget.mapToGlobal(QPointF(2, 2)));
@@ -32,6 +34,7 @@ void hover(QWidget& widget, bool inside)
 class SoftButtons : public ::testing::TestWithParam<bool> {
 protected:
     const DeckTheme& theme() const { return GetParam() ? DeckTheme::paperDark() : DeckTheme::paperLight(); }
+    SteppedAnimations animations;
 };
 
 TEST_P(SoftButtons, PrimaryFaceSinksOntoTheLipWhichStays)
@@ -50,11 +53,7 @@ TEST_P(SoftButtons, PrimaryFaceSinksOntoTheLipWhichStays)
     EXPECT_LE(distance(rest.pixel(x, lipRow), Brand::copperDeep.rgb()), 2); // the lip below it
 
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(x, size.height() / 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QImage now = stage.shot();
-        return distance(now.pixel(x, 1), canvas) <= 2 && distance(now.pixel(x, 3), Brand::copper.rgb()) > 2;
-    }));
-    QTest::qWait(400); // let the spring settle
+    animations.step(400ms); // the spring at rest
     QImage pressed = stage.shot();
     EXPECT_LE(distance(pressed.pixel(x, 1), canvas), 2); // the face has left the top
     // The face covers the lip, which is still where it was: nothing below the button.
@@ -63,8 +62,8 @@ TEST_P(SoftButtons, PrimaryFaceSinksOntoTheLipWhichStays)
     QSignalSpy clicks(button, &QAbstractButton::clicked);
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(x, size.height() / 2));
     EXPECT_EQ(clicks.count(), 1);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return distance(stage.shot().pixel(x, 1), Brand::copper.rgb()) <= 2; }));
+    animations.step(400ms);
+    EXPECT_LE(distance(stage.shot().pixel(x, 1), Brand::copper.rgb()), 2);
 }
 
 TEST_P(SoftButtons, HoverFillsOnlyEnabledButtonsAndDisabledOnesFadeTo40Percent)
@@ -88,21 +87,21 @@ TEST_P(SoftButtons, HoverFillsOnlyEnabledButtonsAndDisabledOnesFadeTo40Percent)
         EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
 
         EXPECT_LE(distance(stage.shot().pixel(probe), c.rest.rgb()), 3);
-        hover(*button, true);
+        setPointerInside(*button, true);
         EXPECT_TRUE(button->lit());
         EXPECT_LE(distance(stage.shot().pixel(probe), c.lit.rgb()), 3);
 
         button->setEnabled(false);
         EXPECT_FALSE(button->lit());
         EXPECT_FALSE(button->testAttribute(Qt::WA_SetCursor)); // the cursor is left to what lies below
-        hover(*button, true);
+        setPointerInside(*button, true);
         EXPECT_FALSE(button->lit());
         const QRgb faded = over(QColor(c.rest.red(), c.rest.green(), c.rest.blue(), 102), t.canvas.rgb());
         EXPECT_LE(distance(stage.shot().pixel(probe), faded), 4);
 
         button->setEnabled(true);
         EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
-        hover(*button, false);
+        setPointerInside(*button, false);
         EXPECT_FALSE(button->lit());
     }
 }
@@ -153,10 +152,10 @@ TEST_P(SoftButtons, QuietButtonIsUnderlinedOnlyUnderThePointerWhileEnabled)
         return false;
     };
     EXPECT_FALSE(underlined());
-    hover(*button, true);
+    setPointerInside(*button, true);
     EXPECT_TRUE(underlined());
     button->setEnabled(false);
-    hover(*button, true);
+    setPointerInside(*button, true);
     EXPECT_FALSE(underlined());
 }
 
@@ -169,7 +168,7 @@ TEST_P(SoftButtons, SecondaryPressSettlesTheTileHalfAPointLower)
     // The rim along the tile's top edge moves down by half a point.
     const QImage rest = stage.shot();
     QTest::mousePress(button, Qt::LeftButton, {}, body.center().toPoint());
-    QTest::qWait(400);
+    animations.step(400ms);
     const QImage pressed = stage.shot();
     QTest::mouseRelease(button, Qt::LeftButton, {}, body.center().toPoint());
     const int top = int(body.top());

@@ -1,3 +1,4 @@
+#include "SteppedAnimations.h"
 #include "WidgetShot.h"
 
 #include "Design/Brand.h"
@@ -10,8 +11,6 @@
 #include "Design/SoftToggle.h"
 #include "Design/ThoughtField.h"
 
-#include <QApplication>
-#include <QEnterEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTest>
@@ -20,18 +19,14 @@
 
 using namespace qh;
 using namespace qh::test;
+using namespace std::chrono_literals;
 
 namespace {
-
-void hover(QWidget* widget)
-{
-    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-    QApplication::sendEvent(widget, &enter);
-}
 
 // One sheet of the paper controls in their states, for a person to look at.
 QImage controlSheet(const DeckTheme& theme)
 {
+    SteppedAnimations animations;
     auto* sheet = new QWidget;
     auto* grid = new QGridLayout(sheet);
     grid->setSpacing(14);
@@ -144,7 +139,7 @@ QImage controlSheet(const DeckTheme& theme)
     focused->setFocus();
     for (SoftButton* button : pressed)
         QTest::mousePress(button, Qt::LeftButton, {}, button->bodyRect().center().toPoint());
-    QTest::qWait(500);
+    animations.step(500ms); // the presses and the focused well at rest
     QImage shot = stage.host().grab().toImage();
     for (SoftButton* button : pressed)
         QTest::mouseRelease(button, Qt::LeftButton, {}, button->bodyRect().center().toPoint());

@@ -30,11 +30,11 @@ const SoftOptions models = {
 };
 
 // A shown window holding the dropdown, for the popover to open from.
-struct Stage {
+struct DropdownStage {
     QWidget window;
     SoftDropdown* dropdown;
 
-    Stage(const SoftOptions& options, const DeckTheme& theme, qreal listWidth,
+    DropdownStage(const SoftOptions& options, const DeckTheme& theme, qreal listWidth,
         const std::optional<QString>& label = std::nullopt)
     {
         window.resize(640, 600);
@@ -80,7 +80,7 @@ TEST(SoftDropdownTest, ClosedTextIsTheLabelElseTheFirstMatchingTitleElseChoose)
 
 TEST(SoftDropdownTest, ARowWritesItsValueThenCloses)
 {
-    Stage stage(models, DeckTheme::paperLight(), 300);
+    DropdownStage stage(models, DeckTheme::paperLight(), 300);
     stage.dropdown->setSelection(QStringLiteral("fast"));
     QSignalSpy chosen(stage.dropdown, &SoftDropdown::chosen);
 
@@ -112,7 +112,7 @@ TEST(SoftDropdownTest, ARowWritesItsValueThenCloses)
 
 TEST(SoftDropdownTest, AClickOutsideClosesWithoutWritingAndAClickOnTheControlOnlyCloses)
 {
-    Stage stage(models, DeckTheme::paperLight(), 260);
+    DropdownStage stage(models, DeckTheme::paperLight(), 260);
     stage.dropdown->setSelection(QStringLiteral("local"));
     QSignalSpy chosen(stage.dropdown, &SoftDropdown::chosen);
 
@@ -143,7 +143,7 @@ TEST(SoftDropdownTest, ListIsExactlyItsWidthAtMost420TallAndOpensAtTheTop)
         many.append({ i, QStringLiteral("Model %1").arg(i),
             QStringLiteral("A long description that wraps onto a second line in the list") });
     }
-    Stage stage(many, DeckTheme::paperDark(), 320);
+    DropdownStage stage(many, DeckTheme::paperDark(), 320);
     stage.dropdown->setSelection(29); // the last row: the list still opens at the top
     stage.clickDropdown();
     ASSERT_TRUE(stage.dropdown->isOpen());
@@ -157,13 +157,13 @@ TEST(SoftDropdownTest, ListIsExactlyItsWidthAtMost420TallAndOpensAtTheTop)
     stage.dropdown->close();
 
     // A short list is as tall as its rows; an empty one is just its insets.
-    Stage few(models, DeckTheme::paperDark(), 320);
+    DropdownStage few(models, DeckTheme::paperDark(), 320);
     few.clickDropdown();
     EXPECT_LT(few.dropdown->list()->height(), SoftDropdown::maxListHeight);
     EXPECT_FALSE(few.dropdown->list()->verticalScrollBar()->isVisible());
     few.dropdown->close();
 
-    Stage none({}, DeckTheme::paperDark(), 260);
+    DropdownStage none({}, DeckTheme::paperDark(), 260);
     none.clickDropdown();
     ASSERT_TRUE(none.dropdown->isOpen());
     EXPECT_EQ(none.dropdown->list()->size(), QSize(260, 12));
@@ -179,7 +179,7 @@ TEST(SoftDropdownTest, EveryMatchingRowIsMarkedInTheCopperOfTheSurroundings)
         theme.surroundDark = surround;
         const QColor copper = surround.value_or(false) ? Brand::copperHi : Brand::copperDeep;
         SCOPED_TRACE(surround ? "dark surroundings" : "light");
-        Stage stage(twins, theme, 260, QStringLiteral("Pick one"));
+        DropdownStage stage(twins, theme, 260, QStringLiteral("Pick one"));
         stage.dropdown->setSelection(QStringLiteral("b"));
         EXPECT_EQ(stage.dropdown->currentText(), QStringLiteral("Pick one"));
         stage.clickDropdown();
@@ -209,7 +209,7 @@ TEST(SoftDropdownTest, EveryMatchingRowIsMarkedInTheCopperOfTheSurroundings)
 TEST(SoftDropdownTest, HoverSwitchesTheTileToTheWrittenCardsPaper)
 {
     const DeckTheme& theme = DeckTheme::paperLight();
-    Stage stage(models, theme, 260);
+    DropdownStage stage(models, theme, 260);
     stage.dropdown->setSelection(QStringLiteral("fast"));
     auto tileAt = [&] {
         const QImage image = stage.dropdown->grab().toImage().convertToFormat(QImage::Format_RGB32);

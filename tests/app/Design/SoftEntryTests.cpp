@@ -1,8 +1,10 @@
 #include "PixelProbe.h"
+#include "SteppedAnimations.h"
 #include "WidgetShot.h"
 
 #include "Design/Brand.h"
 #include "Design/EntryLine.h"
+#include "Design/FocusWell.h"
 #include "Design/SoftSlider.h"
 #include "Design/SoftTextEditor.h"
 #include "Design/SoftTextField.h"
@@ -30,10 +32,12 @@ namespace {
 class SoftEntry : public ::testing::TestWithParam<bool> {
 protected:
     const DeckTheme& theme() const { return GetParam() ? DeckTheme::paperDark() : DeckTheme::paperLight(); }
+    static constexpr std::chrono::milliseconds focusFade { FocusWell::duration };
+    SteppedAnimations animations;
 };
 
 // Pixels of the band where the first line of text sits that stand out from the well.
-int marked(const QImage& shot, const QRectF& well)
+int markedPixels(const QImage& shot, const QRectF& well)
 {
     const int y0 = int(well.top() + SoftTextField::padY), y1 = int(well.bottom() - SoftTextField::padY);
     const QRgb fill = shot.pixel(int(well.right() - 4), int(well.center().y()));
@@ -54,12 +58,12 @@ TEST_P(SoftEntry, PlaceholderShowsUntilAnyCharacterMaskedOrNot)
         field->setFixedWidth(260);
         Stage stage(theme(), field);
         field->clearFocus();
-        EXPECT_GT(marked(stage.shot(), field->wellRect()), 40);
+        EXPECT_GT(markedPixels(stage.shot(), field->wellRect()), 40);
         field->setFocus();
         QTest::keyClick(field->editor(), Qt::Key_Space);
         EXPECT_EQ(field->text(), QStringLiteral(" "));
         field->clearFocus();
-        QTest::qWait(FocusWell::duration + 50);
+        animations.step(focusFade);
         // The field looks the same as one without a placeholder (a masked space shows
         // as a dot).
         const QImage typed = stage.shot();
@@ -127,7 +131,7 @@ TEST_P(SoftEntry, FocusFadesTheWellIntoItsCopperRimWithoutAFocusFrame)
     field->setFixedWidth(260);
     Stage stage(theme(), field);
     field->clearFocus();
-    QTest::qWait(FocusWell::duration + 50);
+    animations.step(focusFade);
     const QRectF well = field->wellRect();
     const QPoint rim(int(well.left()), int(well.center().y()));
     const QPoint inside(int(well.left() + 4), int(well.center().y()));
@@ -135,14 +139,11 @@ TEST_P(SoftEntry, FocusFadesTheWellIntoItsCopperRimWithoutAFocusFrame)
 
     field->setFocus();
     EXPECT_TRUE(field->focusShown());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QImage shot = stage.shot();
-            return distance(shot.pixel(rim), rest.pixel(rim)) > 3
-                && distance(shot.pixel(rim), Brand::copper.rgb()) > 25;
-        },
-        FocusWell::duration)); // on its way
-    QTest::qWait(FocusWell::duration + 50);
+    animations.step(focusFade / 2);
+    const QImage halfway = stage.shot();
+    EXPECT_GT(distance(halfway.pixel(rim), rest.pixel(rim)), 3) << "on its way";
+    EXPECT_GT(distance(halfway.pixel(rim), Brand::copper.rgb()), 25) << "not there yet";
+    animations.step(focusFade);
     const QImage focused = stage.shot();
     // The copper rim on the well's edge; inside it the well as before, no frame of Qt's.
     EXPECT_LE(distance(focused.pixel(rim), Brand::copper.rgb()), 45);

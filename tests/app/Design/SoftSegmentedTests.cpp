@@ -1,4 +1,5 @@
 #include "PixelProbe.h"
+#include "SteppedAnimations.h"
 
 #include "Design/DeckTheme.h"
 #include "Design/Groove.h"
@@ -11,6 +12,7 @@
 
 using namespace qh;
 using namespace qh::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -19,11 +21,6 @@ const SoftOptions threeWays = {
     { QStringLiteral("balanced"), QStringLiteral("Balanced"), std::nullopt },
     { QStringLiteral("deep"), QStringLiteral("Deep"), std::nullopt },
 };
-
-void settle(const SoftSegmented& picker)
-{
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.markerMoving(); }, 3000));
-}
 
 // Lays the widget on the theme's table.
 void onCanvas(QWidget& widget, const DeckTheme& theme)
@@ -52,6 +49,7 @@ protected:
 
 TEST_P(SoftSegmentedThemes, EveryClickWritesAndTheMarkerSlidesToTheClickedSegment)
 {
+    SteppedAnimations animations;
     QWidget window;
     onCanvas(window, theme());
     auto* picker = new SoftSegmented(threeWays, theme(), false, &window);
@@ -67,11 +65,12 @@ TEST_P(SoftSegmentedThemes, EveryClickWritesAndTheMarkerSlidesToTheClickedSegmen
     EXPECT_EQ(chosen.at(0).at(0), QVariant(QStringLiteral("deep")));
     EXPECT_EQ(picker->selection(), QVariant(QStringLiteral("deep")));
     EXPECT_TRUE(picker->markerMoving());
-    QTest::qWait(60);
+    animations.step(60ms);
     const QRectF between = picker->markerRect();
     EXPECT_GT(between.center().x(), from.center().x());
     EXPECT_LT(between.center().x(), picker->segmentRect(2).center().x());
-    settle(*picker);
+    animations.step(1s); // well past the spring's settling
+    EXPECT_FALSE(picker->markerMoving());
     EXPECT_EQ(picker->markerRect(), QRectF(picker->segmentRect(2)));
     EXPECT_TRUE(raised(*picker, 2));
     EXPECT_FALSE(raised(*picker, 0));

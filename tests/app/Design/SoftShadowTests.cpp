@@ -1,4 +1,5 @@
 #include "Design/SoftShadow.h"
+#include "app/Design/PixelProbe.h"
 
 #include <QPainter>
 
@@ -15,11 +16,9 @@ QPainterPath square(QRectF rect)
     return path;
 }
 
-int alphaAt(const SoftShadow::Image& shadow, QPointF point)
+int shadowAlphaAt(const SoftShadow::Image& shadow, QPointF point)
 {
-    qreal scale = shadow.image.devicePixelRatio();
-    QPointF pixel = (point - shadow.origin) * scale;
-    return qAlpha(shadow.image.pixel(int(pixel.x()), int(pixel.y())));
+    return test::alphaAt(shadow.image, point - shadow.origin, shadow.image.devicePixelRatio());
 }
 
 } // namespace
@@ -31,13 +30,13 @@ TEST(SoftShadowTest, BlurIsAGaussianAroundTheEdge)
     SoftShadow::Image shadow = SoftShadow::image(square({ 0, 0, 60, 60 }), Qt::black, 10, 1);
     ASSERT_FALSE(shadow.image.isNull());
     EXPECT_LE(shadow.origin.x(), -15);
-    EXPECT_NEAR(alphaAt(shadow, { 30, 30 }), 255, 2);
-    EXPECT_NEAR(alphaAt(shadow, { 0, 30 }), 128, 14);
-    EXPECT_NEAR(alphaAt(shadow, { -10, 30 }), 6, 6);
-    EXPECT_EQ(alphaAt(shadow, { shadow.origin.x(), 30 }), 0);
+    EXPECT_NEAR(shadowAlphaAt(shadow, { 30, 30 }), 255, 2);
+    EXPECT_NEAR(shadowAlphaAt(shadow, { 0, 30 }), 128, 14);
+    EXPECT_NEAR(shadowAlphaAt(shadow, { -10, 30 }), 6, 6);
+    EXPECT_EQ(shadowAlphaAt(shadow, { shadow.origin.x(), 30 }), 0);
     // Symmetric.
-    EXPECT_NEAR(alphaAt(shadow, { 5, 30 }), alphaAt(shadow, { 54, 30 }), 3);
-    EXPECT_NEAR(alphaAt(shadow, { 30, 5 }), alphaAt(shadow, { 30, 54 }), 3);
+    EXPECT_NEAR(shadowAlphaAt(shadow, { 5, 30 }), shadowAlphaAt(shadow, { 54, 30 }), 3);
+    EXPECT_NEAR(shadowAlphaAt(shadow, { 30, 5 }), shadowAlphaAt(shadow, { 30, 54 }), 3);
 }
 
 TEST(SoftShadowTest, ColourOpacityAndScaleCarryOver)

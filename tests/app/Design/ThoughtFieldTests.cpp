@@ -289,9 +289,8 @@ TEST(ThoughtField, TakesFocusWhenShownTheLaterFieldWinningAndReportsItATurnLater
     layout->addWidget(second);
     second->show();
     QSignalSpy firstFocus(first, &ThoughtField::focusChanged);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first->hasFocus() || second->hasFocus(); }));
-    QTest::qWait(2 * ThoughtField::focusDelay);
-    EXPECT_TRUE(second->hasFocus());
+    // The first field asks first; the second, shown later, asks last and keeps it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->hasFocus(); }));
 
     first->requestFocus();
     EXPECT_FALSE(first->hasFocus());

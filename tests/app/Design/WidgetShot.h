@@ -2,7 +2,9 @@
 
 #include "Design/DeckTheme.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QImage>
 #include <QPalette>
 #include <QTest>
@@ -44,6 +46,13 @@ private:
     QWidget m_host;
     QWidget* m_control;
 };
+
+// The pointer entering a control near its top-left corner, as when a hover starts.
+inline void hover(QWidget* control)
+{
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(control, &enter);
+}
 
 // Saves a picture for a person to look at, into the specimen folder.
 inline void saveSpecimen(const QImage& image, const QString& name)

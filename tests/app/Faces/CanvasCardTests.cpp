@@ -14,7 +14,7 @@ namespace qh {
 namespace {
 
 using test::dealtCard;
-using Kind = FaceTrailing::Kind;
+using TrailingKind = FaceTrailing::Kind;
 
 FaceData faceOf(CardOrigin origin, bool doors = false)
 {
@@ -30,7 +30,7 @@ TEST(CanvasCard, TrailingRowTable)
         const char* name;
         FaceData data;
         CardRenderState state;
-        Kind kind;
+        TrailingKind kind;
         QString label;
     };
     auto state = [](auto edit) {
@@ -41,46 +41,46 @@ TEST(CanvasCard, TrailingRowTable)
     FaceData streamingSource = faceOf(CardOrigin::Source);
     streamingSource.streaming = true;
     const Case cases[] = {
-        { "source", faceOf(CardOrigin::Source), {}, Kind::QuietAction, "Deal from this source" },
+        { "source", faceOf(CardOrigin::Source), {}, TrailingKind::QuietAction, "Deal from this source" },
         { "source dealt", faceOf(CardOrigin::Source), state([](auto& s) { s.sourceDealt = true; }),
-            Kind::QuietAction, "Deal more from this source" },
+            TrailingKind::QuietAction, "Deal more from this source" },
         { "streaming source is any card", streamingSource, state([](auto& s) { s.focused = true; }),
-            Kind::None, "" },
+            TrailingKind::None, "" },
         { "root without deal buttons", faceOf(CardOrigin::Root), state([](auto& s) { s.focused = true; }),
-            Kind::None, "" },
+            TrailingKind::None, "" },
         { "root empty", faceOf(CardOrigin::Root), state([](auto& s) {
              s.showAnotherDirection = true;
              s.rootEmpty = true;
          }),
-            Kind::QuietAction, "Deal opening cards" },
+            TrailingKind::QuietAction, "Deal opening cards" },
         { "root", faceOf(CardOrigin::Root), state([](auto& s) { s.showAnotherDirection = true; }),
-            Kind::QuietAction, "Deal another direction" },
+            TrailingKind::QuietAction, "Deal another direction" },
         { "root dealing", faceOf(CardOrigin::Root), state([](auto& s) {
              s.showAnotherDirection = true;
              s.anotherPending = true;
          }),
-            Kind::QuietAction, "Dealing another\u2026" },
+            TrailingKind::QuietAction, "Dealing another\u2026" },
         { "adding a door", faceOf(CardOrigin::Ai, true), state([](auto& s) {
              s.addingDoor = true;
              s.busy = true;
          }),
-            Kind::Field, "" },
+            TrailingKind::Field, "" },
         { "busy without doors", faceOf(CardOrigin::Ai), state([](auto& s) {
              s.busy = true;
              s.focused = true;
          }),
-            Kind::PendingLine, "Finding doors" },
+            TrailingKind::PendingLine, "Finding doors" },
         { "answering", faceOf(CardOrigin::User), state([](auto& s) {
              s.busy = true;
              s.answering = true;
          }),
-            Kind::PendingLine, "Answering" },
+            TrailingKind::PendingLine, "Answering" },
         { "busy with doors, focused", faceOf(CardOrigin::Ai, true), state([](auto& s) {
              s.busy = true;
              s.focused = true;
          }),
-            Kind::TurnOver, "" },
-        { "plain", faceOf(CardOrigin::Ai, true), {}, Kind::None, "" },
+            TrailingKind::TurnOver, "" },
+        { "plain", faceOf(CardOrigin::Ai, true), {}, TrailingKind::None, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

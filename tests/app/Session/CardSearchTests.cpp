@@ -1,6 +1,7 @@
 #include "Session/CardSearch.h"
 
 #include "SessionTestDeck.h"
+#include "core/TestDecks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,7 @@ using namespace qh::session_test;
 
 namespace {
 
-QList<qint64> serials(const QList<Card>& cards)
-{
-    QList<qint64> result;
-    for (const Card& card : cards)
-        result.append(card.serial);
-    return result;
-}
+using qh::test::serialsOf;
 
 } // namespace
 
@@ -53,6 +48,6 @@ TEST(CardSearchTest, MatchesTitleBodyDoorsAndNotesAsPlainSubstrings)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
-        EXPECT_EQ(serials(CardSearch::matches(deck.project, QString::fromUtf8(c.query))), c.expected);
+        EXPECT_EQ(serialsOf(CardSearch::matches(deck.project, QString::fromUtf8(c.query))), c.expected);
     }
 }

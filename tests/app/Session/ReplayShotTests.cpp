@@ -9,7 +9,7 @@
 namespace qh::session_test {
 namespace {
 
-const QDateTime start(QDate(2024, 5, 1), QTime(9, 0), QTimeZone::utc());
+const QDateTime replayStart(QDate(2024, 5, 1), QTime(9, 0), QTimeZone::utc());
 
 // The starting card 0; 1, 2 and 3 dealt together under it; 4 dealt later under it; 5 a
 // bridge without a parent, linked from 2 and 3; 6 hidden under folded 4.
@@ -24,7 +24,7 @@ Project replayDeck()
         .add(5, { 400, 900, 300, 200 }, std::nullopt, CardOrigin::Bridge)
         .add(6, { 1200, 900, 300, 200 }, 4);
     for (int n = 0; n <= 6; ++n)
-        deck.change(n, [&](Card& c) { c.createdAt = start.addMSecs(n <= 3 ? n * 1000 : n * 60'000); });
+        deck.change(n, [&](Card& c) { c.createdAt = replayStart.addMSecs(n <= 3 ? n * 1000 : n * 60'000); });
     deck.change(4, [](Card& c) { c.collapsed = true; });
     deck.project.links = { Link { QUuid::createUuid(), cardId(3), cardId(5), {} },
         Link { QUuid::createUuid(), cardId(2), cardId(5), {} } };

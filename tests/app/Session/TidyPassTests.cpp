@@ -9,7 +9,7 @@ using namespace qh::session_test;
 
 namespace {
 
-PendingSlot slot(int n, int parent, PendingSlot::Kind kind, QRectF rect = QRectF(0, 0, 300, 236))
+PendingSlot pendingSlot(int n, int parent, PendingSlot::Kind kind, QRectF rect = QRectF(0, 0, 300, 236))
 {
     PendingSlot result;
     result.id = QUuid(uint(n), 0, 0, 0x51, 0, 0, 0, 0, 0, 0, 0);
@@ -26,14 +26,15 @@ TEST(TidyPassTest, SlotsArriveInTheirDoorsPlaceOrAfterEveryDoor)
 {
     TestDeck deck;
     deck.root(1, QRectF(0, 0, 380, 220)).doors(1, 3).add(2, QRectF(500, 0, 300, 220), 1);
-    PendingSlot arrived = slot(9, 1, PendingSlot::Deal { 0 });
+    PendingSlot arrived = pendingSlot(9, 1, PendingSlot::Deal { 0 });
     arrived.id = cardId(2);
     const QList<PendingSlot> pending {
-        slot(1, 1, PendingSlot::Door { cardId(1), doorId(1, 2) }),
-        slot(2, 1, PendingSlot::Door { cardId(1), doorId(1, 7) }), // its door was removed
-        slot(3, 1, PendingSlot::Deal { 1 }, QRectF(0, 0, 300, 180)),
-        slot(4, 5, PendingSlot::Another {}), // its parent is gone
-        arrived, slot(6, 2, PendingSlot::Door { cardId(1), doorId(1, 0) }), // its door is on another card
+        pendingSlot(1, 1, PendingSlot::Door { cardId(1), doorId(1, 2) }),
+        pendingSlot(2, 1, PendingSlot::Door { cardId(1), doorId(1, 7) }), // its door was removed
+        pendingSlot(3, 1, PendingSlot::Deal { 1 }, QRectF(0, 0, 300, 180)),
+        pendingSlot(4, 5, PendingSlot::Another {}), // its parent is gone
+        arrived,
+        pendingSlot(6, 2, PendingSlot::Door { cardId(1), doorId(1, 0) }), // its door is on another card
     };
     const QList<TidyLayout::Incoming> incoming = TidyPass::incoming(deck.project, pending);
     const QList<TidyLayout::Incoming> expected {
@@ -50,8 +51,9 @@ TEST(TidyPassTest, RunMovesCardsAndSlotsToTheirTidyPlaces)
     TestDeck deck;
     deck.root(1, QRectF(0, 0, 380, 220)).add(2, QRectF(3000, 3000, 300, 220), 1);
     deck.change(2, [](Card& c) { c.branch = 1; });
-    const QList<PendingSlot> pending { slot(1, 1, PendingSlot::Another {}, QRectF(-5000, -5000, 300, 236)),
-        slot(2, 7, PendingSlot::Another {}, QRectF(-5000, -5000, 300, 236)) };
+    const QList<PendingSlot> pending { pendingSlot(
+                                           1, 1, PendingSlot::Another {}, QRectF(-5000, -5000, 300, 236)),
+        pendingSlot(2, 7, PendingSlot::Another {}, QRectF(-5000, -5000, 300, 236)) };
 
     const TidyPass::Result result = TidyPass::run(deck.project, pending);
     const QHash<QUuid, QPointF> places

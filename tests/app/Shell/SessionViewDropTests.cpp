@@ -41,8 +41,6 @@ protected:
     std::unique_ptr<ProjectSession> session;
 };
 
-} // namespace
-
 TEST_F(SessionViewDropTest, DroppedTextAndFilesBecomeSourcesAtTheDropPoint)
 {
     session = std::make_unique<ProjectSession>(settledDeck(QStringLiteral("Deck")), host, clock);
@@ -91,3 +89,5 @@ TEST_F(SessionViewDropTest, DroppedTextAndFilesBecomeSourcesAtTheDropPoint)
         }
     }
 }
+
+} // namespace

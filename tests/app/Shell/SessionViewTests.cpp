@@ -27,8 +27,6 @@ protected:
     ManualClock clock;
 };
 
-} // namespace
-
 TEST_F(SessionViewTest, LayersStackInTheirFixedOrderWhateverOrderTheyArrive)
 {
     auto session = openSession(settledDeck(QStringLiteral("Deck")));
@@ -145,3 +143,5 @@ TEST_F(SessionViewTest, ReadinessIsToldOnlyWhenTheSettingsTurnUsable)
     prefs.setCustomModel(QStringLiteral("again"));
     EXPECT_EQ(none.size(), 0) << "the first value is not a change";
 }
+
+} // namespace

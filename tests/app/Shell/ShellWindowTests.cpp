@@ -47,8 +47,6 @@ protected:
     int quits = 0;
 };
 
-} // namespace
-
 TEST_F(ShellWindowTest, RootShowsTheProblemOrAFreshDeckViewPerProject)
 {
     seed({ sessiontest::settledDeck(QStringLiteral("Seeded")) });
@@ -264,3 +262,5 @@ TEST_F(ShellWindowTest, TheSourceCommandsReachTheOpenDeck)
     add->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return sourceCount() == 2; }, 5000));
 }
+
+} // namespace

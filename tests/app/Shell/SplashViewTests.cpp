@@ -32,8 +32,6 @@ private:
     bool m_had = false;
 };
 
-} // namespace
-
 TEST_F(SplashViewTest, DoneComesOnceAtTheEndOfTheTimeline)
 {
     const struct {
@@ -111,3 +109,5 @@ TEST_F(SplashViewTest, PaintsTheFinishedPictureOnTheTable)
             inked += image.pixelColor(x, y).rgb() != canvas.rgb();
     EXPECT_GT(inked, 1000);
 }
+
+} // namespace

@@ -125,7 +125,7 @@ TEST(CardRevision, AWebSourceCitedTwiceCountsOnce)
     EXPECT_EQ(CardRevision::of(twice), CardRevision::of(once));
 }
 
-BuildRun sampleRun()
+BuildRun runningBuild()
 {
     BuildRun run;
     run.folder = QStringLiteral("/work/site");
@@ -138,12 +138,12 @@ BuildRun sampleRun()
 TEST(CardRevision, BuildSummaryTakesTheOutcomeNotTheStream)
 {
     const QString null = sha256("null");
-    EXPECT_EQ(CardRevision::buildSummary(sampleRun()),
+    EXPECT_EQ(CardRevision::buildSummary(runningBuild()),
         u"/work/site|Add a page|running|false|||"_qs + null + u"|"_qs + null + u"|"_qs + null
             + u"|needsAttention|"_qs + null + u"|||-1|false"_qs);
 
     Card card = sampleCard();
-    card.build = sampleRun();
+    card.build = runningBuild();
     const QString running = CardRevision::of(card);
     card.build->steps.append(BuildStep {});
     card.build->cost = 0.25;
@@ -154,7 +154,7 @@ TEST(CardRevision, BuildSummaryTakesTheOutcomeNotTheStream)
     card.build->undone = true;
     EXPECT_NE(CardRevision::of(card), done);
 
-    BuildRun run = sampleRun();
+    BuildRun run = runningBuild();
     run.status = BuildRun::Status::Done;
     run.notes = { QStringLiteral("one"), QStringLiteral("two") };
     run.changes = { FileChange { QStringLiteral("index.html"), FileChange::Kind::Added, {}, {} },

@@ -14,7 +14,7 @@ namespace {
 using test::GrowingDeck;
 using test::testId;
 
-QStringList titles(const QList<const Card*>& cards)
+QStringList cardTitles(const QList<const Card*>& cards)
 {
     QStringList result;
     for (const Card* card : cards)
@@ -30,11 +30,11 @@ TEST(ContextLineage, ParentChainsComeFirstAndEveryCardOnce)
     const Card b = deck.add(u"B"_qs, {}, a.id);
     const Card c = deck.add(u"C"_qs, {}, root.id);
     const Project& p = deck.project;
-    EXPECT_EQ(titles(ContextRoutes::lineage(DeckIndex(p), {})), QStringList {});
-    EXPECT_EQ(titles(ContextRoutes::lineage(DeckIndex(p), { b.id })), (QStringList { "root", "A", "B" }));
-    EXPECT_EQ(titles(ContextRoutes::lineage(DeckIndex(p), { b.id, b.id, testId(999) })),
+    EXPECT_EQ(cardTitles(ContextRoutes::lineage(DeckIndex(p), {})), QStringList {});
+    EXPECT_EQ(cardTitles(ContextRoutes::lineage(DeckIndex(p), { b.id })), (QStringList { "root", "A", "B" }));
+    EXPECT_EQ(cardTitles(ContextRoutes::lineage(DeckIndex(p), { b.id, b.id, testId(999) })),
         (QStringList { "root", "A", "B" }));
-    EXPECT_EQ(titles(ContextRoutes::lineage(DeckIndex(p), { b.id, c.id })),
+    EXPECT_EQ(cardTitles(ContextRoutes::lineage(DeckIndex(p), { b.id, c.id })),
         (QStringList { "root", "A", "B", "C" }));
 }
 
@@ -52,7 +52,7 @@ TEST(ContextLineage, JoinedInputsFollowTheParentInIdTextOrder)
     deck.link(y.id, s.id, LinkKind::Synthesis);
     deck.link(x.id, s.id, LinkKind::Bridge);
     deck.link(z.id, s.id, LinkKind::User);
-    EXPECT_EQ(titles(ContextRoutes::lineage(DeckIndex(deck.project), { s.id })),
+    EXPECT_EQ(cardTitles(ContextRoutes::lineage(DeckIndex(deck.project), { s.id })),
         (QStringList { "root", "P", "XP", "X", "Y", "S" }));
 }
 
@@ -62,10 +62,11 @@ TEST(ContextLineage, CyclesAndMissingParentsEndTheWalk)
     const Card a = deck.add(u"A"_qs);
     const Card b = deck.add(u"B"_qs, {}, a.id);
     deck.change(a.id, [&](Card& card) { card.parentID = b.id; });
-    EXPECT_EQ(titles(ContextRoutes::lineage(DeckIndex(deck.project), { a.id })), (QStringList { "B", "A" }));
+    EXPECT_EQ(
+        cardTitles(ContextRoutes::lineage(DeckIndex(deck.project), { a.id })), (QStringList { "B", "A" }));
     const Card orphan = deck.add(u"orphan"_qs, {}, testId(500));
     EXPECT_EQ(
-        titles(ContextRoutes::lineage(DeckIndex(deck.project), { orphan.id })), QStringList { "orphan" });
+        cardTitles(ContextRoutes::lineage(DeckIndex(deck.project), { orphan.id })), QStringList { "orphan" });
 }
 
 TEST(ContextLineage, DeepChainsDoNotExhaustTheStack)

@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString oneCard
+const QString oneCardReply
     = QStringLiteral(R"({"cards": [{"title": "Cook for six", "doors": ["What if nobody comes?"]}]})");
 const QString sixCards = QStringLiteral(
     R"({"cards": [{"title": "Card one"}, {"title": "Card two"}, {"title": "Card three"}, {"title": "Card four"}, {"title": "Card five"}, {"title": "Card six"}]})");
@@ -32,7 +32,7 @@ Card deckCard(Project& project, CardOrigin origin, const QString& title, const s
     return card;
 }
 
-Door makeDoor(const QString& label)
+Door freshDoor(const QString& label)
 {
     return Door { test::freshTestId(), label, QStringLiteral("ask"), false, std::nullopt };
 }
@@ -48,20 +48,20 @@ struct Deck {
         root = deckCard(
             project, CardOrigin::Root, QStringLiteral("How do neighbours start eating together?"), {});
         child = deckCard(project, CardOrigin::Ai, QStringLiteral("Start with one table"), root.id);
-        child.doors = { makeDoor(QStringLiteral("Who comes first?")),
-            makeDoor(QStringLiteral("What does it cost?")), makeDoor(QStringLiteral("Who comes first?")) };
+        child.doors = { freshDoor(QStringLiteral("Who comes first?")),
+            freshDoor(QStringLiteral("What does it cost?")), freshDoor(QStringLiteral("Who comes first?")) };
         written = deckCard(project, CardOrigin::User, QStringLiteral("My own idea"), root.id);
         for (const Card& card : { root, child, written })
             project.cards.insert(card.id, card);
     }
 };
 
-struct Fixture {
+struct OperationsFixture {
     std::shared_ptr<ScriptedProvider> provider;
     QList<std::chrono::nanoseconds> pauses;
     Dealer dealer;
 
-    explicit Fixture(QList<Reply> replies, double temperature = 0.3)
+    explicit OperationsFixture(QList<Reply> replies, double temperature = 0.3)
         : provider(std::make_shared<ScriptedProvider>(std::move(replies)))
         , dealer(provider, lens(temperature), [this](std::chrono::nanoseconds d, const CancellationToken&) {
             pauses.append(d);
@@ -82,7 +82,7 @@ struct Fixture {
 TEST(DealerOperations, OpeningDealRebuildsItsRequestOnRetry)
 {
     Deck deck;
-    Fixture f({ QStringLiteral("no cards here"), sixCards });
+    OperationsFixture f({ QStringLiteral("no cards here"), sixCards });
     const auto deal = f.dealer.deal(deck.project, 3, false, [](const QString&) {});
     ASSERT_TRUE(deal);
     EXPECT_EQ(deal->cards.size(), 3);
@@ -106,7 +106,7 @@ TEST(DealerOperations, OpeningDealRebuildsItsRequestOnRetry)
         Prompts::estimatedTokens(f.sent(1).system + u'\n' + f.sent(1).user)
             + Prompts::providerOverhead(Prompts::cardsSchema()));
 
-    Fixture web({ oneCard });
+    OperationsFixture web({ oneCardReply });
     ASSERT_TRUE(web.dealer.deal(Project::create(test::freshTestId(), QString(), QDateTime()), 3, true));
     EXPECT_EQ(web.sent().maxTokens, 4600);
     EXPECT_TRUE(web.sent().webSearch);
@@ -118,7 +118,7 @@ TEST(DealerOperations, ExploreAsksAboutTheWalkedDoorAndResendsTheSameRequest)
 {
     Deck deck;
     const Door& walked = deck.child.doors[1];
-    Fixture f({ QStringLiteral(R"({"cards": []})"), oneCard });
+    OperationsFixture f({ QStringLiteral(R"({"cards": []})"), oneCardReply });
     const auto card = f.dealer.explore(deck.project, deck.child.id, walked.id, true);
     ASSERT_TRUE(card);
     EXPECT_EQ(card->title, QStringLiteral("Cook for six"));
@@ -137,14 +137,14 @@ TEST(DealerOperations, ExploreAsksAboutTheWalkedDoorAndResendsTheSameRequest)
 
     for (const auto& [cardID, doorID] :
         { std::pair { test::freshTestId(), walked.id }, std::pair { deck.child.id, test::freshTestId() } }) {
-        Fixture missing({ oneCard });
+        OperationsFixture missing({ oneCardReply });
         const auto none = missing.dealer.explore(deck.project, cardID, doorID, false);
         ASSERT_FALSE(none);
         EXPECT_EQ(none.error(), AIError::unreadable());
         EXPECT_TRUE(missing.provider->calls.empty());
     }
 
-    Fixture limited({ AIError::rateLimited(), AIError::rateLimited() });
+    OperationsFixture limited({ AIError::rateLimited(), AIError::rateLimited() });
     EXPECT_EQ(limited.dealer.explore(deck.project, deck.child.id, walked.id, false).error(),
         AIError::rateLimited());
     EXPECT_EQ(limited.pauses, QList<std::chrono::nanoseconds> { 2500ms });
@@ -153,7 +153,7 @@ TEST(DealerOperations, ExploreAsksAboutTheWalkedDoorAndResendsTheSameRequest)
 TEST(DealerOperations, AnotherDirectionMakesOneAttempt)
 {
     Deck deck;
-    Fixture f({ AIError::unreadable(), oneCard });
+    OperationsFixture f({ AIError::unreadable(), oneCardReply });
     EXPECT_EQ(f.dealer.anotherDirection(deck.project, true).error(), AIError::unreadable());
     ASSERT_EQ(f.provider->calls.size(), 1u);
     EXPECT_FALSE(f.provider->calls[0].hadCallback);
@@ -169,7 +169,7 @@ TEST(DealerOperations, AnotherDirectionMakesOneAttempt)
 TEST(DealerOperations, NewDoorsCarryTheReceiptOfTheSentRequest)
 {
     Deck deck;
-    Fixture f({ threeDoors });
+    OperationsFixture f({ threeDoors });
     const auto doors = f.dealer.doors(deck.project, deck.written.id, true);
     ASSERT_TRUE(doors);
     EXPECT_EQ(doors->doors.size(), 3);
@@ -180,11 +180,11 @@ TEST(DealerOperations, NewDoorsCarryTheReceiptOfTheSentRequest)
     EXPECT_EQ(f.sent().maxTokens, 1000);
     EXPECT_FALSE(f.sent().webSearch);
     EXPECT_FALSE(f.provider->calls[0].hadCallback);
-    EXPECT_EQ(f.sent().system, Prompts::system(Fixture::lens(0.3)));
+    EXPECT_EQ(f.sent().system, Prompts::system(OperationsFixture::lens(0.3)));
     EXPECT_TRUE(f.sent().user.contains(
         QStringLiteral("The person wrote this card themselves; it matters to them. Suggest")));
 
-    Fixture none({ QStringLiteral(R"({"doors": ["Next"]})"), threeDoors });
+    OperationsFixture none({ QStringLiteral(R"({"doors": ["Next"]})"), threeDoors });
     EXPECT_EQ(none.dealer.doors(deck.project, deck.child.id, false).error(), AIError::unreadable());
     EXPECT_EQ(none.provider->calls.size(), 1u);
     EXPECT_EQ(none.dealer.doors(deck.project, test::freshTestId(), false).error(), AIError::unreadable());
@@ -194,7 +194,7 @@ TEST(DealerOperations, NewDoorsCarryTheReceiptOfTheSentRequest)
 TEST(DealerOperations, SayMoreWithWebIsAResearchPassSentOnceEvenOnRetry)
 {
     Deck deck;
-    Fixture f({ QStringLiteral("garbled"), text });
+    OperationsFixture f({ QStringLiteral("garbled"), text });
     const auto more = f.dealer.elaborate(deck.project, deck.child.id, true);
     ASSERT_TRUE(more);
     EXPECT_EQ(more->text, QStringLiteral("More about it."));
@@ -208,7 +208,7 @@ TEST(DealerOperations, SayMoreWithWebIsAResearchPassSentOnceEvenOnRetry)
     EXPECT_EQ(&f.sent(0).citations(), &f.sent(1).citations());
     EXPECT_EQ(more->receipt->operation, ContextOperation::Elaborate);
 
-    Fixture plain({ text });
+    OperationsFixture plain({ text });
     EXPECT_EQ(
         plain.dealer.elaborate(deck.project, deck.written.id).value(), QStringLiteral("More about it."));
     EXPECT_FALSE(plain.provider->calls[0].hadCallback);
@@ -219,7 +219,7 @@ TEST(DealerOperations, SayMoreWithWebIsAResearchPassSentOnceEvenOnRetry)
 TEST(DealerOperations, SynthesisKeepsAtMostFiveCards)
 {
     Deck deck;
-    Fixture f({ AIError::rateLimited(), sixCards });
+    OperationsFixture f({ AIError::rateLimited(), sixCards });
     const auto cards = f.dealer.synthesize(deck.project, { deck.child.id, deck.written.id }, 7, true);
     ASSERT_TRUE(cards);
     EXPECT_EQ(cards->size(), 5);

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 using test::cardTitled;
 using test::GrowingDeck;
 
-struct PauseLog {
+struct SharedPauseLog {
     std::shared_ptr<QList<std::chrono::nanoseconds>> asked
         = std::make_shared<QList<std::chrono::nanoseconds>>();
     Pause pause() const
@@ -35,12 +35,12 @@ DealerProfile lens()
     return profile;
 }
 
-struct Fixture {
+struct SourceDealFixture {
     std::shared_ptr<ScriptedProvider> provider;
-    PauseLog pauses;
+    SharedPauseLog pauses;
     Dealer dealer;
 
-    explicit Fixture(QList<Reply> replies)
+    explicit SourceDealFixture(QList<Reply> replies)
         : provider(std::make_shared<ScriptedProvider>(std::move(replies)))
         , dealer(provider, lens(), pauses.pause())
     {
@@ -48,7 +48,7 @@ struct Fixture {
     const AIRequest& sent(size_t i = 0) const { return provider->calls.at(i).request; }
 };
 
-QString cardsReply(int count)
+QString findingsReply(int count)
 {
     QStringList cards;
     for (int i = 1; i <= count; ++i)
@@ -76,7 +76,7 @@ Project deckWithSource(bool withRoot = true)
 
 TEST(DealFromSource, RefusesACardWithoutADocumentBeforeAskingTheModel)
 {
-    Fixture f({ cardsReply(3) });
+    SourceDealFixture f({ findingsReply(3) });
     const Project project = deckWithSource();
     EXPECT_EQ(f.dealer.dealFromSource(project, test::testId(12345)).error(), AIError::unreadable());
     EXPECT_EQ(f.dealer.dealFromSource(project, project.root()->id).error(), AIError::unreadable());
@@ -85,7 +85,7 @@ TEST(DealFromSource, RefusesACardWithoutADocumentBeforeAskingTheModel)
 
 TEST(DealFromSource, SendsTheSourceStepAndRetriesTheSameRequestWithoutStreaming)
 {
-    Fixture f({ AIError::rateLimited(), cardsReply(5) });
+    SourceDealFixture f({ AIError::rateLimited(), findingsReply(5) });
     const Project project = deckWithSource();
     const QUuid sourceID = cardTitled(project, "Storm manual").id;
     int partials = 0;
@@ -117,7 +117,7 @@ TEST(DealFromSource, SendsTheSourceStepAndRetriesTheSameRequestWithoutStreaming)
     EXPECT_EQ(deal->cards.first().contextReceipt, receipt);
 
     // Without a root card the step still deals, with no request of its own.
-    Fixture rootless({ cardsReply(1) });
+    SourceDealFixture rootless({ findingsReply(1) });
     const Project loose = deckWithSource(false);
     EXPECT_EQ(rootless.dealer.dealFromSource(loose, cardTitled(loose, "Storm manual").id)->cards.size(), 1);
 }
@@ -153,7 +153,7 @@ TEST(Landing, ReadsTheReplyIntoADocument)
 {
     const Project project = test::makeDeck("Harbour");
     const QList<QUuid> chosen { cardTitled(project, "Second").id, cardTitled(project, "First").id };
-    Fixture f({ landingReply("one two three four five six seven eight nine ten eleven twelve",
+    SourceDealFixture f({ landingReply("one two three four five six seven eight nine ten eleven twelve",
         "Product brief (PRD) for harbour",
         "\n\n## Plan\nClose the gates early (c4, c9). See C7's note and [cards c2 and c5].\n\n") });
     const auto landed = f.dealer.land(project, chosen, QString("Decision memo"));
@@ -182,12 +182,12 @@ TEST(Landing, UnreadableRepliesAreTriedOnceMore)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f({ c.reply, c.reply });
+        SourceDealFixture f({ c.reply, c.reply });
         EXPECT_EQ(f.dealer.land(project, {}, std::nullopt).error(), AIError::unreadable());
         EXPECT_EQ(f.provider->calls.size(), 2u);
         EXPECT_EQ(&f.sent(0).contextReceiptBox(), &f.sent(1).contextReceiptBox());
     }
-    Fixture empty({ landingReply("", "", "Some **text**") });
+    SourceDealFixture empty({ landingReply("", "", "Some **text**") });
     const auto accepted = empty.dealer.land(project, {}, std::nullopt);
     ASSERT_TRUE(accepted);
     EXPECT_TRUE(accepted->title.isEmpty());
@@ -214,7 +214,7 @@ TEST(Echo, ChoosesTheCandidateItsLabelNames)
     const Project project = test::makeDeck("Harbour");
     const Card card = cardTitled(project, "First");
 
-    Fixture none({ echoReply("e1", echoCard) });
+    SourceDealFixture none({ echoReply("e1", echoCard) });
     EXPECT_EQ(none.dealer.echo(project, card, {}).value(), std::nullopt);
     EXPECT_TRUE(none.provider->calls.empty());
 
@@ -236,17 +236,17 @@ TEST(Echo, ChoosesTheCandidateItsLabelNames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
-        Fixture f({ echoReply(c.from, echoCard) });
+        SourceDealFixture f({ echoReply(c.from, echoCard) });
         const auto echo = f.dealer.echo(project, card, candidates(c.candidateCount));
         ASSERT_TRUE(echo);
         EXPECT_EQ(echo->has_value() ? std::optional((*echo)->index) : std::nullopt, c.index);
     }
 
-    Fixture found({ QStringLiteral(R"({"found": true, "from": "e1", "to": "", "cards": []})") });
+    SourceDealFixture found({ QStringLiteral(R"({"found": true, "from": "e1", "to": "", "cards": []})") });
     EXPECT_EQ(found.dealer.echo(project, card, candidates(2)).value(), std::nullopt);
-    Fixture notFound({ QStringLiteral(R"({"found": false, "from": "", "to": "", "cards": []})") });
+    SourceDealFixture notFound({ QStringLiteral(R"({"found": false, "from": "", "to": "", "cards": []})") });
     EXPECT_EQ(notFound.dealer.echo(project, card, candidates(2)).value(), std::nullopt);
-    Fixture unreadable({ QStringLiteral("no JSON here") });
+    SourceDealFixture unreadable({ QStringLiteral("no JSON here") });
     EXPECT_EQ(unreadable.dealer.echo(project, card, candidates(2)).error(), AIError::unreadable());
     EXPECT_EQ(unreadable.provider->calls.size(), 1u);
 }
@@ -255,7 +255,7 @@ TEST(Echo, PutsTheReuseDoorFirstOnce)
 {
     const Project project = test::makeDeck("Harbour");
     const Card card = cardTitled(project, "First");
-    Fixture f({ echoReply("e2", echoCard) });
+    SourceDealFixture f({ echoReply("e2", echoCard) });
     const auto echo = f.dealer.echo(project, card, candidates(2));
     ASSERT_TRUE(echo && *echo);
     const QList<Door>& doors = (*echo)->card.doors;
@@ -271,7 +271,7 @@ TEST(Echo, PutsTheReuseDoorFirstOnce)
 
     const QString withReuse
         = R"([{"type": "idea", "title": "Tide gates again", "body": "The other deck solved it.", "doors": ["bring that thought here", "What changed?"]}])";
-    Fixture own({ echoReply("e1", withReuse) });
+    SourceDealFixture own({ echoReply("e1", withReuse) });
     const auto kept = own.dealer.echo(project, card, candidates(1));
     ASSERT_TRUE(kept && *kept);
     EXPECT_EQ((*kept)->card.doors.size(), 2);

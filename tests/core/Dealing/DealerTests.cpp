@@ -25,7 +25,7 @@ struct PauseLog {
     }
 };
 
-const QString oneCard = QStringLiteral(
+const QString oneCardDeal = QStringLiteral(
     R"({"deckTitle": "Dinner pilot", "cards": [{"type": "idea", "title": "Cook for six", "body": "Start small.", "doors": ["What if nobody comes?"], "sources": [{"url": "https://example.com/a", "title": "A"}]}]})");
 const QString fiveCards = QStringLiteral(
     R"({"cards": [{"title": "One card"}, {"title": "Two card"}, {"title": "Three card"}, {"title": "Four card"}, {"title": "Five card"}, {"title": "Six card"}]})");
@@ -37,12 +37,12 @@ DealerProfile lensAt(double temperature)
     return lens;
 }
 
-struct Fixture {
+struct DealerFixture {
     std::shared_ptr<ScriptedProvider> provider;
     PauseLog pauses;
     Dealer dealer;
 
-    explicit Fixture(QList<Reply> replies, double temperature = 0.4, QList<WebCitation> cites = {})
+    explicit DealerFixture(QList<Reply> replies, double temperature = 0.4, QList<WebCitation> cites = {})
         : provider(std::make_shared<ScriptedProvider>(std::move(replies), std::move(cites)))
         , dealer(provider, lensAt(temperature), pauses.pause())
     {
@@ -51,7 +51,7 @@ struct Fixture {
 
 TEST(Dealer, BareThoughtDealSendsTheLensAndRetriesAnUnreadableReply)
 {
-    Fixture f({ QStringLiteral("sorry, no JSON"), oneCard });
+    DealerFixture f({ QStringLiteral("sorry, no JSON"), oneCardDeal });
     int partials = 0;
     const auto deal = f.dealer.deal(
         QStringLiteral("Dinner with neighbours"), QString(), 3, false, [&](const QString&) { ++partials; });
@@ -75,7 +75,7 @@ TEST(Dealer, BareThoughtDealSendsTheLensAndRetriesAnUnreadableReply)
 
 TEST(Dealer, WebSearchAddsInstructionsAndKeepsTheProviderStreaming)
 {
-    Fixture f({ fiveCards });
+    DealerFixture f({ fiveCards });
     const auto deal = f.dealer.deal(QStringLiteral("Dinner"), QString(), 3, true);
     ASSERT_TRUE(deal);
     EXPECT_EQ(deal->cards.size(), 3);
@@ -96,14 +96,14 @@ TEST(Dealer, RetriesOnlyRateLimitsAndUnreadableRepliesAndOnlyOnce)
     };
     const Case cases[] = {
         { { AIError::rateLimited(), AIError::rateLimited() }, AIError::rateLimited(), 2, 1 },
-        { { AIError::rateLimited(), oneCard }, std::nullopt, 2, 1 },
+        { { AIError::rateLimited(), oneCardDeal }, std::nullopt, 2, 1 },
         { { AIError::unreadable(), QStringLiteral("{}") }, AIError::unreadable(), 2, 0 },
         { { QStringLiteral(R"({"cards": []})"), AIError::rateLimited() }, AIError::rateLimited(), 2, 0 },
-        { { AIError::offline(), oneCard }, AIError::offline(), 1, 0 },
-        { { AIError::invalidKey(), oneCard }, AIError::invalidKey(), 1, 0 },
+        { { AIError::offline(), oneCardDeal }, AIError::offline(), 1, 0 },
+        { { AIError::invalidKey(), oneCardDeal }, AIError::invalidKey(), 1, 0 },
     };
     for (const Case& c : cases) {
-        Fixture f(c.replies);
+        DealerFixture f(c.replies);
         const auto deal = f.dealer.deal(QStringLiteral("Dinner"), QString(), 3, false);
         EXPECT_EQ(deal.hasValue(), !c.error.has_value());
         if (c.error && !deal) {
@@ -119,7 +119,7 @@ TEST(Dealer, RetriesOnlyRateLimitsAndUnreadableRepliesAndOnlyOnce)
 
 TEST(Dealer, CancellingTheWaitEndsTheOperationWithoutARetry)
 {
-    Fixture f({ AIError::rateLimited(), oneCard });
+    DealerFixture f({ AIError::rateLimited(), oneCardDeal });
     f.pauses.finish = false;
     const auto deal = f.dealer.deal(QStringLiteral("Dinner"), QString(), 3, false);
     ASSERT_FALSE(deal);
@@ -138,7 +138,7 @@ TEST(Dealer, GroundingResolvesCitedPagesOnly)
 {
     const WebCitation page { QStringLiteral("https://www.example.com/a"), QStringLiteral("Example page"),
         QStringLiteral("Text."), std::nullopt, std::nullopt };
-    Fixture cited({ oneCard }, 0.4, { page });
+    DealerFixture cited({ oneCardDeal }, 0.4, { page });
     const auto deal = cited.dealer.deal(QStringLiteral("Dinner"), QString(), 3, false);
     ASSERT_TRUE(deal);
     ASSERT_EQ(deal->cards[0].webSources.size(), 1);
@@ -170,7 +170,7 @@ TEST(Dealer, GroundingTakesTheFinalReceiptElseTheRequestsOwn)
 
 TEST(Dealer, LinkedPagesStageWorksOnTheSentCopyOnly)
 {
-    auto provider = std::make_shared<ScriptedProvider>(QList<Reply> { oneCard });
+    auto provider = std::make_shared<ScriptedProvider>(QList<Reply> { oneCardDeal });
     bool sawReceipt = true;
     const Dealer dealer(
         provider, DealerProfile::quill(), [](auto, auto&) { return true; },

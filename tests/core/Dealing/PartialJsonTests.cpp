@@ -1,21 +1,14 @@
 #include "Dealing/PartialJson.h"
 #include "Dealing/PartialReplyReader.h"
 #include "Dealing/ResponseParser.h"
+#include "core/FixtureFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QJsonArray>
 
 namespace qh {
 namespace {
-
-QString fixture(const char* name)
-{
-    QFile file(QStringLiteral(QH_FIXTURES_DIR "/dealing/") + QLatin1String(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return QString::fromUtf8(file.readAll());
-}
 
 QList<PartialCard> cardsByFullReading(const QString& text)
 {
@@ -141,7 +134,7 @@ void expectReaderMatchesFullReading(const QString& reply, qsizetype chunk)
 TEST(PartialReplyReader, MatchesFullReadingOnEveryPrefix)
 {
     const QString replies[] = {
-        fixture("streamed-deal.json"),
+        test::fixtureText(QStringLiteral("dealing/streamed-deal.json")),
         QStringLiteral(R"({"cards": [{"title": "A"}, 5, {"title": "B"}], "cards": [{"title": "C"}, 7]})"),
         QStringLiteral(
             R"({"cards": [{"title": "A", "title": "B", "doors": [{"label": "x y", "op": 1}, 2], "doors": 3}]})"),

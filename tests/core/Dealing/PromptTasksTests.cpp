@@ -1,33 +1,30 @@
 #include "Dealing/Prompts.h"
+#include "core/FixtureFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
 
 namespace qh {
 namespace {
 
-QString golden(const char* name)
-{
-    QFile file(QStringLiteral(QH_FIXTURES_DIR "/dealing/prompts/") + QLatin1String(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return QString::fromUtf8(file.readAll());
-}
-
 TEST(PromptTasks, TaskTextsAreByteExact)
 {
-    EXPECT_EQ(Prompts::dealTask(3), golden("deal-task-3.txt"));
+    EXPECT_EQ(Prompts::dealTask(3), test::fixtureText(QStringLiteral("dealing/prompts/deal-task-3.txt")));
     EXPECT_EQ(Prompts::exploreTask(QStringLiteral("What would this cost on a small budget?"),
                   { QStringLiteral("Who shows up first?"), QStringLiteral("Make it smaller") }),
-        golden("explore-task.txt"));
-    EXPECT_EQ(Prompts::anotherDirectionTask(), golden("another-direction-task.txt"));
+        test::fixtureText(QStringLiteral("dealing/prompts/explore-task.txt")));
+    EXPECT_EQ(Prompts::anotherDirectionTask(),
+        test::fixtureText(QStringLiteral("dealing/prompts/another-direction-task.txt")));
     EXPECT_EQ(Prompts::doorsTask({ QStringLiteral("A b"), QStringLiteral("C d") },
                   { QStringLiteral("First child"), QStringLiteral("Second child") }, true),
-        golden("doors-task.txt"));
-    EXPECT_EQ(Prompts::elaborateTask(true), golden("elaborate-task-user.txt"));
-    EXPECT_EQ(Prompts::elaborateTask(false), golden("elaborate-task-other.txt"));
-    EXPECT_EQ(Prompts::synthesisTask(4), golden("synthesis-task-4.txt"));
-    EXPECT_EQ(Prompts::linkedPageInstructions(), golden("linked-page-instructions.txt"));
+        test::fixtureText(QStringLiteral("dealing/prompts/doors-task.txt")));
+    EXPECT_EQ(Prompts::elaborateTask(true),
+        test::fixtureText(QStringLiteral("dealing/prompts/elaborate-task-user.txt")));
+    EXPECT_EQ(Prompts::elaborateTask(false),
+        test::fixtureText(QStringLiteral("dealing/prompts/elaborate-task-other.txt")));
+    EXPECT_EQ(
+        Prompts::synthesisTask(4), test::fixtureText(QStringLiteral("dealing/prompts/synthesis-task-4.txt")));
+    EXPECT_EQ(Prompts::linkedPageInstructions(),
+        test::fixtureText(QStringLiteral("dealing/prompts/linked-page-instructions.txt")));
     EXPECT_EQ(Prompts::linkedPageInstructions().toUtf8().size(), 379);
     EXPECT_EQ(Prompts::dealTask(3).toUtf8().size(), 41 + 1 + 701);
 }
@@ -56,7 +53,8 @@ TEST(PromptTasks, BareThoughtDealCarriesTheThoughtAndTrimmedRules)
     const AIRequest request = Prompts::deal(
         thought, QStringLiteral("  No apps.\nhttps://a.example/rules \n"), 3, DealerProfile::builtIns()[2]);
     EXPECT_EQ(request.system, Prompts::system(DealerProfile::builtIns()[2]));
-    EXPECT_TRUE(request.user.startsWith(golden("bare-thought-user.txt").section(u'\n', 0, 2)));
+    EXPECT_TRUE(request.user.startsWith(
+        test::fixtureText(QStringLiteral("dealing/prompts/bare-thought-user.txt")).section(u'\n', 0, 2)));
     EXPECT_TRUE(request.user.contains(QStringLiteral("No apps.\nhttps://a.example/rules\n\nTASK\n")));
     EXPECT_EQ(request.schemaName, QStringLiteral("deal"));
     EXPECT_EQ(request.schema, Prompts::cardsSchema());
@@ -68,8 +66,8 @@ TEST(PromptTasks, BareThoughtDealCarriesTheThoughtAndTrimmedRules)
 
     const AIRequest noRules = Prompts::deal(thought, QStringLiteral(" \n "), 3, DealerProfile::quill());
     EXPECT_EQ(noRules.user,
-        golden("bare-thought-user.txt").section(u'\n', 0, 1) + u'\n' + QStringLiteral("\nTASK\n")
-            + Prompts::dealTask(3));
+        test::fixtureText(QStringLiteral("dealing/prompts/bare-thought-user.txt")).section(u'\n', 0, 1)
+            + u'\n' + QStringLiteral("\nTASK\n") + Prompts::dealTask(3));
 }
 
 } // namespace

@@ -1,28 +1,22 @@
 #include "Dealing/Prompts.h"
+#include "core/FixtureFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QJsonDocument>
 
 namespace qh {
 namespace {
 
-QByteArray fixtureBytes(const QString& path)
-{
-    QFile file(QStringLiteral(QH_FIXTURES_DIR "/dealing/") + path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
 TEST(Prompts, FixedTextsAreByteExact)
 {
-    EXPECT_EQ(Prompts::core().toUtf8(), fixtureBytes(QStringLiteral("prompts/core.txt")));
+    EXPECT_EQ(Prompts::core().toUtf8(), test::fixtureBytes(QStringLiteral("dealing/prompts/core.txt")));
     EXPECT_EQ(Prompts::core().toUtf8().size(), 5106);
-    EXPECT_EQ(
-        Prompts::webInstructions().toUtf8(), fixtureBytes(QStringLiteral("prompts/web-instructions.txt")));
+    EXPECT_EQ(Prompts::webInstructions().toUtf8(),
+        test::fixtureBytes(QStringLiteral("dealing/prompts/web-instructions.txt")));
     EXPECT_EQ(Prompts::webInstructions().toUtf8().size(), 1843);
-    EXPECT_EQ(Prompts::researchPass().toUtf8(), fixtureBytes(QStringLiteral("prompts/research-pass.txt")));
+    EXPECT_EQ(Prompts::researchPass().toUtf8(),
+        test::fixtureBytes(QStringLiteral("dealing/prompts/research-pass.txt")));
     EXPECT_EQ(Prompts::researchPass().toUtf8().size(), 872);
     EXPECT_TRUE(Prompts::core().contains(QString::fromUtf8("25\u201380 words")));
 }
@@ -59,7 +53,7 @@ TEST(Prompts, ProviderOverheadCountsTheSchemaDescription)
     EXPECT_EQ(fallback.toUtf8().size(), 70 + 2 + 304);
     // "\n\n" plus the fallback: 378 bytes, 126 tokens, and 32 more.
     EXPECT_EQ(Prompts::providerOverhead(QJsonObject()), 158);
-    const int cardsJson = int(fixtureBytes(QStringLiteral("schemas/cards.json")).size());
+    const int cardsJson = int(test::fixtureBytes(QStringLiteral("dealing/schemas/cards.json")).size());
     EXPECT_EQ(Prompts::providerOverhead(Prompts::cardsSchema()), (2 + 70 + cardsJson + 304 + 2) / 3 + 32);
 }
 
@@ -105,7 +99,7 @@ TEST(Schemas, MatchTheirGoldenFormsAndAreFreshOnEachRead)
     };
     for (const auto& [name, make] : schemas) {
         EXPECT_EQ(QJsonDocument(make()).toJson(QJsonDocument::Compact),
-            fixtureBytes(QStringLiteral("schemas/%1.json").arg(QLatin1String(name))))
+            test::fixtureBytes(QStringLiteral("dealing/schemas/%1.json").arg(QLatin1String(name))))
             << name;
     }
     QJsonObject changed = Prompts::cardsSchema();

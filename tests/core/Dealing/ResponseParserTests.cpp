@@ -1,9 +1,12 @@
 #include "Dealing/ResponseParser.h"
+#include "core/TestWords.h"
 
 #include <gtest/gtest.h>
 
 namespace qh {
 namespace {
+
+using test::numberedWords;
 
 QString cardsReply(const QString& cardsJson, const QString& extra = QString())
 {
@@ -16,14 +19,6 @@ QStringList labels(const QList<Door>& doors)
     for (const Door& door : doors)
         list.append(door.label);
     return list;
-}
-
-QString words(int count)
-{
-    QStringList list;
-    for (int i = 1; i <= count; ++i)
-        list.append(QStringLiteral("w%1").arg(i));
-    return list.join(u' ');
 }
 
 TEST(ResponseParser, FindsTheObjectInProseAndFences)
@@ -80,7 +75,7 @@ TEST(ResponseParser, DiagnosticsShowUnreadableRepliesWhenAsked)
 
 TEST(ResponseParser, CardsAreCleanedAndClipped)
 {
-    const QString fourteen = words(14);
+    const QString fourteen = numberedWords(14);
     const auto deal = ResponseParser::cards(
         cardsReply(
             QStringLiteral(
@@ -179,9 +174,9 @@ TEST(ResponseParser, DoorsAreCleaned)
         QStringLiteral(R"({"doors": ["a b1", "a b2", "a b3", "a b4", "a b5", "a b6"]})"));
     EXPECT_EQ(labels(*six), (QStringList { "a b1", "a b2", "a b3", "a b4" }));
 
-    const auto lengths
-        = ResponseParser::doors(QStringLiteral(R"({"doors": ["%1", "%2"]})").arg(words(25), words(24)));
-    EXPECT_EQ(labels(*lengths), QStringList { words(24) });
+    const auto lengths = ResponseParser::doors(
+        QStringLiteral(R"({"doors": ["%1", "%2"]})").arg(numberedWords(25), numberedWords(24)));
+    EXPECT_EQ(labels(*lengths), QStringList { numberedWords(24) });
 
     const auto tolerant = ResponseParser::doors(QStringLiteral(
         R"({"doors": [{"text": "Why does it work?", "reasoningOperation": "why"}, {"label": 5, "text": "What else helps?", "op": " compare  it "}, {"label": "Ends with a stop.", "operation": ""}]})"));

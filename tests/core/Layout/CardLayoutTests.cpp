@@ -16,7 +16,6 @@ using namespace test;
 using CardLayout::Direction;
 
 const QSizeF slotSize(300, 236);
-const QRectF rootFrame(0, 0, 380, 220);
 
 TEST(CardLayout, BranchesTurnIntoDirections)
 {
@@ -45,7 +44,7 @@ TEST(CardLayout, BranchesTurnIntoDirections)
 
 TEST(CardLayout, OpeningDealPutsTheSlotsLeftRightAndBelowTheRoot)
 {
-    const PlacedDeck deck { { 0, rootFrame, {}, CardOrigin::Root } };
+    const PlacedDeck deck { { 0, rootCardFrame, {}, CardOrigin::Root } };
     QList<QRectF> reserved;
     const QPointF expected[] = { { -376, -8 }, { 456, -8 }, { 40, 284 } };
     for (int branch = 0; branch < 3; ++branch) {
@@ -58,7 +57,7 @@ TEST(CardLayout, OpeningDealPutsTheSlotsLeftRightAndBelowTheRoot)
 
 TEST(CardLayout, SideSlotsTryAboveThenBelowTheFirstOne)
 {
-    const PlacedDeck deck { { 0, rootFrame, {}, CardOrigin::Root } };
+    const PlacedDeck deck { { 0, rootCardFrame, {}, CardOrigin::Root } };
     // Right of the root: the column centred on its middle, one height + 30 apart.
     const double x0 = 380 + 76;
     const double y0 = 110 - 118;
@@ -80,7 +79,7 @@ TEST(CardLayout, SideSlotsTryAboveThenBelowTheFirstOne)
 
 TEST(CardLayout, RowSlotsBelowAndAboveStepByWidthPlus45Point6)
 {
-    const PlacedDeck deck { { 0, rootFrame, {}, CardOrigin::Root } };
+    const PlacedDeck deck { { 0, rootCardFrame, {}, CardOrigin::Root } };
     const QList<QRectF> first { QRectF(40, 284, 300, 236) };
     EXPECT_EQ(
         CardLayout::placeChild(deck.card(0), slotSize, 2, deck.project, first, {}), QPointF(40 - 345.6, 284));
@@ -92,12 +91,12 @@ TEST(CardLayout, ChildSlotWhoseConnectorCrossesACardIsSkipped)
 {
     // A small card sits in the gap under the root, clear of the first slot but on the
     // straight connector to it.
-    const PlacedDeck deck { { 0, rootFrame, {}, CardOrigin::Root }, { 1, { 175, 230, 30, 30 } } };
+    const PlacedDeck deck { { 0, rootCardFrame, {}, CardOrigin::Root }, { 1, { 175, 230, 30, 30 } } };
     const QPointF spot = CardLayout::placeChild(deck.card(0), slotSize, 2, deck.project, {}, {});
     EXPECT_EQ(spot, QPointF(40 - 345.6, 284));
     const CardLayout::Obstacles grid(deck.project, {}, {});
     EXPECT_TRUE(grid.isFree(QRectF(40, 284, 300, 236), 18));
-    EXPECT_FALSE(grid.connectorClear(rootFrame, QRectF(40, 284, 300, 236), { testId(0) }, std::nullopt));
+    EXPECT_FALSE(grid.connectorClear(rootCardFrame, QRectF(40, 284, 300, 236), { testId(0) }, std::nullopt));
 }
 
 TEST(CardLayout, ChildConnectorLeavesAtTheDoorHeight)
@@ -224,7 +223,7 @@ TEST(CardLayout, ResolveDropLeavesACardWithRoomAndMovesAnOverlappingOne)
 
 TEST(CardLayout, PlacementSkipsCardsWithoutUsableFrames)
 {
-    PlacedDeck deck { { 0, rootFrame, {}, CardOrigin::Root }, { 1, { 1e300, 1e300, 300, 220 } },
+    PlacedDeck deck { { 0, rootCardFrame, {}, CardOrigin::Root }, { 1, { 1e300, 1e300, 300, 220 } },
         { 2, { 456, -8, 300, 220 } } };
     deck.change(2, [](Card& c) { c.width = std::nan(""); });
     EXPECT_EQ(CardLayout::placeChild(deck.card(0), slotSize, 1, deck.project, {}, {}), QPointF(456, -8));

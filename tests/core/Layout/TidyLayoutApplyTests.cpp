@@ -10,12 +10,11 @@ namespace {
 
 using namespace test;
 
-const QRectF rootFrame(0, 0, 380, 220);
 const QPointF tidyBelow(40, 274); // the tidy place of a lone child below the root
 
 PlacedDeck treeDeck()
 {
-    PlacedDeck deck { { 0, rootFrame, {}, CardOrigin::Root, -1 } };
+    PlacedDeck deck { { 0, rootCardFrame, {}, CardOrigin::Root, -1 } };
     deck.add({ 1, { 1000, 1000, 300, 220 }, 0, CardOrigin::Ai, 2 });
     return deck;
 }
@@ -42,7 +41,7 @@ TEST(TidyApply, MovesOnlyCardsMoreThanHalfAPointOff)
         deck.change(1, [&](Card& card) { card.setFrame(QRectF(c.at, QSizeF(300, 220))); });
         EXPECT_EQ(TidyLayout::apply(deck.project, {}, true), c.moves) << c.at.x() << ", " << c.at.y();
         EXPECT_EQ(deck.origin(1), c.moves ? tidyBelow : c.at);
-        EXPECT_EQ(deck.origin(0), rootFrame.topLeft());
+        EXPECT_EQ(deck.origin(0), rootCardFrame.topLeft());
     }
 }
 
@@ -56,7 +55,7 @@ TEST(TidyApply, HandPlacedCardsStayWhenAskedButTheirChildrenMove)
     EXPECT_TRUE(TidyLayout::apply(kept.project, {}, true));
     EXPECT_EQ(kept.origin(1), QPointF(1000, 1000));
     EXPECT_EQ(kept.origin(2), QPointF(40, 548)); // under the card's tidy place
-    EXPECT_EQ(kept.origin(0), rootFrame.topLeft());
+    EXPECT_EQ(kept.origin(0), rootCardFrame.topLeft());
 
     EXPECT_TRUE(TidyLayout::apply(deck.project, {}, false));
     EXPECT_EQ(deck.origin(1), tidyBelow);

@@ -12,19 +12,17 @@ namespace {
 
 using namespace test;
 
-const QRectF rootFrame(0, 0, 380, 220);
-
-QRectF card(double w = 300, double h = 220)
+QRectF childFrame(double w = 300, double h = 220)
 {
     return { 1000, 1000, w, h };
 }
 
 PlacedDeck rootDeck()
 {
-    return PlacedDeck { { 0, rootFrame, {}, CardOrigin::Root, -1 } };
+    return PlacedDeck { { 0, rootCardFrame, {}, CardOrigin::Root, -1 } };
 }
 
-void addChild(PlacedDeck& deck, int n, int parent, qint64 branch, QRectF frame = card())
+void addChild(PlacedDeck& deck, int n, int parent, qint64 branch, QRectF frame = childFrame())
 {
     deck.add({ n, frame, parent, CardOrigin::Ai, branch });
 }
@@ -76,7 +74,7 @@ TEST(TidyLayout, RootChildrenGoToTheSideOfTheirBranch)
     };
     for (const auto& [branch, origin, expected] : cases) {
         PlacedDeck deck = rootDeck();
-        deck.add({ 1, card(), 0, origin, branch });
+        deck.add({ 1, childFrame(), 0, origin, branch });
         EXPECT_EQ(TidyLayout::positions(deck.project, {}).value(testId(1)), expected) << branch;
     }
 }
@@ -84,11 +82,11 @@ TEST(TidyLayout, RootChildrenGoToTheSideOfTheirBranch)
 TEST(TidyLayout, WithoutARootThereIsNothingAndARootAloneStaysPut)
 {
     EXPECT_TRUE(TidyLayout::positions(Project {}, {}).isEmpty());
-    const PlacedDeck noRoot { { 1, card() }, { 2, card(), 1 } };
+    const PlacedDeck noRoot { { 1, childFrame() }, { 2, childFrame(), 1 } };
     EXPECT_TRUE(TidyLayout::positions(noRoot.project, {}).isEmpty());
 
     PlacedDeck alone { { 0, { 17, -3, 380, 220 }, {}, CardOrigin::Root } };
-    alone.add({ 5, card() }); // free-standing: not part of the tree
+    alone.add({ 5, childFrame() }); // free-standing: not part of the tree
     const auto positions = TidyLayout::positions(alone.project, {});
     EXPECT_EQ(positions.size(), 1);
     EXPECT_EQ(positions.value(testId(0)), QPointF(17, -3));
@@ -130,7 +128,7 @@ TEST(TidyLayout, CollapsedAndDetachedCardsAreLeftOut)
     addChild(deck, 2, 1, 0);
     addChild(deck, 3, 2, 0);
     addChild(deck, 4, 0, 1);
-    deck.add({ 5, card(), 77 }); // its parent is no card of the deck
+    deck.add({ 5, childFrame(), 77 }); // its parent is no card of the deck
     addChild(deck, 6, 5, 0);
     deck.change(1, [](Card& c) { c.collapsed = true; });
     const QList<TidyLayout::Incoming> incoming {
@@ -157,10 +155,10 @@ TEST(TidyLayout, CollapsedAndDetachedCardsAreLeftOut)
 TEST(TidyLayout, RowsAreAsTallAsTheirTallestCardAndColumnsAtLeast300Wide)
 {
     PlacedDeck deck = rootDeck();
-    addChild(deck, 1, 0, 2, card(300, 150));
-    addChild(deck, 2, 1, 2, card(300, 150));
-    addChild(deck, 3, 0, 0, card(200, 220));
-    addChild(deck, 4, 3, 0, card(200, 220));
+    addChild(deck, 1, 0, 2, childFrame(300, 150));
+    addChild(deck, 2, 1, 2, childFrame(300, 150));
+    addChild(deck, 3, 0, 0, childFrame(200, 220));
+    addChild(deck, 4, 3, 0, childFrame(200, 220));
     const auto positions = TidyLayout::positions(deck.project, {});
     EXPECT_EQ(positions.value(testId(1)).y(), 274);
     EXPECT_EQ(positions.value(testId(2)).y(), 274 + 150 + 54);
@@ -173,14 +171,14 @@ TEST(TidyLayout, RowsAreAsTallAsTheirTallestCardAndColumnsAtLeast300Wide)
 TEST(TidyLayout, CardsAlignOnTheEdgeOfTheirRowOrColumnFacingTheRoot)
 {
     PlacedDeck deck = rootDeck();
-    addChild(deck, 1, 0, 3, card(300, 100));
-    addChild(deck, 2, 0, 3, card(300, 200));
-    addChild(deck, 3, 0, 2, card(300, 100));
-    addChild(deck, 4, 0, 2, card(300, 200));
-    addChild(deck, 5, 0, 0, card(200, 220));
-    addChild(deck, 6, 0, 0, card(300, 220));
-    addChild(deck, 7, 0, 1, card(200, 220));
-    addChild(deck, 8, 0, 1, card(300, 220));
+    addChild(deck, 1, 0, 3, childFrame(300, 100));
+    addChild(deck, 2, 0, 3, childFrame(300, 200));
+    addChild(deck, 3, 0, 2, childFrame(300, 100));
+    addChild(deck, 4, 0, 2, childFrame(300, 200));
+    addChild(deck, 5, 0, 0, childFrame(200, 220));
+    addChild(deck, 6, 0, 0, childFrame(300, 220));
+    addChild(deck, 7, 0, 1, childFrame(200, 220));
+    addChild(deck, 8, 0, 1, childFrame(300, 220));
     const auto p = TidyLayout::positions(deck.project, {});
     EXPECT_EQ(p.value(testId(1)).y() + 100, -54);
     EXPECT_EQ(p.value(testId(2)).y() + 200, -54);

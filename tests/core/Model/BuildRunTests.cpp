@@ -1,11 +1,10 @@
 #include "Model/BuildRun.h"
 #include "Support/Json.h"
+#include "core/FixtureFiles.h"
 #include "core/Model/BuildSamples.h"
 #include "core/Model/JsonEdit.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
 
 namespace qh {
 namespace {
@@ -16,13 +15,6 @@ using test::sampleTime;
 
 const JsonContext library { DateStyle::SecondsSince1970 };
 const JsonContext deckFile { DateStyle::Iso8601 };
-
-QByteArray fixture(const char* name)
-{
-    QFile file(QStringLiteral(QH_FIXTURES_DIR "/model/") + QLatin1String(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll();
-}
 
 QJsonObject sampleRunJson()
 {
@@ -36,7 +28,7 @@ std::string messageOf(const Expected<BuildRun, JsonError>& decoded)
 
 TEST(BuildRun, FullRunMatchesTheGoldenLibraryForm)
 {
-    const QByteArray golden = fixture("run-library.json");
+    const QByteArray golden = test::fixtureBytes(QStringLiteral("model/run-library.json"));
     EXPECT_EQ(*Json::encode(sampleRun(), library, Json::Layout::Indented), golden);
     auto decoded = Json::decode<BuildRun>(golden, library);
     ASSERT_TRUE(decoded) << messageOf(decoded);
@@ -45,7 +37,7 @@ TEST(BuildRun, FullRunMatchesTheGoldenLibraryForm)
 
 TEST(BuildRun, FullRunMatchesTheGoldenDeckFileForm)
 {
-    const QByteArray golden = fixture("run-deck.json");
+    const QByteArray golden = test::fixtureBytes(QStringLiteral("model/run-deck.json"));
     EXPECT_EQ(*Json::encode(sampleRun(), deckFile, Json::Layout::Indented), golden);
     auto decoded = Json::decode<BuildRun>(golden, deckFile);
     ASSERT_TRUE(decoded) << messageOf(decoded);

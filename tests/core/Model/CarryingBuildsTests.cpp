@@ -12,13 +12,13 @@ using test::makeCard;
 using test::makeDeck;
 using test::testTime;
 
-BuildRun run(BuildRun::Status status, const QString& instruction = QStringLiteral("go"))
+BuildRun codexRun(BuildRun::Status status, const QString& instruction = QStringLiteral("go"))
 {
     return BuildRun::make(AgentKind::Codex, "/w", instruction, status, testTime(), std::nullopt, std::nullopt,
         BuildAccess::Edit);
 }
 
-Door makeDoor(const QString& label)
+Door labelledDoor(const QString& label)
 {
     Door door;
     door.id = QUuid::createUuid();
@@ -35,7 +35,7 @@ struct Decks {
 
     Decks()
     {
-        restored.cards.update(built, [](Card& c) { c.build = run(BuildRun::Status::Running); });
+        restored.cards.update(built, [](Card& c) { c.build = codexRun(BuildRun::Status::Running); });
         live = restored;
         live.updatedAt = testTime().addSecs(120);
     }
@@ -43,12 +43,12 @@ struct Decks {
     // A run card placed in the live deck under `parent` through a new door.
     Card placeUnder(const QUuid& parent, qint64 serial, const QDateTime& at, bool doorInRestored)
     {
-        Door door = makeDoor("Build next");
+        Door door = labelledDoor("Build next");
         Card card = makeCard("Placed", serial);
         card.parentID = parent;
         card.viaDoorID = door.id;
         card.createdAt = at;
-        card.build = run(BuildRun::Status::Queued);
+        card.build = codexRun(BuildRun::Status::Queued);
         if (doorInRestored)
             restored.cards.update(parent, [&](Card& c) { c.doors.append(door); });
         door.targetID = card.id;
@@ -85,9 +85,9 @@ TEST(CarryingBuildsTest, ARunCardTakesTheLiveRecordWithItsTextOnlyWhenTheRecordC
         Decks d;
         d.live.cards.update(d.built, [&](Card& c) {
             if (advanced)
-                c.build = run(BuildRun::Status::Done);
+                c.build = codexRun(BuildRun::Status::Done);
             c.title = "Live title";
-            c.doors = QList<Door> { makeDoor("Next") };
+            c.doors = QList<Door> { labelledDoor("Next") };
             c.height = 400;
             c.themeHeights = QMap<QString, double> { { "paper", 400 } };
             c.metrics = 16;

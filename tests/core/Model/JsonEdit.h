@@ -3,11 +3,18 @@
 #include "Support/Json.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
 
 namespace qh::test {
+
+// The object a JSON text holds; an empty object when it holds none.
+inline QJsonObject jsonObject(const QByteArray& json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
 
 // A copy of root with the value at path replaced; an undefined replacement removes it.
 // The path names object keys and list positions separated by '/': "steps/0/at".

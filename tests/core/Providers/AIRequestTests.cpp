@@ -14,7 +14,7 @@ AIRequest sampleRequest()
     return AIRequest("system", "user", "deal", QJsonObject { { "type", "object" } }, 4000, 0.9);
 }
 
-WebCitation page(const char* url, const char* title = "")
+WebCitation citedPage(const char* url, const char* title = "")
 {
     return WebCitation { url, title, "content", std::nullopt, std::nullopt };
 }
@@ -34,8 +34,8 @@ TEST(AIRequest, CopiesShareTheCitationBoxButSeparateRequestsDoNot)
 {
     const AIRequest original = sampleRequest();
     const AIRequest copy = original;
-    copy.citations().add(page("https://a.example"));
-    EXPECT_EQ(original.citations().all(), QList<WebCitation> { page("https://a.example") });
+    copy.citations().add(citedPage("https://a.example"));
+    EXPECT_EQ(original.citations().all(), QList<WebCitation> { citedPage("https://a.example") });
 
     const AIRequest other = sampleRequest();
     EXPECT_TRUE(other.citations().all().isEmpty());
@@ -83,13 +83,13 @@ TEST(AIRequest, SettingTheReceiptOnACopyReachesTheOriginalOnlyThroughTheBox)
 TEST(CitationBox, KeepsTheFirstCitationOfEachExactAddress)
 {
     CitationBox box;
-    box.add(page("https://a.example", "first"));
-    box.add(page("https://b.example"));
-    box.add(page("https://a.example", "second"));
-    box.add(page("https://a.example/"));
-    box.add(page("https://A.example"));
-    const QList<WebCitation> expected = { page("https://a.example", "first"), page("https://b.example"),
-        page("https://a.example/"), page("https://A.example") };
+    box.add(citedPage("https://a.example", "first"));
+    box.add(citedPage("https://b.example"));
+    box.add(citedPage("https://a.example", "second"));
+    box.add(citedPage("https://a.example/"));
+    box.add(citedPage("https://A.example"));
+    const QList<WebCitation> expected = { citedPage("https://a.example", "first"),
+        citedPage("https://b.example"), citedPage("https://a.example/"), citedPage("https://A.example") };
     EXPECT_EQ(box.all(), expected);
 }
 
@@ -100,7 +100,7 @@ TEST(CitationBox, TakesAdditionsFromSeveralThreads)
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&box] {
             for (int i = 0; i < 200; ++i)
-                box.add(page(qPrintable(QStringLiteral("https://x.example/%1").arg(i))));
+                box.add(citedPage(qPrintable(QStringLiteral("https://x.example/%1").arg(i))));
         });
     }
     for (auto& thread : threads)

@@ -1,5 +1,6 @@
 #include "Providers/AgentCLIProvider.h"
 
+#include "core/Model/JsonEdit.h"
 #include "core/Providers/FakeAgent.h"
 #include "core/Providers/ProviderTestPrinters.h"
 
@@ -16,11 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::FakeAgent;
-
-QJsonObject parseObject(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
+using test::jsonObject;
 
 const char* const dealSchema = R"({"type":"object","properties":{"deckTitle":{"type":["string","null"]},)"
                                R"("cards":{"type":"array"}},"required":["deckTitle","cards"]})";
@@ -28,14 +25,14 @@ const char* const dealSchema = R"({"type":"object","properties":{"deckTitle":{"t
 AIRequest request(const QString& user = QStringLiteral("Deal three cards."))
 {
     return AIRequest(QStringLiteral("You are the dealer."), user, QStringLiteral("deal"),
-        parseObject(dealSchema), 4000, 0.9);
+        jsonObject(dealSchema), 4000, 0.9);
 }
 
 QString promptFor(const QString& user)
 {
     return user
         + QStringLiteral("\n\nRespond with exactly one valid JSON object matching this JSON schema:\n")
-        + QString::fromUtf8(QJsonDocument(parseObject(dealSchema)).toJson(QJsonDocument::Compact))
+        + QString::fromUtf8(QJsonDocument(jsonObject(dealSchema)).toJson(QJsonDocument::Compact))
         + QStringLiteral(
             "\nNo prose outside the object, code fences, comments, trailing commas, extra keys, or "
             "internal reasoning. Use the schema's required fields, types, and null/empty values. Quote "
@@ -131,7 +128,7 @@ printf '%s' "$LAST" > "$last"
             "You are the dealer.\n\nDeal three cards." }));
     // The schema as the request gave it, not adapted.
     EXPECT_EQ(agent.folder().read(QStringLiteral("record/schema")),
-        QJsonDocument(parseObject(dealSchema)).toJson(QJsonDocument::Compact));
+        QJsonDocument(jsonObject(dealSchema)).toJson(QJsonDocument::Compact));
     EXPECT_TRUE(agent.input().isEmpty());
     expectWorkFolderGone(agent);
 
@@ -334,7 +331,7 @@ TEST(AgentCLIProviderTests, ClaudeSchemaLeavesOutFieldsItCannotOmit)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(QJsonDocument(AgentCLIProvider::claudeResponseSchema(parseObject(c.schema)).toObject())
+        EXPECT_EQ(QJsonDocument(AgentCLIProvider::claudeResponseSchema(jsonObject(c.schema)).toObject())
                       .toJson(QJsonDocument::Compact),
             QByteArray(c.adapted));
     }

@@ -1,5 +1,6 @@
 #include "Providers/AgentModelCatalog.h"
 
+#include "core/Model/JsonEdit.h"
 #include "core/Providers/FakeAgent.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using Entry = AgentModelCatalog::Entry;
-using Error = AgentModelCatalog::DiscoveryError;
+using DiscoveryError = AgentModelCatalog::DiscoveryError;
 using test::FakeAgent;
+using test::jsonObject;
 
 const QString plainPath = QStringLiteral("/usr/bin:/bin");
 
@@ -59,20 +61,16 @@ int runs(const FakeAgent& agent)
     return int(agent.folder().read(QStringLiteral("record/runs")).count('\n'));
 }
 
-QJsonObject object(const QByteArray& json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-
-Expected<QList<Entry>, Error> discover(const FakeAgent& agent, AgentKind kind, bool userSettings = false,
-    std::chrono::milliseconds timeout = 10s, const CancellationToken& token = CancellationToken::none())
+Expected<QList<Entry>, DiscoveryError> discover(const FakeAgent& agent, AgentKind kind,
+    bool userSettings = false, std::chrono::milliseconds timeout = 10s,
+    const CancellationToken& token = CancellationToken::none())
 {
     return AgentModelCatalog::discover(kind, agent.path(), userSettings, timeout, plainPath, token);
 }
 
 TEST(AgentModelCatalogTests, ClaudeEntriesSkipTheDefaultAndRepeats)
 {
-    const auto entries = AgentModelCatalog::claudeEntries(object(R"({"models":[
+    const auto entries = AgentModelCatalog::claudeEntries(jsonObject(R"({"models":[
         {"value":"default","displayName":"Default"},
         {"value":"opus","displayName":"Opus","description":"Most capable"},
         {"value":"opus","displayName":"Opus again"},
@@ -83,14 +81,16 @@ TEST(AgentModelCatalogTests, ClaudeEntriesSkipTheDefaultAndRepeats)
     EXPECT_EQ(*entries,
         (QList<Entry> { { "opus", "Opus", QStringLiteral("Most capable"), false },
             { "haiku", "haiku", std::nullopt, false } }));
-    EXPECT_EQ(AgentModelCatalog::claudeEntries(object(R"({"models":{}})")).error(), Error::InvalidReply);
-    EXPECT_EQ(AgentModelCatalog::claudeEntries(object(R"({"models":[1]})")).error(), Error::InvalidReply);
-    EXPECT_EQ(AgentModelCatalog::claudeEntries({}).error(), Error::InvalidReply);
+    EXPECT_EQ(AgentModelCatalog::claudeEntries(jsonObject(R"({"models":{}})")).error(),
+        DiscoveryError::InvalidReply);
+    EXPECT_EQ(AgentModelCatalog::claudeEntries(jsonObject(R"({"models":[1]})")).error(),
+        DiscoveryError::InvalidReply);
+    EXPECT_EQ(AgentModelCatalog::claudeEntries({}).error(), DiscoveryError::InvalidReply);
 }
 
 TEST(AgentModelCatalogTests, CodexEntriesSkipHiddenAndNamelessModels)
 {
-    const auto entries = AgentModelCatalog::codexEntries(object(R"({"data":[
+    const auto entries = AgentModelCatalog::codexEntries(jsonObject(R"({"data":[
         {"model":"gpt-5","id":"x","displayName":"GPT-5","isDefault":true},
         {"model":"secret","hidden":true},
         {"id":"by-id","displayName":"","description":"d"},
@@ -101,7 +101,8 @@ TEST(AgentModelCatalogTests, CodexEntriesSkipHiddenAndNamelessModels)
     EXPECT_EQ(*entries,
         (QList<Entry> {
             { "gpt-5", "GPT-5", std::nullopt, true }, { "by-id", "", QStringLiteral("d"), false } }));
-    EXPECT_EQ(AgentModelCatalog::codexEntries(object(R"({"data":null})")).error(), Error::InvalidReply);
+    EXPECT_EQ(AgentModelCatalog::codexEntries(jsonObject(R"({"data":null})")).error(),
+        DiscoveryError::InvalidReply);
 }
 
 TEST(AgentModelCatalogTests, AsksClaudeCodeWithOneControlRequest)
@@ -112,8 +113,8 @@ TEST(AgentModelCatalogTests, AsksClaudeCodeWithOneControlRequest)
     const auto entries = discover(agent, AgentKind::ClaudeCode, true);
     ASSERT_TRUE(entries) << int(entries.error());
     EXPECT_EQ(*entries, (QList<Entry> { { "opus", "opus", std::nullopt, false } }));
-    EXPECT_EQ(object(agent.folder().read(QStringLiteral("record/sent"))),
-        object(R"({"type":"control_request","request_id":"models","request":{"subtype":"initialize"}})"));
+    EXPECT_EQ(jsonObject(agent.folder().read(QStringLiteral("record/sent"))),
+        jsonObject(R"({"type":"control_request","request_id":"models","request":{"subtype":"initialize"}})"));
     EXPECT_EQ(agent.arguments(),
         (QStringList { "-p", "--input-format", "stream-json", "--output-format", "stream-json", "--verbose",
             "--tools", "", "--no-session-persistence", "--strict-mcp-config", "--setting-sources", "user",
@@ -125,21 +126,21 @@ TEST(AgentModelCatalogTests, AsksClaudeCodeWithOneControlRequest)
     const struct {
         const char* name;
         QByteArray answer;
-        Error error;
+        DiscoveryError error;
     } failures[] = {
         { "not a success",
             R"({"type":"control_response","response":{"request_id":"models","subtype":"error","response":{}}})",
-            Error::Unavailable },
+            DiscoveryError::Unavailable },
         { "no inner answer",
             R"({"type":"control_response","response":{"request_id":"models","subtype":"success"}})",
-            Error::Unavailable },
+            DiscoveryError::Unavailable },
         { "no models",
             R"({"type":"control_response","response":{"request_id":"models","subtype":"success","response":{}}})",
-            Error::InvalidReply },
+            DiscoveryError::InvalidReply },
         { "only the default",
             R"({"type":"control_response","response":{"request_id":"models","subtype":"success","response":{"models":[{"value":"default"}]}}})",
-            Error::Empty },
-        { "never answers", "", Error::TimedOut },
+            DiscoveryError::Empty },
+        { "never answers", "", DiscoveryError::TimedOut },
     };
     for (const auto& c : failures) {
         SCOPED_TRACE(c.name);
@@ -165,25 +166,26 @@ TEST(AgentModelCatalogTests, PagesThroughCodexModels)
     EXPECT_EQ(agent.arguments(), QStringList { "app-server" });
     const QList<QByteArray> sent = agent.folder().read(QStringLiteral("record/sent")).trimmed().split('\n');
     ASSERT_EQ(sent.size(), 4);
-    EXPECT_EQ(object(sent[0]),
-        object(
+    EXPECT_EQ(jsonObject(sent[0]),
+        jsonObject(
             R"({"method":"initialize","id":1,"params":{"clientInfo":{"name":"quillhaven_model_picker","version":"1.0"}}})"));
-    EXPECT_EQ(object(sent[1]), object(R"({"method":"initialized"})"));
-    EXPECT_EQ(object(sent[2]),
-        object(R"({"method":"model/list","id":2,"params":{"limit":100,"includeHidden":false}})"));
-    EXPECT_EQ(object(sent[3]),
-        object(R"({"method":"model/list","id":3,"params":{"limit":100,"includeHidden":false,"cursor":""}})"));
+    EXPECT_EQ(jsonObject(sent[1]), jsonObject(R"({"method":"initialized"})"));
+    EXPECT_EQ(jsonObject(sent[2]),
+        jsonObject(R"({"method":"model/list","id":2,"params":{"limit":100,"includeHidden":false}})"));
+    EXPECT_EQ(jsonObject(sent[3]),
+        jsonObject(
+            R"({"method":"model/list","id":3,"params":{"limit":100,"includeHidden":false,"cursor":""}})"));
 
     const struct {
         const char* name;
         QByteArray second;
-        Error error;
+        DiscoveryError error;
     } failures[] = {
-        { "cursor again", R"({"id":3,"result":{"data":[],"nextCursor":""}})", Error::InvalidReply },
+        { "cursor again", R"({"id":3,"result":{"data":[],"nextCursor":""}})", DiscoveryError::InvalidReply },
         { "cursor too long", R"({"id":3,"result":{"data":[],"nextCursor":")" + QByteArray(4097, 'c') + "\"}}",
-            Error::InvalidReply },
-        { "error member", R"({"id":3,"error":{"message":"no"}})", Error::Unavailable },
-        { "no data", R"({"id":3,"result":{}})", Error::InvalidReply },
+            DiscoveryError::InvalidReply },
+        { "error member", R"({"id":3,"error":{"message":"no"}})", DiscoveryError::Unavailable },
+        { "no data", R"({"id":3,"result":{}})", DiscoveryError::InvalidReply },
     };
     for (const auto& c : failures) {
         SCOPED_TRACE(c.name);
@@ -191,18 +193,18 @@ TEST(AgentModelCatalogTests, PagesThroughCodexModels)
         EXPECT_EQ(discover(agent, AgentKind::Codex).error(), c.error);
     }
     write(agent, QStringLiteral("reply2"), R"({"id":2,"result":{"data":[{"model":"x","hidden":true}]}})");
-    EXPECT_EQ(discover(agent, AgentKind::Codex).error(), Error::Empty);
+    EXPECT_EQ(discover(agent, AgentKind::Codex).error(), DiscoveryError::Empty);
 }
 
 TEST(AgentModelCatalogTests, StartsNothingForGeminiOrAMissingProgram)
 {
     const FakeAgent agent = fakeCodex();
-    EXPECT_EQ(discover(agent, AgentKind::Gemini).error(), Error::InvalidReply);
+    EXPECT_EQ(discover(agent, AgentKind::Gemini).error(), DiscoveryError::InvalidReply);
     EXPECT_FALSE(agent.ran());
     EXPECT_EQ(AgentModelCatalog::discover(
                   AgentKind::Codex, agent.folder().file(QStringLiteral("none")), false, 1s, plainPath)
                   .error(),
-        Error::NotInstalled);
+        DiscoveryError::NotInstalled);
 }
 
 TEST(AgentModelCatalogTests, CancellingIsNoticedAtOnce)
@@ -217,8 +219,8 @@ TEST(AgentModelCatalogTests, CancellingIsNoticedAtOnce)
     });
     AgentModelCatalog catalog(&AgentModelCatalog::Clock::now, plainPath);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(
-        catalog.models(AgentKind::ClaudeCode, agent.path(), false, false, token).error(), Error::Cancelled);
+    EXPECT_EQ(catalog.models(AgentKind::ClaudeCode, agent.path(), false, false, token).error(),
+        DiscoveryError::Cancelled);
     canceller.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
     EXPECT_FALSE(QFileInfo::exists(agent.workFolder()));
@@ -237,7 +239,7 @@ TEST(AgentModelCatalogTests, KeepsAnswersPerProgramFileForTenMinutes)
     // A failure keeps nothing: the next call asks again.
     write(agent, QStringLiteral("answer"),
         R"({"type":"control_response","response":{"request_id":"models","subtype":"error"}})");
-    EXPECT_EQ(ask().error(), Error::Unavailable);
+    EXPECT_EQ(ask().error(), DiscoveryError::Unavailable);
     write(agent, QStringLiteral("answer"),
         R"({"type":"control_response","response":{"request_id":"models","subtype":"success","response":{"models":[{"value":"opus"}]}}})");
     ASSERT_TRUE(ask());

@@ -39,7 +39,7 @@ QByteArray reply(const QString& content)
         .toJson(QJsonDocument::Compact);
 }
 
-QByteArray event(const QString& piece)
+QByteArray deltaEvent(const QString& piece)
 {
     const QJsonObject delta { { "content", piece } };
     return "data: "
@@ -110,7 +110,7 @@ TEST_F(ChatCompletionsProviderTest, SendsOpenRouterItsWholeRequest)
 
 TEST_F(ChatCompletionsProviderTest, SendsACustomEndpointOnlyThePlainRequest)
 {
-    server.enqueue(ScriptedReply::events({ event("{}"), "data: [DONE]\n\n" }));
+    server.enqueue(ScriptedReply::events({ deltaEvent("{}"), "data: [DONE]\n\n" }));
     ProviderConfig config = customConfig();
     config.reasoningEffort = "high";
     config.fallbackModels = { "b" };
@@ -211,7 +211,7 @@ TEST_F(ChatCompletionsProviderTest, StreamsPartialTextAndGathersCitations)
 {
     const QByteArray cited
         = R"(data: {"choices":[{"delta":{"content":"lo","annotations":[{"url_citation":{"url":"https://a.example","title":"A"}}]}}]})";
-    server.enqueue(ScriptedReply::events({ ": OPENROUTER PROCESSING\n\n", event("Hel") + cited.left(20),
+    server.enqueue(ScriptedReply::events({ ": OPENROUTER PROCESSING\n\n", deltaEvent("Hel") + cited.left(20),
         cited.mid(20) + "\r\n\r\n" + "data: [DONE]\r\n\r\n" }));
     const AIRequest request = dealRequest();
     QStringList partials;
@@ -230,7 +230,7 @@ TEST_F(ChatCompletionsProviderTest, PartialTextComesAtMostOncePer50MillisecondsP
 {
     QByteArray burst;
     for (int i = 0; i < 200; ++i)
-        burst += event("w");
+        burst += deltaEvent("w");
     server.enqueue(ScriptedReply::events({ burst, "data: [DONE]\n\n" }));
     QStringList partials;
     QElapsedTimer clock;
@@ -250,15 +250,15 @@ TEST_F(ChatCompletionsProviderTest, PartialTextComesAtMostOncePer50MillisecondsP
 
 TEST_F(ChatCompletionsProviderTest, ReadsStreamedErrorsAndEmptyStreams)
 {
-    server.enqueue(ScriptedReply::events({ event("x"),
+    server.enqueue(ScriptedReply::events({ deltaEvent("x"),
         R"(data: {"error":{"message":"No credits","code":402}})"
         "\n\n" }));
     server.enqueue(ScriptedReply::events({ R"(data: {"error":{"message":"Upstream died"}})"
                                            "\n\n" }));
-    server.enqueue(ScriptedReply::events({ event("x"),
+    server.enqueue(ScriptedReply::events({ deltaEvent("x"),
         R"(data: {"object":"error","message":"Out of memory","code":400})"
         "\r\n\r\n" }));
-    server.enqueue(ScriptedReply::events({ event("x"),
+    server.enqueue(ScriptedReply::events({ deltaEvent("x"),
         R"(data: {"choices":[{"index":0,"delta":{},"finish_reason":"error"}]})"
         "\n\n" }));
     server.enqueue(ScriptedReply::events({ ": keep-alive\n\n", "data: [DONE]\n\n" }));
@@ -276,7 +276,7 @@ TEST_F(ChatCompletionsProviderTest, ReadsStreamedErrorsAndEmptyStreams)
 
 TEST_F(ChatCompletionsProviderTest, CancellingMidStreamEndsTheCallAsCancelled)
 {
-    ScriptedReply stalled = ScriptedReply::events({ event("first") });
+    ScriptedReply stalled = ScriptedReply::events({ deltaEvent("first") });
     stalled.pieces.removeLast(); // no closing chunk: the stream stays open
     stalled.holdOpen = true;
     server.enqueue(stalled);
@@ -304,7 +304,7 @@ TEST_F(ChatCompletionsProviderTest, CancellingMidStreamEndsTheCallAsCancelled)
 
 TEST_F(ChatCompletionsProviderTest, AStalledConnectionTimesOut)
 {
-    ScriptedReply stalled = ScriptedReply::events({ event("first") });
+    ScriptedReply stalled = ScriptedReply::events({ deltaEvent("first") });
     stalled.pieces.removeLast();
     stalled.holdOpen = true;
     server.enqueue(stalled);
@@ -325,7 +325,7 @@ TEST_F(ChatCompletionsProviderTest, AStalledConnectionTimesOut)
 
 TEST_F(ChatCompletionsProviderTest, TheEndMarkerEndsTheCallEvenIfTheConnectionStaysOpen)
 {
-    ScriptedReply lingering = ScriptedReply::events({ event("done"), "data: [DONE]\n\n" });
+    ScriptedReply lingering = ScriptedReply::events({ deltaEvent("done"), "data: [DONE]\n\n" });
     lingering.pieces.removeLast();
     lingering.holdOpen = true;
     server.enqueue(lingering);
@@ -428,7 +428,7 @@ TEST_F(ChatCompletionsProviderTest, OneProviderServesCallsFromSeveralThreadsAtOn
 {
     constexpr int calls = 6;
     for (int i = 0; i < calls; ++i)
-        server.enqueue(ScriptedReply::events({ event("same"), "data: [DONE]\n\n" }, 5ms));
+        server.enqueue(ScriptedReply::events({ deltaEvent("same"), "data: [DONE]\n\n" }, 5ms));
     const ChatCompletionsProvider shared = provider(openRouterConfig());
     std::vector<std::future<Expected<QString, AIError>>> results;
     for (int i = 0; i < calls; ++i) {

@@ -1,20 +1,12 @@
 #include "Providers/ChatStreamReader.h"
 
+#include "core/FixtureFiles.h"
 #include "core/Providers/ProviderTestPrinters.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 namespace qh {
 namespace {
-
-QByteArray fixture(const char* name)
-{
-    QFile file(QStringLiteral(QH_FIXTURES_DIR "/providers/") + QString::fromLatin1(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll();
-}
 
 struct Outcome {
     ChatStreamReader::State state;
@@ -62,7 +54,7 @@ Outcome readWherever(const QByteArray& stream)
 
 TEST(ChatStreamReader, ReadsTheSameWhereverTheBytesAreSplit)
 {
-    const Outcome whole = readWherever(fixture("stream.sse"));
+    const Outcome whole = readWherever(test::fixtureBytes(QStringLiteral("providers/stream.sse")));
 
     const QString reply = QStringLiteral("{\"cards\":[\"Hé\"]}   ");
     EXPECT_EQ(whole.state, ChatStreamReader::State::Ended);
@@ -80,7 +72,8 @@ TEST(ChatStreamReader, ReadsTheSameWhereverTheBytesAreSplit)
 // lines ended by carriage return and line feed; what came before it is no reply.
 TEST(ChatStreamReader, StopsAtAnErrorResponseSentAsAnEvent)
 {
-    const Outcome whole = readWherever(fixture("stream-error-object.sse"));
+    const Outcome whole
+        = readWherever(test::fixtureBytes(QStringLiteral("providers/stream-error-object.sse")));
     EXPECT_EQ(whole.state, ChatStreamReader::State::Failed);
     EXPECT_EQ(whole.text, "{\"cards\":[");
     EXPECT_EQ(whole.errorEvent.value("error").toObject(),

@@ -5,41 +5,41 @@
 namespace qh {
 namespace {
 
-QByteArray event(const QByteArray& body)
+QByteArray streamEvent(const QByteArray& body)
 {
     return R"({"type":"stream_event","event":)" + body + "}\n";
 }
 
 QByteArray structuredStart(int index)
 {
-    return event(R"({"type":"content_block_start","index":)" + QByteArray::number(index)
+    return streamEvent(R"({"type":"content_block_start","index":)" + QByteArray::number(index)
         + R"(,"content_block":{"type":"tool_use","name":"StructuredOutput","input":{}}})");
 }
 
 QByteArray textStart(int index)
 {
-    return event(R"({"type":"content_block_start","index":)" + QByteArray::number(index)
+    return streamEvent(R"({"type":"content_block_start","index":)" + QByteArray::number(index)
         + R"(,"content_block":{"type":"text","text":""}})");
 }
 
 QByteArray jsonDelta(int index, const QByteArray& piece)
 {
-    return event(R"({"type":"content_block_delta","index":)" + QByteArray::number(index)
+    return streamEvent(R"({"type":"content_block_delta","index":)" + QByteArray::number(index)
         + R"(,"delta":{"type":"input_json_delta","partial_json":")" + piece + "\"}}");
 }
 
 QByteArray textDelta(int index, const QByteArray& piece)
 {
-    return event(R"({"type":"content_block_delta","index":)" + QByteArray::number(index)
+    return streamEvent(R"({"type":"content_block_delta","index":)" + QByteArray::number(index)
         + R"(,"delta":{"type":"text_delta","text":")" + piece + "\"}}");
 }
 
 QByteArray stop(int index)
 {
-    return event(R"({"type":"content_block_stop","index":)" + QByteArray::number(index) + "}");
+    return streamEvent(R"({"type":"content_block_stop","index":)" + QByteArray::number(index) + "}");
 }
 
-const QByteArray messageStart = event(R"({"type":"message_start","message":{}})");
+const QByteArray messageStart = streamEvent(R"({"type":"message_start","message":{}})");
 
 template<class Split>
 QStringList partialsOf(Split split)
@@ -100,8 +100,8 @@ TEST(ClaudeCardStreamTests, ReportsTheGrowingCardWhereverTheOutputIsCut)
             { "{a", "{b" } },
         { "broken lines change nothing",
             textStart(0)
-                + event(R"({"type":"content_block_delta","delta":{"type":"text_delta","text":"{x"}})")
-                + event(R"({"index":0,"delta":{"type":"text_delta","text":"{y"}})") + "not json\n"
+                + streamEvent(R"({"type":"content_block_delta","delta":{"type":"text_delta","text":"{x"}})")
+                + streamEvent(R"({"index":0,"delta":{"type":"text_delta","text":"{y"}})") + "not json\n"
                 + R"({"type":"other","event":{"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"{z"}}})"
                   "\n"
                 + textDelta(0, "{w"),

@@ -1,10 +1,9 @@
 #include "Providers/ModelCatalog.h"
 
+#include "core/FixtureFiles.h"
 #include "core/Providers/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
 
 #include <thread>
 
@@ -18,16 +17,9 @@ void PrintTo(const ModelCatalog::Entry& entry, std::ostream* out)
 
 namespace {
 
-QByteArray modelsFixture()
-{
-    QFile file(QStringLiteral(QH_FIXTURES_DIR "/providers/models.json"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
-
 TEST(ModelCatalog, ListsModelsWithStructuredOutputByName)
 {
-    const auto entries = ModelCatalog::parse(modelsFixture());
+    const auto entries = ModelCatalog::parse(test::fixtureBytes(QStringLiteral("providers/models.json")));
     ASSERT_TRUE(entries.hasValue());
     const QList<ModelCatalog::Entry> expected = {
         { "acme/free", "Banana", true, std::nullopt },
@@ -85,7 +77,8 @@ TEST(ModelCatalog, OtherShapesGiveAnEmptyListButBrokenJsonFails)
 TEST(ModelCatalog, FetchesTheListWithAPlainGet)
 {
     test::LoopbackHttpServer server;
-    server.enqueue(test::ScriptedReply::whole(200, modelsFixture()));
+    server.enqueue(
+        test::ScriptedReply::whole(200, test::fixtureBytes(QStringLiteral("providers/models.json"))));
     Expected<QList<ModelCatalog::Entry>, QString> entries = QList<ModelCatalog::Entry>();
     std::thread([&] {
         entries = ModelCatalog::fetch(CancellationToken::none(), server.url("/api/v1"));

@@ -1,5 +1,6 @@
 #include "Providers/ModelDiscoveryConnection.h"
 
+#include "core/Model/JsonEdit.h"
 #include "core/Providers/FakeAgent.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,9 @@ namespace qh {
 namespace {
 
 using namespace std::chrono_literals;
-using Error = ModelDiscoveryConnection::Error;
+using ConnectionError = ModelDiscoveryConnection::Error;
 using test::FakeAgent;
+using test::jsonObject;
 
 std::unique_ptr<ModelDiscoveryConnection> connect(const FakeAgent& agent,
     std::chrono::milliseconds timeout = 10s, const CancellationToken& token = CancellationToken::none())
@@ -24,23 +26,18 @@ std::unique_ptr<ModelDiscoveryConnection> connect(const FakeAgent& agent,
     return connection ? std::move(*connection) : nullptr;
 }
 
-QJsonObject object(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-
 TEST(ModelDiscoveryConnectionTests, FramesOutputIntoObjectsPerLine)
 {
     QByteArray buffer = "{\"a\":1}\n\n{\"b\":";
     auto first = ModelDiscoveryConnection::nextMessage(buffer);
     ASSERT_TRUE(first && *first);
-    EXPECT_EQ(**first, object(R"({"a":1})"));
+    EXPECT_EQ(**first, jsonObject(R"({"a":1})"));
     // Half an object waits for the rest of its line.
     EXPECT_FALSE(ModelDiscoveryConnection::nextMessage(buffer));
     buffer += "2}\n[1]\nplain\n";
-    EXPECT_EQ(**ModelDiscoveryConnection::nextMessage(buffer), object(R"({"b":2})"));
-    EXPECT_EQ(ModelDiscoveryConnection::nextMessage(buffer)->error(), Error::InvalidReply);
-    EXPECT_EQ(ModelDiscoveryConnection::nextMessage(buffer)->error(), Error::InvalidReply);
+    EXPECT_EQ(**ModelDiscoveryConnection::nextMessage(buffer), jsonObject(R"({"b":2})"));
+    EXPECT_EQ(ModelDiscoveryConnection::nextMessage(buffer)->error(), ConnectionError::InvalidReply);
+    EXPECT_EQ(ModelDiscoveryConnection::nextMessage(buffer)->error(), ConnectionError::InvalidReply);
     EXPECT_TRUE(buffer.isEmpty());
 }
 
@@ -54,7 +51,7 @@ TEST(ModelDiscoveryConnectionTests, ProgramsThatAreNotThereAreNotInstalled)
         auto connection
             = ModelDiscoveryConnection::start(binary, {}, folder.path(), {}, 1s, CancellationToken::none());
         ASSERT_FALSE(connection);
-        EXPECT_EQ(connection.error(), Error::NotInstalled);
+        EXPECT_EQ(connection.error(), ConnectionError::NotInstalled);
     }
 }
 
@@ -67,11 +64,11 @@ printf '1}\n'
 )",
         QStringLiteral("agent"), FakeAgent::Input::Left);
     auto connection = connect(agent);
-    ASSERT_TRUE(connection->send(object(R"({"hello":"world"})")));
-    EXPECT_EQ(connection->receive().valueOr({}), object(R"({"hello":"world"})"));
-    EXPECT_EQ(connection->receive().valueOr({}), object(R"({"x":1})"));
+    ASSERT_TRUE(connection->send(jsonObject(R"({"hello":"world"})")));
+    EXPECT_EQ(connection->receive().valueOr({}), jsonObject(R"({"hello":"world"})"));
+    EXPECT_EQ(connection->receive().valueOr({}), jsonObject(R"({"x":1})"));
     // The program ended: its output is over.
-    EXPECT_EQ(connection->receive().error(), Error::Unavailable);
+    EXPECT_EQ(connection->receive().error(), ConnectionError::Unavailable);
     connection->stop();
     connection->stop();
 }
@@ -85,9 +82,9 @@ cat > /dev/null
 )",
         QStringLiteral("agent"), FakeAgent::Input::Left);
     auto connection = connect(agent);
-    EXPECT_EQ(connection->response(2).valueOr(object(R"({"not":"this"})")), QJsonObject());
-    EXPECT_EQ(connection->response(3).error(), Error::Unavailable);
-    EXPECT_EQ(connection->response(4).error(), Error::Unavailable);
+    EXPECT_EQ(connection->response(2).valueOr(jsonObject(R"({"not":"this"})")), QJsonObject());
+    EXPECT_EQ(connection->response(3).error(), ConnectionError::Unavailable);
+    EXPECT_EQ(connection->response(4).error(), ConnectionError::Unavailable);
 }
 
 TEST(ModelDiscoveryConnectionTests, DeadlineAndCancellationEndTheWait)
@@ -95,7 +92,7 @@ TEST(ModelDiscoveryConnectionTests, DeadlineAndCancellationEndTheWait)
     FakeAgent agent("echo $$ > pid\nexec sleep 30\n", QStringLiteral("agent"), FakeAgent::Input::Left);
     auto started = std::chrono::steady_clock::now();
     auto silent = connect(agent, 200ms);
-    EXPECT_EQ(silent->receive().error(), Error::TimedOut);
+    EXPECT_EQ(silent->receive().error(), ConnectionError::TimedOut);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 400ms);
 
     CancellationToken token;
@@ -105,10 +102,10 @@ TEST(ModelDiscoveryConnectionTests, DeadlineAndCancellationEndTheWait)
         started = std::chrono::steady_clock::now();
         token.cancel();
     });
-    EXPECT_EQ(waiting->receive().error(), Error::Cancelled);
+    EXPECT_EQ(waiting->receive().error(), ConnectionError::Cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
     canceller.join();
-    EXPECT_EQ(waiting->send(QJsonObject()).error(), Error::Cancelled);
+    EXPECT_EQ(waiting->send(QJsonObject()).error(), ConnectionError::Cancelled);
 }
 
 TEST(ModelDiscoveryConnectionTests, StopEndsAProgramThatIgnoresTerm)

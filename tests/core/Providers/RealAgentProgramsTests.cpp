@@ -6,6 +6,7 @@
 #include "Providers/AgentCLIProvider.h"
 #include "Providers/AgentModelCatalog.h"
 
+#include "core/Model/JsonEdit.h"
 #include "core/Providers/LoopbackHttpServer.h"
 #include "core/Support/ScriptFolder.h"
 
@@ -19,17 +20,13 @@ namespace qh {
 namespace {
 
 using namespace std::chrono_literals;
+using test::jsonObject;
 using test::LoopbackHttpServer;
 using test::RecordedRequest;
 using test::ScriptedReply;
 
 const QByteArray cardReply
     = R"({"cards":[{"body":"Worn smooth by the tide.","doors":["Where did it come from?"],"title":"Sea glass"}],"deckTitle":"Shore"})";
-
-QJsonObject parse(const QByteArray& json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 
 QString installed(const char* name)
 {
@@ -45,7 +42,7 @@ QString searchPath()
         + QStringLiteral("/usr/bin:/bin");
 }
 
-QByteArray event(const char* name, const QJsonObject& data)
+QByteArray sseEvent(const char* name, const QJsonObject& data)
 {
     return "event: " + QByteArray(name) + "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact)
         + "\n\n";
@@ -60,37 +57,37 @@ ScriptedReply messagesAnswer(const QJsonObject& request)
         for (const QJsonValue& part : message[QLatin1StringView("content")].toArray())
             toolRan |= part[QLatin1StringView("type")] == QJsonValue(QStringLiteral("tool_result"));
     QList<QByteArray> pieces;
-    pieces << event("message_start",
-        parse(
+    pieces << sseEvent("message_start",
+        jsonObject(
             R"({"type":"message_start","message":{"id":"msg_1","type":"message","role":"assistant","content":[],)"
             R"("model":"double","stop_reason":null,"stop_sequence":null,"usage":{"input_tokens":10,"output_tokens":1}}})"));
     if (toolRan) {
         pieces
-            << event("content_block_start",
-                   parse(
+            << sseEvent("content_block_start",
+                   jsonObject(
                        R"({"type":"content_block_start","index":0,"content_block":{"type":"text","text":""}})"))
-            << event("content_block_delta",
-                   parse(
+            << sseEvent("content_block_delta",
+                   jsonObject(
                        R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"Done."}})"));
     } else {
-        pieces << event("content_block_start",
-            parse(
+        pieces << sseEvent("content_block_start",
+            jsonObject(
                 R"({"type":"content_block_start","index":0,"content_block":{"type":"tool_use","id":"toolu_1",)"
                 R"("name":"StructuredOutput","input":{}}})"));
         const qsizetype half = cardReply.size() / 2;
         for (const QByteArray& part : { cardReply.first(half), cardReply.sliced(half) })
-            pieces << event("content_block_delta",
+            pieces << sseEvent("content_block_delta",
                 QJsonObject { { "type", "content_block_delta" }, { "index", 0 },
                     { "delta",
                         QJsonObject { { "type", "input_json_delta" },
                             { "partial_json", QString::fromUtf8(part) } } } });
     }
-    pieces << event("content_block_stop", parse(R"({"type":"content_block_stop","index":0})"))
-           << event("message_delta",
+    pieces << sseEvent("content_block_stop", jsonObject(R"({"type":"content_block_stop","index":0})"))
+           << sseEvent("message_delta",
                   QJsonObject { { "type", "message_delta" },
                       { "delta", QJsonObject { { "stop_reason", toolRan ? "end_turn" : "tool_use" } } },
                       { "usage", QJsonObject { { "output_tokens", 5 } } } })
-           << event("message_stop", parse(R"({"type":"message_stop"})"));
+           << sseEvent("message_stop", jsonObject(R"({"type":"message_stop"})"));
     return ScriptedReply::events(pieces);
 }
 
@@ -106,7 +103,7 @@ ScriptedReply responsesAnswer(const QJsonObject& request)
         { "status", "completed" }, { "model", request.value(QLatin1StringView("model")) },
         { "output", QJsonArray { item } },
         { "usage",
-            parse(
+            jsonObject(
                 R"({"input_tokens":10,"output_tokens":5,"total_tokens":15,"input_tokens_details":{"cached_tokens":0},)"
                 R"("output_tokens_details":{"reasoning_tokens":0}})") } };
     QJsonObject started = response;
@@ -115,15 +112,15 @@ ScriptedReply responsesAnswer(const QJsonObject& request)
     QJsonObject added = item;
     added.insert(QStringLiteral("content"), QJsonArray());
     return ScriptedReply::events(
-        { event("response.created", { { "type", "response.created" }, { "response", started } }),
-            event("response.output_item.added",
+        { sseEvent("response.created", { { "type", "response.created" }, { "response", started } }),
+            sseEvent("response.output_item.added",
                 { { "type", "response.output_item.added" }, { "output_index", 0 }, { "item", added } }),
-            event("response.output_text.delta",
+            sseEvent("response.output_text.delta",
                 { { "type", "response.output_text.delta" }, { "item_id", "msg_1" }, { "output_index", 0 },
                     { "content_index", 0 }, { "delta", QString::fromUtf8(cardReply) } }),
-            event("response.output_item.done",
+            sseEvent("response.output_item.done",
                 { { "type", "response.output_item.done" }, { "output_index", 0 }, { "item", item } }),
-            event("response.completed", { { "type", "response.completed" }, { "response", response } }) });
+            sseEvent("response.completed", { { "type", "response.completed" }, { "response", response } }) });
 }
 
 // The model services both programs talk to, on this computer.
@@ -132,7 +129,7 @@ public:
     ModelDouble()
     {
         m_server.respondWith([](const RecordedRequest& request) {
-            const QJsonObject body = parse(request.body);
+            const QJsonObject body = jsonObject(request.body);
             if (request.method == "POST" && request.path.startsWith("/v1/messages"))
                 return messagesAnswer(body);
             if (request.method == "POST" && request.path.startsWith("/v1/responses"))
@@ -148,7 +145,7 @@ public:
         QList<QJsonObject> bodies;
         for (const RecordedRequest& request : m_server.requests())
             if (request.path.startsWith(path))
-                bodies.append(parse(request.body));
+                bodies.append(jsonObject(request.body));
         return bodies;
     }
 
@@ -156,11 +153,11 @@ private:
     LoopbackHttpServer m_server;
 };
 
-AIRequest dealRequest()
+AIRequest seaGlassDealRequest()
 {
     return AIRequest(QStringLiteral("You are the dealer of a deck of thinking cards."),
         QStringLiteral("Deal one card about sea glass."), QStringLiteral("deal"),
-        parse(
+        jsonObject(
             R"({"type":"object","properties":{"deckTitle":{"type":["string","null"]},"cards":{"type":"array"}},)"
             R"("required":["deckTitle","cards"],"additionalProperties":false})"),
         4000, 0.9);
@@ -217,10 +214,10 @@ TEST_F(RealAgentProgramsTests, ClaudeCodeDealsACard)
         AgentKind::ClaudeCode, installed("claude"), std::nullopt, QStringLiteral("low"));
     provider.setEnvironment(claudeEnvironment());
     provider.setTimeout(60s);
-    const auto reply = provider.complete(dealRequest());
+    const auto reply = provider.complete(seaGlassDealRequest());
     ASSERT_TRUE(reply) << qPrintable(
         reply.error().headline() + QStringLiteral(": ") + reply.error().detail());
-    EXPECT_EQ(parse(reply->toUtf8()), parse(cardReply));
+    EXPECT_EQ(jsonObject(reply->toUtf8()), jsonObject(cardReply));
 
     const QList<QJsonObject> asked = m_double.modelRequests("/v1/messages");
     ASSERT_FALSE(asked.isEmpty());
@@ -245,9 +242,10 @@ TEST_F(RealAgentProgramsTests, ClaudeCodeStreamsTheCardWithTheChosenModel)
     provider.setTimeout(60s);
     QStringList partials;
     const auto reply = provider.complete(
-        dealRequest(), [&](const QString& text) { partials.append(text); }, CancellationToken::none());
+        seaGlassDealRequest(), [&](const QString& text) { partials.append(text); },
+        CancellationToken::none());
     ASSERT_TRUE(reply) << qPrintable(reply.error().detail());
-    EXPECT_EQ(parse(reply->toUtf8()), parse(cardReply));
+    EXPECT_EQ(jsonObject(reply->toUtf8()), jsonObject(cardReply));
     // The card grew piece by piece before the final reply.
     ASSERT_GE(partials.size(), 3);
     EXPECT_EQ(partials.at(0), QString::fromUtf8(cardReply.first(cardReply.size() / 2)));
@@ -264,10 +262,10 @@ TEST_F(RealAgentProgramsTests, CodexDealsACard)
         AgentKind::Codex, codexWithDouble(), QStringLiteral("double-model"), QStringLiteral("low"));
     provider.setEnvironment(codexEnvironment());
     provider.setTimeout(60s);
-    const auto reply = provider.complete(dealRequest());
+    const auto reply = provider.complete(seaGlassDealRequest());
     ASSERT_TRUE(reply) << qPrintable(
         reply.error().headline() + QStringLiteral(": ") + reply.error().detail());
-    EXPECT_EQ(parse(reply->toUtf8()), parse(cardReply));
+    EXPECT_EQ(jsonObject(reply->toUtf8()), jsonObject(cardReply));
 
     const QList<QJsonObject> asked = m_double.modelRequests("/v1/responses");
     ASSERT_FALSE(asked.isEmpty());
@@ -276,7 +274,7 @@ TEST_F(RealAgentProgramsTests, CodexDealsACard)
     // The schema file reached the model unadapted, as the output format.
     EXPECT_EQ(
         request.value(QLatin1StringView("text"))[QLatin1StringView("format")][QLatin1StringView("schema")],
-        QJsonValue(dealRequest().schema));
+        QJsonValue(seaGlassDealRequest().schema));
     EXPECT_EQ(request.value(QLatin1StringView("reasoning"))[QLatin1StringView("effort")],
         QJsonValue(QStringLiteral("low")));
 }

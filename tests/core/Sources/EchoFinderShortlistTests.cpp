@@ -12,7 +12,7 @@ EchoFinder::Candidate candidate(const QString& title, const QString& body, const
     return { test::freshTestId(), project, card };
 }
 
-QStringList titles(const QList<EchoFinder::Match>& matches)
+QStringList matchTitles(const QList<EchoFinder::Match>& matches)
 {
     QStringList result;
     for (const EchoFinder::Match& match : matches)
@@ -41,11 +41,11 @@ TEST(EchoFinderShortlist, RanksCandidatesBySimilarity)
         candidate("Empty", "the and of"),
     };
     const auto found = EchoFinder::shortlist("harbour gates during storms", pool, 10, 0.0);
-    EXPECT_EQ(titles(found), QStringList({ "Harbour gates", "Storm drills" }));
+    EXPECT_EQ(matchTitles(found), QStringList({ "Harbour gates", "Storm drills" }));
     EXPECT_GT(found[0].score, found[1].score);
     EXPECT_EQ(found[0].projectName, "Other");
 
-    EXPECT_EQ(titles(EchoFinder::shortlist("harbour gates during storms", pool, 1, 0.0)),
+    EXPECT_EQ(matchTitles(EchoFinder::shortlist("harbour gates during storms", pool, 1, 0.0)),
         QStringList { "Harbour gates" });
     EXPECT_EQ(EchoFinder::best("harbour gates during storms", pool, 0.0)->card.title, "Harbour gates");
     EXPECT_TRUE(EchoFinder::shortlist("harbour", pool, 10, 0.99).isEmpty());
@@ -68,7 +68,7 @@ TEST(EchoFinderShortlist, SetAsideCardsAreLeftOutAndTiesKeepTheirOrder)
 
     const auto tied = EchoFinder::shortlist(
         "harbour", { candidate("Second", "harbour", "B"), candidate("First", "harbour", "A"), aside }, 5, 0);
-    EXPECT_EQ(titles(tied), QStringList({ "Second", "First" }));
+    EXPECT_EQ(matchTitles(tied), QStringList({ "Second", "First" }));
 }
 
 TEST(EchoFinderShortlist, KeepsTheCorpusOfAnUnchangedPool)

@@ -53,7 +53,7 @@ struct ScriptedPages {
     }
 };
 
-struct ManualClock {
+struct ManualPageClock {
     std::shared_ptr<Steady::time_point> now = std::make_shared<Steady::time_point>(Steady::now());
     LinkedPages::Clock clock() const
     {
@@ -62,7 +62,7 @@ struct ManualClock {
     void advance(std::chrono::seconds by) const { *now += by; }
 };
 
-QStringList titles(const QList<WebCitation>& pages)
+QStringList pageTitles(const QList<WebCitation>& pages)
 {
     QStringList result;
     for (const WebCitation& page : pages)
@@ -70,7 +70,7 @@ QStringList titles(const QList<WebCitation>& pages)
     return result;
 }
 
-QUrl at(const QString& path)
+QUrl pageUrl(const QString& path)
 {
     return QUrl("https://pages.example" + path);
 }
@@ -82,34 +82,36 @@ TEST(LinkedPages, ReturnsReadPagesInListOrder)
     EXPECT_TRUE(pages.read({}, CancellationToken::none()).isEmpty());
     EXPECT_EQ(*script.reads, 0);
 
-    const auto read = pages.read({ at("/slow6"), at("/slow9"), at("/slow1") }, CancellationToken::none());
-    EXPECT_EQ(
-        titles(read), QStringList({ "pages.example/slow6", "pages.example/slow9", "pages.example/slow1" }));
+    const auto read
+        = pages.read({ pageUrl("/slow6"), pageUrl("/slow9"), pageUrl("/slow1") }, CancellationToken::none());
+    EXPECT_EQ(pageTitles(read),
+        QStringList({ "pages.example/slow6", "pages.example/slow9", "pages.example/slow1" }));
     EXPECT_EQ(read.first().url, "https://pages.example/slow6");
     EXPECT_EQ(read.first().content, "pages.example/slow6 text");
     EXPECT_EQ(read.first().originalCharacterCount, 24);
 
-    const auto withFailure = pages.read({ at("/a"), at("/fail"), at("/a") }, CancellationToken::none());
-    EXPECT_EQ(titles(withFailure), QStringList({ "pages.example/a", "pages.example/a" }));
+    const auto withFailure
+        = pages.read({ pageUrl("/a"), pageUrl("/fail"), pageUrl("/a") }, CancellationToken::none());
+    EXPECT_EQ(pageTitles(withFailure), QStringList({ "pages.example/a", "pages.example/a" }));
 }
 
 TEST(LinkedPages, KeepsPagesTenMinutesAndNeverFailures)
 {
     ScriptedPages script;
-    ManualClock clock;
+    ManualPageClock clock;
     const LinkedPages pages(script.reader(), clock.clock());
-    pages.read({ at("/a"), at("/fail") }, CancellationToken::none());
+    pages.read({ pageUrl("/a"), pageUrl("/fail") }, CancellationToken::none());
     EXPECT_EQ(*script.reads, 2);
     EXPECT_EQ(pages.cachedCount(), 1);
 
     clock.advance(599s);
-    EXPECT_EQ(pages.read({ at("/a") }, CancellationToken::none()).size(), 1);
+    EXPECT_EQ(pages.read({ pageUrl("/a") }, CancellationToken::none()).size(), 1);
     EXPECT_EQ(*script.reads, 2);
-    pages.read({ at("/fail") }, CancellationToken::none());
+    pages.read({ pageUrl("/fail") }, CancellationToken::none());
     EXPECT_EQ(*script.reads, 3);
 
     clock.advance(1s);
-    pages.read({ at("/a") }, CancellationToken::none());
+    pages.read({ pageUrl("/a") }, CancellationToken::none());
     EXPECT_EQ(*script.reads, 4);
     EXPECT_EQ(pages.cachedCount(), 1);
 }
@@ -117,19 +119,19 @@ TEST(LinkedPages, KeepsPagesTenMinutesAndNeverFailures)
 TEST(LinkedPages, TheThirtyThirdPageEvictsTheOldest)
 {
     ScriptedPages script;
-    ManualClock clock;
+    ManualPageClock clock;
     const LinkedPages pages(script.reader(), clock.clock());
     for (int i = 0; i < 32; ++i) {
-        pages.read({ at(QString("/p%1").arg(i)) }, CancellationToken::none());
+        pages.read({ pageUrl(QString("/p%1").arg(i)) }, CancellationToken::none());
         clock.advance(1s);
     }
     EXPECT_EQ(pages.cachedCount(), 32);
-    pages.read({ at("/p32") }, CancellationToken::none());
+    pages.read({ pageUrl("/p32") }, CancellationToken::none());
     EXPECT_EQ(pages.cachedCount(), 32);
     EXPECT_EQ(*script.reads, 33);
-    pages.read({ at("/p1") }, CancellationToken::none());
+    pages.read({ pageUrl("/p1") }, CancellationToken::none());
     EXPECT_EQ(*script.reads, 33);
-    pages.read({ at("/p0") }, CancellationToken::none());
+    pages.read({ pageUrl("/p0") }, CancellationToken::none());
     EXPECT_EQ(*script.reads, 34);
 }
 
@@ -139,15 +141,15 @@ TEST(LinkedPages, ALatePageIsCancelledAndLeftOut)
     const LinkedPages pages(script.reader(), Steady::now, { 150ms, 200ms });
     QElapsedTimer timer;
     timer.start();
-    const auto read = pages.read({ at("/a"), at("/stuck") }, CancellationToken::none());
-    EXPECT_EQ(titles(read), QStringList({ "pages.example/a" }));
+    const auto read = pages.read({ pageUrl("/a"), pageUrl("/stuck") }, CancellationToken::none());
+    EXPECT_EQ(pageTitles(read), QStringList({ "pages.example/a" }));
     EXPECT_TRUE(*script.sawCancel);
     EXPECT_EQ(pages.cachedCount(), 1);
 
     // A read that ignores the cancellation is awaited for the grace time only, and what it
     // brings in the end is not kept.
     timer.restart();
-    EXPECT_TRUE(pages.read({ at("/deaf") }, CancellationToken::none()).isEmpty());
+    EXPECT_TRUE(pages.read({ pageUrl("/deaf") }, CancellationToken::none()).isEmpty());
     EXPECT_LT(timer.elapsed(), 450);
     QThread::msleep(400);
     EXPECT_EQ(pages.cachedCount(), 1);
@@ -156,7 +158,7 @@ TEST(LinkedPages, ALatePageIsCancelledAndLeftOut)
     CancellationToken caller;
     caller.cancel();
     timer.restart();
-    EXPECT_TRUE(pages.read({ at("/stuck") }, caller).isEmpty());
+    EXPECT_TRUE(pages.read({ pageUrl("/stuck") }, caller).isEmpty());
     EXPECT_LT(timer.elapsed(), 140);
 }
 

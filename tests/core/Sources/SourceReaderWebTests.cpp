@@ -91,14 +91,14 @@ protected:
     RecordingResolver resolver;
 };
 
-const QByteArray page
+const QByteArray tidePage
     = "<html><head><title>Tide &amp; Time</title>"
       "<meta name=\"description\" content=\"Tables for the harbour.\"></head>"
       "<body><nav>menu</nav><p>High water comes twice a day at every pier.</p></body></html>";
 
 TEST_F(WebReadTest, ConnectsToTheCheckedAddressUnderItsOwnName)
 {
-    server.enqueue(ScriptedReply::whole(200, page, "text/html; charset=utf-8"));
+    server.enqueue(ScriptedReply::whole(200, tidePage, "text/html; charset=utf-8"));
     QUrl url = server.url("/tides");
     url.setHost("pages.example");
     const auto doc = read(url, openFetcher());
@@ -148,7 +148,7 @@ TEST_F(WebReadTest, FollowsFiveRedirectsAndNoMore)
 {
     for (int hop = 0; hop < 5; ++hop)
         server.enqueue(ScriptedReply::redirect(301, server.url(QString("/hop%1").arg(hop + 1))));
-    server.enqueue(ScriptedReply::whole(200, page, "text/html"));
+    server.enqueue(ScriptedReply::whole(200, tidePage, "text/html"));
     const auto five = read(server.url("/start"), openFetcher());
     ASSERT_TRUE(five) << five.error().description().toStdString();
     EXPECT_EQ(five->location, server.url("/start").toString());

@@ -4,6 +4,8 @@
 
 #include "core/TestDecks.h"
 
+#include <gtest/gtest.h>
+
 #include <QTimeZone>
 
 // A small deck that holds one of every kind of reference the deck exchange rewrites,
@@ -75,6 +77,18 @@ inline BuildRun run(BuildRun::Status status, const QString& sessionID)
     run.before = QStringLiteral("snap-before-") + sessionID;
     run.after = QStringLiteral("snap-after-") + sessionID;
     return run;
+}
+
+// The card with the serial; a failure and an empty card when there is none.
+inline const Card& cardBySerial(const UuidMap<Card>& cards, qint64 serial)
+{
+    for (const Card& card : cards) {
+        if (card.serial == serial)
+            return card;
+    }
+    static const Card none;
+    ADD_FAILURE() << "no card with serial " << serial;
+    return none;
 }
 
 // Cards 1 to 9, doors 101 to 199, links 201 and up, records 301 and up. Ids 90 to 99

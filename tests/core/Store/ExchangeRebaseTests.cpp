@@ -41,17 +41,6 @@ Project answeredDeck()
     return deck;
 }
 
-const Card& bySerial(const Project& deck, qint64 serial)
-{
-    for (const Card& card : deck.cards) {
-        if (card.serial == serial)
-            return card;
-    }
-    static const Card none;
-    ADD_FAILURE() << "no card with serial " << serial;
-    return none;
-}
-
 TEST(Rebase, ReceiptsThatWereFreshStayFreshUnderNewIds)
 {
     const Project deck = answeredDeck();
@@ -59,13 +48,13 @@ TEST(Rebase, ReceiptsThatWereFreshStayFreshUnderNewIds)
     ASSERT_TRUE(StalenessCheck(deck).of(*deck.cards.find(testId(3))).isEmpty());
 
     const Project result = Exchange::reidentified(deck);
-    const Card& answer = bySerial(result, 2);
+    const Card& answer = cardBySerial(result.cards, 2);
     EXPECT_FALSE(answer.staleDependencies.has_value());
     EXPECT_TRUE(StalenessCheck(result).of(answer).isEmpty());
     for (const ContextDependency& dependency : answer.contextReceipt->dependencies)
         EXPECT_EQ(dependency.revision, CardRevision::of(*result.cards.find(dependency.cardID)));
-    EXPECT_EQ(
-        answer.contextReceipt->policyRevision, compiled(result, { bySerial(result, 1).id }).policyRevision);
+    EXPECT_EQ(answer.contextReceipt->policyRevision,
+        compiled(result, { cardBySerial(result.cards, 1).id }).policyRevision);
 }
 
 TEST(Rebase, WhatWasAlreadyStaleStaysStale)
@@ -77,8 +66,8 @@ TEST(Rebase, WhatWasAlreadyStaleStaysStale)
     const ContextReceipt original = *deck.cards.find(testId(3))->contextReceipt;
 
     const Project result = Exchange::reidentified(deck);
-    const Card& answer = bySerial(result, 2);
-    const QUuid first = bySerial(result, 1).id;
+    const Card& answer = cardBySerial(result.cards, 2);
+    const QUuid first = cardBySerial(result.cards, 1).id;
     ASSERT_TRUE(answer.staleDependencies.has_value());
     EXPECT_TRUE(answer.staleDependencies->contains(first));
     for (qsizetype i = 0; i < original.dependencies.size(); ++i) {

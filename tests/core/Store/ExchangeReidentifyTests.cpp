@@ -10,17 +10,6 @@ namespace {
 
 using namespace ExchangeFixtures;
 
-const Card& bySerial(const UuidMap<Card>& cards, qint64 serial)
-{
-    for (const Card& card : cards) {
-        if (card.serial == serial)
-            return card;
-    }
-    static const Card none;
-    ADD_FAILURE() << "no card with serial " << serial;
-    return none;
-}
-
 // Every id a deck gives to its own records, to prove two copies share none.
 QSet<QUuid> identities(const Project& deck)
 {
@@ -64,7 +53,7 @@ protected:
     const Project result = Exchange::reidentified(source);
 
     // The new id of the source card with this serial.
-    QUuid fresh(qint64 serial) const { return bySerial(result.cards, serial).id; }
+    QUuid fresh(qint64 serial) const { return cardBySerial(result.cards, serial).id; }
 };
 
 TEST_F(Reidentified, GivesEveryRecordANewIdAndKeepsWhatIsNoId)
@@ -90,25 +79,25 @@ TEST_F(Reidentified, GivesEveryRecordANewIdAndKeepsWhatIsNoId)
 
 TEST_F(Reidentified, RewritesTheTreeAndKeepsDoorIds)
 {
-    const Card& root = bySerial(result.cards, 0);
+    const Card& root = cardBySerial(result.cards, 0);
     EXPECT_EQ(root.doors.size(), 3);
     EXPECT_EQ(root.doors[0].id, testId(101));
     EXPECT_EQ(root.doors[0].targetID, fresh(1));
     EXPECT_EQ(root.doors[1].targetID, fresh(2));
     EXPECT_FALSE(root.doors[2].targetID.has_value());
 
-    const Card& value = bySerial(result.cards, 1);
+    const Card& value = cardBySerial(result.cards, 1);
     EXPECT_EQ(value.parentID, root.id);
     EXPECT_EQ(value.viaDoorID, testId(101));
     EXPECT_EQ(value.contextScope, ContextScope::path(value.id));
     EXPECT_EQ(value.supersedes, testId(94)) << "a card outside the deck keeps its id here";
-    EXPECT_EQ(bySerial(result.cards, 3).parentID, value.id);
-    EXPECT_FALSE(bySerial(result.cards, 7).parentID.has_value()) << "its parent was never in the deck";
+    EXPECT_EQ(cardBySerial(result.cards, 3).parentID, value.id);
+    EXPECT_FALSE(cardBySerial(result.cards, 7).parentID.has_value()) << "its parent was never in the deck";
 }
 
 TEST_F(Reidentified, RewritesReceiptsWithoutTouchingTheirDoor)
 {
-    const ContextReceipt& receipt = *bySerial(result.cards, 1).contextReceipt;
+    const ContextReceipt& receipt = *cardBySerial(result.cards, 1).contextReceipt;
     EXPECT_EQ(receipt.inputCardIDs, QList<QUuid> { fresh(0) });
     ASSERT_EQ(receipt.dependencies.size(), 1);
     EXPECT_EQ(receipt.dependencies[0].cardID, fresh(0));
@@ -139,7 +128,7 @@ TEST_F(Reidentified, LinksLandingsComparisonsAndGoalDropWhatIsGone)
 
 TEST_F(Reidentified, OneGoalIdForTheDeckTheWaypointAndEveryRun)
 {
-    const BuildRun& run = *bySerial(result.cards, 3).build;
+    const BuildRun& run = *cardBySerial(result.cards, 3).build;
     EXPECT_EQ(run.goal->id, result.goal->id);
     const BuildRun& middle = run.attempts->at(0).run();
     EXPECT_EQ(middle.goal->id, result.goal->id);
@@ -157,7 +146,7 @@ TEST_F(Reidentified, WaypointsShareNewIdsAndKeepReferencesToLostCards)
     const WaypointState& state = waypoint.state;
     EXPECT_EQ(waypoint.cardID, fresh(1));
     EXPECT_TRUE(state.cards.contains(fresh(1))) << "a card in the deck and a waypoint has one new id";
-    const Card& saved = bySerial(state.cards, 8);
+    const Card& saved = cardBySerial(state.cards, 8);
     EXPECT_FALSE(result.cards.contains(saved.id));
     EXPECT_EQ(saved.parentID, fresh(1));
 
@@ -183,8 +172,8 @@ TEST(Reidentify, ACardTakesTheIdOfItsKeyAndEmptyListsStayEmpty)
     deck.waypoints = QList<Waypoint> {};
 
     const Project result = Exchange::reidentified(deck);
-    const Card& root = bySerial(result.cards, 0);
-    EXPECT_EQ(bySerial(result.cards, 1).parentID, root.id);
+    const Card& root = cardBySerial(result.cards, 0);
+    EXPECT_EQ(cardBySerial(result.cards, 1).parentID, root.id);
     EXPECT_EQ(result.landings, QList<Landing> {});
     EXPECT_EQ(result.waypoints, QList<Waypoint> {});
     EXPECT_FALSE(result.comparisons.has_value());

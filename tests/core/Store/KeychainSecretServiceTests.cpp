@@ -12,7 +12,7 @@
 namespace qh {
 namespace {
 
-const QString label = QStringLiteral("Quillhaven API key");
+const QString storedKeyLabel = QStringLiteral("Quillhaven API key");
 
 // These talk to a real Secret Service. scripts/test runs them inside a D-Bus session of
 // their own with a fresh, unlocked gnome-keyring and sets this variable; elsewhere they
@@ -43,27 +43,27 @@ TEST_F(KeychainSecretServiceTest, StoresReplacesAndDeletesAKey)
     EXPECT_EQ(keys.get("openrouter"), std::nullopt);
 
     const QString key = QStringLiteral("sk-or-v1-ünïcode 🔑");
-    ASSERT_TRUE(keys.set(key, "openrouter", label));
+    ASSERT_TRUE(keys.set(key, "openrouter", storedKeyLabel));
     EXPECT_EQ(keys.get("openrouter"), key);
 
-    ASSERT_TRUE(keys.set(QStringLiteral("replaced"), "openrouter", label));
+    ASSERT_TRUE(keys.set(QStringLiteral("replaced"), "openrouter", storedKeyLabel));
     EXPECT_EQ(keys.get("openrouter"), QStringLiteral("replaced"));
     EXPECT_EQ(keys.get("custom-endpoint"), std::nullopt);
 
-    EXPECT_TRUE(keys.set(QString(), "openrouter", label));
+    EXPECT_TRUE(keys.set(QString(), "openrouter", storedKeyLabel));
     EXPECT_EQ(keys.get("openrouter"), std::nullopt);
-    EXPECT_TRUE(keys.set(std::nullopt, "openrouter", label)) << "deleting a missing item succeeds";
+    EXPECT_TRUE(keys.set(std::nullopt, "openrouter", storedKeyLabel)) << "deleting a missing item succeeds";
 }
 
 TEST_F(KeychainSecretServiceTest, ServicesKeepTheirKeysApart)
 {
     KeychainSecretService regular(scratchService());
     KeychainSecretService local(scratchService());
-    ASSERT_TRUE(regular.set(QStringLiteral("regular key"), "openrouter", label));
-    ASSERT_TRUE(local.set(QStringLiteral("local key"), "openrouter", label));
+    ASSERT_TRUE(regular.set(QStringLiteral("regular key"), "openrouter", storedKeyLabel));
+    ASSERT_TRUE(local.set(QStringLiteral("local key"), "openrouter", storedKeyLabel));
     EXPECT_EQ(regular.get("openrouter"), QStringLiteral("regular key"));
     EXPECT_EQ(local.get("openrouter"), QStringLiteral("local key"));
-    ASSERT_TRUE(local.set(std::nullopt, "openrouter", label));
+    ASSERT_TRUE(local.set(std::nullopt, "openrouter", storedKeyLabel));
     EXPECT_EQ(regular.get("openrouter"), QStringLiteral("regular key"));
 }
 
@@ -76,7 +76,7 @@ TEST_F(KeychainSecretServiceTest, CallersOnManyThreadsAreServedInTurn)
         threads.emplace_back([&, i] {
             const QString account = QStringLiteral("account-%1").arg(i);
             const QString value = QStringLiteral("value-%1").arg(i);
-            matched[i] = keys.set(value, account, label) && keys.get(account) == value;
+            matched[i] = keys.set(value, account, storedKeyLabel) && keys.get(account) == value;
         });
     }
     for (auto& thread : threads)
@@ -98,7 +98,7 @@ TEST(KeychainWithoutSecretService, RefusesToStoreAndWritesNoFile)
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
 
     KeychainSecretService keys(scratchService());
-    const auto stored = keys.set(QStringLiteral("sk-secret"), "openrouter", label);
+    const auto stored = keys.set(QStringLiteral("sk-secret"), "openrouter", storedKeyLabel);
     const auto read = keys.get("openrouter");
 
     qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);

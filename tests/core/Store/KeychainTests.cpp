@@ -7,16 +7,16 @@ namespace {
 
 using Status = Keychain::ItemStatus;
 
-const QString label = QStringLiteral("Quillhaven API key");
+const QString keyLabel = QStringLiteral("Quillhaven API key");
 
 TEST(Keychain, StoresReadsAndReplacesAKeyUnchanged)
 {
     KeychainInMemory keys;
     EXPECT_EQ(keys.get("openrouter"), std::nullopt);
 
-    ASSERT_TRUE(keys.set(QStringLiteral(" sk-or-v1 ünï "), "openrouter", label));
+    ASSERT_TRUE(keys.set(QStringLiteral(" sk-or-v1 ünï "), "openrouter", keyLabel));
     EXPECT_EQ(keys.get("openrouter"), QStringLiteral(" sk-or-v1 ünï "));
-    EXPECT_EQ(keys.item("openrouter")->label, label);
+    EXPECT_EQ(keys.item("openrouter")->label, keyLabel);
 
     ASSERT_TRUE(keys.set(QStringLiteral("second"), "openrouter", QStringLiteral("renamed")));
     EXPECT_EQ(keys.get("openrouter"), QStringLiteral("second"));
@@ -29,9 +29,9 @@ TEST(Keychain, AnAbsentOrEmptyValueDeletesAndSucceedsWithoutAnItem)
     for (const std::optional<QString>& value :
         { std::optional<QString>(), std::optional<QString>(QString()) }) {
         KeychainInMemory keys;
-        EXPECT_TRUE(keys.set(value, "openrouter", label)) << "nothing stored yet";
-        ASSERT_TRUE(keys.set(QStringLiteral("key"), "openrouter", label));
-        EXPECT_TRUE(keys.set(value, "openrouter", label));
+        EXPECT_TRUE(keys.set(value, "openrouter", keyLabel)) << "nothing stored yet";
+        ASSERT_TRUE(keys.set(QStringLiteral("key"), "openrouter", keyLabel));
+        EXPECT_TRUE(keys.set(value, "openrouter", keyLabel));
         EXPECT_EQ(keys.get("openrouter"), std::nullopt);
         EXPECT_EQ(keys.count(), 0);
     }
@@ -58,10 +58,10 @@ TEST(Keychain, AFailedStoreIsReportedAndLeavesTheOldKey)
     };
     for (const auto& c : cases) {
         KeychainInMemory keys;
-        ASSERT_TRUE(keys.set(QStringLiteral("old"), "openrouter", label));
+        ASSERT_TRUE(keys.set(QStringLiteral("old"), "openrouter", keyLabel));
         keys.failWith(c.status);
 
-        const auto stored = keys.set(QStringLiteral("new"), "openrouter", label);
+        const auto stored = keys.set(QStringLiteral("new"), "openrouter", keyLabel);
         ASSERT_FALSE(stored);
         EXPECT_EQ(stored.error().kind, c.kind);
         EXPECT_TRUE(stored.error().description().startsWith("Keys can't be stored"));
@@ -75,9 +75,9 @@ TEST(Keychain, AFailedStoreIsReportedAndLeavesTheOldKey)
 TEST(Keychain, AFailedDeleteIsReportedButAMissingItemIsNot)
 {
     KeychainInMemory keys;
-    ASSERT_TRUE(keys.set(QStringLiteral("key"), "openrouter", label));
+    ASSERT_TRUE(keys.set(QStringLiteral("key"), "openrouter", keyLabel));
     keys.failWith(Status::Refused);
-    const auto removed = keys.set(std::nullopt, "openrouter", label);
+    const auto removed = keys.set(std::nullopt, "openrouter", keyLabel);
     ASSERT_FALSE(removed);
     EXPECT_EQ(removed.error().kind, KeychainError::Kind::Refused);
     keys.failWith(std::nullopt);

@@ -1,5 +1,6 @@
 #include "Support/CardTextSplit.h"
 #include "Support/Text.h"
+#include "core/TestWords.h"
 
 #include <gtest/gtest.h>
 
@@ -8,43 +9,36 @@
 namespace qh {
 namespace {
 
-// "w1 w2 … wn" with a prefix on each word, so heads and rests are easy to tell apart.
-QString words(int count, const QString& prefix = QStringLiteral("w"))
-{
-    QStringList list;
-    for (int i = 1; i <= count; ++i)
-        list.append(prefix + QString::number(i));
-    return list.join(u' ');
-}
+using test::numberedWords;
 
 using Split = std::pair<QString, std::optional<QString>>;
 
 TEST(CardTextSplit, ShortTextsAndSingleSentences)
 {
-    const QString fiftyTwo = words(52);
+    const QString fiftyTwo = numberedWords(52);
     EXPECT_EQ(Text::splitForCard(fiftyTwo, Text::cardWords), Split(fiftyTwo, std::nullopt));
 
-    const QString fiftyFive = words(55) + u'.';
+    const QString fiftyFive = numberedWords(55) + u'.';
     EXPECT_EQ(Text::splitForCard(fiftyFive, 42), Split(fiftyFive, std::nullopt));
 
-    const QString seventy = words(70) + u'.';
+    const QString seventy = numberedWords(70) + u'.';
     EXPECT_EQ(Text::splitForCard(seventy, 42),
-        Split(words(42) + QString(QChar(0x2026)), words(70).section(u' ', 42) + u'.'));
+        Split(numberedWords(42) + QString(QChar(0x2026)), numberedWords(70).section(u' ', 42) + u'.'));
 }
 
 TEST(CardTextSplit, SentencesFillTheHeadUpToTheLimit)
 {
     const QString first
-        = words(30, QStringLiteral("a")) + QStringLiteral(" in version 2. Still first, 3.5 too.");
-    const QString second = words(20, QStringLiteral("b")) + u'.';
+        = numberedWords(30, QStringLiteral("a")) + QStringLiteral(" in version 2. Still first, 3.5 too.");
+    const QString second = numberedWords(20, QStringLiteral("b")) + u'.';
     const Split split = Text::splitForCard(first + u' ' + second, 42);
     EXPECT_EQ(split.first, first);
     EXPECT_EQ(split.second, second);
 
     // One sentence that is not cut but ends with a colon announces something not shown.
-    const QString colon = words(55, QStringLiteral("c")) + u':';
-    EXPECT_EQ(
-        Text::splitForCard(colon, 42), Split(words(55, QStringLiteral("c")) + QChar(0x2026), std::nullopt));
+    const QString colon = numberedWords(55, QStringLiteral("c")) + u':';
+    EXPECT_EQ(Text::splitForCard(colon, 42),
+        Split(numberedWords(55, QStringLiteral("c")) + QChar(0x2026), std::nullopt));
 }
 
 TEST(CardTextSplit, StructuredTextsShowAnExcerpt)
@@ -54,16 +48,16 @@ TEST(CardTextSplit, StructuredTextsShowAnExcerpt)
         QString head;
         bool restIsWhole;
     };
-    const QString item1 = QStringLiteral("- ") + words(30, QStringLiteral("i"));
-    const QString item2 = QStringLiteral("- ") + words(30, QStringLiteral("j"));
+    const QString item1 = QStringLiteral("- ") + numberedWords(30, QStringLiteral("i"));
+    const QString item2 = QStringLiteral("- ") + numberedWords(30, QStringLiteral("j"));
     QStringList code { QStringLiteral("```") };
     for (int i = 0; i < 14; ++i)
         code.append(QStringLiteral("x%1 = y + z").arg(i));
-    const QString table
-        = QStringLiteral("| a | b |\n|---|---|\n| %1 | %2 |").arg(words(30), words(30, QStringLiteral("v")));
+    const QString table = QStringLiteral("| a | b |\n|---|---|\n| %1 | %2 |")
+                              .arg(numberedWords(30), numberedWords(30, QStringLiteral("v")));
     const Case cases[] = {
         { QStringLiteral("Here are the options:\n") + item1 + u'\n' + item2, item1, true },
-        { QStringLiteral("We could do this:\n- short item\n  continued here\n- ") + words(50),
+        { QStringLiteral("We could do this:\n- short item\n  continued here\n- ") + numberedWords(50),
             QStringLiteral("We could do this:\n\n- short item\n  continued here"), true },
         { code.join(u'\n'), QStringList { code.mid(0, 6).join(u'\n'), QStringLiteral("```") }.join(u'\n'),
             true },
@@ -78,16 +72,16 @@ TEST(CardTextSplit, StructuredTextsShowAnExcerpt)
 
 TEST(CardTextSplit, IntroLinesBecomeTheHead)
 {
-    const QString body = QStringLiteral("## Details\n") + words(60, QStringLiteral("d"));
+    const QString body = QStringLiteral("## Details\n") + numberedWords(60, QStringLiteral("d"));
     const Split twoLines
         = Text::splitForCard(QStringLiteral("First line here.\nSecond line.\n\n") + body, 42);
     EXPECT_EQ(twoLines, Split(QStringLiteral("First line here.\nSecond line."), body));
 
-    const QString paragraph = words(50) + u'.';
-    const QString more = words(20, QStringLiteral("m"));
+    const QString paragraph = numberedWords(50) + u'.';
+    const QString more = numberedWords(20, QStringLiteral("m"));
     EXPECT_EQ(Text::splitForCard(paragraph + QStringLiteral("\n\n") + more, 42), Split(paragraph, more));
 
-    const QString lines = QStringLiteral("Plain opening line\n") + words(50, QStringLiteral("n"));
+    const QString lines = QStringLiteral("Plain opening line\n") + numberedWords(50, QStringLiteral("n"));
     EXPECT_EQ(Text::splitForCard(QStringLiteral("   ") + lines, 42), Text::splitForCard(lines, 42));
 }
 
