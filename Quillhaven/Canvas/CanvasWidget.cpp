@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -147,7 +148,11 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     connect(&m_session, &ProjectSession::gatheringChanged, this, repaint);
     connect(&m_session, &ProjectSession::searchMatchesChanged, this, repaint);
     connect(&m_session, &ProjectSession::replayVisibleChanged, this, repaint);
-    connect(&m_session.anchors(), &AnchorStore::doorsChanged, this, repaint);
+    // The table's own reports come while it lays out a frame whose connectors read them.
+    connect(&m_session.anchors(), &AnchorStore::doorsChanged, this, [this] {
+        if (!m_layingOut)
+            update();
+    });
 
     m_filter = new CanvasEventFilter(this);
 }
@@ -503,15 +508,13 @@ void CanvasWidget::paintWorld(QPainter& painter)
     const QSet<QUuid>& hidden = m_scene.hidden();
 
     painter.save();
+    const QScopedValueRollback layingOut(m_layingOut, true);
     painter.translate(viewport.width() * 0.5 - camera.scale * camera.centerX,
         viewport.height() * 0.5 - camera.scale * camera.centerY);
     painter.scale(camera.scale, camera.scale);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     m_paintArea = CameraMath::visibleWorldRect(camera, viewport);
-
-    if (m_connection != ConnectionStyle::None)
-        paintEdges(painter, cull, level);
 
     // The cards met by the cull rectangle, and the dragged ones wherever they are.
     QList<const Card*> cards = m_scene.cardsIn(cull, replay);
@@ -536,6 +539,7 @@ void CanvasWidget::paintWorld(QPainter& painter)
     struct Drawn {
         int rank = 0;
         const Card* card = nullptr;
+        ShownCard* shown = nullptr;
         WorldItem* item = nullptr;
     };
     QList<Drawn> drawn;
@@ -551,14 +555,18 @@ void CanvasWidget::paintWorld(QPainter& painter)
         const int rank = rootEditing
             ? DrawOrder::rootEditor
             : DrawOrder::cardRank(focus == card->id, dragged, selection.contains(card->id));
-        drawn.append(Drawn { rank, card, nullptr });
+        // Laid out before the connectors are drawn: a card whose face changed reports
+        // where its door rows now sit, and its connectors leave from them this frame.
+        drawn.append(Drawn { rank, card, &cardView(*card, level), nullptr });
     }
+    if (m_connection != ConnectionStyle::None)
+        paintEdges(painter, cull, level);
     for (const PendingSlot& slot : m_session.pending()) {
         if (cardIds.contains(slot.id) || !CanvasEdges::slotShows(slot) || !slot.rect.intersects(cull)
             || hidden.contains(slot.parentID))
             continue;
         if (WorldItem* item = m_slotItems.value(slot.id).get())
-            drawn.append(Drawn { item->rank(), nullptr, item });
+            drawn.append(Drawn { item->rank(), nullptr, nullptr, item });
     }
     std::stable_sort(
         drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.rank < b.rank; });
@@ -576,7 +584,7 @@ void CanvasWidget::paintWorld(QPainter& painter)
         for (; next < drawn.size() && drawn[next].rank <= rank; ++next) {
             const Drawn& d = drawn[next];
             if (d.card) {
-                paintCard(painter, *d.card, level);
+                paintCard(painter, *d.card, *d.shown);
                 m_paintedCards.append(d.card->id);
             } else {
                 itemPaint(d.item);
@@ -724,13 +732,21 @@ CanvasWidget::ShownCard& CanvasWidget::cardView(const Card& card, LOD level)
     inputs.theme = m_theme;
     inputs.dealStyle = m_dealStyle;
 
+    bool laidOut = true;
     if (!shown.view) {
         shown.view = std::make_unique<CanvasCard>(std::move(inputs), m_session.clock(), [this] { update(); });
         shown.view->setReduceMotion(m_session.reduceMotion());
         shown.view->appear();
     } else if (!shown.view->inputs().sameAs(inputs)) {
         shown.view->setInputs(std::move(inputs));
+    } else {
+        laidOut = false;
     }
+    // Walking a door places its card level with the door's row, and connectors leave
+    // from it: the rows are reported when a face is first laid out and whenever its
+    // inputs change, never per frame (the store keeps only changes).
+    if (laidOut)
+        shown.view->reportAnchors(m_session.anchors());
     if (shown.state.dimmed != state.dimmed && shown.key)
         shown.fadeFrom = shown.key;
     shown.card = &card;
@@ -744,9 +760,8 @@ CanvasWidget::ShownCard& CanvasWidget::cardView(const Card& card, LOD level)
     return shown;
 }
 
-void CanvasWidget::paintCard(QPainter& painter, const Card& card, LOD level)
+void CanvasWidget::paintCard(QPainter& painter, const Card& card, ShownCard& shown)
 {
-    ShownCard& shown = cardView(card, level);
     CanvasCard& view = *shown.view;
     m_shownViews.insert(card.id);
     if (m_cardDims.level(card.id, shown.state.dimmed, fadeClock()) == (shown.state.dimmed ? 1.0 : 0.0))

@@ -177,7 +177,7 @@ private:
         std::optional<quint64> fadeFrom; // the image before its dimming changed, while it fades
     };
     ShownCard& cardView(const Card& card, LOD detail);
-    void paintCard(QPainter& painter, const Card& card, LOD detail);
+    void paintCard(QPainter& painter, const Card& card, ShownCard& shown);
     // The card's image, cross-faded from the one it had while its dimming changes.
     void paintCardImage(QPainter& painter, const Card& card, ShownCard& shown, const QRectF& target);
     // The session clock in seconds, which dimming fades run on.
@@ -263,6 +263,7 @@ private:
     QSet<QUuid> m_shownViews;
     bool m_liveCards = false;
     QRectF m_paintArea; // the view in world points, while the world is painted
+    bool m_layingOut = false; // while the world is painted
     DealStyle m_dealStyle = DealStyle::Gentle;
     bool m_deepByDefault = false;
     QHash<QUuid, int> m_folded; // cards under each collapsed card, per scene revision

@@ -3,6 +3,9 @@
 
 #include "Dealing/MockProvider.h"
 #include "Design/DeckTheme.h"
+#include "Faces/CardMeasurer.h"
+#include "Faces/FaceData.h"
+#include "Faces/FaceLayout.h"
 #include "Providers/ChatCompletionsProvider.h"
 #include "Session/CameraMath.h"
 #include "Store/Exchange.h"
@@ -308,6 +311,117 @@ TEST_F(EndToEndTest, AQuickCaptureStartsANewDeckThatDeals)
     const auto untouched = stored(home.libraryPath(), seeded.id);
     ASSERT_TRUE(untouched);
     EXPECT_EQ(untouched->cards.sortedKeys(), seeded.cards.sortedKeys());
+}
+
+// The view heights at which something sets the column x of `after` apart from `before`
+// between the heights top and bottom: the middles of the runs of such pixels.
+QList<double> changedAcross(const QImage& before, const QImage& after, int x, int top, int bottom)
+{
+    QList<std::pair<int, int>> runs;
+    for (int y = top; y <= bottom; ++y) {
+        const QColor a = before.pixelColor(x, y);
+        const QColor b = after.pixelColor(x, y);
+        if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue())
+            < 60)
+            continue;
+        if (!runs.isEmpty() && y - runs.last().second <= 2)
+            runs.last().second = y;
+        else
+            runs.append({ y, y });
+    }
+    QList<double> middles;
+    for (const auto& [first, last] : runs)
+        middles.append((first + last) / 2.0);
+    return middles;
+}
+
+// A door clicked on a card deals its card level with the door: the connector leaves the
+// card at the door's row, well below the card's middle, not at the middle of its side.
+TEST_F(EndToEndTest, AWalkedDoorsConnectorLeavesTheDoorsRow)
+{
+    Project deck
+        = sessiontest::settledDeck(QStringLiteral("Doors"), { "Where do we eat?", "A long shared table" });
+    QUuid tableID;
+    for (const Card& card : deck.cards)
+        if (card.serial == 1)
+            tableID = card.id;
+    deck.cards.update(tableID, [](Card& card) {
+        card.body = QStringLiteral("Everyone brings one dish and one question.");
+        for (const char* label : { "Who sets the table?", "What if it rains?", "How often?", "Who cooks?" })
+            card.doors.append(Door { QUuid::createUuid(), QString::fromUtf8(label), {}, false, {} });
+    });
+    for (const QUuid& id : deck.cards.keys())
+        deck.cards.update(id, [&](Card& card) {
+            card.x = card.id == tableID ? 0 : -3000;
+            card.y = 0;
+            card.branch = card.id == tableID ? 1 : -1;
+            const CardMeasurer::Result measured = CardMeasurer::measureFace(card, false);
+            card.height = measured.height;
+            card.themeHeights = measured.perTheme;
+        });
+    deck.camera = Camera { 450, 200, 1 };
+    ProgramHome doors;
+    {
+        auto store = ProjectStore::open(doors.libraryPath());
+        ASSERT_TRUE(store);
+        ASSERT_TRUE((*store)->save(deck));
+    }
+    doors.writeSettings(QJsonObject {
+        { "providerKind", "custom" },
+        { "customBaseURL", endpoint.baseURL().toString() },
+        { "customModel", "mock" },
+        { "lastProject", deck.id.toString(QUuid::WithoutBraces).toUpper() },
+    });
+    const Card table = *deck.cards.find(tableID);
+    const FaceLayout face(FaceData(table), theme);
+    const double doorRow = face.doorAnchors().last();
+    ASSERT_GT(doorRow - table.height / 2, 40) << "the last door's row lies well below the card's middle";
+
+    ProgramRun run(doors);
+    ASSERT_TRUE(run.waitForWindow());
+    const auto window = run.windowGeometry();
+    ASSERT_TRUE(window);
+    QImage before;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return paperWhereTheCameraPutsIt(before = screenshot(QStringLiteral("50-doors")), *window, deck);
+        },
+        10000))
+        << "the card with doors is painted";
+    const QRect onScreen = *tableOnScreen(before, *window);
+    auto screenPoint = [&](QPointF world) {
+        return onScreen.topLeft()
+            + CameraMath::screenPoint(deck.camera, QSizeF(onScreen.size()), world).toPoint();
+    };
+
+    // The last door, clicked; then the pointer leaves the cards alone.
+    const QPoint door = screenPoint(face.parts().doors.last().rect.center());
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(door.x()),
+        QString::number(door.y()), QStringLiteral("click"), QStringLiteral("1") }));
+    const QPoint away = onScreen.bottomRight() - QPoint(20, 20);
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(away.x()),
+        QString::number(away.y()) }));
+    EXPECT_TRUE(waitUntil([&] { return storedCards(doors.libraryPath()) >= 3; }, 20000))
+        << "the walked door's card reaches the library; " << storedCards(doors.libraryPath()) << " did";
+
+    // Just right of the card, between its top and bottom: one connector, at the door's row.
+    const int x = screenPoint(QPointF(table.width + 8, 0)).x();
+    const int top = screenPoint(QPointF(0, 12)).y();
+    const int bottom = screenPoint(QPointF(0, table.height - 12)).y();
+    QList<double> lines;
+    QImage after;
+    waitUntil(
+        [&] {
+            after = screenshot(QStringLiteral("51-door-walked"));
+            lines = changedAcross(before, after, x, top, bottom);
+            return lines.size() == 1 && std::abs(lines.first() - screenPoint(QPointF(0, doorRow)).y()) <= 3;
+        },
+        10000);
+    ASSERT_EQ(lines.size(), 1) << "one connector leaves the card's right side";
+    EXPECT_NEAR(lines.first(), screenPoint(QPointF(0, doorRow)).y(), 3)
+        << "it leaves at the walked door's row, not at " << screenPoint(QPointF(0, table.height / 2)).y();
+    ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
 }
 
 // A text file chosen through File ▸ Add Source… becomes a source card under a starting
