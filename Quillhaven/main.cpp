@@ -1,6 +1,6 @@
 #include "Design/AppIconArtwork.h"
-#include "Shell/InstanceChannel.h"
-#include "Shell/LaunchArguments.h"
+#include "Desktop/InstanceChannel.h"
+#include "Desktop/LaunchArguments.h"
 #include "Shell/QuillhavenApplication.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "Canvas/ConnectorPainter.h"
 #include "Canvas/DrawOrder.h"
 #include "Canvas/WorldOverlay.h"
-#include "Design/AccessibleFactory.h"
+#include "Controls/AccessibleFactory.h"
 #include "Design/Brand.h"
 #include "Design/Chrome.h"
 #include "Design/MarkPath.h"

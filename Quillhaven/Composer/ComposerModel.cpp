@@ -2,7 +2,7 @@
 
 #include "App/Preferences.h"
 #include "Composer/ModelPicker.h"
-#include "Design/PaperPopover.h"
+#include "Controls/PaperPopover.h"
 
 #include <QPainter>
 

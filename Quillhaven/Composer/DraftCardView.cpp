@@ -5,8 +5,8 @@
 #include "Composer/ScaledFont.h"
 #include "Composer/ThoughtFont.h"
 #include "Design/Chrome.h"
-#include "Design/SoftText.h"
-#include "Design/ThoughtField.h"
+#include "Controls/SoftText.h"
+#include "Controls/ThoughtField.h"
 #include "Session/ProjectSession.h"
 
 #include <QApplication>

@@ -6,9 +6,9 @@
 #include "Composer/TactileButton.h"
 #include "Composer/TextAction.h"
 #include "Design/Chrome.h"
-#include "Design/SoftButton.h"
-#include "Design/SoftText.h"
-#include "Design/SoftTextField.h"
+#include "Controls/SoftButton.h"
+#include "Controls/SoftText.h"
+#include "Controls/SoftTextField.h"
 #include "Session/ProjectSession.h"
 #include "Support/Text.h"
 

@@ -3,11 +3,11 @@
 #include "App/ModelPreset.h"
 #include "App/Preferences.h"
 #include "Design/Brand.h"
-#include "Design/PaperPopover.h"
+#include "Controls/PaperPopover.h"
 #include "Design/SmoothRect.h"
-#include "Design/SoftButton.h"
+#include "Controls/SoftButton.h"
 #include "Design/SoftSymbol.h"
-#include "Design/SoftText.h"
+#include "Controls/SoftText.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>

@@ -5,7 +5,7 @@
 #include "Composer/TextAction.h"
 #include "Composer/WaitLineTimer.h"
 #include "Design/Brand.h"
-#include "Design/PaperLayers.h"
+#include "Controls/PaperLayers.h"
 #include "Design/SmoothRect.h"
 #include "Session/ProjectSession.h"
 

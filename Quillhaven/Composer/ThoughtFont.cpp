@@ -1,7 +1,7 @@
 #include "Composer/ThoughtFont.h"
 
-#include "Design/PaperLayers.h"
-#include "Design/ThoughtField.h"
+#include "Controls/PaperLayers.h"
+#include "Controls/ThoughtField.h"
 #include "Support/Text.h"
 
 #include <algorithm>

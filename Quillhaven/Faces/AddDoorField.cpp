@@ -3,7 +3,7 @@
 #include "Design/Brand.h"
 #include "Design/MarkPath.h"
 #include "Design/SmoothRect.h"
-#include "Design/ThoughtField.h"
+#include "Controls/ThoughtField.h"
 #include "Faces/FaceSymbol.h"
 
 #include <QFontMetricsF>

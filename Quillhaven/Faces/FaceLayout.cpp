@@ -3,7 +3,7 @@
 #include "Design/Brand.h"
 #include "Design/Chrome.h"
 #include "Design/DoorGlyph.h"
-#include "Design/MarkdownBlocks.h"
+#include "Markdown/MarkdownBlocks.h"
 #include "Faces/FaceSymbol.h"
 #include "Faces/PendingDot.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
-#include "Design/MarkdownLayout.h"
+#include "Markdown/MarkdownLayout.h"
 #include "Faces/FaceControl.h"
 #include "Faces/FaceData.h"
 #include "Faces/FaceText.h"

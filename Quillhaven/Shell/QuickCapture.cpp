@@ -4,7 +4,7 @@
 #include "Model/Project.h"
 #include "Session/ProjectSession.h"
 #include "Shell/QuickCapturePrompt.h"
-#include "Shell/X11HotKey.h"
+#include "Desktop/X11HotKey.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -4,7 +4,7 @@
 #include "Design/Chrome.h"
 #include "Design/LogoMark.h"
 #include "Design/SoftShadow.h"
-#include "Design/ThoughtField.h"
+#include "Controls/ThoughtField.h"
 #include "Design/Wordmark.h"
 
 #include <QPainter>

@@ -4,12 +4,12 @@
 #include "App/Preferences.h"
 #include "App/SettingsOpener.h"
 #include "App/SettingsRouter.h"
-#include "Design/DesktopSettings.h"
+#include "Desktop/DesktopSettings.h"
 #include "Faces/CardMeasurer.h"
 #include "Session/ProjectSession.h"
 #include "Session/TimerClock.h"
 #include "Shell/DialogPrompts.h"
-#include "Shell/InstanceChannel.h"
+#include "Desktop/InstanceChannel.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QuickCapture.h"
 #include "Shell/QuitFlow.h"
@@ -18,7 +18,7 @@
 #include "Shell/ShellLook.h"
 #include "Shell/ShellMenus.h"
 #include "Shell/ShortcutsWindow.h"
-#include "Shell/TerminationSignals.h"
+#include "Desktop/TerminationSignals.h"
 #include "Store/KeychainSecretService.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/LaunchArguments.h"
+#include "Desktop/LaunchArguments.h"
 #include "Shell/SettingsWindow.h"
 #include "Shell/ShortcutsWindow.h"
 

@@ -1,4 +1,4 @@
-#include "Design/MarkdownLayout.h"
+#include "Markdown/MarkdownLayout.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "App/AppModel.h"
 #include "BenchLibrary.h"
 #include "BigDeck.h"
-#include "Design/DesktopSettings.h"
+#include "Desktop/DesktopSettings.h"
 #include "Session/ManualClock.h"
 #include "Shell/RootView.h"
 #include "Store/KeychainInMemory.h"

@@ -1,6 +1,6 @@
 #include "../ThreadClock.h"
 #include "Design/Brand.h"
-#include "Design/ThoughtField.h"
+#include "Controls/ThoughtField.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 // into blocks without failing, every inline run must hold text, the runs of a text are
 // never longer than the text they came from, and nothing but an address that may be
 // opened ever becomes a link.
-#include "Design/MarkdownBlocks.h"
+#include "Markdown/MarkdownBlocks.h"
 
 #include <cstddef>
 #include <cstdint>

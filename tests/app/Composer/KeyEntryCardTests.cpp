@@ -1,8 +1,8 @@
 #include "App/Preferences.h"
 #include "Composer/KeyEntryCard.h"
 #include "Composer/TactileButton.h"
-#include "Design/FocusWell.h"
-#include "Design/SoftTextField.h"
+#include "Controls/FocusWell.h"
+#include "Controls/SoftTextField.h"
 #include "Session/ProjectSession.h"
 
 #include "app/App/AppTestSupport.h"

@@ -2,7 +2,7 @@
 #include "Composer/CardMenu.h"
 #include "Composer/DraftCardView.h"
 #include "Composer/RootEditor.h"
-#include "Design/ThoughtField.h"
+#include "Controls/ThoughtField.h"
 #include "Session/ProjectSession.h"
 
 #include "app/App/AppTestSupport.h"

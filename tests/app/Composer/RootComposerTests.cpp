@@ -3,9 +3,9 @@
 #include "Composer/ComposerModel.h"
 #include "Composer/ModelPicker.h"
 #include "Composer/RootComposer.h"
-#include "Design/PaperPopover.h"
-#include "Design/SoftText.h"
-#include "Design/ThoughtField.h"
+#include "Controls/PaperPopover.h"
+#include "Controls/SoftText.h"
+#include "Controls/ThoughtField.h"
 
 #include "app/App/AppTestSupport.h"
 #include "app/Design/PixelProbe.h"

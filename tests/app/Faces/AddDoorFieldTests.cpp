@@ -1,4 +1,4 @@
-#include "Design/ThoughtField.h"
+#include "Controls/ThoughtField.h"
 #include "Faces/AddDoorField.h"
 
 #include <QSignalSpy>

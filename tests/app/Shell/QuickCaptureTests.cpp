@@ -1,6 +1,6 @@
 #include "App/Preferences.h"
 #include "Dealing/MockProvider.h"
-#include "Design/ThoughtField.h"
+#include "Controls/ThoughtField.h"
 #include "Session/ProjectSession.h"
 #include "Shell/QuickCapture.h"
 #include "Shell/QuickCapturePrompt.h"

@@ -1,7 +1,7 @@
 #include "App/Preferences.h"
 #include "App/SettingsOpener.h"
 #include "App/SettingsRouter.h"
-#include "Design/DesktopSettings.h"
+#include "Desktop/DesktopSettings.h"
 #include "Shell/MainWindow.h"
 #include "Shell/RootView.h"
 #include "Shell/SessionView.h"

@@ -1,0 +1,52 @@
+#include "Controls/FocusWell.h"
+
+#include "Design/PaintLayer.h"
+#include "Controls/SoftWell.h"
+
+#include <QWidget>
+
+namespace qh {
+
+FocusWell::FocusWell(QWidget* widget, qreal radius)
+    : m_widget(widget)
+    , m_radius(radius)
+{
+    // The ease-out curve of the interface: a cubic Bézier through (0.58, 1).
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    m_fade.setEasingCurve(easeOut);
+    m_fade.setDuration(duration);
+    QObject::connect(&m_fade, &QVariantAnimation::valueChanged, m_widget, [this] { m_widget->update(); });
+}
+
+void FocusWell::setFocused(bool focused)
+{
+    if (focused == m_focused)
+        return;
+    // A change in the middle of a fade starts from where the look stands.
+    const qreal from = progress();
+    m_focused = focused;
+    m_fade.stop();
+    m_fade.setStartValue(from);
+    m_fade.setEndValue(focused ? 1.0 : 0.0);
+    m_fade.start();
+    m_widget->update();
+}
+
+qreal FocusWell::progress() const
+{
+    if (m_fade.state() != QAbstractAnimation::Running)
+        return m_focused ? 1 : 0;
+    return m_fade.currentValue().toReal();
+}
+
+void FocusWell::paint(QPainter& painter, const QRectF& well, const DeckTheme& theme) const
+{
+    const qreal t = progress();
+    PaintLayer::drawBlend(
+        painter, m_widget->size(), m_widget->devicePixelRatioF(), t,
+        [&](QPainter& p) { SoftWell(theme, false, m_radius).paint(p, well); },
+        [&](QPainter& p) { SoftWell(theme, true, m_radius).paint(p, well); });
+}
+
+} // namespace qh

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Markdown/MarkdownBlocks.h"
+
+#include <QPointF>
+#include <QUrl>
+
+#include <memory>
+
+class QPainter;
+
+namespace qh {
+
+// Parsed Markdown set for one width in a theme: every block placed and every text
+// broken into lines once, so that measuring and painting read the same geometry and
+// the painted height is exactly height(). Card faces measure it headless and paint it
+// into cached images; a copy shares the laid-out text, so paint a layout from one
+// thread at a time.
+//
+// Blocks stand 10 pixels apart. Headings have their space above even as the first
+// block: h1 and h2 in the display face, h3 in the tracked semibold interface face.
+// Paragraphs are set in the theme's body font at bodySize with 5 pixels between lines
+// (none above the first or below the last); items follow a copper dot or their number,
+// quotations a copper bar; code is never wrapped and is clipped to its rounded well;
+// tables go row by row under hairlines; rules are hairlines.
+class MarkdownLayout {
+public:
+    MarkdownLayout();
+    MarkdownLayout(const MarkdownBlocks& blocks, const DeckTheme& theme, qreal bodySize, qreal width);
+    // The same with another space between the lines of a paragraph (card faces set their
+    // body at 3.5, or at the pitch of their ruled lines).
+    MarkdownLayout(const MarkdownBlocks& blocks, const DeckTheme& theme, qreal bodySize, qreal width,
+        qreal paragraphLineSpacing);
+
+    qreal width() const;
+    qreal height() const;
+
+    // Paints with the top left corner at topLeft; leaves the painter as it was.
+    void paint(QPainter& painter, QPointF topLeft) const;
+
+    // The address of the link under a point given from the top left corner; empty when
+    // there is none. Only addresses that may be opened are ever links.
+    QUrl linkAt(QPointF point) const;
+
+private:
+    struct Data;
+    std::shared_ptr<const Data> d;
+};
+
+} // namespace qh
