@@ -111,9 +111,12 @@ void BM_GuiStallFromStartToFirstFrame(benchmark::State& state)
             root->resize(1360, 841);
             root->show();
         });
+        // After the view's own handler, which was connected when the view was made.
+        QObject::connect(app.get(), &AppModel::sessionChanged,
+            [&] { watch.mark(QStringLiteral("deck's view built for the session")); });
         watch.runUntil([&] { return frame->painted(); });
         longest = std::max(longest, watch.longestMs());
-        if (state.iterations() == 0 || !frame->painted())
+        if (!frame->painted())
             state.SkipWithError("the deck was never painted");
         report("start to first frame", watch);
         frame.reset();
@@ -132,26 +135,31 @@ void BM_GuiStallSwitchingLargeDecks(benchmark::State& state)
     StallLibrary decks(1);
     qputenv("QUILLHAVEN_NO_SPLASH", "1");
     std::unique_ptr<AppModel> app = decks.library.openApp();
+    // Connected before the view is, so it runs first: the session is made by then.
+    bench::StallWatch* current = nullptr;
+    QObject::connect(app.get(), &AppModel::sessionChanged, [&current] {
+        if (current)
+            current->mark(QStringLiteral("open deck saved, new deck's session made"));
+    });
     DesktopSettings desktop;
     RootView root(*app, desktop, decks.library.clock);
     FirstFrame frame(root);
     root.resize(1360, 841);
     root.show();
-    QObject::connect(app.get(), &AppModel::sessionChanged, [] {
-        // Marks the moment inside whatever event made the session.
-    });
     double longest = 0;
     bool toOther = true;
     for (auto _ : state) {
         const QUuid target = toOther ? decks.others.first() : decks.last;
         toOther = !toOther;
         bench::StallWatch watch;
+        current = &watch;
         const auto marker = QObject::connect(app.get(), &AppModel::sessionChanged,
-            [&] { watch.mark(QStringLiteral("open deck saved, new deck's session made")); });
+            [&] { watch.mark(QStringLiteral("deck's view built for the session")); });
         frame.expect(target);
         watch.span(QStringLiteral("switch asked for"), [&] { app->open(target); });
         watch.runUntil([&] { return frame.painted(); });
         QObject::disconnect(marker);
+        current = nullptr;
         if (!frame.painted())
             state.SkipWithError("the deck was never painted");
         longest = std::max(longest, watch.longestMs());

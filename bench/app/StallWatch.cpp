@@ -15,6 +15,8 @@ namespace {
 StallWatch* watching = nullptr;
 int eventDepth = 0;
 qint64 eventStartNs = 0;
+// Named as the event starts: its receiver may be gone by its end (a deferred delete).
+QString eventStartName;
 // Spans and events nested in a span count as the span.
 bool inSpan = false;
 
@@ -39,17 +41,19 @@ StallWatch::~StallWatch()
     watching = nullptr;
 }
 
-void StallWatch::eventStarted()
+void StallWatch::eventStarted(QObject* receiver, QEvent* event)
 {
-    if (watching && !inSpan && eventDepth++ == 0)
-        eventStartNs = watching->m_clock.nsecsElapsed();
+    if (!watching || inSpan || eventDepth++ > 0)
+        return;
+    eventStartName = eventName(receiver, event);
+    eventStartNs = watching->m_clock.nsecsElapsed();
 }
 
-void StallWatch::eventEnded(QObject* receiver, QEvent* event)
+void StallWatch::eventEnded()
 {
     if (!watching || inSpan || --eventDepth > 0)
         return;
-    watching->add(eventName(receiver, event), eventStartNs, watching->m_clock.nsecsElapsed());
+    watching->add(eventStartName, eventStartNs, watching->m_clock.nsecsElapsed());
 }
 
 void StallWatch::span(const QString& name, const std::function<void()>& call)

@@ -45,8 +45,8 @@ public:
     QString report(double overMs = 1000.0 / 60.0) const;
 
     // Called by the bench application around each event it delivers.
-    static void eventStarted();
-    static void eventEnded(QObject* receiver, QEvent* event);
+    static void eventStarted(QObject* receiver, QEvent* event);
+    static void eventEnded();
 
 private:
     void add(const QString& name, qint64 startNs, qint64 endNs);

@@ -12,9 +12,9 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        qh::bench::StallWatch::eventStarted();
+        qh::bench::StallWatch::eventStarted(receiver, event);
         const bool handled = QApplication::notify(receiver, event);
-        qh::bench::StallWatch::eventEnded(receiver, event);
+        qh::bench::StallWatch::eventEnded();
         return handled;
     }
 };
