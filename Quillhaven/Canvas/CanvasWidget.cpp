@@ -43,7 +43,12 @@ bool inside(const QRectF& r, QPointF p)
 CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     : QWidget(parent)
     , m_session(session)
-    , m_glide(session.camera(), [this] { update(); })
+    , m_glide(session.camera(),
+          [this] {
+              // A map stretched while the camera zoomed is drawn anew, crisp, at rest.
+              if (m_overview.stretched())
+                  update();
+          })
     , m_world(session, m_scene, m_images, m_items, [this] { update(); })
     , m_pointer(*this, session, m_scene, m_glide, m_world, m_items)
 {
