@@ -70,143 +70,343 @@ bool CanvasKeyMap::canEditCanvasSelection(const ProjectSession& session)
     return !overlaysBlockCanvas(session) && !session.composerVisible() && !session.replayVisible();
 }
 
+namespace {
+
+using Row = CanvasKeyMap::Row;
+using Decision = CanvasKeyMap::Decision;
+
+// What every row reads of a key press and the session, worked out once per press.
+struct KeyContext {
+    const KeyPress& press;
+    const ProjectSession& session;
+    Qt::KeyboardModifiers mods;
+    int door = 0; // the top-row digit's door number, or 0
+    QString text; // the typed text in lower case
+    bool blocked = false; // something covers the table
+    std::optional<QUuid> focus;
+    std::optional<QUuid> target; // the open card, else the focused one
+    const Card* card = nullptr; // the target's
+    bool isStart = false; // the target is the starting card
+
+    bool typed(const char* letter) const { return text == QLatin1String(letter); }
+    bool has(Qt::KeyboardModifier modifier) const { return mods & modifier; }
+    bool hasTarget() const { return target.has_value(); }
+    bool targetNotStart() const { return target && !isStart; }
+};
+
+// Which card a row acts on.
+enum class Aim {
+    None,
+    Root, // the starting card
+    Focus,
+    Target, // the open card, else the focused one
+};
+
+// A row of the map: when it takes a key, whether it consumes it (a row that does not
+// passes the key on), the card it aims at, and what it does.
+struct KeyRow {
+    Row row;
+    bool (*takes)(const KeyContext&);
+    bool (*consumes)(const KeyContext&);
+    Aim aim = Aim::None;
+    bool (*act)(const Decision&, ProjectSession&) = nullptr;
+};
+
+constexpr auto yes = [](const KeyContext&) { return true; };
+constexpr auto no = [](const KeyContext&) { return false; };
+
+QUuid targetOf(const Decision& d)
+{
+    return d.target.value_or(QUuid());
+}
+
+// The rows in the order they are tried; a key takes the first row whose condition holds.
+// Every row sits at its own number.
+constexpr KeyRow keyRows[] = {
+    { Row::Screen, [](const KeyContext& c) { return bool(c.session.openLandingID() || c.session.landing()); },
+        no },
+    { Row::Control, [](const KeyContext& c) { return c.has(Qt::MetaModifier); }, no },
+    { Row::SelectAll,
+        [](const KeyContext& c) {
+            return c.has(Qt::ControlModifier) && isKeyA(c.press) && !c.has(Qt::AltModifier);
+        },
+        [](const KeyContext& c) { return CanvasKeyMap::canEditCanvasSelection(c.session); }, Aim::None,
+        [](const Decision&, ProjectSession& s) { return CanvasKeyMap::selectAllCards(s); } },
+    { Row::Command,
+        [](const KeyContext& c) {
+            return c.has(Qt::ControlModifier) && !isReturn(c.press.key) && c.door == 0;
+        },
+        no },
+    { Row::ArrowsBlocked, [](const KeyContext& c) { return isArrow(c.press.key) && c.blocked; }, no },
+    { Row::FocusStart,
+        [](const KeyContext& c) { return isArrow(c.press.key) && !c.focus && c.session.project().root(); },
+        yes, Aim::Root,
+        [](const Decision& d, ProjectSession& s) {
+            s.reveal(targetOf(d), false);
+            return true;
+        } },
+    { Row::MoveFocus, [](const KeyContext& c) { return isArrow(c.press.key) && c.has(Qt::AltModifier); }, yes,
+        Aim::None,
+        [](const Decision& d, ProjectSession& s) {
+            s.moveFocus(*d.direction);
+            return true;
+        } },
+    { Row::FocusParent, [](const KeyContext& c) { return c.press.key == Qt::Key_Left; }, yes, Aim::None,
+        [](const Decision&, ProjectSession& s) {
+            s.focusParent();
+            return true;
+        } },
+    { Row::FocusChild, [](const KeyContext& c) { return c.press.key == Qt::Key_Right; }, yes, Aim::None,
+        [](const Decision&, ProjectSession& s) {
+            s.focusLatestChild();
+            return true;
+        } },
+    { Row::DoorDown, [](const KeyContext& c) { return c.press.key == Qt::Key_Down; }, yes, Aim::None,
+        [](const Decision&, ProjectSession& s) {
+            s.moveDoorCursor(1);
+            return true;
+        } },
+    { Row::DoorUp, [](const KeyContext& c) { return c.press.key == Qt::Key_Up; }, yes, Aim::None,
+        [](const Decision&, ProjectSession& s) {
+            s.moveDoorCursor(-1);
+            return true;
+        } },
+    { Row::DeleteBlocked,
+        [](const KeyContext& c) {
+            return isDelete(c.press.key)
+                && (!CanvasKeyMap::canEditCanvasSelection(c.session) || c.session.selection().isEmpty());
+        },
+        no },
+    { Row::Delete, [](const KeyContext& c) { return isDelete(c.press.key); }, yes, Aim::None,
+        [](const Decision&, ProjectSession& s) {
+            s.deleteCards(s.selection());
+            return true;
+        } },
+    { Row::ReturnBlocked,
+        [](const KeyContext& c) {
+            return isReturn(c.press.key) && (c.session.openCardID() || c.session.deckOpen() || !c.focus);
+        },
+        no },
+    { Row::Activate, [](const KeyContext& c) { return isReturn(c.press.key); }, yes, Aim::Focus,
+        [](const Decision& d, ProjectSession& s) {
+            s.activateFocused(d.deep, d.web);
+            return true;
+        } },
+    { Row::StopReplay,
+        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.replayVisible(); }, yes,
+        Aim::None,
+        [](const Decision&, ProjectSession& s) {
+            s.stopReplay();
+            return true;
+        } },
+    { Row::DiscardDraft,
+        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.draft(); }, yes,
+        Aim::None,
+        [](const Decision&, ProjectSession& s) {
+            s.setDraft(std::nullopt);
+            return true;
+        } },
+    { Row::CloseCard,
+        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.openCardID(); }, yes,
+        Aim::None,
+        [](const Decision&, ProjectSession& s) {
+            s.setOpenCardID(std::nullopt);
+            return true;
+        } },
+    { Row::CloseDeck,
+        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.deckOpen(); }, yes,
+        Aim::None,
+        [](const Decision&, ProjectSession& s) {
+            s.setDeckOpen(false);
+            return true;
+        } },
+    { Row::CloseSearch,
+        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.searchOpen(); }, yes,
+        Aim::None,
+        [](const Decision&, ProjectSession& s) {
+            s.setSearchOpen(false);
+            s.setSearchQuery(QString());
+            return true;
+        } },
+    { Row::ClearDoorCursor,
+        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.doorCursor(); }, yes,
+        Aim::None,
+        [](const Decision&, ProjectSession& s) {
+            s.setDoorCursor(std::nullopt);
+            return true;
+        } },
+    { Row::ClearAll, [](const KeyContext& c) { return c.press.key == Qt::Key_Escape; }, yes, Aim::None,
+        [](const Decision&, ProjectSession& s) {
+            s.setAddingDoorTo(std::nullopt);
+            s.setSelection({});
+            s.setFocusID(std::nullopt);
+            return true;
+        } },
+    // Past here the keys act on a card: the open one, else the focused one.
+    { Row::Blocked, [](const KeyContext& c) { return c.blocked && !c.session.openCardID(); }, no },
+    { Row::Door, [](const KeyContext& c) { return c.door != 0; },
+        [](const KeyContext& c) { return c.card && c.door <= c.card->doors.size(); }, Aim::Target,
+        [](const Decision& d, ProjectSession& s) {
+            const QUuid target = targetOf(d);
+            const Card* card = s.project().cards.find(target);
+            if (!card || d.door > card->doors.size())
+                return false;
+            const QUuid door = card->doors[d.door - 1].id;
+            s.setOpenCardID(std::nullopt);
+            s.choose(door, target, d.deep, d.web);
+            return true;
+        } },
+    { Row::KeepSelection,
+        [](const KeyContext& c) { return c.typed("k") && !c.session.selection().isEmpty(); }, yes,
+        Aim::Target,
+        [](const Decision&, ProjectSession& s) {
+            s.toggleKeep(s.selection());
+            return true;
+        } },
+    { Row::KeepTarget, [](const KeyContext& c) { return c.typed("k"); },
+        [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target,
+        [](const Decision& d, ProjectSession& s) {
+            s.toggleKeep({ targetOf(d) });
+            return true;
+        } },
+    { Row::NewCard, [](const KeyContext& c) { return c.typed("n") && c.has(Qt::ShiftModifier); },
+        [](const KeyContext& c) { return !c.session.composerVisible(); }, Aim::Target,
+        [](const Decision&, ProjectSession& s) {
+            const QSizeF viewport = s.viewport();
+            s.beginDraft(s.worldPoint(QPointF(viewport.width() * 0.5, viewport.height() * 0.5)));
+            return true;
+        } },
+    { Row::Notes, [](const KeyContext& c) { return c.typed("n"); },
+        [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target,
+        [](const Decision& d, ProjectSession& s) {
+            s.openBack(targetOf(d), true);
+            return true;
+        } },
+    { Row::FocusBranch, [](const KeyContext& c) { return c.typed("f"); },
+        [](const KeyContext& c) { return c.focus.has_value(); }, Aim::Focus,
+        [](const Decision&, ProjectSession& s) {
+            s.focusBranch();
+            return true;
+        } },
+    { Row::Reply, [](const KeyContext& c) { return c.typed("r"); },
+        [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target,
+        [](const Decision& d, ProjectSession& s) {
+            s.setOpenCardID(std::nullopt);
+            s.beginReply(targetOf(d));
+            return true;
+        } },
+    { Row::Decision, [](const KeyContext& c) { return c.typed("d"); },
+        [](const KeyContext& c) { return c.targetNotStart(); }, Aim::Target,
+        [](const Decision& d, ProjectSession& s) {
+            s.toggleDecision(targetOf(d));
+            return true;
+        } },
+    { Row::SetAside, [](const KeyContext& c) { return c.typed("s"); },
+        [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target,
+        [](const Decision& d, ProjectSession& s) {
+            s.toggleSetAside(targetOf(d));
+            return true;
+        } },
+    { Row::GroundRule, [](const KeyContext& c) { return c.typed("g"); },
+        [](const KeyContext& c) { return c.targetNotStart(); }, Aim::Target,
+        [](const Decision& d, ProjectSession& s) {
+            s.toggleGroundRule(targetOf(d));
+            return true;
+        } },
+    { Row::Collapse, [](const KeyContext& c) { return c.typed("c"); },
+        [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target,
+        [](const Decision& d, ProjectSession& s) {
+            s.toggleCollapse(targetOf(d));
+            return true;
+        } },
+    { Row::LookUp, [](const KeyContext& c) { return c.typed("w"); },
+        [](const KeyContext& c) { return c.targetNotStart(); }, Aim::Target,
+        [](const Decision& d, ProjectSession& s) {
+            s.lookUp(targetOf(d));
+            return true;
+        } },
+    { Row::AddDoor, [](const KeyContext& c) { return c.typed("+") || c.typed("="); },
+        [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target,
+        [](const Decision& d, ProjectSession& s) {
+            s.setAddingDoorTo(targetOf(d));
+            return true;
+        } },
+    // Building a card comes with build runs: until then the key passes on.
+    { Row::Build, [](const KeyContext& c) { return c.typed("b"); },
+        [](const KeyContext& c) { return c.card && !c.card->isBuild(); }, Aim::Target },
+    { Row::Expand, [](const KeyContext& c) { return c.typed("e"); },
+        [](const KeyContext& c) {
+            // Whether the face shows less than the whole card, or it is shown widened.
+            if (!c.card)
+                return false;
+            const FaceData face(*c.card);
+            return face.hasMore || face.more.has_value() || face.expanded;
+        },
+        Aim::Target,
+        [](const Decision& d, ProjectSession& s) {
+            s.setOpenCardID(std::nullopt);
+            s.toggleExpanded(targetOf(d));
+            return true;
+        } },
+    { Row::Other, yes, no, Aim::Target },
+};
+
+constexpr bool rowsInOrder()
+{
+    int number = 0;
+    for (const KeyRow& row : keyRows)
+        if (int(row.row) != number++)
+            return false;
+    return number == int(Row::Other) + 1;
+}
+static_assert(rowsInOrder(), "every row of the key map sits at its own number");
+
+} // namespace
+
 CanvasKeyMap::Decision CanvasKeyMap::decide(const KeyPress& press, const ProjectSession& session)
 {
-    Decision d;
-    const Qt::KeyboardModifiers mods = press.modifiers;
-    d.deep = mods & Qt::AltModifier;
-    d.web = mods & Qt::ControlModifier;
-    auto take = [&](Row row, bool consumed = true) {
-        d.row = row;
-        d.consumed = consumed;
-        return d;
-    };
-
-    if (session.openLandingID() || session.landing())
-        return take(Row::Screen, false);
-    if (mods & Qt::MetaModifier)
-        return take(Row::Control, false);
-    const int door = doorNumber(press);
-    if (mods & Qt::ControlModifier) {
-        if (isKeyA(press) && !(mods & Qt::AltModifier))
-            return take(Row::SelectAll, canEditCanvasSelection(session));
-        if (!isReturn(press.key) && door == 0)
-            return take(Row::Command, false);
-    }
-    const QString text = press.text.toLower();
-    const bool blocked = overlaysBlockCanvas(session);
-    const Project& project = session.project();
     const std::optional<QUuid>& focus = session.focusID();
-
-    if (isArrow(press.key)) {
-        if (blocked)
-            return take(Row::ArrowsBlocked, false);
-        if (!focus) {
-            if (const std::optional<Card> root = project.root()) {
-                d.target = root->id;
-                return take(Row::FocusStart);
-            }
-        }
-        if (mods & Qt::AltModifier) {
-            d.direction = directionOf(press.key);
-            return take(Row::MoveFocus);
-        }
-        switch (press.key) {
-        case Qt::Key_Left:
-            return take(Row::FocusParent);
-        case Qt::Key_Right:
-            return take(Row::FocusChild);
-        case Qt::Key_Down:
-            return take(Row::DoorDown);
-        default:
-            return take(Row::DoorUp);
-        }
-    }
-    if (isDelete(press.key)) {
-        if (!canEditCanvasSelection(session) || session.selection().isEmpty())
-            return take(Row::DeleteBlocked, false);
-        return take(Row::Delete);
-    }
-    if (isReturn(press.key)) {
-        if (session.openCardID() || session.deckOpen() || !focus)
-            return take(Row::ReturnBlocked, false);
-        d.target = focus;
-        return take(Row::Activate);
-    }
-    if (press.key == Qt::Key_Escape) {
-        if (session.replayVisible())
-            return take(Row::StopReplay);
-        if (session.draft())
-            return take(Row::DiscardDraft);
-        if (session.openCardID())
-            return take(Row::CloseCard);
-        if (session.deckOpen())
-            return take(Row::CloseDeck);
-        if (session.searchOpen())
-            return take(Row::CloseSearch);
-        if (session.doorCursor())
-            return take(Row::ClearDoorCursor);
-        return take(Row::ClearAll);
-    }
-
-    if (blocked && !session.openCardID())
-        return take(Row::Blocked, false);
     const std::optional<QUuid> target = session.openCardID() ? session.openCardID() : focus;
-    d.target = target;
-    const Card* card = target ? project.cards.find(*target) : nullptr;
-    const bool isStart = card && card->origin == CardOrigin::Root;
+    const Card* card = target ? session.project().cards.find(*target) : nullptr;
+    KeyContext c { press, session, press.modifiers, doorNumber(press), press.text.toLower(),
+        overlaysBlockCanvas(session), focus, target, card, false };
+    c.isStart = c.card && c.card->origin == CardOrigin::Root;
 
-    if (door != 0) {
-        d.door = door;
-        const bool fits = card && door <= card->doors.size();
-        return take(Row::Door, fits);
-    }
-    if (text == QLatin1String("k")) {
-        if (!session.selection().isEmpty())
-            return take(Row::KeepSelection);
-        return take(Row::KeepTarget, target.has_value());
-    }
-    if (text == QLatin1String("n")) {
-        if (mods & Qt::ShiftModifier)
-            return take(Row::NewCard, !session.composerVisible());
-        return take(Row::Notes, target.has_value());
-    }
-    if (text == QLatin1String("f")) {
-        d.target = focus;
-        return take(Row::FocusBranch, focus.has_value());
-    }
-    if (text == QLatin1String("r"))
-        return take(Row::Reply, target.has_value());
-    if (text == QLatin1String("d"))
-        return take(Row::Decision, target && !isStart);
-    if (text == QLatin1String("s"))
-        return take(Row::SetAside, target.has_value());
-    if (text == QLatin1String("g"))
-        return take(Row::GroundRule, target && !isStart);
-    if (text == QLatin1String("c"))
-        return take(Row::Collapse, target.has_value());
-    if (text == QLatin1String("w"))
-        return take(Row::LookUp, target && !isStart);
-    if (text == QLatin1String("+") || text == QLatin1String("="))
-        return take(Row::AddDoor, target.has_value());
-    if (text == QLatin1String("b"))
-        return take(Row::Build, card && !card->isBuild());
-    if (text == QLatin1String("e")) {
-        // Whether the face shows less than the whole card, or it is shown widened.
-        bool expandable = false;
-        if (card) {
-            const FaceData face(*card);
-            expandable = face.hasMore || face.more.has_value() || face.expanded;
+    Decision d;
+    d.deep = c.has(Qt::AltModifier);
+    d.web = c.has(Qt::ControlModifier);
+    for (const KeyRow& row : keyRows) {
+        if (!row.takes(c))
+            continue;
+        d.row = row.row;
+        d.consumed = row.consumes(c);
+        switch (row.aim) {
+        case Aim::None:
+            break;
+        case Aim::Root:
+            d.target = session.project().root()->id;
+            break;
+        case Aim::Focus:
+            d.target = c.focus;
+            break;
+        case Aim::Target:
+            d.target = c.target;
+            break;
         }
-        return take(Row::Expand, expandable);
+        if (row.row == Row::MoveFocus)
+            d.direction = directionOf(press.key);
+        if (row.row == Row::Door)
+            d.door = c.door;
+        return d;
     }
-    return take(Row::Other, false);
+    return d;
 }
 
 bool CanvasKeyMap::operationExists(Row row)
 {
-    // Building a card comes with build runs.
-    return row != Row::Build;
+    // A row that never consumes a key has nothing to do; one that may has its act.
+    const KeyRow& entry = keyRows[int(row)];
+    return entry.act != nullptr || entry.consumes == +no;
 }
 
 bool CanvasKeyMap::selectAllCards(ProjectSession& session)
@@ -223,114 +423,8 @@ bool CanvasKeyMap::perform(const Decision& d, ProjectSession& session)
 {
     if (!d.consumed || !operationExists(d.row))
         return false;
-    const QUuid target = d.target.value_or(QUuid());
-    switch (d.row) {
-    case Row::SelectAll:
-        return selectAllCards(session);
-    case Row::FocusStart:
-        session.reveal(target, false);
-        break;
-    case Row::MoveFocus:
-        session.moveFocus(*d.direction);
-        break;
-    case Row::FocusParent:
-        session.focusParent();
-        break;
-    case Row::FocusChild:
-        session.focusLatestChild();
-        break;
-    case Row::DoorDown:
-        session.moveDoorCursor(1);
-        break;
-    case Row::DoorUp:
-        session.moveDoorCursor(-1);
-        break;
-    case Row::Delete:
-        session.deleteCards(session.selection());
-        break;
-    case Row::Activate:
-        session.activateFocused(d.deep, d.web);
-        break;
-    case Row::StopReplay:
-        session.stopReplay();
-        break;
-    case Row::DiscardDraft:
-        session.setDraft(std::nullopt);
-        break;
-    case Row::CloseCard:
-        session.setOpenCardID(std::nullopt);
-        break;
-    case Row::CloseDeck:
-        session.setDeckOpen(false);
-        break;
-    case Row::CloseSearch:
-        session.setSearchOpen(false);
-        session.setSearchQuery(QString());
-        break;
-    case Row::ClearDoorCursor:
-        session.setDoorCursor(std::nullopt);
-        break;
-    case Row::ClearAll:
-        session.setAddingDoorTo(std::nullopt);
-        session.setSelection({});
-        session.setFocusID(std::nullopt);
-        break;
-    case Row::KeepSelection:
-        session.toggleKeep(session.selection());
-        break;
-    case Row::KeepTarget:
-        session.toggleKeep({ target });
-        break;
-    case Row::Notes:
-        session.openBack(target, true);
-        break;
-    case Row::FocusBranch:
-        session.focusBranch();
-        break;
-    case Row::Reply:
-        session.setOpenCardID(std::nullopt);
-        session.beginReply(target);
-        break;
-    case Row::SetAside:
-        session.toggleSetAside(target);
-        break;
-    case Row::GroundRule:
-        session.toggleGroundRule(target);
-        break;
-    case Row::Collapse:
-        session.toggleCollapse(target);
-        break;
-    case Row::AddDoor:
-        session.setAddingDoorTo(target);
-        break;
-    case Row::Door: {
-        const Card* card = session.project().cards.find(target);
-        if (!card || d.door > card->doors.size())
-            return false;
-        const QUuid door = card->doors[d.door - 1].id;
-        session.setOpenCardID(std::nullopt);
-        session.choose(door, target, d.deep, d.web);
-        break;
-    }
-    case Row::NewCard: {
-        const QSizeF viewport = session.viewport();
-        session.beginDraft(session.worldPoint(QPointF(viewport.width() * 0.5, viewport.height() * 0.5)));
-        break;
-    }
-    case Row::Decision:
-        session.toggleDecision(target);
-        break;
-    case Row::LookUp:
-        session.lookUp(target);
-        break;
-    case Row::Expand:
-        session.setOpenCardID(std::nullopt);
-        session.toggleExpanded(target);
-        break;
-    default:
-        return false;
-    }
-    return true;
+    const KeyRow& row = keyRows[int(d.row)];
+    return row.act && row.act(d, session);
 }
 
 } // namespace qh

@@ -2,23 +2,11 @@
 
 #include "Canvas/CanvasAccessible.h"
 #include "Canvas/CanvasDrops.h"
-#include "Canvas/CanvasEdges.h"
 #include "Canvas/CanvasEventFilter.h"
-#include "Canvas/CanvasItem.h"
-#include "Canvas/CardBackItem.h"
-#include "Canvas/ConnectorPainter.h"
 #include "Canvas/DrawOrder.h"
 #include "Canvas/WorldOverlay.h"
 #include "Controls/AccessibleFactory.h"
-#include "Design/Brand.h"
-#include "Design/Chrome.h"
-#include "Design/MarkPath.h"
-#include "Design/SmoothRect.h"
 #include "Faces/CanvasCard.h"
-#include "Faces/CardCommand.h"
-#include "Faces/CardImage.h"
-#include "Faces/CardPaper.h"
-#include "Faces/Tween.h"
 #include "Session/CameraMath.h"
 #include "Session/ProjectSession.h"
 
@@ -29,25 +17,14 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScopedValueRollback>
 
 #include <algorithm>
-#include <cmath>
 
 namespace qh {
 
 namespace {
 
 constexpr Motion cameraSpring = Motion::spring(0.55, 0.9);
-// How long after the last camera change the table counts as settled and paints
-// cards at their own resolution again.
-constexpr qint64 settleMs = 140;
-
-QRectF spanning(QPointF a, QPointF b)
-{
-    return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
-        QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
-}
 
 // A rectangle holding both; unlike QRectF::united it keeps a rectangle without area.
 QRectF hull(const QRectF& a, const QRectF& b)
@@ -56,39 +33,24 @@ QRectF hull(const QRectF& a, const QRectF& b)
         QPointF(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom())));
 }
 
-// A card's live drag offset; (0, 0) when it is not dragged (QSizeF() is (-1, -1)).
-QSizeF offsetOf(const QHash<QUuid, QSizeF>& offsets, const QUuid& id)
-{
-    return offsets.value(id, QSizeF(0, 0));
-}
-
 bool inside(const QRectF& r, QPointF p)
 {
     return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
 }
-
-// The name of a card's image: the card image's own key, and the parts of the render
-// state that change its pixels but that key leaves out (a card dimmed, busy or with a
-// door being dealt must not be drawn from its image from before).
-quint64 imageKey(const CanvasCard& view, double dpr)
-{
-    const CardRenderState& state = view.inputs().state;
-    return quint64(qHashMulti(qHash(CardImage::keyOf(view, 0, dpr)), state.dimmed, state.busy,
-        state.answering, state.addingDoor, state.showAnotherDirection, state.anotherPending,
-        state.doorCursor.value_or(-1), state.thinkHarder, state.gathered, state.rootEmpty, state.sourceDealt,
-        state.pendingDoors, state.failedDoors));
-}
-
-// How far past the view a card still draws, in world points: its shadows and
-// marks reach this far beyond its frame.
-constexpr double offViewMargin = 160;
 
 } // namespace
 
 CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     : QWidget(parent)
     , m_session(session)
-    , m_shown(session.camera())
+    , m_glide(session.camera(),
+          [this] {
+              // A map stretched while the camera zoomed is drawn anew, crisp, at rest.
+              if (m_overview.stretched())
+                  update();
+          })
+    , m_world(session, m_scene, m_images, m_items, [this] { update(); })
+    , m_pointer(*this, session, m_scene, m_glide, m_world, m_items)
 {
     // Before anything asks for the canvas's interface (naming it does).
     AccessibleFactory::install<CanvasWidget, CanvasAccessible>();
@@ -99,15 +61,14 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
     setAccessibleName(QStringLiteral("Canvas"));
     setAccessibleDescription(QStringLiteral("Double-click to write your own card"));
-    m_clock.start();
     m_frames.setInterval(16);
     connect(&m_frames, &QTimer::timeout, this, [this] {
-        if (m_gliding)
+        if (m_glide.isGliding())
             glideStep();
         update();
     });
 
-    m_scene.sync(m_session.project(), themeIDWord(m_theme.id));
+    syncScene();
     syncSlots();
 
     auto repaint = [this] { update(); };
@@ -150,7 +111,7 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     connect(&m_session, &ProjectSession::replayVisibleChanged, this, repaint);
     // The table's own reports come while it lays out a frame whose connectors read them.
     connect(&m_session.anchors(), &AnchorStore::doorsChanged, this, [this] {
-        if (!m_layingOut)
+        if (!m_world.painting())
             update();
     });
 
@@ -159,7 +120,7 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
 
 CanvasWidget::~CanvasWidget()
 {
-    m_paintedCards.clear();
+    m_world.forgetPainted();
     forgetAccessibleCards();
 }
 
@@ -176,11 +137,12 @@ QRectF CanvasWidget::screenRectOf(const QUuid& id) const
     const Card* card = m_scene.project().cards.find(id);
     if (!card)
         return {};
-    QRectF rect = CanvasBands::capped(card->visualFrame(themeIDWord(m_theme.id)), detail());
-    const QSizeF offset = offsetOf(m_session.dragOffsets(), id);
+    QRectF rect = CanvasBands::capped(card->visualFrame(themeIDWord(theme().id)), detail());
+    const QSizeF offset = m_session.dragOffsets().value(id, QSizeF(0, 0));
     rect.translate(offset.width(), offset.height());
-    const QPointF topLeft = CameraMath::screenPoint(m_shown, m_session.viewport(), rect.topLeft());
-    return QRectF(topLeft, rect.size() * m_shown.scale);
+    const Camera& shown = m_glide.shown();
+    const QPointF topLeft = CameraMath::screenPoint(shown, m_session.viewport(), rect.topLeft());
+    return QRectF(topLeft, rect.size() * shown.scale);
 }
 
 QAccessibleInterface* CanvasWidget::accessibleCard(const QUuid& id) const
@@ -196,7 +158,8 @@ QAccessibleInterface* CanvasWidget::accessibleCard(const QUuid& id) const
 void CanvasWidget::forgetAccessibleCards()
 {
     // Interfaces of cards no longer on the table go; the others stay as they are.
-    const QSet<QUuid> shown(m_paintedCards.cbegin(), m_paintedCards.cend());
+    const QList<QUuid>& painted = paintedCards();
+    const QSet<QUuid> shown(painted.cbegin(), painted.cend());
     for (auto it = m_accessibleCards.begin(); it != m_accessibleCards.end();) {
         if (shown.contains(it.key())) {
             ++it;
@@ -207,11 +170,13 @@ void CanvasWidget::forgetAccessibleCards()
     }
 }
 
+// MARK: The look
+
 void CanvasWidget::setTheme(const DeckTheme& theme)
 {
-    if (theme == m_theme)
+    if (theme == m_world.look().theme)
         return;
-    m_theme = theme;
+    m_world.look().theme = theme;
     m_images.clear();
     syncScene();
     update();
@@ -219,24 +184,29 @@ void CanvasWidget::setTheme(const DeckTheme& theme)
 
 void CanvasWidget::setConnectionStyle(ConnectionStyle style)
 {
-    if (style == m_connection)
+    if (style == m_world.look().connection)
         return;
-    m_connection = style;
+    m_world.look().connection = style;
     update();
 }
 
 void CanvasWidget::setDeepByDefault(bool deep)
 {
-    if (deep == m_deepByDefault)
+    if (deep == m_world.look().deepByDefault)
         return;
-    m_deepByDefault = deep;
+    m_world.look().deepByDefault = deep;
+    update();
+}
+
+void CanvasWidget::setDraftPaperShown(bool shown)
+{
+    m_world.look().draftPaperShown = shown;
     update();
 }
 
 void CanvasWidget::setSlotItemMaker(SlotItemMaker maker)
 {
-    m_slotMaker = std::move(maker);
-    m_slotItems.clear();
+    m_items.setMaker(std::move(maker));
     syncSlots();
     update();
 }
@@ -253,7 +223,7 @@ void CanvasWidget::addOverlay(WorldOverlay* overlay)
 
 QPointF CanvasWidget::worldPoint(QPointF viewPoint) const
 {
-    return CameraMath::worldPoint(m_shown, m_session.viewport(), viewPoint);
+    return CameraMath::worldPoint(m_glide.shown(), m_session.viewport(), viewPoint);
 }
 
 QRectF CanvasWidget::visibleRect(const Camera& camera) const
@@ -263,8 +233,8 @@ QRectF CanvasWidget::visibleRect(const Camera& camera) const
 
 QRectF CanvasWidget::cullRect() const
 {
-    QRectF visible = visibleRect(m_shown);
-    if (m_gliding)
+    QRectF visible = visibleRect(m_glide.shown());
+    if (m_glide.isGliding())
         visible = hull(visible, visibleRect(m_session.camera()));
     return CanvasBands::cull(visible);
 }
@@ -281,47 +251,23 @@ bool CanvasWidget::showsOverview() const
 
 void CanvasWidget::cameraChanged(const Motion& motion)
 {
-    m_lastCameraMove = m_clock.elapsed();
-    const Camera& target = m_session.camera();
-    if (motion.isAnimated() && !m_session.reduceMotion()) {
-        if (!m_gliding) {
-            m_glideX = { m_shown.centerX, 0 };
-            m_glideY = { m_shown.centerY, 0 };
-            m_glideScale = { m_shown.scale, 0 };
-        }
-        m_spring = motion.curve == Motion::Curve::Spring ? Spring(motion.response, motion.dampingFraction)
-                                                         : Spring(0.55, 0.9);
-        m_gliding = true;
+    m_glide.follow(m_session.camera(), motion, m_session.reduceMotion());
+    if (m_glide.isGliding())
         scheduleFrames();
-    } else {
-        m_gliding = false;
-        m_shown = target;
-    }
     placeOverlays();
     update();
 }
 
 void CanvasWidget::glideStep()
 {
-    const Camera& target = m_session.camera();
-    constexpr double dt = 1.0 / 60;
-    m_glideX = m_spring.step(m_glideX, target.centerX, dt);
-    m_glideY = m_spring.step(m_glideY, target.centerY, dt);
-    m_glideScale = m_spring.step(m_glideScale, target.scale, dt);
-    m_shown = Camera { m_glideX.value, m_glideY.value,
-        std::max(m_glideScale.value, CameraMath::lowestScale / 2) };
-    const double reach
-        = std::max(std::abs(m_glideX.value - target.centerX), std::abs(m_glideY.value - target.centerY))
-        * target.scale;
-    const double speed = std::max(std::abs(m_glideX.velocity), std::abs(m_glideY.velocity)) * target.scale;
-    if (reach < 0.05 && speed < 1
-        && std::abs(m_glideScale.value - target.scale) < glideTolerance * target.scale
-        && std::abs(m_glideScale.velocity) < 0.01) {
-        m_gliding = false;
-        m_shown = target;
-    }
-    m_lastCameraMove = m_clock.elapsed();
+    m_glide.step(m_session.camera());
     placeOverlays();
+}
+
+void CanvasWidget::settleCamera()
+{
+    m_glide.settle();
+    update();
 }
 
 void CanvasWidget::zoomInto(QPointF viewPoint)
@@ -360,15 +306,16 @@ void CanvasWidget::showEvent(QShowEvent* event)
 void CanvasWidget::placeOverlays()
 {
     const QSizeF viewport = m_session.viewport();
+    const Camera& shown = m_glide.shown();
     for (const QPointer<WorldOverlay>& overlay : std::as_const(m_overlays)) {
         if (!overlay)
             continue;
-        overlay->setCameraScale(m_shown.scale);
+        overlay->setCameraScale(shown.scale);
         const QRectF world = overlay->worldRect();
-        const QPointF topLeft = CameraMath::screenPoint(m_shown, viewport, world.topLeft());
+        const QPointF topLeft = CameraMath::screenPoint(shown, viewport, world.topLeft());
         const double height
-            = world.height() > 0 ? world.height() * m_shown.scale : overlay->sizeHint().height();
-        overlay->setGeometry(QRectF(topLeft, QSizeF(world.width() * m_shown.scale, height)).toAlignedRect());
+            = world.height() > 0 ? world.height() * shown.scale : overlay->sizeHint().height();
+        overlay->setGeometry(QRectF(topLeft, QSizeF(world.width() * shown.scale, height)).toAlignedRect());
     }
 }
 
@@ -382,60 +329,23 @@ void CanvasWidget::scheduleFrames()
 
 void CanvasWidget::syncScene()
 {
-    m_scene.sync(m_session.project(), themeIDWord(m_theme.id));
+    m_scene.sync(m_session.project(), themeIDWord(theme().id));
 }
 
 void CanvasWidget::syncSlots()
 {
-    QHash<QUuid, std::shared_ptr<WorldItem>> items;
-    for (const PendingSlot& slot : m_session.pending()) {
-        std::shared_ptr<WorldItem> item = m_slotItems.value(slot.id);
-        if (item)
-            item->updateSlot(slot);
-        else if (m_slotMaker)
-            item = m_slotMaker(slot);
-        else
-            item = std::make_shared<CardBackItem>(slot.id, slot.rect, slot.label);
-        item->setRepaintRequest([this](const QRectF& world) { repaintWorldRect(world); });
-        items.insert(slot.id, item);
-        m_leavingItems.remove(slot.id);
-    }
-    // A slot that leaves fades out where it stood (at once under Reduce Motion); the
-    // card dealt into its place comes in over it.
-    const double now = fadeClock();
-    for (auto it = m_slotItems.cbegin(); it != m_slotItems.cend(); ++it) {
-        if (items.contains(it.key()))
-            continue;
-        if (!m_session.reduceMotion() && m_itemsShownAt.contains(it.key()))
-            m_leavingItems.insert(it.key(), LeavingItem { it.value(), now });
-        else
-            m_itemsShownAt.remove(it.key());
-    }
-    m_slotItems = std::move(items);
-
-    m_synthesisItems.clear();
-    const QList<QRectF>& rects = m_session.synthesisSlots();
-    for (qsizetype i = 0; i < rects.size(); ++i) {
-        const QRectF& r = rects[i];
-        const QRectF framed(r.left(), r.top() + r.height() * 0.09, r.width(), r.height() * 0.82);
-        // An id of its own per place, so each back keeps its breathing.
-        const QUuid id = QUuid::fromRfc4122(QByteArray(15, '\x5A') + char(i));
-        if (i == 0)
-            m_synthesisItems.append(std::make_shared<CardBackItem>(id, framed,
-                QStringLiteral("Making sense of %1 cards").arg(m_session.synthesisCount()),
-                QStringLiteral("Laying them side by side")));
-        else
-            m_synthesisItems.append(
-                std::make_shared<CardBackItem>(id, framed, QString(), std::nullopt, 0.55));
-    }
+    m_items.sync(m_session, WorldPainter::fadeClock(m_session),
+        [this](const QRectF& world) { repaintWorldRect(world); });
 }
 
-bool CanvasWidget::slotUnder(QPointF world) const
+void CanvasWidget::repaintWorldRect(const QRectF& world)
 {
-    for (const PendingSlot& slot : m_session.pending())
-        if (CanvasEdges::slotShows(slot) && inside(slot.rect, world))
-            return true;
-    return false;
+    if (showsOverview())
+        return;
+    const Camera& shown = m_glide.shown();
+    const QPointF topLeft = CameraMath::screenPoint(shown, m_session.viewport(), world.topLeft());
+    // A point of slack on every side for antialiased edges.
+    update(QRectF(topLeft, world.size() * shown.scale).toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 // MARK: Painting
@@ -443,441 +353,61 @@ bool CanvasWidget::slotUnder(QPointF world) const
 void CanvasWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), m_background.image(size(), devicePixelRatioF(), m_theme));
-    bool animating = m_gliding;
-    m_paintedCards.clear();
-    m_paintedEdges.clear();
-    if (showsOverview()) {
-        OverviewMap::Frame frame;
-        frame.project = &m_scene.project();
-        frame.hidden = &m_scene.hidden();
-        frame.regions = &m_scene.regions();
-        frame.cards = &m_scene.cards();
-        frame.edges = &m_scene.edges();
-        frame.treeEdges = &m_scene.treeEdges();
-        frame.visualFrames = &m_scene.visualFrames();
-        frame.rootID = &m_scene.rootID();
-        frame.camera = m_shown;
-        frame.viewport = QSizeF(size());
-        frame.selection = m_session.selection();
-        frame.focusID = m_session.focusID();
-        frame.theme = m_theme;
-        frame.revision = m_scene.revision();
-        m_overview.paint(painter, frame);
-    } else {
-        m_overview.dropLayer();
-        m_images.clearStale();
-        m_liveCards = false;
-        m_shownViews.clear();
-        paintWorld(painter);
-        const double now = fadeClock();
-        m_dimsFading = m_edgeDims.endFrame(now);
-        m_dimsFading = m_cardDims.endFrame(now) || m_dimsFading;
-        // A card that left the table starts afresh when it comes back.
-        for (auto it = m_cardViews.begin(); it != m_cardViews.end();)
-            it = m_shownViews.contains(it->first) ? std::next(it) : m_cardViews.erase(it);
-        animating = animating || m_liveCards;
-        for (const auto& item : std::as_const(m_slotItems))
-            animating = animating || item->isAnimating();
-        animating
-            = animating || !m_synthesisItems.isEmpty() || m_edgesDrawingOn || m_dimsFading || m_leavingFading;
-        if (m_images.hasStaleDraws())
-            QTimer::singleShot(settleMs + 10, this, qOverload<>(&QWidget::update));
-    }
+    painter.drawImage(QPointF(0, 0), m_background.image(size(), devicePixelRatioF(), theme()));
+    bool animating = m_glide.isGliding();
+    if (showsOverview())
+        paintOverview(painter);
+    else
+        animating = paintWorld(painter) || animating;
     if (!m_accessibleCards.isEmpty())
         forgetAccessibleCards();
     if (const std::optional<QRectF>& marquee = m_session.marquee())
-        paintMarquee(painter, *marquee);
+        m_world.paintMarquee(painter, *marquee);
     if (m_dropTargeted)
-        paintDropHighlight(painter);
+        m_world.paintDropHighlight(painter, QRectF(rect()));
     if (animating)
         scheduleFrames();
     else
         m_frames.stop();
 }
 
-void CanvasWidget::paintWorld(QPainter& painter)
+void CanvasWidget::paintOverview(QPainter& painter)
 {
-    const Camera& camera = m_shown;
-    const QSizeF viewport(size());
-    const QRectF cull = cullRect();
-    const LOD level = detail();
-    const QString themeName = themeIDWord(m_theme.id);
-    const QHash<QUuid, QSizeF>& offsets = m_session.dragOffsets();
-    const std::optional<QSet<QUuid>>& replay = m_session.replayVisible();
-    const QSet<QUuid>& hidden = m_scene.hidden();
-
-    painter.save();
-    const QScopedValueRollback layingOut(m_layingOut, true);
-    painter.translate(viewport.width() * 0.5 - camera.scale * camera.centerX,
-        viewport.height() * 0.5 - camera.scale * camera.centerY);
-    painter.scale(camera.scale, camera.scale);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    m_paintArea = CameraMath::visibleWorldRect(camera, viewport);
-
-    // The cards met by the cull rectangle, and the dragged ones wherever they are.
-    QList<const Card*> cards = m_scene.cardsIn(cull, replay);
-    if (!offsets.isEmpty()) {
-        QSet<QUuid> listed;
-        for (const Card* card : std::as_const(cards))
-            listed.insert(card->id);
-        bool added = false;
-        for (auto it = offsets.constBegin(); it != offsets.constEnd(); ++it) {
-            const Card* card = m_scene.project().cards.find(it.key());
-            if (card && !listed.contains(card->id) && !hidden.contains(card->id)
-                && (!replay || replay->contains(card->id))) {
-                cards.append(card);
-                added = true;
-            }
-        }
-        if (added)
-            std::stable_sort(cards.begin(), cards.end(),
-                [](const Card* a, const Card* b) { return a->serial < b->serial; });
-    }
-
-    struct Drawn {
-        int rank = 0;
-        const Card* card = nullptr;
-        ShownCard* shown = nullptr;
-        WorldItem* item = nullptr;
-    };
-    QList<Drawn> drawn;
-    drawn.reserve(cards.size() + m_slotItems.size());
-    QSet<QUuid> cardIds;
-    const std::optional<QUuid>& focus = m_session.focusID();
-    const QSet<QUuid>& selection = m_session.selection();
-    for (const Card* card : std::as_const(cards)) {
-        cardIds.insert(card->id);
-        const QSizeF offset = offsetOf(offsets, card->id);
-        const bool dragged = offset.width() != 0 || offset.height() != 0;
-        const bool rootEditing = card->origin == CardOrigin::Root && m_session.editingRoot();
-        const int rank = rootEditing
-            ? DrawOrder::rootEditor
-            : DrawOrder::cardRank(focus == card->id, dragged, selection.contains(card->id));
-        // Laid out before the connectors are drawn: a card whose face changed reports
-        // where its door rows now sit, and its connectors leave from them this frame.
-        drawn.append(Drawn { rank, card, &cardView(*card, level), nullptr });
-    }
-    if (m_connection != ConnectionStyle::None)
-        paintEdges(painter, cull, level);
-    for (const PendingSlot& slot : m_session.pending()) {
-        if (cardIds.contains(slot.id) || !CanvasEdges::slotShows(slot) || !slot.rect.intersects(cull)
-            || hidden.contains(slot.parentID))
-            continue;
-        if (WorldItem* item = m_slotItems.value(slot.id).get())
-            drawn.append(Drawn { item->rank(), nullptr, nullptr, item });
-    }
-    std::stable_sort(
-        drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.rank < b.rank; });
-
-    const qint64 now = m_clock.elapsed();
-    auto itemPaint = [&](WorldItem* item) {
-        const qint64 shownAt = *m_itemsShownAt.insert(item->id(), m_itemsShownAt.value(item->id(), now));
-        item->paint(painter,
-            WorldItem::Paint { m_theme, camera.scale, (now - shownAt) / 1000.0, m_session.reduceMotion() });
-    };
-    // Cards, slots and the draft lie under anything of a higher rank; the draft and
-    // the synthesis backs have rank 0 and come after the cards of rank 0.
-    qsizetype next = 0;
-    auto drawUpTo = [&](int rank) {
-        for (; next < drawn.size() && drawn[next].rank <= rank; ++next) {
-            const Drawn& d = drawn[next];
-            if (d.card) {
-                paintCard(painter, *d.card, *d.shown);
-                m_paintedCards.append(d.card->id);
-            } else {
-                itemPaint(d.item);
-            }
-        }
-    };
-    m_leavingFading = paintLeavingItems(painter, cull, camera.scale);
-    drawUpTo(0);
-    if (const std::optional<Draft>& draft = m_session.draft(); draft && m_draftPaperShown) {
-        // A plain table shows where the draft lies; a live draft card lies over it itself.
-        const QRectF r = draft->rect;
-        painter.fillPath(SmoothRect::path(r, m_theme.radius), m_theme.cardUser);
-        QPen pen(MarkPath::faded(m_theme.ink, 0.35), 1.2, Qt::DashLine);
-        painter.strokePath(SmoothRect::path(r, m_theme.radius), pen);
-    }
-    for (const auto& item : std::as_const(m_synthesisItems))
-        if (item->worldRect().intersects(cull))
-            itemPaint(item.get());
-    drawUpTo(DrawOrder::rootEditor);
-    painter.restore();
+    m_world.forgetPainted();
+    OverviewMap::Frame frame;
+    frame.project = &m_scene.project();
+    frame.hidden = &m_scene.hidden();
+    frame.regions = &m_scene.regions();
+    frame.cards = &m_scene.cards();
+    frame.edges = &m_scene.edges();
+    frame.treeEdges = &m_scene.treeEdges();
+    frame.visualFrames = &m_scene.visualFrames();
+    frame.rootID = &m_scene.rootID();
+    frame.camera = m_glide.shown();
+    frame.viewport = QSizeF(size());
+    frame.selection = m_session.selection();
+    frame.focusID = m_session.focusID();
+    frame.theme = theme();
+    frame.revision = m_scene.revision();
+    frame.moving = !m_glide.atRest();
+    m_overview.paint(painter, frame);
 }
 
-double CanvasWidget::slotLeavingOpacity(double seconds)
+bool CanvasWidget::paintWorld(QPainter& painter)
 {
-    return 1 - Tween::progress(Tween::Motion::easeOut(0.2), std::max(seconds, 0.0));
-}
-
-bool CanvasWidget::paintLeavingItems(QPainter& painter, const QRectF& cull, double scale)
-{
-    const double faded = fadeClock();
-    const qint64 now = m_clock.elapsed();
-    for (auto it = m_leavingItems.begin(); it != m_leavingItems.end();) {
-        const double opacity = slotLeavingOpacity(faded - it->leftAt);
-        WorldItem* item = it->item.get();
-        if (opacity <= 0) {
-            m_itemsShownAt.remove(it.key());
-            it = m_leavingItems.erase(it);
-            continue;
-        }
-        if (item->worldRect().intersects(cull)) {
-            const qint64 shownAt = m_itemsShownAt.value(item->id(), now);
-            painter.save();
-            painter.setOpacity(painter.opacity() * opacity);
-            item->paint(painter,
-                WorldItem::Paint { m_theme, scale, (now - shownAt) / 1000.0, m_session.reduceMotion() });
-            painter.restore();
-        }
-        ++it;
-    }
-    return !m_leavingItems.isEmpty();
-}
-
-void CanvasWidget::paintEdges(QPainter& painter, const QRectF& cull, LOD level)
-{
-    const CanvasEdges edges(m_session, m_theme, level);
-    const QSet<QUuid>& hidden = m_scene.hidden();
-    const std::optional<QSet<QUuid>>& replay = m_session.replayVisible();
-    const Project& project = m_scene.project();
-    const QHash<QUuid, QSizeF>& offsets = m_session.dragOffsets();
-
-    // Tree edges the index finds, and those of the dragged cards and their children.
-    QList<QUuid> treeIds = m_scene.edges().query(cull);
-    QList<QUuid> linkIds = m_scene.links().query(cull);
-    if (!offsets.isEmpty()) {
-        QSet<QUuid> tree(treeIds.cbegin(), treeIds.cend());
-        QSet<QUuid> links(linkIds.cbegin(), linkIds.cend());
-        for (auto it = offsets.constBegin(); it != offsets.constEnd(); ++it) {
-            tree.insert(it.key());
-            for (const QUuid& child : m_scene.childrenOf(it.key()))
-                tree.insert(child);
-            for (const QUuid& link : m_scene.linksAt(it.key()))
-                links.insert(link);
-        }
-        treeIds = tree.values();
-        linkIds = links.values();
-    }
-    for (const QUuid& id : std::as_const(treeIds))
-        if (const Card* card = project.cards.find(id))
-            if (auto edge = edges.tree(*card, cull, hidden, replay))
-                m_paintedEdges.append(*edge);
-    for (const PendingSlot& slot : m_session.pending())
-        if (auto edge = edges.slot(slot, hidden, replay))
-            m_paintedEdges.append(*edge);
-    m_paintedEdges.append(edges.ring());
-    if (!linkIds.isEmpty()) {
-        const QSet<QUuid> wanted(linkIds.cbegin(), linkIds.cend());
-        for (const Link& link : project.links)
-            if (wanted.contains(link.id))
-                if (auto edge = edges.link(link, cull, hidden, replay))
-                    m_paintedEdges.append(*edge);
-    }
-
-    // A fresh connector draws itself on from when it is first shown; it stays whole
-    // while it stays on the table, and one that leaves and comes back draws on again.
-    const qint64 now = m_clock.elapsed();
-    const double fadeNow = fadeClock();
-    const bool still = m_session.reduceMotion();
-    QHash<QUuid, qint64> shown;
-    m_edgesDrawingOn = false;
-    for (const EdgeData& edge : std::as_const(m_paintedEdges)) {
-        const double dim = m_edgeDims.level(edge.id, edge.dimmed, fadeNow);
-        double progress = 1;
-        if (edge.fresh && !still) {
-            const qint64 shownAt = m_edgeShownAt.value(edge.id, now);
-            shown.insert(edge.id, shownAt);
-            progress = ConnectorPainter::drawOnProgress(edge.kind, (now - shownAt) / 1000.0);
-            m_edgesDrawingOn = m_edgesDrawingOn || progress < 1;
-        }
-        ConnectorPainter::paint(painter, edge, m_connection, m_theme.isDark, progress, dim);
-    }
-    m_edgeShownAt = std::move(shown);
-}
-
-CanvasWidget::ShownCard& CanvasWidget::cardView(const Card& card, LOD level)
-{
-    const QString themeName = themeIDWord(m_theme.id);
-    const CardRenderState state = CanvasItem::renderState(card, m_session, level, m_deepByDefault);
-    const auto fresh = m_session.fresh().constFind(card.id);
-    const std::optional<FreshInfo> arrival
-        = fresh != m_session.fresh().constEnd() ? std::optional<FreshInfo>(*fresh) : std::nullopt;
-
-    ShownCard& shown = m_cardViews[card.id];
-    // The same shared card value in the same state needs nothing new: its face, layout,
-    // image key and shadows stand.
-    if (shown.view && shown.card == &card && shown.revision == m_scene.revision() && shown.state == state
-        && shown.fresh == arrival && shown.theme == m_theme && shown.dealStyle == m_dealStyle)
-        return shown;
-
-    CanvasCard::Inputs inputs;
-    inputs.data = FaceData(card);
-    if (card.collapsed.value_or(false)) {
-        if (m_foldedRevision != m_scene.revision()) {
-            m_folded.clear();
-            m_foldedRevision = m_scene.revision();
-        }
-        auto folded = m_folded.find(card.id);
-        if (folded == m_folded.end())
-            folded = m_folded.insert(card.id, int(m_scene.project().descendants(card.id).size()));
-        inputs.data.foldedCount = *folded;
-    }
-    inputs.center = card.frame().center();
-    inputs.height = CanvasBands::capped(card.visualFrame(themeName), level).height();
-    inputs.state = state;
-    inputs.fresh = arrival;
-    inputs.theme = m_theme;
-    inputs.dealStyle = m_dealStyle;
-
-    bool laidOut = true;
-    if (!shown.view) {
-        shown.view = std::make_unique<CanvasCard>(std::move(inputs), m_session.clock(), [this] { update(); });
-        shown.view->setReduceMotion(m_session.reduceMotion());
-        shown.view->appear();
-    } else if (!shown.view->inputs().sameAs(inputs)) {
-        shown.view->setInputs(std::move(inputs));
-    } else {
-        laidOut = false;
-    }
-    // Walking a door places its card level with the door's row, and connectors leave
-    // from it: the rows are reported when a face is first laid out and whenever its
-    // inputs change, never per frame (the store keeps only changes).
-    if (laidOut)
-        shown.view->reportAnchors(m_session.anchors());
-    if (shown.state.dimmed != state.dimmed && shown.key)
-        shown.fadeFrom = shown.key;
-    shown.card = &card;
-    shown.revision = m_scene.revision();
-    shown.state = state;
-    shown.fresh = arrival;
-    shown.theme = m_theme;
-    shown.dealStyle = m_dealStyle;
-    shown.key.reset();
-    shown.shadows = shown.view->paper().shadows();
-    return shown;
-}
-
-void CanvasWidget::paintCard(QPainter& painter, const Card& card, ShownCard& shown)
-{
-    CanvasCard& view = *shown.view;
-    m_shownViews.insert(card.id);
-    if (m_cardDims.level(card.id, shown.state.dimmed, fadeClock()) == (shown.state.dimmed ? 1.0 : 0.0))
-        shown.fadeFrom.reset();
-    const QSizeF offset = offsetOf(m_session.dragOffsets(), card.id);
-    const QPointF topLeft = card.frame().topLeft() + QPointF(offset.width(), offset.height());
-    const QRectF rect(topLeft, QSizeF(card.width, view.height()));
-
-    painter.save();
-    if (view.needsDirectPaint()) {
-        // A card whose reveal, typing, motion or press runs is painted live.
-        m_liveCards = true;
-        painter.translate(topLeft);
-        painter.setTransform(view.motionTransform(), true);
-        painter.setOpacity(painter.opacity() * view.motionOpacity());
-        view.paint(painter);
-        painter.restore();
-        return;
-    }
-    // A card laid out beyond the edges of the view (the cull rectangle reaches well
-    // past them) keeps its view but draws nothing.
-    if (!rect.adjusted(-offViewMargin, -offViewMargin, offViewMargin, offViewMargin)
-             .intersects(m_paintArea)) {
-        painter.restore();
-        return;
-    }
-    const double radius = m_theme.radius;
-    QList<CardImageCache::Shadow> shadows;
-    shadows.reserve(shown.shadows.size());
-    for (const CardPaper::Shadow& shadow : std::as_const(shown.shadows))
-        shadows.append(CardImageCache::Shadow { shadow.color, shadow.blur, shadow.offset, radius });
-    const bool settled = !m_gliding && m_clock.elapsed() - m_lastCameraMove > settleMs;
-    m_images.drawShadows(painter, rect, shadows, m_shown.scale * devicePixelRatioF(), settled);
-    const double dpr = devicePixelRatioF();
-    // The key depends on hover too, which changes without new inputs.
-    const quint64 hoverKey
-        = qHashMulti(0, view.hovering(), int(view.hovered().kind), view.hovered().index, dpr);
-    if (!shown.key || shown.hoverKey != hoverKey) {
-        shown.key = imageKey(view, dpr);
-        shown.hoverKey = hoverKey;
-    }
-    const double margin = CardImage::margin();
-    paintCardImage(painter, card, shown, rect.adjusted(-margin, -margin, margin, margin));
-    painter.translate(topLeft);
-    for (const CanvasCard::Dot& dot : view.pendingDots()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(dot.color);
-        painter.drawEllipse(dot.rect);
-    }
-    painter.restore();
-}
-
-void CanvasWidget::paintCardImage(QPainter& painter, const Card& card, ShownCard& shown, const QRectF& target)
-{
-    const double dpr = devicePixelRatioF();
-    const bool settled = !m_gliding && m_clock.elapsed() - m_lastCameraMove > settleMs;
-    const CanvasCard& view = *shown.view;
-    auto render = [&](int bucket) { return CardImage::render(view, bucket, dpr).image(); };
-    if (!shown.fadeFrom) {
-        m_images.draw(painter, card.id, *shown.key, target, m_shown.scale, settled, render);
-        return;
-    }
-    // While its dimming fades the card shows its image from before under the new one;
-    // the new one's opacity is how far the fade has come.
-    const double level = m_cardDims.level(card.id, shown.state.dimmed, fadeClock());
-    const double reached = shown.state.dimmed ? level : 1 - level;
-    const bool under = m_images.drawKept(painter, card.id, *shown.fadeFrom, target, m_shown.scale);
-    const double opacity = painter.opacity();
-    if (under)
-        painter.setOpacity(opacity * reached);
-    m_images.draw(painter, card.id, *shown.key, target, m_shown.scale, settled, render);
-    painter.setOpacity(opacity);
-}
-
-double CanvasWidget::fadeClock() const
-{
-    return double(m_session.clock().now().toMSecsSinceEpoch()) / 1000.0;
-}
-
-void CanvasWidget::paintMarquee(QPainter& painter, const QRectF& rect) const
-{
-    painter.save();
-    painter.fillRect(rect, MarkPath::faded(m_theme.ink, 0.04));
-    QPen pen(MarkPath::faded(m_theme.ink, 0.35), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    pen.setDashPattern({ 4, 3 });
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect);
-    painter.restore();
-}
-
-void CanvasWidget::paintDropHighlight(QPainter& painter) const
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF outline = QRectF(rect()).adjusted(12, 12, -12, -12);
-    QPen pen(MarkPath::faded(Brand::copper, 0.6), 2, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    pen.setDashPattern({ 6.0 / 2, 5.0 / 2 }); // in pen widths
-    painter.strokePath(SmoothRect::path(outline, 14), pen);
-
-    const QString label = QStringLiteral("Drop to bring this in as a source");
-    const QFont font = Chrome::label();
-    const QFontMetricsF metrics(font);
-    const QSizeF text(metrics.horizontalAdvance(label), metrics.height());
-    const QSizeF capsule(text.width() + 28, text.height() + 16);
-    const QRectF box(width() / 2.0 - capsule.width() / 2, height() - 30 - capsule.height(), capsule.width(),
-        capsule.height());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_theme.card);
-    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.setFont(font);
-    painter.setPen(m_theme.ink);
-    painter.drawText(box, Qt::AlignCenter, label);
-    painter.restore();
+    m_overview.dropLayer();
+    WorldPainter::View view;
+    view.camera = m_glide.shown();
+    view.viewport = QSizeF(size());
+    view.cull = cullRect();
+    view.detail = detail();
+    view.dpr = devicePixelRatioF();
+    view.settled = m_glide.settled();
+    view.now = m_glide.elapsed();
+    const bool animating = m_world.paint(painter, view);
+    if (m_images.hasStaleDraws())
+        QTimer::singleShot(CameraGlide::settleMs + 10, this, qOverload<>(&QWidget::update));
+    return animating;
 }
 
 // MARK: Hit testing
@@ -886,7 +416,7 @@ std::optional<QUuid> CanvasWidget::cardAt(QPointF viewPoint) const
 {
     const QPointF world = worldPoint(viewPoint);
     const LOD level = CanvasBands::detail(m_session.camera().scale);
-    const QString themeName = themeIDWord(m_theme.id);
+    const QString themeName = themeIDWord(theme().id);
     const QHash<QUuid, QSizeF>& offsets = m_session.dragOffsets();
     const std::optional<QSet<QUuid>>& replay = m_session.replayVisible();
     const QSet<QUuid>& hidden = m_scene.hidden();
@@ -908,7 +438,7 @@ std::optional<QUuid> CanvasWidget::cardAt(QPointF viewPoint) const
         if (!card)
             continue;
         QRectF rect = CanvasBands::capped(card->visualFrame(themeName), level);
-        const QSizeF offset = offsetOf(offsets, id);
+        const QSizeF offset = offsets.value(id, QSizeF(0, 0));
         rect.translate(offset.width(), offset.height());
         if (!inside(rect, world))
             continue;
@@ -923,298 +453,34 @@ std::optional<QUuid> CanvasWidget::cardAt(QPointF viewPoint) const
     return best ? std::optional<QUuid>(best->id) : std::nullopt;
 }
 
-WorldItem* CanvasWidget::itemAt(QPointF viewPoint, int* region) const
-{
-    if (showsOverview())
-        return nullptr;
-    const QPointF world = worldPoint(viewPoint);
-    for (const PendingSlot& slot : m_session.pending()) {
-        if (!CanvasEdges::slotShows(slot))
-            continue;
-        if (WorldItem* item = m_slotItems.value(slot.id).get())
-            if (const std::optional<int> found = item->regionAt(world)) {
-                *region = *found;
-                return item;
-            }
-    }
-    return nullptr;
-}
-
 // MARK: The pointer
-
-CanvasCard* CanvasWidget::viewOf(const QUuid& id) const
-{
-    const auto found = m_cardViews.find(id);
-    return found == m_cardViews.end() ? nullptr : found->second.view.get();
-}
-
-QPointF CanvasWidget::cardPoint(const QUuid& id, QPointF viewPoint) const
-{
-    const Card* card = m_scene.project().cards.find(id);
-    if (!card)
-        return {};
-    const QSizeF offset = offsetOf(m_session.dragOffsets(), id);
-    return worldPoint(viewPoint) - card->frame().topLeft() - QPointF(offset.width(), offset.height());
-}
-
-void CanvasWidget::pointItem(WorldItem* item, std::optional<int> hovered, std::optional<int> pressed)
-{
-    const std::optional<QUuid> id = item ? std::optional<QUuid>(item->id()) : std::nullopt;
-    if (m_pointedItem && m_pointedItem != id)
-        if (WorldItem* left = m_slotItems.value(*m_pointedItem).get()) {
-            left->setPointer(std::nullopt, std::nullopt);
-            update();
-        }
-    m_pointedItem = id;
-    if (item) {
-        item->setPointer(hovered, pressed);
-        update();
-    }
-}
-
-void CanvasWidget::leaveEvent(QEvent* event)
-{
-    pointItem(nullptr, std::nullopt, std::nullopt);
-    QWidget::leaveEvent(event);
-}
-
-void CanvasWidget::hoverAt(QPointF viewPoint)
-{
-    const std::optional<QUuid> card = showsOverview() ? std::nullopt : cardAt(viewPoint);
-    int region = 0;
-    WorldItem* item = card || showsOverview() ? nullptr : itemAt(viewPoint, &region);
-    pointItem(item, item ? std::optional<int>(region) : std::nullopt, std::nullopt);
-    if (m_hoverCard && m_hoverCard != card)
-        if (CanvasCard* left = viewOf(*m_hoverCard))
-            left->hoverLeft();
-    m_hoverCard = card;
-    CanvasCard* view = card ? viewOf(*card) : nullptr;
-    if (!view) {
-        setCursor(card ? Qt::OpenHandCursor : Qt::ArrowCursor);
-        setToolTip(QString());
-        return;
-    }
-    const QPointF local = cardPoint(*card, viewPoint);
-    view->hoverMoved(local);
-    const FaceControl control = view->controlAt(local);
-    setCursor(view->cursor(control));
-    setToolTip(view->helpText(control));
-    update();
-}
 
 void CanvasWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (!m_pointer.press(*event))
         QWidget::mousePressEvent(event);
-        return;
-    }
-    m_pressAt = event->position();
-    m_drag = Drag::None;
-    m_pressItem = nullptr;
-    m_pressCard = showsOverview() ? std::nullopt : cardAt(m_pressAt);
-    m_pressControl = FaceControl();
-    if (m_pressCard) {
-        if (CanvasCard* view = viewOf(*m_pressCard)) {
-            m_pressControl = view->controlAt(cardPoint(*m_pressCard, m_pressAt));
-            view->pressStarted(m_pressControl);
-        }
-    } else {
-        m_pressItem = itemAt(m_pressAt, &m_pressRegion);
-        if (m_pressItem)
-            pointItem(m_pressItem, m_pressRegion, m_pressRegion);
-    }
-    event->accept();
 }
 
 void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!(event->buttons() & Qt::LeftButton)) {
-        hoverAt(event->position());
-        return;
-    }
-    const QPointF delta = event->position() - m_pressAt;
-    const double moved = std::hypot(delta.x(), delta.y());
-    if (m_pressCard) {
-        if (m_drag == Drag::None && moved >= CanvasPointer::cardDragThreshold)
-            m_drag = Drag::Card;
-        if (m_drag != Drag::Card)
-            return;
-        const double scale = m_session.camera().scale;
-        // Alt is read at every change: where the window manager takes Alt-drag, Alt
-        // pressed after the press still moves the branch.
-        const bool subtree = (event->modifiers() & Qt::AltModifier) || m_session.optionHeld();
-        m_session.dragChanged(*m_pressCard, QSizeF(delta.x() / scale, delta.y() / scale), subtree);
-        setCursor(Qt::ClosedHandCursor);
-        return;
-    }
-    if (m_pressItem) {
-        if (moved >= CanvasPointer::cardDragThreshold)
-            m_drag = Drag::Item; // a slot does not move
-        return;
-    }
-    if (m_drag == Drag::None) {
-        if (moved < CanvasPointer::tableDragThreshold)
-            return;
-        // Pan or marquee is decided at the first change and kept.
-        if (event->modifiers() & Qt::ShiftModifier) {
-            m_drag = Drag::Marquee;
-        } else {
-            m_drag = Drag::Pan;
-            m_panStart = m_session.camera();
-        }
-    }
-    if (m_drag == Drag::Marquee) {
-        m_session.setMarquee(spanning(m_pressAt, event->position()));
-    } else if (m_drag == Drag::Pan) {
-        Camera camera = m_session.camera();
-        camera.centerX = m_panStart.centerX - delta.x() / m_panStart.scale;
-        camera.centerY = m_panStart.centerY - delta.y() / m_panStart.scale;
-        m_session.setCamera(camera);
-        setCursor(Qt::ClosedHandCursor);
-    }
+    m_pointer.move(*event);
 }
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (!m_pointer.release(*event))
         QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    const Drag drag = m_drag;
-    m_drag = Drag::None;
-    CanvasCard* pressedView = m_pressCard ? viewOf(*m_pressCard) : nullptr;
-    if (pressedView)
-        pressedView->pressEnded();
-    switch (drag) {
-    case Drag::Card:
-        m_session.dragEnded(*m_pressCard);
-        setCursor(Qt::OpenHandCursor);
-        break;
-    case Drag::Pan:
-    case Drag::Marquee:
-        if (const std::optional<QRectF> marquee = m_session.marquee()) {
-            const QPointF p = m_session.worldPoint(marquee->topLeft());
-            const QPointF q = m_session.worldPoint(marquee->bottomRight());
-            QSet<QUuid> selection = m_session.selection();
-            for (const QUuid& id : m_scene.cards().query(QRectF(p, q)))
-                selection.insert(id);
-            const std::optional<QUuid> only
-                = selection.size() == 1 ? std::optional<QUuid>(*selection.cbegin()) : std::nullopt;
-            m_session.setSelection(std::move(selection));
-            m_session.setFocusID(only);
-        }
-        m_session.setMarquee(std::nullopt);
-        setCursor(Qt::ArrowCursor);
-        m_session.cameraSettled();
-        break;
-    case Drag::Item:
-        pointItem(nullptr, std::nullopt, std::nullopt);
-        break;
-    case Drag::None:
-        if (m_tapSuppressed) {
-            m_tapSuppressed = false;
-            break;
-        }
-        tapTable(event->position(), event->modifiers());
-        // A control inside the card acts too; the table-wide tap has selected the card.
-        if (pressedView && m_pressControl.acts())
-            if (const std::optional<CardCommand> command
-                = pressedView->press(m_pressControl, event->modifiers()))
-                command->apply(m_session);
-        if (m_pressItem) {
-            pointItem(m_pressItem, m_pressRegion, std::nullopt);
-            m_pressItem->click(m_pressRegion);
-        } else if (!m_pressCard)
-            tapBackground(event->position());
-        break;
-    }
-    m_pressCard.reset();
-    m_pressItem = nullptr;
 }
 
 void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    // The press of the second click; its release must not tap again, or the new draft
-    // would close at once.
-    m_pressAt = event->position();
-    m_drag = Drag::None;
-    m_pressItem = nullptr;
-    m_pressCard = showsOverview() ? std::nullopt : cardAt(m_pressAt);
-    m_tapSuppressed = true;
-    if (m_pressCard)
-        doubleClickCard(*m_pressCard);
-    else if (!itemAt(m_pressAt, &m_pressRegion))
-        doubleTapBackground(m_pressAt);
+    m_pointer.doubleClick(*event);
 }
 
-void CanvasWidget::tapTable(QPointF viewPoint, Qt::KeyboardModifiers modifiers)
+void CanvasWidget::leaveEvent(QEvent* event)
 {
-    if (showsOverview())
-        return;
-    if (const std::optional<QUuid> card = cardAt(viewPoint)) {
-        m_session.select(*card, modifiers & (Qt::ShiftModifier | Qt::ControlModifier));
-        return;
-    }
-    const QPointF world = m_session.worldPoint(viewPoint);
-    if (slotUnder(world))
-        return;
-    if (const std::optional<Draft>& draft = m_session.draft(); draft && inside(draft->rect, world))
-        return;
-    clearOnEmptyTable();
-}
-
-void CanvasWidget::clearOnEmptyTable()
-{
-    m_session.commitDraft();
-    m_session.setAddingDoorTo(std::nullopt);
-    m_session.setSelection({});
-    m_session.setFocusID(std::nullopt);
-}
-
-void CanvasWidget::tapBackground(QPointF viewPoint)
-{
-    if (!showsOverview())
-        return;
-    if (const std::optional<QUuid> card = cardAt(viewPoint)) {
-        m_session.reveal(*card, true);
-        return;
-    }
-    if (const std::optional<QRectF> region
-        = OverviewMap::regionAt(m_session.worldPoint(viewPoint), m_scene.regions())) {
-        m_session.fit(CameraMath::grown(*region, 40), true, 1.0);
-        return;
-    }
-    clearOnEmptyTable();
-}
-
-void CanvasWidget::doubleTapBackground(QPointF viewPoint)
-{
-    if (showsOverview()) {
-        zoomInto(viewPoint);
-        return;
-    }
-    if (m_session.composerVisible())
-        return;
-    m_session.beginDraft(m_session.worldPoint(viewPoint));
-}
-
-void CanvasWidget::doubleClickCard(const QUuid& id)
-{
-    const Card* card = m_scene.project().cards.find(id);
-    if (!card)
-        return;
-    const bool isRoot = card->origin == CardOrigin::Root;
-    m_session.commitDraft();
-    m_session.setSelection({ id });
-    m_session.setFocusID(id);
-    if (isRoot) {
-        m_session.setEditingRoot(true);
-        return;
-    }
-    m_session.setOpenSide(ProjectSession::OpenSide::Front);
-    m_session.setOpenCardID(id);
+    m_pointer.left();
+    QWidget::leaveEvent(event);
 }
 
 void CanvasWidget::contextMenuEvent(QContextMenuEvent* event)
@@ -1242,8 +508,10 @@ bool CanvasWidget::handleWheel(const CanvasPointer::Wheel& wheel, QPointF viewPo
         m_session.zoom(move.factor, viewPoint);
     else
         m_session.pan(move.delta);
-    if (move.settle)
+    if (move.settle) {
         m_session.cameraSettled();
+        settleCamera();
+    }
     return true;
 }
 
@@ -1254,8 +522,10 @@ bool CanvasWidget::handlePinch(double magnification, bool ends, QPointF viewPoin
         return false;
     if (magnification != 0)
         m_session.zoom(magnification + 1, viewPoint);
-    if (ends)
+    if (ends) {
         m_session.cameraSettled();
+        settleCamera();
+    }
     return true;
 }
 
@@ -1315,23 +585,6 @@ void CanvasWidget::dropEvent(QDropEvent* event)
         Q_EMIT urlsDropped(taken.urls, world);
     else
         Q_EMIT textDropped(taken.text, world);
-}
-
-// MARK: Items redrawn between frames
-
-void CanvasWidget::setDraftPaperShown(bool shown)
-{
-    m_draftPaperShown = shown;
-    update();
-}
-
-void CanvasWidget::repaintWorldRect(const QRectF& world)
-{
-    if (showsOverview())
-        return;
-    const QPointF topLeft = CameraMath::screenPoint(m_shown, m_session.viewport(), world.topLeft());
-    // A point of slack on every side for antialiased edges.
-    update(QRectF(topLeft, world.size() * m_shown.scale).toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 } // namespace qh

@@ -29,9 +29,11 @@ class CellGrid;
 // What does not change with the selection (regions, edges, links, cards and their
 // titles) is drawn into one image of the view, kept while the deck's revision, the
 // scale, the theme, the size and the pixel ratio stay. A pan moves its pixels by whole
-// pixels and draws only the strips that came into view; while a zoom changes the scale
-// every frame the map is drawn straight onto the view, and kept again once the scale
-// holds. Region labels and the outlines go on top every frame.
+// pixels and draws only the strips that came into view. A single new scale is drawn
+// straight onto the view, and kept again once the scale holds; while the camera keeps
+// zooming, the kept image is drawn stretched to the new scale (the edges a zoom out
+// uncovers drawn straight), and drawn anew, crisp, once the camera rests. Region labels
+// and the outlines go on top every frame.
 class OverviewMap {
 public:
     struct Region {
@@ -102,6 +104,8 @@ public:
         // The deck's revision as the scene counts it, bumped by every change to its cards
         // or links. Without one nothing is kept between frames.
         std::optional<qint64> revision;
+        // Whether the camera is still on its way; a zoom then stretches the kept image.
+        bool moving = false;
     };
 
     void paint(QPainter& painter, const Frame& frame);
@@ -110,23 +114,46 @@ public:
     void dropLayer()
     {
         m_layer.reset();
-        m_spareImage = QImage();
+        m_stretched = false;
     }
     // How many times the kept image has been drawn whole; for tests.
     quint64 layerBuilds() const { return m_layerBuilds; }
+    // Whether the last frame drew the kept image stretched to a scale it was not drawn
+    // for, to be drawn anew once the camera rests.
+    bool stretched() const { return m_stretched; }
 
 private:
     struct Mapping;
-    // Makes the kept image match the frame: as it is, scrolled by a pan with only what
-    // came into view drawn, or drawn anew; false while zooming, when nothing is kept.
-    bool placeLayer(const Frame& frame, double opacity, double dpr);
+    struct Drawing;
+    // How a frame shows what does not change with the selection.
+    enum class Placed {
+        Kept, // the kept image, as it was, scrolled or drawn anew
+        Straight, // drawn straight onto the view
+        Stretched, // the kept image at the scale it was drawn for, stretched
+    };
+    // Makes the kept image match the frame, or says how else the frame is drawn.
+    Placed placeLayer(const Frame& frame, double opacity, double dpr);
+    // Whether the kept image, drawn for another scale, can stand in for this frame's.
+    bool stretches(const Frame& frame, double opacity, double dpr) const;
+    void buildLayer(const Frame& frame, double opacity, double dpr);
     void scrollLayer(const Frame& frame, QPoint shift);
+    // Draws the kept image stretched from its scale to the frame's, and straight what a
+    // zoom out uncovers around it.
+    void paintStretched(QPainter& painter, const Frame& frame, const Mapping& map);
     // Draws the part of the kept image whose top left lies at a pixel of it; after the
     // whole image, the sprites and titles it did not use are dropped.
     void paintPart(const Frame& frame, QImage& image, QPoint at, bool whole);
     void paintLayer(
         QPainter& painter, const Frame& frame, const Mapping& map, const QRectF& area, bool whole);
+    void paintRegions(QPainter& painter, const Drawing& drawing);
+    void paintTreeEdges(QPainter& painter, const Drawing& drawing);
+    void paintBridges(QPainter& painter, const Drawing& drawing);
+    void paintCards(QPainter& painter, const Drawing& drawing, bool whole);
+    void paintTitles(QPainter& painter, const Drawing& drawing);
     void paintLabels(QPainter& painter, const Frame& frame, const Mapping& map, const QRectF& area);
+    void paintRegionLabels(QPainter& painter, const Frame& frame, const Mapping& map, const QRectF& area);
+    void paintRootTitle(QPainter& painter, const Frame& frame, const Mapping& map);
+    void paintOutlines(QPainter& painter, const Frame& frame, const Mapping& map, const QRectF& area);
     const QFont& displayFont(double size);
     // Drops the entries not drawn in the frame just painted.
     template<typename Cache>
@@ -177,8 +204,9 @@ private:
         Camera camera; // where the image is drawn for, on whole pixels from the first
     };
     std::optional<Layer> m_layer;
-    QImage m_spareImage; // the last image's pixels while a zoom draws straight
     std::optional<double> m_lastScale; // of the frame before
+    int m_zoomFrames = 0; // frames in a row, this one included, each at a new scale
+    bool m_stretched = false;
     quint64 m_layerBuilds = 0;
 };
 

@@ -62,6 +62,17 @@ FaceLayout::FaceLayout()
 {
 }
 
+// Where a face is being laid out: its data and theme, the text column, and the top of
+// what comes next, growing as each part is placed.
+struct FaceLayout::Cursor {
+    const FaceData& data;
+    const DeckTheme& theme;
+    qreal column = 0;
+    qreal free = 0; // kept clear beside the strip, kicker and title
+    bool header = false; // the branch colour heads the card
+    qreal y = 0;
+};
+
 FaceLayout::FaceLayout(
     const FaceData& data, const DeckTheme& theme, const FaceTrailing& trailing, bool addingDoor)
 {
@@ -72,250 +83,323 @@ FaceLayout::FaceLayout(
     p->addingDoor = addingDoor;
     p->width = data.width;
     p->root = data.origin == CardOrigin::Root;
-    const qreal column = std::max<qreal>(data.width - 2 * inset, 1);
-    const qreal free = p->root ? rootTrailingFree : trailingFree;
-    const bool header = theme.edge == BranchEdge::Header;
-    qreal y = theme.edge == BranchEdge::Band ? 23 : 21;
-
-    // Status strip.
-    if (!p->root) {
-        Strip strip;
-        strip.rect = QRectF(inset, y, column - trailingFree, 16);
-        const QFont font = stripFont();
-        const qreal middle = strip.rect.center().y();
-        qreal available = strip.rect.width();
-        if (data.stale) {
-            strip.reviewText = FaceText(QStringLiteral("Review"), font, 1e6, { 0, 1, false });
-            const qreal symbol = FaceSymbol::side(10);
-            const qreal width = symbol + 3 + strip.reviewText.naturalWidth();
-            strip.review = QRectF(strip.rect.right() - width, strip.rect.top(), width, strip.rect.height());
-            available -= width + 6;
-        }
-        QString mark;
-        if (data.groundRule)
-            mark = QStringLiteral("Ground rule");
-        else if (data.setAside)
-            mark = QStringLiteral("Set aside");
-        else if (data.decided)
-            mark = QStringLiteral("Decided");
-        else if (data.kept)
-            mark = QStringLiteral("Kept");
-        qreal x = strip.rect.left();
-        if (!mark.isEmpty()) {
-            const qreal wanted = textAdvance(font, mark);
-            strip.mark
-                = FaceText(mark, font, std::min(wanted + 1, std::max<qreal>(available, 1)), { 0, 1, false });
-            strip.markCopper = data.groundRule || data.decided;
-            strip.markAt = QPointF(x, middle - strip.mark->height() / 2);
-            x += strip.mark->naturalWidth() + 6;
-            available -= strip.mark->naturalWidth() + 6;
-        }
-        if (data.scopeLabel) {
-            if (strip.mark) {
-                strip.separator = FaceText(QStringLiteral("\u00B7"), font, 1e6, { 0, 1, false });
-                strip.separatorAt = QPointF(x, middle - strip.separator.height() / 2);
-                x += strip.separator.naturalWidth() + 6;
-                available -= strip.separator.naturalWidth() + 6;
-            }
-            if (available > 4) {
-                strip.scope = FaceText(*data.scopeLabel, font, available, { 0, 1, false });
-                strip.scopeAt = QPointF(x, middle - strip.scope->height() / 2);
-            }
-        }
-        p->strip = strip;
-        y += 16 + 6;
-    }
-
-    // Kicker.
-    if (!data.build && data.kicker && !data.kicker->isEmpty()) {
-        Kicker kicker;
-        const QFont font = tracked(theme.kicker.font(), 1.6);
-        kicker.text = FaceText(data.kicker->toUpper(), font, column - free - 6.5 - 7, { 0, 1, false });
-        const qreal height = std::max<qreal>(9, kicker.text.height());
-        kicker.arch = QRectF(inset, y + (height - 9) / 2, 6.5, 9);
-        kicker.textAt = QPointF(inset + 6.5 + 7, y + (height - kicker.text.height()) / 2);
-        p->kicker = kicker;
-        y += height + 7;
-    }
-
-    // Title.
-    {
-        Title& title = p->title;
-        title.text = FaceText(
-            data.title, titleFont(data, theme).font(), column - free, { titleLineSpacing, 0, true });
-        title.at = QPointF(inset, y);
-        const qreal below = header ? 9 : 0;
-        title.area = QRectF(inset, y, column, title.text.height() + below);
-        y += title.text.height() + below;
-    }
-
-    // Body, or the live build's place (its parts come with the build card).
+    Cursor c { data, theme, std::max<qreal>(data.width - 2 * inset, 1),
+        p->root ? rootTrailingFree : trailingFree, theme.edge == BranchEdge::Header,
+        theme.edge == BranchEdge::Band ? 23.0 : 21.0 };
+    Parts& parts = *p;
+    if (!parts.root)
+        layStrip(parts, c);
+    if (!data.build && data.kicker && !data.kicker->isEmpty())
+        layKicker(parts, c);
+    layTitle(parts, c);
+    // The live build's place has no body: its parts come with the build card.
     const bool liveBuild = data.build && !data.build->finished();
-    if (!liveBuild && !data.body.isEmpty()) {
-        y += header ? 9 : 8;
-        Body body;
-        body.rulePitch = rulePitch(theme.bodyFont);
-        body.firstRule = firstRule(theme.bodyFont);
-        qreal spacing = bodyLineSpacing;
-        if (theme.ruledLines)
-            spacing = body.rulePitch - QFontMetricsF(theme.bodyFont.font()).height();
-        body.markdown
-            = MarkdownLayout(MarkdownBlocks(data.body), theme, theme.bodyFont.size, column, spacing);
-        body.at = QPointF(inset, y);
-        y += body.markdown.height();
-        p->body = body;
+    if (!liveBuild && !data.body.isEmpty())
+        layBody(parts, c);
+    if (data.expanded && data.more)
+        layMore(parts, c);
+    if ((data.hasMore || data.expanded || data.more) && !data.streaming)
+        layToggle(parts, c);
+    if (data.source && !data.source->isEmpty())
+        laySourceLine(parts, c);
+    if (!data.webSources.isEmpty())
+        laySources(parts, c);
+    if (data.isEnding())
+        layFooter(parts, c);
+    if (!data.doors.isEmpty() || !trailing.isNone() || (showsOwnDoor(data) && data.build)) {
+        layDoors(parts, c, addingDoor);
+        if (!trailing.isNone())
+            layTrailing(parts, c, trailing);
     }
-
-    // More text.
-    if (data.expanded && data.more) {
-        y += 10;
-        More more;
-        more.markdown = MarkdownLayout(
-            MarkdownBlocks(*data.more), theme, theme.bodyFont.size - 0.5, column - 11, bodyLineSpacing);
-        more.at = QPointF(inset + 11, y);
-        more.bar = QRectF(inset, y, 2, more.markdown.height());
-        y += more.markdown.height();
-        p->more = more;
-    }
-
-    // Whole-card toggle.
-    if ((data.hasMore || data.expanded || data.more) && !data.streaming) {
-        y += 6;
-        Toggle toggle;
-        toggle.label = toggleLabel(data);
-        toggle.text = FaceText(toggle.label,
-            specFont(theme.bodyFont, 11.5, FontWeight::Semibold, std::nullopt), column, { 0, 1, false });
-        const qreal height = toggle.text.height();
-        toggle.textAt = QPointF(inset, y);
-        const qreal symbol = FaceSymbol::side(8);
-        toggle.chevron
-            = QRectF(inset + toggle.text.naturalWidth() + 4, y + (height - symbol) / 2, symbol, symbol);
-        toggle.rect = QRectF(inset, y, toggle.chevron.right() - inset, height);
-        y += height;
-        p->toggle = toggle;
-    }
-
-    // Source line.
-    if (data.source && !data.source->isEmpty()) {
-        y += 9;
-        SourceLine line;
-        line.text = FaceText(*data.source, specFont(theme.bodyFont, 11.5, std::nullopt, true), column - 18);
-        line.textAt = QPointF(inset + 18, y);
-        line.rule = QRectF(inset, y + line.text.firstAscent() - 3, 12, 1);
-        line.rect = QRectF(inset, y, column, line.text.height());
-        y += line.text.height();
-        p->sourceLine = line;
-    }
-
-    // Sources strip.
-    if (!data.webSources.isEmpty()) {
-        y += 10;
-        Sources sources { SourceStrip(data.webSources, theme, column), QPointF(inset, y) };
-        y += sources.strip.height();
-        p->sources = sources;
-    }
-
-    // Ending footer.
-    if (data.isEnding()) {
-        y += 14;
-        Footer footer;
-        footer.caption = FaceText(QStringLiteral("THIS BRANCH ENDS HERE"),
-            tracked(Brand::text(9.5, FontWeight::Semibold, false), 1.2), column - 26, { 0, 1, false });
-        const qreal captionHeight = std::max<qreal>(1, footer.caption.height());
-        footer.dash = QRectF(inset, y + captionHeight / 2 - 0.5, 18, 1);
-        footer.captionAt = QPointF(inset + 26, y);
-        y += captionHeight + 6;
-        footer.back = FaceText(QStringLiteral("Back to the last fork"),
-            specFont(theme.door, std::nullopt, FontWeight::Regular, std::nullopt), column - 11,
-            { 0, 1, false });
-        const qreal content = std::max<qreal>(9, footer.back.height());
-        footer.chevron = QRectF(inset, y + 5 + (content - 9) / 2, 5, 9);
-        footer.backAt = QPointF(inset + 11, y + 5 + (content - footer.back.height()) / 2);
-        footer.button = QRectF(inset - 10, y, 10 + 11 + footer.back.naturalWidth() + 10, content + 10);
-        y += content + 10;
-        p->footer = footer;
-    }
-
-    // Door section.
-    const bool ownDoor = showsOwnDoor(data);
-    if (!data.doors.isEmpty() || !trailing.isNone() || (ownDoor && data.build)) {
-        y += 14;
-        p->divider = QRectF(inset, y, column, 1);
-        y += 1 + 5;
-        const qreal labelWidth = column - rowSpacing - minimumSpacer - rowSpacing - glyphReserve(theme);
-        for (const Door& door : data.doors) {
-            DoorRow row;
-            row.label = FaceText(door.label, doorFont(theme, door.byUser), labelWidth);
-            row.labelAt = QPointF(inset, y + doorRowPadding);
-            row.baseline = row.labelAt.y() + row.label.firstAscent();
-            row.rect = QRectF(inset - 10, y, column + 20, doorRowPadding * 2 + row.label.height());
-            row.glyphRight = inset + column;
-            y = row.rect.bottom();
-            p->doors.append(row);
-        }
-        if (ownDoor && !addingDoor) {
-            y += 3;
-            OwnDoor own;
-            const QString label = data.build ? QStringLiteral("Tell it what\u2019s next\u2026")
-                                             : QStringLiteral("Your own door\u2026");
-            own.label
-                = FaceText(label, specFont(theme.door, std::nullopt, FontWeight::Medium, true), labelWidth);
-            own.labelAt = QPointF(inset, y + doorRowPadding);
-            own.rect = QRectF(inset - 10, y, column + 20, doorRowPadding * 2 + own.label.height());
-            own.arch = QRectF(inset + column - 8, own.labelAt.y() + own.label.firstAscent() - 11, 8, 11);
-            y = own.rect.bottom();
-            p->ownDoor = own;
-        }
-        if (!trailing.isNone()) {
-            Trailing row;
-            row.row = trailing;
-            switch (trailing.kind) {
-            case FaceTrailing::Kind::None:
-                break;
-            case FaceTrailing::Kind::QuietAction: {
-                row.text = FaceText(trailing.label,
-                    specFont(theme.door, std::nullopt, FontWeight::Regular, std::nullopt), column - 17,
-                    { 0, 1, false });
-                const qreal content = std::max<qreal>(9, row.text.height());
-                row.rect = QRectF(inset - 10, y, column + 20, content + doorRowPadding * 2);
-                row.hit = row.rect;
-                row.mark = QRectF(inset, y + doorRowPadding + (content - 9) / 2, 9, 9);
-                row.textAt = QPointF(inset + 17, y + doorRowPadding + (content - row.text.height()) / 2);
-                break;
-            }
-            case FaceTrailing::Kind::PendingLine: {
-                row.text = FaceText(trailing.label, theme.door.font(), column - 13, { 0, 1, false });
-                const qreal content = std::max<qreal>(5, row.text.height());
-                row.rect = QRectF(inset, y, column, content + 14);
-                row.mark = QRectF(inset, y + 7 + (content - 5) / 2, 5, 5);
-                row.textAt = QPointF(inset + 13, y + 7 + (content - row.text.height()) / 2);
-                break;
-            }
-            case FaceTrailing::Kind::TurnOver: {
-                row.text = FaceText(QStringLiteral("Turn over"),
-                    Brand::text(11.5, FontWeight::Regular, false), 1e6, { 0, 1, false });
-                const qreal symbol = FaceSymbol::side(9.5);
-                const qreal content = std::max(symbol, row.text.height());
-                const qreal buttonWidth = 8 + row.text.naturalWidth() + 5 + symbol + 8;
-                row.rect = QRectF(inset, y, column, content + 13);
-                row.hit = QRectF(inset + column - buttonWidth, y, buttonWidth, content + 13);
-                row.textAt = QPointF(row.hit.left() + 8, y + 6.5 + (content - row.text.height()) / 2);
-                row.mark
-                    = QRectF(row.hit.right() - 8 - symbol, y + 6.5 + (content - symbol) / 2, symbol, symbol);
-                break;
-            }
-            case FaceTrailing::Kind::Field:
-                row.rect = QRectF(inset - 10, y + 3, column + 20, trailing.fieldHeight);
-                break;
-            }
-            y = row.rect.bottom();
-            p->trailingRow = row;
-        }
-    }
-
-    y += (!data.doors.isEmpty() || !trailing.isNone()) ? 9 : 19;
-    p->height = y;
+    c.y += (!data.doors.isEmpty() || !trailing.isNone()) ? 9 : 19;
+    p->height = c.y;
     d = std::move(p);
+}
+
+// The status strip: the mark (kept, decided, set aside, a ground rule), the scope and
+// "Review".
+void FaceLayout::layStrip(Parts& p, Cursor& c)
+{
+    const FaceData& data = c.data;
+    const qreal column = c.column;
+    qreal& y = c.y;
+    Strip strip;
+    strip.rect = QRectF(inset, y, column - trailingFree, 16);
+    const QFont font = stripFont();
+    const qreal middle = strip.rect.center().y();
+    qreal available = strip.rect.width();
+    if (data.stale) {
+        strip.reviewText = FaceText(QStringLiteral("Review"), font, 1e6, { 0, 1, false });
+        const qreal symbol = FaceSymbol::side(10);
+        const qreal width = symbol + 3 + strip.reviewText.naturalWidth();
+        strip.review = QRectF(strip.rect.right() - width, strip.rect.top(), width, strip.rect.height());
+        available -= width + 6;
+    }
+    QString mark;
+    if (data.groundRule)
+        mark = QStringLiteral("Ground rule");
+    else if (data.setAside)
+        mark = QStringLiteral("Set aside");
+    else if (data.decided)
+        mark = QStringLiteral("Decided");
+    else if (data.kept)
+        mark = QStringLiteral("Kept");
+    qreal x = strip.rect.left();
+    if (!mark.isEmpty()) {
+        const qreal wanted = textAdvance(font, mark);
+        strip.mark
+            = FaceText(mark, font, std::min(wanted + 1, std::max<qreal>(available, 1)), { 0, 1, false });
+        strip.markCopper = data.groundRule || data.decided;
+        strip.markAt = QPointF(x, middle - strip.mark->height() / 2);
+        x += strip.mark->naturalWidth() + 6;
+        available -= strip.mark->naturalWidth() + 6;
+    }
+    if (data.scopeLabel) {
+        if (strip.mark) {
+            strip.separator = FaceText(QStringLiteral("\u00B7"), font, 1e6, { 0, 1, false });
+            strip.separatorAt = QPointF(x, middle - strip.separator.height() / 2);
+            x += strip.separator.naturalWidth() + 6;
+            available -= strip.separator.naturalWidth() + 6;
+        }
+        if (available > 4) {
+            strip.scope = FaceText(*data.scopeLabel, font, available, { 0, 1, false });
+            strip.scopeAt = QPointF(x, middle - strip.scope->height() / 2);
+        }
+    }
+    p.strip = strip;
+    y += 16 + 6;
+}
+
+void FaceLayout::layKicker(Parts& p, Cursor& c)
+{
+    const FaceData& data = c.data;
+    const DeckTheme& theme = c.theme;
+    const qreal column = c.column;
+    const qreal free = c.free;
+    qreal& y = c.y;
+    Kicker kicker;
+    const QFont font = tracked(theme.kicker.font(), 1.6);
+    kicker.text = FaceText(data.kicker->toUpper(), font, column - free - 6.5 - 7, { 0, 1, false });
+    const qreal height = std::max<qreal>(9, kicker.text.height());
+    kicker.arch = QRectF(inset, y + (height - 9) / 2, 6.5, 9);
+    kicker.textAt = QPointF(inset + 6.5 + 7, y + (height - kicker.text.height()) / 2);
+    p.kicker = kicker;
+    y += height + 7;
+}
+
+void FaceLayout::layTitle(Parts& p, Cursor& c)
+{
+    const FaceData& data = c.data;
+    const DeckTheme& theme = c.theme;
+    const qreal column = c.column;
+    const qreal free = c.free;
+    const bool header = c.header;
+    qreal& y = c.y;
+    Title& title = p.title;
+    title.text
+        = FaceText(data.title, titleFont(data, theme).font(), column - free, { titleLineSpacing, 0, true });
+    title.at = QPointF(inset, y);
+    const qreal below = header ? 9 : 0;
+    title.area = QRectF(inset, y, column, title.text.height() + below);
+    y += title.text.height() + below;
+}
+
+void FaceLayout::layBody(Parts& p, Cursor& c)
+{
+    const FaceData& data = c.data;
+    const DeckTheme& theme = c.theme;
+    const qreal column = c.column;
+    const bool header = c.header;
+    qreal& y = c.y;
+    y += header ? 9 : 8;
+    Body body;
+    body.rulePitch = rulePitch(theme.bodyFont);
+    body.firstRule = firstRule(theme.bodyFont);
+    qreal spacing = bodyLineSpacing;
+    if (theme.ruledLines)
+        spacing = body.rulePitch - QFontMetricsF(theme.bodyFont.font()).height();
+    body.markdown = MarkdownLayout(MarkdownBlocks(data.body), theme, theme.bodyFont.size, column, spacing);
+    body.at = QPointF(inset, y);
+    y += body.markdown.height();
+    p.body = body;
+}
+
+// The rest of the answer, shown widened beside a bar.
+void FaceLayout::layMore(Parts& p, Cursor& c)
+{
+    const FaceData& data = c.data;
+    const DeckTheme& theme = c.theme;
+    const qreal column = c.column;
+    qreal& y = c.y;
+    y += 10;
+    More more;
+    more.markdown = MarkdownLayout(
+        MarkdownBlocks(*data.more), theme, theme.bodyFont.size - 0.5, column - 11, bodyLineSpacing);
+    more.at = QPointF(inset + 11, y);
+    more.bar = QRectF(inset, y, 2, more.markdown.height());
+    y += more.markdown.height();
+    p.more = more;
+}
+
+// The whole-card toggle.
+void FaceLayout::layToggle(Parts& p, Cursor& c)
+{
+    const FaceData& data = c.data;
+    const DeckTheme& theme = c.theme;
+    const qreal column = c.column;
+    qreal& y = c.y;
+    y += 6;
+    Toggle toggle;
+    toggle.label = toggleLabel(data);
+    toggle.text = FaceText(toggle.label, specFont(theme.bodyFont, 11.5, FontWeight::Semibold, std::nullopt),
+        column, { 0, 1, false });
+    const qreal height = toggle.text.height();
+    toggle.textAt = QPointF(inset, y);
+    const qreal symbol = FaceSymbol::side(8);
+    toggle.chevron
+        = QRectF(inset + toggle.text.naturalWidth() + 4, y + (height - symbol) / 2, symbol, symbol);
+    toggle.rect = QRectF(inset, y, toggle.chevron.right() - inset, height);
+    y += height;
+    p.toggle = toggle;
+}
+
+void FaceLayout::laySourceLine(Parts& p, Cursor& c)
+{
+    const FaceData& data = c.data;
+    const DeckTheme& theme = c.theme;
+    const qreal column = c.column;
+    qreal& y = c.y;
+    y += 9;
+    SourceLine line;
+    line.text = FaceText(*data.source, specFont(theme.bodyFont, 11.5, std::nullopt, true), column - 18);
+    line.textAt = QPointF(inset + 18, y);
+    line.rule = QRectF(inset, y + line.text.firstAscent() - 3, 12, 1);
+    line.rect = QRectF(inset, y, column, line.text.height());
+    y += line.text.height();
+    p.sourceLine = line;
+}
+
+// The strip of web sources.
+void FaceLayout::laySources(Parts& p, Cursor& c)
+{
+    const FaceData& data = c.data;
+    const DeckTheme& theme = c.theme;
+    const qreal column = c.column;
+    qreal& y = c.y;
+    y += 10;
+    Sources sources { SourceStrip(data.webSources, theme, column), QPointF(inset, y) };
+    y += sources.strip.height();
+    p.sources = sources;
+}
+
+// The footer of a branch that ends here.
+void FaceLayout::layFooter(Parts& p, Cursor& c)
+{
+    const DeckTheme& theme = c.theme;
+    const qreal column = c.column;
+    qreal& y = c.y;
+    y += 14;
+    Footer footer;
+    footer.caption = FaceText(QStringLiteral("THIS BRANCH ENDS HERE"),
+        tracked(Brand::text(9.5, FontWeight::Semibold, false), 1.2), column - 26, { 0, 1, false });
+    const qreal captionHeight = std::max<qreal>(1, footer.caption.height());
+    footer.dash = QRectF(inset, y + captionHeight / 2 - 0.5, 18, 1);
+    footer.captionAt = QPointF(inset + 26, y);
+    y += captionHeight + 6;
+    footer.back = FaceText(QStringLiteral("Back to the last fork"),
+        specFont(theme.door, std::nullopt, FontWeight::Regular, std::nullopt), column - 11, { 0, 1, false });
+    const qreal content = std::max<qreal>(9, footer.back.height());
+    footer.chevron = QRectF(inset, y + 5 + (content - 9) / 2, 5, 9);
+    footer.backAt = QPointF(inset + 11, y + 5 + (content - footer.back.height()) / 2);
+    footer.button = QRectF(inset - 10, y, 10 + 11 + footer.back.naturalWidth() + 10, content + 10);
+    y += content + 10;
+    p.footer = footer;
+}
+
+// The divider, a row per door and the door of the person's own.
+void FaceLayout::layDoors(Parts& p, Cursor& c, bool addingDoor)
+{
+    const FaceData& data = c.data;
+    const bool ownDoor = showsOwnDoor(data);
+    const DeckTheme& theme = c.theme;
+    const qreal column = c.column;
+    qreal& y = c.y;
+    y += 14;
+    p.divider = QRectF(inset, y, column, 1);
+    y += 1 + 5;
+    const qreal labelWidth = column - rowSpacing - minimumSpacer - rowSpacing - glyphReserve(theme);
+    for (const Door& door : data.doors) {
+        DoorRow row;
+        row.label = FaceText(door.label, doorFont(theme, door.byUser), labelWidth);
+        row.labelAt = QPointF(inset, y + doorRowPadding);
+        row.baseline = row.labelAt.y() + row.label.firstAscent();
+        row.rect = QRectF(inset - 10, y, column + 20, doorRowPadding * 2 + row.label.height());
+        row.glyphRight = inset + column;
+        y = row.rect.bottom();
+        p.doors.append(row);
+    }
+    if (ownDoor && !addingDoor) {
+        y += 3;
+        OwnDoor own;
+        const QString label = data.build ? QStringLiteral("Tell it what\u2019s next\u2026")
+                                         : QStringLiteral("Your own door\u2026");
+        own.label = FaceText(label, specFont(theme.door, std::nullopt, FontWeight::Medium, true), labelWidth);
+        own.labelAt = QPointF(inset, y + doorRowPadding);
+        own.rect = QRectF(inset - 10, y, column + 20, doorRowPadding * 2 + own.label.height());
+        own.arch = QRectF(inset + column - 8, own.labelAt.y() + own.label.firstAscent() - 11, 8, 11);
+        y = own.rect.bottom();
+        p.ownDoor = own;
+    }
+}
+
+// The row after the doors: a quiet action, a pending line, "Turn over" or a field.
+void FaceLayout::layTrailing(Parts& p, Cursor& c, const FaceTrailing& trailing)
+{
+    const DeckTheme& theme = c.theme;
+    const qreal column = c.column;
+    qreal& y = c.y;
+    Trailing row;
+    row.row = trailing;
+    switch (trailing.kind) {
+    case FaceTrailing::Kind::None:
+        break;
+    case FaceTrailing::Kind::QuietAction: {
+        row.text
+            = FaceText(trailing.label, specFont(theme.door, std::nullopt, FontWeight::Regular, std::nullopt),
+                column - 17, { 0, 1, false });
+        const qreal content = std::max<qreal>(9, row.text.height());
+        row.rect = QRectF(inset - 10, y, column + 20, content + doorRowPadding * 2);
+        row.hit = row.rect;
+        row.mark = QRectF(inset, y + doorRowPadding + (content - 9) / 2, 9, 9);
+        row.textAt = QPointF(inset + 17, y + doorRowPadding + (content - row.text.height()) / 2);
+        break;
+    }
+    case FaceTrailing::Kind::PendingLine: {
+        row.text = FaceText(trailing.label, theme.door.font(), column - 13, { 0, 1, false });
+        const qreal content = std::max<qreal>(5, row.text.height());
+        row.rect = QRectF(inset, y, column, content + 14);
+        row.mark = QRectF(inset, y + 7 + (content - 5) / 2, 5, 5);
+        row.textAt = QPointF(inset + 13, y + 7 + (content - row.text.height()) / 2);
+        break;
+    }
+    case FaceTrailing::Kind::TurnOver: {
+        row.text = FaceText(
+            QStringLiteral("Turn over"), Brand::text(11.5, FontWeight::Regular, false), 1e6, { 0, 1, false });
+        const qreal symbol = FaceSymbol::side(9.5);
+        const qreal content = std::max(symbol, row.text.height());
+        const qreal buttonWidth = 8 + row.text.naturalWidth() + 5 + symbol + 8;
+        row.rect = QRectF(inset, y, column, content + 13);
+        row.hit = QRectF(inset + column - buttonWidth, y, buttonWidth, content + 13);
+        row.textAt = QPointF(row.hit.left() + 8, y + 6.5 + (content - row.text.height()) / 2);
+        row.mark = QRectF(row.hit.right() - 8 - symbol, y + 6.5 + (content - symbol) / 2, symbol, symbol);
+        break;
+    }
+    case FaceTrailing::Kind::Field:
+        row.rect = QRectF(inset - 10, y + 3, column + 20, trailing.fieldHeight);
+        break;
+    }
+    y = row.rect.bottom();
+    p.trailingRow = row;
 }
 
 QRectF FaceLayout::DoorRow::dot() const

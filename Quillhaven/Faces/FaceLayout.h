@@ -175,6 +175,20 @@ public:
     static QFont thinkHarderFont();
 
 private:
+    // The parts of a face from the top, each placed below the one before.
+    struct Cursor;
+    static void layStrip(Parts& p, Cursor& c);
+    static void layKicker(Parts& p, Cursor& c);
+    static void layTitle(Parts& p, Cursor& c);
+    static void layBody(Parts& p, Cursor& c);
+    static void layMore(Parts& p, Cursor& c);
+    static void layToggle(Parts& p, Cursor& c);
+    static void laySourceLine(Parts& p, Cursor& c);
+    static void laySources(Parts& p, Cursor& c);
+    static void layFooter(Parts& p, Cursor& c);
+    static void layDoors(Parts& p, Cursor& c, bool addingDoor);
+    static void layTrailing(Parts& p, Cursor& c, const FaceTrailing& trailing);
+
     std::shared_ptr<const Parts> d;
 };
 

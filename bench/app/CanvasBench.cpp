@@ -169,8 +169,9 @@ void BM_CanvasOverviewPan(benchmark::State& state)
 }
 BENCHMARK(BM_CanvasOverviewPan)->Unit(benchmark::kMillisecond);
 
-// Zooming the overview of 10,000 cards around 0.06: every frame a new scale, so nothing
-// drawn for the last frame can be reused, against the 16.7 ms of a frame at 60 Hz.
+// Zooming the overview of 10,000 cards around 0.06: every frame a new scale while the
+// camera moves, the map kept at 0.06 drawn stretched and what a zoom out uncovers
+// drawn straight, against the 16.7 ms of a frame at 60 Hz.
 void BM_CanvasOverviewZoom(benchmark::State& state)
 {
     Table big(settledDeck(10000), Camera { 16000, 13000, 0.06 });

@@ -2,6 +2,8 @@
 
 #include "CanvasTestSupport.h"
 
+#include <QTest>
+
 #include <algorithm>
 
 namespace qh::canvastest {
@@ -135,6 +137,71 @@ TEST_F(OverviewLayerTest, TheMapIsDrawnAgainAfterADeckChangeAZoomOrATheme)
     const QRect cardOne = onScreen(QRectF(0, 400, 300, 200));
     EXPECT_GT(changedIn(zoomed, themed, cardOne), cardOne.width() * cardOne.height() / 2);
     EXPECT_EQ(differing(themed, freshFrame()), 0);
+}
+
+// Card 1 lies at world (0, 400) to (300, 600), card 2 at (500, 400) to (800, 600).
+TEST_F(OverviewLayerTest, AZoomStretchesTheKeptMapUntilTheCameraRests)
+{
+    // Card 1 lies just past the left edge of the kept map, where a zoom out uncovers it.
+    show(smallDeck(), Camera { 5350, 500, 0.1 });
+    frame();
+    const quint64 before = builds();
+    auto pixelAt = [this](const QImage& image, QPointF world) {
+        return image.pixel(session->screenPoint(world).toPoint());
+    };
+    auto near = [](QRgb a, QRgb b) {
+        return std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                   std::abs(qBlue(a) - qBlue(b)) })
+            <= 6;
+    };
+
+    // The first frame at a new scale goes straight; while the scale keeps changing the
+    // kept map stands in, stretched, with what a zoom out uncovers drawn around it.
+    session->setCamera(Camera { 5350, 500, 0.095 });
+    frame();
+    EXPECT_FALSE(canvas->overview().stretched());
+    for (const double scale : { 0.09, 0.093 }) {
+        SCOPED_TRACE(scale);
+        session->setCamera(Camera { 5350, 500, scale });
+        const QImage stretched = frame();
+        EXPECT_TRUE(canvas->overview().stretched());
+        EXPECT_EQ(builds(), before);
+        const QImage crisp = freshFrame();
+        EXPECT_GT(differing(stretched, crisp), 0);
+        // Each card still lies where the camera puts it: card 2 in the stretched map,
+        // card 1 in the strip drawn beside it.
+        for (const QPointF middle : { QPointF(650, 500), QPointF(150, 500) }) {
+            EXPECT_NE(pixelAt(crisp, middle), crisp.pixel(990, 10)); // on a card, not the table
+            EXPECT_TRUE(near(pixelAt(stretched, middle), pixelAt(crisp, middle)));
+        }
+    }
+    // Another frame while the camera is still on its way, as for a hover, stretches too.
+    frame();
+    EXPECT_TRUE(canvas->overview().stretched());
+    EXPECT_EQ(builds(), before);
+
+    // At rest the map is drawn anew at the scale reached.
+    canvas->settleCamera();
+    const QImage rested = frame();
+    EXPECT_FALSE(canvas->overview().stretched());
+    EXPECT_EQ(builds(), before + 1);
+    EXPECT_EQ(differing(rested, freshFrame()), 0);
+}
+
+TEST_F(OverviewLayerTest, AStretchedMapIsDrawnAnewOnceTheCameraRestsByItself)
+{
+    show(smallDeck(), mapCamera);
+    canvas->show();
+    frame();
+    for (const double scale : { 0.105, 0.11 }) {
+        session->setCamera(Camera { 400, 400, scale });
+        frame();
+    }
+    ASSERT_TRUE(canvas->overview().stretched());
+    const quint64 stretchedAt = builds();
+    // No one says the camera rests: the table waits for it to hold still, then redraws.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return builds() > stretchedAt; }, 5000));
+    EXPECT_FALSE(canvas->overview().stretched());
 }
 
 } // namespace

@@ -1,0 +1,351 @@
+#include "Canvas/PointerInput.h"
+
+#include "Canvas/CameraGlide.h"
+#include "Canvas/CanvasEdges.h"
+#include "Canvas/CanvasPointer.h"
+#include "Canvas/CanvasScene.h"
+#include "Canvas/CanvasWidget.h"
+#include "Canvas/OverviewMap.h"
+#include "Canvas/SlotItems.h"
+#include "Canvas/WorldPainter.h"
+#include "Faces/CanvasCard.h"
+#include "Faces/CardCommand.h"
+#include "Session/CameraMath.h"
+#include "Session/ProjectSession.h"
+
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+QRectF spanning(QPointF a, QPointF b)
+{
+    return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+        QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+bool pointerInside(const QRectF& r, QPointF p)
+{
+    return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
+}
+
+} // namespace
+
+PointerInput::PointerInput(CanvasWidget& canvas, ProjectSession& session, CanvasScene& scene,
+    const CameraGlide& glide, WorldPainter& world, SlotItems& items)
+    : m_canvas(canvas)
+    , m_session(session)
+    , m_scene(scene)
+    , m_glide(glide)
+    , m_world(world)
+    , m_items(items)
+{
+}
+
+QPointF PointerInput::worldPoint(QPointF viewPoint) const
+{
+    return CameraMath::worldPoint(m_glide.shown(), m_session.viewport(), viewPoint);
+}
+
+WorldItem* PointerInput::itemAt(QPointF viewPoint, int* region) const
+{
+    if (m_canvas.showsOverview())
+        return nullptr;
+    return m_items.itemAt(m_session, worldPoint(viewPoint), region);
+}
+
+QPointF PointerInput::cardPoint(const QUuid& id, QPointF viewPoint) const
+{
+    const Card* card = m_scene.project().cards.find(id);
+    if (!card)
+        return {};
+    const QSizeF offset = m_session.dragOffsets().value(id, QSizeF(0, 0));
+    return worldPoint(viewPoint) - card->frame().topLeft() - QPointF(offset.width(), offset.height());
+}
+
+bool PointerInput::slotUnder(QPointF world) const
+{
+    for (const PendingSlot& slot : m_session.pending())
+        if (CanvasEdges::slotShows(slot) && pointerInside(slot.rect, world))
+            return true;
+    return false;
+}
+
+void PointerInput::pointItem(WorldItem* item, std::optional<int> hovered, std::optional<int> pressed)
+{
+    const std::optional<QUuid> id = item ? std::optional<QUuid>(item->id()) : std::nullopt;
+    if (m_pointedItem && m_pointedItem != id)
+        if (WorldItem* left = m_items.slot(*m_pointedItem)) {
+            left->setPointer(std::nullopt, std::nullopt);
+            m_canvas.update();
+        }
+    m_pointedItem = id;
+    if (item) {
+        item->setPointer(hovered, pressed);
+        m_canvas.update();
+    }
+}
+
+void PointerInput::left()
+{
+    pointItem(nullptr, std::nullopt, std::nullopt);
+}
+
+void PointerInput::hoverAt(QPointF viewPoint)
+{
+    const bool overview = m_canvas.showsOverview();
+    const std::optional<QUuid> card = overview ? std::nullopt : m_canvas.cardAt(viewPoint);
+    int region = 0;
+    WorldItem* item = card || overview ? nullptr : itemAt(viewPoint, &region);
+    pointItem(item, item ? std::optional<int>(region) : std::nullopt, std::nullopt);
+    if (m_hoverCard && m_hoverCard != card)
+        if (CanvasCard* left = m_world.viewOf(*m_hoverCard))
+            left->hoverLeft();
+    m_hoverCard = card;
+    CanvasCard* view = card ? m_world.viewOf(*card) : nullptr;
+    if (!view) {
+        m_canvas.setCursor(card ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        m_canvas.setToolTip(QString());
+        return;
+    }
+    const QPointF local = cardPoint(*card, viewPoint);
+    view->hoverMoved(local);
+    const FaceControl control = view->controlAt(local);
+    m_canvas.setCursor(view->cursor(control));
+    m_canvas.setToolTip(view->helpText(control));
+    m_canvas.update();
+}
+
+bool PointerInput::press(QMouseEvent& event)
+{
+    if (event.button() != Qt::LeftButton)
+        return false;
+    m_pressAt = event.position();
+    m_drag = Drag::None;
+    m_pressItem = nullptr;
+    m_pressCard = m_canvas.showsOverview() ? std::nullopt : m_canvas.cardAt(m_pressAt);
+    m_pressControl = FaceControl();
+    if (m_pressCard) {
+        if (CanvasCard* view = m_world.viewOf(*m_pressCard)) {
+            m_pressControl = view->controlAt(cardPoint(*m_pressCard, m_pressAt));
+            view->pressStarted(m_pressControl);
+        }
+    } else {
+        m_pressItem = itemAt(m_pressAt, &m_pressRegion);
+        if (m_pressItem)
+            pointItem(m_pressItem, m_pressRegion, m_pressRegion);
+    }
+    event.accept();
+    return true;
+}
+
+void PointerInput::move(QMouseEvent& event)
+{
+    if (!(event.buttons() & Qt::LeftButton)) {
+        hoverAt(event.position());
+        return;
+    }
+    dragTo(event);
+}
+
+void PointerInput::dragTo(QMouseEvent& event)
+{
+    const QPointF delta = event.position() - m_pressAt;
+    const double moved = std::hypot(delta.x(), delta.y());
+    if (m_pressCard) {
+        if (m_drag == Drag::None && moved >= CanvasPointer::cardDragThreshold)
+            m_drag = Drag::Card;
+        if (m_drag != Drag::Card)
+            return;
+        const double scale = m_session.camera().scale;
+        // Alt is read at every change: where the window manager takes Alt-drag, Alt
+        // pressed after the press still moves the branch.
+        const bool subtree = (event.modifiers() & Qt::AltModifier) || m_session.optionHeld();
+        m_session.dragChanged(*m_pressCard, QSizeF(delta.x() / scale, delta.y() / scale), subtree);
+        m_canvas.setCursor(Qt::ClosedHandCursor);
+        return;
+    }
+    if (m_pressItem) {
+        if (moved >= CanvasPointer::cardDragThreshold)
+            m_drag = Drag::Item; // a slot does not move
+        return;
+    }
+    if (m_drag == Drag::None) {
+        if (moved < CanvasPointer::tableDragThreshold)
+            return;
+        // Pan or marquee is decided at the first change and kept.
+        if (event.modifiers() & Qt::ShiftModifier) {
+            m_drag = Drag::Marquee;
+        } else {
+            m_drag = Drag::Pan;
+            m_panStart = m_session.camera();
+        }
+    }
+    if (m_drag == Drag::Marquee) {
+        m_session.setMarquee(spanning(m_pressAt, event.position()));
+    } else if (m_drag == Drag::Pan) {
+        Camera camera = m_session.camera();
+        camera.centerX = m_panStart.centerX - delta.x() / m_panStart.scale;
+        camera.centerY = m_panStart.centerY - delta.y() / m_panStart.scale;
+        m_session.setCamera(camera);
+        m_canvas.setCursor(Qt::ClosedHandCursor);
+    }
+}
+
+bool PointerInput::release(QMouseEvent& event)
+{
+    if (event.button() != Qt::LeftButton)
+        return false;
+    const Drag drag = std::exchange(m_drag, Drag::None);
+    CanvasCard* pressedView = m_pressCard ? m_world.viewOf(*m_pressCard) : nullptr;
+    if (pressedView)
+        pressedView->pressEnded();
+    endDrag(drag, event, pressedView);
+    m_pressCard.reset();
+    m_pressItem = nullptr;
+    return true;
+}
+
+void PointerInput::endDrag(Drag drag, QMouseEvent& event, CanvasCard* pressedView)
+{
+    switch (drag) {
+    case Drag::Card:
+        m_session.dragEnded(*m_pressCard);
+        m_canvas.setCursor(Qt::OpenHandCursor);
+        break;
+    case Drag::Pan:
+    case Drag::Marquee:
+        selectUnderMarquee();
+        m_session.setMarquee(std::nullopt);
+        m_canvas.setCursor(Qt::ArrowCursor);
+        m_session.cameraSettled();
+        break;
+    case Drag::Item:
+        pointItem(nullptr, std::nullopt, std::nullopt);
+        break;
+    case Drag::None:
+        if (m_tapSuppressed) {
+            m_tapSuppressed = false;
+            break;
+        }
+        tapTable(event.position(), event.modifiers());
+        // A control inside the card acts too; the table-wide tap has selected the card.
+        if (pressedView && m_pressControl.acts())
+            if (const std::optional<CardCommand> command
+                = pressedView->press(m_pressControl, event.modifiers()))
+                command->apply(m_session);
+        if (m_pressItem) {
+            pointItem(m_pressItem, m_pressRegion, std::nullopt);
+            m_pressItem->click(m_pressRegion);
+        } else if (!m_pressCard)
+            tapBackground(event.position());
+        break;
+    }
+}
+
+void PointerInput::selectUnderMarquee()
+{
+    const std::optional<QRectF> marquee = m_session.marquee();
+    if (!marquee)
+        return;
+    const QPointF p = m_session.worldPoint(marquee->topLeft());
+    const QPointF q = m_session.worldPoint(marquee->bottomRight());
+    QSet<QUuid> selection = m_session.selection();
+    for (const QUuid& id : m_scene.cards().query(QRectF(p, q)))
+        selection.insert(id);
+    const std::optional<QUuid> only
+        = selection.size() == 1 ? std::optional<QUuid>(*selection.cbegin()) : std::nullopt;
+    m_session.setSelection(std::move(selection));
+    m_session.setFocusID(only);
+}
+
+void PointerInput::doubleClick(QMouseEvent& event)
+{
+    if (event.button() != Qt::LeftButton)
+        return;
+    // The press of the second click; its release must not tap again, or the new draft
+    // would close at once.
+    m_pressAt = event.position();
+    m_drag = Drag::None;
+    m_pressItem = nullptr;
+    m_pressCard = m_canvas.showsOverview() ? std::nullopt : m_canvas.cardAt(m_pressAt);
+    m_tapSuppressed = true;
+    if (m_pressCard)
+        doubleClickCard(*m_pressCard);
+    else if (!itemAt(m_pressAt, &m_pressRegion))
+        doubleTapBackground(m_pressAt);
+}
+
+void PointerInput::tapTable(QPointF viewPoint, Qt::KeyboardModifiers modifiers)
+{
+    if (m_canvas.showsOverview())
+        return;
+    if (const std::optional<QUuid> card = m_canvas.cardAt(viewPoint)) {
+        m_session.select(*card, modifiers & (Qt::ShiftModifier | Qt::ControlModifier));
+        return;
+    }
+    const QPointF world = m_session.worldPoint(viewPoint);
+    if (slotUnder(world))
+        return;
+    if (const std::optional<Draft>& draft = m_session.draft(); draft && pointerInside(draft->rect, world))
+        return;
+    clearOnEmptyTable();
+}
+
+void PointerInput::clearOnEmptyTable()
+{
+    m_session.commitDraft();
+    m_session.setAddingDoorTo(std::nullopt);
+    m_session.setSelection({});
+    m_session.setFocusID(std::nullopt);
+}
+
+void PointerInput::tapBackground(QPointF viewPoint)
+{
+    if (!m_canvas.showsOverview())
+        return;
+    if (const std::optional<QUuid> card = m_canvas.cardAt(viewPoint)) {
+        m_session.reveal(*card, true);
+        return;
+    }
+    if (const std::optional<QRectF> region
+        = OverviewMap::regionAt(m_session.worldPoint(viewPoint), m_scene.regions())) {
+        m_session.fit(CameraMath::grown(*region, 40), true, 1.0);
+        return;
+    }
+    clearOnEmptyTable();
+}
+
+void PointerInput::doubleTapBackground(QPointF viewPoint)
+{
+    if (m_canvas.showsOverview()) {
+        m_canvas.zoomInto(viewPoint);
+        return;
+    }
+    if (m_session.composerVisible())
+        return;
+    m_session.beginDraft(m_session.worldPoint(viewPoint));
+}
+
+void PointerInput::doubleClickCard(const QUuid& id)
+{
+    const Card* card = m_scene.project().cards.find(id);
+    if (!card)
+        return;
+    const bool isRoot = card->origin == CardOrigin::Root;
+    m_session.commitDraft();
+    m_session.setSelection({ id });
+    m_session.setFocusID(id);
+    if (isRoot) {
+        m_session.setEditingRoot(true);
+        return;
+    }
+    m_session.setOpenSide(ProjectSession::OpenSide::Front);
+    m_session.setOpenCardID(id);
+}
+
+} // namespace qh
