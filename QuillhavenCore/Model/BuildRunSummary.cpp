@@ -1,6 +1,11 @@
 #include "Model/BuildRunSummary.h"
 
+#include "Model/BuildVerdict.h"
+
+#include <QDir>
 #include <QUrl>
+
+#include <cmath>
 
 namespace qh::BuildRunSummary {
 
@@ -143,6 +148,88 @@ std::optional<QString> shareable(const QString& page)
     if (page.startsWith(QLatin1Char('/')))
         return lastComponent(page);
     return page;
+}
+
+QString outcomeLabel(const BuildRun& run)
+{
+    switch (run.status) {
+    case BuildRun::Status::Queued:
+        return QStringLiteral("Queued");
+    case BuildRun::Status::Running:
+        return QStringLiteral("Working");
+    case BuildRun::Status::Failed:
+        return QStringLiteral("Needs attention");
+    case BuildRun::Status::Stopped:
+        return QStringLiteral("Stopped");
+    case BuildRun::Status::Done:
+        break;
+    }
+    return verificationLabel(BuildVerdict::effective(run));
+}
+
+std::optional<QUrl> pageURL(const BuildRun& run)
+{
+    const auto made = page(run);
+    if (!made)
+        return std::nullopt;
+    if (isAddress(*made)) {
+        const QUrl url(*made, QUrl::StrictMode);
+        if (!url.isValid())
+            return std::nullopt;
+        return url;
+    }
+    QString path = *made;
+    if (!path.startsWith(QLatin1Char('/'))) {
+        if (run.folder.isEmpty())
+            return std::nullopt;
+        path = run.folder + QLatin1Char('/') + path;
+    }
+    return QUrl::fromLocalFile(QDir::cleanPath(path));
+}
+
+std::optional<QList<PlanItem>> plan(const BuildRun& run)
+{
+    for (auto it = run.steps.crbegin(); it != run.steps.crend(); ++it) {
+        if (it->kind == BuildStep::Kind::Plan)
+            return it->plan;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Out-of-range times never come from a run's dates; they read as the nearest end.
+qint64 wholeSeconds(double seconds, bool rounded)
+{
+    if (!std::isfinite(seconds) || seconds <= 0)
+        return 0;
+    const double whole = rounded ? std::round(seconds) : std::trunc(seconds);
+    return whole >= 9.0e15 ? qint64(9.0e15) : qint64(whole);
+}
+
+} // namespace
+
+QString clock(double seconds)
+{
+    const qint64 total = wholeSeconds(seconds, false);
+    const qint64 minutes = total / 60 % 60;
+    const qint64 rest = total % 60;
+    if (total >= 3600)
+        return QString::asprintf("%lld:%02lld:%02lld", total / 3600, minutes, rest);
+    return QString::asprintf("%lld:%02lld", total / 60, rest);
+}
+
+QString spoken(double seconds)
+{
+    const qint64 total = wholeSeconds(seconds, true);
+    if (total < 60)
+        return QStringLiteral("%1s").arg(total);
+    if (total < 3600) {
+        const qint64 rest = total % 60;
+        return rest == 0 ? QStringLiteral("%1m").arg(total / 60)
+                         : QStringLiteral("%1m %2s").arg(total / 60).arg(rest);
+    }
+    return QStringLiteral("%1h %2m").arg(total / 3600).arg(total / 60 % 60);
 }
 
 } // namespace qh::BuildRunSummary

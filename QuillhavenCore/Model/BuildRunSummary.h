@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -25,6 +26,23 @@ std::optional<QString> page(const BuildRun& run);
 // How a page is named for people elsewhere: the file name of a local file, a public
 // address unchanged, nothing for a page on this machine's own servers.
 std::optional<QString> shareable(const QString& page);
+
+// The run's state and verdict in a word or two: "Queued", "Working", "Finished",
+// "Verified", "Needs attention", "Unverified" or "Stopped".
+QString outcomeLabel(const BuildRun& run);
+
+// The page made loadable: an address as written, a path as a file address (a relative
+// one under the run's folder; none when the folder is empty).
+std::optional<QUrl> pageURL(const BuildRun& run);
+
+// The items of the latest plan step, as that step has them (absent when it has none).
+std::optional<QList<PlanItem>> plan(const BuildRun& run);
+
+// Whole seconds as "m:ss", from an hour on as "h:mm:ss".
+QString clock(double seconds);
+
+// Seconds in short words: "45s", "1m 5s", "2h 0m".
+QString spoken(double seconds);
 
 } // namespace BuildRunSummary
 } // namespace qh

@@ -189,6 +189,9 @@ Expected<std::unique_ptr<ChildProcess>, QString> ChildProcess::start(
             setNonBlocking(fd);
     child->m_errorTail = spec.errorTail;
     child->m_stopGrace = spec.stopGrace;
+    child->m_exitGrace = spec.exitGrace;
+    child->m_interruptFirst = spec.interruptFirst;
+    child->m_readWhileStopping = spec.readWhileStopping;
     if (spec.input == Input::Bytes) {
         child->m_pending = spec.inputBytes;
         child->m_closeWhenDrained = true;
@@ -281,21 +284,49 @@ ChildProcess::Result ChildProcess::finish(
         return result;
     };
 
+    // A cancellation that reads while stopping signals the group and keeps reading until
+    // the leader has ended, with SIGKILL once the stop grace has passed.
+    bool stopping = false;
+    Clock::time_point killAt = Clock::time_point::max();
     while (!m_reaped) {
-        const Pass pass = pump(deadline);
+        const Pass pass = pump(std::min(deadline, killAt), !stopping);
         if (!deliver())
             return stopped(End::OutputTooLarge);
+        if (stopping && Clock::now() >= killAt) {
+            killGroup();
+            killAt = Clock::time_point::max();
+            continue;
+        }
         if (pass == Pass::TimedOut)
             return stopped(End::TimedOut);
-        if (pass == Pass::Cancelled)
-            return stopped(End::Cancelled);
+        if (pass == Pass::Cancelled) {
+            if (!m_readWhileStopping)
+                return stopped(End::Cancelled);
+            stopping = true;
+            result.end = End::Cancelled;
+            closeFd(m_in);
+            if (m_interruptFirst)
+                ::kill(-m_pid, SIGINT);
+            ::kill(-m_pid, SIGTERM);
+            killAt = Clock::now() + m_stopGrace;
+        }
     }
 
-    // The leader has ended. Whatever it left in its group is asked to end too, and the
-    // pipes are read for at most the grace period more, so a descendant that keeps them
-    // open cannot hold the caller.
+    // The leader has ended. Whatever it left in its group is asked to end too, and gets
+    // the exit grace before SIGKILL; output is read meanwhile.
     if (::kill(-m_pid, SIGTERM) != 0)
         m_groupDone = true;
+    const Clock::time_point groupEnd = Clock::now() + m_exitGrace;
+    while (!m_groupDone && Clock::now() < groupEnd && groupRuns(m_pid)) {
+        const Clock::time_point until = std::min(groupEnd, Clock::now() + groupTick);
+        if (pump(until, false) == Pass::Idle)
+            std::this_thread::sleep_until(until);
+        if (!deliver())
+            return stopped(End::OutputTooLarge);
+    }
+    killGroup();
+    // The pipes are read for at most a second more, so a descendant that left the group
+    // and keeps them open cannot hold the caller.
     const Clock::time_point graceEnd = Clock::now() + std::chrono::seconds(1);
     while (m_out >= 0 || m_err >= 0) {
         const Pass pass = pump(graceEnd, false);
@@ -307,8 +338,8 @@ ChildProcess::Result ChildProcess::finish(
     closeFd(m_out);
     closeFd(m_err);
     closeFd(m_in);
-    killGroup();
-    result.end = End::Exited;
+    if (!stopping)
+        result.end = End::Exited;
     result.exitStatus = m_status;
     result.errors = m_errors;
     return result;

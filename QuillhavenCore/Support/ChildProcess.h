@@ -54,6 +54,14 @@ public:
         // How long a group asked to stop (time-out, cancellation, too much output) gets
         // between SIGTERM and SIGKILL; zero kills it at once.
         std::chrono::milliseconds stopGrace = std::chrono::seconds(1);
+        // How long what the child left in its group gets after the child's own exit
+        // (SIGTERM at once), before SIGKILL.
+        std::chrono::milliseconds exitGrace = std::chrono::seconds(1);
+        // A cancelled `finish` sends SIGINT before SIGTERM, as an interrupt at a terminal.
+        bool interruptFirst = false;
+        // A cancelled `finish` goes on reading and delivering output while the group ends,
+        // and reports the child's real exit status.
+        bool readWhileStopping = false;
     };
 
     // How a run to the end came out.
@@ -61,7 +69,8 @@ public:
 
     struct Result {
         End end = End::Exited;
-        // The exit status, or 128 plus the signal that ended the child; -1 when it was stopped.
+        // The exit status, or 128 plus the signal that ended the child; -1 when it was stopped
+        // (unless it was read while stopping).
         int exitStatus = -1;
         // Standard output, unless it went to a callback.
         QByteArray output;
@@ -153,6 +162,9 @@ private:
     QByteArray m_errors;
     qsizetype m_errorTail = 0;
     std::chrono::milliseconds m_stopGrace { 0 };
+    std::chrono::milliseconds m_exitGrace { 0 };
+    bool m_interruptFirst = false;
+    bool m_readWhileStopping = false;
     CancellationToken m_token;
     std::shared_ptr<Wakeup> m_wakeup;
     quint64 m_cancelCallback = 0;
