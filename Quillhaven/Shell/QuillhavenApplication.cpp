@@ -5,11 +5,12 @@
 #include "App/SettingsOpener.h"
 #include "App/SettingsRouter.h"
 #include "Desktop/DesktopSettings.h"
+#include "Desktop/InstanceChannel.h"
+#include "Desktop/TerminationSignals.h"
 #include "Faces/CardMeasurer.h"
 #include "Session/ProjectSession.h"
 #include "Session/TimerClock.h"
 #include "Shell/DialogPrompts.h"
-#include "Desktop/InstanceChannel.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QuickCapture.h"
 #include "Shell/QuitFlow.h"
@@ -18,10 +19,10 @@
 #include "Shell/ShellLook.h"
 #include "Shell/ShellMenus.h"
 #include "Shell/ShortcutsWindow.h"
-#include "Desktop/TerminationSignals.h"
 #include "Store/KeychainSecretService.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QMenuBar>
@@ -72,6 +73,7 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
             [this] { requestQuit(); },
             [this] { showShortcuts(); },
             [this] { checkForUpdates(); },
+            [this](const QString& title, const QUrl& link) { tellLinkUnopened(title, link); },
         },
         m_window.get());
     m_menus->populate(*m_window->menuBar());
@@ -257,6 +259,18 @@ void QuillhavenApplication::showSettings()
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();
+}
+
+void QuillhavenApplication::tellLinkUnopened(const QString& title, const QUrl& link)
+{
+    // A mail link's address is the address itself; a page's is its whole URL.
+    const QString address = link.scheme() == QLatin1String("mailto") ? link.path() : link.toString();
+    const int copy = DialogPrompts::alert(m_window.get(),
+        QStringLiteral("No program on this computer opened “%1”.").arg(title),
+        QStringLiteral("Its address is %1. Copy it to open it another way.").arg(address),
+        { QStringLiteral("Copy Address"), QStringLiteral("OK") }, 1);
+    if (copy == 0)
+        QGuiApplication::clipboard()->setText(address);
 }
 
 void QuillhavenApplication::checkForUpdates()

@@ -93,7 +93,8 @@ std::optional<BuildOutcome> BuildOutcome::from(
             break;
         }
     }
-    outcome.title = Text::clip(firstLine.remove(QLatin1Char('#')), titleWords);
+    // Without the heading marks, and without the space that followed them.
+    outcome.title = Text::clip(firstLine.remove(QLatin1Char('#')).trimmed(), titleWords);
     outcome.summary = Text::clip(trimmed, proseSummaryWords);
     return outcome;
 }

@@ -29,7 +29,12 @@ protected:
     {
         root = new RootView(*app, desktop, clock);
         window = std::make_unique<MainWindow>(root);
-        menus = new ShellMenus(*app, router, opener, { [this] { ++quits; }, [] {}, [] {} }, window.get());
+        menus = new ShellMenus(*app, router, opener,
+            { [this] { ++quits; }, [] {}, [] {},
+                [this](const QString& title, const QUrl& link) {
+                    unopened.append({ title, link });
+                } },
+            window.get());
         menus->populate(*window->menuBar());
     }
     void TearDown() override
@@ -45,6 +50,7 @@ protected:
     std::unique_ptr<MainWindow> window;
     ShellMenus* menus = nullptr;
     int quits = 0;
+    QList<QPair<QString, QUrl>> unopened;
 };
 
 TEST_F(ShellWindowTest, RootShowsTheProblemOrAFreshDeckViewPerProject)
@@ -164,6 +170,20 @@ TEST_F(ShellWindowTest, SettingsAndAboutOpenTheirTabs)
 }
 
 // With the splash skipped, the open deck's cards show where its camera puts them.
+// Nothing opens links on the offscreen desktop: the person is told which link it was.
+TEST_F(ShellWindowTest, HelpLinksThatNothingOpensAreReported)
+{
+    start();
+    build();
+    menus->action(QStringLiteral("help"))->trigger();
+    menus->action(QStringLiteral("contactSupport"))->trigger();
+    ASSERT_EQ(unopened.size(), 2);
+    EXPECT_EQ(unopened[0].first, "Quillhaven Help");
+    EXPECT_EQ(unopened[0].second, QUrl(QStringLiteral("https://quillhaven.app/help")));
+    EXPECT_EQ(unopened[1].first, "Contact Support");
+    EXPECT_EQ(unopened[1].second.scheme(), "mailto");
+}
+
 TEST_F(ShellWindowTest, TheOpenDeckShowsOnceTheSplashIsGone)
 {
     qputenv("QUILLHAVEN_NO_SPLASH", "1");

@@ -108,5 +108,102 @@ TEST(BuildRunSummary, ShareableLeavesOutThisMachinesServers)
         EXPECT_EQ(BuildRunSummary::shareable(QString::fromUtf8(c.page)), c.shared) << c.page;
 }
 
+TEST(BuildRunSummary, OutcomeLabelReadsStatusThenVerdict)
+{
+    BuildRun stoppedVerified = runWith(BuildRun::Status::Stopped, {}, {});
+    stoppedVerified.verification = VerificationOutcome::Verified;
+    BuildRun doneFinished = runWith(BuildRun::Status::Done, {}, {});
+    doneFinished.verification = VerificationOutcome::Finished;
+    BuildRun doneFailingCheck = runWith(BuildRun::Status::Done, {}, {});
+    doneFailingCheck.checks
+        = QList<BuildCheck> { { QStringLiteral("Tests"), false, std::nullopt, std::nullopt } };
+    const struct {
+        BuildRun run;
+        const char* label;
+    } cases[] = {
+        { runWith(BuildRun::Status::Queued, {}, {}), "Queued" },
+        { runWith(BuildRun::Status::Running, {}, {}), "Working" },
+        { runWith(BuildRun::Status::Failed, {}, {}), "Needs attention" },
+        { stoppedVerified, "Stopped" },
+        { doneFinished, "Finished" },
+        { doneFailingCheck, "Needs attention" },
+        { runWith(BuildRun::Status::Done, {}, {}), "Unverified" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BuildRunSummary::outcomeLabel(c.run), c.label);
+}
+
+TEST(BuildRunSummary, PageUrlLoadsAddressesAndPathsUnderTheFolder)
+{
+    const struct {
+        const char* preview;
+        const char* folder;
+        std::optional<QUrl> url;
+    } cases[] = {
+        { "HTTPS://Example.com/a", "/tmp/w", QUrl(QStringLiteral("HTTPS://Example.com/a")) },
+        { "  site/about.htm  ", "/tmp/w", QUrl::fromLocalFile(QStringLiteral("/tmp/w/site/about.htm")) },
+        { "../out/index.html", "/tmp/w/app", QUrl::fromLocalFile(QStringLiteral("/tmp/w/out/index.html")) },
+        { "../out/index.html", "", std::nullopt },
+        { "/var/site/index.html", "", QUrl::fromLocalFile(QStringLiteral("/var/site/index.html")) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preview);
+        BuildRun run = runWith(BuildRun::Status::Done, QString::fromUtf8(c.preview), {});
+        run.folder = QString::fromUtf8(c.folder);
+        EXPECT_EQ(BuildRunSummary::pageURL(run), c.url);
+    }
+    EXPECT_FALSE(
+        BuildRunSummary::pageURL(runWith(BuildRun::Status::Failed, QStringLiteral("index.html"), {})));
+}
+
+TEST(BuildRunSummary, PlanIsTheLatestPlanStepsOwnList)
+{
+    BuildStep earlier;
+    earlier.kind = BuildStep::Kind::Plan;
+    earlier.plan = QList<PlanItem> { { QStringLiteral("Old"), false, true } };
+    BuildStep latest;
+    latest.kind = BuildStep::Kind::Plan;
+    BuildStep command;
+    command.kind = BuildStep::Kind::Command;
+    BuildRun run = runWith(BuildRun::Status::Running, {}, {});
+    run.steps = { earlier, latest, command };
+    EXPECT_FALSE(BuildRunSummary::plan(run));
+    run.steps[1].plan = QList<PlanItem> {};
+    EXPECT_EQ(BuildRunSummary::plan(run), QList<PlanItem> {});
+    run.steps = { command };
+    EXPECT_FALSE(BuildRunSummary::plan(run));
+}
+
+TEST(BuildRunSummary, ClockAndSpokenAtEachThreshold)
+{
+    const struct {
+        double seconds;
+        const char* clock;
+        const char* spoken;
+    } cases[] = {
+        { 0, "0:00", "0s" },
+        { 0.4, "0:00", "0s" },
+        { 0.5, "0:00", "1s" },
+        { 59.4, "0:59", "59s" },
+        { 59.5, "0:59", "1m" },
+        { 59.9, "0:59", "1m" },
+        { 60, "1:00", "1m" },
+        { 61, "1:01", "1m 1s" },
+        { 119.5, "1:59", "2m" },
+        { 3599, "59:59", "59m 59s" },
+        { 3599.5, "59:59", "1h 0m" },
+        { 3600, "1:00:00", "1h 0m" },
+        { 3661, "1:01:01", "1h 1m" },
+        { 7322, "2:02:02", "2h 2m" },
+        { 36061, "10:01:01", "10h 1m" },
+        { -5, "0:00", "0s" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(BuildRunSummary::clock(c.seconds), c.clock);
+        EXPECT_EQ(BuildRunSummary::spoken(c.seconds), c.spoken);
+    }
+}
+
 } // namespace
 } // namespace qh

@@ -1,0 +1,342 @@
+#include "BuildMode/Snapshots.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qh {
+namespace {
+
+class SnapshotsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!GitRunner::located())
+            GTEST_SKIP() << "no git program";
+    }
+
+    QString path(const QString& name) const { return work.filePath(name); }
+    void put(const QString& name, const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(path(name)).path());
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    QByteArray read(const QString& name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    QString take() const
+    {
+        auto id = snapshots.snapshot(work.path());
+        EXPECT_TRUE(id) << qPrintable(id ? QString() : id.error().message());
+        return id ? *id : QString();
+    }
+    QStringList references() const
+    {
+        return snapshots.run({ "for-each-ref", "--format=%(refname)", "refs/snapshots/" }, work.path())
+            .valueOr(QString())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QStringList tracked(const QString& id) const
+    {
+        return snapshots.run({ "ls-tree", "-r", "--name-only", id }, work.path())
+            .valueOr(QString())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir work;
+    QTemporaryDir storeRoot;
+    Snapshots snapshots { storeRoot.filePath(QStringLiteral("Snapshots")) };
+};
+
+TEST_F(SnapshotsTest, FirstSnapshotMakesThePrivateRepository)
+{
+    put(QStringLiteral("index.html"), "<p>hi</p>\n");
+    put(QStringLiteral(".env"), "KEY=1\n");
+    put(QStringLiteral("app/node_modules/x/i.js"), "x\n");
+    const QString first = take();
+    const QDir repository(snapshots.gitDir(work.path()));
+    EXPECT_TRUE(repository.exists(QStringLiteral("quillhaven-retention-v1")));
+    EXPECT_FALSE(repository.exists(QStringLiteral("shallow")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral(".git"))));
+    QFile folderFile(repository.filePath(QStringLiteral("quillhaven-folder")));
+    ASSERT_TRUE(folderFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(folderFile.readAll(), QFileInfo(work.path()).canonicalFilePath().toUtf8());
+    EXPECT_EQ(references().size(), 1);
+    EXPECT_TRUE(references().at(0).endsWith(QLatin1Char('-') + first));
+    EXPECT_EQ(tracked(first), QStringList { "index.html" });
+
+    const QString second = take();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(snapshots.run({ "rev-parse", first + "^{tree}" }, work.path()).valueOr("a"),
+        snapshots.run({ "rev-parse", second + "^{tree}" }, work.path()).valueOr("b"));
+    EXPECT_TRUE(snapshots.contains(first, work.path()));
+    EXPECT_FALSE(snapshots.contains(first.toUpper(), work.path()));
+    EXPECT_FALSE(snapshots.contains(QStringLiteral("HEAD"), work.path()));
+}
+
+TEST_F(SnapshotsTest, RefusesFoldersThatOverlapTheStore)
+{
+    for (const QString& folder : { storeRoot.path(), QStringLiteral("/"), snapshots.store() + "/inner" }) {
+        SCOPED_TRACE(folder.toStdString());
+        QDir().mkpath(snapshots.store() + "/inner");
+        const auto id = Snapshots(snapshots.store()).snapshot(folder);
+        ASSERT_FALSE(id);
+        EXPECT_EQ(id.error().message(),
+            QStringLiteral("Choose a workspace outside Quillhaven\u2019s snapshot storage."));
+    }
+    EXPECT_EQ(
+        QDir(snapshots.store()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList { "inner" });
+}
+
+TEST_F(SnapshotsTest, WithoutGitNothingWorks)
+{
+    const Snapshots none(snapshots.store(), std::nullopt);
+    put(QStringLiteral("a.txt"), "a");
+    const auto id = none.snapshot(work.path());
+    ASSERT_FALSE(id);
+    EXPECT_EQ(id.error(), Snapshots::Failure::noGit());
+    EXPECT_EQ(id.error().message(), QStringLiteral("Undo needs the git command line tool."));
+    EXPECT_FALSE(none.contains(QStringLiteral("abcdef0"), work.path()));
+    EXPECT_EQ(none.patch(work.path(), "abcdef0", "abcdef1").error(), Snapshots::Failure::expired());
+}
+
+TEST_F(SnapshotsTest, FilesThatBecomeIgnoredLeaveTheNextSnapshotInBatches)
+{
+    for (int i = 0; i < 450; ++i)
+        put(QStringLiteral("cache/f%1.txt").arg(i), "x");
+    put(QStringLiteral("keep.txt"), "k");
+    const QString before = take();
+    EXPECT_EQ(tracked(before).size(), 451);
+    put(QStringLiteral(".gitignore"), "cache/\n");
+    const QString after = take();
+    EXPECT_EQ(tracked(after), (QStringList { ".gitignore", "keep.txt" }));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("cache/f449.txt"))));
+}
+
+TEST_F(SnapshotsTest, MigrationRetainsTheNewestEightyCommitsOnce)
+{
+    const QString gitDir = snapshots.gitDir(work.path());
+    QDir().mkpath(snapshots.store());
+    ASSERT_TRUE(snapshots.run({ "init", "-q" }, work.path()));
+    // An older version of this program kept a chain of commits behind HEAD.
+    QByteArray stream;
+    for (int i = 1; i <= 100; ++i) {
+        stream += "commit refs/heads/main\nmark :" + QByteArray::number(i)
+            + "\ncommitter Q <q@example.com> 1700000000 +0000\ndata 2\nc\n";
+        if (i > 1)
+            stream += "from :" + QByteArray::number(i - 1) + "\n";
+        stream += "\n";
+    }
+    ASSERT_TRUE(snapshots.data({ "fast-import", "--quiet" }, work.path(), stream));
+    ASSERT_TRUE(snapshots.run({ "symbolic-ref", "HEAD", "refs/heads/main" }, work.path()));
+    const QStringList chain = snapshots.run({ "rev-list", "HEAD" }, work.path())
+                                  .valueOr(QString())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(chain.size(), 100);
+    take();
+    const QStringList refs = references();
+    const QStringList legacy = refs.filter(QStringLiteral("refs/snapshots/legacy-"));
+    ASSERT_EQ(legacy.size(), 80);
+    EXPECT_TRUE(legacy.contains(QStringLiteral("refs/snapshots/legacy-080-") + chain.at(0)));
+    EXPECT_TRUE(legacy.contains(QStringLiteral("refs/snapshots/legacy-001-") + chain.at(79)));
+    QFile shallow(QDir(gitDir).filePath(QStringLiteral("shallow")));
+    ASSERT_TRUE(shallow.open(QIODevice::ReadOnly));
+    EXPECT_EQ(shallow.readAll(), (chain.mid(0, 80).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    take();
+    EXPECT_EQ(references().size(), 82);
+
+    // Prune keeps the newest, and legacy references are older than every stamped one.
+    ASSERT_TRUE(snapshots.prune(work.path(), { chain.at(79) }, 1));
+    const QStringList left = references();
+    EXPECT_EQ(left.size(), 3);
+    EXPECT_EQ(left.filter(QStringLiteral("legacy-")),
+        QStringList { QStringLiteral("refs/snapshots/legacy-001-") + chain.at(79) });
+    EXPECT_FALSE(snapshots.contains(chain.at(0), work.path()));
+}
+
+TEST_F(SnapshotsTest, PruneKeepsTheLimitAndTheProtected)
+{
+    put(QStringLiteral("a.txt"), "a");
+    QStringList ids;
+    for (int i = 0; i < 6; ++i) {
+        put(QStringLiteral("a.txt"), QByteArray::number(i));
+        ids.append(take());
+    }
+    ASSERT_TRUE(snapshots.prune(work.path(), { ids.at(0) }, 3));
+    EXPECT_EQ(references().size(), 4);
+    EXPECT_TRUE(snapshots.contains(ids.at(0), work.path()));
+    EXPECT_FALSE(snapshots.contains(ids.at(1), work.path()));
+    EXPECT_TRUE(snapshots.contains(ids.at(3), work.path()));
+    const auto expired = snapshots.revert(work.path(), ids.at(1), ids.at(5));
+    ASSERT_FALSE(expired);
+    EXPECT_EQ(expired.error(), Snapshots::Failure::expired());
+    EXPECT_EQ(read(QStringLiteral("a.txt")), "5");
+    ASSERT_TRUE(snapshots.clear());
+    EXPECT_FALSE(QFileInfo::exists(snapshots.store()));
+    EXPECT_TRUE(snapshots.clear());
+}
+
+TEST_F(SnapshotsTest, ChangesDiffsAndFiles)
+{
+    put(QStringLiteral("same.txt"), "same\n");
+    put(QStringLiteral("gone.txt"), "bye\n");
+    put(QStringLiteral("old.txt"), "moving\n");
+    put(QStringLiteral("image.bin"), QByteArray("\0\1\2", 3));
+    const QString before = take();
+    QFile::remove(path(QStringLiteral("gone.txt")));
+    QFile::rename(path(QStringLiteral("old.txt")), path(QStringLiteral("new.txt")));
+    put(QStringLiteral("image.bin"), QByteArray("\0\1\3", 3));
+    put(QStringLiteral("b/twelve.txt"), QByteArray("line\n").repeated(12));
+    put(QStringLiteral("Zed.txt"), "z\n");
+    const QString after = take();
+
+    const auto changes = snapshots.changes(work.path(), before, after);
+    ASSERT_TRUE(changes);
+    using K = FileChange::Kind;
+    EXPECT_EQ(*changes,
+        (QList<FileChange> { { "Zed.txt", K::Added, 1, 0 }, { "b/twelve.txt", K::Added, 12, 0 },
+            { "gone.txt", K::Deleted, 0, 1 }, { "image.bin", K::Modified, std::nullopt, std::nullopt },
+            { "new.txt", K::Added, 1, 0 }, { "old.txt", K::Deleted, 0, 1 } }));
+    EXPECT_TRUE(snapshots.changes(work.path(), after, after)->isEmpty());
+    EXPECT_EQ(
+        snapshots.changes(work.path(), QStringLiteral("HEAD"), after).error(), Snapshots::Failure::expired());
+
+    const auto diff = snapshots.diff(work.path(), before, after, QStringLiteral("b/twelve.txt"), 40);
+    ASSERT_TRUE(diff);
+    EXPECT_EQ(diff->size(), 42);
+    EXPECT_TRUE(diff->endsWith(QStringLiteral("\n\u2026")));
+    const QString whole = *snapshots.diff(work.path(), before, after, QStringLiteral("b/twelve.txt"), 100000);
+    EXPECT_EQ(
+        *snapshots.diff(work.path(), before, after, QStringLiteral("b/twelve.txt"), whole.size()), whole);
+    EXPECT_EQ(*snapshots.diff(work.path(), after, after, QStringLiteral("b/twelve.txt"), 10), QString());
+
+    EXPECT_EQ(snapshots.file(work.path(), before, QStringLiteral("./gone.txt")), QByteArray("bye\n"));
+    EXPECT_EQ(snapshots.file(work.path(), after, QStringLiteral("b//twelve.txt"))->size(), 60);
+    for (const char* bad : { "", "/./", "b/../same.txt" })
+        EXPECT_FALSE(snapshots.file(work.path(), after, QString::fromUtf8(bad))) << bad;
+    EXPECT_FALSE(snapshots.file(work.path(), after.toUpper(), QStringLiteral("same.txt")));
+    EXPECT_FALSE(snapshots.file(work.path(), QStringLiteral("HEAD"), QStringLiteral("same.txt")));
+}
+
+TEST_F(SnapshotsTest, UndoRedoAndConflicts)
+{
+    put(QStringLiteral("a.txt"), "one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nten\n");
+    const QString before = take();
+    put(QStringLiteral("a.txt"), "one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nTEN\n");
+    put(QStringLiteral("added.txt"), "new\n");
+    const QString after = take();
+
+    EXPECT_TRUE(snapshots.patch(work.path(), after, after)->isEmpty());
+    EXPECT_TRUE(snapshots.revert(work.path(), after, after));
+    // An edit far from the run's change survives undo and redo.
+    put(QStringLiteral("a.txt"), "ONE\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nTEN\n");
+    ASSERT_TRUE(snapshots.revert(work.path(), before, after));
+    EXPECT_EQ(read(QStringLiteral("a.txt")), "ONE\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nten\n");
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("added.txt"))));
+    ASSERT_TRUE(snapshots.reapply(work.path(), before, after));
+    EXPECT_EQ(read(QStringLiteral("added.txt")), "new\n");
+
+    // An edit of the run's own line: the undo changes nothing.
+    put(QStringLiteral("a.txt"), "ONE\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nTen!\n");
+    const auto conflict = snapshots.revert(work.path(), before, after);
+    ASSERT_FALSE(conflict);
+    EXPECT_EQ(conflict.error(), Snapshots::Failure::conflict());
+    EXPECT_EQ(read(QStringLiteral("a.txt")), "ONE\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nTen!\n");
+    EXPECT_EQ(read(QStringLiteral("added.txt")), "new\n");
+}
+
+TEST_F(SnapshotsTest, APatchAppliesToAnotherFolder)
+{
+    put(QStringLiteral("a.txt"), "a\n");
+    const QString before = take();
+    put(QStringLiteral("a.txt"), "b\n");
+    const QString after = take();
+    const auto patch = snapshots.patch(work.path(), before, after);
+    ASSERT_TRUE(patch);
+
+    QTemporaryDir other;
+    QFile file(other.filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a\n");
+    file.close();
+    EXPECT_TRUE(snapshots.apply({}, other.path()));
+    EXPECT_FALSE(QFileInfo::exists(snapshots.gitDir(other.path())));
+    ASSERT_TRUE(snapshots.apply(*patch, other.path()));
+    EXPECT_TRUE(QFileInfo::exists(snapshots.gitDir(other.path()) + "/HEAD"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "b\n");
+}
+
+TEST_F(SnapshotsTest, RestoreMakesACopyOfTheSnapshot)
+{
+    put(QStringLiteral("src/a.txt"), "a\n");
+    put(QStringLiteral("top.txt"), "t\n");
+    const QString id = take();
+
+    QTemporaryDir copy;
+    QDir().mkpath(copy.filePath(QStringLiteral("node_modules/pkg")));
+    QFile kept(copy.filePath(QStringLiteral("node_modules/pkg/i.js")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    QFile extra(copy.filePath(QStringLiteral("extra.txt")));
+    ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+    extra.close();
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/hostname"), copy.filePath(QStringLiteral("link"))));
+
+    ASSERT_TRUE(snapshots.restore(work.path(), id, copy.path()));
+    EXPECT_TRUE(QFileInfo::exists(copy.filePath(QStringLiteral("src/a.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(copy.filePath(QStringLiteral("top.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(copy.filePath(QStringLiteral("node_modules/pkg/i.js"))));
+    EXPECT_FALSE(QFileInfo::exists(copy.filePath(QStringLiteral("extra.txt"))));
+    EXPECT_FALSE(QFileInfo(copy.filePath(QStringLiteral("link"))).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/etc/hostname")));
+    const QStringList indexes
+        = QDir::temp().entryList({ QStringLiteral("quillhaven-index-*") }, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(indexes.isEmpty()) << qPrintable(indexes.join(' '));
+    EXPECT_EQ(snapshots.restore(work.path(), QStringLiteral("0000000"), copy.path()).error(),
+        Snapshots::Failure::expired());
+}
+
+TEST(SnapshotsReasonable, CountsFilesAndBytesOutsideDependencyFolders)
+{
+    QTemporaryDir folder;
+    const auto put = [&](const char* name, qsizetype size) {
+        const QString where = folder.filePath(QString::fromUtf8(name));
+        QDir().mkpath(QFileInfo(where).path());
+        QFile file(where);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+    };
+    EXPECT_TRUE(Snapshots::isReasonable(folder.path(), 0, 0));
+    put("a.txt", 10);
+    put(".env", 5);
+    put("deep/x/node_modules/big.bin", 1000);
+    EXPECT_TRUE(Snapshots::isReasonable(folder.path(), 2, 15));
+    EXPECT_FALSE(Snapshots::isReasonable(folder.path(), 1, 15));
+    EXPECT_FALSE(Snapshots::isReasonable(folder.path(), 2, 14));
+    EXPECT_FALSE(Snapshots::isReasonable(folder.filePath(QStringLiteral("missing")), 10, 10));
+}
+
+TEST(SnapshotsParse, ChangeListingsReadAsGitWritesThem)
+{
+    const QByteArray nameStatus("M\0b.txt\0A\0a\tb.txt\0D\0\0T\0link\0X", 29);
+    const QByteArray numstat("1\t2\tb.txt\0-\t-\tlink\0"
+                             "3\t\ta\tb.txt\0junk\0",
+        36);
+    using K = FileChange::Kind;
+    EXPECT_EQ(Snapshots::parseChanges(nameStatus, numstat),
+        (QList<FileChange> { { "a\tb.txt", K::Added, 3, std::nullopt }, { "b.txt", K::Modified, 1, 2 },
+            { "link", K::Modified, std::nullopt, std::nullopt } }));
+    EXPECT_EQ(
+        Snapshots::referenceName(1.7e15, "abc"), QStringLiteral("refs/snapshots/00001700000000000000-abc"));
+}
+
+} // namespace
+} // namespace qh
