@@ -69,7 +69,7 @@ Expected<CanvasProposal::Change, CanvasOperationError> parseChange(
         if (!keys.contains(key))
             return Unexpected(opRefused);
     }
-    const auto op = EnumCodec<CanvasProposal::Kind>::decode(
+    const auto op = enumCodec<CanvasProposal::Kind>.exact(
         ToolArguments::string(object, QStringLiteral("op")).value_or(QString()));
     if (!op)
         return Unexpected(opRefused);
@@ -229,7 +229,7 @@ QString reviewText(const CanvasProposal& proposal)
     QStringList entries;
     for (qsizetype index = 0; index < proposal.changes.size(); ++index) {
         const CanvasProposal::Change& change = proposal.changes[index];
-        QString word = EnumCodec<CanvasProposal::Kind>::encode(change.op);
+        QString word = enumCodec<CanvasProposal::Kind>.encode(change.op);
         word[0] = word[0].toUpper();
         QString entry = QString::number(index + 1) + QStringLiteral(". ") + word + QStringLiteral(": ");
         if (change.card) {

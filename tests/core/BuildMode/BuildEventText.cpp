@@ -15,8 +15,8 @@ QString eventLine(const BuildEvent& event)
         QString operator()(const BuildEvents::Step& step) const
         {
             return QStringLiteral("step %1 %2 %3 %4")
-                .arg(step.step.id, EnumCodec<BuildStep::Kind>::encode(step.step.kind),
-                    EnumCodec<BuildStep::State>::encode(step.step.state), step.step.title);
+                .arg(step.step.id, enumCodec<BuildStep::Kind>.encode(step.step.kind),
+                    enumCodec<BuildStep::State>.encode(step.step.state), step.step.title);
         }
         QString operator()(const BuildEvents::Finished& finished) const
         {
