@@ -17,6 +17,19 @@ Expected<QJsonObject, JsonError> parseObject(const QByteArray& bytes)
     return document.object();
 }
 
+Expected<QJsonDocument, JsonError> parseContainer(const QByteArray& bytes)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return Unexpected(JsonError(QStringLiteral("not valid JSON (%1 at offset %2)")
+                                        .arg(parseError.errorString())
+                                        .arg(parseError.offset)));
+    if (!document.isObject() && !document.isArray())
+        return Unexpected(JsonError(QStringLiteral("expected a JSON object or array")));
+    return document;
+}
+
 QByteArray serialize(const QJsonObject& object, Layout layout)
 {
     return QJsonDocument(object).toJson(

@@ -19,6 +19,9 @@ enum class Layout { Compact, Indented };
 // Parses bytes into a JSON object; anything else (not JSON, an array at the top) fails.
 Expected<QJsonObject, JsonError> parseObject(const QByteArray& bytes);
 
+// Parses bytes whose top level is an object or an array; anything else fails.
+Expected<QJsonDocument, JsonError> parseContainer(const QByteArray& bytes);
+
 QByteArray serialize(const QJsonObject& object, Layout layout = Layout::Compact);
 
 // A JSON number that is a whole number within the exact range of a double, or nothing.
