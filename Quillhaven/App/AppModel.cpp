@@ -376,7 +376,7 @@ bool AppModel::settleOpenSession()
 void AppModel::exportCopy()
 {
     Project copy = m_session->project();
-    copy.camera = m_session->camera();
+    copy.camera = m_session->view().camera();
     const auto path
         = m_env.prompts.chooseExportFile(Exporter::sanitized(copy.name) + QStringLiteral(".quillhaven"));
     if (!path)
@@ -479,7 +479,7 @@ void AppModel::duplicate(const QUuid& id)
     std::optional<Project> source;
     if (m_session && m_session->project().id == id) {
         source = m_session->project();
-        source->camera = m_session->camera();
+        source->camera = m_session->view().camera();
     } else {
         source = m_store->load(id);
     }

@@ -62,12 +62,13 @@ int CanvasKeyMap::doorNumber(const KeyPress& press)
 
 bool CanvasKeyMap::overlaysBlockCanvas(const ProjectSession& session)
 {
-    return session.deckOpen() || session.openCardID() || session.openLandingID() || session.landing();
+    return session.panels().deckOpen() || session.panels().openCardID() || session.panels().openLandingID()
+        || session.panels().landing();
 }
 
 bool CanvasKeyMap::canEditCanvasSelection(const ProjectSession& session)
 {
-    return !overlaysBlockCanvas(session) && !session.composerVisible() && !session.replayVisible();
+    return !overlaysBlockCanvas(session) && !session.composerVisible() && !session.replay().visible();
 }
 
 CanvasKeyMap::Decision CanvasKeyMap::decide(const KeyPress& press, const ProjectSession& session)
@@ -82,7 +83,7 @@ CanvasKeyMap::Decision CanvasKeyMap::decide(const KeyPress& press, const Project
         return d;
     };
 
-    if (session.openLandingID() || session.landing())
+    if (session.panels().openLandingID() || session.panels().landing())
         return take(Row::Screen, false);
     if (mods & Qt::MetaModifier)
         return take(Row::Control, false);
@@ -96,7 +97,7 @@ CanvasKeyMap::Decision CanvasKeyMap::decide(const KeyPress& press, const Project
     const QString text = press.text.toLower();
     const bool blocked = overlaysBlockCanvas(session);
     const Project& project = session.project();
-    const std::optional<QUuid>& focus = session.focusID();
+    const std::optional<QUuid>& focus = session.view().focusID();
 
     if (isArrow(press.key)) {
         if (blocked)
@@ -123,35 +124,35 @@ CanvasKeyMap::Decision CanvasKeyMap::decide(const KeyPress& press, const Project
         }
     }
     if (isDelete(press.key)) {
-        if (!canEditCanvasSelection(session) || session.selection().isEmpty())
+        if (!canEditCanvasSelection(session) || session.view().selection().isEmpty())
             return take(Row::DeleteBlocked, false);
         return take(Row::Delete);
     }
     if (isReturn(press.key)) {
-        if (session.openCardID() || session.deckOpen() || !focus)
+        if (session.panels().openCardID() || session.panels().deckOpen() || !focus)
             return take(Row::ReturnBlocked, false);
         d.target = focus;
         return take(Row::Activate);
     }
     if (press.key == Qt::Key_Escape) {
-        if (session.replayVisible())
+        if (session.replay().visible())
             return take(Row::StopReplay);
-        if (session.draft())
+        if (session.panels().draft())
             return take(Row::DiscardDraft);
-        if (session.openCardID())
+        if (session.panels().openCardID())
             return take(Row::CloseCard);
-        if (session.deckOpen())
+        if (session.panels().deckOpen())
             return take(Row::CloseDeck);
-        if (session.searchOpen())
+        if (session.search().isOpen())
             return take(Row::CloseSearch);
-        if (session.doorCursor())
+        if (session.view().doorCursor())
             return take(Row::ClearDoorCursor);
         return take(Row::ClearAll);
     }
 
-    if (blocked && !session.openCardID())
+    if (blocked && !session.panels().openCardID())
         return take(Row::Blocked, false);
-    const std::optional<QUuid> target = session.openCardID() ? session.openCardID() : focus;
+    const std::optional<QUuid> target = session.panels().openCardID() ? session.panels().openCardID() : focus;
     d.target = target;
     const Card* card = target ? project.cards.find(*target) : nullptr;
     const bool isStart = card && card->origin == CardOrigin::Root;
@@ -162,7 +163,7 @@ CanvasKeyMap::Decision CanvasKeyMap::decide(const KeyPress& press, const Project
         return take(Row::Door, fits);
     }
     if (text == QLatin1String("k")) {
-        if (!session.selection().isEmpty())
+        if (!session.view().selection().isEmpty())
             return take(Row::KeepSelection);
         return take(Row::KeepTarget, target.has_value());
     }
@@ -213,9 +214,7 @@ bool CanvasKeyMap::selectAllCards(ProjectSession& session)
 {
     if (!canEditCanvasSelection(session))
         return false;
-    const QList<QUuid> ids = session.project().cards.keys();
-    session.setSelection(QSet<QUuid>(ids.cbegin(), ids.cend()));
-    session.setFocusID(std::nullopt);
+    session.selectAll();
     return true;
 }
 
@@ -246,7 +245,7 @@ bool CanvasKeyMap::perform(const Decision& d, ProjectSession& session)
         session.moveDoorCursor(-1);
         break;
     case Row::Delete:
-        session.deleteCards(session.selection());
+        session.deleteCards(session.view().selection());
         break;
     case Row::Activate:
         session.activateFocused(d.deep, d.web);
@@ -255,28 +254,25 @@ bool CanvasKeyMap::perform(const Decision& d, ProjectSession& session)
         session.stopReplay();
         break;
     case Row::DiscardDraft:
-        session.setDraft(std::nullopt);
+        session.discardDraft();
         break;
     case Row::CloseCard:
-        session.setOpenCardID(std::nullopt);
+        session.closeCard();
         break;
     case Row::CloseDeck:
-        session.setDeckOpen(false);
+        session.closeDeck();
         break;
     case Row::CloseSearch:
-        session.setSearchOpen(false);
-        session.setSearchQuery(QString());
+        session.closeSearch();
         break;
     case Row::ClearDoorCursor:
-        session.setDoorCursor(std::nullopt);
+        session.clearDoorCursor();
         break;
     case Row::ClearAll:
-        session.setAddingDoorTo(std::nullopt);
-        session.setSelection({});
-        session.setFocusID(std::nullopt);
+        session.deselectAll();
         break;
     case Row::KeepSelection:
-        session.toggleKeep(session.selection());
+        session.toggleKeep(session.view().selection());
         break;
     case Row::KeepTarget:
         session.toggleKeep({ target });
@@ -288,7 +284,7 @@ bool CanvasKeyMap::perform(const Decision& d, ProjectSession& session)
         session.focusBranch();
         break;
     case Row::Reply:
-        session.setOpenCardID(std::nullopt);
+        session.closeCard();
         session.beginReply(target);
         break;
     case Row::SetAside:
@@ -301,19 +297,19 @@ bool CanvasKeyMap::perform(const Decision& d, ProjectSession& session)
         session.toggleCollapse(target);
         break;
     case Row::AddDoor:
-        session.setAddingDoorTo(target);
+        session.openOwnDoorField(target);
         break;
     case Row::Door: {
         const Card* card = session.project().cards.find(target);
         if (!card || d.door > card->doors.size())
             return false;
         const QUuid door = card->doors[d.door - 1].id;
-        session.setOpenCardID(std::nullopt);
+        session.closeCard();
         session.choose(door, target, d.deep, d.web);
         break;
     }
     case Row::NewCard: {
-        const QSizeF viewport = session.viewport();
+        const QSizeF viewport = session.view().viewport();
         session.beginDraft(session.worldPoint(QPointF(viewport.width() * 0.5, viewport.height() * 0.5)));
         break;
     }
@@ -324,7 +320,7 @@ bool CanvasKeyMap::perform(const Decision& d, ProjectSession& session)
         session.lookUp(target);
         break;
     case Row::Expand:
-        session.setOpenCardID(std::nullopt);
+        session.closeCard();
         session.toggleExpanded(target);
         break;
     default:

@@ -88,7 +88,7 @@ constexpr double offViewMargin = 160;
 CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     : QWidget(parent)
     , m_session(session)
-    , m_shown(session.camera())
+    , m_shown(session.view().camera())
 {
     // Before anything asks for the canvas's interface (naming it does).
     AccessibleFactory::install<CanvasWidget, CanvasAccessible>();
@@ -115,39 +115,39 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
         syncScene();
         update();
     });
-    connect(&m_session, &ProjectSession::cameraChanged, this, &CanvasWidget::cameraChanged);
-    connect(&m_session, &ProjectSession::viewportChanged, this, repaint);
-    connect(&m_session, &ProjectSession::selectionChanged, this, repaint);
-    connect(&m_session, &ProjectSession::focusIDChanged, this, repaint);
-    connect(&m_session, &ProjectSession::familyChanged, this, repaint);
-    connect(&m_session, &ProjectSession::marqueeChanged, this, repaint);
-    connect(&m_session, &ProjectSession::dragOffsetsChanged, this, repaint);
-    connect(&m_session, &ProjectSession::doorCursorChanged, this, repaint);
-    connect(&m_session, &ProjectSession::pendingChanged, this, [this] {
+    connect(&m_session.view(), &SessionViewState::cameraChanged, this, &CanvasWidget::cameraChanged);
+    connect(&m_session.view(), &SessionViewState::viewportChanged, this, repaint);
+    connect(&m_session.view(), &SessionViewState::selectionChanged, this, repaint);
+    connect(&m_session.view(), &SessionViewState::focusIDChanged, this, repaint);
+    connect(&m_session.view(), &SessionViewState::familyChanged, this, repaint);
+    connect(&m_session.view(), &SessionViewState::marqueeChanged, this, repaint);
+    connect(&m_session.view(), &SessionViewState::dragOffsetsChanged, this, repaint);
+    connect(&m_session.view(), &SessionViewState::doorCursorChanged, this, repaint);
+    connect(&m_session.dealing(), &DealingState::pendingChanged, this, [this] {
         syncSlots();
         update();
     });
-    connect(&m_session, &ProjectSession::synthesisSlotsChanged, this, [this] {
+    connect(&m_session.dealing(), &DealingState::synthesisSlotsChanged, this, [this] {
         syncSlots();
         update();
     });
-    connect(&m_session, &ProjectSession::synthesisCountChanged, this, [this] {
+    connect(&m_session.dealing(), &DealingState::synthesisCountChanged, this, [this] {
         syncSlots();
         update();
     });
-    connect(&m_session, &ProjectSession::freshChanged, this, repaint);
-    connect(&m_session, &ProjectSession::optionHeldChanged, this, repaint);
-    connect(&m_session, &ProjectSession::busyCardsChanged, this, repaint);
-    connect(&m_session, &ProjectSession::researchingChanged, this, repaint);
-    connect(&m_session, &ProjectSession::addingDoorToChanged, this, repaint);
-    connect(&m_session, &ProjectSession::needsKeyChanged, this, repaint);
-    connect(&m_session, &ProjectSession::gatherCenterChanged, this, repaint);
-    connect(&m_session, &ProjectSession::editingRootChanged, this, repaint);
-    connect(&m_session, &ProjectSession::freshLinksChanged, this, repaint);
-    connect(&m_session, &ProjectSession::draftChanged, this, repaint);
-    connect(&m_session, &ProjectSession::gatheringChanged, this, repaint);
-    connect(&m_session, &ProjectSession::searchMatchesChanged, this, repaint);
-    connect(&m_session, &ProjectSession::replayVisibleChanged, this, repaint);
+    connect(&m_session.dealing(), &DealingState::freshChanged, this, repaint);
+    connect(&m_session.view(), &SessionViewState::optionHeldChanged, this, repaint);
+    connect(&m_session.dealing(), &DealingState::busyCardsChanged, this, repaint);
+    connect(&m_session.dealing(), &DealingState::researchingChanged, this, repaint);
+    connect(&m_session.panels(), &PanelState::addingDoorToChanged, this, repaint);
+    connect(&m_session.dealing(), &DealingState::needsKeyChanged, this, repaint);
+    connect(&m_session.dealing(), &DealingState::gatherCenterChanged, this, repaint);
+    connect(&m_session.panels(), &PanelState::editingRootChanged, this, repaint);
+    connect(&m_session.dealing(), &DealingState::freshLinksChanged, this, repaint);
+    connect(&m_session.panels(), &PanelState::draftChanged, this, repaint);
+    connect(&m_session.dealing(), &DealingState::gatheringChanged, this, repaint);
+    connect(&m_session.search(), &DeckSearch::matchesChanged, this, repaint);
+    connect(&m_session.replay(), &ReplayState::visibleChanged, this, repaint);
     // The table's own reports come while it lays out a frame whose connectors read them.
     connect(&m_session.anchors(), &AnchorStore::doorsChanged, this, [this] {
         if (!m_layingOut)
@@ -177,9 +177,9 @@ QRectF CanvasWidget::screenRectOf(const QUuid& id) const
     if (!card)
         return {};
     QRectF rect = CanvasBands::capped(card->visualFrame(themeIDWord(m_theme.id)), detail());
-    const QSizeF offset = offsetOf(m_session.dragOffsets(), id);
+    const QSizeF offset = offsetOf(m_session.view().dragOffsets(), id);
     rect.translate(offset.width(), offset.height());
-    const QPointF topLeft = CameraMath::screenPoint(m_shown, m_session.viewport(), rect.topLeft());
+    const QPointF topLeft = CameraMath::screenPoint(m_shown, m_session.view().viewport(), rect.topLeft());
     return QRectF(topLeft, rect.size() * m_shown.scale);
 }
 
@@ -253,36 +253,36 @@ void CanvasWidget::addOverlay(WorldOverlay* overlay)
 
 QPointF CanvasWidget::worldPoint(QPointF viewPoint) const
 {
-    return CameraMath::worldPoint(m_shown, m_session.viewport(), viewPoint);
+    return CameraMath::worldPoint(m_shown, m_session.view().viewport(), viewPoint);
 }
 
 QRectF CanvasWidget::visibleRect(const Camera& camera) const
 {
-    return CameraMath::visibleWorldRect(camera, m_session.viewport());
+    return CameraMath::visibleWorldRect(camera, m_session.view().viewport());
 }
 
 QRectF CanvasWidget::cullRect() const
 {
     QRectF visible = visibleRect(m_shown);
     if (m_gliding)
-        visible = hull(visible, visibleRect(m_session.camera()));
+        visible = hull(visible, visibleRect(m_session.view().camera()));
     return CanvasBands::cull(visible);
 }
 
 LOD CanvasWidget::detail() const
 {
-    return CanvasBands::detail(m_session.camera().scale);
+    return CanvasBands::detail(m_session.view().camera().scale);
 }
 
 bool CanvasWidget::showsOverview() const
 {
-    return CanvasBands::showsOverview(m_session.camera().scale);
+    return CanvasBands::showsOverview(m_session.view().camera().scale);
 }
 
 void CanvasWidget::cameraChanged(const Motion& motion)
 {
     m_lastCameraMove = m_clock.elapsed();
-    const Camera& target = m_session.camera();
+    const Camera& target = m_session.view().camera();
     if (motion.isAnimated() && !m_session.reduceMotion()) {
         if (!m_gliding) {
             m_glideX = { m_shown.centerX, 0 };
@@ -303,7 +303,7 @@ void CanvasWidget::cameraChanged(const Motion& motion)
 
 void CanvasWidget::glideStep()
 {
-    const Camera& target = m_session.camera();
+    const Camera& target = m_session.view().camera();
     constexpr double dt = 1.0 / 60;
     m_glideX = m_spring.step(m_glideX, target.centerX, dt);
     m_glideY = m_spring.step(m_glideY, target.centerY, dt);
@@ -328,11 +328,11 @@ void CanvasWidget::zoomInto(QPointF viewPoint)
 {
     const QPointF world = m_session.worldPoint(viewPoint);
     const Camera target { world.x(), world.y(), 1.0 };
-    if (target != m_session.camera()) {
+    if (target != m_session.view().camera()) {
         if (m_session.reduceMotion())
-            m_session.setCamera(target);
+            m_session.placeCamera(target);
         else
-            m_session.animate(cameraSpring, [&] { m_session.setCamera(target); });
+            m_session.animate(cameraSpring, [&] { m_session.placeCamera(target); });
     }
     m_session.cameraSettled();
 }
@@ -340,8 +340,8 @@ void CanvasWidget::zoomInto(QPointF viewPoint)
 void CanvasWidget::reportViewport()
 {
     const QSizeF size(width(), height());
-    if (size != m_session.viewport())
-        m_session.setViewport(size);
+    if (size != m_session.view().viewport())
+        m_session.resizeViewport(size);
 }
 
 void CanvasWidget::resizeEvent(QResizeEvent* event)
@@ -359,7 +359,7 @@ void CanvasWidget::showEvent(QShowEvent* event)
 
 void CanvasWidget::placeOverlays()
 {
-    const QSizeF viewport = m_session.viewport();
+    const QSizeF viewport = m_session.view().viewport();
     for (const QPointer<WorldOverlay>& overlay : std::as_const(m_overlays)) {
         if (!overlay)
             continue;
@@ -388,7 +388,7 @@ void CanvasWidget::syncScene()
 void CanvasWidget::syncSlots()
 {
     QHash<QUuid, std::shared_ptr<WorldItem>> items;
-    for (const PendingSlot& slot : m_session.pending()) {
+    for (const PendingSlot& slot : m_session.dealing().pending()) {
         std::shared_ptr<WorldItem> item = m_slotItems.value(slot.id);
         if (item)
             item->updateSlot(slot);
@@ -414,7 +414,7 @@ void CanvasWidget::syncSlots()
     m_slotItems = std::move(items);
 
     m_synthesisItems.clear();
-    const QList<QRectF>& rects = m_session.synthesisSlots();
+    const QList<QRectF>& rects = m_session.dealing().synthesisSlots();
     for (qsizetype i = 0; i < rects.size(); ++i) {
         const QRectF& r = rects[i];
         const QRectF framed(r.left(), r.top() + r.height() * 0.09, r.width(), r.height() * 0.82);
@@ -422,7 +422,7 @@ void CanvasWidget::syncSlots()
         const QUuid id = QUuid::fromRfc4122(QByteArray(15, '\x5A') + char(i));
         if (i == 0)
             m_synthesisItems.append(std::make_shared<CardBackItem>(id, framed,
-                QStringLiteral("Making sense of %1 cards").arg(m_session.synthesisCount()),
+                QStringLiteral("Making sense of %1 cards").arg(m_session.dealing().synthesisCount()),
                 QStringLiteral("Laying them side by side")));
         else
             m_synthesisItems.append(
@@ -432,7 +432,7 @@ void CanvasWidget::syncSlots()
 
 bool CanvasWidget::slotUnder(QPointF world) const
 {
-    for (const PendingSlot& slot : m_session.pending())
+    for (const PendingSlot& slot : m_session.dealing().pending())
         if (CanvasEdges::slotShows(slot) && inside(slot.rect, world))
             return true;
     return false;
@@ -459,8 +459,8 @@ void CanvasWidget::paintEvent(QPaintEvent*)
         frame.rootID = &m_scene.rootID();
         frame.camera = m_shown;
         frame.viewport = QSizeF(size());
-        frame.selection = m_session.selection();
-        frame.focusID = m_session.focusID();
+        frame.selection = m_session.view().selection();
+        frame.focusID = m_session.view().focusID();
         frame.theme = m_theme;
         frame.revision = m_scene.revision();
         m_overview.paint(painter, frame);
@@ -486,7 +486,7 @@ void CanvasWidget::paintEvent(QPaintEvent*)
     }
     if (!m_accessibleCards.isEmpty())
         forgetAccessibleCards();
-    if (const std::optional<QRectF>& marquee = m_session.marquee())
+    if (const std::optional<QRectF>& marquee = m_session.view().marquee())
         paintMarquee(painter, *marquee);
     if (m_dropTargeted)
         paintDropHighlight(painter);
@@ -503,8 +503,8 @@ void CanvasWidget::paintWorld(QPainter& painter)
     const QRectF cull = cullRect();
     const LOD level = detail();
     const QString themeName = themeIDWord(m_theme.id);
-    const QHash<QUuid, QSizeF>& offsets = m_session.dragOffsets();
-    const std::optional<QSet<QUuid>>& replay = m_session.replayVisible();
+    const QHash<QUuid, QSizeF>& offsets = m_session.view().dragOffsets();
+    const std::optional<QSet<QUuid>>& replay = m_session.replay().visible();
     const QSet<QUuid>& hidden = m_scene.hidden();
 
     painter.save();
@@ -545,13 +545,13 @@ void CanvasWidget::paintWorld(QPainter& painter)
     QList<Drawn> drawn;
     drawn.reserve(cards.size() + m_slotItems.size());
     QSet<QUuid> cardIds;
-    const std::optional<QUuid>& focus = m_session.focusID();
-    const QSet<QUuid>& selection = m_session.selection();
+    const std::optional<QUuid>& focus = m_session.view().focusID();
+    const QSet<QUuid>& selection = m_session.view().selection();
     for (const Card* card : std::as_const(cards)) {
         cardIds.insert(card->id);
         const QSizeF offset = offsetOf(offsets, card->id);
         const bool dragged = offset.width() != 0 || offset.height() != 0;
-        const bool rootEditing = card->origin == CardOrigin::Root && m_session.editingRoot();
+        const bool rootEditing = card->origin == CardOrigin::Root && m_session.panels().editingRoot();
         const int rank = rootEditing
             ? DrawOrder::rootEditor
             : DrawOrder::cardRank(focus == card->id, dragged, selection.contains(card->id));
@@ -561,7 +561,7 @@ void CanvasWidget::paintWorld(QPainter& painter)
     }
     if (m_connection != ConnectionStyle::None)
         paintEdges(painter, cull, level);
-    for (const PendingSlot& slot : m_session.pending()) {
+    for (const PendingSlot& slot : m_session.dealing().pending()) {
         if (cardIds.contains(slot.id) || !CanvasEdges::slotShows(slot) || !slot.rect.intersects(cull)
             || hidden.contains(slot.parentID))
             continue;
@@ -593,7 +593,7 @@ void CanvasWidget::paintWorld(QPainter& painter)
     };
     m_leavingFading = paintLeavingItems(painter, cull, camera.scale);
     drawUpTo(0);
-    if (const std::optional<Draft>& draft = m_session.draft(); draft && m_draftPaperShown) {
+    if (const std::optional<Draft>& draft = m_session.panels().draft(); draft && m_draftPaperShown) {
         // A plain table shows where the draft lies; a live draft card lies over it itself.
         const QRectF r = draft->rect;
         painter.fillPath(SmoothRect::path(r, m_theme.radius), m_theme.cardUser);
@@ -641,9 +641,9 @@ void CanvasWidget::paintEdges(QPainter& painter, const QRectF& cull, LOD level)
 {
     const CanvasEdges edges(m_session, m_theme, level);
     const QSet<QUuid>& hidden = m_scene.hidden();
-    const std::optional<QSet<QUuid>>& replay = m_session.replayVisible();
+    const std::optional<QSet<QUuid>>& replay = m_session.replay().visible();
     const Project& project = m_scene.project();
-    const QHash<QUuid, QSizeF>& offsets = m_session.dragOffsets();
+    const QHash<QUuid, QSizeF>& offsets = m_session.view().dragOffsets();
 
     // Tree edges the index finds, and those of the dragged cards and their children.
     QList<QUuid> treeIds = m_scene.edges().query(cull);
@@ -665,7 +665,7 @@ void CanvasWidget::paintEdges(QPainter& painter, const QRectF& cull, LOD level)
         if (const Card* card = project.cards.find(id))
             if (auto edge = edges.tree(*card, cull, hidden, replay))
                 m_paintedEdges.append(*edge);
-    for (const PendingSlot& slot : m_session.pending())
+    for (const PendingSlot& slot : m_session.dealing().pending())
         if (auto edge = edges.slot(slot, hidden, replay))
             m_paintedEdges.append(*edge);
     m_paintedEdges.append(edges.ring());
@@ -702,9 +702,10 @@ CanvasWidget::ShownCard& CanvasWidget::cardView(const Card& card, LOD level)
 {
     const QString themeName = themeIDWord(m_theme.id);
     const CardRenderState state = CanvasItem::renderState(card, m_session, level, m_deepByDefault);
-    const auto fresh = m_session.fresh().constFind(card.id);
-    const std::optional<FreshInfo> arrival
-        = fresh != m_session.fresh().constEnd() ? std::optional<FreshInfo>(*fresh) : std::nullopt;
+    const auto fresh = m_session.dealing().fresh().constFind(card.id);
+    const std::optional<CardEntrance> arrival = fresh != m_session.dealing().fresh().constEnd()
+        ? std::optional<CardEntrance>(*fresh)
+        : std::nullopt;
 
     ShownCard& shown = m_cardViews[card.id];
     // The same shared card value in the same state needs nothing new: its face, layout,
@@ -766,7 +767,7 @@ void CanvasWidget::paintCard(QPainter& painter, const Card& card, ShownCard& sho
     m_shownViews.insert(card.id);
     if (m_cardDims.level(card.id, shown.state.dimmed, fadeClock()) == (shown.state.dimmed ? 1.0 : 0.0))
         shown.fadeFrom.reset();
-    const QSizeF offset = offsetOf(m_session.dragOffsets(), card.id);
+    const QSizeF offset = offsetOf(m_session.view().dragOffsets(), card.id);
     const QPointF topLeft = card.frame().topLeft() + QPointF(offset.width(), offset.height());
     const QRectF rect(topLeft, QSizeF(card.width, view.height()));
 
@@ -885,10 +886,10 @@ void CanvasWidget::paintDropHighlight(QPainter& painter) const
 std::optional<QUuid> CanvasWidget::cardAt(QPointF viewPoint) const
 {
     const QPointF world = worldPoint(viewPoint);
-    const LOD level = CanvasBands::detail(m_session.camera().scale);
+    const LOD level = CanvasBands::detail(m_session.view().camera().scale);
     const QString themeName = themeIDWord(m_theme.id);
-    const QHash<QUuid, QSizeF>& offsets = m_session.dragOffsets();
-    const std::optional<QSet<QUuid>>& replay = m_session.replayVisible();
+    const QHash<QUuid, QSizeF>& offsets = m_session.view().dragOffsets();
+    const std::optional<QSet<QUuid>>& replay = m_session.replay().visible();
     const QSet<QUuid>& hidden = m_scene.hidden();
 
     // Cards are found by stored frame; a taller visual frame reaches at most the cap
@@ -913,8 +914,8 @@ std::optional<QUuid> CanvasWidget::cardAt(QPointF viewPoint) const
         if (!inside(rect, world))
             continue;
         const bool dragged = offset.width() != 0 || offset.height() != 0;
-        const int rank
-            = DrawOrder::cardRank(m_session.focusID() == id, dragged, m_session.selection().contains(id));
+        const int rank = DrawOrder::cardRank(
+            m_session.view().focusID() == id, dragged, m_session.view().selection().contains(id));
         if (!best || rank > bestRank || (rank == bestRank && card->serial > best->serial)) {
             best = card;
             bestRank = rank;
@@ -928,7 +929,7 @@ WorldItem* CanvasWidget::itemAt(QPointF viewPoint, int* region) const
     if (showsOverview())
         return nullptr;
     const QPointF world = worldPoint(viewPoint);
-    for (const PendingSlot& slot : m_session.pending()) {
+    for (const PendingSlot& slot : m_session.dealing().pending()) {
         if (!CanvasEdges::slotShows(slot))
             continue;
         if (WorldItem* item = m_slotItems.value(slot.id).get())
@@ -953,7 +954,7 @@ QPointF CanvasWidget::cardPoint(const QUuid& id, QPointF viewPoint) const
     const Card* card = m_scene.project().cards.find(id);
     if (!card)
         return {};
-    const QSizeF offset = offsetOf(m_session.dragOffsets(), id);
+    const QSizeF offset = offsetOf(m_session.view().dragOffsets(), id);
     return worldPoint(viewPoint) - card->frame().topLeft() - QPointF(offset.width(), offset.height());
 }
 
@@ -1039,10 +1040,10 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
             m_drag = Drag::Card;
         if (m_drag != Drag::Card)
             return;
-        const double scale = m_session.camera().scale;
+        const double scale = m_session.view().camera().scale;
         // Alt is read at every change: where the window manager takes Alt-drag, Alt
         // pressed after the press still moves the branch.
-        const bool subtree = (event->modifiers() & Qt::AltModifier) || m_session.optionHeld();
+        const bool subtree = (event->modifiers() & Qt::AltModifier) || m_session.view().optionHeld();
         m_session.dragChanged(*m_pressCard, QSizeF(delta.x() / scale, delta.y() / scale), subtree);
         setCursor(Qt::ClosedHandCursor);
         return;
@@ -1060,16 +1061,16 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
             m_drag = Drag::Marquee;
         } else {
             m_drag = Drag::Pan;
-            m_panStart = m_session.camera();
+            m_panStart = m_session.view().camera();
         }
     }
     if (m_drag == Drag::Marquee) {
-        m_session.setMarquee(spanning(m_pressAt, event->position()));
+        m_session.stretchMarquee(spanning(m_pressAt, event->position()));
     } else if (m_drag == Drag::Pan) {
-        Camera camera = m_session.camera();
+        Camera camera = m_session.view().camera();
         camera.centerX = m_panStart.centerX - delta.x() / m_panStart.scale;
         camera.centerY = m_panStart.centerY - delta.y() / m_panStart.scale;
-        m_session.setCamera(camera);
+        m_session.placeCamera(camera);
         setCursor(Qt::ClosedHandCursor);
     }
 }
@@ -1092,18 +1093,14 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event)
         break;
     case Drag::Pan:
     case Drag::Marquee:
-        if (const std::optional<QRectF> marquee = m_session.marquee()) {
+        if (const std::optional<QRectF> marquee = m_session.view().marquee()) {
             const QPointF p = m_session.worldPoint(marquee->topLeft());
             const QPointF q = m_session.worldPoint(marquee->bottomRight());
-            QSet<QUuid> selection = m_session.selection();
-            for (const QUuid& id : m_scene.cards().query(QRectF(p, q)))
-                selection.insert(id);
-            const std::optional<QUuid> only
-                = selection.size() == 1 ? std::optional<QUuid>(*selection.cbegin()) : std::nullopt;
-            m_session.setSelection(std::move(selection));
-            m_session.setFocusID(only);
+            const QList<QUuid> inside = m_scene.cards().query(QRectF(p, q));
+            m_session.endMarquee(QSet<QUuid>(inside.cbegin(), inside.cend()));
+        } else {
+            m_session.endMarquee({});
         }
-        m_session.setMarquee(std::nullopt);
         setCursor(Qt::ArrowCursor);
         m_session.cameraSettled();
         break;
@@ -1160,7 +1157,7 @@ void CanvasWidget::tapTable(QPointF viewPoint, Qt::KeyboardModifiers modifiers)
     const QPointF world = m_session.worldPoint(viewPoint);
     if (slotUnder(world))
         return;
-    if (const std::optional<Draft>& draft = m_session.draft(); draft && inside(draft->rect, world))
+    if (const std::optional<Draft>& draft = m_session.panels().draft(); draft && inside(draft->rect, world))
         return;
     clearOnEmptyTable();
 }
@@ -1168,9 +1165,7 @@ void CanvasWidget::tapTable(QPointF viewPoint, Qt::KeyboardModifiers modifiers)
 void CanvasWidget::clearOnEmptyTable()
 {
     m_session.commitDraft();
-    m_session.setAddingDoorTo(std::nullopt);
-    m_session.setSelection({});
-    m_session.setFocusID(std::nullopt);
+    m_session.deselectAll();
 }
 
 void CanvasWidget::tapBackground(QPointF viewPoint)
@@ -1207,14 +1202,12 @@ void CanvasWidget::doubleClickCard(const QUuid& id)
         return;
     const bool isRoot = card->origin == CardOrigin::Root;
     m_session.commitDraft();
-    m_session.setSelection({ id });
-    m_session.setFocusID(id);
+    m_session.selectOnly(id);
     if (isRoot) {
-        m_session.setEditingRoot(true);
+        m_session.beginEditingRoot();
         return;
     }
-    m_session.setOpenSide(ProjectSession::OpenSide::Front);
-    m_session.setOpenCardID(id);
+    m_session.openCard(id);
 }
 
 void CanvasWidget::contextMenuEvent(QContextMenuEvent* event)
@@ -1264,7 +1257,7 @@ bool CanvasWidget::handleSmartZoom(QPointF viewPoint)
     if (CanvasKeyMap::overlaysBlockCanvas(m_session)
         || !CanvasPointer::takesScroll(viewPoint, QSizeF(size())))
         return false;
-    const double factor = CanvasPointer::smartZoomFactor(m_session.camera().scale);
+    const double factor = CanvasPointer::smartZoomFactor(m_session.view().camera().scale);
     if (m_session.reduceMotion())
         m_session.zoom(factor, viewPoint);
     else
@@ -1329,7 +1322,7 @@ void CanvasWidget::repaintWorldRect(const QRectF& world)
 {
     if (showsOverview())
         return;
-    const QPointF topLeft = CameraMath::screenPoint(m_shown, m_session.viewport(), world.topLeft());
+    const QPointF topLeft = CameraMath::screenPoint(m_shown, m_session.view().viewport(), world.topLeft());
     // A point of slack on every side for antialiased edges.
     update(QRectF(topLeft, world.size() * m_shown.scale).toAlignedRect().adjusted(-1, -1, 1, 1));
 }

@@ -3,9 +3,9 @@
 #include "Composer/CardSheet.h"
 #include "Composer/ScaledFont.h"
 #include "Composer/ThoughtFont.h"
-#include "Design/Chrome.h"
 #include "Controls/SoftText.h"
 #include "Controls/ThoughtField.h"
+#include "Design/Chrome.h"
 #include "Session/ProjectSession.h"
 
 #include <QPainter>
@@ -77,15 +77,15 @@ void RootEditor::cancel()
     if (m_acted)
         return;
     m_acted = true;
-    m_session.setEditingRoot(false);
+    m_session.endEditingRoot();
 }
 
 void RootEditor::blur()
 {
-    if (m_acted || !m_session.editingRoot())
+    if (m_acted || !m_session.panels().editingRoot())
         return;
     m_acted = true;
-    m_session.setEditingRoot(false);
+    m_session.endEditingRoot();
 }
 
 void RootEditor::cameraScaleChanged()

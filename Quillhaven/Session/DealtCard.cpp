@@ -38,11 +38,13 @@ Card make(const GeneratedCard& generated, const QUuid& id, CardOrigin origin, co
     return card;
 }
 
-void markStale(Card& card, StalenessCheck& check)
+void markStale(Card& card, const Project& deck, std::optional<StalenessCheck>& check)
 {
     if (!card.contextReceipt)
         return;
-    const QList<QUuid> stale = check.of(*card.contextReceipt);
+    if (!check)
+        check.emplace(deck);
+    const QList<QUuid> stale = check->of(*card.contextReceipt);
     if (stale.isEmpty())
         card.staleDependencies.reset();
     else
@@ -59,7 +61,7 @@ QPointF placeAtSlot(const Card& card, const QRectF& slot, const Card& parent, qi
     const Project& deck, const QList<QRectF>& reserved)
 {
     const QRectF inPlace(slot.topLeft(), QSizeF(card.width, card.height));
-    if (CardLayout::Obstacles(deck, reserved, {}).isFree(inPlace, inPlaceClearance))
+    if (CardLayout::Obstacles::isFreeIn(deck, reserved, inPlace, inPlaceClearance))
         return inPlace.topLeft();
     return CardLayout::placeChild(
         parent, QSizeF(card.width, card.height), branch, deck, reserved, std::nullopt);

@@ -8,6 +8,8 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <optional>
+
 namespace qh {
 
 struct Project;
@@ -23,9 +25,10 @@ namespace DealtCard {
 Card make(const GeneratedCard& generated, const QUuid& id, CardOrigin origin, const QDateTime& now,
     const QString& dealerName);
 
-// Records which cards behind the card's receipt changed in the checked deck; nothing
-// when none. One check serves every card of a landing.
-void markStale(Card& card, StalenessCheck& check);
+// Records which cards behind the card's receipt changed in `deck`; nothing when none.
+// The deck is indexed into `check` only when a card has a receipt, and one check serves
+// every card of a landing.
+void markStale(Card& card, const Project& deck, std::optional<StalenessCheck>& check);
 
 // Gives the doors the ids the slot's streamed face showed them under.
 void takePreviewDoorIDs(Card& card, const QUuid& slotID);
