@@ -1,4 +1,5 @@
 #include "Design/AppIconArtwork.h"
+#include "Desktop/GuiThreadGuard.h"
 #include "Desktop/InstanceChannel.h"
 #include "Desktop/LaunchArguments.h"
 #include "Shell/QuillhavenApplication.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("app.quillhaven.Quillhaven"));
     QApplication app(argc, argv);
     QApplication::setWindowIcon(qh::AppIconArtwork::icon());
+    qh::GuiThreadGuard::installIfAsked();
 
     const auto arguments = qh::LaunchArguments::parse(QApplication::arguments().mid(1), QDir::currentPath());
     // The brand pictures come with the export; asking for them opens no window.

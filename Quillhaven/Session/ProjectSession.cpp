@@ -3,6 +3,7 @@
 #include "Session/DeckUndoCommand.h"
 #include "Session/PublishedField.h"
 #include "Store/ProjectStore.h"
+#include "Support/ThreadGuard.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -222,6 +223,7 @@ bool ProjectSession::changeToAndSaveNow(Project after, const QString& undoName)
     if (m_discarded)
         return false;
     Project restoring = assignChange(std::move(after));
+    const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::DurableChange);
     if (flushSaveNow()) {
         registerUndo(std::move(restoring), undoName);
         return true;

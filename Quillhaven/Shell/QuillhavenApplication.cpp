@@ -5,11 +5,12 @@
 #include "App/SettingsOpener.h"
 #include "App/SettingsRouter.h"
 #include "Desktop/DesktopSettings.h"
+#include "Desktop/InstanceChannel.h"
+#include "Desktop/TerminationSignals.h"
 #include "Faces/CardMeasurer.h"
 #include "Session/ProjectSession.h"
 #include "Session/TimerClock.h"
 #include "Shell/DialogPrompts.h"
-#include "Desktop/InstanceChannel.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QuickCapture.h"
 #include "Shell/QuitFlow.h"
@@ -18,10 +19,11 @@
 #include "Shell/ShellLook.h"
 #include "Shell/ShellMenus.h"
 #include "Shell/ShortcutsWindow.h"
-#include "Desktop/TerminationSignals.h"
 #include "Store/KeychainSecretService.h"
+#include "Support/ThreadGuard.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QMenuBar>
@@ -36,16 +38,26 @@ namespace qh {
 
 namespace {
 
-// Whether the desktop opens "appstream:" links, which show a program in its software
-// centre.
-bool softwareCentreAvailable()
+// Asks, without waiting, whether the desktop opens "appstream:" links, which show a
+// program in its software centre; `answer` runs on `context`'s thread while it lives.
+void askSoftwareCentre(QObject* context, std::function<void(bool)> answer)
 {
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"),
+    auto* query = new QProcess(context);
+    QObject::connect(
+        query, &QProcess::finished, context, [query, answer](int exitCode, QProcess::ExitStatus status) {
+            query->deleteLater();
+            answer(status == QProcess::NormalExit && exitCode == 0
+                && !query->readAllStandardOutput().trimmed().isEmpty());
+        });
+    QObject::connect(query, &QProcess::errorOccurred, context, [query, answer](QProcess::ProcessError error) {
+        // Only a program that never started ends without `finished`.
+        if (error != QProcess::FailedToStart)
+            return;
+        query->deleteLater();
+        answer(false);
+    });
+    query->start(QStringLiteral("xdg-mime"),
         { QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/appstream") });
-    if (!query.waitForFinished(2000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return false;
-    return !query.readAllStandardOutput().trimmed().isEmpty();
 }
 
 } // namespace
@@ -59,7 +71,9 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
     , m_channel(std::move(channel))
 {
     m_app = std::make_unique<AppModel>(AppEnvironment { false, QString(), *m_keychain, *m_prompts, *m_clock,
-        std::make_shared<CardMeasurer>(), AgentPrograms::installed() });
+        std::make_shared<CardMeasurer>(),
+        // Once the login shell's PATH is known, programs not found before are looked for again.
+        AgentPrograms::installed(this, [this] { m_app->prefs().recheckAgents(); }) });
     m_app->setReduceMotion(m_desktop->reduceMotion());
     m_router = std::make_unique<SettingsRouter>();
     m_opener = std::make_unique<SettingsOpener>(*m_router);
@@ -72,6 +86,7 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
             [this] { requestQuit(); },
             [this] { showShortcuts(); },
             [this] { checkForUpdates(); },
+            [this](const QString& title, const QUrl& link) { tellLinkUnopened(title, link); },
         },
         m_window.get());
     m_menus->populate(*m_window->menuBar());
@@ -95,6 +110,7 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
             [this] {
                 ProjectSession* session = m_app->session();
                 session->commitDraft();
+                const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::SaveAtQuit);
                 return session->flushSaveNow();
             },
             [this] { return m_app->session() ? m_app->session()->saveError() : std::optional<QString>(); },
@@ -191,8 +207,10 @@ void QuillhavenApplication::terminate()
     m_terminating = true;
     // The last word: whatever changed since the answer is written too; it can't stop the
     // end any more.
-    if (ProjectSession* session = m_app->session())
+    if (ProjectSession* session = m_app->session()) {
+        const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::SaveAtQuit);
         session->flushSaveNow();
+    }
     QCoreApplication::exit(0);
 }
 
@@ -200,6 +218,7 @@ void QuillhavenApplication::quitQuietly()
 {
     if (m_terminating)
         return;
+    const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::SaveAtLogout);
     if (!m_quit->saveQuietly()) {
         const auto error = m_app->session() ? m_app->session()->saveError() : std::nullopt;
         QTextStream(stderr) << "Quillhaven couldn't save the open deck before ending: "
@@ -212,6 +231,7 @@ void QuillhavenApplication::quitQuietly()
 void QuillhavenApplication::commitData(QSessionManager& manager)
 {
     if (!manager.allowsInteraction()) {
+        const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::SaveAtLogout);
         m_quit->saveQuietly();
         return;
     }
@@ -259,19 +279,33 @@ void QuillhavenApplication::showSettings()
     m_settings->activateWindow();
 }
 
+void QuillhavenApplication::tellLinkUnopened(const QString& title, const QUrl& link)
+{
+    // A mail link's address is the address itself; a page's is its whole URL.
+    const QString address = link.scheme() == QLatin1String("mailto") ? link.path() : link.toString();
+    const int copy = DialogPrompts::alert(m_window.get(),
+        QStringLiteral("No program on this computer opened “%1”.").arg(title),
+        QStringLiteral("Its address is %1. Copy it to open it another way.").arg(address),
+        { QStringLiteral("Copy Address"), QStringLiteral("OK") }, 1);
+    if (copy == 0)
+        QGuiApplication::clipboard()->setText(address);
+}
+
 void QuillhavenApplication::checkForUpdates()
 {
-    QMessageBox box(m_window.get());
-    box.setWindowTitle(QStringLiteral("Check for Updates"));
-    box.setText(QStringLiteral("Quillhaven %1").arg(QCoreApplication::applicationVersion()));
-    box.setInformativeText(QStringLiteral("Updates come from your system's package manager."));
-    QPushButton* centre = nullptr;
-    if (softwareCentreAvailable())
-        centre = box.addButton(QStringLiteral("Open Software Centre"), QMessageBox::ActionRole);
-    box.addButton(QMessageBox::Ok);
-    box.exec();
-    if (centre && box.clickedButton() == centre)
-        QDesktopServices::openUrl(QUrl(QStringLiteral("appstream://app.quillhaven.Quillhaven")));
+    askSoftwareCentre(this, [this](bool centreAvailable) {
+        QMessageBox box(m_window.get());
+        box.setWindowTitle(QStringLiteral("Check for Updates"));
+        box.setText(QStringLiteral("Quillhaven %1").arg(QCoreApplication::applicationVersion()));
+        box.setInformativeText(QStringLiteral("Updates come from your system's package manager."));
+        QPushButton* centre = nullptr;
+        if (centreAvailable)
+            centre = box.addButton(QStringLiteral("Open Software Centre"), QMessageBox::ActionRole);
+        box.addButton(QMessageBox::Ok);
+        box.exec();
+        if (centre && box.clickedButton() == centre)
+            QDesktopServices::openUrl(QUrl(QStringLiteral("appstream://app.quillhaven.Quillhaven")));
+    });
 }
 
 } // namespace qh

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QSessionManager;
+class QUrl;
 
 namespace qh {
 
@@ -56,6 +57,7 @@ public:
     void showShortcuts();
     void showSettings();
     void checkForUpdates();
+    void tellLinkUnopened(const QString& title, const QUrl& link);
 
 private:
     void terminate();

@@ -2,6 +2,7 @@
 
 #include "App/SettingsRouter.h"
 #include "Design/Chrome.h"
+#include "Shell/WindowCloseKeys.h"
 
 #include <QPainter>
 
@@ -16,6 +17,7 @@ SettingsWindow::SettingsWindow(SettingsRouter& router, const DeckTheme& theme, Q
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(640, 420);
     connect(&router, &SettingsRouter::tabChanged, this, qOverload<>(&QWidget::update));
+    new WindowCloseKeys(this);
 }
 
 void SettingsWindow::setTheme(const DeckTheme& theme)

@@ -300,15 +300,21 @@ QMenu* ShellMenus::helpMenu()
     menu->addAction(make(QStringLiteral("keyboardShortcuts"), QStringLiteral("Keyboard Shortcuts"),
         QKeySequence(QStringLiteral("Ctrl+/")), [this] { m_actions.showShortcuts(); }));
     menu->addAction(make(QStringLiteral("help"), QStringLiteral("Quillhaven Help"), {},
-        [] { QDesktopServices::openUrl(Site::help()); }));
+        [this] { openLink(QStringLiteral("Quillhaven Help"), Site::help()); }));
     menu->addAction(make(QStringLiteral("contactSupport"), QStringLiteral("Contact Support"), {},
-        [] { QDesktopServices::openUrl(Site::supportMail()); }));
+        [this] { openLink(QStringLiteral("Contact Support"), Site::supportMail()); }));
     menu->addSeparator();
     menu->addAction(make(QStringLiteral("checkForUpdates"), QStringLiteral("Check for Updates…"), {},
         [this] { m_actions.checkForUpdates(); }));
     menu->addAction(make(QStringLiteral("about"), QStringLiteral("About Quillhaven"), {},
         [this] { m_opener.open(SettingsTab::About); }));
     return menu;
+}
+
+void ShellMenus::openLink(const QString& title, const QUrl& link)
+{
+    if (!QDesktopServices::openUrl(link) && m_actions.linkUnopened)
+        m_actions.linkUnopened(title, link);
 }
 
 void ShellMenus::editText(const char* slot)

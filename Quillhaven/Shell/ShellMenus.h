@@ -14,6 +14,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QUrl;
 class QWidget;
 
 namespace qh {
@@ -37,6 +38,8 @@ public:
         std::function<void()> quit;
         std::function<void()> showShortcuts;
         std::function<void()> checkForUpdates;
+        // No program on this computer opened the link of the command titled so.
+        std::function<void(const QString& title, const QUrl& link)> linkUnopened;
     };
 
     ShellMenus(
@@ -61,6 +64,7 @@ private:
     void followSession();
     void selectAllCards();
     void editText(const char* slot);
+    void openLink(const QString& title, const QUrl& link);
 
     QMenu* fileMenu();
     QMenu* editMenu();

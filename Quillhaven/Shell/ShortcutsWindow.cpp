@@ -1,6 +1,7 @@
 #include "Shell/ShortcutsWindow.h"
 
 #include "Design/Chrome.h"
+#include "Shell/WindowCloseKeys.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -23,6 +24,7 @@ ShortcutsWindow::ShortcutsWindow(const DeckTheme& theme, QWidget* parent)
     setWindowTitle(QStringLiteral("Keyboard"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(sizeHint());
+    new WindowCloseKeys(this);
 }
 
 const QList<ShortcutsWindow::Row>& ShortcutsWindow::rows()

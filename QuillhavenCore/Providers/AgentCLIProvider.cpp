@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
@@ -74,6 +75,25 @@ bool containsWords(const QString& text, QLatin1StringView words)
         if (startsWord && endsWord)
             return true;
     }
+    return false;
+}
+
+// Whether a program's words say it isn't signed in. Phrases match as whole words; any word
+// beginning "auth" or "oauth" counts ("authentication_error", "OAuth token has expired",
+// "unauthorized" is listed) except the author family, which a program quoting a document
+// may well print.
+bool mentionsSignIn(const QString& lower)
+{
+    for (const char* words : { "login", "log in", "sign in", "not authenticated", "invalid api key",
+             "unauthorized", "unauthenticated" })
+        if (containsWords(lower, QLatin1StringView(words)))
+            return true;
+    static const QRegularExpression authWord = Text::pattern(R"((?<![\p{L}\p{N}])o?auth[\p{L}\p{N}]*)");
+    static const QRegularExpression authorFamily
+        = Text::pattern("^author(s|ed|ing|ship|ity|ities|itative)?$");
+    for (QRegularExpressionMatchIterator words = authWord.globalMatch(lower); words.hasNext();)
+        if (!authorFamily.match(words.next().captured()).hasMatch())
+            return true;
     return false;
 }
 
@@ -258,7 +278,7 @@ Expected<QString, AIError> AgentCLIProvider::extract(
             const QJsonValue said = result->value(QLatin1StringView("result"));
             const QString message = said.isString() ? said.toString() : QStringLiteral("unknown error");
             const QString lower = message.toLower();
-            if (lower.contains(QLatin1StringView("login")) || lower.contains(QLatin1StringView("api key")))
+            if (mentionsSignIn(lower) || lower.contains(QLatin1StringView("api key")))
                 return Unexpected(AIError::notSignedIn(
                     agentDisplayName(AgentKind::ClaudeCode), agentSignInHint(AgentKind::ClaudeCode)));
             return Unexpected(
@@ -287,10 +307,8 @@ Expected<QString, AIError> AgentCLIProvider::extract(
 AIError AgentCLIProvider::failure(AgentKind kind, const QString& output, const QString& errors)
 {
     const QString said = (output + QLatin1Char('\n') + errors).toLower();
-    for (const char* words :
-        { "login", "log in", "sign in", "not authenticated", "invalid api key", "unauthorized", "auth" })
-        if (containsWords(said, QLatin1StringView(words)))
-            return AIError::notSignedIn(agentDisplayName(kind), agentSignInHint(kind));
+    if (mentionsSignIn(said))
+        return AIError::notSignedIn(agentDisplayName(kind), agentSignInHint(kind));
     for (const char* words : { "rate limit", "usage limit", "quota" })
         if (said.contains(QLatin1StringView(words)))
             return AIError::rateLimited();

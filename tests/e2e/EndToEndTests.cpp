@@ -253,6 +253,25 @@ TEST_F(EndToEndTest, TypingAThoughtDealsAndAWalkedDoorLandsAndBothOutliveARestar
             10000))
             << "the dealt cards show where the saved camera puts them";
         EXPECT_EQ(storedCards(fresh.libraryPath()), dealt->cards.size());
+
+        // The keyboard window opens with Ctrl+/ and closes with Escape, then with Ctrl+W.
+        for (const QString& closing : { QStringLiteral("Escape"), QStringLiteral("ctrl+w") }) {
+            SCOPED_TRACE(closing.toStdString());
+            ASSERT_TRUE(run.press(QStringLiteral("ctrl+slash")));
+            const auto keyboardWindow = [] {
+                return xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--name"), QStringLiteral("^Keyboard$") })
+                    .value_or(QString());
+            };
+            ASSERT_TRUE(waitUntil([&] { return !keyboardWindow().isEmpty(); }, 10000))
+                << "the keyboard window opens";
+            screenshot(QStringLiteral("14-keyboard-window"));
+            ASSERT_TRUE(
+                xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), keyboardWindow() }));
+            ASSERT_TRUE(xdotool({ QStringLiteral("key"), closing }));
+            EXPECT_TRUE(waitUntil([&] { return keyboardWindow().isEmpty(); }, 10000))
+                << "the keyboard window closes";
+        }
         ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
         EXPECT_EQ(run.waitForExit(), 0);
     }

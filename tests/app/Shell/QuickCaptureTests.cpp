@@ -120,8 +120,10 @@ protected:
 
     std::optional<Project> stored(const QUuid& id) const
     {
-        auto store = ProjectStore::open(libraryPath());
-        return store ? (*store)->load(id) : std::nullopt;
+        return sessiontest::offGuiThread([&]() -> std::optional<Project> {
+            auto store = ProjectStore::open(libraryPath());
+            return store ? (*store)->load(id) : std::nullopt;
+        });
     }
 
     Project seeded;

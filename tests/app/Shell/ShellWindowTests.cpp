@@ -30,7 +30,12 @@ protected:
     {
         root = new RootView(*app, desktop, clock);
         window = std::make_unique<MainWindow>(root);
-        menus = new ShellMenus(*app, router, opener, { [this] { ++quits; }, [] {}, [] {} }, window.get());
+        menus = new ShellMenus(*app, router, opener,
+            { [this] { ++quits; }, [] {}, [] {},
+                [this](const QString& title, const QUrl& link) {
+                    unopened.append({ title, link });
+                } },
+            window.get());
         menus->populate(*window->menuBar());
     }
     void TearDown() override
@@ -46,6 +51,7 @@ protected:
     std::unique_ptr<MainWindow> window;
     ShellMenus* menus = nullptr;
     int quits = 0;
+    QList<QPair<QString, QUrl>> unopened;
 };
 
 TEST_F(ShellWindowTest, RootShowsTheProblemOrAFreshDeckViewPerProject)
@@ -73,6 +79,20 @@ TEST_F(ShellWindowTest, ALibraryThatCannotOpenShowsTheProblem)
     ASSERT_TRUE(app->storeError());
     EXPECT_EQ(root->content(), RootView::Content::Problem);
     EXPECT_FALSE(root->sessionView());
+}
+
+// The window is there before the library has answered; a library that then fails to
+// open reaches the problem screen.
+TEST_F(ShellWindowTest, TheWindowComesFirstAndALibraryThatFailsLaterShowsTheProblem)
+{
+    QDir().mkpath(libraryPath());
+    start(false, false);
+    build();
+    EXPECT_EQ(root->content(), RootView::Content::Backdrop);
+    EXPECT_FALSE(app->storeError());
+    settle();
+    ASSERT_TRUE(app->storeError());
+    EXPECT_EQ(root->content(), RootView::Content::Problem);
 }
 
 TEST_F(ShellWindowTest, TheMainWindowKeepsItsSizesAndAsksBeforeClosing)
@@ -165,6 +185,20 @@ TEST_F(ShellWindowTest, SettingsAndAboutOpenTheirTabs)
 }
 
 // With the splash skipped, the open deck's cards show where its camera puts them.
+// Nothing opens links on the offscreen desktop: the person is told which link it was.
+TEST_F(ShellWindowTest, HelpLinksThatNothingOpensAreReported)
+{
+    start();
+    build();
+    menus->action(QStringLiteral("help"))->trigger();
+    menus->action(QStringLiteral("contactSupport"))->trigger();
+    ASSERT_EQ(unopened.size(), 2);
+    EXPECT_EQ(unopened[0].first, "Quillhaven Help");
+    EXPECT_EQ(unopened[0].second, QUrl(QStringLiteral("https://quillhaven.app/help")));
+    EXPECT_EQ(unopened[1].first, "Contact Support");
+    EXPECT_EQ(unopened[1].second.scheme(), "mailto");
+}
+
 TEST_F(ShellWindowTest, TheOpenDeckShowsOnceTheSplashIsGone)
 {
     qputenv("QUILLHAVEN_NO_SPLASH", "1");

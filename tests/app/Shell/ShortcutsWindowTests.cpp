@@ -1,6 +1,13 @@
+#include "App/SettingsRouter.h"
+#include "Design/DeckTheme.h"
+#include "Shell/SettingsWindow.h"
 #include "Shell/ShortcutsWindow.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace qh;
 
@@ -17,5 +24,25 @@ TEST(ShortcutsWindowTest, RowsNameLinuxKeysInOrder)
         for (const QChar mac : { QChar(0x2318), QChar(0x2325), QChar(0x21E7), QChar(0x232B) })
             EXPECT_FALSE(row.first.contains(mac)) << row.first.toStdString();
         EXPECT_FALSE(row.second.isEmpty());
+    }
+}
+
+// The small windows close from the keyboard, as the keyboard window's last row says.
+TEST(ShortcutsWindowTest, EscapeAndCtrlWCloseTheSmallWindows)
+{
+    const DeckTheme theme = DeckTheme::make(ThemeID::Paper, false);
+    SettingsRouter router;
+    for (const QKeySequence& keys :
+        { QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W")) }) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        const std::unique_ptr<QWidget> windows[]
+            = { std::make_unique<ShortcutsWindow>(theme), std::make_unique<SettingsWindow>(router, theme) };
+        for (const auto& window : windows) {
+            window->show();
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            QTest::keySequence(window.get(), keys);
+            EXPECT_FALSE(window->isVisible()) << window->windowTitle().toStdString();
+        }
     }
 }
