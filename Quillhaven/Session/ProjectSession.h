@@ -198,7 +198,7 @@ public:
     const DeckSearch& search() const { return m_search; }
     const ReplayState& replay() const { return m_replay; }
 
-    // ---- Heights, tidy, camera, selection, focus and search
+    // ---- Heights, tidy, camera, selection and focus
     // (ProjectSessionLayout.cpp, ProjectSessionNavigation.cpp)
 
     // Measures card faces for every operation that places or changes a card.
@@ -517,7 +517,7 @@ private:
     void startProject(const QString& thought, bool rootRow);
     SourceImport m_sources { *this };
 
-    // ---- Heights, tidy, camera, selection, focus and search
+    // ---- Heights, tidy, camera, selection and focus
     void measureBatchFrom(const QList<QUuid>& ids, qsizetype from);
     void settleMeasured();
     // After measuring, and when a card makes room, overlapping cards are pushed this far

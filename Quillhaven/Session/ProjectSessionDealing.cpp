@@ -311,7 +311,7 @@ QList<QUuid> ProjectSession::placeHand(
     const QString dealerName = profile().name;
     const Project checked = after; // as it was before the new cards
     std::optional<StalenessCheck> check;
-    QList<QUuid> placed;
+    QList<std::pair<Card, PendingSlot>> hand;
     for (qsizetype i = 0; i < cards.size() && i < slotIDs.size(); ++i) {
         const auto slot = std::find_if(m_dealingState.pending().begin(), m_dealingState.pending().end(),
             [&](const PendingSlot& s) { return s.id == slotIDs[i]; });
@@ -327,11 +327,22 @@ QList<QUuid> ProjectSession::placeHand(
         // The cards of this hand are new, so none of them is behind another's receipt.
         DealtCard::markStale(card, checked, check);
         measureEdited(card, false);
-        const QPointF corner
-            = DealtCard::placeAtSlot(card, slot->rect, parent, slot->branch, after, pendingRects(slot->id));
+        hand.append({ card, *slot });
+    }
+
+    // The cards around the hand's slots are found once; each card placed joins them.
+    QList<QRectF> areas;
+    for (const auto& [card, slot] : std::as_const(hand))
+        areas.append(QRectF(slot.rect.topLeft(), QSizeF(card.width, card.height)));
+    Project near = DealtCard::cardsNear(after, areas);
+    QList<QUuid> placed;
+    for (auto& [card, slot] : hand) {
+        const QPointF corner = DealtCard::placeAtSlot(
+            card, slot.rect, parent, slot.branch, after, pendingRects(slot.id), &near);
         card.x = corner.x();
         card.y = corner.y();
         after.cards.insert(card.id, card);
+        near.cards.insert(card.id, card);
         placed.append(card.id);
     }
     return placed;

@@ -85,8 +85,10 @@ void ProjectSession::scheduleTidy()
 
 void ProjectSession::tidy(bool animated)
 {
-    if (!m_project.root() || !m_view.dragOffsets().isEmpty() || m_replay.visible()
-        || TidyLayout::isHandArranged(m_project))
+    if (!m_view.dragOffsets().isEmpty() || m_replay.visible())
+        return;
+    const std::optional<Card> root = m_project.root();
+    if (!root || TidyLayout::isHandArranged(m_project, *root))
         return;
     if (m_tidyShape == LayoutShape::of(m_project, m_dealingState.pending()))
         return;
