@@ -432,7 +432,7 @@ bool AppModel::settleOpenSession()
 void AppModel::exportCopy()
 {
     Project copy = m_session->project();
-    copy.camera = m_session->camera();
+    copy.camera = m_session->view().camera();
     const auto path
         = m_env.prompts.chooseExportFile(Exporter::sanitized(copy.name) + QStringLiteral(".quillhaven"));
     if (!path)
@@ -563,7 +563,7 @@ void AppModel::duplicate(const QUuid& id)
     std::optional<Project> onTable;
     if (m_session && m_session->project().id == id) {
         onTable = m_session->project();
-        onTable->camera = m_session->camera();
+        onTable->camera = m_session->view().camera();
     }
     const QDateTime now = m_env.clock.now();
     struct Duplicated {

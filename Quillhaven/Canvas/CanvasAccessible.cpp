@@ -91,8 +91,8 @@ QAccessible::State CanvasCardAccessible::state() const
     if (!isValid())
         return state;
     const ProjectSession& session = m_canvas->session();
-    state.selected = session.selection().contains(m_id);
-    state.focused = session.focusID() == m_id;
+    state.selected = session.view().selection().contains(m_id);
+    state.focused = session.view().focusID() == m_id;
     return state;
 }
 

@@ -41,15 +41,15 @@ CanvasEdges::CanvasEdges(const ProjectSession& session, const DeckTheme& theme, 
 QRectF CanvasEdges::frame(const Card& card) const
 {
     QRectF rect = card.visualFrame(m_themeName);
-    const auto offset = m_session.dragOffsets().constFind(card.id);
-    if (offset != m_session.dragOffsets().constEnd())
+    const auto offset = m_session.view().dragOffsets().constFind(card.id);
+    if (offset != m_session.view().dragOffsets().constEnd())
         rect.translate(offset->width(), offset->height());
     return CanvasBands::capped(rect, m_detail);
 }
 
 bool CanvasEdges::familyDims(const QUuid& a, const QUuid& b) const
 {
-    const QSet<QUuid>& family = m_session.family();
+    const QSet<QUuid>& family = m_session.view().family();
     return !family.isEmpty() && !(family.contains(a) && family.contains(b));
 }
 
@@ -92,8 +92,8 @@ std::optional<EdgeData> CanvasEdges::tree(const Card& child, const QRectF& visib
         = child.origin == CardOrigin::User ? withAlpha(m_theme.ink, 0.75) : m_theme.branch(int(child.branch));
     edge.kind = EdgeData::Kind::Path;
     edge.dimmed = familyDims(child.id, parent->id);
-    const auto fresh = m_session.fresh().constFind(child.id);
-    edge.fresh = fresh != m_session.fresh().constEnd() && !fresh->streamed;
+    const auto fresh = m_session.dealing().fresh().constFind(child.id);
+    edge.fresh = fresh != m_session.dealing().fresh().constEnd() && !fresh->streamed;
     edge.seed = EdgeData::seedOf(child.id);
     return edge;
 }
@@ -126,7 +126,7 @@ std::optional<EdgeData> CanvasEdges::slot(
 QList<EdgeData> CanvasEdges::ring() const
 {
     QList<EdgeData> edges;
-    const QList<QUuid>& gathered = m_session.gathering();
+    const QList<QUuid>& gathered = m_session.dealing().gathering();
     const qsizetype n = gathered.size();
     if (n < 2)
         return edges;
@@ -156,7 +156,7 @@ std::optional<EdgeData> CanvasEdges::link(const Link& link, const QRectF& visibl
     if (!from || !to || hidden.contains(from->id) || hidden.contains(to->id) || !shownIn(replay, from->id)
         || !shownIn(replay, to->id))
         return std::nullopt;
-    const std::optional<QUuid>& focus = m_session.focusID();
+    const std::optional<QUuid>& focus = m_session.view().focusID();
     if (link.kind == LinkKind::Synthesis && focus != to->id)
         return std::nullopt;
     const QRectF fromFrame = frame(*from);
@@ -166,7 +166,7 @@ std::optional<EdgeData> CanvasEdges::link(const Link& link, const QRectF& visibl
     EdgeData edge = edgeFrom(ConnectorGeometry::curve(fromFrame, toFrame, std::nullopt, std::nullopt, 0.42));
     edge.id = link.id;
     edge.color = m_theme.ink;
-    const bool fresh = m_session.freshLinks().contains(link.id);
+    const bool fresh = m_session.dealing().freshLinks().contains(link.id);
     switch (link.kind) {
     case LinkKind::User:
         edge.kind = EdgeData::Kind::User;
@@ -193,7 +193,7 @@ QList<EdgeData> CanvasEdges::all(
     for (const Card& card : m_session.project().cards)
         if (auto edge = tree(card, visible, hidden, replay))
             edges.append(*edge);
-    for (const PendingSlot& pending : m_session.pending())
+    for (const PendingSlot& pending : m_session.dealing().pending())
         if (auto edge = slot(pending, hidden, replay))
             edges.append(*edge);
     edges.append(ring());

@@ -46,29 +46,29 @@ CardRenderState CanvasItem::renderState(
     CardRenderState state;
     const QUuid& id = card.id;
     state.lod = lod;
-    state.focused = session.focusID() == id;
-    state.selected = session.selection().contains(id);
-    const QSet<QUuid>& family = session.family();
+    state.focused = session.view().focusID() == id;
+    state.selected = session.view().selection().contains(id);
+    const QSet<QUuid>& family = session.view().family();
     if (!family.isEmpty() && !family.contains(id) && !state.selected) {
         state.dimmed = true;
-    } else if (!session.searchQuery().isEmpty()) {
-        const QList<Card>& matches = session.searchMatches();
+    } else if (!session.search().query().isEmpty()) {
+        const QList<Card>& matches = session.search().matches();
         state.dimmed
             = std::none_of(matches.cbegin(), matches.cend(), [&](const Card& c) { return c.id == id; });
     }
     if (state.focused)
-        state.doorCursor = session.doorCursor();
-    state.thinkHarder = session.optionHeld() || deepByDefault;
-    if (session.gathering().contains(id)) {
+        state.doorCursor = session.view().doorCursor();
+    state.thinkHarder = session.view().optionHeld() || deepByDefault;
+    if (session.dealing().gathering().contains(id)) {
         state.gathered = true;
         state.dimmed = false;
-        state.gatherOffset = gatherPull(card.frame(), session.gatherCenter());
+        state.gatherOffset = gatherPull(card.frame(), session.dealing().gatherCenter());
     }
-    state.busy = session.busyCards().contains(id);
-    state.answering = card.origin == CardOrigin::User && session.researching().contains(id);
-    state.addingDoor = session.addingDoorTo() == id;
+    state.busy = session.dealing().busyCards().contains(id);
+    state.answering = card.origin == CardOrigin::User && session.dealing().researching().contains(id);
+    state.addingDoor = session.panels().addingDoorTo() == id;
     bool hasSlot = false;
-    for (const PendingSlot& slot : session.pending()) {
+    for (const PendingSlot& slot : session.dealing().pending()) {
         if (const auto* door = std::get_if<PendingSlot::Door>(&slot.kind); door && door->cardID == id)
             (slot.error ? state.failedDoors : state.pendingDoors).insert(door->doorID);
         hasSlot = hasSlot || slot.parentID == id;
@@ -79,7 +79,7 @@ CardRenderState CanvasItem::renderState(
     if (card.origin == CardOrigin::Source)
         state.sourceDealt = !session.project().children(id).isEmpty();
     if (card.origin == CardOrigin::Root) {
-        state.showAnotherDirection = !session.needsKey();
+        state.showAnotherDirection = !session.dealing().needsKey();
         state.rootEmpty = session.project().children(id).isEmpty() && !hasSlot;
     }
     return state;

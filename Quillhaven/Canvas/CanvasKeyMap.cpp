@@ -62,12 +62,13 @@ int CanvasKeyMap::doorNumber(const KeyPress& press)
 
 bool CanvasKeyMap::overlaysBlockCanvas(const ProjectSession& session)
 {
-    return session.deckOpen() || session.openCardID() || session.openLandingID() || session.landing();
+    return session.panels().deckOpen() || session.panels().openCardID() || session.panels().openLandingID()
+        || session.panels().landing();
 }
 
 bool CanvasKeyMap::canEditCanvasSelection(const ProjectSession& session)
 {
-    return !overlaysBlockCanvas(session) && !session.composerVisible() && !session.replayVisible();
+    return !overlaysBlockCanvas(session) && !session.composerVisible() && !session.replay().visible();
 }
 
 namespace {
@@ -123,7 +124,10 @@ QUuid targetOf(const Decision& d)
 // The rows in the order they are tried; a key takes the first row whose condition holds.
 // Every row sits at its own number.
 constexpr KeyRow keyRows[] = {
-    { Row::Screen, [](const KeyContext& c) { return bool(c.session.openLandingID() || c.session.landing()); },
+    { Row::Screen,
+        [](const KeyContext& c) {
+            return bool(c.session.panels().openLandingID() || c.session.panels().landing());
+        },
         no },
     { Row::Control, [](const KeyContext& c) { return c.has(Qt::MetaModifier); }, no },
     { Row::SelectAll,
@@ -174,17 +178,19 @@ constexpr KeyRow keyRows[] = {
     { Row::DeleteBlocked,
         [](const KeyContext& c) {
             return isDelete(c.press.key)
-                && (!CanvasKeyMap::canEditCanvasSelection(c.session) || c.session.selection().isEmpty());
+                && (!CanvasKeyMap::canEditCanvasSelection(c.session)
+                    || c.session.view().selection().isEmpty());
         },
         no },
     { Row::Delete, [](const KeyContext& c) { return isDelete(c.press.key); }, yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.deleteCards(s.selection());
+            s.deleteCards(s.view().selection());
             return true;
         } },
     { Row::ReturnBlocked,
         [](const KeyContext& c) {
-            return isReturn(c.press.key) && (c.session.openCardID() || c.session.deckOpen() || !c.focus);
+            return isReturn(c.press.key)
+                && (c.session.panels().openCardID() || c.session.panels().deckOpen() || !c.focus);
         },
         no },
     { Row::Activate, [](const KeyContext& c) { return isReturn(c.press.key); }, yes, Aim::Focus,
@@ -193,57 +199,54 @@ constexpr KeyRow keyRows[] = {
             return true;
         } },
     { Row::StopReplay,
-        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.replayVisible(); }, yes,
-        Aim::None,
+        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.replay().visible(); },
+        yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
             s.stopReplay();
             return true;
         } },
     { Row::DiscardDraft,
-        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.draft(); }, yes,
+        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.panels().draft(); }, yes,
         Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.setDraft(std::nullopt);
+            s.discardDraft();
             return true;
         } },
     { Row::CloseCard,
-        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.openCardID(); }, yes,
-        Aim::None,
+        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.panels().openCardID(); },
+        yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.setOpenCardID(std::nullopt);
+            s.closeCard();
             return true;
         } },
     { Row::CloseDeck,
-        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.deckOpen(); }, yes,
-        Aim::None,
+        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.panels().deckOpen(); },
+        yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.setDeckOpen(false);
+            s.closeDeck();
             return true;
         } },
     { Row::CloseSearch,
-        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.searchOpen(); }, yes,
+        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.search().isOpen(); }, yes,
         Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.setSearchOpen(false);
-            s.setSearchQuery(QString());
+            s.closeSearch();
             return true;
         } },
     { Row::ClearDoorCursor,
-        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.doorCursor(); }, yes,
-        Aim::None,
+        [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.view().doorCursor(); },
+        yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.setDoorCursor(std::nullopt);
+            s.clearDoorCursor();
             return true;
         } },
     { Row::ClearAll, [](const KeyContext& c) { return c.press.key == Qt::Key_Escape; }, yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.setAddingDoorTo(std::nullopt);
-            s.setSelection({});
-            s.setFocusID(std::nullopt);
+            s.deselectAll();
             return true;
         } },
     // Past here the keys act on a card: the open one, else the focused one.
-    { Row::Blocked, [](const KeyContext& c) { return c.blocked && !c.session.openCardID(); }, no },
+    { Row::Blocked, [](const KeyContext& c) { return c.blocked && !c.session.panels().openCardID(); }, no },
     { Row::Door, [](const KeyContext& c) { return c.door != 0; },
         [](const KeyContext& c) { return c.card && c.door <= c.card->doors.size(); }, Aim::Target,
         [](const Decision& d, ProjectSession& s) {
@@ -252,15 +255,15 @@ constexpr KeyRow keyRows[] = {
             if (!card || d.door > card->doors.size())
                 return false;
             const QUuid door = card->doors[d.door - 1].id;
-            s.setOpenCardID(std::nullopt);
+            s.closeCard();
             s.choose(door, target, d.deep, d.web);
             return true;
         } },
     { Row::KeepSelection,
-        [](const KeyContext& c) { return c.typed("k") && !c.session.selection().isEmpty(); }, yes,
+        [](const KeyContext& c) { return c.typed("k") && !c.session.view().selection().isEmpty(); }, yes,
         Aim::Target,
         [](const Decision&, ProjectSession& s) {
-            s.toggleKeep(s.selection());
+            s.toggleKeep(s.view().selection());
             return true;
         } },
     { Row::KeepTarget, [](const KeyContext& c) { return c.typed("k"); },
@@ -272,7 +275,7 @@ constexpr KeyRow keyRows[] = {
     { Row::NewCard, [](const KeyContext& c) { return c.typed("n") && c.has(Qt::ShiftModifier); },
         [](const KeyContext& c) { return !c.session.composerVisible(); }, Aim::Target,
         [](const Decision&, ProjectSession& s) {
-            const QSizeF viewport = s.viewport();
+            const QSizeF viewport = s.view().viewport();
             s.beginDraft(s.worldPoint(QPointF(viewport.width() * 0.5, viewport.height() * 0.5)));
             return true;
         } },
@@ -291,7 +294,7 @@ constexpr KeyRow keyRows[] = {
     { Row::Reply, [](const KeyContext& c) { return c.typed("r"); },
         [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target,
         [](const Decision& d, ProjectSession& s) {
-            s.setOpenCardID(std::nullopt);
+            s.closeCard();
             s.beginReply(targetOf(d));
             return true;
         } },
@@ -328,7 +331,7 @@ constexpr KeyRow keyRows[] = {
     { Row::AddDoor, [](const KeyContext& c) { return c.typed("+") || c.typed("="); },
         [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target,
         [](const Decision& d, ProjectSession& s) {
-            s.setAddingDoorTo(targetOf(d));
+            s.openOwnDoorField(targetOf(d));
             return true;
         } },
     // Building a card comes with build runs: until then the key passes on.
@@ -344,7 +347,7 @@ constexpr KeyRow keyRows[] = {
         },
         Aim::Target,
         [](const Decision& d, ProjectSession& s) {
-            s.setOpenCardID(std::nullopt);
+            s.closeCard();
             s.toggleExpanded(targetOf(d));
             return true;
         } },
@@ -365,8 +368,8 @@ static_assert(rowsInOrder(), "every row of the key map sits at its own number");
 
 CanvasKeyMap::Decision CanvasKeyMap::decide(const KeyPress& press, const ProjectSession& session)
 {
-    const std::optional<QUuid>& focus = session.focusID();
-    const std::optional<QUuid> target = session.openCardID() ? session.openCardID() : focus;
+    const std::optional<QUuid>& focus = session.view().focusID();
+    const std::optional<QUuid> target = session.panels().openCardID() ? session.panels().openCardID() : focus;
     const Card* card = target ? session.project().cards.find(*target) : nullptr;
     KeyContext c { press, session, press.modifiers, doorNumber(press), press.text.toLower(),
         overlaysBlockCanvas(session), focus, target, card, false };
@@ -413,9 +416,7 @@ bool CanvasKeyMap::selectAllCards(ProjectSession& session)
 {
     if (!canEditCanvasSelection(session))
         return false;
-    const QList<QUuid> ids = session.project().cards.keys();
-    session.setSelection(QSet<QUuid>(ids.cbegin(), ids.cend()));
-    session.setFocusID(std::nullopt);
+    session.selectAll();
     return true;
 }
 

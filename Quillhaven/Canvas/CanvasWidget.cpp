@@ -43,7 +43,7 @@ bool inside(const QRectF& r, QPointF p)
 CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     : QWidget(parent)
     , m_session(session)
-    , m_glide(session.camera(),
+    , m_glide(session.view().camera(),
           [this] {
               // A map stretched while the camera zoomed is drawn anew, crisp, at rest.
               if (m_overview.stretched())
@@ -76,39 +76,39 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
         syncScene();
         update();
     });
-    connect(&m_session, &ProjectSession::cameraChanged, this, &CanvasWidget::cameraChanged);
-    connect(&m_session, &ProjectSession::viewportChanged, this, repaint);
-    connect(&m_session, &ProjectSession::selectionChanged, this, repaint);
-    connect(&m_session, &ProjectSession::focusIDChanged, this, repaint);
-    connect(&m_session, &ProjectSession::familyChanged, this, repaint);
-    connect(&m_session, &ProjectSession::marqueeChanged, this, repaint);
-    connect(&m_session, &ProjectSession::dragOffsetsChanged, this, repaint);
-    connect(&m_session, &ProjectSession::doorCursorChanged, this, repaint);
-    connect(&m_session, &ProjectSession::pendingChanged, this, [this] {
+    connect(&m_session.view(), &SessionViewState::cameraChanged, this, &CanvasWidget::cameraChanged);
+    connect(&m_session.view(), &SessionViewState::viewportChanged, this, repaint);
+    connect(&m_session.view(), &SessionViewState::selectionChanged, this, repaint);
+    connect(&m_session.view(), &SessionViewState::focusIDChanged, this, repaint);
+    connect(&m_session.view(), &SessionViewState::familyChanged, this, repaint);
+    connect(&m_session.view(), &SessionViewState::marqueeChanged, this, repaint);
+    connect(&m_session.view(), &SessionViewState::dragOffsetsChanged, this, repaint);
+    connect(&m_session.view(), &SessionViewState::doorCursorChanged, this, repaint);
+    connect(&m_session.dealing(), &DealingState::pendingChanged, this, [this] {
         syncSlots();
         update();
     });
-    connect(&m_session, &ProjectSession::synthesisSlotsChanged, this, [this] {
+    connect(&m_session.dealing(), &DealingState::synthesisSlotsChanged, this, [this] {
         syncSlots();
         update();
     });
-    connect(&m_session, &ProjectSession::synthesisCountChanged, this, [this] {
+    connect(&m_session.dealing(), &DealingState::synthesisCountChanged, this, [this] {
         syncSlots();
         update();
     });
-    connect(&m_session, &ProjectSession::freshChanged, this, repaint);
-    connect(&m_session, &ProjectSession::optionHeldChanged, this, repaint);
-    connect(&m_session, &ProjectSession::busyCardsChanged, this, repaint);
-    connect(&m_session, &ProjectSession::researchingChanged, this, repaint);
-    connect(&m_session, &ProjectSession::addingDoorToChanged, this, repaint);
-    connect(&m_session, &ProjectSession::needsKeyChanged, this, repaint);
-    connect(&m_session, &ProjectSession::gatherCenterChanged, this, repaint);
-    connect(&m_session, &ProjectSession::editingRootChanged, this, repaint);
-    connect(&m_session, &ProjectSession::freshLinksChanged, this, repaint);
-    connect(&m_session, &ProjectSession::draftChanged, this, repaint);
-    connect(&m_session, &ProjectSession::gatheringChanged, this, repaint);
-    connect(&m_session, &ProjectSession::searchMatchesChanged, this, repaint);
-    connect(&m_session, &ProjectSession::replayVisibleChanged, this, repaint);
+    connect(&m_session.dealing(), &DealingState::freshChanged, this, repaint);
+    connect(&m_session.view(), &SessionViewState::optionHeldChanged, this, repaint);
+    connect(&m_session.dealing(), &DealingState::busyCardsChanged, this, repaint);
+    connect(&m_session.dealing(), &DealingState::researchingChanged, this, repaint);
+    connect(&m_session.panels(), &PanelState::addingDoorToChanged, this, repaint);
+    connect(&m_session.dealing(), &DealingState::needsKeyChanged, this, repaint);
+    connect(&m_session.dealing(), &DealingState::gatherCenterChanged, this, repaint);
+    connect(&m_session.panels(), &PanelState::editingRootChanged, this, repaint);
+    connect(&m_session.dealing(), &DealingState::freshLinksChanged, this, repaint);
+    connect(&m_session.panels(), &PanelState::draftChanged, this, repaint);
+    connect(&m_session.dealing(), &DealingState::gatheringChanged, this, repaint);
+    connect(&m_session.search(), &DeckSearch::matchesChanged, this, repaint);
+    connect(&m_session.replay(), &ReplayState::visibleChanged, this, repaint);
     // The table's own reports come while it lays out a frame whose connectors read them.
     connect(&m_session.anchors(), &AnchorStore::doorsChanged, this, [this] {
         if (!m_world.painting())
@@ -138,10 +138,10 @@ QRectF CanvasWidget::screenRectOf(const QUuid& id) const
     if (!card)
         return {};
     QRectF rect = CanvasBands::capped(card->visualFrame(themeIDWord(theme().id)), detail());
-    const QSizeF offset = m_session.dragOffsets().value(id, QSizeF(0, 0));
+    const QSizeF offset = m_session.view().dragOffsets().value(id, QSizeF(0, 0));
     rect.translate(offset.width(), offset.height());
     const Camera& shown = m_glide.shown();
-    const QPointF topLeft = CameraMath::screenPoint(shown, m_session.viewport(), rect.topLeft());
+    const QPointF topLeft = CameraMath::screenPoint(shown, m_session.view().viewport(), rect.topLeft());
     return QRectF(topLeft, rect.size() * shown.scale);
 }
 
@@ -223,35 +223,35 @@ void CanvasWidget::addOverlay(WorldOverlay* overlay)
 
 QPointF CanvasWidget::worldPoint(QPointF viewPoint) const
 {
-    return CameraMath::worldPoint(m_glide.shown(), m_session.viewport(), viewPoint);
+    return CameraMath::worldPoint(m_glide.shown(), m_session.view().viewport(), viewPoint);
 }
 
 QRectF CanvasWidget::visibleRect(const Camera& camera) const
 {
-    return CameraMath::visibleWorldRect(camera, m_session.viewport());
+    return CameraMath::visibleWorldRect(camera, m_session.view().viewport());
 }
 
 QRectF CanvasWidget::cullRect() const
 {
     QRectF visible = visibleRect(m_glide.shown());
     if (m_glide.isGliding())
-        visible = hull(visible, visibleRect(m_session.camera()));
+        visible = hull(visible, visibleRect(m_session.view().camera()));
     return CanvasBands::cull(visible);
 }
 
 LOD CanvasWidget::detail() const
 {
-    return CanvasBands::detail(m_session.camera().scale);
+    return CanvasBands::detail(m_session.view().camera().scale);
 }
 
 bool CanvasWidget::showsOverview() const
 {
-    return CanvasBands::showsOverview(m_session.camera().scale);
+    return CanvasBands::showsOverview(m_session.view().camera().scale);
 }
 
 void CanvasWidget::cameraChanged(const Motion& motion)
 {
-    m_glide.follow(m_session.camera(), motion, m_session.reduceMotion());
+    m_glide.follow(m_session.view().camera(), motion, m_session.reduceMotion());
     if (m_glide.isGliding())
         scheduleFrames();
     placeOverlays();
@@ -260,7 +260,7 @@ void CanvasWidget::cameraChanged(const Motion& motion)
 
 void CanvasWidget::glideStep()
 {
-    m_glide.step(m_session.camera());
+    m_glide.step(m_session.view().camera());
     placeOverlays();
 }
 
@@ -274,11 +274,11 @@ void CanvasWidget::zoomInto(QPointF viewPoint)
 {
     const QPointF world = m_session.worldPoint(viewPoint);
     const Camera target { world.x(), world.y(), 1.0 };
-    if (target != m_session.camera()) {
+    if (target != m_session.view().camera()) {
         if (m_session.reduceMotion())
-            m_session.setCamera(target);
+            m_session.placeCamera(target);
         else
-            m_session.animate(cameraSpring, [&] { m_session.setCamera(target); });
+            m_session.animate(cameraSpring, [&] { m_session.placeCamera(target); });
     }
     m_session.cameraSettled();
 }
@@ -286,8 +286,8 @@ void CanvasWidget::zoomInto(QPointF viewPoint)
 void CanvasWidget::reportViewport()
 {
     const QSizeF size(width(), height());
-    if (size != m_session.viewport())
-        m_session.setViewport(size);
+    if (size != m_session.view().viewport())
+        m_session.resizeViewport(size);
 }
 
 void CanvasWidget::resizeEvent(QResizeEvent* event)
@@ -305,7 +305,7 @@ void CanvasWidget::showEvent(QShowEvent* event)
 
 void CanvasWidget::placeOverlays()
 {
-    const QSizeF viewport = m_session.viewport();
+    const QSizeF viewport = m_session.view().viewport();
     const Camera& shown = m_glide.shown();
     for (const QPointer<WorldOverlay>& overlay : std::as_const(m_overlays)) {
         if (!overlay)
@@ -343,7 +343,7 @@ void CanvasWidget::repaintWorldRect(const QRectF& world)
     if (showsOverview())
         return;
     const Camera& shown = m_glide.shown();
-    const QPointF topLeft = CameraMath::screenPoint(shown, m_session.viewport(), world.topLeft());
+    const QPointF topLeft = CameraMath::screenPoint(shown, m_session.view().viewport(), world.topLeft());
     // A point of slack on every side for antialiased edges.
     update(QRectF(topLeft, world.size() * shown.scale).toAlignedRect().adjusted(-1, -1, 1, 1));
 }
@@ -361,7 +361,7 @@ void CanvasWidget::paintEvent(QPaintEvent*)
         animating = paintWorld(painter) || animating;
     if (!m_accessibleCards.isEmpty())
         forgetAccessibleCards();
-    if (const std::optional<QRectF>& marquee = m_session.marquee())
+    if (const std::optional<QRectF>& marquee = m_session.view().marquee())
         m_world.paintMarquee(painter, *marquee);
     if (m_dropTargeted)
         m_world.paintDropHighlight(painter, QRectF(rect()));
@@ -385,8 +385,8 @@ void CanvasWidget::paintOverview(QPainter& painter)
     frame.rootID = &m_scene.rootID();
     frame.camera = m_glide.shown();
     frame.viewport = QSizeF(size());
-    frame.selection = m_session.selection();
-    frame.focusID = m_session.focusID();
+    frame.selection = m_session.view().selection();
+    frame.focusID = m_session.view().focusID();
     frame.theme = theme();
     frame.revision = m_scene.revision();
     frame.moving = !m_glide.atRest();
@@ -415,10 +415,10 @@ bool CanvasWidget::paintWorld(QPainter& painter)
 std::optional<QUuid> CanvasWidget::cardAt(QPointF viewPoint) const
 {
     const QPointF world = worldPoint(viewPoint);
-    const LOD level = CanvasBands::detail(m_session.camera().scale);
+    const LOD level = CanvasBands::detail(m_session.view().camera().scale);
     const QString themeName = themeIDWord(theme().id);
-    const QHash<QUuid, QSizeF>& offsets = m_session.dragOffsets();
-    const std::optional<QSet<QUuid>>& replay = m_session.replayVisible();
+    const QHash<QUuid, QSizeF>& offsets = m_session.view().dragOffsets();
+    const std::optional<QSet<QUuid>>& replay = m_session.replay().visible();
     const QSet<QUuid>& hidden = m_scene.hidden();
 
     // Cards are found by stored frame; a taller visual frame reaches at most the cap
@@ -443,8 +443,8 @@ std::optional<QUuid> CanvasWidget::cardAt(QPointF viewPoint) const
         if (!inside(rect, world))
             continue;
         const bool dragged = offset.width() != 0 || offset.height() != 0;
-        const int rank
-            = DrawOrder::cardRank(m_session.focusID() == id, dragged, m_session.selection().contains(id));
+        const int rank = DrawOrder::cardRank(
+            m_session.view().focusID() == id, dragged, m_session.view().selection().contains(id));
         if (!best || rank > bestRank || (rank == bestRank && card->serial > best->serial)) {
             best = card;
             bestRank = rank;
@@ -534,7 +534,7 @@ bool CanvasWidget::handleSmartZoom(QPointF viewPoint)
     if (CanvasKeyMap::overlaysBlockCanvas(m_session)
         || !CanvasPointer::takesScroll(viewPoint, QSizeF(size())))
         return false;
-    const double factor = CanvasPointer::smartZoomFactor(m_session.camera().scale);
+    const double factor = CanvasPointer::smartZoomFactor(m_session.view().camera().scale);
     if (m_session.reduceMotion())
         m_session.zoom(factor, viewPoint);
     else

@@ -48,7 +48,7 @@ PointerInput::PointerInput(CanvasWidget& canvas, ProjectSession& session, Canvas
 
 QPointF PointerInput::worldPoint(QPointF viewPoint) const
 {
-    return CameraMath::worldPoint(m_glide.shown(), m_session.viewport(), viewPoint);
+    return CameraMath::worldPoint(m_glide.shown(), m_session.view().viewport(), viewPoint);
 }
 
 WorldItem* PointerInput::itemAt(QPointF viewPoint, int* region) const
@@ -63,13 +63,13 @@ QPointF PointerInput::cardPoint(const QUuid& id, QPointF viewPoint) const
     const Card* card = m_scene.project().cards.find(id);
     if (!card)
         return {};
-    const QSizeF offset = m_session.dragOffsets().value(id, QSizeF(0, 0));
+    const QSizeF offset = m_session.view().dragOffsets().value(id, QSizeF(0, 0));
     return worldPoint(viewPoint) - card->frame().topLeft() - QPointF(offset.width(), offset.height());
 }
 
 bool PointerInput::slotUnder(QPointF world) const
 {
-    for (const PendingSlot& slot : m_session.pending())
+    for (const PendingSlot& slot : m_session.dealing().pending())
         if (CanvasEdges::slotShows(slot) && pointerInside(slot.rect, world))
             return true;
     return false;
@@ -161,10 +161,10 @@ void PointerInput::dragTo(QMouseEvent& event)
             m_drag = Drag::Card;
         if (m_drag != Drag::Card)
             return;
-        const double scale = m_session.camera().scale;
+        const double scale = m_session.view().camera().scale;
         // Alt is read at every change: where the window manager takes Alt-drag, Alt
         // pressed after the press still moves the branch.
-        const bool subtree = (event.modifiers() & Qt::AltModifier) || m_session.optionHeld();
+        const bool subtree = (event.modifiers() & Qt::AltModifier) || m_session.view().optionHeld();
         m_session.dragChanged(*m_pressCard, QSizeF(delta.x() / scale, delta.y() / scale), subtree);
         m_canvas.setCursor(Qt::ClosedHandCursor);
         return;
@@ -182,16 +182,16 @@ void PointerInput::dragTo(QMouseEvent& event)
             m_drag = Drag::Marquee;
         } else {
             m_drag = Drag::Pan;
-            m_panStart = m_session.camera();
+            m_panStart = m_session.view().camera();
         }
     }
     if (m_drag == Drag::Marquee) {
-        m_session.setMarquee(spanning(m_pressAt, event.position()));
+        m_session.stretchMarquee(spanning(m_pressAt, event.position()));
     } else if (m_drag == Drag::Pan) {
-        Camera camera = m_session.camera();
+        Camera camera = m_session.view().camera();
         camera.centerX = m_panStart.centerX - delta.x() / m_panStart.scale;
         camera.centerY = m_panStart.centerY - delta.y() / m_panStart.scale;
-        m_session.setCamera(camera);
+        m_session.placeCamera(camera);
         m_canvas.setCursor(Qt::ClosedHandCursor);
     }
 }
@@ -220,7 +220,6 @@ void PointerInput::endDrag(Drag drag, QMouseEvent& event, CanvasCard* pressedVie
     case Drag::Pan:
     case Drag::Marquee:
         selectUnderMarquee();
-        m_session.setMarquee(std::nullopt);
         m_canvas.setCursor(Qt::ArrowCursor);
         m_session.cameraSettled();
         break;
@@ -249,18 +248,15 @@ void PointerInput::endDrag(Drag drag, QMouseEvent& event, CanvasCard* pressedVie
 
 void PointerInput::selectUnderMarquee()
 {
-    const std::optional<QRectF> marquee = m_session.marquee();
-    if (!marquee)
+    const std::optional<QRectF> marquee = m_session.view().marquee();
+    if (!marquee) {
+        m_session.endMarquee({});
         return;
+    }
     const QPointF p = m_session.worldPoint(marquee->topLeft());
     const QPointF q = m_session.worldPoint(marquee->bottomRight());
-    QSet<QUuid> selection = m_session.selection();
-    for (const QUuid& id : m_scene.cards().query(QRectF(p, q)))
-        selection.insert(id);
-    const std::optional<QUuid> only
-        = selection.size() == 1 ? std::optional<QUuid>(*selection.cbegin()) : std::nullopt;
-    m_session.setSelection(std::move(selection));
-    m_session.setFocusID(only);
+    const QList<QUuid> inside = m_scene.cards().query(QRectF(p, q));
+    m_session.endMarquee(QSet<QUuid>(inside.cbegin(), inside.cend()));
 }
 
 void PointerInput::doubleClick(QMouseEvent& event)
@@ -291,7 +287,8 @@ void PointerInput::tapTable(QPointF viewPoint, Qt::KeyboardModifiers modifiers)
     const QPointF world = m_session.worldPoint(viewPoint);
     if (slotUnder(world))
         return;
-    if (const std::optional<Draft>& draft = m_session.draft(); draft && pointerInside(draft->rect, world))
+    if (const std::optional<Draft>& draft = m_session.panels().draft();
+        draft && pointerInside(draft->rect, world))
         return;
     clearOnEmptyTable();
 }
@@ -299,9 +296,7 @@ void PointerInput::tapTable(QPointF viewPoint, Qt::KeyboardModifiers modifiers)
 void PointerInput::clearOnEmptyTable()
 {
     m_session.commitDraft();
-    m_session.setAddingDoorTo(std::nullopt);
-    m_session.setSelection({});
-    m_session.setFocusID(std::nullopt);
+    m_session.deselectAll();
 }
 
 void PointerInput::tapBackground(QPointF viewPoint)
@@ -338,14 +333,12 @@ void PointerInput::doubleClickCard(const QUuid& id)
         return;
     const bool isRoot = card->origin == CardOrigin::Root;
     m_session.commitDraft();
-    m_session.setSelection({ id });
-    m_session.setFocusID(id);
+    m_session.selectOnly(id);
     if (isRoot) {
-        m_session.setEditingRoot(true);
+        m_session.beginEditingRoot();
         return;
     }
-    m_session.setOpenSide(ProjectSession::OpenSide::Front);
-    m_session.setOpenCardID(id);
+    m_session.openCard(id);
 }
 
 } // namespace qh

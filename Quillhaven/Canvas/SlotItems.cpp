@@ -25,7 +25,7 @@ void SlotItems::setMaker(Maker maker)
 void SlotItems::sync(const ProjectSession& session, double fadeNow, const WorldItem::RepaintRequest& repaint)
 {
     QHash<QUuid, std::shared_ptr<WorldItem>> items;
-    for (const PendingSlot& slot : session.pending()) {
+    for (const PendingSlot& slot : session.dealing().pending()) {
         std::shared_ptr<WorldItem> item = m_slots.value(slot.id);
         if (item)
             item->updateSlot(slot);
@@ -50,7 +50,7 @@ void SlotItems::sync(const ProjectSession& session, double fadeNow, const WorldI
     m_slots = std::move(items);
 
     m_synthesis.clear();
-    const QList<QRectF>& rects = session.synthesisSlots();
+    const QList<QRectF>& rects = session.dealing().synthesisSlots();
     for (qsizetype i = 0; i < rects.size(); ++i) {
         const QRectF& r = rects[i];
         const QRectF framed(r.left(), r.top() + r.height() * 0.09, r.width(), r.height() * 0.82);
@@ -58,7 +58,7 @@ void SlotItems::sync(const ProjectSession& session, double fadeNow, const WorldI
         const QUuid id = QUuid::fromRfc4122(QByteArray(15, '\x5A') + char(i));
         if (i == 0)
             m_synthesis.append(std::make_shared<CardBackItem>(id, framed,
-                QStringLiteral("Making sense of %1 cards").arg(session.synthesisCount()),
+                QStringLiteral("Making sense of %1 cards").arg(session.dealing().synthesisCount()),
                 QStringLiteral("Laying them side by side")));
         else
             m_synthesis.append(std::make_shared<CardBackItem>(id, framed, QString(), std::nullopt, 0.55));
@@ -67,7 +67,7 @@ void SlotItems::sync(const ProjectSession& session, double fadeNow, const WorldI
 
 WorldItem* SlotItems::itemAt(const ProjectSession& session, QPointF world, int* region) const
 {
-    for (const PendingSlot& slot : session.pending()) {
+    for (const PendingSlot& slot : session.dealing().pending()) {
         if (!CanvasEdges::slotShows(slot))
             continue;
         if (WorldItem* item = m_slots.value(slot.id).get())

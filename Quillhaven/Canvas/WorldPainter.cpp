@@ -139,8 +139,8 @@ void WorldPainter::paintWorld(QPainter& painter, const View& view)
 
 QList<const Card*> WorldPainter::cardsShown(const QRectF& cull) const
 {
-    const QHash<QUuid, QSizeF>& offsets = m_session.dragOffsets();
-    const std::optional<QSet<QUuid>>& replay = m_session.replayVisible();
+    const QHash<QUuid, QSizeF>& offsets = m_session.view().dragOffsets();
+    const std::optional<QSet<QUuid>>& replay = m_session.replay().visible();
     const QSet<QUuid>& hidden = m_scene.hidden();
     QList<const Card*> cards = m_scene.cardsIn(cull, replay);
     if (offsets.isEmpty())
@@ -166,23 +166,23 @@ QList<const Card*> WorldPainter::cardsShown(const QRectF& cull) const
 QList<WorldPainter::Drawn> WorldPainter::layOut(
     const QList<const Card*>& cards, const QRectF& cull, LOD detail)
 {
-    const QHash<QUuid, QSizeF>& offsets = m_session.dragOffsets();
-    const std::optional<QUuid>& focus = m_session.focusID();
-    const QSet<QUuid>& selection = m_session.selection();
+    const QHash<QUuid, QSizeF>& offsets = m_session.view().dragOffsets();
+    const std::optional<QUuid>& focus = m_session.view().focusID();
+    const QSet<QUuid>& selection = m_session.view().selection();
     QList<Drawn> drawn;
-    drawn.reserve(cards.size() + m_session.pending().size());
+    drawn.reserve(cards.size() + m_session.dealing().pending().size());
     QSet<QUuid> cardIds;
     for (const Card* card : cards) {
         cardIds.insert(card->id);
         const QSizeF offset = dragOffsetOf(offsets, card->id);
         const bool dragged = offset.width() != 0 || offset.height() != 0;
-        const bool rootEditing = card->origin == CardOrigin::Root && m_session.editingRoot();
+        const bool rootEditing = card->origin == CardOrigin::Root && m_session.panels().editingRoot();
         const int rank = rootEditing
             ? DrawOrder::rootEditor
             : DrawOrder::cardRank(focus == card->id, dragged, selection.contains(card->id));
         drawn.append(Drawn { rank, card, &cardView(*card, detail), nullptr });
     }
-    for (const PendingSlot& slot : m_session.pending()) {
+    for (const PendingSlot& slot : m_session.dealing().pending()) {
         if (cardIds.contains(slot.id) || !CanvasEdges::slotShows(slot) || !slot.rect.intersects(cull)
             || m_scene.hidden().contains(slot.parentID))
             continue;
@@ -196,7 +196,7 @@ QList<WorldPainter::Drawn> WorldPainter::layOut(
 
 void WorldPainter::paintDraft(QPainter& painter) const
 {
-    const std::optional<Draft>& draft = m_session.draft();
+    const std::optional<Draft>& draft = m_session.panels().draft();
     if (!draft || !m_look.draftPaperShown)
         return;
     // A plain table shows where the draft lies; a live draft card lies over it itself.
@@ -211,9 +211,9 @@ QList<EdgeData> WorldPainter::edgesShown(const QRectF& cull, LOD detail) const
 {
     const CanvasEdges edges(m_session, m_look.theme, detail);
     const QSet<QUuid>& hidden = m_scene.hidden();
-    const std::optional<QSet<QUuid>>& replay = m_session.replayVisible();
+    const std::optional<QSet<QUuid>>& replay = m_session.replay().visible();
     const Project& project = m_scene.project();
-    const QHash<QUuid, QSizeF>& offsets = m_session.dragOffsets();
+    const QHash<QUuid, QSizeF>& offsets = m_session.view().dragOffsets();
 
     // Tree edges the index finds, and those of the dragged cards and their children.
     QList<QUuid> treeIds = m_scene.edges().query(cull);
@@ -236,7 +236,7 @@ QList<EdgeData> WorldPainter::edgesShown(const QRectF& cull, LOD detail) const
         if (const Card* card = project.cards.find(id))
             if (auto edge = edges.tree(*card, cull, hidden, replay))
                 shown.append(*edge);
-    for (const PendingSlot& slot : m_session.pending())
+    for (const PendingSlot& slot : m_session.dealing().pending())
         if (auto edge = edges.slot(slot, hidden, replay))
             shown.append(*edge);
     shown.append(edges.ring());
@@ -290,9 +290,10 @@ WorldPainter::ShownCard& WorldPainter::cardView(const Card& card, LOD detail)
 {
     const DeckTheme& theme = m_look.theme;
     const CardRenderState state = CanvasItem::renderState(card, m_session, detail, m_look.deepByDefault);
-    const auto fresh = m_session.fresh().constFind(card.id);
-    const std::optional<FreshInfo> arrival
-        = fresh != m_session.fresh().constEnd() ? std::optional<FreshInfo>(*fresh) : std::nullopt;
+    const auto fresh = m_session.dealing().fresh().constFind(card.id);
+    const std::optional<CardEntrance> arrival = fresh != m_session.dealing().fresh().constEnd()
+        ? std::optional<CardEntrance>(*fresh)
+        : std::nullopt;
 
     ShownCard& shown = m_cardViews[card.id];
     // The same shared card value in the same state needs nothing new: its face, layout,
@@ -347,7 +348,7 @@ void WorldPainter::paintCard(QPainter& painter, const Card& card, ShownCard& sho
     if (m_cardDims.level(card.id, shown.state.dimmed, fadeClock(m_session))
         == (shown.state.dimmed ? 1.0 : 0.0))
         shown.fadeFrom.reset();
-    const QSizeF offset = dragOffsetOf(m_session.dragOffsets(), card.id);
+    const QSizeF offset = dragOffsetOf(m_session.view().dragOffsets(), card.id);
     const QPointF topLeft = card.frame().topLeft() + QPointF(offset.width(), offset.height());
     const QRectF rect(topLeft, QSizeF(card.width, view.height()));
 

@@ -10,7 +10,7 @@
 #include "Faces/CardRenderState.h"
 #include "Faces/LOD.h"
 #include "Model/Camera.h"
-#include "Session/FreshInfo.h"
+#include "Session/CardEntrance.h"
 
 #include <QHash>
 #include <QList>
@@ -94,7 +94,7 @@ private:
         const Card* card = nullptr; // the shared card value, alive while the scene holds it
         qint64 revision = -1;
         CardRenderState state;
-        std::optional<FreshInfo> fresh;
+        std::optional<CardEntrance> fresh;
         DeckTheme theme;
         DealStyle dealStyle = DealStyle::Gentle;
         std::optional<quint64> key; // of the card's image

@@ -163,7 +163,7 @@ void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
         });
         return action;
     };
-    for (const Entry& entry : entries(card, session.project(), session.selection(), facts)) {
+    for (const Entry& entry : entries(card, session.project(), session.view().selection(), facts)) {
         switch (entry.row) {
         case Row::Separator:
             menu.addSeparator();
@@ -188,11 +188,12 @@ void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
             break;
         case Row::ConnectTheseTwo:
             // The pair as selected when the menu opened.
-            act(entry.title,
-                [both = pair(session.selection())](ProjectSession& s) { s.connectCards(both[0], both[1]); });
+            act(entry.title, [both = pair(session.view().selection())](ProjectSession& s) {
+                s.connectCards(both[0], both[1]);
+            });
             break;
         case Row::MakeSense:
-            act(entry.title, [](ProjectSession& s) { s.synthesize(pair(s.selection())); });
+            act(entry.title, [](ProjectSession& s) { s.synthesize(pair(s.view().selection())); });
             break;
         case Row::Disconnect: {
             QMenu* links = menu.addMenu(menuText(entry.title));
@@ -226,19 +227,18 @@ void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
         case Row::OwnDoor:
             act(entry.title, [id](ProjectSession& s) {
                 s.commitDraft();
-                s.setSelection({ id });
-                s.setFocusID(id);
-                s.setAddingDoorTo(id);
+                s.selectOnly(id);
+                s.openOwnDoorField(id);
             });
             break;
         case Row::EditStartingThought:
-            act(entry.title, [](ProjectSession& s) { s.setEditingRoot(true); });
+            act(entry.title, [](ProjectSession& s) { s.beginEditingRoot(); });
             break;
         case Row::CopyText:
             act(entry.title, [id](ProjectSession& s) { s.copyText(id); });
             break;
         case Row::Delete:
-            act(entry.title, [id](ProjectSession& s) { s.deleteCards(deletion(id, s.selection())); });
+            act(entry.title, [id](ProjectSession& s) { s.deleteCards(deletion(id, s.view().selection())); });
             break;
         default:
             // Rows whose operations arrive with their own parts of the program.

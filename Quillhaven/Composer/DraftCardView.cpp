@@ -57,7 +57,7 @@ DraftCardView::DraftCardView(
     for (ThoughtField* field : { m_title, m_body })
         connect(field, &ThoughtField::cancelled, this, [this] {
             if (!isLeaving())
-                m_session.setDraft(std::nullopt);
+                m_session.discardDraft();
         });
     applyScale();
     startPassage(Passage::Entering);
@@ -154,11 +154,13 @@ void DraftCardView::mirror(Field field, const QString& text)
 {
     if (isLeaving())
         return;
-    std::optional<Draft> draft = m_session.draft();
+    std::optional<Draft> draft = m_session.panels().draft();
     if (!draft)
         return;
-    (field == Field::Title ? draft->title : draft->body) = text;
-    m_session.setDraft(std::move(draft));
+    if (field == Field::Title)
+        m_session.updateDraft(text, draft->body);
+    else
+        m_session.updateDraft(draft->title, text);
 }
 
 void DraftCardView::commit()

@@ -77,15 +77,15 @@ void RootEditor::cancel()
     if (m_acted)
         return;
     m_acted = true;
-    m_session.setEditingRoot(false);
+    m_session.endEditingRoot();
 }
 
 void RootEditor::blur()
 {
-    if (m_acted || !m_session.editingRoot())
+    if (m_acted || !m_session.panels().editingRoot())
         return;
     m_acted = true;
-    m_session.setEditingRoot(false);
+    m_session.endEditingRoot();
 }
 
 void RootEditor::cameraScaleChanged()

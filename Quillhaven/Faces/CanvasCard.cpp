@@ -202,7 +202,7 @@ void CanvasCard::appear()
 
 void CanvasCard::startTyping()
 {
-    const std::optional<FreshInfo>& fresh = m_inputs.fresh;
+    const std::optional<CardEntrance>& fresh = m_inputs.fresh;
     const bool types = CardMotion::style(m_inputs.dealStyle, m_reduceMotion) == DealStyle::Type && fresh
         && !fresh->streamed
         && (m_inputs.data.origin == CardOrigin::Root || m_inputs.data.origin == CardOrigin::User);

@@ -14,7 +14,7 @@
 #include "Faces/FacePainter.h"
 #include "Faces/Tween.h"
 #include "Faces/Typewriter.h"
-#include "Session/FreshInfo.h"
+#include "Session/CardEntrance.h"
 
 #include <QPointF>
 
@@ -39,7 +39,7 @@ public:
         QPointF center; // the card's centre, in the space of fresh->from
         std::optional<double> height; // the stored height for the theme in use
         CardRenderState state;
-        std::optional<FreshInfo> fresh;
+        std::optional<CardEntrance> fresh;
         DeckTheme theme;
         DealStyle dealStyle = DealStyle::Gentle;
 

@@ -12,16 +12,15 @@ bool CardCommand::apply(ProjectSession& session) const
         return true;
     case Kind::OpenOwnDoor:
         session.commitDraft();
-        session.setSelection({ card });
-        session.setFocusID(card);
-        session.setAddingDoorTo(card);
+        session.selectOnly(card);
+        session.openOwnDoorField(card);
         return true;
     case Kind::AddDoor:
-        session.setAddingDoorTo(std::nullopt);
+        session.closeOwnDoorField();
         session.addDoor(text, card);
         return true;
     case Kind::CloseOwnDoor:
-        session.setAddingDoorTo(std::nullopt);
+        session.closeOwnDoorField();
         return true;
     case Kind::ToggleKeep:
         session.toggleKeep({ card });
@@ -45,7 +44,7 @@ bool CardCommand::apply(ProjectSession& session) const
         session.dealAnotherDirection();
         return true;
     case Kind::DealFromSource:
-        session.dealFromSource(card);
+        session.sources().dealFromSource(card);
         return true;
     case Kind::TryWays:
         break;

@@ -67,7 +67,7 @@ void CardMotion::enter(const Card& card)
 {
     if (!card.fresh)
         return;
-    const FreshInfo& fresh = *card.fresh;
+    const CardEntrance& fresh = *card.fresh;
     const DealStyle drawn = style(card.dealStyle, card.reduceMotion);
     if (drawn == DealStyle::Instant)
         return;

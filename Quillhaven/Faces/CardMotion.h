@@ -4,7 +4,7 @@
 #include "Faces/EntrancePose.h"
 #include "Faces/Reveal.h"
 #include "Faces/Tween.h"
-#include "Session/FreshInfo.h"
+#include "Session/CardEntrance.h"
 #include "Session/SessionClock.h"
 
 #include <QPointF>
@@ -27,7 +27,7 @@ public:
         QUuid id;
         bool streaming = false;
         bool root = false;
-        std::optional<FreshInfo> fresh;
+        std::optional<CardEntrance> fresh;
         QPointF center; // in the space of fresh->from
         DealStyle dealStyle = DealStyle::Gentle;
         bool reduceMotion = false;

@@ -5,6 +5,8 @@
 #include "Model/Project.h"
 #include "Session/PendingSlot.h"
 
+#include <algorithm>
+
 namespace qh::DealtCard {
 
 namespace {
@@ -38,11 +40,13 @@ Card make(const GeneratedCard& generated, const QUuid& id, CardOrigin origin, co
     return card;
 }
 
-void markStale(Card& card, StalenessCheck& check)
+void markStale(Card& card, const Project& deck, std::optional<StalenessCheck>& check)
 {
     if (!card.contextReceipt)
         return;
-    const QList<QUuid> stale = check.of(*card.contextReceipt);
+    if (!check)
+        check.emplace(deck);
+    const QList<QUuid> stale = check->of(*card.contextReceipt);
     if (stale.isEmpty())
         card.staleDependencies.reset();
     else
@@ -56,13 +60,30 @@ void takePreviewDoorIDs(Card& card, const QUuid& slotID)
 }
 
 QPointF placeAtSlot(const Card& card, const QRectF& slot, const Card& parent, qint64 branch,
-    const Project& deck, const QList<QRectF>& reserved)
+    const Project& deck, const QList<QRectF>& reserved, const Project* near)
 {
     const QRectF inPlace(slot.topLeft(), QSizeF(card.width, card.height));
-    if (CardLayout::Obstacles(deck, reserved, {}).isFree(inPlace, inPlaceClearance))
+    if (CardLayout::Obstacles::isFreeIn(near ? *near : deck, reserved, inPlace, inPlaceClearance))
         return inPlace.topLeft();
     return CardLayout::placeChild(
         parent, QSizeF(card.width, card.height), branch, deck, reserved, std::nullopt);
+}
+
+Project cardsNear(const Project& deck, const QList<QRectF>& areas)
+{
+    // A point more than the clearance, so that a card just touching counts as near.
+    constexpr double reach = inPlaceClearance + 1;
+    QList<QRectF> grown;
+    for (const QRectF& area : areas)
+        grown.append(area.adjusted(-reach, -reach, reach, reach));
+    Project near;
+    for (const Card& card : deck.cards) {
+        const QRectF frame = card.frame();
+        if (std::any_of(
+                grown.cbegin(), grown.cend(), [&](const QRectF& area) { return area.intersects(frame); }))
+            near.cards.insert(card.id, card);
+    }
+    return near;
 }
 
 } // namespace qh::DealtCard

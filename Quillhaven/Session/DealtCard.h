@@ -8,6 +8,8 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <optional>
+
 namespace qh {
 
 struct Project;
@@ -23,17 +25,23 @@ namespace DealtCard {
 Card make(const GeneratedCard& generated, const QUuid& id, CardOrigin origin, const QDateTime& now,
     const QString& dealerName);
 
-// Records which cards behind the card's receipt changed in the checked deck; nothing
-// when none. One check serves every card of a landing.
-void markStale(Card& card, StalenessCheck& check);
+// Records which cards behind the card's receipt changed in `deck`; nothing when none.
+// The deck is indexed into `check` only when a card has a receipt, and one check serves
+// every card of a landing.
+void markStale(Card& card, const Project& deck, std::optional<StalenessCheck>& check);
 
 // Gives the doors the ids the slot's streamed face showed them under.
 void takePreviewDoorIDs(Card& card, const QUuid& slotID);
 
 // Where a card dealt into a slot goes: the slot's corner when the card fits there clear
-// of everything (reserved rectangles included), else beside its parent.
+// of everything (reserved rectangles included), else beside its parent. With `near`, the
+// cards that could be in the way at the slot, only those are checked.
 QPointF placeAtSlot(const Card& card, const QRectF& slot, const Card& parent, qint64 branch,
-    const Project& deck, const QList<QRectF>& reserved);
+    const Project& deck, const QList<QRectF>& reserved, const Project* near = nullptr);
+
+// The cards of the deck that could be in the way of cards put at these rectangles: one
+// pass over the deck serves every card of a hand.
+Project cardsNear(const Project& deck, const QList<QRectF>& areas);
 
 } // namespace DealtCard
 } // namespace qh

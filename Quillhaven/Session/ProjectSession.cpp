@@ -1,6 +1,7 @@
 #include "Session/ProjectSession.h"
 
 #include "Session/DeckUndoCommand.h"
+#include "Session/PublishedField.h"
 #include "Store/ProjectStore.h"
 #include "Support/ThreadGuard.h"
 
@@ -42,27 +43,26 @@ ProjectSession::ProjectSession(Project project, SessionHost& host, SessionClock&
     , m_project(std::move(project))
     , m_lastSavedCamera(m_project.camera)
     , m_storedMayHoldCards(!m_project.cards.isEmpty())
-    , m_camera(m_project.camera)
+    , m_view(m_project, m_motion, m_project.root() ? m_project.camera : Camera {})
+    , m_panels(m_motion)
+    , m_dealingState(m_motion, m_clock, [this] { scheduleTidy(); })
+    , m_search(m_project, m_motion)
+    , m_replay(m_motion)
 {
     m_undoStack.setUndoLimit(undoLimit);
     const bool hadCards = !m_project.cards.isEmpty();
-    if (!m_project.root())
-        m_camera = Camera {};
 
     bool restored = false;
-    changeProjectInPlace([&](Project& deck) { restored = deck.restoreLandedCards(); });
+    rewriteDeck([&](Project& deck) { restored = deck.restoreLandedCards(); });
 
     // A set-aside card is never kept, decided or a ground rule; each repair is a change.
     for (const QUuid& id : m_project.cards.sortedKeys()) {
         if (!m_project.cards.find(id)->isSetAside())
             continue;
-        changeProjectInPlace(
-            [&](Project& deck) { deck.cards.update(id, [](Card& c) { c.decided = false; }); });
-        changeProjectInPlace(
-            [&](Project& deck) { deck.cards.update(id, [](Card& c) { c.groundRule.reset(); }); });
-        changeProjectInPlace([&](Project& deck) { deck.cards.update(id, [](Card& c) { c.kept = false; }); });
-        changeProjectInPlace(
-            [&](Project& deck) { deck.cards.update(id, [](Card& c) { c.keptAt.reset(); }); });
+        rewriteDeck([&](Project& deck) { deck.cards.update(id, [](Card& c) { c.decided = false; }); });
+        rewriteDeck([&](Project& deck) { deck.cards.update(id, [](Card& c) { c.groundRule.reset(); }); });
+        rewriteDeck([&](Project& deck) { deck.cards.update(id, [](Card& c) { c.kept = false; }); });
+        rewriteDeck([&](Project& deck) { deck.cards.update(id, [](Card& c) { c.keptAt.reset(); }); });
     }
 
     if (restored)
@@ -126,7 +126,7 @@ void ProjectSession::cancelAll()
     if (m_harnessTask)
         m_harnessTask->cancel();
     m_harnessTask.reset();
-    setHarnessBusy(false);
+    m_dealingState.setHarnessBusy(false);
 }
 
 void ProjectSession::discard()
@@ -134,7 +134,7 @@ void ProjectSession::discard()
     m_discarded = true;
     m_saveWait.reset();
     cancelAll();
-    m_sourceReadsEnded.cancel();
+    m_sources.endReads();
     m_undoStack.clear();
 }
 
@@ -153,7 +153,7 @@ void ProjectSession::markStaleBuilds()
     if (stale.isEmpty())
         return;
     const QDateTime now = m_clock.now();
-    mutateWithoutUndo([&](Project& deck) {
+    changeWithoutUndo([&](Project& deck) {
         for (const QUuid& id : std::as_const(stale)) {
             deck.cards.update(id, [&](Card& card) {
                 BuildRun run = *card.build;
@@ -184,10 +184,10 @@ void ProjectSession::stopBuilds(const QSet<QUuid>& under)
 
 // MARK: The change funnel
 
-void ProjectSession::setProject(Project value)
+void ProjectSession::replaceDeck(Project deck)
 {
-    const bool changed = !(value == m_project);
-    m_project = std::move(value);
+    const bool changed = !(deck == m_project);
+    m_project = std::move(deck);
     afterProjectChange();
     if (changed)
         Q_EMIT projectChanged(m_motion);
@@ -196,41 +196,39 @@ void ProjectSession::setProject(Project value)
 void ProjectSession::afterProjectChange()
 {
     ++m_projectRevision;
-    recomputeFamily();
-    if (!m_searchQuery.isEmpty())
-        recomputeSearch();
+    m_view.recomputeFamily();
+    m_search.deckChanged();
     scheduleSave();
     scheduleTidy();
 }
 
-Project ProjectSession::assignChange(const Project& before, Project after)
+Project ProjectSession::assignChange(Project after)
 {
-    Project restoring = before; // `before` may be the live deck, which the assignment replaces
+    Project restoring = m_project; // the assignment replaces the live deck
     StaleRefresh::refresh(after, restoring, false);
     after.updatedAt = m_clock.now();
-    setProject(std::move(after));
+    replaceDeck(std::move(after));
     return restoring;
 }
 
-void ProjectSession::commitChange(
-    const Project& before, Project after, const std::optional<QString>& undoName)
+void ProjectSession::changeTo(Project after, const std::optional<QString>& undoName)
 {
-    Project restoring = assignChange(before, std::move(after));
+    Project restoring = assignChange(std::move(after));
     if (undoName)
         registerUndo(std::move(restoring), *undoName);
 }
 
-bool ProjectSession::commitDurably(const Project& before, Project after, const QString& undoName)
+bool ProjectSession::changeToAndSaveNow(Project after, const QString& undoName)
 {
     if (m_discarded)
         return false;
-    Project restoring = assignChange(before, std::move(after));
+    Project restoring = assignChange(std::move(after));
     const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::DurableChange);
     if (flushSaveNow()) {
         registerUndo(std::move(restoring), undoName);
         return true;
     }
-    setProject(std::move(restoring));
+    replaceDeck(std::move(restoring));
     m_saveWait.reset();
     return false;
 }
@@ -244,7 +242,7 @@ void ProjectSession::registerUndo(Project restoring, const QString& name)
 
 void ProjectSession::restore(Project restored)
 {
-    setProject(std::move(restored));
+    replaceDeck(std::move(restored));
     afterRestore();
 }
 
@@ -253,24 +251,24 @@ void ProjectSession::afterRestore()
     Project repaired = m_project;
     StaleRefresh::refresh(repaired, m_project, true);
     if (!(repaired == m_project))
-        setProject(std::move(repaired));
+        replaceDeck(std::move(repaired));
 
     QSet<QUuid> selected;
-    for (const QUuid& id : std::as_const(m_selection)) {
+    for (const QUuid& id : std::as_const(m_view.selection())) {
         if (m_project.cards.contains(id))
             selected.insert(id);
     }
-    setSelection(std::move(selected));
-    if (m_focusID && !m_project.cards.contains(*m_focusID))
-        setFocusID(std::nullopt);
-    if (m_openCardID && !m_project.cards.contains(*m_openCardID))
-        setOpenCardID(std::nullopt);
+    m_view.setSelection(std::move(selected));
+    if (m_view.focusID() && !m_project.cards.contains(*m_view.focusID()))
+        m_view.setFocusID(std::nullopt);
+    if (m_panels.openCardID() && !m_project.cards.contains(*m_panels.openCardID()))
+        m_panels.setOpenCardID(std::nullopt);
 
-    QList<PendingSlot> slots = m_pending;
+    QList<PendingSlot> slots = m_dealingState.pending();
     slots.removeIf([&](const PendingSlot& slot) { return !m_project.cards.contains(slot.parentID); });
-    setPending(std::move(slots));
+    m_dealingState.setPending(std::move(slots));
     if (!m_project.root())
-        setPending({});
+        m_dealingState.setPending({});
 }
 
 // MARK: Saving
@@ -297,10 +295,10 @@ void ProjectSession::flushSave()
     if (!store)
         return;
     Project copy = m_project;
-    copy.camera = m_camera;
+    copy.camera = m_view.camera();
     const qint64 generation = ++m_saveGeneration;
     const qint64 revision = m_projectRevision;
-    const Camera camera = m_camera;
+    const Camera camera = m_view.camera();
     QPointer<ProjectSession> self(this);
     if (revision == m_savedRevision) {
         store->saveCameraInBackground(camera, copy.id, [self, generation, revision, camera](auto error) {
@@ -368,7 +366,7 @@ bool ProjectSession::flushSaveNow()
         return false;
     }
     Project copy = m_project;
-    copy.camera = m_camera;
+    copy.camera = m_view.camera();
     ++m_saveGeneration;
     const bool hasCards = !copy.cards.isEmpty();
     if (hasCards)
@@ -379,7 +377,7 @@ bool ProjectSession::flushSaveNow()
         return false;
     }
     m_savedRevision = m_projectRevision;
-    m_lastSavedCamera = m_camera;
+    m_lastSavedCamera = m_view.camera();
     m_storedMayHoldCards = hasCards;
     saveFinished(std::nullopt);
     return true;
@@ -387,250 +385,7 @@ bool ProjectSession::flushSaveNow()
 
 void ProjectSession::setSaveError(std::optional<QString> value)
 {
-    publish(m_saveError, std::move(value), &ProjectSession::saveErrorChanged);
-}
-
-// MARK: Hooks
-
-void ProjectSession::harnessBusyHook(bool wasBusy)
-{
-    if (m_harnessBusy && !wasBusy)
-        setHarnessStartedAt(m_clock.now());
-    else if (!m_harnessBusy)
-        setHarnessStartedAt(std::nullopt);
-}
-
-// MARK: Published fields
-
-void ProjectSession::setCamera(Camera value)
-{
-    publish(m_camera, std::move(value), &ProjectSession::cameraChanged);
-}
-
-void ProjectSession::setViewport(QSizeF value)
-{
-    publish(m_viewport, std::move(value), &ProjectSession::viewportChanged);
-}
-
-void ProjectSession::setSelection(QSet<QUuid> value)
-{
-    publish(m_selection, std::move(value), &ProjectSession::selectionChanged);
-}
-
-void ProjectSession::setFocusID(std::optional<QUuid> value)
-{
-    const std::optional<QUuid> old = m_focusID;
-    publish(m_focusID, std::move(value), &ProjectSession::focusIDChanged);
-    afterFocusChange(old);
-}
-
-void ProjectSession::setFamily(QSet<QUuid> value)
-{
-    publish(m_family, std::move(value), &ProjectSession::familyChanged);
-}
-
-void ProjectSession::setMarquee(std::optional<QRectF> value)
-{
-    publish(m_marquee, std::move(value), &ProjectSession::marqueeChanged);
-}
-
-void ProjectSession::setDragOffsets(QHash<QUuid, QSizeF> value)
-{
-    publish(m_dragOffsets, std::move(value), &ProjectSession::dragOffsetsChanged);
-}
-
-void ProjectSession::setDoorCursor(std::optional<int> value)
-{
-    publish(m_doorCursor, std::move(value), &ProjectSession::doorCursorChanged);
-}
-
-void ProjectSession::setOptionHeld(bool value)
-{
-    publish(m_optionHeld, std::move(value), &ProjectSession::optionHeldChanged);
-}
-
-void ProjectSession::setUnseenResponses(QList<QUuid> value)
-{
-    publish(m_unseenResponses, std::move(value), &ProjectSession::unseenResponsesChanged);
-}
-
-void ProjectSession::setPending(QList<PendingSlot> value)
-{
-    publish(m_pending, std::move(value), &ProjectSession::pendingChanged);
-    scheduleTidy();
-}
-
-void ProjectSession::setFresh(QHash<QUuid, FreshInfo> value)
-{
-    publish(m_fresh, std::move(value), &ProjectSession::freshChanged);
-}
-
-void ProjectSession::setFreshLinks(QSet<QUuid> value)
-{
-    publish(m_freshLinks, std::move(value), &ProjectSession::freshLinksChanged);
-}
-
-void ProjectSession::setDraft(std::optional<Draft> value)
-{
-    publish(m_draft, std::move(value), &ProjectSession::draftChanged);
-}
-
-void ProjectSession::setAddingDoorTo(std::optional<QUuid> value)
-{
-    publish(m_addingDoorTo, std::move(value), &ProjectSession::addingDoorToChanged);
-}
-
-void ProjectSession::setNeedsKey(bool value)
-{
-    publish(m_needsKey, std::move(value), &ProjectSession::needsKeyChanged);
-}
-
-void ProjectSession::setBusyCards(QSet<QUuid> value)
-{
-    publish(m_busyCards, std::move(value), &ProjectSession::busyCardsChanged);
-}
-
-void ProjectSession::setResearching(QSet<QUuid> value)
-{
-    publish(m_researching, std::move(value), &ProjectSession::researchingChanged);
-}
-
-void ProjectSession::setWebResearching(QSet<QUuid> value)
-{
-    publish(m_webResearching, std::move(value), &ProjectSession::webResearchingChanged);
-}
-
-void ProjectSession::setSynthesizing(bool value)
-{
-    publish(m_synthesizing, std::move(value), &ProjectSession::synthesizingChanged);
-}
-
-void ProjectSession::setSynthesisSlots(QList<QRectF> value)
-{
-    publish(m_synthesisSlots, std::move(value), &ProjectSession::synthesisSlotsChanged);
-}
-
-void ProjectSession::setSynthesisCount(int value)
-{
-    publish(m_synthesisCount, std::move(value), &ProjectSession::synthesisCountChanged);
-}
-
-void ProjectSession::setSynthesisError(std::optional<AIError> value)
-{
-    publish(m_synthesisError, std::move(value), &ProjectSession::synthesisErrorChanged);
-}
-
-void ProjectSession::setBridgeSearching(bool value)
-{
-    publish(m_bridgeSearching, std::move(value), &ProjectSession::bridgeSearchingChanged);
-}
-
-void ProjectSession::setGathering(QList<QUuid> value)
-{
-    publish(m_gathering, std::move(value), &ProjectSession::gatheringChanged);
-}
-
-void ProjectSession::setGatherCenter(QPointF value)
-{
-    publish(m_gatherCenter, std::move(value), &ProjectSession::gatherCenterChanged);
-}
-
-void ProjectSession::setKeptPulse(std::optional<QUuid> value)
-{
-    publish(m_keptPulse, std::move(value), &ProjectSession::keptPulseChanged);
-}
-
-void ProjectSession::setEditingRoot(bool value)
-{
-    publish(m_editingRoot, std::move(value), &ProjectSession::editingRootChanged);
-}
-
-void ProjectSession::setOpenCardID(std::optional<QUuid> value)
-{
-    publish(m_openCardID, std::move(value), &ProjectSession::openCardIDChanged);
-}
-
-void ProjectSession::setOpenSide(OpenSide value)
-{
-    publish(m_openSide, std::move(value), &ProjectSession::openSideChanged);
-}
-
-void ProjectSession::setFocusNotesOnOpen(bool value)
-{
-    publish(m_focusNotesOnOpen, std::move(value), &ProjectSession::focusNotesOnOpenChanged);
-}
-
-void ProjectSession::setDeckOpen(bool value)
-{
-    publish(m_deckOpen, std::move(value), &ProjectSession::deckOpenChanged);
-}
-
-void ProjectSession::setSearchOpen(bool value)
-{
-    publish(m_searchOpen, std::move(value), &ProjectSession::searchOpenChanged);
-}
-
-void ProjectSession::setSearchQuery(QString value)
-{
-    publish(m_searchQuery, std::move(value), &ProjectSession::searchQueryChanged);
-    recomputeSearch();
-}
-
-void ProjectSession::setSearchMatches(QList<Card> value)
-{
-    publish(m_searchMatches, std::move(value), &ProjectSession::searchMatchesChanged);
-}
-
-void ProjectSession::setShowDealers(bool value)
-{
-    publish(m_showDealers, std::move(value), &ProjectSession::showDealersChanged);
-}
-
-void ProjectSession::setShowLook(bool value)
-{
-    publish(m_showLook, std::move(value), &ProjectSession::showLookChanged);
-}
-
-void ProjectSession::setHarnessBusy(bool value)
-{
-    const bool wasBusy = m_harnessBusy;
-    publish(m_harnessBusy, value, &ProjectSession::harnessBusyChanged);
-    harnessBusyHook(wasBusy);
-}
-
-void ProjectSession::setHarnessStartedAt(std::optional<QDateTime> value)
-{
-    publish(m_harnessStartedAt, std::move(value), &ProjectSession::harnessStartedAtChanged);
-}
-
-void ProjectSession::setHarnessError(std::optional<QString> value)
-{
-    publish(m_harnessError, std::move(value), &ProjectSession::harnessErrorChanged);
-}
-
-void ProjectSession::setLanding(bool value)
-{
-    publish(m_landing, std::move(value), &ProjectSession::landingChanged);
-}
-
-void ProjectSession::setOpenLandingID(std::optional<QUuid> value)
-{
-    publish(m_openLandingID, std::move(value), &ProjectSession::openLandingIDChanged);
-}
-
-void ProjectSession::setEditingLanding(bool value)
-{
-    publish(m_editingLanding, std::move(value), &ProjectSession::editingLandingChanged);
-}
-
-void ProjectSession::setEchoSearching(bool value)
-{
-    publish(m_echoSearching, std::move(value), &ProjectSession::echoSearchingChanged);
-}
-
-void ProjectSession::setReplayVisible(std::optional<QSet<QUuid>> value)
-{
-    publish(m_replayVisible, std::move(value), &ProjectSession::replayVisibleChanged);
+    publishField(*this, m_saveError, std::move(value), &ProjectSession::saveErrorChanged, m_motion);
 }
 
 } // namespace qh

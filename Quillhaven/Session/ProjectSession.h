@@ -7,16 +7,21 @@
 #include "Model/SourceDoc.h"
 #include "Providers/AIError.h"
 #include "Session/AnchorStore.h"
+#include "Session/DealingState.h"
 #include "Session/DealingTasks.h"
+#include "Session/DeckSearch.h"
 #include "Session/Draft.h"
-#include "Session/FreshInfo.h"
 #include "Session/HeightMeasurer.h"
 #include "Session/LayoutShape.h"
 #include "Session/Motion.h"
 #include "Session/Notice.h"
+#include "Session/PanelState.h"
 #include "Session/PendingSlot.h"
+#include "Session/ReplayState.h"
 #include "Session/SessionClock.h"
 #include "Session/SessionHost.h"
+#include "Session/SessionViewState.h"
+#include "Session/SourceImport.h"
 #include "Session/StaleRefresh.h"
 #include "Sources/SourceReadError.h"
 #include "Store/StoreError.h"
@@ -41,27 +46,25 @@ namespace qh {
 
 class DeckUndoCommand;
 
-// The controller of the one open deck: the deck value, all per-window canvas state and
-// the work the session started. Views read its fields, listen to the `<field>Changed`
-// signals and change anything only through its operations. GUI thread only.
+// The controller of the one open deck: the deck value with its change funnel, undo and
+// saving, and the operations on it. What the person sees besides the deck lives in
+// objects the session owns and alone changes: view() (camera, selection, focus, marquee,
+// drag), panels() (what is open over the table), dealing() (slots, arrivals, the work in
+// progress), search() and replay(). Views read them, listen to their `<field>Changed`
+// signals and change anything only through the session's operations. GUI thread only.
 //
-// Publishing: a setter signals only when the value really changes; an equal value is
-// stored silently. A field's hook (focus, pending slots, search query, the thinking
-// panel's busy flag, the deck) runs on every assignment, equal or not. A change made
-// inside animate() carries that motion on its signal.
+// Publishing: a field signals only when its value really changes; an equal value is
+// stored silently. A change made inside animate() carries that motion on its signal.
 //
-// Every change of the deck passes one funnel: the order of a change (mutate and its
-// kin: change a copy, refresh stale marks, stamp updatedAt, assign, register the undo
-// step), then afterProjectChange(), which counts it, recomputes what derives from the
-// deck and schedules a save (0.7 s after the last change, off the GUI thread) and a tidy.
+// Every change of the deck passes one funnel: change() and its kin change a copy,
+// refresh the stale marks of what changed, stamp updatedAt, assign and register the
+// undo step; then afterProjectChange() counts it, recomputes what derives from the deck
+// and schedules a save (0.7 s after the last change, off the GUI thread) and a tidy.
 class ProjectSession : public QObject {
     Q_OBJECT
 
 public:
-    enum class OpenSide {
-        Front,
-        Back,
-    };
+    using OpenSide = PanelState::OpenSide;
 
     static constexpr std::chrono::milliseconds saveDelay { 700 };
     static constexpr double noticeSeconds = 5;
@@ -76,44 +79,50 @@ public:
     // ---- The deck and the change funnel
 
     const Project& project() const { return m_project; }
-    // Assigns the deck. An equal value tells no view, yet counts as a change.
-    void setProject(Project value);
-    // Changes the deck where it stands; views are told and the change counts once.
-    template<class F>
-    void changeProjectInPlace(F&& change)
-    {
-        change(m_project);
-        afterProjectChange();
-        Q_EMIT projectChanged(m_motion);
-    }
 
-    // The order of a change made on the person's behalf, given the deck before and the
-    // changed copy: refresh stale marks, stamp updatedAt, assign, then register the undo
-    // step under `undoName` (none: a change that is never an undo step).
-    void commitChange(const Project& before, Project after, const std::optional<QString>& undoName);
-    // The same order on a copy of the current deck changed by `change(Project&)`.
+    // The changes made on the person's behalf: change a copy of the deck, refresh the
+    // stale marks of what changed, stamp updatedAt, assign, then register the undo step
+    // under `undoName`.
     template<class F>
-    void mutate(const QString& undoName, F&& change)
+    void change(const QString& undoName, F&& edit)
     {
         Project after = m_project;
-        change(after);
-        commitChange(m_project, std::move(after), undoName);
+        edit(after);
+        changeTo(std::move(after), undoName);
     }
+    // The same order, without an undo step.
     template<class F>
-    void mutateWithoutUndo(F&& change)
+    void changeWithoutUndo(F&& edit)
     {
         Project after = m_project;
-        change(after);
-        commitChange(m_project, std::move(after), std::nullopt);
+        edit(after);
+        changeTo(std::move(after), std::nullopt);
     }
+    // The same order for a changed copy of the deck made elsewhere; without a name, no
+    // undo step.
+    void changeTo(Project after, const std::optional<QString>& undoName);
     // A change that must be on disk before it can be undone: saved at once; on failure
     // the deck goes back and false is returned. Refused once the session is discarded.
     template<class F>
-    bool mutateDurably(const QString& undoName, F&& change)
+    bool changeAndSaveNow(const QString& undoName, F&& edit)
     {
         Project after = m_project;
-        change(after);
-        return commitDurably(m_project, std::move(after), undoName);
+        edit(after);
+        return changeToAndSaveNow(std::move(after), undoName);
+    }
+
+    // Outside the order of a change: no stale marks refreshed, no stamp, no undo step;
+    // only counted, saved and tidied as every change is. Undo, measuring and the repairs
+    // of a deck as it opens use them.
+    // Puts this deck in place; views are told only when it differs.
+    void replaceDeck(Project deck);
+    // Edits the deck where it stands; views are always told.
+    template<class F>
+    void rewriteDeck(F&& edit)
+    {
+        edit(m_project);
+        afterProjectChange();
+        Q_EMIT projectChanged(m_motion);
     }
 
     // ---- Undo
@@ -179,110 +188,17 @@ public:
     // Stops the builds of the given cards and of everything below them.
     void stopBuilds(const QSet<QUuid>& under);
 
-    // ---- Published fields
+    // ---- What the person sees besides the deck
 
     AnchorStore& anchors() { return m_anchors; }
     const AnchorStore& anchors() const { return m_anchors; }
+    const SessionViewState& view() const { return m_view; }
+    const PanelState& panels() const { return m_panels; }
+    const DealingState& dealing() const { return m_dealingState; }
+    const DeckSearch& search() const { return m_search; }
+    const ReplayState& replay() const { return m_replay; }
 
-    // Canvas
-    const Camera& camera() const { return m_camera; }
-    const QSizeF& viewport() const { return m_viewport; }
-    const QSet<QUuid>& selection() const { return m_selection; }
-    const std::optional<QUuid>& focusID() const { return m_focusID; }
-    const QSet<QUuid>& family() const { return m_family; }
-    const std::optional<QRectF>& marquee() const { return m_marquee; }
-    const QHash<QUuid, QSizeF>& dragOffsets() const { return m_dragOffsets; }
-    const std::optional<int>& doorCursor() const { return m_doorCursor; }
-    bool optionHeld() const { return m_optionHeld; }
-    const QList<QUuid>& unseenResponses() const { return m_unseenResponses; }
-    // Dealing
-    const QList<PendingSlot>& pending() const { return m_pending; }
-    const QHash<QUuid, FreshInfo>& fresh() const { return m_fresh; }
-    const QSet<QUuid>& freshLinks() const { return m_freshLinks; }
-    const std::optional<Draft>& draft() const { return m_draft; }
-    const std::optional<QUuid>& addingDoorTo() const { return m_addingDoorTo; }
-    bool needsKey() const { return m_needsKey; }
-    const QSet<QUuid>& busyCards() const { return m_busyCards; }
-    const QSet<QUuid>& researching() const { return m_researching; }
-    const QSet<QUuid>& webResearching() const { return m_webResearching; }
-    bool synthesizing() const { return m_synthesizing; }
-    const QList<QRectF>& synthesisSlots() const { return m_synthesisSlots; }
-    int synthesisCount() const { return m_synthesisCount; }
-    const std::optional<AIError>& synthesisError() const { return m_synthesisError; }
-    bool bridgeSearching() const { return m_bridgeSearching; }
-    const QList<QUuid>& gathering() const { return m_gathering; }
-    const QPointF& gatherCenter() const { return m_gatherCenter; }
-    const std::optional<QUuid>& keptPulse() const { return m_keptPulse; }
-    bool editingRoot() const { return m_editingRoot; }
-    // Panels
-    const std::optional<QUuid>& openCardID() const { return m_openCardID; }
-    const OpenSide& openSide() const { return m_openSide; }
-    bool focusNotesOnOpen() const { return m_focusNotesOnOpen; }
-    bool deckOpen() const { return m_deckOpen; }
-    bool searchOpen() const { return m_searchOpen; }
-    const QString& searchQuery() const { return m_searchQuery; }
-    const QList<Card>& searchMatches() const { return m_searchMatches; }
-    bool showDealers() const { return m_showDealers; }
-    bool showLook() const { return m_showLook; }
-    bool harnessBusy() const { return m_harnessBusy; }
-    const std::optional<QDateTime>& harnessStartedAt() const { return m_harnessStartedAt; }
-    const std::optional<QString>& harnessError() const { return m_harnessError; }
-    bool landing() const { return m_landing; }
-    const std::optional<QUuid>& openLandingID() const { return m_openLandingID; }
-    bool editingLanding() const { return m_editingLanding; }
-    bool echoSearching() const { return m_echoSearching; }
-    const std::optional<QSet<QUuid>>& replayVisible() const { return m_replayVisible; }
-
-    // Canvas
-    void setCamera(Camera value);
-    void setViewport(QSizeF value);
-    void setSelection(QSet<QUuid> value);
-    void setFocusID(std::optional<QUuid> value);
-    void setFamily(QSet<QUuid> value);
-    void setMarquee(std::optional<QRectF> value);
-    void setDragOffsets(QHash<QUuid, QSizeF> value);
-    void setDoorCursor(std::optional<int> value);
-    void setOptionHeld(bool value);
-    void setUnseenResponses(QList<QUuid> value);
-    // Dealing
-    void setPending(QList<PendingSlot> value);
-    void setFresh(QHash<QUuid, FreshInfo> value);
-    void setFreshLinks(QSet<QUuid> value);
-    void setDraft(std::optional<Draft> value);
-    void setAddingDoorTo(std::optional<QUuid> value);
-    void setNeedsKey(bool value);
-    void setBusyCards(QSet<QUuid> value);
-    void setResearching(QSet<QUuid> value);
-    void setWebResearching(QSet<QUuid> value);
-    void setSynthesizing(bool value);
-    void setSynthesisSlots(QList<QRectF> value);
-    void setSynthesisCount(int value);
-    void setSynthesisError(std::optional<AIError> value);
-    void setBridgeSearching(bool value);
-    void setGathering(QList<QUuid> value);
-    void setGatherCenter(QPointF value);
-    void setKeptPulse(std::optional<QUuid> value);
-    void setEditingRoot(bool value);
-    // Panels
-    void setOpenCardID(std::optional<QUuid> value);
-    void setOpenSide(OpenSide value);
-    void setFocusNotesOnOpen(bool value);
-    void setDeckOpen(bool value);
-    void setSearchOpen(bool value);
-    void setSearchQuery(QString value);
-    void setSearchMatches(QList<Card> value);
-    void setShowDealers(bool value);
-    void setShowLook(bool value);
-    void setHarnessBusy(bool value);
-    void setHarnessStartedAt(std::optional<QDateTime> value);
-    void setHarnessError(std::optional<QString> value);
-    void setLanding(bool value);
-    void setOpenLandingID(std::optional<QUuid> value);
-    void setEditingLanding(bool value);
-    void setEchoSearching(bool value);
-    void setReplayVisible(std::optional<QSet<QUuid>> value);
-
-    // ---- Heights, tidy, camera, selection, focus and search
+    // ---- Heights, tidy, camera, selection and focus
     // (ProjectSessionLayout.cpp, ProjectSessionNavigation.cpp)
 
     // Measures card faces for every operation that places or changes a card.
@@ -327,7 +243,6 @@ public:
     void dragEnded(const QUuid& id);
 
     // Focus and keyboard navigation.
-    void recomputeFamily();
     void moveFocus(CardLayout::Direction direction);
     void focusParent();
     void focusLatestChild();
@@ -338,8 +253,40 @@ public:
     void backToFork(const QUuid& from);
     void focusBranch();
 
-    // Card search.
-    void recomputeSearch();
+    // What the pointer and keys of the views ask for. placeCamera() follows a gesture;
+    // the canvas calls cameraSettled() when it ends.
+    void placeCamera(Camera camera);
+    void resizeViewport(QSizeF size);
+    void holdOption(bool held);
+    void stretchMarquee(const QRectF& rect);
+    // Adds the cards inside the marquee to the selection, focusing the one selected card
+    // (none when several are), and takes the marquee away.
+    void endMarquee(const QSet<QUuid>& inside);
+    // Selects and focuses just this card.
+    void selectOnly(const QUuid& id);
+    void selectAll();
+    // Drops the selection and the focus and closes the own-door field.
+    void deselectAll();
+    void clearDoorCursor();
+
+    // ---- Panels and editors over the table
+    // (ProjectSessionPanels.cpp)
+
+    // Opens the card on its front.
+    void openCard(const QUuid& id);
+    void closeCard();
+    void toggleDeck();
+    void closeDeck();
+    void openSearch();
+    // Closes the search field and forgets the query.
+    void closeSearch();
+    void openOwnDoorField(const QUuid& cardID);
+    void closeOwnDoorField();
+    void beginEditingRoot();
+    void endEditingRoot();
+    // Keeps the open draft's text as typed; nothing without an open draft.
+    void updateDraft(const QString& title, const QString& body);
+    void discardDraft();
 
     // ---- Card marks, hand edits, own cards and the replay
     // (ProjectSessionMarks.cpp, ProjectSessionEdits.cpp, ProjectSessionReplay.cpp)
@@ -380,11 +327,12 @@ public:
     // The replay of how the deck grew.
     void startReplay();
     void stopReplay();
-    bool isReplaying() const { return m_replay != nullptr; }
+    bool isReplaying() const { return m_replay.isRunning(); }
 
     // ---- Dealing
     // (ProjectSessionDealing.cpp, ProjectSessionSlots.cpp, ProjectSessionDoors.cpp,
-    // ProjectSessionMore.cpp, ProjectSessionBridges.cpp, ProjectSessionUnseen.cpp)
+    // ProjectSessionSayMore.cpp, ProjectSessionSynthesis.cpp, ProjectSessionBridges.cpp,
+    // ProjectSessionUnseen.cpp)
     //
     // Every action asks the model on a copy of the deck through the host's task runner;
     // the answer comes back to the GUI thread and lands only while what it answers is
@@ -395,7 +343,7 @@ public:
     std::optional<AIError> readinessError() const;
     // The reaction to an error that stops an action; explainedInPlace: the caller shows
     // it already. A missing key always brings up the key entry.
-    void handle(const AIError& error, bool explainedInPlace);
+    void reactToError(const AIError& error, bool explainedInPlace);
     // A model just became usable: deals the opening hand when it never was.
     void modelBecameReady();
     // The deck's dealer lens.
@@ -459,113 +407,25 @@ public:
     // Ends the arrival of the cards two seconds from now.
     void clearFreshLater(const QList<QUuid>& ids);
 
-    // ---- Sources
-    // (ProjectSessionSources.cpp)
-    //
-    // Files, web pages and pasted text become source cards under the starting card, each
-    // dealing three cards of its own at once. Files and pages are read off the GUI thread;
-    // what comes back lands only while the session lives and is not discarded.
+    // ---- Sources: files, pages and pasted text as source cards (SourceImport)
 
-    // Reads one page into a document on a worker thread; stops soon after the token is
-    // cancelled.
-    using WebSourceReader = std::function<Expected<SourceDoc, SourceReadError>(
-        const QUrl& url, const CancellationToken& token)>;
-    // Reads a page the person gave: its own host may be on their network, but no redirect
-    // may lead there.
-    static WebSourceReader defaultWebSourceReader();
-    // The gap between the places of the addresses of one call.
-    static constexpr double sourceSpacing = 340;
-
-    // Reads file and web addresses into source cards, the n-th near `at` moved right by
-    // n × sourceSpacing (without a point, beside the starting card). Other addresses are
-    // refused with a notice. Gives a token per background read (the files of one call
-    // share one), which a caller may cancel; without a reader, the default one.
-    QList<CancellationToken> importSources(const QList<QUrl>& urls, std::optional<QPointF> at = std::nullopt,
-        WebSourceReader readWebSource = {});
-    // Places the document as a source card near the point (without one, beside the
-    // starting card), starting the deck from it when it has no starting card; then
-    // selects, focuses and shows the card and deals from it.
-    void addSource(const SourceDoc& document, std::optional<QPointF> at = std::nullopt);
-    // Takes the clipboard as a source: a web address, else text, else file addresses.
-    void pasteAsSource();
-    // Asks the host for files and adds them beside the starting card.
-    void presentAddSource();
-    // Deals three cards from a source card's document into slots beside it. Does nothing
-    // for a card without a document.
-    void dealFromSource(const QUuid& sourceID);
+    SourceImport& sources() { return m_sources; }
 
 Q_SIGNALS:
     void projectChanged(qh::Motion motion);
     void saveErrorChanged(qh::Motion motion);
     void noticeChanged(qh::Motion motion);
-    // Canvas
-    void cameraChanged(qh::Motion motion);
-    void viewportChanged(qh::Motion motion);
-    void selectionChanged(qh::Motion motion);
-    void focusIDChanged(qh::Motion motion);
-    void familyChanged(qh::Motion motion);
-    void marqueeChanged(qh::Motion motion);
-    void dragOffsetsChanged(qh::Motion motion);
-    void doorCursorChanged(qh::Motion motion);
-    void optionHeldChanged(qh::Motion motion);
-    void unseenResponsesChanged(qh::Motion motion);
-    // Dealing
-    void pendingChanged(qh::Motion motion);
-    void freshChanged(qh::Motion motion);
-    void freshLinksChanged(qh::Motion motion);
-    void draftChanged(qh::Motion motion);
-    void addingDoorToChanged(qh::Motion motion);
-    void needsKeyChanged(qh::Motion motion);
-    void busyCardsChanged(qh::Motion motion);
-    void researchingChanged(qh::Motion motion);
-    void webResearchingChanged(qh::Motion motion);
-    void synthesizingChanged(qh::Motion motion);
-    void synthesisSlotsChanged(qh::Motion motion);
-    void synthesisCountChanged(qh::Motion motion);
-    void synthesisErrorChanged(qh::Motion motion);
-    void bridgeSearchingChanged(qh::Motion motion);
-    void gatheringChanged(qh::Motion motion);
-    void gatherCenterChanged(qh::Motion motion);
-    void keptPulseChanged(qh::Motion motion);
-    void editingRootChanged(qh::Motion motion);
-    // Panels
-    void openCardIDChanged(qh::Motion motion);
-    void openSideChanged(qh::Motion motion);
-    void focusNotesOnOpenChanged(qh::Motion motion);
-    void deckOpenChanged(qh::Motion motion);
-    void searchOpenChanged(qh::Motion motion);
-    void searchQueryChanged(qh::Motion motion);
-    void searchMatchesChanged(qh::Motion motion);
-    void showDealersChanged(qh::Motion motion);
-    void showLookChanged(qh::Motion motion);
-    void harnessBusyChanged(qh::Motion motion);
-    void harnessStartedAtChanged(qh::Motion motion);
-    void harnessErrorChanged(qh::Motion motion);
-    void landingChanged(qh::Motion motion);
-    void openLandingIDChanged(qh::Motion motion);
-    void editingLandingChanged(qh::Motion motion);
-    void echoSearchingChanged(qh::Motion motion);
-    void replayVisibleChanged(qh::Motion motion);
 
 private:
     friend class DeckUndoCommand;
-
-    template<class T, class Signal>
-    void publish(T& field, T value, Signal signal)
-    {
-        if (field == value) {
-            field = std::move(value);
-            return;
-        }
-        field = std::move(value);
-        Q_EMIT(this->*signal)(m_motion);
-    }
+    friend class SourceImport;
+    friend struct SessionStage; // tests stage what the session's own work would set
 
     // The funnel.
     void afterProjectChange();
     // Steps two to four of the order of a change; gives back the deck before it.
-    Project assignChange(const Project& before, Project after);
-    bool commitDurably(const Project& before, Project after, const QString& undoName);
+    Project assignChange(Project after);
+    bool changeToAndSaveNow(Project after, const QString& undoName);
     void registerUndo(Project restoring, const QString& name);
     // Puts back a value of an undo step, then repairs what points into the deck.
     void restore(Project restored);
@@ -578,8 +438,6 @@ private:
     void saveFinished(const std::optional<StoreError>& error);
     void refreshSummaries();
     bool mayWriteEmptyDeck() const;
-
-    void harnessBusyHook(bool wasBusy);
 
     SessionHost& m_host;
     SessionClock& m_clock;
@@ -604,56 +462,13 @@ private:
     std::optional<Notice> m_notice;
     std::unique_ptr<SessionClock::Wait> m_noticeWait;
 
-    // Published fields.
+    // What the person sees besides the deck.
     AnchorStore m_anchors;
-    // Canvas
-    Camera m_camera;
-    QSizeF m_viewport { 1280, 820 };
-    QSet<QUuid> m_selection;
-    std::optional<QUuid> m_focusID;
-    QSet<QUuid> m_family;
-    std::optional<QRectF> m_marquee;
-    QHash<QUuid, QSizeF> m_dragOffsets;
-    std::optional<int> m_doorCursor;
-    bool m_optionHeld { false };
-    QList<QUuid> m_unseenResponses;
-    // Dealing
-    QList<PendingSlot> m_pending;
-    QHash<QUuid, FreshInfo> m_fresh;
-    QSet<QUuid> m_freshLinks;
-    std::optional<Draft> m_draft;
-    std::optional<QUuid> m_addingDoorTo;
-    bool m_needsKey { false };
-    QSet<QUuid> m_busyCards;
-    QSet<QUuid> m_researching;
-    QSet<QUuid> m_webResearching;
-    bool m_synthesizing { false };
-    QList<QRectF> m_synthesisSlots;
-    int m_synthesisCount { 0 };
-    std::optional<AIError> m_synthesisError;
-    bool m_bridgeSearching { false };
-    QList<QUuid> m_gathering;
-    QPointF m_gatherCenter;
-    std::optional<QUuid> m_keptPulse;
-    bool m_editingRoot { false };
-    // Panels
-    std::optional<QUuid> m_openCardID;
-    OpenSide m_openSide { OpenSide::Front };
-    bool m_focusNotesOnOpen { false };
-    bool m_deckOpen { false };
-    bool m_searchOpen { false };
-    QString m_searchQuery;
-    QList<Card> m_searchMatches;
-    bool m_showDealers { false };
-    bool m_showLook { false };
-    bool m_harnessBusy { false };
-    std::optional<QDateTime> m_harnessStartedAt;
-    std::optional<QString> m_harnessError;
-    bool m_landing { false };
-    std::optional<QUuid> m_openLandingID;
-    bool m_editingLanding { false };
-    bool m_echoSearching { false };
-    std::optional<QSet<QUuid>> m_replayVisible;
+    SessionViewState m_view;
+    PanelState m_panels;
+    DealingState m_dealingState;
+    DeckSearch m_search;
+    ReplayState m_replay;
 
     // Bookkeeping of work the session started.
     QHash<QUuid, QString> m_doorDrafts; // own-door text typed per card
@@ -662,15 +477,16 @@ private:
     std::optional<QUuid> m_latestDoorSlot;
     // The opening deal of a changed starting thought, which joins its undo step.
     std::optional<QUuid> m_rethinkDeal;
-    std::map<quint64, std::unique_ptr<SessionClock::Wait>> m_laterWaits; // fresh clearing, gathering
-    quint64 m_nextLaterWait = 0;
+    std::map<quint64, std::unique_ptr<SessionClock::Wait>> m_delayedRuns; // fresh clearing, gathering
+    quint64 m_nextDelayedRun = 0;
 
     // ---- Dealing
     Dealer makeDealer(bool deep) const;
     // Runs `work` on the host's runner; what it gives back runs on the GUI thread while
     // the session lives.
     void runOffThread(std::function<std::function<void(ProjectSession&)>()> work);
-    void later(double seconds, std::function<void()> action);
+    // Runs `action` on the session's clock `seconds` from now, unless the session is gone.
+    void runAfter(double seconds, std::function<void()> action);
     std::optional<QUuid> trackSlotsWithID(const QUuid& taskID, const QList<QUuid>& slotIDs, SlotJob job);
     void finishOpening(const GeneratedDeal& deal, const QList<QUuid>& slotIDs, const QUuid& taskID);
     // Makes the cards of a hand in the slots still pending, in slot order, children of
@@ -696,18 +512,12 @@ private:
     // The names a new deck carries until its starting thought names it.
     static bool isUntitled(const QString& name);
 
-    // ---- Sources
     // Creates the starting card for the thought, measured with or without the root row,
     // as the undo step "Start Project"; no deal, focus or camera move.
     void startProject(const QString& thought, bool rootRow);
-    void submitRootQuietly(const QString& text);
-    void finishSourceDeal(const GeneratedDeal& deal, const QUuid& sourceID, const QList<QUuid>& slotIDs);
-    CancellationToken readPage(const QUrl& url, std::optional<QPointF> at, WebSourceReader reader);
-    CancellationToken readFiles(QList<std::pair<QUrl, std::optional<QPointF>>> files);
-    // Cancelled when the session is discarded, so reads not yet started never start.
-    CancellationToken m_sourceReadsEnded;
+    SourceImport m_sources { *this };
 
-    // ---- Heights, tidy, camera, selection, focus and search
+    // ---- Heights, tidy, camera, selection and focus
     void measureBatchFrom(const QList<QUuid>& ids, qsizetype from);
     void settleMeasured();
     // After measuring, and when a card makes room, overlapping cards are pushed this far
@@ -718,8 +528,7 @@ private:
     QRectF seenArea() const;
     // Sets the camera, along the camera spring unless Reduce Motion is on.
     void moveCamera(const Camera& target, bool animated);
-    void afterFocusChange(const std::optional<QUuid>& old);
-    const Card* focusedCard() const;
+    const Card* focusedCard() const { return m_view.focusedCard(); }
     // Seam of the dealing actions, which walk the door; until then it does nothing.
     void walkFocusedDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web);
     std::shared_ptr<HeightMeasurer> m_measurer = m_host.heightMeasurer();
@@ -739,14 +548,6 @@ private:
     void replayShowCard();
     void replayAfterPause();
     void replayClose();
-    struct ReplayRun {
-        QList<Card> order; // taken when the replay starts
-        qsizetype next = 0; // the card about to appear
-        std::optional<QRectF> shot; // what the camera last fitted
-        std::optional<QUuid> lit; // the card in its own pause
-        std::unique_ptr<SessionClock::Wait> wait;
-    };
-    std::unique_ptr<ReplayRun> m_replay;
 };
 
 } // namespace qh

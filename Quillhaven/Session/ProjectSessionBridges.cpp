@@ -26,7 +26,7 @@ constexpr qint64 longAgo = -100;
 
 void ProjectSession::scoutBridges(bool force)
 {
-    if (m_bridgeSearching)
+    if (m_dealingState.bridgeSearching())
         return;
     const DealingSettings settings = m_host.dealingSettings();
     if (!settings.configured)
@@ -46,8 +46,8 @@ void ProjectSession::scoutBridges(bool force)
         if (!candidates)
             return;
     }
-    mutateWithoutUndo([](Project& deck) { deck.lastBridgeCheckSerial = deck.nextSerial - 1; });
-    setBridgeSearching(true);
+    changeWithoutUndo([](Project& deck) { deck.lastBridgeCheckSerial = deck.nextSerial - 1; });
+    m_dealingState.setBridgeSearching(true);
 
     const Dealer dealer = makeDealer(false);
     const Project snapshot = m_project;
@@ -61,7 +61,7 @@ void ProjectSession::scoutBridges(bool force)
 
 void ProjectSession::finishScout(bool force, const Expected<std::optional<FoundBridge>, AIError>& found)
 {
-    setBridgeSearching(false);
+    m_dealingState.setBridgeSearching(false);
     if (!found) {
         // A forced look says why it could not look; a scout of its own stays quiet.
         if (force && found.error().kind() != AIError::Kind::Cancelled)
@@ -103,8 +103,9 @@ void ProjectSession::placeBridge(const QUuid& fromID, const QUuid& toID, const G
 
     Project after = m_project;
     card.serial = after.allocateSerial();
-    StalenessCheck check(after);
-    DealtCard::markStale(card, check);
+    const Project checked = after; // as it was before the new cards
+    std::optional<StalenessCheck> check;
+    DealtCard::markStale(card, checked, check);
     after.cards.insert(card.id, card);
     const Link fromLink { QUuid::createUuid(), from.id, card.id, LinkKind::Bridge };
     const Link toLink { QUuid::createUuid(), to.id, card.id, LinkKind::Bridge };
@@ -112,12 +113,12 @@ void ProjectSession::placeBridge(const QUuid& fromID, const QUuid& toID, const G
     after.links.append(toLink);
     after.lastBridgeSerial = card.serial;
     after.bridgedPairs.append(BridgeScout::pairKey(from, to));
-    commitChange(m_project, std::move(after), QStringLiteral("Bridge"));
+    changeTo(std::move(after), QStringLiteral("Bridge"));
 
-    QHash<QUuid, FreshInfo> fresh = m_fresh;
-    fresh.insert(card.id, FreshInfo { newer.center(), bridgeDelay, true, false, {}, 0 });
-    setFresh(std::move(fresh));
-    setFreshLinks(m_freshLinks + QSet<QUuid> { fromLink.id, toLink.id });
+    QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
+    fresh.insert(card.id, CardEntrance { newer.center(), bridgeDelay, true, false, {}, 0 });
+    m_dealingState.setFresh(std::move(fresh));
+    m_dealingState.setFreshLinks(m_dealingState.freshLinks() + QSet<QUuid> { fromLink.id, toLink.id });
     clearFreshLater({ card.id });
     QPointer<ProjectSession> self(this);
     const QUuid id = card.id;
@@ -141,14 +142,14 @@ void ProjectSession::connectCards(const QUuid& a, const QUuid& b)
     }
     if (first->parentID == b || second->parentID == a)
         return;
-    mutate(QStringLiteral("Connect"), [&](Project& deck) {
+    change(QStringLiteral("Connect"), [&](Project& deck) {
         deck.links.append(Link { QUuid::createUuid(), a, b, LinkKind::User });
     });
 }
 
 void ProjectSession::disconnectLink(const QUuid& linkID)
 {
-    mutate(QStringLiteral("Disconnect"),
+    change(QStringLiteral("Disconnect"),
         [&](Project& deck) { deck.links.removeIf([&](const Link& link) { return link.id == linkID; }); });
 }
 
@@ -158,7 +159,7 @@ void ProjectSession::toggleDecision(const QUuid& id)
     if (!card)
         return;
     const bool deciding = !card->decided;
-    mutate(deciding ? QStringLiteral("Mark as Decision") : QStringLiteral("Unmark Decision"),
+    change(deciding ? QStringLiteral("Mark as Decision") : QStringLiteral("Unmark Decision"),
         [&](Project& deck) {
             deck.cards.update(id, [&](Card& c) {
                 c.decided = deciding;
@@ -174,7 +175,7 @@ void ProjectSession::toggleDecision(const QUuid& id)
 
 void ProjectSession::rethink(const QString& thought, bool forceRedeal)
 {
-    setEditingRoot(false);
+    m_panels.setEditingRoot(false);
     const QString text = thought.trimmed();
     const std::optional<Card> root = m_project.root();
     if (!root || text.isEmpty() || (!forceRedeal && text == root->title))
@@ -184,15 +185,15 @@ void ProjectSession::rethink(const QString& thought, bool forceRedeal)
     for (const Card& card : std::as_const(m_project.cards))
         everything.insert(card.id);
     stopBuilds(everything);
-    setPending({});
-    setFresh({});
+    m_dealingState.setPending({});
+    m_dealingState.setFresh({});
     const qsizetype before = m_project.cards.size();
 
     Card updated = *root;
     updated.title = text;
     updated.editedAt = m_clock.now();
     measureEdited(updated, false);
-    mutate(QStringLiteral("Change Starting Thought"), [&](Project& deck) {
+    change(QStringLiteral("Change Starting Thought"), [&](Project& deck) {
         deck.cards = {};
         deck.cards.insert(updated.id, updated);
         deck.links.clear();
@@ -201,13 +202,13 @@ void ProjectSession::rethink(const QString& thought, bool forceRedeal)
         deck.bridgedPairs.clear();
         deck.name = provisionalName(text);
     });
-    setSelection({});
-    setFocusID(updated.id);
+    m_view.setSelection({});
+    m_view.setFocusID(updated.id);
 
     dealOpening();
     // Only this deal joins the step; a refused one leaves nothing to join.
     m_rethinkDeal.reset();
-    for (const PendingSlot& slot : std::as_const(m_pending)) {
+    for (const PendingSlot& slot : std::as_const(m_dealingState.pending())) {
         if (std::holds_alternative<PendingSlot::Deal>(slot.kind)) {
             m_rethinkDeal = m_dealing.taskFor(slot.id);
             break;
@@ -228,7 +229,7 @@ void ProjectSession::setDealer(const QString& id)
 {
     if (m_project.dealerID == id)
         return;
-    mutate(QStringLiteral("Change Dealer"), [&](Project& deck) { deck.dealerID = id; });
+    change(QStringLiteral("Change Dealer"), [&](Project& deck) { deck.dealerID = id; });
     notify(m_host.dealerProfile(id).name + QStringLiteral(" is dealing now"));
 }
 

@@ -66,16 +66,16 @@ void ProjectSession::runOffThread(std::function<std::function<void(ProjectSessio
     });
 }
 
-void ProjectSession::later(double seconds, std::function<void()> action)
+void ProjectSession::runAfter(double seconds, std::function<void()> action)
 {
-    const quint64 key = m_nextLaterWait++;
-    m_laterWaits[key] = m_clock.after(
+    const quint64 key = m_nextDelayedRun++;
+    m_delayedRuns[key] = m_clock.after(
         std::chrono::milliseconds(qRound64(seconds * 1000)), [this, key, action = std::move(action)] {
             // Forgetting the wait may end this closure; keep what runs after it.
             const std::function<void()> run = action;
             ProjectSession* self = this;
             const quint64 own = key;
-            self->m_laterWaits.erase(own);
+            self->m_delayedRuns.erase(own);
             run();
         });
 }
@@ -109,11 +109,11 @@ std::optional<AIError> ProjectSession::readinessError() const
     return AIError::missingKey();
 }
 
-void ProjectSession::handle(const AIError& error, bool explainedInPlace)
+void ProjectSession::reactToError(const AIError& error, bool explainedInPlace)
 {
     switch (error.kind()) {
     case AIError::Kind::MissingKey:
-        setNeedsKey(true);
+        m_dealingState.setNeedsKey(true);
         return;
     case AIError::Kind::ModelUnavailable:
     case AIError::Kind::InvalidKey: {
@@ -134,13 +134,13 @@ void ProjectSession::handle(const AIError& error, bool explainedInPlace)
 
 void ProjectSession::modelBecameReady()
 {
-    if (!m_needsKey)
+    if (!m_dealingState.needsKey())
         return;
-    setNeedsKey(false);
+    m_dealingState.setNeedsKey(false);
     const std::optional<Card> root = m_project.root();
     if (!root || !m_project.children(root->id).isEmpty())
         return;
-    for (const PendingSlot& slot : std::as_const(m_pending)) {
+    for (const PendingSlot& slot : std::as_const(m_dealingState.pending())) {
         if (slot.parentID == root->id)
             return;
     }
@@ -157,7 +157,7 @@ DealerProfile ProjectSession::profile() const
 QList<QRectF> ProjectSession::pendingRects(const std::optional<QUuid>& except) const
 {
     QList<QRectF> rects;
-    for (const PendingSlot& slot : m_pending) {
+    for (const PendingSlot& slot : m_dealingState.pending()) {
         if (slot.id != except)
             rects.append(slot.rect);
     }
@@ -167,17 +167,17 @@ QList<QRectF> ProjectSession::pendingRects(const std::optional<QUuid>& except) c
 void ProjectSession::appendSlot(PendingSlot slot)
 {
     animate(Motion::easeOut(0.2), [&] {
-        QList<PendingSlot> slots = m_pending;
+        QList<PendingSlot> slots = m_dealingState.pending();
         slots.append(std::move(slot));
-        setPending(std::move(slots));
+        m_dealingState.setPending(std::move(slots));
     });
 }
 
 void ProjectSession::removeSlots(const QSet<QUuid>& ids)
 {
-    QList<PendingSlot> slots = m_pending;
+    QList<PendingSlot> slots = m_dealingState.pending();
     slots.removeIf([&](const PendingSlot& slot) { return ids.contains(slot.id); });
-    setPending(std::move(slots));
+    m_dealingState.setPending(std::move(slots));
 }
 
 // MARK: The opening deal
@@ -202,7 +202,7 @@ void ProjectSession::startProject(const QString& thought, bool rootRow)
     measureEdited(root, rootRow);
     root.x = -root.width / 2;
     root.y = -root.height / 2;
-    mutate(QStringLiteral("Start Project"), [&](Project& deck) {
+    change(QStringLiteral("Start Project"), [&](Project& deck) {
         root.serial = deck.allocateSerial();
         deck.cards.insert(root.id, root);
         if (isUntitled(deck.name))
@@ -217,7 +217,7 @@ void ProjectSession::submitRoot(const QString& text)
         return;
     startProject(thought, false);
     if (const std::optional<Card> root = m_project.root())
-        setFocusID(root->id);
+        m_view.setFocusID(root->id);
     dealOpening();
 }
 
@@ -225,11 +225,11 @@ void ProjectSession::dealOpening()
 {
     if (!m_project.root())
         return;
-    setNeedsKey(false);
-    QList<PendingSlot> others = m_pending;
+    m_dealingState.setNeedsKey(false);
+    QList<PendingSlot> others = m_dealingState.pending();
     others.removeIf(
         [](const PendingSlot& slot) { return std::holds_alternative<PendingSlot::Deal>(slot.kind); });
-    setPending(std::move(others));
+    m_dealingState.setPending(std::move(others));
 
     const std::optional<AIError> readiness = readinessError();
     if (!readiness) {
@@ -237,7 +237,7 @@ void ProjectSession::dealOpening()
         const double stored = root.height;
         measureEdited(root, true);
         if (root.height != stored)
-            mutateWithoutUndo([&](Project& deck) { deck.cards.insert(root.id, root); });
+            changeWithoutUndo([&](Project& deck) { deck.cards.insert(root.id, root); });
     }
 
     const Card root = *m_project.root();
@@ -265,10 +265,10 @@ void ProjectSession::dealOpening()
         hand.append(slot);
     }
     if (readiness) {
-        handle(*readiness, false);
+        reactToError(*readiness, false);
         return;
     }
-    animate(Motion::easeOut(0.25), [&] { setPending(m_pending + hand); });
+    animate(Motion::easeOut(0.25), [&] { m_dealingState.setPending(m_dealingState.pending() + hand); });
 
     const Project snapshot = m_project;
     const Dealer dealer = makeDealer(false);
@@ -291,7 +291,7 @@ void ProjectSession::finishOpening(
     if (joinsRethink)
         m_rethinkDeal.reset();
     const std::optional<Card> root = m_project.root();
-    const bool anyPending = std::any_of(m_pending.begin(), m_pending.end(),
+    const bool anyPending = std::any_of(m_dealingState.pending().begin(), m_dealingState.pending().end(),
         [&](const PendingSlot& slot) { return slotIDs.contains(slot.id); });
     if (m_discarded || !root || !anyPending)
         return;
@@ -300,8 +300,7 @@ void ProjectSession::finishOpening(
     const QList<QUuid> placed = placeHand(deal.cards, slotIDs, *root, after);
     if (deal.deckTitle && after.name == provisionalName(root->title))
         after.name = *deal.deckTitle;
-    commitChange(m_project, std::move(after),
-        joinsRethink ? std::nullopt : std::optional<QString>(QStringLiteral("Deal")));
+    changeTo(std::move(after), joinsRethink ? std::nullopt : std::optional<QString>(QStringLiteral("Deal")));
     arriveHand(placed, root->center(), slotIDs);
 }
 
@@ -310,12 +309,13 @@ QList<QUuid> ProjectSession::placeHand(
 {
     const QDateTime now = m_clock.now();
     const QString dealerName = profile().name;
-    StalenessCheck check(after);
-    QList<QUuid> placed;
+    const Project checked = after; // as it was before the new cards
+    std::optional<StalenessCheck> check;
+    QList<std::pair<Card, PendingSlot>> hand;
     for (qsizetype i = 0; i < cards.size() && i < slotIDs.size(); ++i) {
-        const auto slot = std::find_if(
-            m_pending.begin(), m_pending.end(), [&](const PendingSlot& s) { return s.id == slotIDs[i]; });
-        if (slot == m_pending.end())
+        const auto slot = std::find_if(m_dealingState.pending().begin(), m_dealingState.pending().end(),
+            [&](const PendingSlot& s) { return s.id == slotIDs[i]; });
+        if (slot == m_dealingState.pending().end())
             continue; // cancelled meanwhile
         Card card = DealtCard::make(cards[i], slot->id, CardOrigin::Ai, now, dealerName);
         card.serial = after.allocateSerial();
@@ -325,13 +325,24 @@ QList<QUuid> ProjectSession::placeHand(
         if (slot->preview)
             DealtCard::takePreviewDoorIDs(card, slot->id);
         // The cards of this hand are new, so none of them is behind another's receipt.
-        DealtCard::markStale(card, check);
+        DealtCard::markStale(card, checked, check);
         measureEdited(card, false);
-        const QPointF corner
-            = DealtCard::placeAtSlot(card, slot->rect, parent, slot->branch, after, pendingRects(slot->id));
+        hand.append({ card, *slot });
+    }
+
+    // The cards around the hand's slots are found once; each card placed joins them.
+    QList<QRectF> areas;
+    for (const auto& [card, slot] : std::as_const(hand))
+        areas.append(QRectF(slot.rect.topLeft(), QSizeF(card.width, card.height)));
+    Project near = DealtCard::cardsNear(after, areas);
+    QList<QUuid> placed;
+    for (auto& [card, slot] : hand) {
+        const QPointF corner = DealtCard::placeAtSlot(
+            card, slot.rect, parent, slot.branch, after, pendingRects(slot.id), &near);
         card.x = corner.x();
         card.y = corner.y();
         after.cards.insert(card.id, card);
+        near.cards.insert(card.id, card);
         placed.append(card.id);
     }
     return placed;
@@ -339,13 +350,13 @@ QList<QUuid> ProjectSession::placeHand(
 
 void ProjectSession::arriveHand(const QList<QUuid>& placed, QPointF from, const QList<QUuid>& slotIDs)
 {
-    QHash<QUuid, FreshInfo> fresh = m_fresh;
+    QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
     for (qsizetype p = 0; p < placed.size(); ++p) {
         if (!fresh.contains(placed[p]))
             fresh.insert(
-                placed[p], FreshInfo { from, double(p) * PendingSlot::handStagger, false, false, {}, 0 });
+                placed[p], CardEntrance { from, double(p) * PendingSlot::handStagger, false, false, {}, 0 });
     }
-    setFresh(std::move(fresh));
+    m_dealingState.setFresh(std::move(fresh));
     animate(Motion::easeOut(0.2), [&] { removeSlots(QSet<QUuid>(slotIDs.begin(), slotIDs.end())); });
     clearFreshLater(placed);
 }
@@ -379,12 +390,12 @@ void ProjectSession::choose(const QUuid& doorID, const QUuid& cardID, bool deep,
         const QUuid target = *door.targetID;
         expandAncestors(target);
         commitDraft();
-        setSelection({ target });
-        setFocusID(target);
+        m_view.setSelection({ target });
+        m_view.setFocusID(target);
         return;
     }
     const PendingSlot::Kind kind = PendingSlot::Door { cardID, doorID };
-    for (const PendingSlot& slot : std::as_const(m_pending)) {
+    for (const PendingSlot& slot : std::as_const(m_dealingState.pending())) {
         if (slot.kind == kind) {
             if (slot.error)
                 retry(slot.id);
@@ -392,7 +403,7 @@ void ProjectSession::choose(const QUuid& doorID, const QUuid& cardID, bool deep,
         }
     }
 
-    setFocusID(cardID);
+    m_view.setFocusID(cardID);
     const qint64 branch = card.origin == CardOrigin::Root ? nextRootBranch() : card.branch;
     std::optional<double> fromY;
     if (const auto anchor = m_anchors.doors().constFind(doorID); anchor != m_anchors.doors().constEnd())
@@ -412,13 +423,13 @@ void ProjectSession::choose(const QUuid& doorID, const QUuid& cardID, bool deep,
     slot.createdAt = m_clock.now();
 
     if (const std::optional<AIError> readiness = readinessError()) {
-        handle(*readiness, false);
+        reactToError(*readiness, false);
         m_host.openSettings(SessionHost::SettingsPage::Model);
         return;
     }
-    QSet<QUuid> links = m_freshLinks;
+    QSet<QUuid> links = m_dealingState.freshLinks();
     links.insert(slot.id);
-    setFreshLinks(std::move(links));
+    m_dealingState.setFreshLinks(std::move(links));
     m_latestDoorSlot = slot.id;
     appendSlot(slot);
     runExplore(slot);
@@ -429,7 +440,7 @@ void ProjectSession::dealAnotherDirection()
     const std::optional<Card> root = m_project.root();
     if (!root)
         return;
-    for (const PendingSlot& slot : std::as_const(m_pending)) {
+    for (const PendingSlot& slot : std::as_const(m_dealingState.pending())) {
         if (std::holds_alternative<PendingSlot::Another>(slot.kind))
             return;
     }
@@ -446,7 +457,7 @@ void ProjectSession::dealAnotherDirection()
     slot.web = settings.webAvailable && settings.webAlways;
     slot.createdAt = m_clock.now();
     if (const std::optional<AIError> readiness = readinessError()) {
-        handle(*readiness, false);
+        reactToError(*readiness, false);
         return;
     }
     appendSlot(slot);
@@ -480,11 +491,12 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
 {
     if (m_discarded)
         return;
-    const auto slotAt = std::find_if(
-        m_pending.begin(), m_pending.end(), [&](const PendingSlot& s) { return s.id == slotID; });
-    const Card* parentFound = slotAt == m_pending.end() ? nullptr : m_project.cards.find(slotAt->parentID);
+    const auto slotAt = std::find_if(m_dealingState.pending().begin(), m_dealingState.pending().end(),
+        [&](const PendingSlot& s) { return s.id == slotID; });
+    const Card* parentFound
+        = slotAt == m_dealingState.pending().end() ? nullptr : m_project.cards.find(slotAt->parentID);
     const auto* doorKind
-        = slotAt == m_pending.end() ? nullptr : std::get_if<PendingSlot::Door>(&slotAt->kind);
+        = slotAt == m_dealingState.pending().end() ? nullptr : std::get_if<PendingSlot::Door>(&slotAt->kind);
     if (!parentFound || (doorKind && !doorOf(*parentFound, doorKind->doorID))) {
         removeSlots({ slotID });
         return;
@@ -503,8 +515,9 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
     card.depth = parent.depth + 1;
     if (slot.preview)
         DealtCard::takePreviewDoorIDs(card, slot.id);
-    StalenessCheck check(after);
-    DealtCard::markStale(card, check);
+    const Project checked = after; // as it was before the new cards
+    std::optional<StalenessCheck> check;
+    DealtCard::markStale(card, checked, check);
     measureEdited(card, false);
     const QPointF corner
         = DealtCard::placeAtSlot(card, slot.rect, parent, slot.branch, after, pendingRects(slot.id));
@@ -522,24 +535,24 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
             }
         });
     }
-    commitChange(m_project, std::move(after), undoName);
+    changeTo(std::move(after), undoName);
 
-    if (!m_fresh.contains(card.id)) {
-        QHash<QUuid, FreshInfo> fresh = m_fresh;
-        fresh.insert(card.id, FreshInfo { parentCenter, 0, false, false, {}, 0 });
-        setFresh(std::move(fresh));
+    if (!m_dealingState.fresh().contains(card.id)) {
+        QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
+        fresh.insert(card.id, CardEntrance { parentCenter, 0, false, false, {}, 0 });
+        m_dealingState.setFresh(std::move(fresh));
     }
     removeSlots({ slotID });
     clearFreshLater({ card.id });
-    QSet<QUuid> links = m_freshLinks;
+    QSet<QUuid> links = m_dealingState.freshLinks();
     links.remove(slotID);
-    setFreshLinks(std::move(links));
+    m_dealingState.setFreshLinks(std::move(links));
 
     const bool latest = !m_latestDoorSlot || m_latestDoorSlot == slotID;
-    const bool focusFree = !m_focusID || m_focusID == parent.id || m_focusID == card.id;
-    if (latest && focusFree && !m_openCardID && !m_deckOpen) {
-        setFocusID(card.id);
-        setSelection({ card.id });
+    const bool focusFree = !m_view.focusID() || m_view.focusID() == parent.id || m_view.focusID() == card.id;
+    if (latest && focusFree && !m_panels.openCardID() && !m_panels.deckOpen()) {
+        m_view.setFocusID(card.id);
+        m_view.setSelection({ card.id });
     }
 
     announceUnseen(card.id, std::nullopt, noticeSeconds);

@@ -21,17 +21,17 @@ const QString contextChangedForDoors
 void ProjectSession::requestDoors(const QUuid& cardID, bool replacing, bool deep)
 {
     const Card* card = m_project.cards.find(cardID);
-    if (!card || card->asks || m_busyCards.contains(cardID))
+    if (!card || card->asks || m_dealingState.busyCards().contains(cardID))
         return;
     if (const std::optional<AIError> readiness = readinessError()) {
-        handle(*readiness, false);
+        reactToError(*readiness, false);
         if (readiness->kind() == AIError::Kind::MissingKey)
             m_host.openSettings(SessionHost::SettingsPage::Model);
         return;
     }
-    QSet<QUuid> busy = m_busyCards;
+    QSet<QUuid> busy = m_dealingState.busyCards();
     busy.insert(cardID);
-    setBusyCards(std::move(busy));
+    m_dealingState.setBusyCards(std::move(busy));
 
     const Dealer dealer = makeDealer(deep);
     const Project snapshot = m_project;
@@ -41,9 +41,9 @@ void ProjectSession::requestDoors(const QUuid& cardID, bool replacing, bool deep
             const CancellationToken& token) -> std::function<void(ProjectSession&)> {
             Expected<NewDoors, AIError> offered = dealer.doors(snapshot, cardID, replacing, token);
             return [cardID, replacing, deep, offered](ProjectSession& session) {
-                QSet<QUuid> busy = session.m_busyCards;
+                QSet<QUuid> busy = session.m_dealingState.busyCards();
                 busy.remove(cardID);
-                session.setBusyCards(std::move(busy));
+                session.m_dealingState.setBusyCards(std::move(busy));
                 if (!offered) {
                     const AIError& error = offered.error();
                     if (error.kind() == AIError::Kind::Cancelled)
@@ -75,7 +75,7 @@ void ProjectSession::requestDoors(const QUuid& cardID, bool replacing, bool deep
                 std::optional<QString> undoName;
                 if (replacing)
                     undoName = deep ? QStringLiteral("Think Harder") : QStringLiteral("New Doors");
-                session.commitChange(session.m_project, std::move(after), undoName);
+                session.changeTo(std::move(after), undoName);
                 session.resolveGrowth(cardID);
             };
         });
@@ -87,7 +87,7 @@ void ProjectSession::removeDoor(const QUuid& doorID, const QUuid& cardID)
     if (!card)
         return;
     const bool rootRow = card->origin == CardOrigin::Root;
-    mutate(QStringLiteral("Remove Door"), [&](Project& deck) {
+    change(QStringLiteral("Remove Door"), [&](Project& deck) {
         deck.cards.update(cardID, [&](Card& c) {
             c.doors.removeIf([&](const Door& door) { return door.id == doorID; });
             measureEdited(c, rootRow);
@@ -107,9 +107,10 @@ void ProjectSession::beginDraft(QPointF at)
 {
     commitDraft();
     const QPointF corner = CardLayout::placeFree(at, draftSize, m_project, pendingRects(), {});
-    setDraft(Draft { QUuid::createUuid(), std::nullopt, QRectF(corner, draftSize), QString(), QString() });
-    setSelection({});
-    setFocusID(std::nullopt);
+    m_panels.setDraft(
+        Draft { QUuid::createUuid(), std::nullopt, QRectF(corner, draftSize), QString(), QString() });
+    m_view.setSelection({});
+    m_view.setFocusID(std::nullopt);
 }
 
 } // namespace qh

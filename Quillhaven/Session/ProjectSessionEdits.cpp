@@ -37,7 +37,7 @@ void ProjectSession::updateCard(const QUuid& id, const QString& title, const QSt
     if (newTitle.isEmpty() || (newTitle == card->title && newBody == card->body))
         return;
     const QDateTime now = m_clock.now();
-    mutate(QStringLiteral("Edit Card"), [&](Project& deck) {
+    change(QStringLiteral("Edit Card"), [&](Project& deck) {
         deck.cards.update(id, [&](Card& c) {
             c.title = newTitle;
             c.body = newBody;
@@ -53,7 +53,7 @@ void ProjectSession::setNotes(const QUuid& id, const QString& notes)
     const Card* card = m_project.cards.find(id);
     if (!card || card->notes == notes)
         return;
-    mutateWithoutUndo([&](Project& deck) { deck.cards.update(id, [&](Card& c) { c.notes = notes; }); });
+    changeWithoutUndo([&](Project& deck) { deck.cards.update(id, [&](Card& c) { c.notes = notes; }); });
 }
 
 void ProjectSession::copyText(const QUuid& id) const
@@ -80,7 +80,7 @@ void ProjectSession::addDoor(const QString& label, const QUuid& to)
     }
     const Door door = CardEdits::ownDoor(text);
     const bool rootRow = card->origin == CardOrigin::Root;
-    mutate(QStringLiteral("Add Door"), [&](Project& deck) {
+    change(QStringLiteral("Add Door"), [&](Project& deck) {
         deck.cards.update(to, [&](Card& c) {
             c.doors.append(door);
             measureEdited(c, rootRow);
@@ -94,9 +94,9 @@ void ProjectSession::openBack(const QUuid& id, bool focusNotes)
 {
     if (!m_project.cards.contains(id))
         return;
-    setFocusNotesOnOpen(focusNotes);
-    setOpenSide(OpenSide::Back);
-    setOpenCardID(id);
+    m_panels.setFocusNotesOnOpen(focusNotes);
+    m_panels.setOpenSide(OpenSide::Back);
+    m_panels.setOpenCardID(id);
 }
 
 void ProjectSession::beginReply(const QUuid& to)
@@ -109,14 +109,14 @@ void ProjectSession::beginReply(const QUuid& to)
         return; // the committed draft cannot take it away, but the deck is read afresh
     const qint64 branch = card->origin == CardOrigin::Root ? nextRootBranch() : card->branch;
     QList<QRectF> reserved;
-    for (const PendingSlot& slot : std::as_const(m_pending))
+    for (const PendingSlot& slot : std::as_const(m_dealingState.pending()))
         reserved.append(slot.rect);
     const QPointF corner
         = CardLayout::placeChild(*card, replySize, branch, m_project, reserved, std::nullopt);
     const QRectF rect(corner, replySize);
     const QRectF cardFrame = card->frame();
-    setDraft(Draft { QUuid::createUuid(), to, rect, QString(), QString() });
-    setFocusID(to);
+    m_panels.setDraft(Draft { QUuid::createUuid(), to, rect, QString(), QString() });
+    m_view.setFocusID(to);
     ensureVisible(cardFrame.united(rect), true);
 }
 
@@ -133,22 +133,22 @@ void ProjectSession::deleteCards(const QSet<QUuid>& ids)
     }
     stopBuilds(QSet<QUuid>(plan->chosen.begin(), plan->chosen.end()));
     const qsizetype count = plan->going.size();
-    mutate(count == 1 ? QStringLiteral("Delete Card") : QStringLiteral("Delete Cards"), [&](Project& deck) {
+    change(count == 1 ? QStringLiteral("Delete Card") : QStringLiteral("Delete Cards"), [&](Project& deck) {
         for (const QUuid& id : plan->chosen)
             deck.removeCard(id);
     });
 
-    QList<PendingSlot> slots = m_pending;
+    QList<PendingSlot> slots = m_dealingState.pending();
     slots.removeIf([&](const PendingSlot& slot) { return !m_project.cards.contains(slot.parentID); });
-    setPending(std::move(slots));
-    QSet<QUuid> selected = m_selection;
+    m_dealingState.setPending(std::move(slots));
+    QSet<QUuid> selected = m_view.selection();
     selected.removeIf([&](const QUuid& id) { return !m_project.cards.contains(id); });
-    setSelection(std::move(selected));
-    if (m_focusID && !m_project.cards.contains(*m_focusID))
-        setFocusID(std::nullopt);
+    m_view.setSelection(std::move(selected));
+    if (m_view.focusID() && !m_project.cards.contains(*m_view.focusID()))
+        m_view.setFocusID(std::nullopt);
     if (!m_project.root()) {
-        setNeedsKey(false);
-        setAddingDoorTo(std::nullopt);
+        m_dealingState.setNeedsKey(false);
+        m_panels.setAddingDoorTo(std::nullopt);
     }
     if (count >= 2) {
         QPointer<ProjectSession> self(this);
@@ -161,23 +161,23 @@ void ProjectSession::deleteCards(const QSet<QUuid>& ids)
 
 void ProjectSession::rename(const QString& name)
 {
-    mutate(QStringLiteral("Rename"), [&](Project& deck) { deck.name = name; });
+    change(QStringLiteral("Rename"), [&](Project& deck) { deck.name = name; });
 }
 
 // MARK: Own cards and growth
 
 qint64 ProjectSession::nextRootBranch() const
 {
-    return RootBranch::next(m_project, m_pending);
+    return RootBranch::next(m_project, m_dealingState.pending());
 }
 
 void ProjectSession::commitDraft()
 {
-    if (!m_draft)
+    if (!m_panels.draft())
         return;
-    const Draft draft = *m_draft;
-    setDraft(std::nullopt);
-    std::optional<Card> card = OwnCard::fromDraft(draft, m_project, m_pending, m_clock.now());
+    const Draft draft = *m_panels.draft();
+    m_panels.setDraft(std::nullopt);
+    std::optional<Card> card = OwnCard::fromDraft(draft, m_project, m_dealingState.pending(), m_clock.now());
     if (!card)
         return;
     measureEdited(*card, false);
@@ -189,9 +189,9 @@ void ProjectSession::commitDraft()
         card->y = free->y();
     }
     after.cards.insert(card->id, *card);
-    commitChange(m_project, std::move(after), undoName);
-    setFocusID(card->id);
-    setSelection({ card->id });
+    changeTo(std::move(after), undoName);
+    m_view.setFocusID(card->id);
+    m_view.setSelection({ card->id });
     askForMore(card->id);
 }
 
@@ -204,7 +204,7 @@ void ProjectSession::resolveGrowth(const QUuid& id)
     if (!free)
         return;
     animate(Motion::spring(0.45, 0.85), [&] {
-        mutateWithoutUndo([&](Project& deck) {
+        changeWithoutUndo([&](Project& deck) {
             deck.cards.update(id, [&](Card& c) {
                 c.x = free->x();
                 c.y = free->y();
@@ -216,16 +216,16 @@ void ProjectSession::resolveGrowth(const QUuid& id)
 void ProjectSession::forgetSeen()
 {
     const QRectF visible = seenArea();
-    QList<QUuid> unseen = m_unseenResponses;
+    QList<QUuid> unseen = m_view.unseenResponses();
     unseen.removeIf([&](const QUuid& id) {
         const Card* card = m_project.cards.find(id);
-        if (!card || m_focusID == id || m_openCardID == id || m_selection.contains(id))
+        if (!card || m_view.focusID() == id || m_panels.openCardID() == id || m_view.selection().contains(id))
             return true;
         const QRectF top(card->x, card->y, card->width, std::min(card->height, seenTop));
         const QRectF shown = top.intersected(visible);
         return !shown.isEmpty() && shown.width() * shown.height() >= seenShare * top.width() * top.height();
     });
-    setUnseenResponses(std::move(unseen));
+    m_view.setUnseenResponses(std::move(unseen));
 }
 
 void ProjectSession::measureEdited(Card& card, bool rootRow)

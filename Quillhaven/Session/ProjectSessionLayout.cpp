@@ -43,7 +43,7 @@ void ProjectSession::measureBatchFrom(const QList<QUuid>& ids, qsizetype from)
         return;
     Project deck = m_project;
     m_measurer->remeasure(deck, ids.mid(from, measureBatch));
-    setProject(std::move(deck));
+    replaceDeck(std::move(deck));
 
     const qsizetype next = from + measureBatch;
     QMetaObject::invokeMethod(
@@ -64,7 +64,7 @@ void ProjectSession::settleMeasured()
     Project deck = m_project;
     CardLayout::settle(deck, settleGap, settlePasses);
     if (!(deck == m_project))
-        setProject(std::move(deck));
+        replaceDeck(std::move(deck));
 }
 
 // MARK: Tidy
@@ -85,30 +85,32 @@ void ProjectSession::scheduleTidy()
 
 void ProjectSession::tidy(bool animated)
 {
-    if (!m_project.root() || !m_dragOffsets.isEmpty() || m_replayVisible
-        || TidyLayout::isHandArranged(m_project))
+    if (!m_view.dragOffsets().isEmpty() || m_replay.visible())
         return;
-    if (m_tidyShape == LayoutShape::of(m_project, m_pending))
+    const std::optional<Card> root = m_project.root();
+    if (!root || TidyLayout::isHandArranged(m_project, *root))
+        return;
+    if (m_tidyShape == LayoutShape::of(m_project, m_dealingState.pending()))
         return;
 
-    TidyPass::Result tidied = TidyPass::run(m_project, m_pending);
+    TidyPass::Result tidied = TidyPass::run(m_project, m_dealingState.pending());
     const auto update = [&] {
         if (tidied.changed)
-            commitChange(m_project, std::move(tidied.project), std::nullopt);
-        if (!(tidied.pending == m_pending))
-            setPending(std::move(tidied.pending));
+            changeTo(std::move(tidied.project), std::nullopt);
+        if (!(tidied.pending == m_dealingState.pending()))
+            m_dealingState.setPending(std::move(tidied.pending));
     };
     if (animated)
         animate(tidyMotion, update);
     else
         update();
-    m_tidyShape = LayoutShape::of(m_project, m_pending);
+    m_tidyShape = LayoutShape::of(m_project, m_dealingState.pending());
 }
 
 void ProjectSession::tidyUp()
 {
     animate(tidyUpMotion,
-        [&] { mutate(QStringLiteral("Tidy Up"), [](Project& deck) { TidyLayout::tidyUp(deck); }); });
+        [&] { change(QStringLiteral("Tidy Up"), [](Project& deck) { TidyLayout::tidyUp(deck); }); });
     // The tidy the change queued lays out the pending slots too.
     m_tidyShape.reset();
     fitAll();
@@ -118,17 +120,17 @@ void ProjectSession::tidyUp()
 
 QPointF ProjectSession::worldPoint(QPointF viewPoint) const
 {
-    return CameraMath::worldPoint(m_camera, m_viewport, viewPoint);
+    return CameraMath::worldPoint(m_view.camera(), m_view.viewport(), viewPoint);
 }
 
 QPointF ProjectSession::screenPoint(QPointF worldPoint) const
 {
-    return CameraMath::screenPoint(m_camera, m_viewport, worldPoint);
+    return CameraMath::screenPoint(m_view.camera(), m_view.viewport(), worldPoint);
 }
 
 QRectF ProjectSession::visibleWorldRect() const
 {
-    return CameraMath::visibleWorldRect(m_camera, m_viewport);
+    return CameraMath::visibleWorldRect(m_view.camera(), m_view.viewport());
 }
 
 bool ProjectSession::composerVisible() const
@@ -138,30 +140,32 @@ bool ProjectSession::composerVisible() const
 
 void ProjectSession::zoom(double factor, QPointF anchor)
 {
-    setCamera(CameraMath::zoomed(m_camera, m_viewport, factor, anchor));
+    m_view.setCamera(CameraMath::zoomed(m_view.camera(), m_view.viewport(), factor, anchor));
 }
 
 void ProjectSession::pan(QSizeF delta)
 {
-    setCamera(CameraMath::panned(m_camera, delta));
+    m_view.setCamera(CameraMath::panned(m_view.camera(), delta));
 }
 
 void ProjectSession::zoomStep(bool in)
 {
-    moveCamera({ m_camera.centerX, m_camera.centerY, CameraMath::steppedScale(m_camera.scale, in) }, true);
+    moveCamera({ m_view.camera().centerX, m_view.camera().centerY,
+                   CameraMath::steppedScale(m_view.camera().scale, in) },
+        true);
     cameraSettled();
 }
 
 void ProjectSession::zoomToActual()
 {
-    moveCamera({ m_camera.centerX, m_camera.centerY, 1.0 }, true);
+    moveCamera({ m_view.camera().centerX, m_view.camera().centerY, 1.0 }, true);
     cameraSettled();
 }
 
 void ProjectSession::fitAll()
 {
     std::optional<QRectF> area = m_project.bounds();
-    for (const PendingSlot& slot : std::as_const(m_pending)) {
+    for (const PendingSlot& slot : std::as_const(m_dealingState.pending())) {
         // Not QRectF::united, which skips rectangles without area.
         area = area ? QRectF(
                    QPointF(std::min(area->left(), slot.rect.left()), std::min(area->top(), slot.rect.top())),
@@ -175,7 +179,7 @@ void ProjectSession::fitAll()
 
 void ProjectSession::fit(const QRectF& rect, bool animated, double maxScale)
 {
-    const auto target = CameraMath::fitting(rect, m_viewport, maxScale);
+    const auto target = CameraMath::fitting(rect, m_view.viewport(), maxScale);
     if (!target)
         return;
     moveCamera(*target, animated);
@@ -184,8 +188,8 @@ void ProjectSession::fit(const QRectF& rect, bool animated, double maxScale)
 
 void ProjectSession::ensureVisible(const QRectF& rect, bool animated)
 {
-    const auto target = CameraMath::showing(rect, m_camera, m_viewport);
-    if (!target || *target == m_camera)
+    const auto target = CameraMath::showing(rect, m_view.camera(), m_view.viewport());
+    if (!target || *target == m_view.camera())
         return;
     moveCamera(*target, animated);
     cameraSettled();
@@ -193,17 +197,17 @@ void ProjectSession::ensureVisible(const QRectF& rect, bool animated)
 
 void ProjectSession::reveal(const QUuid& id, bool center)
 {
-    QList<QUuid> unseen = m_unseenResponses;
+    QList<QUuid> unseen = m_view.unseenResponses();
     unseen.removeAll(id);
-    setUnseenResponses(std::move(unseen));
+    m_view.setUnseenResponses(std::move(unseen));
     expandAncestors(id);
     const Card* card = m_project.cards.find(id);
     if (!card)
         return;
     const QRectF frame = card->frame();
-    setSelection({ id });
-    setFocusID(id);
-    if (center && m_camera.scale < CameraMath::centringScale) {
+    m_view.setSelection({ id });
+    m_view.setFocusID(id);
+    if (center && m_view.camera().scale < CameraMath::centringScale) {
         moveCamera({ frame.center().x(), frame.center().y(), 1.0 }, true);
         cameraSettled();
         return;
@@ -213,15 +217,16 @@ void ProjectSession::reveal(const QUuid& id, bool center)
 
 void ProjectSession::cameraSettled()
 {
-    if (m_camera != m_lastSavedCamera && !m_project.cards.isEmpty())
+    if (m_view.camera() != m_lastSavedCamera && !m_project.cards.isEmpty())
         scheduleSave();
-    if (!m_unseenResponses.isEmpty())
+    if (!m_view.unseenResponses().isEmpty())
         forgetSeen();
 }
 
 void ProjectSession::moveCamera(const Camera& target, bool animated)
 {
-    animate(animated && !m_host.reduceMotion() ? cameraMotion : Motion::none(), [&] { setCamera(target); });
+    animate(animated && !m_host.reduceMotion() ? cameraMotion : Motion::none(),
+        [&] { m_view.setCamera(target); });
 }
 
 } // namespace qh

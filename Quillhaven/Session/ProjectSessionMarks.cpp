@@ -27,12 +27,12 @@ void ProjectSession::toggleKeep(const QSet<QUuid>& ids)
         return;
     const bool keeping = !allKept;
     const QDateTime now = m_clock.now();
-    mutate(keeping ? QStringLiteral("Keep") : QStringLiteral("Remove from Deck"), [&](Project& deck) {
+    change(keeping ? QStringLiteral("Keep") : QStringLiteral("Remove from Deck"), [&](Project& deck) {
         for (const QUuid& id : std::as_const(gathered))
             deck.cards.update(id, [&](Card& card) { CardMarks::keep(card, keeping, now); });
     });
     if (keeping && gathered.size() == 1)
-        setKeptPulse(gathered.first());
+        m_dealingState.setKeptPulse(gathered.first());
 }
 
 void ProjectSession::toggleGroundRule(const QUuid& id)
@@ -41,7 +41,7 @@ void ProjectSession::toggleGroundRule(const QUuid& id)
     if (!card)
         return;
     const bool making = !card->isGroundRule();
-    mutate(making ? QStringLiteral("Make Ground Rule") : QStringLiteral("Remove Ground Rule"),
+    change(making ? QStringLiteral("Make Ground Rule") : QStringLiteral("Remove Ground Rule"),
         [&](Project& deck) {
             deck.cards.update(id, [&](Card& c) { CardMarks::makeGroundRule(c, making); });
         });
@@ -65,7 +65,7 @@ void ProjectSession::setAside(const QUuid& id, const std::optional<QString>& rea
     if (!m_project.cards.contains(id))
         return;
     const std::optional<QString> cleaned = CardMarks::cleanReason(reason);
-    mutate(QStringLiteral("Set Aside"),
+    change(QStringLiteral("Set Aside"),
         [&](Project& deck) { deck.cards.update(id, [&](Card& c) { CardMarks::setAside(c, cleaned); }); });
 }
 
@@ -73,7 +73,7 @@ void ProjectSession::restoreFromSetAside(const QUuid& id)
 {
     if (!m_project.cards.contains(id))
         return;
-    mutate(QStringLiteral("Bring Back"),
+    change(QStringLiteral("Bring Back"),
         [&](Project& deck) { deck.cards.update(id, [](Card& c) { CardMarks::bringBack(c); }); });
 }
 
@@ -82,7 +82,7 @@ void ProjectSession::updateSetAsideReason(const QUuid& id, const QString& reason
     const Card* card = m_project.cards.find(id);
     if (!card || !card->isSetAside() || card->setAsideReason.value_or(QString()) == reason)
         return;
-    mutateWithoutUndo([&](Project& deck) {
+    changeWithoutUndo([&](Project& deck) {
         deck.cards.update(
             id, [&](Card& c) { c.setAsideReason = reason.isEmpty() ? std::nullopt : std::optional(reason); });
     });
@@ -97,7 +97,7 @@ void ProjectSession::toggleCollapse(const QUuid& id)
     const QString title = card->title;
     const QList<Card> below = m_project.descendants(id);
     animate(Motion::easeOut(0.25), [&] {
-        mutate(folding ? QStringLiteral("Collapse Branch") : QStringLiteral("Expand Branch"),
+        change(folding ? QStringLiteral("Collapse Branch") : QStringLiteral("Expand Branch"),
             [&](Project& deck) { deck.cards.update(id, [&](Card& c) { CardMarks::fold(c, folding); }); });
     });
     if (!folding) {
@@ -107,10 +107,10 @@ void ProjectSession::toggleCollapse(const QUuid& id)
         ensureVisible(branch, true);
         return;
     }
-    QSet<QUuid> selected = m_selection;
+    QSet<QUuid> selected = m_view.selection();
     for (const Card& hidden : below)
         selected.remove(hidden.id);
-    setSelection(std::move(selected));
+    m_view.setSelection(std::move(selected));
     notify(CardMarks::foldNotice(below.size(), title));
 }
 
@@ -123,7 +123,7 @@ void ProjectSession::expandAncestors(const QUuid& of)
     }
     if (folded.isEmpty())
         return;
-    mutateWithoutUndo([&](Project& deck) {
+    changeWithoutUndo([&](Project& deck) {
         for (const QUuid& id : std::as_const(folded))
             deck.cards.update(id, [](Card& c) { CardMarks::fold(c, false); });
     });

@@ -26,23 +26,23 @@ void ProjectSession::select(const QUuid& id, bool extend)
     QSet<QUuid> selected { id };
     std::optional<QUuid> focus = id;
     if (extend) {
-        selected = m_selection;
+        selected = m_view.selection();
         if (!selected.remove(id))
             selected.insert(id);
         if (selected.size() == 1)
             focus = *selected.cbegin();
         else if (!selected.contains(id))
-            focus = m_focusID;
+            focus = m_view.focusID();
     }
-    setSelection(std::move(selected));
-    setFocusID(focus);
+    m_view.setSelection(std::move(selected));
+    m_view.setFocusID(focus);
 }
 
 void ProjectSession::dragChanged(const QUuid& id, QSizeF translation, bool subtree)
 {
     QList<QUuid> moving;
-    if (m_selection.contains(id) && m_selection.size() >= 2) {
-        moving = m_selection.values();
+    if (m_view.selection().contains(id) && m_view.selection().size() >= 2) {
+        moving = m_view.selection().values();
     } else {
         moving.append(id);
         if (subtree) {
@@ -53,20 +53,20 @@ void ProjectSession::dragChanged(const QUuid& id, QSizeF translation, bool subtr
     QHash<QUuid, QSizeF> offsets;
     for (const QUuid& card : std::as_const(moving))
         offsets.insert(card, translation);
-    setDragOffsets(std::move(offsets));
+    m_view.setDragOffsets(std::move(offsets));
 }
 
 void ProjectSession::dragEnded(const QUuid&)
 {
-    const QHash<QUuid, QSizeF> offsets = m_dragOffsets;
-    setDragOffsets({});
+    const QHash<QUuid, QSizeF> offsets = m_view.dragOffsets();
+    m_view.setDragOffsets({});
     const bool moved = std::any_of(offsets.cbegin(), offsets.cend(), [](const QSizeF& offset) {
         return std::abs(offset.width()) > clickSlop || std::abs(offset.height()) > clickSlop;
     });
     if (!moved)
         return;
 
-    mutate(QStringLiteral("Move"), [&](Project& deck) {
+    change(QStringLiteral("Move"), [&](Project& deck) {
         for (auto it = offsets.cbegin(); it != offsets.cend(); ++it) {
             deck.cards.update(it.key(), [&](Card& card) {
                 card.x += it.value().width();
@@ -100,7 +100,7 @@ void ProjectSession::dragEnded(const QUuid&)
     if (places.isEmpty())
         return;
     animate(dropMotion, [&] {
-        mutateWithoutUndo([&](Project& deck) {
+        changeWithoutUndo([&](Project& deck) {
             for (const auto& [id, place] : std::as_const(places)) {
                 const QPointF to = place; // clang cannot capture a structured binding
                 deck.cards.update(id, [&](Card& card) { card.x = to.x(), card.y = to.y(); });
@@ -110,30 +110,6 @@ void ProjectSession::dragEnded(const QUuid&)
 }
 
 // MARK: Focus and keyboard navigation
-
-void ProjectSession::afterFocusChange(const std::optional<QUuid>& old)
-{
-    if (old == m_focusID)
-        return;
-    recomputeFamily();
-    setDoorCursor(std::nullopt);
-    if (m_focusID && m_unseenResponses.contains(*m_focusID)) {
-        QList<QUuid> unseen = m_unseenResponses;
-        unseen.removeAll(*m_focusID);
-        setUnseenResponses(std::move(unseen));
-    }
-}
-
-void ProjectSession::recomputeFamily()
-{
-    setFamily(m_focusID && m_project.cards.contains(*m_focusID) ? m_project.focusFamily(*m_focusID)
-                                                                : QSet<QUuid> {});
-}
-
-const Card* ProjectSession::focusedCard() const
-{
-    return m_focusID ? m_project.cards.find(*m_focusID) : nullptr;
-}
 
 void ProjectSession::moveFocus(CardLayout::Direction direction)
 {
@@ -179,7 +155,7 @@ void ProjectSession::moveDoorCursor(int step)
     const Card* focused = focusedCard();
     if (!focused || focused->doors.isEmpty())
         return;
-    setDoorCursor(FocusMoves::steppedCursor(m_doorCursor, step, int(focused->doors.size())));
+    m_view.setDoorCursor(FocusMoves::steppedCursor(m_view.doorCursor(), step, int(focused->doors.size())));
 }
 
 void ProjectSession::activateFocused(bool deep, bool web)
@@ -187,13 +163,13 @@ void ProjectSession::activateFocused(bool deep, bool web)
     const Card* focused = focusedCard();
     if (!focused)
         return;
-    if (!m_doorCursor || *m_doorCursor < 0 || *m_doorCursor >= focused->doors.size()) {
-        if (m_openSide == OpenSide::Back)
-            setOpenSide(OpenSide::Front);
-        setOpenCardID(focused->id);
+    if (!m_view.doorCursor() || *m_view.doorCursor() < 0 || *m_view.doorCursor() >= focused->doors.size()) {
+        if (m_panels.openSide() == OpenSide::Back)
+            m_panels.setOpenSide(OpenSide::Front);
+        m_panels.setOpenCardID(focused->id);
         return;
     }
-    walkFocusedDoor(focused->doors[*m_doorCursor].id, focused->id, deep, web);
+    walkFocusedDoor(focused->doors[*m_view.doorCursor()].id, focused->id, deep, web);
 }
 
 void ProjectSession::walkFocusedDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web)
@@ -209,7 +185,7 @@ void ProjectSession::backToFork(const QUuid& from)
     reveal(fork->cardID, false);
     // After the reveal, whose focus change clears the cursor.
     if (fork->door)
-        setDoorCursor(fork->door);
+        m_view.setDoorCursor(fork->door);
 }
 
 void ProjectSession::focusBranch()
@@ -221,11 +197,63 @@ void ProjectSession::focusBranch()
         fit(CameraMath::grown(*area, CameraMath::cardMargin), true, 1.0);
 }
 
-// MARK: Card search
+// MARK: Pointer and keyboard requests of the views
 
-void ProjectSession::recomputeSearch()
+void ProjectSession::placeCamera(Camera camera)
 {
-    setSearchMatches(CardSearch::matches(m_project, m_searchQuery));
+    m_view.setCamera(camera);
+}
+
+void ProjectSession::resizeViewport(QSizeF size)
+{
+    m_view.setViewport(size);
+}
+
+void ProjectSession::holdOption(bool held)
+{
+    m_view.setOptionHeld(held);
+}
+
+void ProjectSession::stretchMarquee(const QRectF& rect)
+{
+    m_view.setMarquee(rect);
+}
+
+void ProjectSession::endMarquee(const QSet<QUuid>& inside)
+{
+    if (m_view.marquee()) {
+        const QSet<QUuid> selection = m_view.selection() + inside;
+        const std::optional<QUuid> only
+            = selection.size() == 1 ? std::optional<QUuid>(*selection.cbegin()) : std::nullopt;
+        m_view.setSelection(selection);
+        m_view.setFocusID(only);
+    }
+    m_view.setMarquee(std::nullopt);
+}
+
+void ProjectSession::selectOnly(const QUuid& id)
+{
+    m_view.setSelection({ id });
+    m_view.setFocusID(id);
+}
+
+void ProjectSession::selectAll()
+{
+    const QList<QUuid> ids = m_project.cards.keys();
+    m_view.setSelection(QSet<QUuid>(ids.cbegin(), ids.cend()));
+    m_view.setFocusID(std::nullopt);
+}
+
+void ProjectSession::deselectAll()
+{
+    m_panels.setAddingDoorTo(std::nullopt);
+    m_view.setSelection({});
+    m_view.setFocusID(std::nullopt);
+}
+
+void ProjectSession::clearDoorCursor()
+{
+    m_view.setDoorCursor(std::nullopt);
 }
 
 } // namespace qh

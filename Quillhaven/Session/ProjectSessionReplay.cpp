@@ -29,16 +29,16 @@ void ProjectSession::startReplay()
         return;
     stopReplay();
 
-    setOpenCardID(std::nullopt);
-    setDeckOpen(false);
+    m_panels.setOpenCardID(std::nullopt);
+    m_panels.setDeckOpen(false);
     commitDraft();
-    setAddingDoorTo(std::nullopt);
-    setSelection({});
-    setFocusID(std::nullopt);
+    m_panels.setAddingDoorTo(std::nullopt);
+    m_view.setSelection({});
+    m_view.setFocusID(std::nullopt);
 
-    auto run = std::make_unique<ReplayRun>();
+    auto run = std::make_unique<ReplayState::Run>();
     run->order = ReplayShot::order(m_project);
-    setReplayVisible(QSet<QUuid> { root->id });
+    m_replay.setVisible(QSet<QUuid> { root->id });
     moveCamera({ root->x + root->width * 0.5, root->y + root->height * 0.5 + rootBelowMiddle, 1 }, true);
     QPointer<ProjectSession> self(this);
     notify(QStringLiteral("Replaying how you got here"), QStringLiteral("Stop"), noticeSeconds, [self] {
@@ -46,47 +46,47 @@ void ProjectSession::startReplay()
             self->stopReplay();
     });
     run->wait = m_clock.after(firstPause, [this] { replayNextCard(); });
-    m_replay = std::move(run);
+    m_replay.m_run = std::move(run);
 }
 
 void ProjectSession::stopReplay()
 {
-    if (m_replay) {
+    if (m_replay.m_run) {
         // A card stopped in its own pause still loses its arrival data.
-        if (m_replay->lit) {
-            QHash<QUuid, FreshInfo> fresh = m_fresh;
-            fresh.remove(*m_replay->lit);
-            setFresh(std::move(fresh));
+        if (m_replay.m_run->lit) {
+            QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
+            fresh.remove(*m_replay.m_run->lit);
+            m_dealingState.setFresh(std::move(fresh));
         }
-        m_replay.reset();
+        m_replay.m_run.reset();
     }
-    if (m_replayVisible) {
-        setReplayVisible(std::nullopt);
-        setFocusID(std::nullopt);
-        setDoorCursor(std::nullopt);
+    if (m_replay.visible()) {
+        m_replay.setVisible(std::nullopt);
+        m_view.setFocusID(std::nullopt);
+        m_view.setDoorCursor(std::nullopt);
     }
 }
 
 void ProjectSession::replayNextCard()
 {
-    if (!m_replayVisible) {
-        m_replay.reset();
+    if (!m_replay.visible()) {
+        m_replay.m_run.reset();
         return;
     }
-    ReplayRun& run = *m_replay;
+    ReplayState::Run& run = *m_replay.m_run;
     if (run.next >= run.order.size()) {
         run.wait = m_clock.after(closingPause, [this] { replayClose(); });
         return;
     }
     const Card& card = run.order[run.next];
-    const QRectF shot = ReplayShot::shot(card, run.order, m_project, m_viewport);
+    const QRectF shot = ReplayShot::shot(card, run.order, m_project, m_view.viewport());
     if (!run.shot || *run.shot != shot) {
         fit(shot, true, 1.0);
         run.shot = shot;
     }
     if (const std::optional<int> door = ReplayShot::doorIndex(card, m_project)) {
-        setFocusID(*card.parentID);
-        setDoorCursor(*door);
+        m_view.setFocusID(*card.parentID);
+        m_view.setDoorCursor(*door);
         run.wait = m_clock.after(doorPause, [this] { replayShowCard(); });
         return;
     }
@@ -95,29 +95,29 @@ void ProjectSession::replayNextCard()
 
 void ProjectSession::replayShowCard()
 {
-    if (!m_replayVisible) {
-        m_replay.reset();
+    if (!m_replay.visible()) {
+        m_replay.m_run.reset();
         return;
     }
-    ReplayRun& run = *m_replay;
+    ReplayState::Run& run = *m_replay.m_run;
     const Card& card = run.order[run.next];
 
-    QHash<QUuid, FreshInfo> fresh = m_fresh;
+    QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
     fresh.insert(card.id,
-        FreshInfo { ReplayShot::entryPoint(card, m_project), 0, card.origin == CardOrigin::Bridge, false,
+        CardEntrance { ReplayShot::entryPoint(card, m_project), 0, card.origin == CardOrigin::Bridge, false,
             std::nullopt, 0 });
-    setFresh(std::move(fresh));
-    QSet<QUuid> links = m_freshLinks;
+    m_dealingState.setFresh(std::move(fresh));
+    QSet<QUuid> links = m_dealingState.freshLinks();
     for (const Link& link : std::as_const(m_project.links)) {
         if (link.to == card.id)
             links.insert(link.id);
     }
-    setFreshLinks(std::move(links));
-    QSet<QUuid> visible = *m_replayVisible;
+    m_dealingState.setFreshLinks(std::move(links));
+    QSet<QUuid> visible = *m_replay.visible();
     visible.insert(card.id);
-    setReplayVisible(std::move(visible));
-    setFocusID(card.id);
-    setDoorCursor(std::nullopt);
+    m_replay.setVisible(std::move(visible));
+    m_view.setFocusID(card.id);
+    m_view.setDoorCursor(std::nullopt);
 
     run.lit = card.id;
     run.wait = m_clock.after(ReplayShot::pause(card), [this] { replayAfterPause(); });
@@ -125,10 +125,10 @@ void ProjectSession::replayShowCard()
 
 void ProjectSession::replayAfterPause()
 {
-    ReplayRun& run = *m_replay;
-    QHash<QUuid, FreshInfo> fresh = m_fresh;
+    ReplayState::Run& run = *m_replay.m_run;
+    QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
     fresh.remove(*run.lit);
-    setFresh(std::move(fresh));
+    m_dealingState.setFresh(std::move(fresh));
     run.lit.reset();
     ++run.next;
     replayNextCard();
@@ -136,12 +136,12 @@ void ProjectSession::replayAfterPause()
 
 void ProjectSession::replayClose()
 {
-    m_replay.reset();
-    if (!m_replayVisible)
+    m_replay.m_run.reset();
+    if (!m_replay.visible())
         return;
-    setFocusID(std::nullopt);
-    setDoorCursor(std::nullopt);
-    setReplayVisible(std::nullopt);
+    m_view.setFocusID(std::nullopt);
+    m_view.setDoorCursor(std::nullopt);
+    m_replay.setVisible(std::nullopt);
     fitAll();
     notify(QStringLiteral("That's how you got here."));
 }

@@ -12,8 +12,8 @@ void ProjectSession::fail(const QList<QUuid>& slotIDs, const AIError& error)
         removeSlots(ids);
         return;
     }
-    QList<PendingSlot> slots = m_pending;
-    QHash<QUuid, FreshInfo> fresh = m_fresh;
+    QList<PendingSlot> slots = m_dealingState.pending();
+    QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
     for (const QUuid& id : slotIDs) {
         const auto slot
             = std::find_if(slots.begin(), slots.end(), [&](const PendingSlot& s) { return s.id == id; });
@@ -23,26 +23,26 @@ void ProjectSession::fail(const QList<QUuid>& slotIDs, const AIError& error)
         slot->preview.reset();
         fresh.remove(id);
     }
-    setPending(std::move(slots));
-    setFresh(std::move(fresh));
+    m_dealingState.setPending(std::move(slots));
+    m_dealingState.setFresh(std::move(fresh));
     if (error.kind() == AIError::Kind::MissingKey) {
         removeSlots(ids);
-        setNeedsKey(true);
+        m_dealingState.setNeedsKey(true);
     }
 }
 
 void ProjectSession::retry(const QUuid& slotID)
 {
-    QList<PendingSlot> slots = m_pending;
+    QList<PendingSlot> slots = m_dealingState.pending();
     const auto found
         = std::find_if(slots.begin(), slots.end(), [&](const PendingSlot& s) { return s.id == slotID; });
     if (found == slots.end())
         return;
     if (const std::optional<AIError> readiness = readinessError()) {
         if (readiness->kind() == AIError::Kind::MissingKey)
-            setNeedsKey(true);
+            m_dealingState.setNeedsKey(true);
         found->error = *readiness;
-        setPending(std::move(slots));
+        m_dealingState.setPending(std::move(slots));
         return;
     }
     if (std::holds_alternative<PendingSlot::Deal>(found->kind)) {
@@ -55,14 +55,14 @@ void ProjectSession::retry(const QUuid& slotID)
             const auto* other = std::get_if<PendingSlot::FromSource>(&s.kind);
             return other && other->sourceID == sourceID;
         });
-        setPending(std::move(slots));
-        dealFromSource(sourceID);
+        m_dealingState.setPending(std::move(slots));
+        m_sources.dealFromSource(sourceID);
         return;
     }
     found->error.reset();
     found->preview.reset();
     const PendingSlot again = *found;
-    setPending(std::move(slots));
+    m_dealingState.setPending(std::move(slots));
     runExplore(again);
 }
 
@@ -74,15 +74,15 @@ void ProjectSession::cancelSlot(const QUuid& slotID)
         ids.insert(id);
     m_dealing.cancel(taskID);
     removeSlots(ids);
-    QHash<QUuid, FreshInfo> fresh = m_fresh;
-    QSet<QUuid> links = m_freshLinks;
+    QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
+    QSet<QUuid> links = m_dealingState.freshLinks();
     for (const QUuid& id : std::as_const(ids)) {
         m_dealing.forgetSlot(id);
         fresh.remove(id);
         links.remove(id);
     }
-    setFresh(std::move(fresh));
-    setFreshLinks(std::move(links));
+    m_dealingState.setFresh(std::move(fresh));
+    m_dealingState.setFreshLinks(std::move(links));
     if (m_latestDoorSlot && ids.contains(*m_latestDoorSlot))
         m_latestDoorSlot.reset();
 }
@@ -90,7 +90,7 @@ void ProjectSession::cancelSlot(const QUuid& slotID)
 void ProjectSession::cancelDeal()
 {
     QList<QUuid> deals;
-    for (const PendingSlot& slot : std::as_const(m_pending)) {
+    for (const PendingSlot& slot : std::as_const(m_dealingState.pending())) {
         if (std::holds_alternative<PendingSlot::Deal>(slot.kind))
             deals.append(slot.id);
     }
@@ -101,7 +101,7 @@ void ProjectSession::cancelDeal()
 void ProjectSession::dismissSlot(const QUuid& slotID)
 {
     std::optional<PendingSlot::Kind> kind;
-    for (const PendingSlot& slot : std::as_const(m_pending)) {
+    for (const PendingSlot& slot : std::as_const(m_dealingState.pending())) {
         if (slot.id == slotID) {
             kind = slot.kind;
             break;
@@ -115,14 +115,14 @@ void ProjectSession::dismissSlot(const QUuid& slotID)
     if (!source && !deal)
         return;
     animate(Motion::easeOut(0.2), [&] {
-        QList<PendingSlot> slots = m_pending;
+        QList<PendingSlot> slots = m_dealingState.pending();
         slots.removeIf([&](const PendingSlot& s) {
             if (deal)
                 return std::holds_alternative<PendingSlot::Deal>(s.kind);
             const auto* other = std::get_if<PendingSlot::FromSource>(&s.kind);
             return other && other->sourceID == source->sourceID;
         });
-        setPending(std::move(slots));
+        m_dealingState.setPending(std::move(slots));
     });
 }
 

@@ -20,7 +20,7 @@ constexpr int titleWords = 8;
 
 QRectF ProjectSession::seenArea() const
 {
-    return CameraMath::visibleWorldRect(m_camera, m_viewport)
+    return CameraMath::visibleWorldRect(m_view.camera(), m_view.viewport())
         .adjusted(seenInset, seenInset, -seenInset, -seenInset);
 }
 
@@ -29,15 +29,15 @@ void ProjectSession::announceUnseen(const QUuid& id, const std::optional<QString
     const Card* card = m_project.cards.find(id);
     if (!card)
         return;
-    if (seenArea().contains(card->frame()) && !m_openCardID && !m_deckOpen)
+    if (seenArea().contains(card->frame()) && !m_panels.openCardID() && !m_panels.deckOpen())
         return;
     const QString title = card->title;
     forgetSeen();
-    QList<QUuid> unseen = m_unseenResponses;
+    QList<QUuid> unseen = m_view.unseenResponses();
     unseen.removeAll(id);
     unseen.append(id);
     const qsizetype count = unseen.size();
-    setUnseenResponses(std::move(unseen));
+    m_view.setUnseenResponses(std::move(unseen));
     QString text;
     if (count > 1)
         text = QStringLiteral("%1 new cards are ready").arg(count);
@@ -55,14 +55,14 @@ void ProjectSession::announceUnseen(const QUuid& id, const std::optional<QString
 void ProjectSession::showNextUnseen()
 {
     forgetSeen();
-    if (m_unseenResponses.isEmpty())
+    if (m_view.unseenResponses().isEmpty())
         return;
-    QList<QUuid> unseen = m_unseenResponses;
+    QList<QUuid> unseen = m_view.unseenResponses();
     const QUuid next = unseen.takeFirst();
     const qsizetype left = unseen.size();
-    setUnseenResponses(std::move(unseen));
-    setOpenCardID(std::nullopt);
-    setDeckOpen(false);
+    m_view.setUnseenResponses(std::move(unseen));
+    m_panels.setOpenCardID(std::nullopt);
+    m_panels.setDeckOpen(false);
     reveal(next, true);
     if (left == 0)
         return;
@@ -76,11 +76,11 @@ void ProjectSession::showNextUnseen()
 
 void ProjectSession::clearFreshLater(const QList<QUuid>& ids)
 {
-    later(freshSeconds, [this, ids] {
-        QHash<QUuid, FreshInfo> fresh = m_fresh;
+    runAfter(freshSeconds, [this, ids] {
+        QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
         for (const QUuid& id : ids)
             fresh.remove(id);
-        setFresh(std::move(fresh));
+        m_dealingState.setFresh(std::move(fresh));
     });
 }
 

@@ -12,45 +12,93 @@ bool meaningDiffers(const Card& a, const Card& b)
     return !(a == b) && CardRevision::of(a) != CardRevision::of(b);
 }
 
+// The cards of the deck last refreshed on this thread that carry a receipt. The next
+// change is nearly always a copy of that deck with a few cards changed, so the list
+// follows those cards instead of walking the whole deck again.
+struct ReceiptCards {
+    UuidMap<Card> cards; // as last seen
+    QSet<QUuid> ids;
+};
+
+ReceiptCards& lastReceiptCards()
+{
+    thread_local ReceiptCards known;
+    return known;
+}
+
+const QSet<QUuid>& receiptCardsOf(const UuidMap<Card>& cards)
+{
+    ReceiptCards& known = lastReceiptCards();
+    if (const std::optional<QSet<QUuid>> changed = cards.keysChangedFrom(known.cards)) {
+        for (const QUuid& id : *changed) {
+            const Card* card = cards.find(id);
+            if (card && StalenessCheck::receiptOf(*card))
+                known.ids.insert(id);
+            else
+                known.ids.remove(id);
+        }
+    } else {
+        known.ids.clear();
+        for (const Card& card : cards) {
+            if (StalenessCheck::receiptOf(card))
+                known.ids.insert(card.id);
+        }
+    }
+    known.cards = cards;
+    return known.ids;
+}
+
 } // namespace
 
 bool needsRecompute(const Project& next, const Project& previous)
 {
-    if (next.cards.contents() != previous.cards.contents()) {
-        for (const Card& card : next.cards) {
-            const Card* before = previous.cards.find(card.id);
-            if (before == &card)
-                continue; // shared by both decks
-            if (!before || meaningDiffers(card, *before))
+    if (next.constraints != previous.constraints || next.links != previous.links
+        || next.goal != previous.goal)
+        return true;
+    if (next.cards.contents() == previous.cards.contents())
+        return false;
+    if (const std::optional<QSet<QUuid>> changed = next.cards.keysChangedFrom(previous.cards)) {
+        // One deck is the other with a few cards changed: only those can differ.
+        for (const QUuid& id : *changed) {
+            const Card* now = next.cards.find(id);
+            const Card* before = previous.cards.find(id);
+            if (now != before && (!now || !before || meaningDiffers(*now, *before)))
                 return true;
         }
-        for (auto it = previous.cards.begin(); it != previous.cards.end(); ++it) {
-            if (!next.cards.contains(it.key()))
-                return true;
-        }
+        return false;
     }
-    return next.constraints != previous.constraints || next.links != previous.links
-        || next.goal != previous.goal;
+    for (const Card& card : next.cards) {
+        const Card* before = previous.cards.find(card.id);
+        if (before == &card)
+            continue; // shared by both decks
+        if (!before || meaningDiffers(card, *before))
+            return true;
+    }
+    for (auto it = previous.cards.begin(); it != previous.cards.end(); ++it) {
+        if (!next.cards.contains(it.key()))
+            return true;
+    }
+    return false;
 }
 
 void refresh(Project& next, const Project& previous, bool force)
 {
-    if (!force && !needsRecompute(next, previous))
+    const QSet<QUuid> withReceipts = receiptCardsOf(next.cards);
+    if (withReceipts.isEmpty() || (!force && !needsRecompute(next, previous)))
         return;
     const Project snapshot = next;
-    std::optional<StalenessCheck> check; // indexes the deck, so only once a receipt needs it
-    for (const Card& card : snapshot.cards) {
-        if (!StalenessCheck::receiptOf(card))
-            continue;
-        if (!check)
-            check.emplace(snapshot);
-        const QList<QUuid> stale = check->of(card);
+    StalenessCheck check(snapshot);
+    for (const QUuid& id : withReceipts) {
+        const Card& card = *snapshot.cards.find(id);
+        const QList<QUuid> stale = check.of(card);
         std::optional<QList<QUuid>> marks;
         if (!stale.isEmpty())
             marks = stale;
         if (marks != card.staleDependencies)
             next.cards.update(card.id, [&](Card& changed) { changed.staleDependencies = std::move(marks); });
     }
+    // New marks change no receipt; the deck as it leaves is the one the next change copies.
+    lastReceiptCards().cards = next.cards;
 }
 
 } // namespace qh::StaleRefresh

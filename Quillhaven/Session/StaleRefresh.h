@@ -11,7 +11,8 @@ namespace StaleRefresh {
 
 // Whether anything staleness depends on differs: a card added, removed or changed in
 // meaning (not merely moved, resized or measured), the ground rules, the links or the
-// goal. Stops at the first changed card.
+// goal. Looks only at the cards that changed when one deck was copied from the other,
+// else at every card; stops at the first changed one.
 bool needsRecompute(const Project& next, const Project& previous);
 
 // Recomputes the stale marks of every card of `next` that has a receipt, when

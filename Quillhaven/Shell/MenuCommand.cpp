@@ -9,8 +9,8 @@ bool enabled(MenuCommand command, const ProjectSession* session)
     if (!session)
         return false;
     const Project& project = session->project();
-    const bool focus = session->focusID().has_value();
-    const qsizetype selected = session->selection().size();
+    const bool focus = session->view().focusID().has_value();
+    const qsizetype selected = session->view().selection().size();
     const bool root = project.root().has_value();
     switch (command) {
     case MenuCommand::Export:

@@ -110,7 +110,7 @@ void RootView::followTableEditors(CanvasWidget& canvas, ProjectSession& session,
     auto draft = std::make_shared<QPointer<DraftCardView>>();
     auto draftID = std::make_shared<QUuid>();
     const auto followDraft = [&canvas, &session, theme, draft, draftID] {
-        const auto& now = session.draft();
+        const auto& now = session.panels().draft();
         if (*draft && (!now || now->id != *draftID))
             (*draft)->leave();
         if (now && (!*draft || now->id != *draftID)) {
@@ -123,17 +123,17 @@ void RootView::followTableEditors(CanvasWidget& canvas, ProjectSession& session,
     auto editor = std::make_shared<QPointer<RootEditor>>();
     const auto followEditor = [&canvas, &session, theme, editor] {
         const auto root = session.project().root();
-        if (*editor && !session.editingRoot())
+        if (*editor && !session.panels().editingRoot())
             (*editor)->deleteLater();
-        if (session.editingRoot() && !*editor && root) {
+        if (session.panels().editingRoot() && !*editor && root) {
             *editor = new RootEditor(session, theme.rootStyle(), root->title);
             canvas.addOverlay(*editor);
             (*editor)->field()->requestFocus();
         }
     };
     canvas.setDraftPaperShown(false);
-    connect(&session, &ProjectSession::draftChanged, &canvas, followDraft);
-    connect(&session, &ProjectSession::editingRootChanged, &canvas, followEditor);
+    connect(&session.panels(), &PanelState::draftChanged, &canvas, followDraft);
+    connect(&session.panels(), &PanelState::editingRootChanged, &canvas, followEditor);
 }
 
 void RootView::followLook()

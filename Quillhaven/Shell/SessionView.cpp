@@ -32,27 +32,29 @@ SessionView::SessionView(ProjectSession& session, Preferences& prefs, const Deck
     connect(canvas, &CanvasWidget::urlsDropped, this, [this](const QList<QUrl>& urls, QPointF world) {
         for (const QUrl& url : urls) {
             if (m_session)
-                m_session->importSources({ url }, world);
+                m_session->sources().importSources({ url }, world);
         }
     });
     connect(canvas, &CanvasWidget::textDropped, this, [this](const QString& text, QPointF world) {
         const Expected<SourceDoc, SourceReadError> pasted = SourceReader::readPasted(text);
         if (pasted && m_session)
-            m_session->addSource(*pasted, world);
+            m_session->sources().addSource(*pasted, world);
     });
 
     auto* readiness = new ReadinessWatch(prefs, this);
     connect(readiness, &ReadinessWatch::becameReady, this, &SessionView::modelBecameReady);
 
-    const auto watch = [this](auto signal) { connect(m_session, signal, this, &SessionView::refresh); };
-    watch(&ProjectSession::projectChanged);
-    watch(&ProjectSession::needsKeyChanged);
-    watch(&ProjectSession::openCardIDChanged);
-    watch(&ProjectSession::openLandingIDChanged);
-    watch(&ProjectSession::landingChanged);
-    watch(&ProjectSession::deckOpenChanged);
-    connect(m_session, &ProjectSession::cameraChanged, this, &SessionView::placeOwnSized);
-    connect(m_session, &ProjectSession::viewportChanged, this, &SessionView::placeOwnSized);
+    const auto watch
+        = [this](const auto* sender, auto signal) { connect(sender, signal, this, &SessionView::refresh); };
+    const PanelState* panels = &m_session->panels();
+    watch(m_session.data(), &ProjectSession::projectChanged);
+    watch(&m_session->dealing(), &DealingState::needsKeyChanged);
+    watch(panels, &PanelState::openCardIDChanged);
+    watch(panels, &PanelState::openLandingIDChanged);
+    watch(panels, &PanelState::landingChanged);
+    watch(panels, &PanelState::deckOpenChanged);
+    connect(&m_session->view(), &SessionViewState::cameraChanged, this, &SessionView::placeOwnSized);
+    connect(&m_session->view(), &SessionViewState::viewportChanged, this, &SessionView::placeOwnSized);
     refresh();
 }
 
@@ -106,19 +108,19 @@ bool SessionView::shows(Layer which) const
     case Layer::RootComposer:
         return s.composerVisible();
     case Layer::KeyEntry:
-        return s.needsKey() && s.project().root().has_value();
+        return s.dealing().needsKey() && s.project().root().has_value();
     case Layer::OpenCard:
-        return s.openCardID() && s.project().cards.contains(*s.openCardID());
+        return s.panels().openCardID() && s.project().cards.contains(*s.panels().openCardID());
     case Layer::DeckLayer:
-        return s.deckOpen();
+        return s.panels().deckOpen();
     case Layer::LandingSheet: {
         const auto& landings = s.project().landings;
-        return s.openLandingID() && landings
+        return s.panels().openLandingID() && landings
             && std::any_of(landings->begin(), landings->end(),
-                [&](const Landing& landing) { return landing.id == *s.openLandingID(); });
+                [&](const Landing& landing) { return landing.id == *s.panels().openLandingID(); });
     }
     case Layer::LandingProgress:
-        return s.landing();
+        return s.panels().landing();
     case Layer::BuildConsent:
     case Layer::PathChoice:
         // The session asks for these once builds exist.
@@ -141,7 +143,7 @@ std::optional<QRectF> SessionView::rootOnScreen() const
     if (!root)
         return std::nullopt;
     const QRectF frame = root->frame();
-    const double scale = m_session->camera().scale;
+    const double scale = m_session->view().camera().scale;
     return QRectF(m_session->screenPoint(frame.topLeft()), frame.size() * scale);
 }
 
@@ -198,7 +200,7 @@ void SessionView::placeOwnSized()
     if (!card || !root || !m_session)
         return;
     const QSize size = card->size();
-    const QPointF centre = keyEntryCentre(*root, m_session->viewport());
+    const QPointF centre = keyEntryCentre(*root, m_session->view().viewport());
     card->setGeometry(QRect(
         QPoint(qRound(centre.x() - size.width() / 2.0), qRound(centre.y() - size.height() / 2.0)), size));
 }

@@ -113,12 +113,12 @@ QMenu* ShellMenus::fileMenu()
     menu->addAction(make(QStringLiteral("addSource"), QStringLiteral("Add Source…"),
         QKeySequence(QStringLiteral("Ctrl+Shift+O")), [this] {
             if (ProjectSession* session = m_app.session())
-                session->presentAddSource();
+                session->sources().presentAddSource();
         }));
     menu->addAction(make(QStringLiteral("pasteAsSource"), QStringLiteral("Paste as Source"),
         QKeySequence(QStringLiteral("Ctrl+Shift+V")), [this] {
             if (ProjectSession* session = m_app.session())
-                session->pasteAsSource();
+                session->sources().pasteAsSource();
         }));
     menu->addSeparator();
     QMenu* exports = menu->addMenu(QStringLiteral("Export"));
@@ -160,9 +160,9 @@ QMenu* ShellMenus::editMenu()
     menu->addSeparator();
     menu->addAction(make(QStringLiteral("selectAllCards"), QStringLiteral("Select All Cards"),
         QKeySequence(QStringLiteral("Ctrl+A")), [this] { selectAllCards(); }));
-    menu->addAction(
-        deckCommand(QStringLiteral("deleteSelectedCards"), QStringLiteral("Delete Selected Cards"), {},
-            MenuCommand::DeleteSelectedCards, [](ProjectSession& s) { s.deleteCards(s.selection()); }));
+    menu->addAction(deckCommand(QStringLiteral("deleteSelectedCards"),
+        QStringLiteral("Delete Selected Cards"), {}, MenuCommand::DeleteSelectedCards,
+        [](ProjectSession& s) { s.deleteCards(s.view().selection()); }));
     menu->addSeparator();
     menu->addAction(make(QStringLiteral("settings"), QStringLiteral("Settings…"),
         QKeySequence(QStringLiteral("Ctrl+,")), [this] { m_opener.open(m_router.tab()); }));
@@ -193,9 +193,9 @@ QMenu* ShellMenus::viewMenu()
         [](ProjectSession& s) { s.tidyUp(); }));
     menu->addSeparator();
     menu->addAction(always(QStringLiteral("myDeck"), QStringLiteral("My Deck"),
-        QKeySequence(QStringLiteral("Ctrl+D")), [](ProjectSession& s) { s.setDeckOpen(!s.deckOpen()); }));
+        QKeySequence(QStringLiteral("Ctrl+D")), [](ProjectSession& s) { s.toggleDeck(); }));
     menu->addAction(always(QStringLiteral("searchCards"), QStringLiteral("Search Cards"),
-        QKeySequence(QStringLiteral("Ctrl+F")), [](ProjectSession& s) { s.setSearchOpen(true); }));
+        QKeySequence(QStringLiteral("Ctrl+F")), [](ProjectSession& s) { s.openSearch(); }));
     menu->addSeparator();
 
     QMenu* deck = menu->addMenu(QStringLiteral("Deck"));
@@ -230,29 +230,25 @@ QMenu* ShellMenus::cardMenu()
     const auto focused = [this](const QString& name, const QString& title, MenuCommand command,
                              std::function<void(ProjectSession&, const QUuid&)> run) {
         return deckCommand(name, title, {}, command, [run = std::move(run)](ProjectSession& s) {
-            if (const auto focus = s.focusID())
+            if (const auto focus = s.view().focusID())
                 run(s, *focus);
         });
     };
     menu->addAction(focused(QStringLiteral("open"), QStringLiteral("Open"), MenuCommand::Open,
-        [](ProjectSession& s, const QUuid& id) {
-            if (s.openSide() == ProjectSession::OpenSide::Back)
-                s.setOpenSide(ProjectSession::OpenSide::Front);
-            s.setOpenCardID(id);
-        }));
+        [](ProjectSession& s, const QUuid& id) { s.openCard(id); }));
     menu->addAction(focused(QStringLiteral("turnOver"), QStringLiteral("Turn Over"), MenuCommand::TurnOver,
         [](ProjectSession& s, const QUuid& id) { s.openBack(id, false); }));
     menu->addAction(deckCommand(QStringLiteral("keep"), QStringLiteral("Keep in My Deck   K"), {},
         MenuCommand::Keep, [](ProjectSession& s) {
-            if (!s.selection().isEmpty())
-                s.toggleKeep(s.selection());
-            else if (s.focusID())
-                s.toggleKeep({ *s.focusID() });
+            if (!s.view().selection().isEmpty())
+                s.toggleKeep(s.view().selection());
+            else if (s.view().focusID())
+                s.toggleKeep({ *s.view().focusID() });
         }));
     menu->addAction(focused(QStringLiteral("reply"), QStringLiteral("Reply   R"), MenuCommand::Reply,
         [](ProjectSession& s, const QUuid& id) { s.beginReply(id); }));
     menu->addAction(focused(QStringLiteral("addOwnDoor"), QStringLiteral("Add Your Own Door   +"),
-        MenuCommand::AddOwnDoor, [](ProjectSession& s, const QUuid& id) { s.setAddingDoorTo(id); }));
+        MenuCommand::AddOwnDoor, [](ProjectSession& s, const QUuid& id) { s.openOwnDoorField(id); }));
     menu->addAction(focused(QStringLiteral("dealDifferentDoors"), QStringLiteral("Deal Different Doors"),
         MenuCommand::DealDifferentDoors,
         [](ProjectSession& s, const QUuid& id) { s.requestDoors(id, true, false); }));
@@ -269,7 +265,8 @@ QMenu* ShellMenus::cardMenu()
     menu->addSeparator();
     menu->addAction(deckCommand(QStringLiteral("writeNewCard"), QStringLiteral("Write a New Card   Shift+N"),
         {}, MenuCommand::WriteNewCard, [](ProjectSession& s) {
-            s.beginDraft(s.worldPoint(QPointF(s.viewport().width() / 2, s.viewport().height() / 2)));
+            s.beginDraft(
+                s.worldPoint(QPointF(s.view().viewport().width() / 2, s.view().viewport().height() / 2)));
         }));
     menu->addAction(
         deckCommand(QStringLiteral("dealAnotherDirection"), QStringLiteral("Deal Another Direction"), {},
@@ -277,14 +274,14 @@ QMenu* ShellMenus::cardMenu()
     menu->addSeparator();
     menu->addAction(deckCommand(QStringLiteral("connectSelected"), QStringLiteral("Connect Selected Cards"),
         QKeySequence(QStringLiteral("Ctrl+L")), MenuCommand::ConnectSelected, [](ProjectSession& s) {
-            const QList<QUuid> pair = s.selection().values();
+            const QList<QUuid> pair = s.view().selection().values();
             if (pair.size() == 2)
                 s.connectCards(pair[0], pair[1]);
         }));
     menu->addAction(deckCommand(QStringLiteral("makeSense"), QStringLiteral("Make Sense of Selection"),
         QKeySequence(QStringLiteral("Ctrl+Shift+M")), MenuCommand::MakeSense, [](ProjectSession& s) {
-            if (s.selection().size() >= 2)
-                s.synthesize(s.selection().values());
+            if (s.view().selection().size() >= 2)
+                s.synthesize(s.view().selection().values());
         }));
     menu->addAction(waiting(QStringLiteral("landThis"), QStringLiteral("Land This…"),
         QKeySequence(QStringLiteral("Ctrl+Shift+L"))));
@@ -348,9 +345,10 @@ void ShellMenus::followSession()
     m_sessionLinks.clear();
     m_session = m_app.session();
     if (m_session) {
-        for (auto signal : { &ProjectSession::projectChanged, &ProjectSession::selectionChanged,
-                 &ProjectSession::focusIDChanged })
-            m_sessionLinks.append(connect(m_session, signal, this, &ShellMenus::refresh));
+        m_sessionLinks.append(
+            connect(m_session, &ProjectSession::projectChanged, this, &ShellMenus::refresh));
+        for (auto signal : { &SessionViewState::selectionChanged, &SessionViewState::focusIDChanged })
+            m_sessionLinks.append(connect(&m_session->view(), signal, this, &ShellMenus::refresh));
         QUndoStack* stack = &m_session->undoStack();
         m_sessionLinks.append(connect(stack, &QUndoStack::canUndoChanged, this, &ShellMenus::refresh));
         m_sessionLinks.append(connect(stack, &QUndoStack::canRedoChanged, this, &ShellMenus::refresh));

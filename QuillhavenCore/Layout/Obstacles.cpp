@@ -81,7 +81,35 @@ void forEachCell(const QRectF& rect, const F& f)
             f(cellKey(column, row));
 }
 
+// Whether forEachCell() visits any cell of rect, that is whether a grid holds it.
+bool entersGrid(const QRectF& rect)
+{
+    bool any = false;
+    const auto c0 = cellOf(rect.left());
+    const auto c1 = cellOf(rect.right());
+    const auto r0 = cellOf(rect.top());
+    const auto r1 = cellOf(rect.bottom());
+    if (c0 && c1 && r0 && r1 && *c1 - *c0 < Obstacles::maxCellSpan && *r1 - *r0 < Obstacles::maxCellSpan)
+        any = *c0 <= *c1 && *r0 <= *r1;
+    return any;
+}
+
 } // namespace
+
+bool Obstacles::isFreeIn(
+    const Project& project, const QList<QRectF>& reserved, const QRectF& rect, double clearance)
+{
+    const QRectF area = grown(rect, clearance);
+    if (!entersGrid(area))
+        return true;
+    const auto blocks
+        = [&](const QRectF& obstacle) { return overlaps(obstacle, area) && entersGrid(obstacle); };
+    for (const Card& card : project.cards) {
+        if (blocks(card.frame()))
+            return false;
+    }
+    return std::none_of(reserved.begin(), reserved.end(), blocks);
+}
 
 QList<qint64> Obstacles::cells(const QRectF& rect)
 {

@@ -711,10 +711,31 @@ bool apply(Project& project, const QList<Incoming>& incoming, bool keepHandPlace
 bool isHandArranged(const Project& project)
 {
     const std::optional<Card> root = project.root();
-    if (!root)
-        return false;
+    return root && isHandArranged(project, *root);
+}
+
+bool isHandArranged(const Project& project, const Card& root)
+{
     const UuidMap<Card>& cards = project.cards;
-    const auto below = CardTree(cards).descendants(root->id);
+    // Walking up from the cards placed by hand answers at once on a deck arranged by
+    // hand; only when many of them hang elsewhere is the whole tree indexed.
+    constexpr int quickWalks = 64;
+    int walks = 0;
+    for (const Card& card : cards) {
+        if (!card.userPositioned || card.id == root.id)
+            continue;
+        if (++walks > quickWalks)
+            break;
+        const Card* above = &card;
+        for (qsizetype step = 0; above && above->parentID && step < CardTree::maxPath; ++step) {
+            if (*above->parentID == root.id)
+                return true;
+            above = cards.find(*above->parentID);
+        }
+    }
+    if (walks <= quickWalks)
+        return false;
+    const auto below = CardTree(cards).descendants(root.id);
     return std::any_of(below.begin(), below.end(), [](const Card* card) { return card->userPositioned; });
 }
 

@@ -46,6 +46,8 @@ bool apply(Project& project, const QList<Incoming>& incoming, bool keepHandPlace
 
 // Whether the person has placed any card below the root by hand.
 bool isHandArranged(const Project& project);
+// The same below a root the caller found already.
+bool isHandArranged(const Project& project, const Card& root);
 
 // Forgets hand placement in the root's tree and applies the tidy arrangement.
 void tidyUp(Project& project);

@@ -2,11 +2,13 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QUuid>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace qh {
 
@@ -14,6 +16,10 @@ namespace qh {
 // and changing one entry copies the table of pointers but none of the other values.
 // A deck of 10,000 cards is copied on every edit and kept 60 times by undo, so neither
 // may deep-copy the cards. Iteration order is unspecified; sortedKeys() is stable.
+//
+// A copy remembers the map it was copied from and the keys it changed since, so the
+// work done after an edit (comparing the decks before and after, finding what changed)
+// follows the few entries that changed instead of walking all of them.
 template<class T>
 class UuidMap {
     using Table = QHash<QUuid, std::shared_ptr<const T>>;
@@ -54,19 +60,37 @@ public:
     };
 
     UuidMap() = default;
-    UuidMap(const UuidMap&) = default;
-    UuidMap& operator=(const UuidMap&) = default;
+    UuidMap(const UuidMap& other)
+        : m_table(other.m_table)
+        , m_contents(other.m_contents)
+        , m_origin(other.m_contents)
+    {
+    }
+    UuidMap& operator=(const UuidMap& other)
+    {
+        m_table = other.m_table;
+        m_contents = other.m_contents;
+        m_origin = other.m_contents;
+        m_changed.clear();
+        return *this;
+    }
     UuidMap(UuidMap&& other) noexcept
         : m_table(std::move(other.m_table))
         , m_contents(other.m_contents)
+        , m_origin(other.m_origin)
+        , m_changed(std::move(other.m_changed))
     {
         other.m_contents = newContents();
+        other.forgetHistory();
     }
     UuidMap& operator=(UuidMap&& other) noexcept
     {
         m_table = std::move(other.m_table);
         m_contents = other.m_contents;
+        m_origin = other.m_origin;
+        m_changed = std::move(other.m_changed);
         other.m_contents = newContents();
+        other.forgetHistory();
         return *this;
     }
 
@@ -74,6 +98,20 @@ public:
     // map that changes (or is moved from) gets a name no map has had before. Maps with
     // the same name hold the very same values, so work done for one serves the others.
     quint64 contents() const { return m_contents; }
+
+    // The keys whose entries may differ between this map and `other` (added, removed or
+    // changed), when one of the two was copied from the other's contents and changed
+    // since; nothing when only comparing every entry can tell.
+    std::optional<QSet<QUuid>> keysChangedFrom(const UuidMap& other) const
+    {
+        if (m_contents == other.m_contents)
+            return QSet<QUuid> {};
+        if (m_origin == other.m_contents)
+            return m_changed;
+        if (other.m_origin == m_contents)
+            return other.m_changed;
+        return std::nullopt;
+    }
 
     qsizetype size() const { return m_table.size(); }
     bool isEmpty() const { return m_table.isEmpty(); }
@@ -96,17 +134,18 @@ public:
     void insert(const QUuid& id, T value)
     {
         m_table.insert(id, std::make_shared<const T>(std::move(value)));
-        m_contents = newContents();
+        changed(id);
     }
     bool remove(const QUuid& id)
     {
-        m_contents = newContents();
+        changed(id);
         return m_table.remove(id);
     }
     void clear()
     {
         m_table.clear();
         m_contents = newContents();
+        forgetHistory();
     }
     void reserve(qsizetype size) { m_table.reserve(size); }
 
@@ -121,7 +160,7 @@ public:
         T copy = *it.value();
         change(copy);
         m_table.insert(id, std::make_shared<const T>(std::move(copy)));
-        m_contents = newContents();
+        changed(id);
         return true;
     }
 
@@ -143,6 +182,15 @@ public:
             return true;
         if (m_table.size() != other.m_table.size())
             return false;
+        if (const std::optional<QSet<QUuid>> keys = keysChangedFrom(other)) {
+            for (const QUuid& key : *keys) {
+                const T* mine = find(key);
+                const T* theirs = other.find(key);
+                if (mine != theirs && (!mine || !theirs || !(*mine == *theirs)))
+                    return false;
+            }
+            return true;
+        }
         for (auto it = m_table.constBegin(); it != m_table.constEnd(); ++it) {
             const auto found = other.m_table.constFind(it.key());
             if (found == other.m_table.constEnd())
@@ -160,8 +208,31 @@ private:
         return ++last;
     }
 
+    void changed(const QUuid& id)
+    {
+        m_contents = newContents();
+        if (m_origin == 0)
+            return;
+        // Past half the map, following the changed keys costs more than walking it.
+        if (m_changed.size() * 2 > m_table.size() + 16) {
+            forgetHistory();
+            return;
+        }
+        m_changed.insert(id);
+    }
+
+    void forgetHistory()
+    {
+        m_origin = 0;
+        m_changed.clear();
+    }
+
     Table m_table;
     quint64 m_contents = newContents();
+    // This map is the one named m_origin with the entries under m_changed changed; 0 (no
+    // map is named so) when that is not known.
+    quint64 m_origin = 0;
+    QSet<QUuid> m_changed;
 };
 
 } // namespace qh

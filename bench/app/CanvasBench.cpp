@@ -57,8 +57,8 @@ struct Table {
     explicit Table(Project deck, Camera camera = middle)
         : session(std::move(deck), host, clock)
     {
-        session.setViewport(QSizeF(fullHd));
-        session.setCamera(camera);
+        session.resizeViewport(QSizeF(fullHd));
+        session.placeCamera(camera);
         canvas = std::make_unique<CanvasWidget>(session);
         canvas->resize(fullHd);
         image = QImage(fullHd, QImage::Format_RGB32);
@@ -159,7 +159,7 @@ void BM_CanvasOverviewPan(benchmark::State& state)
         const int leg = step % 160;
         const double dx = (leg < 80 ? leg : 160 - leg) * 7.3 / scale;
         timer.start();
-        big.session.setCamera(Camera { 16000 + dx, 13000 + dx / 2, scale });
+        big.session.placeCamera(Camera { 16000 + dx, 13000 + dx / 2, scale });
         big.frame();
         slowest = std::max(slowest, timer.nsecsElapsed() / 1e6);
     }
@@ -181,7 +181,7 @@ void BM_CanvasOverviewZoom(benchmark::State& state)
         ++step;
         const int leg = step % 40;
         const double scale = 0.055 + (leg < 20 ? leg : 40 - leg) * 0.0005;
-        big.session.setCamera(Camera { 16000, 13000, scale });
+        big.session.placeCamera(Camera { 16000, 13000, scale });
         big.frame();
     }
     state.counters["frame_budget_ms"] = 16.7;
@@ -208,7 +208,9 @@ void BM_CanvasDragStep(benchmark::State& state)
         if (chosen.size() < 50 && card.frame().intersects(visible))
             chosen.insert(card.id);
     }
-    big.session.setSelection(chosen);
+    // Selected as a marquee over them would.
+    big.session.stretchMarquee(visible);
+    big.session.endMarquee(chosen);
     const QUuid grabbed = *chosen.cbegin();
     big.frame();
     const double floor = secondsPerFrame(big, 20); // the same table standing still

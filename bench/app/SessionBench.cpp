@@ -46,7 +46,7 @@ public:
 
 void retitle(ProjectSession& session, const QUuid& id, int round)
 {
-    session.mutate(QStringLiteral("Edit Card"), [&](Project& deck) {
+    session.change(QStringLiteral("Edit Card"), [&](Project& deck) {
         deck.cards.update(id, [&](Card& card) { card.title = QStringLiteral("Edited %1").arg(round); });
     });
 }

@@ -29,7 +29,7 @@ protected:
     // An edit of the open deck that is not yet saved.
     void editOpenDeck(const QString& constraints = "Only cheap flights")
     {
-        app->session()->mutate("Edit", [&](Project& deck) { deck.constraints = constraints; });
+        app->session()->change("Edit", [&](Project& deck) { deck.constraints = constraints; });
     }
 
     std::optional<Project> stored(const QUuid& id)
@@ -288,17 +288,17 @@ TEST_F(AppDeckTest, OpeningByIdRevealsTheFocusCard)
     const QUuid tripCard = trip.sortedCards().value(1).id;
     app->open(trip.id, tripCard);
     settle();
-    EXPECT_EQ(app->session()->focusID(), tripCard);
+    EXPECT_EQ(app->session()->view().focusID(), tripCard);
 
     const QUuid otherCard = other.sortedCards().value(2).id;
     app->open(other.id, otherCard);
     settle();
-    EXPECT_NE(app->session()->focusID(), otherCard);
+    EXPECT_NE(app->session()->view().focusID(), otherCard);
     QElapsedTimer waited;
     waited.start();
-    while (app->session()->focusID() != otherCard && waited.elapsed() < 2000)
+    while (app->session()->view().focusID() != otherCard && waited.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(app->session()->focusID(), otherCard);
+    EXPECT_EQ(app->session()->view().focusID(), otherCard);
     EXPECT_GE(waited.elapsed(), AppModel::revealDelayMs - 20);
 }
 

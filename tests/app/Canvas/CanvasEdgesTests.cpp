@@ -1,4 +1,5 @@
 #include "Canvas/CanvasEdges.h"
+#include "app/Session/SessionStage.h"
 
 #include "CanvasTestSupport.h"
 
@@ -37,7 +38,7 @@ protected:
     QList<EdgeData> all(LOD detail = LOD::Full, QRectF visible = everywhere)
     {
         return CanvasEdges(*session, DeckTheme::paperLight(), detail)
-            .all(visible, session->project().hiddenByCollapse(), session->replayVisible());
+            .all(visible, session->project().hiddenByCollapse(), session->replay().visible());
     }
     static std::optional<EdgeData> find(const QList<EdgeData>& edges, const QUuid& id)
     {
@@ -75,13 +76,12 @@ TEST_F(CanvasEdgesTest, CollapseReplayAndCullingLeaveEdgesOut)
 {
     EXPECT_TRUE(find(all(LOD::Full, QRectF(2900, 2900, 100, 100)), cardId(4)));
     EXPECT_FALSE(find(all(LOD::Full, QRectF(-5000, -5000, 100, 100)), cardId(4)));
-    session->setReplayVisible(QSet<QUuid> { cardId(0), cardId(1) });
+    SessionStage::replay(*session).setVisible(QSet<QUuid> { cardId(0), cardId(1) });
     QList<EdgeData> edges = all();
     EXPECT_TRUE(find(edges, cardId(1)));
     EXPECT_FALSE(find(edges, cardId(2)));
-    session->setReplayVisible(std::nullopt);
-    session->changeProjectInPlace(
-        [](Project& p) { p.cards.update(cardId(1), [](Card& c) { c.collapsed = true; }); });
+    SessionStage::replay(*session).setVisible(std::nullopt);
+    session->rewriteDeck([](Project& p) { p.cards.update(cardId(1), [](Card& c) { c.collapsed = true; }); });
     edges = all();
     EXPECT_TRUE(find(edges, cardId(1)));
     EXPECT_FALSE(find(edges, cardId(3)));
@@ -90,9 +90,9 @@ TEST_F(CanvasEdgesTest, CollapseReplayAndCullingLeaveEdgesOut)
 TEST_F(CanvasEdgesTest, FreshnessFollowsStreaming)
 {
     EXPECT_FALSE(find(all(), cardId(2))->fresh);
-    session->setFresh({ { cardId(2), FreshInfo { {}, 0, false, false, {}, 0 } } });
+    SessionStage::dealing(*session).setFresh({ { cardId(2), CardEntrance { {}, 0, false, false, {}, 0 } } });
     EXPECT_TRUE(find(all(), cardId(2))->fresh);
-    session->setFresh({ { cardId(2), FreshInfo { {}, 0, false, true, {}, 0 } } });
+    SessionStage::dealing(*session).setFresh({ { cardId(2), CardEntrance { {}, 0, false, true, {}, 0 } } });
     EXPECT_FALSE(find(all(), cardId(2))->fresh);
 }
 
@@ -109,8 +109,8 @@ TEST_F(CanvasEdgesTest, SlotEdgesShowOnceTheirHandShows)
             s.preview = PartialCard { std::nullopt, QStringLiteral("Streaming"), {}, {}, {} };
         return s;
     };
-    session->setPending({ slot(0, PendingSlot::Deal { 0 }, false), slot(1, PendingSlot::Deal { 1 }, false),
-        slot(2, PendingSlot::Deal { 2 }, true),
+    SessionStage::dealing(*session).setPending({ slot(0, PendingSlot::Deal { 0 }, false),
+        slot(1, PendingSlot::Deal { 1 }, false), slot(2, PendingSlot::Deal { 2 }, true),
         slot(3, PendingSlot::Door { cardId(0), doorId(0, 1) }, false) });
     const QList<EdgeData> edges = all(LOD::Full, QRectF(0, 0, 1, 1)); // slot edges are not culled
     ASSERT_TRUE(find(edges, slot(0, {}, false).id));
@@ -129,11 +129,11 @@ TEST_F(CanvasEdgesTest, GatheringMakesALineOrARing)
             count += edge.kind == EdgeData::Kind::Synthesis && edge.id != synthesisLink;
         return count;
     };
-    session->setGathering({ cardId(1) });
+    SessionStage::dealing(*session).setGathering({ cardId(1) });
     EXPECT_EQ(ringCount(), 0);
-    session->setGathering({ cardId(1), cardId(2) });
+    SessionStage::dealing(*session).setGathering({ cardId(1), cardId(2) });
     EXPECT_EQ(ringCount(), 1);
-    session->setGathering({ cardId(1), cardId(2), cardId(3) });
+    SessionStage::dealing(*session).setGathering({ cardId(1), cardId(2), cardId(3) });
     EXPECT_EQ(ringCount(), 3);
     const QUuid ring = CanvasEdges::ringId(cardId(1));
     EXPECT_NE(ring, cardId(1));
@@ -149,12 +149,12 @@ TEST_F(CanvasEdgesTest, LinksDimAndShowByFocusFamilyAndFreshness)
     // An older bridge, nothing focused: dimmed; a fresh one: whole and drawing on.
     EXPECT_TRUE(find(edges, bridgeLink)->dimmed);
     EXPECT_FALSE(find(edges, synthesisLink)); // only while its card is focused
-    session->setFreshLinks({ bridgeLink });
+    SessionStage::dealing(*session).setFreshLinks({ bridgeLink });
     edges = all();
     EXPECT_FALSE(find(edges, bridgeLink)->dimmed);
     EXPECT_TRUE(find(edges, bridgeLink)->fresh);
-    session->setFreshLinks({});
-    session->setFocusID(cardId(3));
+    SessionStage::dealing(*session).setFreshLinks({});
+    SessionStage::view(*session).setFocusID(cardId(3));
     edges = all();
     EXPECT_FALSE(find(edges, bridgeLink)->dimmed); // an end is focused
     ASSERT_TRUE(find(edges, synthesisLink));
@@ -168,7 +168,7 @@ TEST_F(CanvasEdgesTest, FramesAreCappedAndFollowDrags)
     const CanvasEdges full(*session, DeckTheme::paperLight(), LOD::Full);
     EXPECT_EQ(full.frame(*session->project().cards.find(cardId(1))).height(), 600);
     // A live drag moves the frame.
-    session->setDragOffsets({ { cardId(1), QSizeF(50, -20) } });
+    SessionStage::view(*session).setDragOffsets({ { cardId(1), QSizeF(50, -20) } });
     EXPECT_EQ(full.frame(*session->project().cards.find(cardId(1))).topLeft(), QPointF(50, 380));
 }
 

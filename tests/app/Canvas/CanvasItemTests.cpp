@@ -1,6 +1,7 @@
 #include "Canvas/CanvasAccessible.h"
 #include "Canvas/CanvasItem.h"
 #include "Faces/CanvasCard.h"
+#include "app/Session/SessionStage.h"
 
 #include "CanvasTestSupport.h"
 
@@ -67,21 +68,21 @@ protected:
 TEST_F(RenderStateTest, FocusSelectionAndDimming)
 {
     EXPECT_EQ(of(1, LOD::Title).lod, LOD::Title);
-    session->setFocusID(cardId(1));
-    session->setDoorCursor(0);
+    SessionStage::view(*session).setFocusID(cardId(1));
+    SessionStage::view(*session).setDoorCursor(0);
     EXPECT_TRUE(of(1).focused);
     EXPECT_EQ(of(1).doorCursor, 0);
     EXPECT_FALSE(of(2).doorCursor); // only on the focused card
     // The family of card 1 leaves card 2 out: dimmed, unless it is selected.
     EXPECT_TRUE(of(2).dimmed);
-    session->setSelection({ cardId(2) });
+    SessionStage::view(*session).setSelection({ cardId(2) });
     EXPECT_FALSE(of(2).dimmed);
     EXPECT_TRUE(of(2).selected);
-    session->setFocusID(std::nullopt);
-    session->setSearchQuery(QStringLiteral("Card 2"));
+    SessionStage::view(*session).setFocusID(std::nullopt);
+    SessionStage::search(*session).setQuery(QStringLiteral("Card 2"));
     EXPECT_TRUE(of(1).dimmed);
     // A gathered card is never dimmed.
-    session->setGathering({ cardId(1), cardId(3) });
+    SessionStage::dealing(*session).setGathering({ cardId(1), cardId(3) });
     EXPECT_FALSE(of(1).dimmed);
     EXPECT_TRUE(of(1).gathered);
 }
@@ -91,10 +92,10 @@ TEST_F(RenderStateTest, WorkDoorsAndTheStartingCard)
     EXPECT_TRUE(of(0).showAnotherDirection);
     EXPECT_FALSE(of(0).rootEmpty); // it has children
     EXPECT_FALSE(of(1).showAnotherDirection);
-    session->setNeedsKey(true);
+    SessionStage::dealing(*session).setNeedsKey(true);
     EXPECT_FALSE(of(0).showAnotherDirection);
     EXPECT_TRUE(of(1, LOD::Full, true).thinkHarder);
-    session->setOptionHeld(true);
+    SessionStage::view(*session).setOptionHeld(true);
     EXPECT_TRUE(of(1).thinkHarder);
 
     PendingSlot pending = slotWith(20, std::nullopt);
@@ -102,12 +103,12 @@ TEST_F(RenderStateTest, WorkDoorsAndTheStartingCard)
     PendingSlot failed = slotWith(21, std::nullopt, true);
     failed.kind = PendingSlot::Door { cardId(1), doorId(1, 1) };
     PendingSlot another = slotWith(22, std::nullopt);
-    session->setPending({ pending, failed, another });
+    SessionStage::dealing(*session).setPending({ pending, failed, another });
     EXPECT_EQ(of(1).pendingDoors, QSet<QUuid> { doorId(1, 0) });
     EXPECT_EQ(of(1).failedDoors, QSet<QUuid> { doorId(1, 1) });
     EXPECT_TRUE(of(0).anotherPending);
-    session->setBusyCards({ cardId(2) });
-    session->setAddingDoorTo(cardId(2));
+    SessionStage::dealing(*session).setBusyCards({ cardId(2) });
+    SessionStage::panels(*session).setAddingDoorTo(cardId(2));
     EXPECT_TRUE(of(2).busy);
     EXPECT_TRUE(of(2).addingDoor);
 }
@@ -115,7 +116,7 @@ TEST_F(RenderStateTest, WorkDoorsAndTheStartingCard)
 TEST_F(CanvasTest, CardsOnTheTableAreAnnouncedByTheirFaces)
 {
     show(smallDeck());
-    session->setSelection({ cardId(2) });
+    SessionStage::view(*session).setSelection({ cardId(2) });
     canvas->grab();
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(canvas.get());
     ASSERT_TRUE(table);

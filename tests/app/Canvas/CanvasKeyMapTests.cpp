@@ -1,4 +1,5 @@
 #include "Canvas/CanvasKeyMap.h"
+#include "app/Session/SessionStage.h"
 
 #include "CanvasTestSupport.h"
 
@@ -42,7 +43,7 @@ protected:
 
 TEST_F(KeyMapTest, ModifierGates)
 {
-    session->setFocusID(cardId(1));
+    SessionStage::view(*session).setFocusID(cardId(1));
     struct Case {
         KeyPress press;
         KeyRow row;
@@ -77,7 +78,7 @@ TEST_F(KeyMapTest, ModifierGates)
 
 TEST_F(KeyMapTest, DoorKeysGoByPosition)
 {
-    session->setFocusID(cardId(1));
+    SessionStage::view(*session).setFocusID(cardId(1));
     CanvasKeyMap::Decision d = decide(digit(2));
     EXPECT_EQ(d.row, KeyRow::Door);
     EXPECT_TRUE(d.consumed);
@@ -102,36 +103,36 @@ TEST_F(KeyMapTest, DoorKeysGoByPosition)
 
 TEST_F(KeyMapTest, SelectAllAndItsRefusals)
 {
-    session->setSelection({ cardId(2) });
-    session->setFocusID(cardId(2));
+    SessionStage::view(*session).setSelection({ cardId(2) });
+    SessionStage::view(*session).setFocusID(cardId(2));
     EXPECT_TRUE(press(letter("a", Qt::ControlModifier)));
-    EXPECT_EQ(session->selection().size(), 4);
-    EXPECT_FALSE(session->focusID());
-    session->setDeckOpen(true);
+    EXPECT_EQ(session->view().selection().size(), 4);
+    EXPECT_FALSE(session->view().focusID());
+    SessionStage::panels(*session).setDeckOpen(true);
     EXPECT_FALSE(press(letter("a", Qt::ControlModifier)));
-    session->setDeckOpen(false);
-    session->setReplayVisible(QSet<QUuid> {});
+    SessionStage::panels(*session).setDeckOpen(false);
+    SessionStage::replay(*session).setVisible(QSet<QUuid> {});
     EXPECT_FALSE(press(letter("a", Qt::ControlModifier)));
 }
 
 TEST_F(KeyMapTest, LettersActOnTheOpenCardOrTheSelection)
 {
-    session->setFocusID(cardId(2));
-    session->setOpenCardID(cardId(1));
+    SessionStage::view(*session).setFocusID(cardId(2));
+    SessionStage::panels(*session).setOpenCardID(cardId(1));
     EXPECT_TRUE(press(letter("k")));
     EXPECT_TRUE(session->project().cards.find(cardId(1))->kept);
     EXPECT_FALSE(session->project().cards.find(cardId(2))->kept);
-    EXPECT_EQ(session->openCardID(), cardId(1)); // left open
+    EXPECT_EQ(session->panels().openCardID(), cardId(1)); // left open
 
-    session->setOpenCardID(std::nullopt);
-    session->setSelection({ cardId(1), cardId(2), cardId(3) });
+    SessionStage::panels(*session).setOpenCardID(std::nullopt);
+    SessionStage::view(*session).setSelection({ cardId(1), cardId(2), cardId(3) });
     EXPECT_TRUE(press(letter("k")));
     EXPECT_TRUE(session->project().cards.find(cardId(2))->kept);
     EXPECT_TRUE(session->project().cards.find(cardId(3))->kept);
 
     // The starting card takes s and c, not d, g and w.
-    session->setSelection({});
-    session->setFocusID(cardId(0));
+    SessionStage::view(*session).setSelection({});
+    SessionStage::view(*session).setFocusID(cardId(0));
     EXPECT_FALSE(decide(letter("d")).consumed);
     EXPECT_FALSE(decide(letter("g")).consumed);
     EXPECT_FALSE(decide(letter("w")).consumed);
@@ -140,40 +141,40 @@ TEST_F(KeyMapTest, LettersActOnTheOpenCardOrTheSelection)
     EXPECT_TRUE(press(letter("c"))); // folds the start's branch
     EXPECT_TRUE(session->project().cards.find(cardId(0))->collapsed.value_or(false));
 
-    session->setFocusID(std::nullopt);
+    SessionStage::view(*session).setFocusID(std::nullopt);
     EXPECT_FALSE(press(letter("n"))); // no target
     EXPECT_FALSE(press(letter("f")));
-    session->setOpenCardID(cardId(2));
+    SessionStage::panels(*session).setOpenCardID(cardId(2));
     EXPECT_FALSE(decide(letter("f")).consumed); // an open card is not a focused one
     EXPECT_TRUE(press(letter("n")));
-    EXPECT_EQ(session->openSide(), ProjectSession::OpenSide::Back);
+    EXPECT_EQ(session->panels().openSide(), ProjectSession::OpenSide::Back);
 }
 
 TEST_F(KeyMapTest, ArrowsReturnAndDelete)
 {
     // The first arrow only focuses the starting card; the next goes to its newest child.
     EXPECT_TRUE(press(KeyPress::of(Qt::Key_Down)));
-    EXPECT_EQ(session->focusID(), cardId(0));
+    EXPECT_EQ(session->view().focusID(), cardId(0));
     EXPECT_TRUE(press(KeyPress::of(Qt::Key_Right)));
-    EXPECT_EQ(session->focusID(), cardId(2));
+    EXPECT_EQ(session->view().focusID(), cardId(2));
     EXPECT_TRUE(press(KeyPress::of(Qt::Key_Left)));
-    EXPECT_EQ(session->focusID(), cardId(0));
+    EXPECT_EQ(session->view().focusID(), cardId(0));
 
-    session->setFocusID(cardId(1));
+    SessionStage::view(*session).setFocusID(cardId(1));
     EXPECT_TRUE(press(KeyPress::of(Qt::Key_Up)));
-    EXPECT_EQ(session->doorCursor(), 2);
+    EXPECT_EQ(session->view().doorCursor(), 2);
     EXPECT_TRUE(press(KeyPress::of(Qt::Key_Down)));
-    EXPECT_EQ(session->doorCursor(), 0);
-    session->setDoorCursor(std::nullopt);
+    EXPECT_EQ(session->view().doorCursor(), 0);
+    SessionStage::view(*session).setDoorCursor(std::nullopt);
     EXPECT_TRUE(press(KeyPress::of(Qt::Key_Return)));
-    EXPECT_EQ(session->openCardID(), cardId(1));
+    EXPECT_EQ(session->panels().openCardID(), cardId(1));
     EXPECT_FALSE(press(KeyPress::of(Qt::Key_Enter))); // a card is open
     EXPECT_FALSE(press(KeyPress::of(Qt::Key_Left))); // the open card covers the table
-    session->setOpenCardID(std::nullopt);
+    SessionStage::panels(*session).setOpenCardID(std::nullopt);
 
-    session->setSelection({});
+    SessionStage::view(*session).setSelection({});
     EXPECT_FALSE(press(KeyPress::of(Qt::Key_Backspace))); // nothing selected
-    session->setSelection({ cardId(2), cardId(3) });
+    SessionStage::view(*session).setSelection({ cardId(2), cardId(3) });
     EXPECT_TRUE(press(KeyPress::of(Qt::Key_Delete)));
     EXPECT_FALSE(session->project().cards.contains(cardId(2)));
     EXPECT_FALSE(session->project().cards.contains(cardId(3)));
@@ -181,15 +182,16 @@ TEST_F(KeyMapTest, ArrowsReturnAndDelete)
 
 TEST_F(KeyMapTest, EscapeBacksOutOneLayerAtATime)
 {
-    session->setFocusID(cardId(1));
-    session->setSelection({ cardId(1) });
-    session->setDoorCursor(1);
-    session->setSearchOpen(true);
-    session->setSearchQuery(QStringLiteral("card"));
-    session->setDeckOpen(true);
-    session->setOpenCardID(cardId(2));
-    session->setAddingDoorTo(cardId(1));
-    session->setDraft(Draft { cardId(50), std::nullopt, QRectF(0, 0, 300, 150), QString(), QString() });
+    SessionStage::view(*session).setFocusID(cardId(1));
+    SessionStage::view(*session).setSelection({ cardId(1) });
+    SessionStage::view(*session).setDoorCursor(1);
+    SessionStage::search(*session).setOpen(true);
+    SessionStage::search(*session).setQuery(QStringLiteral("card"));
+    SessionStage::panels(*session).setDeckOpen(true);
+    SessionStage::panels(*session).setOpenCardID(cardId(2));
+    SessionStage::panels(*session).setAddingDoorTo(cardId(1));
+    SessionStage::panels(*session).setDraft(
+        Draft { cardId(50), std::nullopt, QRectF(0, 0, 300, 150), QString(), QString() });
 
     const KeyPress escape = KeyPress::of(Qt::Key_Escape);
     const QList<KeyRow> ladder { KeyRow::DiscardDraft, KeyRow::CloseCard, KeyRow::CloseDeck,
@@ -198,55 +200,56 @@ TEST_F(KeyMapTest, EscapeBacksOutOneLayerAtATime)
         EXPECT_EQ(decide(escape).row, row);
         EXPECT_TRUE(press(escape));
     }
-    EXPECT_FALSE(session->draft());
-    EXPECT_FALSE(session->openCardID());
-    EXPECT_FALSE(session->deckOpen());
-    EXPECT_FALSE(session->searchOpen());
-    EXPECT_TRUE(session->searchQuery().isEmpty());
-    EXPECT_FALSE(session->doorCursor());
-    EXPECT_FALSE(session->addingDoorTo());
-    EXPECT_TRUE(session->selection().isEmpty());
-    EXPECT_FALSE(session->focusID());
+    EXPECT_FALSE(session->panels().draft());
+    EXPECT_FALSE(session->panels().openCardID());
+    EXPECT_FALSE(session->panels().deckOpen());
+    EXPECT_FALSE(session->search().isOpen());
+    EXPECT_TRUE(session->search().query().isEmpty());
+    EXPECT_FALSE(session->view().doorCursor());
+    EXPECT_FALSE(session->panels().addingDoorTo());
+    EXPECT_TRUE(session->view().selection().isEmpty());
+    EXPECT_FALSE(session->view().focusID());
 
-    session->setDraft(Draft { cardId(50), std::nullopt, QRectF(0, 0, 300, 150), QString(), QString() });
-    session->setReplayVisible(QSet<QUuid> { cardId(0) });
+    SessionStage::panels(*session).setDraft(
+        Draft { cardId(50), std::nullopt, QRectF(0, 0, 300, 150), QString(), QString() });
+    SessionStage::replay(*session).setVisible(QSet<QUuid> { cardId(0) });
     EXPECT_EQ(decide(escape).row, KeyRow::StopReplay);
     EXPECT_TRUE(press(escape));
-    EXPECT_FALSE(session->replayVisible());
-    EXPECT_TRUE(session->draft()); // the replay went first
+    EXPECT_FALSE(session->replay().visible());
+    EXPECT_TRUE(session->panels().draft()); // the replay went first
 }
 
 TEST_F(KeyMapTest, OverlaysPassLettersOnUnlessACardIsOpen)
 {
-    session->setFocusID(cardId(1));
-    session->setDeckOpen(true);
+    SessionStage::view(*session).setFocusID(cardId(1));
+    SessionStage::panels(*session).setDeckOpen(true);
     EXPECT_EQ(decide(letter("k")).row, KeyRow::Blocked);
     EXPECT_FALSE(press(letter("k")));
-    session->setOpenCardID(cardId(1));
+    SessionStage::panels(*session).setOpenCardID(cardId(1));
     EXPECT_EQ(decide(letter("k")).row, KeyRow::KeepTarget);
-    session->setOpenCardID(std::nullopt);
-    session->setDeckOpen(false);
-    session->setOpenLandingID(cardId(9));
+    SessionStage::panels(*session).setOpenCardID(std::nullopt);
+    SessionStage::panels(*session).setDeckOpen(false);
+    SessionStage::panels(*session).setOpenLandingID(cardId(9));
     EXPECT_EQ(decide(KeyPress::of(Qt::Key_Down)).row, KeyRow::Screen);
     EXPECT_FALSE(press(KeyPress::of(Qt::Key_Escape))); // the landing sheet takes Escape too
 }
 
 TEST_F(KeyMapTest, DoorsDecisionsAndNewCards)
 {
-    session->setFocusID(cardId(1));
-    session->setOpenCardID(cardId(1));
+    SessionStage::view(*session).setFocusID(cardId(1));
+    SessionStage::panels(*session).setOpenCardID(cardId(1));
     EXPECT_TRUE(press(digit(2)));
-    EXPECT_FALSE(session->openCardID()); // the open card closes first
-    EXPECT_EQ(session->pending().size(), 1);
+    EXPECT_FALSE(session->panels().openCardID()); // the open card closes first
+    EXPECT_EQ(session->dealing().pending().size(), 1);
     EXPECT_TRUE(press(letter("d")));
     EXPECT_TRUE(session->project().cards.find(cardId(1))->decided);
     EXPECT_FALSE(decide(letter("e")).consumed); // its text fits and it is not widened
 
-    session->setViewport({ 1000, 800 });
-    session->setCamera(Camera { 400, 400, 1 });
+    SessionStage::view(*session).setViewport({ 1000, 800 });
+    SessionStage::view(*session).setCamera(Camera { 400, 400, 1 });
     EXPECT_TRUE(press(letter("n", Qt::ShiftModifier)));
-    ASSERT_TRUE(session->draft());
-    EXPECT_TRUE(session->draft()->rect.intersects(QRectF(0, 0, 1400, 1400)));
+    ASSERT_TRUE(session->panels().draft());
+    EXPECT_TRUE(session->panels().draft()->rect.intersects(QRectF(0, 0, 1400, 1400)));
 }
 
 TEST_F(CanvasTest, ADoubleClickOnEmptyTableLeavesTheNewDraftOpen)
@@ -263,8 +266,8 @@ TEST_F(CanvasTest, ADoubleClickOnEmptyTableLeavesTheNewDraftOpen)
     send(QEvent::MouseButtonRelease);
     send(QEvent::MouseButtonDblClick);
     send(QEvent::MouseButtonRelease);
-    ASSERT_TRUE(session->draft());
-    EXPECT_FALSE(session->focusID());
+    ASSERT_TRUE(session->panels().draft());
+    EXPECT_FALSE(session->view().focusID());
 }
 
 } // namespace

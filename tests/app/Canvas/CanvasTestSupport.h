@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Canvas/CanvasWidget.h"
+#include "app/Session/SessionStage.h"
 
 #include "app/Session/LayoutSessionTest.h"
 
@@ -38,10 +39,10 @@ protected:
     CanvasWidget& show(Project project, Camera camera = Camera { 400, 400, 1 })
     {
         open(std::move(project));
-        session->setCamera(camera);
+        SessionStage::view(*session).setCamera(camera);
         canvas = std::make_unique<CanvasWidget>(*session);
         canvas->resize(1000, 800);
-        session->setViewport({ 1000, 800 });
+        SessionStage::view(*session).setViewport({ 1000, 800 });
         return *canvas;
     }
 

@@ -1,4 +1,5 @@
 #include "Canvas/CanvasWidget.h"
+#include "app/Session/SessionStage.h"
 
 #include "CanvasTestSupport.h"
 
@@ -61,7 +62,7 @@ TEST_F(CanvasWidgetTest, ReportsItsSizeAndDrawsTheBackdrop)
     show(smallDeck(), Camera { 50000, 50000, 1 });
     canvas->resize(1600, 1200);
     const QImage image = frame();
-    EXPECT_EQ(session->viewport(), QSizeF(1600, 1200));
+    EXPECT_EQ(session->view().viewport(), QSizeF(1600, 1200));
     // The middle is the table's colour under the grain; the corners have darkened.
     auto average = [&](int x0, int y0) {
         int sum = 0;
@@ -84,10 +85,10 @@ TEST_F(CanvasWidgetTest, CullsAndChoosesTheBands)
     EXPECT_EQ(canvas->paintedCards(), (QList<QUuid> { cardId(0), cardId(1), cardId(2), cardId(3) }));
     EXPECT_EQ(canvas->detail(), LOD::Full);
 
-    session->setCamera(Camera { 400, 400, 0.2 });
+    SessionStage::view(*session).setCamera(Camera { 400, 400, 0.2 });
     EXPECT_FALSE(canvas->showsOverview());
     EXPECT_EQ(canvas->detail(), LOD::Title);
-    session->setCamera(Camera { 400, 400, 0.19999 });
+    SessionStage::view(*session).setCamera(Camera { 400, 400, 0.19999 });
     EXPECT_TRUE(canvas->showsOverview());
     canvas->grab();
     EXPECT_TRUE(canvas->paintedCards().isEmpty());
@@ -96,18 +97,22 @@ TEST_F(CanvasWidgetTest, CullsAndChoosesTheBands)
 TEST_F(CanvasWidgetTest, AGlideCullsOverBothCamerasAndChoosesByTheTarget)
 {
     show(smallDeck());
-    session->animate(Motion::spring(0.55, 0.9), [&] { session->setCamera(Camera { 20000, 400, 0.15 }); });
+    session->animate(Motion::spring(0.55, 0.9), [&] {
+        SessionStage::view(*session).setCamera(Camera { 20000, 400, 0.15 });
+    });
     EXPECT_TRUE(canvas->isGliding());
     EXPECT_EQ(canvas->shownCamera(), (Camera { 400, 400, 1 }));
     EXPECT_TRUE(canvas->showsOverview()); // the target's band at once
-    session->animate(Motion::spring(0.55, 0.9), [&] { session->setCamera(Camera { 5000, 400, 1 }); });
+    session->animate(Motion::spring(0.55, 0.9), [&] {
+        SessionStage::view(*session).setCamera(Camera { 5000, 400, 1 });
+    });
     const QRectF cull = canvas->cullRect();
     EXPECT_TRUE(cull.contains(QPointF(0, 400)));
     EXPECT_TRUE(cull.contains(QPointF(5000, 400)));
     // A move without motion jumps.
-    session->setCamera(Camera { 400, 400, 1 });
+    SessionStage::view(*session).setCamera(Camera { 400, 400, 1 });
     EXPECT_FALSE(canvas->isGliding());
-    EXPECT_EQ(canvas->shownCamera(), session->camera());
+    EXPECT_EQ(canvas->shownCamera(), session->view().camera());
 }
 
 TEST_F(CanvasWidgetTest, TheSelectedCardIsDrawnOnTop)
@@ -126,17 +131,17 @@ TEST_F(CanvasWidgetTest, TheSelectedCardIsDrawnOnTop)
     EXPECT_EQ(canvas->paintedCards().last(), cardId(7));
     EXPECT_LT(test::distance(at(image, overlap.x(), overlap.y()), theme.card.rgb()), 12);
 
-    session->setSelection({ cardId(3) });
+    SessionStage::view(*session).setSelection({ cardId(3) });
     image = frame();
     EXPECT_EQ(canvas->paintedCards().last(), cardId(3));
     EXPECT_LT(test::distance(at(image, overlap.x(), overlap.y()), theme.cardUser.rgb()), 12);
     specimen(QStringLiteral("selected-on-top"));
 
-    session->setFocusID(cardId(7));
+    SessionStage::view(*session).setFocusID(cardId(7));
     canvas->grab();
     EXPECT_EQ(canvas->paintedCards().last(), cardId(7));
     // Dragged and selected beats focused.
-    session->setDragOffsets({ { cardId(3), QSizeF(5, 5) }, { cardId(7), QSizeF(5, 5) } });
+    SessionStage::view(*session).setDragOffsets({ { cardId(3), QSizeF(5, 5) }, { cardId(7), QSizeF(5, 5) } });
     canvas->grab();
     EXPECT_EQ(canvas->paintedCards().last(), cardId(3));
 }
@@ -170,7 +175,7 @@ TEST_F(CanvasWidgetTest, ADashedLinkIsDrawnInDashes)
 TEST_F(CanvasWidgetTest, TheOverviewDrawsTheMap)
 {
     show(smallDeck(), Camera { 400, 400, 0.1 });
-    session->setSelection({ cardId(2) });
+    SessionStage::view(*session).setSelection({ cardId(2) });
     const QImage image = frame();
     EXPECT_TRUE(canvas->paintedCards().isEmpty());
     // Card 1 lies at world (150, 500): a filled card there on the map.
@@ -203,7 +208,7 @@ TEST_F(CanvasWidgetTest, DimmingFadesOverAQuarterSecond)
 
     // Focusing card 2's family pushes card 1 and its edge back, starting from where
     // they stood.
-    session->setFamily({ cardId(0), cardId(2) });
+    SessionStage::view(*session).setFamily({ cardId(0), cardId(2) });
     EXPECT_EQ(differing(frame(), plain, edge), 0);
     clock.advance(std::chrono::milliseconds(60));
     const QImage early = frame();
@@ -221,7 +226,7 @@ TEST_F(CanvasWidgetTest, DimmingFadesOverAQuarterSecond)
     EXPECT_GT(differing(early, dimmed, cardOne), 0);
 
     // And back.
-    session->setFamily({});
+    SessionStage::view(*session).setFamily({});
     clock.advance(std::chrono::milliseconds(60));
     EXPECT_GT(differing(frame(), plain, edge), 0);
     clock.advance(std::chrono::milliseconds(300));
@@ -263,11 +268,11 @@ TEST_F(CanvasWidgetTest, ASlotThatLeavesFadesOutWhereItStood)
         return count;
     };
     const QImage empty = frame();
-    session->setPending({ slotAt(0) });
+    SessionStage::dealing(*session).setPending({ slotAt(0) });
     const QImage shown = frame();
     ASSERT_GT(differing(shown, empty), 100);
 
-    session->setPending({});
+    SessionStage::dealing(*session).setPending({});
     EXPECT_GT(differing(frame(), empty), 100) << "still there as it starts to fade";
     clock.advance(std::chrono::milliseconds(100));
     const int partway = differing(frame(), empty);
@@ -278,9 +283,9 @@ TEST_F(CanvasWidgetTest, ASlotThatLeavesFadesOutWhereItStood)
 
     // Under Reduce Motion it goes at once.
     host.reduceMotionOn = true;
-    session->setPending({ slotAt(1) });
+    SessionStage::dealing(*session).setPending({ slotAt(1) });
     ASSERT_GT(differing(frame(), empty), 100);
-    session->setPending({});
+    SessionStage::dealing(*session).setPending({});
     EXPECT_EQ(differing(frame(), empty), 0);
 }
 
@@ -288,72 +293,72 @@ TEST_F(CanvasWidgetTest, DragsPanAndMoveAfterTheirThresholds)
 {
     show(smallDeck());
     drag(emptyTable, { emptyTable + QPointF(1.5, 0) });
-    EXPECT_EQ(session->camera(), (Camera { 400, 400, 1 }));
+    EXPECT_EQ(session->view().camera(), (Camera { 400, 400, 1 }));
     drag(emptyTable, { emptyTable + QPointF(3, 0), emptyTable + QPointF(40, -10) });
-    EXPECT_EQ(session->camera(), (Camera { 360, 410, 1 }));
+    EXPECT_EQ(session->view().camera(), (Camera { 360, 410, 1 }));
 
-    session->setCamera(Camera { 400, 400, 0.5 });
+    SessionStage::view(*session).setCamera(Camera { 400, 400, 0.5 });
     const QPointF card = session->screenPoint(QPointF(150, 500));
     mouse(QEvent::MouseButtonPress, card);
     mouse(QEvent::MouseMove, card + QPointF(3, 0));
-    EXPECT_TRUE(session->dragOffsets().isEmpty());
+    EXPECT_TRUE(session->view().dragOffsets().isEmpty());
     mouse(QEvent::MouseMove, card + QPointF(100, 0));
-    EXPECT_EQ(session->dragOffsets().value(cardId(1)), QSizeF(200, 0));
+    EXPECT_EQ(session->view().dragOffsets().value(cardId(1)), QSizeF(200, 0));
     // Alt pressed during the drag moves the branch from the next change on.
-    session->setOptionHeld(true);
+    SessionStage::view(*session).setOptionHeld(true);
     mouse(QEvent::MouseMove, card + QPointF(100, 10));
-    EXPECT_TRUE(session->dragOffsets().contains(cardId(3)));
+    EXPECT_TRUE(session->view().dragOffsets().contains(cardId(3)));
     mouse(QEvent::MouseButtonRelease, card + QPointF(100, 10));
-    session->setOptionHeld(false);
-    EXPECT_TRUE(session->dragOffsets().isEmpty());
+    SessionStage::view(*session).setOptionHeld(false);
+    EXPECT_TRUE(session->view().dragOffsets().isEmpty());
     EXPECT_NE(session->project().cards.find(cardId(1))->x, 0);
 }
 
 TEST_F(CanvasWidgetTest, ShiftDragSelectsWithAMarquee)
 {
     show(smallDeck());
-    session->setSelection({ cardId(0) });
+    SessionStage::view(*session).setSelection({ cardId(0) });
     mouse(QEvent::MouseButtonPress, QPointF(50, 380), Qt::ShiftModifier);
     mouse(QEvent::MouseMove, QPointF(60, 390), Qt::ShiftModifier);
-    ASSERT_TRUE(session->marquee());
+    ASSERT_TRUE(session->view().marquee());
     // Releasing Shift does not turn it into a pan.
     mouse(QEvent::MouseMove, QPointF(650, 450), Qt::NoModifier);
-    EXPECT_EQ(session->camera(), (Camera { 400, 400, 1 }));
+    EXPECT_EQ(session->view().camera(), (Camera { 400, 400, 1 }));
     specimen(QStringLiteral("marquee"));
     mouse(QEvent::MouseButtonRelease, QPointF(650, 450));
-    EXPECT_FALSE(session->marquee());
-    EXPECT_EQ(session->selection(), (QSet<QUuid> { cardId(0), cardId(1), cardId(2) }));
-    EXPECT_FALSE(session->focusID());
+    EXPECT_FALSE(session->view().marquee());
+    EXPECT_EQ(session->view().selection(), (QSet<QUuid> { cardId(0), cardId(1), cardId(2) }));
+    EXPECT_FALSE(session->view().focusID());
 }
 
 TEST_F(CanvasWidgetTest, ClicksSelectAndClear)
 {
     show(smallDeck());
     click(onCardOne);
-    EXPECT_EQ(session->selection(), QSet<QUuid> { cardId(1) });
-    EXPECT_EQ(session->focusID(), cardId(1));
+    EXPECT_EQ(session->view().selection(), QSet<QUuid> { cardId(1) });
+    EXPECT_EQ(session->view().focusID(), cardId(1));
     click(onCardTwo, Qt::ShiftModifier);
-    EXPECT_EQ(session->selection(), (QSet<QUuid> { cardId(1), cardId(2) }));
+    EXPECT_EQ(session->view().selection(), (QSet<QUuid> { cardId(1), cardId(2) }));
     click(onCardTwo, Qt::ControlModifier);
-    EXPECT_EQ(session->selection(), QSet<QUuid> { cardId(1) });
-    session->setAddingDoorTo(cardId(1));
+    EXPECT_EQ(session->view().selection(), QSet<QUuid> { cardId(1) });
+    SessionStage::panels(*session).setAddingDoorTo(cardId(1));
     click(emptyTable);
-    EXPECT_TRUE(session->selection().isEmpty());
-    EXPECT_FALSE(session->focusID());
-    EXPECT_FALSE(session->addingDoorTo());
+    EXPECT_TRUE(session->view().selection().isEmpty());
+    EXPECT_FALSE(session->view().focusID());
+    EXPECT_FALSE(session->panels().addingDoorTo());
 }
 
 TEST_F(CanvasWidgetTest, DoubleClicksOpenCardsAndTheStartingThought)
 {
     show(smallDeck());
     doubleClick(onCardTwo);
-    EXPECT_EQ(session->openCardID(), cardId(2));
-    EXPECT_EQ(session->openSide(), ProjectSession::OpenSide::Front);
-    EXPECT_EQ(session->selection(), QSet<QUuid> { cardId(2) });
-    session->setOpenCardID(std::nullopt);
+    EXPECT_EQ(session->panels().openCardID(), cardId(2));
+    EXPECT_EQ(session->panels().openSide(), ProjectSession::OpenSide::Front);
+    EXPECT_EQ(session->view().selection(), QSet<QUuid> { cardId(2) });
+    SessionStage::panels(*session).setOpenCardID(std::nullopt);
     doubleClick(QPointF(200, 100)); // the starting card
-    EXPECT_TRUE(session->editingRoot());
-    EXPECT_FALSE(session->openCardID());
+    EXPECT_TRUE(session->panels().editingRoot());
+    EXPECT_FALSE(session->panels().openCardID());
 }
 
 TEST_F(CanvasWidgetTest, HitsAreCappedBelowFullDetail)
@@ -367,7 +372,7 @@ TEST_F(CanvasWidgetTest, HitsAreCappedBelowFullDetail)
     // World (650, 1000): 600 below the top of card 2.
     const QPointF low = session->screenPoint(QPointF(650, 1000));
     EXPECT_EQ(canvas->cardAt(low), cardId(2));
-    session->setCamera(Camera { 650, 750, 0.5 });
+    SessionStage::view(*session).setCamera(Camera { 650, 750, 0.5 });
     EXPECT_FALSE(canvas->cardAt(session->screenPoint(QPointF(650, 1000))));
     EXPECT_EQ(canvas->cardAt(session->screenPoint(QPointF(650, 700))), cardId(2));
 }
@@ -376,17 +381,17 @@ TEST_F(CanvasWidgetTest, OverviewClicksFlyToCardsAndRegions)
 {
     show(smallDeck(), Camera { 400, 400, 0.1 });
     click(session->screenPoint(QPointF(650, 500)));
-    EXPECT_EQ(session->focusID(), cardId(2));
-    EXPECT_EQ(session->camera().scale, 1.0); // revealed at actual size
+    EXPECT_EQ(session->view().focusID(), cardId(2));
+    EXPECT_EQ(session->view().camera().scale, 1.0); // revealed at actual size
 
-    session->setCamera(Camera { 400, 400, 0.1 });
-    session->setSelection({});
+    SessionStage::view(*session).setCamera(Camera { 400, 400, 0.1 });
+    SessionStage::view(*session).setSelection({});
     click(session->screenPoint(QPointF(150, 1030))); // in card 1's region, below its cards
-    EXPECT_GT(session->camera().scale, 0.1);
+    EXPECT_GT(session->view().camera().scale, 0.1);
 
-    session->setCamera(Camera { 400, 400, 0.1 });
+    SessionStage::view(*session).setCamera(Camera { 400, 400, 0.1 });
     doubleClick(session->screenPoint(QPointF(5000, 5000)));
-    EXPECT_EQ(session->camera(), (Camera { 5000, 5000, 1 }));
+    EXPECT_EQ(session->view().camera(), (Camera { 5000, 5000, 1 }));
 }
 
 TEST_F(CanvasWidgetTest, TheWheelSkipsTheTopBand)
@@ -394,16 +399,16 @@ TEST_F(CanvasWidgetTest, TheWheelSkipsTheTopBand)
     show(smallDeck());
     EXPECT_FALSE(canvas->handleWheel(
         CanvasPointer::Wheel { QPoint(0, 120), {}, false, Qt::NoScrollPhase, {} }, QPointF(500, 51.9)));
-    EXPECT_EQ(session->camera().scale, 1);
+    EXPECT_EQ(session->view().camera().scale, 1);
     EXPECT_TRUE(canvas->handleWheel(
         CanvasPointer::Wheel { QPoint(0, 120), {}, false, Qt::NoScrollPhase, {} }, QPointF(500, 52)));
-    EXPECT_NEAR(session->camera().scale, std::exp(0.064), 1e-9);
+    EXPECT_NEAR(session->view().camera().scale, std::exp(0.064), 1e-9);
     // Through the application's filter, from a real event.
     wheel(QPointF(500, 400), QPoint(0, -120));
-    EXPECT_NEAR(session->camera().scale, 1, 1e-9);
-    session->setDeckOpen(true);
+    EXPECT_NEAR(session->view().camera().scale, 1, 1e-9);
+    SessionStage::panels(*session).setDeckOpen(true);
     wheel(QPointF(500, 400), QPoint(0, -120));
-    EXPECT_NEAR(session->camera().scale, 1, 1e-9);
+    EXPECT_NEAR(session->view().camera().scale, 1, 1e-9);
 }
 
 TEST_F(CanvasWidgetTest, AFocusedTextFieldGetsEveryKey)
@@ -418,21 +423,21 @@ TEST_F(CanvasWidgetTest, AFocusedTextFieldGetsEveryKey)
     window.resize(1000, 900);
     window.show();
     QApplication::setActiveWindow(&window);
-    session->setSelection({ cardId(1) });
+    SessionStage::view(*session).setSelection({ cardId(1) });
 
     field->setFocus();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(field, &escape);
-    EXPECT_EQ(session->selection(), QSet<QUuid> { cardId(1) });
+    EXPECT_EQ(session->view().selection(), QSet<QUuid> { cardId(1) });
 
     canvas->setFocus();
     QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(canvas.get(), &again);
-    EXPECT_TRUE(session->selection().isEmpty());
+    EXPECT_TRUE(session->view().selection().isEmpty());
     // Keys the map takes are claimed before menu shortcuts.
     QKeyEvent overrideK(QEvent::ShortcutOverride, Qt::Key_K, Qt::NoModifier, QStringLiteral("k"));
     overrideK.ignore();
-    session->setFocusID(cardId(1));
+    SessionStage::view(*session).setFocusID(cardId(1));
     QApplication::sendEvent(canvas.get(), &overrideK);
     EXPECT_TRUE(overrideK.isAccepted());
     QKeyEvent overrideX(QEvent::ShortcutOverride, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));

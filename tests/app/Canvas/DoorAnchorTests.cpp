@@ -1,4 +1,5 @@
 #include "Canvas/CanvasWidget.h"
+#include "app/Session/SessionStage.h"
 
 #include "Faces/CardMeasurer.h"
 #include "Faces/FaceData.h"
@@ -64,10 +65,10 @@ protected:
     void show()
     {
         open(project);
-        session->setCamera(Camera { 400, 200, 1 });
+        SessionStage::view(*session).setCamera(Camera { 400, 200, 1 });
         canvas = std::make_unique<CanvasWidget>(*session);
         canvas->resize(1000, 800);
-        session->setViewport({ 1000, 800 });
+        SessionStage::view(*session).setViewport({ 1000, 800 });
     }
     static QPointF view(QPointF world) { return world + QPointF(100, 200); }
 
@@ -136,7 +137,7 @@ TEST_F(DoorAnchorTest, ConnectorsLeaveTheRowOfTheirDoor)
     slot.parentID = tableID;
     slot.branch = 1;
     slot.rect = QRectF(600, 400, 300, 236);
-    session->setPending({ slot });
+    SessionStage::dealing(*session).setPending({ slot });
     lines = connectorsAcross(x);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_NEAR(lines.first(), view(QPointF(0, doorRow(0).rect.center().y())).y(), 2);
@@ -168,8 +169,8 @@ TEST_F(DoorAnchorTest, AWalkedDoorsSlotIsPlacedLevelWithItsDoor)
     show();
     canvas->grab(); // the person sees the card before walking one of its doors
     click(view(row.rect.center()));
-    ASSERT_EQ(session->pending().size(), 1);
-    const PendingSlot slot = session->pending().first();
+    ASSERT_EQ(session->dealing().pending().size(), 1);
+    const PendingSlot slot = session->dealing().pending().first();
     EXPECT_EQ(slot.kind, PendingSlot::Kind(PendingSlot::Door { tableID, table().doors.at(1).id }));
     EXPECT_EQ(slot.rect.topLeft(), fromDoor);
 }

@@ -1,4 +1,5 @@
 #include "Canvas/OverviewMap.h"
+#include "app/Session/SessionStage.h"
 
 #include "CanvasTestSupport.h"
 
@@ -57,7 +58,7 @@ const Camera mapCamera { 400, 400, 0.1 };
 TEST_F(OverviewLayerTest, AKeptMapDrawsWhatAFreshOneDraws)
 {
     show(smallDeck(), mapCamera);
-    session->setSelection({ cardId(1) });
+    SessionStage::view(*session).setSelection({ cardId(1) });
     const QImage first = frame();
     EXPECT_EQ(builds(), 1u);
     EXPECT_EQ(differing(frame(), first), 0);
@@ -70,20 +71,20 @@ TEST_F(OverviewLayerTest, AKeptMapDrawsWhatAFreshOneDraws)
     const QList<QPointF> pans { { 37, 23 }, { -11, 5 }, { 60, -80 }, { 500, 400 }, { 0, 0 }, { -500, 390 } };
     for (const QPointF pan : pans) {
         SCOPED_TRACE(QStringLiteral("pan %1, %2").arg(pan.x()).arg(pan.y()).toStdString());
-        session->setCamera(Camera { 400 + pan.x() / 0.1, 400 + pan.y() / 0.1, 0.1 });
+        SessionStage::view(*session).setCamera(Camera { 400 + pan.x() / 0.1, 400 + pan.y() / 0.1, 0.1 });
         const QImage panned = frame();
         EXPECT_EQ(builds(), 1u);
         EXPECT_EQ(differing(panned, freshFrame()), 0);
     }
 
     // A selection goes on top of the kept map.
-    session->setSelection({ cardId(2) });
+    SessionStage::view(*session).setSelection({ cardId(2) });
     const QImage selected = frame();
     EXPECT_EQ(builds(), 1u);
     EXPECT_EQ(differing(selected, freshFrame()), 0);
 
     // A pan farther than the view draws the map again.
-    session->setCamera(Camera { 400 + 1200 / 0.1, 400, 0.1 });
+    SessionStage::view(*session).setCamera(Camera { 400 + 1200 / 0.1, 400, 0.1 });
     frame();
     EXPECT_EQ(builds(), 2u);
 }
@@ -97,7 +98,7 @@ TEST_F(OverviewLayerTest, PannedTitlesMatchAFreshMap)
     frame();
     for (const QPointF pan : { QPointF(23, -17), QPointF(900, 0), QPointF(0, 0) }) {
         SCOPED_TRACE(QStringLiteral("pan %1, %2").arg(pan.x()).arg(pan.y()).toStdString());
-        session->setCamera(Camera { 400 + pan.x() / 0.18, 400 + pan.y() / 0.18, 0.18 });
+        SessionStage::view(*session).setCamera(Camera { 400 + pan.x() / 0.18, 400 + pan.y() / 0.18, 0.18 });
         EXPECT_EQ(differing(frame(), freshFrame()), 0);
     }
     EXPECT_EQ(builds(), 1u);
@@ -121,7 +122,7 @@ TEST_F(OverviewLayerTest, TheMapIsDrawnAgainAfterADeckChangeAZoomOrATheme)
     EXPECT_EQ(differing(afterDelete, freshFrame()), 0);
 
     // A frame at a new scale is drawn straight; the next at the same scale keeps it.
-    session->setCamera(Camera { 400, 400, 0.12 });
+    SessionStage::view(*session).setCamera(Camera { 400, 400, 0.12 });
     const QImage straight = frame();
     EXPECT_EQ(builds(), before + 1);
     const QImage zoomed = frame();

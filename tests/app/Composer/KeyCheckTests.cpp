@@ -2,6 +2,7 @@
 #include "App/KeyCheckOutcome.h"
 #include "App/Preferences.h"
 #include "Session/ProjectSession.h"
+#include "app/Session/SessionStage.h"
 
 #include "app/App/AppTestSupport.h"
 #include "app/Composer/KeyServer.h"
@@ -25,7 +26,7 @@ protected:
         model.setKeyCheckEndpoint({ server.base(), limits });
         model.prefs().setProviderKind(ProviderConfig::Kind::Custom);
         model.prefs().setAgentKind(AgentKind::Codex);
-        model.session()->setNeedsKey(true);
+        SessionStage::dealing(*model.session()).setNeedsKey(true);
         return model;
     }
 
@@ -52,7 +53,7 @@ TEST_F(KeyCheckTest, AnAcceptedKeyIsStoredTrimmedBeforeTheSettingsChangeAndTheDe
     ASSERT_TRUE(model.checkOpenRouterKey(
         QStringLiteral("  sk-or-v1-good \n"), model.session(), &receiver, [&](const KeyCheckOutcome& result) {
             outcome = result;
-            waitingWhenDone = model.session()->needsKey();
+            waitingWhenDone = model.session()->dealing().needsKey();
             settledWhenDone = model.prefs().openRouterKey() == QStringLiteral("sk-or-v1-good")
                 && model.prefs().providerKind() == ProviderConfig::Kind::OpenRouter
                 && !model.prefs().agentKind().has_value();
@@ -63,7 +64,7 @@ TEST_F(KeyCheckTest, AnAcceptedKeyIsStoredTrimmedBeforeTheSettingsChangeAndTheDe
     EXPECT_EQ(outcome->sentence(), QString());
     EXPECT_TRUE(settledWhenDone);
     EXPECT_TRUE(waitingWhenDone);
-    EXPECT_FALSE(model.session()->needsKey());
+    EXPECT_FALSE(model.session()->dealing().needsKey());
     ASSERT_EQ(keychain.item(QStringLiteral("openrouter"))->data, QByteArray("sk-or-v1-good"));
 
     ASSERT_EQ(server.requests().size(), 1);
@@ -104,7 +105,7 @@ TEST_F(KeyCheckTest, AFailedCheckChangesNothingAndSaysWhy)
         EXPECT_FALSE(keychain.item(QStringLiteral("openrouter")).has_value());
         EXPECT_EQ(model.prefs().providerKind(), ProviderConfig::Kind::Custom);
         EXPECT_EQ(model.prefs().agentKind(), AgentKind::Codex);
-        EXPECT_TRUE(model.session()->needsKey());
+        EXPECT_TRUE(model.session()->dealing().needsKey());
     }
 }
 
@@ -121,7 +122,7 @@ TEST_F(KeyCheckTest, TheOutcomeAppliesWhenNobodyWaitsForItAnymore)
     EXPECT_TRUE(keychain.item(QStringLiteral("openrouter")).has_value());
     EXPECT_FALSE(told);
     EXPECT_EQ(model.prefs().providerKind(), ProviderConfig::Kind::OpenRouter);
-    EXPECT_FALSE(model.session()->needsKey());
+    EXPECT_FALSE(model.session()->dealing().needsKey());
 }
 
 TEST_F(KeyCheckTest, ABlankKeyIsNotChecked)

@@ -4,6 +4,7 @@
 #include "Controls/FocusWell.h"
 #include "Controls/SoftTextField.h"
 #include "Session/ProjectSession.h"
+#include "app/Session/SessionStage.h"
 
 #include "app/App/AppTestSupport.h"
 #include "app/App/SettingsFixture.h"
@@ -59,7 +60,7 @@ protected:
     {
         AppModel& model = start();
         model.setKeyCheckEndpoint({ server.base(), { 5s, 10s } });
-        model.session()->setNeedsKey(true);
+        SessionStage::dealing(*model.session()).setNeedsKey(true);
         return new KeyEntryCard(model, *model.session(), theme, [this] { ++settingsOpened; });
     }
     static void type(KeyEntryCard* card, const QString& text)
@@ -95,7 +96,7 @@ TEST_F(KeyEntryCardTest, AnAcceptedKeyConnectsOnceAndTheCardCalmsDown)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app->checkingKey(); }, 15000));
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_FALSE(card->error());
-    EXPECT_FALSE(app->session()->needsKey());
+    EXPECT_FALSE(app->session()->dealing().needsKey());
     EXPECT_EQ(app->prefs().openRouterKey(), QStringLiteral("sk-or-v1-good"));
 }
 
@@ -115,7 +116,7 @@ TEST_F(KeyEntryCardTest, ARefusedKeyShowsWhyAndLeavesTheKeyToMend)
         EXPECT_EQ(card->dealButton()->label(), QStringLiteral("Deal"));
         EXPECT_TRUE(card->dealButton()->isEnabled());
         EXPECT_EQ(card->key(), QStringLiteral("sk-or-v1-bad"));
-        EXPECT_TRUE(app->session()->needsKey());
+        EXPECT_TRUE(app->session()->dealing().needsKey());
         // The key field's focus well at rest, and the card grown by the error line.
         animations.step(std::chrono::milliseconds(FocusWell::duration));
         card->layout()->activate();

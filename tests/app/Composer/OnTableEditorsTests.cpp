@@ -4,6 +4,7 @@
 #include "Composer/RootEditor.h"
 #include "Controls/ThoughtField.h"
 #include "Session/ProjectSession.h"
+#include "app/Session/SessionStage.h"
 
 #include "app/App/AppTestSupport.h"
 #include "app/Design/PixelProbe.h"
@@ -54,20 +55,20 @@ TEST(DraftCardHints, SayWhatReturnDoes)
 TEST_F(OnTableTest, EveryKeystrokeReachesTheDraftAndReturnPlacesTheCard)
 {
     ProjectSession& session = openDeck();
-    session.setDraft(draft());
-    auto* view = new DraftCardView(session, DeckTheme::paperLight(), *session.draft());
+    SessionStage::panels(session).setDraft(draft());
+    auto* view = new DraftCardView(session, DeckTheme::paperLight(), *session.panels().draft());
     Stage stage(DeckTheme::paperLight(), view);
     view->titleField()->setFocus();
     QTest::keyClicks(view->titleField(), QStringLiteral("My own idea"));
-    EXPECT_EQ(session.draft()->title, QStringLiteral("My own idea"));
+    EXPECT_EQ(session.panels().draft()->title, QStringLiteral("My own idea"));
     QTest::keyClick(view->titleField(), Qt::Key_Return);
-    EXPECT_TRUE(session.draft().has_value());
+    EXPECT_TRUE(session.panels().draft().has_value());
     EXPECT_TRUE(view->bodyField()->hasFocus());
     QTest::keyClicks(view->bodyField(), QStringLiteral("with a body"));
-    EXPECT_EQ(session.draft()->body, QStringLiteral("with a body"));
+    EXPECT_EQ(session.panels().draft()->body, QStringLiteral("with a body"));
     const qsizetype before = session.project().cards.size();
     QTest::keyClick(view->bodyField(), Qt::Key_Return);
-    EXPECT_FALSE(session.draft().has_value());
+    EXPECT_FALSE(session.panels().draft().has_value());
     EXPECT_EQ(session.project().cards.size(), before + 1);
     EXPECT_EQ(
         cardTitled(session.project(), QStringLiteral("My own idea")).body, QStringLiteral("with a body"));
@@ -79,8 +80,8 @@ TEST_F(OnTableTest, EscapeAndAnEmptyDraftLeaveNoCardAndNoUndoStep)
     const qsizetype cards = session.project().cards.size();
     const int steps = session.undoStack().count();
     for (const bool escape : { true, false }) {
-        session.setDraft(draft());
-        auto* view = new DraftCardView(session, DeckTheme::paperLight(), *session.draft());
+        SessionStage::panels(session).setDraft(draft());
+        auto* view = new DraftCardView(session, DeckTheme::paperLight(), *session.panels().draft());
         Stage stage(DeckTheme::paperLight(), view);
         view->titleField()->setFocus();
         if (escape) {
@@ -89,7 +90,7 @@ TEST_F(OnTableTest, EscapeAndAnEmptyDraftLeaveNoCardAndNoUndoStep)
         } else {
             view->commit();
         }
-        EXPECT_FALSE(session.draft().has_value()) << escape;
+        EXPECT_FALSE(session.panels().draft().has_value()) << escape;
         EXPECT_EQ(session.project().cards.size(), cards) << escape;
         EXPECT_EQ(session.undoStack().count(), steps) << escape;
     }
@@ -98,8 +99,8 @@ TEST_F(OnTableTest, EscapeAndAnEmptyDraftLeaveNoCardAndNoUndoStep)
 TEST_F(OnTableTest, TheDraftScalesWithTheCameraAndKeepsItsWidth)
 {
     ProjectSession& session = openDeck();
-    session.setDraft(draft(session.project().root()->id));
-    auto* view = new DraftCardView(session, DeckTheme::paperLight(), *session.draft());
+    SessionStage::panels(session).setDraft(draft(session.project().root()->id));
+    auto* view = new DraftCardView(session, DeckTheme::paperLight(), *session.panels().draft());
     EXPECT_EQ(view->sizeHint().width(), 300);
     const int tall = view->sizeHint().height();
     view->setCameraScale(0.5);
@@ -109,7 +110,7 @@ TEST_F(OnTableTest, TheDraftScalesWithTheCameraAndKeepsItsWidth)
     view->setCameraScale(1);
     for (const bool dark : { false, true }) {
         const DeckTheme theme = DeckTheme::make(ThemeID::Paper, dark);
-        auto* shown = new DraftCardView(session, theme, *session.draft());
+        auto* shown = new DraftCardView(session, theme, *session.panels().draft());
         shown->setFixedSize(shown->sizeHint());
         Stage stage(theme, shown);
         clock.advance(std::chrono::milliseconds(300)); // past its entrance
@@ -159,8 +160,8 @@ TEST_F(OnTableTest, TheDraftComesInAndGoesOutOnTheSessionsClock)
     using namespace std::chrono_literals;
     ProjectSession& session = openDeck();
     const DeckTheme theme = DeckTheme::paperLight();
-    session.setDraft(draft());
-    QPointer<DraftCardView> view = new DraftCardView(session, theme, *session.draft());
+    SessionStage::panels(session).setDraft(draft());
+    QPointer<DraftCardView> view = new DraftCardView(session, theme, *session.panels().draft());
     view->setFixedSize(view->sizeHint());
     Stage stage(theme, view);
     view->titleField()->setFocus();
@@ -187,7 +188,7 @@ TEST_F(OnTableTest, TheDraftComesInAndGoesOutOnTheSessionsClock)
 
     view->leave();
     EXPECT_FALSE(view->titleField()->hasFocus()) << "keys go to the table";
-    EXPECT_TRUE(session.draft().has_value()) << "leaving touches no draft";
+    EXPECT_TRUE(session.panels().draft().has_value()) << "leaving touches no draft";
     clock.advance(100ms);
     ASSERT_TRUE(view);
     EXPECT_LT(view->passageLook()->opacity, 1);
@@ -197,7 +198,7 @@ TEST_F(OnTableTest, TheDraftComesInAndGoesOutOnTheSessionsClock)
 
     // With Reduce Motion the card is simply there, and simply gone.
     app->setReduceMotion(true);
-    QPointer<DraftCardView> still = new DraftCardView(session, theme, *session.draft());
+    QPointer<DraftCardView> still = new DraftCardView(session, theme, *session.panels().draft());
     EXPECT_FALSE(still->passageLook());
     still->leave();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -209,11 +210,11 @@ TEST_F(OnTableTest, TheDraftComesInAndGoesOutOnTheSessionsClock)
 TEST_F(OnTableTest, ALiveDraftCardHidesTheTablesOwnPaper)
 {
     ProjectSession& session = freshDeck();
-    session.setCamera(Camera { 190, 135, 1 });
+    SessionStage::view(session).setCamera(Camera { 190, 135, 1 });
     CanvasWidget canvas(session);
     canvas.resize(1000, 800);
-    session.setViewport({ 1000, 800 });
-    session.setDraft(draft());
+    SessionStage::view(session).setViewport({ 1000, 800 });
+    SessionStage::panels(session).setDraft(draft());
     const QPoint lowerPart(500, 465); // world (190, 200), inside the draft's place
     const QRgb paper = canvas.theme().cardUser.rgb();
     EXPECT_LT(distance(canvas.grab().toImage().pixel(lowerPart), paper), 3);
@@ -224,7 +225,7 @@ TEST_F(OnTableTest, ALiveDraftCardHidesTheTablesOwnPaper)
 TEST_F(OnTableTest, TheRootEditorRethinksOnReturnAndActsOnlyOnce)
 {
     ProjectSession& session = openDeck();
-    session.setEditingRoot(true);
+    SessionStage::panels(session).setEditingRoot(true);
     auto* editor
         = new RootEditor(session, DeckTheme::paperLight().rootStyle(), session.project().root()->title);
     Stage stage(DeckTheme::paperLight(), editor);
@@ -233,19 +234,19 @@ TEST_F(OnTableTest, TheRootEditorRethinksOnReturnAndActsOnlyOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->field()->hasFocus(); }));
     QTest::keyClicks(editor->field(), QStringLiteral(" again"));
     QTest::keyClick(editor->field(), Qt::Key_Return);
-    EXPECT_FALSE(session.editingRoot());
+    EXPECT_FALSE(session.panels().editingRoot());
     EXPECT_EQ(session.project().root()->title, QStringLiteral("Root thought again"));
     EXPECT_EQ(session.project().cards.size(), 1);
     EXPECT_EQ(session.undoStack().undoText(), QStringLiteral("Change Starting Thought"));
 
     // Editing starts again before this editor leaves: its focus-out on the way out must
     // not end it.
-    session.setEditingRoot(true);
+    SessionStage::panels(session).setEditingRoot(true);
     auto* other = new QLineEdit(&stage.host());
     other->show();
     other->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
-    EXPECT_TRUE(session.editingRoot());
+    EXPECT_TRUE(session.panels().editingRoot());
 }
 
 TEST_F(OnTableTest, EscapeAClickElsewhereOrNothingLeftOnlyEndsEditing)
@@ -253,7 +254,7 @@ TEST_F(OnTableTest, EscapeAClickElsewhereOrNothingLeftOnlyEndsEditing)
     enum class Way { Escape, Elsewhere, Blank };
     for (const Way way : { Way::Escape, Way::Elsewhere, Way::Blank }) {
         ProjectSession& session = openDeck();
-        session.setEditingRoot(true);
+        SessionStage::panels(session).setEditingRoot(true);
         const int steps = session.undoStack().count();
         auto* editor
             = new RootEditor(session, DeckTheme::paperLight().rootStyle(), session.project().root()->title);
@@ -270,7 +271,7 @@ TEST_F(OnTableTest, EscapeAClickElsewhereOrNothingLeftOnlyEndsEditing)
             other->setFocus();
             ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
         }
-        EXPECT_FALSE(session.editingRoot()) << int(way);
+        EXPECT_FALSE(session.panels().editingRoot()) << int(way);
         EXPECT_EQ(session.undoStack().count(), steps);
         EXPECT_EQ(session.project().cards.size(), 3);
         EXPECT_EQ(session.project().root()->title, QStringLiteral("Root thought"));
@@ -282,7 +283,7 @@ TEST_F(OnTableTest, TheRootEditorSpecimen)
     ProjectSession& session = openDeck({ "Root thought" });
     for (const bool dark : { false, true }) {
         const DeckTheme theme = DeckTheme::make(ThemeID::Paper, dark);
-        session.setEditingRoot(true);
+        SessionStage::panels(session).setEditingRoot(true);
         auto* editor = new RootEditor(
             session, theme.rootStyle(), QStringLiteral("How might we slow down the week?"), {});
         editor->setFixedSize(editor->sizeHint());
@@ -313,10 +314,10 @@ TEST_F(OnTableTest, TheMenuActsOnTheSessionAsItStandsWhenChosen)
     EXPECT_FALSE(action(QStringLiteral("Edit Starting Thought…")));
 
     // The pair is fixed when the menu opens, and a title's ampersand is drawn as such.
-    session.setSelection({ salt.id, second.id });
+    SessionStage::view(session).setSelection({ salt.id, second.id });
     QMenu pairMenu;
     CardMenu::fill(pairMenu, session, salt);
-    session.setSelection({});
+    SessionStage::view(session).setSelection({});
     for (QAction* each : pairMenu.actions()) {
         if (each->text() == QStringLiteral("Connect These Two"))
             each->trigger();
@@ -335,7 +336,7 @@ TEST_F(OnTableTest, TheMenuActsOnTheSessionAsItStandsWhenChosen)
     disconnect->actions().first()->trigger();
     EXPECT_TRUE(session.project().links.isEmpty());
     // Delete reads the selection when chosen: all three go.
-    session.setSelection({ salt.id, second.id, third.id });
+    SessionStage::view(session).setSelection({ salt.id, second.id, third.id });
     action(QStringLiteral("Delete"))->trigger();
     EXPECT_FALSE(session.project().cards.contains(salt.id));
     EXPECT_FALSE(session.project().cards.contains(second.id));
@@ -352,7 +353,7 @@ TEST_F(OnTableTest, TheMenuActsOnTheSessionAsItStandsWhenChosen)
         EXPECT_NE(each->text(), QStringLiteral("Delete"));
     }
     EXPECT_TRUE(editRow);
-    EXPECT_TRUE(session.editingRoot());
+    EXPECT_TRUE(session.panels().editingRoot());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Composer/SlotView.h"
 #include "Design/Brand.h"
 #include "Session/ProjectSession.h"
+#include "app/Session/SessionStage.h"
 
 #include "app/App/AppTestSupport.h"
 #include "app/Design/PixelProbe.h"
@@ -152,17 +153,17 @@ TEST_F(SlotViewTest, TheSessionsOperationsRemoveWhatCancelAndDismissName)
     PendingSlot second = slot(PendingSlot::Deal { 1 });
     second.showsError = false;
     const PendingSlot door = slot(PendingSlot::Door {}, AIError::timeout());
-    session.setPending({ first, second, door });
+    SessionStage::dealing(session).setPending({ first, second, door });
     const auto operations = SlotView::sessionOperations(session, {});
 
     SlotView failed(door, DeckTheme::paperLight(), session, *app, operations);
     failed.click(*failed.regionAt(failed.offerRects().last().center())); // Dismiss
-    ASSERT_EQ(session.pending().size(), 2);
+    ASSERT_EQ(session.dealing().pending().size(), 2);
 
     SlotView waiting(second, DeckTheme::paperLight(), session, *app, operations);
     SlotView speaking(first, DeckTheme::paperLight(), session, *app, operations);
     speaking.click(SlotView::Cancel);
-    EXPECT_TRUE(session.pending().isEmpty());
+    EXPECT_TRUE(session.dealing().pending().isEmpty());
 }
 
 // Each look fades in as it comes: the slot's first, and the error face when the step

@@ -3,6 +3,7 @@
 #include "Composer/WaitLineTimer.h"
 #include "Session/ManualClock.h"
 #include "Session/ProjectSession.h"
+#include "app/Session/SessionStage.h"
 
 #include "app/App/AppTestSupport.h"
 
@@ -122,10 +123,10 @@ TEST_F(WaitLinesOnTableTest, OnlyTheWaitingLinesAreRepaintedAsTheirSecondsTurn)
     AppModel& model = start();
     model.setReduceMotion(true);
     ProjectSession& session = *model.session();
-    session.setCamera(Camera { 0, 0, 1 });
+    SessionStage::view(session).setCamera(Camera { 0, 0, 1 });
     CanvasWidget canvas(session);
     canvas.resize(1000, 800);
-    session.setViewport({ 1000, 800 });
+    SessionStage::view(session).setViewport({ 1000, 800 });
     canvas.setSlotItemMaker(SlotView::maker(session, model, DeckTheme::paperLight(), {}));
 
     // The opening hand, 5.4 s old: its first slot speaks for all three. A door's slot
@@ -135,7 +136,7 @@ TEST_F(WaitLinesOnTableTest, OnlyTheWaitingLinesAreRepaintedAsTheirSecondsTurn)
     const PendingSlot third = slot(PendingSlot::Deal { 2 }, { 180, -300 }, 5'400, false);
     const PendingSlot door = slot(PendingSlot::Door {}, { -150, 40 }, 200);
     const int waitsBefore = clock.pendingCount();
-    session.setPending({ first, second, third, door });
+    SessionStage::dealing(session).setPending({ first, second, third, door });
     EXPECT_EQ(clock.pendingCount(), waitsBefore + 1) << "one timer for every line";
 
     PaintRecorder recorder;
@@ -168,7 +169,7 @@ TEST_F(WaitLinesOnTableTest, OnlyTheWaitingLinesAreRepaintedAsTheirSecondsTurn)
     EXPECT_EQ(paintsAfter(2'000ms), QRegion(firstLine) + doorLine);
 
     const int waitsWithLines = clock.pendingCount();
-    session.setPending({});
+    SessionStage::dealing(session).setPending({});
     EXPECT_EQ(clock.pendingCount(), waitsWithLines - 1) << "the timer stops with the last line";
 }
 

@@ -30,9 +30,10 @@ TEST_F(CardCommandTest, PressesWalkRemoveExpandAndDealThroughTheSession)
 
     EXPECT_TRUE((
         CardCommand { CardCommand::Kind::ChooseDoor, first.id, walked.id, true, false, {} }.apply(*session)));
-    ASSERT_EQ(session->pending().size(), 1);
-    EXPECT_EQ(session->pending().first().kind, PendingSlot::Kind(PendingSlot::Door { first.id, walked.id }));
-    EXPECT_TRUE(session->pending().first().deep) << "Alt at the press asks the deeper model";
+    ASSERT_EQ(session->dealing().pending().size(), 1);
+    EXPECT_EQ(session->dealing().pending().first().kind,
+        PendingSlot::Kind(PendingSlot::Door { first.id, walked.id }));
+    EXPECT_TRUE(session->dealing().pending().first().deep) << "Alt at the press asks the deeper model";
     answer();
 
     EXPECT_TRUE(press(CardCommand::Kind::RemoveDoor, first.id, removed.id).apply(*session));
@@ -44,7 +45,7 @@ TEST_F(CardCommandTest, PressesWalkRemoveExpandAndDealThroughTheSession)
 
     EXPECT_TRUE(
         press(CardCommand::Kind::DealAnotherDirection, session->project().root()->id).apply(*session));
-    EXPECT_FALSE(session->pending().isEmpty());
+    EXPECT_FALSE(session->dealing().pending().isEmpty());
 
     EXPECT_FALSE(press(CardCommand::Kind::TryWays, first.id).apply(*session))
         << "trying three ways is handed on";

@@ -64,7 +64,7 @@ TEST(Typewriter, TypesOnTheClockAndStopsWithIt)
     EXPECT_EQ(changes, before);
 }
 
-CardMotion::Card freshCard(DealStyle style, FreshInfo fresh, bool reduceMotion = false)
+CardMotion::Card freshCard(DealStyle style, CardEntrance fresh, bool reduceMotion = false)
 {
     CardMotion::Card card;
     card.id = test::testId(1);
@@ -77,7 +77,7 @@ CardMotion::Card freshCard(DealStyle style, FreshInfo fresh, bool reduceMotion =
 
 TEST(CardMotion, EntrancePoses)
 {
-    FreshInfo fresh;
+    CardEntrance fresh;
     fresh.from = QPointF(100, 200);
     struct Case {
         const char* name;
@@ -103,7 +103,7 @@ TEST(CardMotion, EntrancePoses)
     // A hand fans out 9 degrees a card around its middle.
     for (auto [hand, count, angle] : { std::tuple(0, 3, -9.0), std::tuple(1, 3, 0.0), std::tuple(2, 3, 9.0),
              std::tuple(0, 4, -13.5), std::tuple(3, 4, 13.5) }) {
-        FreshInfo dealt = fresh;
+        CardEntrance dealt = fresh;
         dealt.hand = hand;
         dealt.handCount = count;
         const EntrancePose pose = CardMotion::startPose(freshCard(DealStyle::Gentle, dealt));
@@ -111,7 +111,7 @@ TEST(CardMotion, EntrancePoses)
         EXPECT_DOUBLE_EQ(pose.scale, 0.82);
         EXPECT_EQ(pose.offset, QPointF(0, 100));
     }
-    FreshInfo handUnderReduce = fresh;
+    CardEntrance handUnderReduce = fresh;
     handUnderReduce.hand = 0;
     handUnderReduce.handCount = 3;
     EXPECT_DOUBLE_EQ(CardMotion::startPose(freshCard(DealStyle::Pop, handUnderReduce, true)).scale, 0.985);
@@ -126,7 +126,7 @@ TEST(CardMotion, StaggeredRevealOnTheClock)
 {
     ManualClock clock;
     CardMotion motion(clock, {});
-    FreshInfo fresh;
+    CardEntrance fresh;
     fresh.delay = 0.5;
     motion.enter(freshCard(DealStyle::Gentle, fresh));
     EXPECT_FALSE(motion.entered());
@@ -158,12 +158,12 @@ TEST(CardMotion, RestingCardsAndTheKeepLift)
 {
     ManualClock clock;
     CardMotion motion(clock, {});
-    motion.enter(freshCard(DealStyle::Instant, FreshInfo()));
+    motion.enter(freshCard(DealStyle::Instant, CardEntrance()));
     EXPECT_TRUE(motion.entered());
     EXPECT_EQ(motion.reveal(), Reveal::all());
     EXPECT_EQ(clock.pendingCount(), 0);
 
-    FreshInfo streamed;
+    CardEntrance streamed;
     streamed.streamed = true;
     motion.enter(freshCard(DealStyle::Pop, streamed));
     EXPECT_TRUE(motion.entered());
@@ -188,7 +188,7 @@ TEST(CardMotion, BridgeCardsTurnInWithoutSheen)
 {
     ManualClock clock;
     CardMotion motion(clock, {});
-    FreshInfo bridge;
+    CardEntrance bridge;
     bridge.bridge = true;
     motion.enter(freshCard(DealStyle::Gentle, bridge, true));
     EXPECT_EQ(motion.pose(motion.now()).turn, 88);

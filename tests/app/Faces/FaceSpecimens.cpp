@@ -80,7 +80,7 @@ TEST(FaceSpecimens, WritesEntranceFrames)
     for (int row = 0; row < styles.size(); ++row) {
         for (int column = 0; column < frames.size(); ++column) {
             ManualClock clock;
-            FreshInfo fresh;
+            CardEntrance fresh;
             fresh.from = QPointF(-200, -300);
             CanvasCard::Inputs inputs { FaceData(card), QPointF(150, height / 2), height, CardRenderState(),
                 fresh, theme, styles.at(row) };

@@ -1,4 +1,5 @@
 #include "CardOpsTest.h"
+#include "app/Session/SessionStage.h"
 
 #include "Session/CardEdits.h"
 
@@ -70,7 +71,7 @@ TEST_F(EditsTest, NotesAreStoredAsTypedAndSurviveUndoingAnEarlierStep)
 
 TEST_F(EditsTest, CopyingPutsTheCardsTextOnTheClipboard)
 {
-    session->changeProjectInPlace([](Project& deck) {
+    session->rewriteDeck([](Project& deck) {
         deck.cards.update(cardId(2), [](Card& c) { c.body = QStringLiteral("The body"); });
         deck.cards.update(cardId(3), [](Card& c) { c.body.clear(); });
     });
@@ -99,7 +100,7 @@ TEST_F(EditsTest, AnOwnDoorIsAddedCleanedAndMeasuredOrAnswersAnOpenQuestion)
     const int before = steps();
     session->addDoor(QStringLiteral("   "), cardId(4));
     for (const bool lapsedPermission : { false, true }) {
-        session->changeProjectInPlace([&](Project& deck) {
+        session->rewriteDeck([&](Project& deck) {
             deck.cards.update(cardId(4), [&](Card& c) {
                 c.asks = AgentAsk::make(
                     lapsedPermission ? AgentAsk::Kind::Permission : AgentAsk::Kind::Question, cardId(1), {});
@@ -120,31 +121,31 @@ TEST_F(EditsTest, AReplyDraftOpensBesideItsCardClearOfSlotsAfterCommittingTheOpe
     slot.parentID = cardId(0);
     slot.branch = 3;
     slot.rect = QRectF(-400, 0, 300, 236);
-    session->setPending({ slot });
+    SessionStage::dealing(*session).setPending({ slot });
     EXPECT_EQ(session->nextRootBranch(), 4);
 
     session->beginReply(cardId(0));
-    ASSERT_TRUE(session->draft());
-    const Draft first = *session->draft();
+    ASSERT_TRUE(session->panels().draft());
+    const Draft first = *session->panels().draft();
     EXPECT_EQ(first.parentID, cardId(0));
     EXPECT_EQ(first.rect.size(), QSizeF(300, 150));
     EXPECT_FALSE(first.rect.intersects(slot.rect));
     for (const Card& c : session->project().cards)
         EXPECT_FALSE(first.rect.intersects(c.frame())) << c.title.toStdString();
-    EXPECT_EQ(session->focusID(), cardId(0));
+    EXPECT_EQ(session->view().focusID(), cardId(0));
     EXPECT_EQ(steps(), 0) << "opening a draft changes no deck";
 
     Draft typed = first;
     typed.title = QStringLiteral("My answer");
-    session->setDraft(typed);
+    SessionStage::panels(*session).setDraft(typed);
     session->beginReply(cardId(2));
     EXPECT_EQ(lastStep(), "Reply");
     const Card reply = *session->project().cards.find(first.id);
     EXPECT_EQ(reply.branch, 4) << "a reply to the starting card opens a branch";
     EXPECT_EQ(reply.parentID, cardId(0));
-    ASSERT_TRUE(session->draft());
-    EXPECT_EQ(session->draft()->parentID, cardId(2));
-    EXPECT_EQ(session->focusID(), cardId(2));
+    ASSERT_TRUE(session->panels().draft());
+    EXPECT_EQ(session->panels().draft()->parentID, cardId(2));
+    EXPECT_EQ(session->view().focusID(), cardId(2));
 }
 
 TEST_F(EditsTest, DeletingTakesBranchesNamesTheStepAndCleansWhatPointedAtThem)
@@ -159,20 +160,20 @@ TEST_F(EditsTest, DeletingTakesBranchesNamesTheStepAndCleansWhatPointedAtThem)
     PendingSlot under;
     under.id = QUuid::createUuid();
     under.parentID = cardId(2);
-    session->setPending({ under });
-    session->setSelection({ cardId(2), cardId(5) });
-    session->setFocusID(cardId(4));
-    session->setOpenCardID(cardId(2));
+    SessionStage::dealing(*session).setPending({ under });
+    SessionStage::view(*session).setSelection({ cardId(2), cardId(5) });
+    SessionStage::view(*session).setFocusID(cardId(4));
+    SessionStage::panels(*session).setOpenCardID(cardId(2));
     session->deleteCards({ cardId(1), cardId(0) });
     EXPECT_EQ(lastStep(), "Delete Cards");
     EXPECT_EQ(session->project().cards.size(), 2);
     ASSERT_TRUE(session->notice());
     EXPECT_EQ(session->notice()->text, "Removed 3 cards");
     EXPECT_EQ(session->notice()->actionTitle, "Undo");
-    EXPECT_TRUE(session->pending().isEmpty());
-    EXPECT_EQ(session->selection(), QSet<QUuid> { cardId(5) });
-    EXPECT_EQ(session->focusID(), std::nullopt);
-    EXPECT_EQ(session->openCardID(), cardId(2)) << "left as it was";
+    EXPECT_TRUE(session->dealing().pending().isEmpty());
+    EXPECT_EQ(session->view().selection(), QSet<QUuid> { cardId(5) });
+    EXPECT_EQ(session->view().focusID(), std::nullopt);
+    EXPECT_EQ(session->panels().openCardID(), cardId(2)) << "left as it was";
 
     session->notice()->action();
     EXPECT_EQ(session->project().cards.size(), 5);
@@ -180,15 +181,15 @@ TEST_F(EditsTest, DeletingTakesBranchesNamesTheStepAndCleansWhatPointedAtThem)
 
 TEST_F(EditsTest, DeletingEveryCardTakesTheStartingCardToo)
 {
-    session->setNeedsKey(true);
-    session->setAddingDoorTo(cardId(1));
+    SessionStage::dealing(*session).setNeedsKey(true);
+    SessionStage::panels(*session).setAddingDoorTo(cardId(1));
     QSet<QUuid> all;
     for (const Card& c : session->project().cards)
         all.insert(c.id);
     session->deleteCards(all);
     EXPECT_TRUE(session->project().cards.isEmpty());
-    EXPECT_FALSE(session->needsKey());
-    EXPECT_EQ(session->addingDoorTo(), std::nullopt);
+    EXPECT_FALSE(session->dealing().needsKey());
+    EXPECT_EQ(session->panels().addingDoorTo(), std::nullopt);
     session->undoStack().undo();
     EXPECT_EQ(session->project().cards.size(), 6);
 }

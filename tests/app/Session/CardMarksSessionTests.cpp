@@ -1,4 +1,5 @@
 #include "CardOpsTest.h"
+#include "app/Session/SessionStage.h"
 
 #include <QSignalSpy>
 
@@ -10,12 +11,12 @@ using MarksTest = CardOpsTest;
 TEST_F(MarksTest, KeepingAMixedSetKeepsAllThenUnkeepsAllAndUndoRestores)
 {
     session->toggleKeep({ cardId(1) });
-    session->setKeptPulse(std::nullopt);
+    SessionStage::dealing(*session).setKeptPulse(std::nullopt);
     session->toggleKeep({ cardId(1), cardId(2), QUuid::createUuid() });
     EXPECT_EQ(lastStep(), "Keep");
     EXPECT_TRUE(card(1).kept && card(2).kept);
     EXPECT_EQ(card(2).keptAt, clock.now());
-    EXPECT_EQ(session->keptPulse(), std::nullopt) << "keeping two cards pulses none";
+    EXPECT_EQ(session->dealing().keptPulse(), std::nullopt) << "keeping two cards pulses none";
 
     session->toggleKeep({ cardId(1), cardId(2) });
     EXPECT_EQ(lastStep(), "Remove from Deck");
@@ -34,10 +35,10 @@ TEST_F(MarksTest, KeepingAMixedSetKeepsAllThenUnkeepsAllAndUndoRestores)
 TEST_F(MarksTest, KeepingOneCardPulsesItAndUnkeepingLeavesThePulse)
 {
     session->toggleKeep({ cardId(3) });
-    EXPECT_EQ(session->keptPulse(), cardId(3));
-    session->setKeptPulse(cardId(4));
+    EXPECT_EQ(session->dealing().keptPulse(), cardId(3));
+    SessionStage::dealing(*session).setKeptPulse(cardId(4));
     session->toggleKeep({ cardId(3) });
-    EXPECT_EQ(session->keptPulse(), cardId(4));
+    EXPECT_EQ(session->dealing().keptPulse(), cardId(4));
 }
 
 TEST_F(MarksTest, KeepingOrRulingASetAsideCardBringsItBackInTheSameStep)
@@ -61,7 +62,7 @@ TEST_F(MarksTest, SettingAsideClearsEveryBindingMarkOfThatCardOnly)
 {
     session->toggleKeep({ cardId(1), cardId(2) });
     session->toggleGroundRule(cardId(1));
-    session->changeProjectInPlace(
+    session->rewriteDeck(
         [](Project& deck) { deck.cards.update(cardId(1), [](Card& c) { c.decided = true; }); });
     session->setAside(cardId(1), QStringLiteral(" \n "));
     EXPECT_EQ(lastStep(), "Set Aside");
@@ -128,30 +129,30 @@ TEST_F(MarksTest, FoldingCountsTheHiddenCardsAndDeselectsThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.card);
-        session->changeProjectInPlace(
+        session->rewriteDeck(
             [&](Project& deck) { deck.cards.update(cardId(c.card), [&](Card& x) { x.title = c.title; }); });
-        session->setSelection({ cardId(0), cardId(3), cardId(4) });
+        SessionStage::view(*session).setSelection({ cardId(0), cardId(3), cardId(4) });
         session->toggleCollapse(cardId(c.card));
         EXPECT_EQ(lastStep(), "Collapse Branch");
         EXPECT_EQ(card(c.card).collapsed, true);
         ASSERT_TRUE(session->notice());
         EXPECT_EQ(session->notice()->text, c.notice);
-        EXPECT_FALSE(session->selection().contains(cardId(3)));
+        EXPECT_FALSE(session->view().selection().contains(cardId(3)));
         session->undoStack().undo();
         EXPECT_EQ(card(c.card).collapsed, std::nullopt);
     }
-    EXPECT_EQ(session->selection(), QSet<QUuid> { cardId(0) }) << "undo does not reselect";
+    EXPECT_EQ(session->view().selection(), QSet<QUuid> { cardId(0) }) << "undo does not reselect";
 }
 
 TEST_F(MarksTest, UnfoldingShowsTheWholeBranchAndFoldingALeafDoesNothing)
 {
     session->toggleCollapse(cardId(1));
-    session->setSelection({});
-    session->setCamera(Camera { 5000, 5000, 1 });
+    SessionStage::view(*session).setSelection({});
+    SessionStage::view(*session).setCamera(Camera { 5000, 5000, 1 });
     session->toggleCollapse(cardId(1));
     EXPECT_EQ(lastStep(), "Expand Branch");
     EXPECT_EQ(card(1).collapsed, std::nullopt);
-    EXPECT_TRUE(session->selection().isEmpty());
+    EXPECT_TRUE(session->view().selection().isEmpty());
     const QRectF shown = session->visibleWorldRect();
     EXPECT_TRUE(shown.intersects(card(3).frame()) && shown.intersects(card(1).frame()));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LayoutSessionTest.h"
+#include "app/Session/SessionStage.h"
 
 namespace qh::session_test {
 
@@ -26,7 +27,7 @@ protected:
     void SetUp() override
     {
         open(handDeck());
-        session->setViewport({ 1280, 820 });
+        SessionStage::view(*session).setViewport({ 1280, 820 });
     }
     // The name of the latest undo step and how many there are.
     QString lastStep() const { return session->undoStack().undoText(); }

@@ -1,4 +1,5 @@
 #include "DealingTestSupport.h"
+#include "app/Session/SessionStage.h"
 
 #include "Session/DoorMerge.h"
 
@@ -97,8 +98,9 @@ TEST_F(DealingCardsTest, AnOwnDoorIsAddedAndWalkedAtOnce)
     const Door added = session->project().cards.find(card.id)->doors.last();
     EXPECT_EQ(added.label, "What about the rain?");
     EXPECT_TRUE(added.byUser);
-    ASSERT_EQ(session->pending().size(), 1);
-    EXPECT_EQ(session->pending().first().kind, PendingSlot::Kind(PendingSlot::Door { card.id, added.id }));
+    ASSERT_EQ(session->dealing().pending().size(), 1);
+    EXPECT_EQ(session->dealing().pending().first().kind,
+        PendingSlot::Kind(PendingSlot::Door { card.id, added.id }));
     session->setDoorDraft(card.id, QStringLiteral("typing"));
     EXPECT_EQ(session->doorDraft(card.id), "typing");
     session->setDoorDraft(card.id, QString());
@@ -115,13 +117,13 @@ TEST_F(DealingCardsTest, SayMoreStoresThePassageWithoutAStepAndItsContinuationRu
     session->elaborate(card.id, false, false, [&] { ++continued; });
     session->elaborate(card.id, false, false, [&] { ++continued; });
     EXPECT_EQ(continued, 1) << "the busy card refuses at once";
-    EXPECT_TRUE(session->researching().contains(card.id));
+    EXPECT_TRUE(session->dealing().researching().contains(card.id));
     answer();
     EXPECT_EQ(continued, 2);
     EXPECT_TRUE(session->project().cards.find(card.id)->elaboration);
     EXPECT_EQ(session->undoStack().count(), steps);
-    EXPECT_TRUE(session->busyCards().isEmpty());
-    EXPECT_TRUE(session->researching().isEmpty());
+    EXPECT_TRUE(session->dealing().busyCards().isEmpty());
+    EXPECT_TRUE(session->dealing().researching().isEmpty());
     session->elaborate(card.id, false, false, [&] { ++continued; });
     EXPECT_EQ(continued, 3) << "a passage already there is kept";
     EXPECT_EQ(host.runner.waiting(), 0);
@@ -156,8 +158,8 @@ TEST_F(DealingCardsTest, LookingUpNeedsWebSearch)
 
     host.settings.webAvailable = true;
     session->lookUp(id);
-    EXPECT_EQ(session->openCardID(), id);
-    EXPECT_TRUE(session->webResearching().contains(id));
+    EXPECT_EQ(session->panels().openCardID(), id);
+    EXPECT_TRUE(session->dealing().webResearching().contains(id));
 }
 
 TEST_F(DealingCardsTest, ExpandingGrowsAboutTheCentreAndShrinksBack)
@@ -166,7 +168,7 @@ TEST_F(DealingCardsTest, ExpandingGrowsAboutTheCentreAndShrinksBack)
     dealHand();
     const QUuid id = hand().first().id;
     // Placed by hand far from the others, so neither the tidy nor settling moves it.
-    session->mutateWithoutUndo([&](Project& deck) {
+    session->changeWithoutUndo([&](Project& deck) {
         deck.cards.update(id, [](Card& c) {
             c.x = 100;
             c.y = 5000;
@@ -196,18 +198,18 @@ TEST_F(DealingCardsTest, MakeSenseLinksTheNewCardsToTheSourceCardsStillThere)
     dealHand();
     const QList<Card> chosen = hand();
     session->synthesize({ chosen[0].id });
-    EXPECT_FALSE(session->synthesizing()) << "one card makes no sense";
+    EXPECT_FALSE(session->dealing().synthesizing()) << "one card makes no sense";
     session->synthesize({ chosen[0].id, chosen[1].id, chosen[2].id });
-    EXPECT_TRUE(session->synthesizing());
-    EXPECT_EQ(session->synthesisSlots().size(), 4);
+    EXPECT_TRUE(session->dealing().synthesizing());
+    EXPECT_EQ(session->dealing().synthesisSlots().size(), 4);
     EXPECT_EQ(session->notice()->text, "Making sense of 3 cards…");
     clock.advance(std::chrono::milliseconds(150));
-    EXPECT_EQ(session->gathering().size(), 3);
+    EXPECT_EQ(session->dealing().gathering().size(), 3);
     session->deleteCards({ chosen[2].id }); // gone while the model works
     answer();
-    EXPECT_FALSE(session->synthesizing());
-    EXPECT_TRUE(session->synthesisSlots().isEmpty());
-    EXPECT_TRUE(session->gathering().isEmpty());
+    EXPECT_FALSE(session->dealing().synthesizing());
+    EXPECT_TRUE(session->dealing().synthesisSlots().isEmpty());
+    EXPECT_TRUE(session->dealing().gathering().isEmpty());
     EXPECT_EQ(session->undoStack().undoText(), "Make Sense");
     QList<Card> made;
     for (const Card& card : session->project().cards) {
@@ -236,10 +238,10 @@ TEST_F(DealingCardsTest, AFailedMakeSenseLetsTheCardsDriftBackAndSaysWhy)
         session->setNotice(std::nullopt);
         session->synthesize({ chosen[0].id, chosen[1].id });
         answer();
-        EXPECT_FALSE(session->synthesizing());
-        EXPECT_EQ(session->synthesisError(), error);
+        EXPECT_FALSE(session->dealing().synthesizing());
+        EXPECT_EQ(session->dealing().synthesisError(), error);
         clock.advance(std::chrono::milliseconds(500));
-        EXPECT_TRUE(session->gathering().isEmpty()) << "a quick failure never gathers";
+        EXPECT_TRUE(session->dealing().gathering().isEmpty()) << "a quick failure never gathers";
         const bool told
             = session->notice() && session->notice()->text.startsWith(u"Couldn't make sense of these — ");
         EXPECT_EQ(told, error != AIError::cancelled());
@@ -260,7 +262,7 @@ TEST_F(DealingCardsTest, AForcedBridgeScoutSaysWhyWhenItCannotLook)
     dealHand();
     session->scoutBridges(true);
     EXPECT_EQ(session->notice()->text, "Explore a little deeper on two different paths first.");
-    EXPECT_FALSE(session->bridgeSearching());
+    EXPECT_FALSE(session->dealing().bridgeSearching());
 
     growTwoBranches(*session, hand());
     answer();
@@ -282,11 +284,11 @@ TEST_F(DealingCardsTest, AForcedBridgeScoutSaysWhyWhenItCannotLook)
                          : Reply(QStringLiteral(R"({"found":false,"from":"","to":"","cards":[]})")) });
         session->setNotice(std::nullopt);
         session->scoutBridges(true);
-        EXPECT_TRUE(session->bridgeSearching());
+        EXPECT_TRUE(session->dealing().bridgeSearching());
         session->scoutBridges(true);
         EXPECT_EQ(host.runner.waiting(), 1) << "one scout at a time";
         answer();
-        EXPECT_FALSE(session->bridgeSearching());
+        EXPECT_FALSE(session->dealing().bridgeSearching());
         EXPECT_EQ(session->notice() ? session->notice()->text : QString(), c.notice);
     }
     EXPECT_EQ(session->project().lastBridgeCheckSerial, session->project().nextSerial - 1);
@@ -329,7 +331,7 @@ TEST_F(DealingCardsTest, ABridgeLandsBetweenTwoBranchesAsOneStep)
     EXPECT_EQ(session->project().links.size(), 2);
     EXPECT_EQ(session->project().lastBridgeSerial, bridge->serial);
     EXPECT_EQ(session->project().bridgedPairs, QList<QString> { BridgeScout::pairKey(deep[0], deep[1]) });
-    EXPECT_TRUE(session->fresh().value(bridge->id).bridge);
+    EXPECT_TRUE(session->dealing().fresh().value(bridge->id).bridge);
     session->undoStack().undo();
     EXPECT_TRUE(session->project().bridgedPairs.isEmpty());
     EXPECT_TRUE(session->project().links.isEmpty());
@@ -380,9 +382,9 @@ TEST_F(DealingCardsTest, ANewStartingThoughtKeepsOnlyTheRootAndDealsAfresh)
     EXPECT_EQ(session->project().root()->title, "Who cooks first?");
     EXPECT_EQ(session->project().name, "Who cooks first");
     EXPECT_EQ(session->project().nextSerial, serial);
-    EXPECT_EQ(session->focusID(), root);
+    EXPECT_EQ(session->view().focusID(), root);
     EXPECT_EQ(session->notice()->text, "Dealt fresh cards for your new thought");
-    EXPECT_EQ(session->pending().size(), 3);
+    EXPECT_EQ(session->dealing().pending().size(), 3);
     answer();
     EXPECT_EQ(hand().size(), 3);
     session->notice()->action();
@@ -402,10 +404,10 @@ TEST_F(DealingCardsTest, AnOwnCardIsAnsweredThenGetsItsDoorsWithoutStepsOfTheirO
     openEmpty();
     dealHand();
     session->beginDraft(QPointF(2000, 2000));
-    ASSERT_TRUE(session->draft());
-    Draft draft = *session->draft();
+    ASSERT_TRUE(session->panels().draft());
+    Draft draft = *session->panels().draft();
     draft.title = QStringLiteral("My own idea");
-    session->setDraft(draft);
+    SessionStage::panels(*session).setDraft(draft);
     session->commitDraft();
     EXPECT_EQ(session->undoStack().undoText(), "New Card");
     const int steps = session->undoStack().count();

@@ -15,10 +15,10 @@ TEST_F(DealingRoadTest, AThoughtDealsThreeCardsADoorIsWalkedAndUndoGoesBackStepB
     ASSERT_TRUE(root);
     EXPECT_EQ(root->title, "How should neighbours share a dinner?");
     EXPECT_EQ(session->project().name, "How should neighbours share a");
-    ASSERT_EQ(session->pending().size(), 3);
+    ASSERT_EQ(session->dealing().pending().size(), 3);
     const QList<QUuid> slots = slotIDs();
     for (int i = 0; i < 3; ++i) {
-        const PendingSlot& slot = session->pending()[i];
+        const PendingSlot& slot = session->dealing().pending()[i];
         EXPECT_EQ(slot.kind, PendingSlot::Kind(PendingSlot::Deal { i }));
         EXPECT_EQ(slot.rect.size(), QSizeF(300, 236));
         EXPECT_EQ(slot.showsError, i == 0);
@@ -27,7 +27,7 @@ TEST_F(DealingRoadTest, AThoughtDealsThreeCardsADoorIsWalkedAndUndoGoesBackStepB
     EXPECT_EQ(host.runner.waiting(), 1) << "one task fills the three slots";
 
     answer();
-    EXPECT_TRUE(session->pending().isEmpty());
+    EXPECT_TRUE(session->dealing().pending().isEmpty());
     const QList<Card> dealt = hand();
     ASSERT_EQ(dealt.size(), 3);
     for (const Card& card : dealt) {
@@ -38,23 +38,23 @@ TEST_F(DealingRoadTest, AThoughtDealsThreeCardsADoorIsWalkedAndUndoGoesBackStepB
         EXPECT_FALSE(card.doors.isEmpty());
     }
     EXPECT_EQ(session->undoStack().undoText(), "Deal");
-    EXPECT_EQ(session->fresh().size(), 3);
+    EXPECT_EQ(session->dealing().fresh().size(), 3);
     clock.advance(std::chrono::seconds(2));
-    EXPECT_TRUE(session->fresh().isEmpty()) << "the arrival ends two seconds later";
+    EXPECT_TRUE(session->dealing().fresh().isEmpty()) << "the arrival ends two seconds later";
 
     const Card first = dealt.first();
     const Door door = first.doors.first();
     session->choose(door.id, first.id, false, false);
-    ASSERT_EQ(session->pending().size(), 1);
-    const PendingSlot doorSlot = session->pending().first();
+    ASSERT_EQ(session->dealing().pending().size(), 1);
+    const PendingSlot doorSlot = session->dealing().pending().first();
     EXPECT_EQ(doorSlot.kind, PendingSlot::Kind(PendingSlot::Door { first.id, door.id }));
     EXPECT_EQ(doorSlot.label, door.label);
     EXPECT_EQ(session->latestDoorSlot(), doorSlot.id);
     session->choose(door.id, first.id, false, false);
-    EXPECT_EQ(session->pending().size(), 1) << "a door being dealt is dealt once";
+    EXPECT_EQ(session->dealing().pending().size(), 1) << "a door being dealt is dealt once";
 
     answer();
-    EXPECT_TRUE(session->pending().isEmpty());
+    EXPECT_TRUE(session->dealing().pending().isEmpty());
     const Card* walked = session->project().cards.find(doorSlot.id);
     ASSERT_TRUE(walked);
     EXPECT_EQ(walked->parentID, first.id);
@@ -63,12 +63,12 @@ TEST_F(DealingRoadTest, AThoughtDealsThreeCardsADoorIsWalkedAndUndoGoesBackStepB
     EXPECT_EQ(walked->branch, first.branch);
     EXPECT_EQ(walked->model, "test/model");
     EXPECT_EQ(session->project().cards.find(first.id)->doors.first().targetID, walked->id);
-    EXPECT_EQ(session->focusID(), walked->id);
+    EXPECT_EQ(session->view().focusID(), walked->id);
     EXPECT_EQ(session->undoStack().undoText(), "Open Door");
 
     session->choose(door.id, first.id, false, false);
-    EXPECT_TRUE(session->pending().isEmpty()) << "a walked door reveals its card";
-    EXPECT_EQ(session->selection(), QSet<QUuid> { walked->id });
+    EXPECT_TRUE(session->dealing().pending().isEmpty()) << "a walked door reveals its card";
+    EXPECT_EQ(session->view().selection(), QSet<QUuid> { walked->id });
 
     session->undoStack().undo();
     EXPECT_FALSE(session->project().cards.contains(doorSlot.id));
@@ -84,8 +84,8 @@ TEST_F(DealingRoadTest, AnotherDirectionDealsOneCardUnderTheStartingThought)
     dealHand();
     session->dealAnotherDirection();
     session->dealAnotherDirection();
-    ASSERT_EQ(session->pending().size(), 1) << "one request at a time";
-    const PendingSlot slot = session->pending().first();
+    ASSERT_EQ(session->dealing().pending().size(), 1) << "one request at a time";
+    const PendingSlot slot = session->dealing().pending().first();
     EXPECT_EQ(slot.branch, 3);
     answer();
     const Card* card = session->project().cards.find(slot.id);
@@ -102,13 +102,13 @@ TEST_F(DealingRoadTest, WithoutAModelTheRootStaysAndTheKeyEntryShowsThenAKeyDeal
     host.settings.configured = false;
     session->submitRoot(QStringLiteral("A thought"));
     EXPECT_EQ(session->project().cards.size(), 1);
-    EXPECT_TRUE(session->pending().isEmpty());
-    EXPECT_TRUE(session->needsKey());
+    EXPECT_TRUE(session->dealing().pending().isEmpty());
+    EXPECT_TRUE(session->dealing().needsKey());
     EXPECT_EQ(session->undoStack().undoText(), "Start Project");
     host.settings.configured = true;
     session->modelBecameReady();
-    EXPECT_FALSE(session->needsKey());
-    EXPECT_EQ(session->pending().size(), 3);
+    EXPECT_FALSE(session->dealing().needsKey());
+    EXPECT_EQ(session->dealing().pending().size(), 3);
     answer();
     EXPECT_EQ(hand().size(), 3);
 }

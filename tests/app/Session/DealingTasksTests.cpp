@@ -1,4 +1,5 @@
 #include "DealingTestSupport.h"
+#include "app/Session/SessionStage.h"
 
 #include "Session/DealingTasks.h"
 
@@ -56,8 +57,8 @@ TEST_F(DealingReadinessTest, ErrorsThatStopAnActionAreHandledByKind)
         SCOPED_TRACE(c.name);
         openEmpty();
         host.openedSettings.clear();
-        session->handle(c.error, c.explainedInPlace);
-        EXPECT_EQ(session->needsKey(), c.needsKey);
+        session->reactToError(c.error, c.explainedInPlace);
+        EXPECT_EQ(session->dealing().needsKey(), c.needsKey);
         EXPECT_EQ(session->notice() ? session->notice()->text : QString(), c.notice);
         if (session->notice()) {
             EXPECT_EQ(session->notice()->actionTitle, "Settings");
@@ -74,17 +75,17 @@ TEST_F(DealingReadinessTest, AModelBecomingReadyDealsOnlyAStartingThoughtNeverDe
 {
     openEmpty();
     session->modelBecameReady();
-    EXPECT_FALSE(session->needsKey());
+    EXPECT_FALSE(session->dealing().needsKey());
     host.settings.configured = false;
     dealHand();
     host.settings.configured = true;
     session->modelBecameReady();
-    EXPECT_EQ(session->pending().size(), 3) << "needsKey was set: the hand is dealt";
+    EXPECT_EQ(session->dealing().pending().size(), 3) << "needsKey was set: the hand is dealt";
     answer();
-    session->setNeedsKey(true);
+    SessionStage::dealing(*session).setNeedsKey(true);
     session->modelBecameReady();
-    EXPECT_FALSE(session->needsKey());
-    EXPECT_TRUE(session->pending().isEmpty()) << "a root with children only clears the flag";
+    EXPECT_FALSE(session->dealing().needsKey());
+    EXPECT_TRUE(session->dealing().pending().isEmpty()) << "a root with children only clears the flag";
 }
 
 TEST_F(DealingReadinessTest, AWalkedDoorWithoutAModelPlacesNoSlotAndOpensTheModelSettings)
@@ -94,9 +95,9 @@ TEST_F(DealingReadinessTest, AWalkedDoorWithoutAModelPlacesNoSlotAndOpensTheMode
     const Card card = hand().first();
     host.settings.configured = false;
     session->choose(card.doors[0].id, card.id, false, false);
-    EXPECT_TRUE(session->pending().isEmpty());
-    EXPECT_TRUE(session->needsKey());
-    EXPECT_EQ(session->focusID(), card.id);
+    EXPECT_TRUE(session->dealing().pending().isEmpty());
+    EXPECT_TRUE(session->dealing().needsKey());
+    EXPECT_EQ(session->view().focusID(), card.id);
     EXPECT_EQ(host.openedSettings, QList<SessionHost::SettingsPage> { SessionHost::SettingsPage::Model });
 }
 
@@ -122,9 +123,9 @@ TEST_F(DealingReadinessTest, ADoorSlotTakesDeepAndWebFromTheArgumentsAndTheSetti
         host.settings.webAlways = c.webAlways;
         const Card card = hand().first();
         session->choose(card.doors[0].id, card.id, c.deep, c.web);
-        ASSERT_EQ(session->pending().size(), 1);
-        EXPECT_EQ(session->pending().first().deep, c.slotDeep);
-        EXPECT_EQ(session->pending().first().web, c.slotWeb);
+        ASSERT_EQ(session->dealing().pending().size(), 1);
+        EXPECT_EQ(session->dealing().pending().first().deep, c.slotDeep);
+        EXPECT_EQ(session->dealing().pending().first().web, c.slotWeb);
         host.settings = DealingSettings {};
     }
 }

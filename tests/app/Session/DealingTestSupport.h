@@ -50,7 +50,7 @@ protected:
 
     const PendingSlot* slotOf(const QUuid& id) const
     {
-        for (const PendingSlot& slot : session->pending()) {
+        for (const PendingSlot& slot : session->dealing().pending()) {
             if (slot.id == id)
                 return &slot;
         }
@@ -60,7 +60,7 @@ protected:
     QList<QUuid> slotIDs() const
     {
         QList<QUuid> ids;
-        for (const PendingSlot& slot : session->pending())
+        for (const PendingSlot& slot : session->dealing().pending())
             ids.append(slot.id);
         return ids;
     }

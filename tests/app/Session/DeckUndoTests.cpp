@@ -1,3 +1,4 @@
+#include "app/Session/SessionStage.h"
 #include "app/Session/SessionTestSupport.h"
 
 #include "Context/CardRevision.h"
@@ -25,13 +26,13 @@ PendingSlot slotUnder(const QUuid& parent)
 
 void keep(ProjectSession& session, const QUuid& id)
 {
-    session.mutate(QStringLiteral("Keep"),
+    session.change(QStringLiteral("Keep"),
         [&](Project& deck) { deck.cards.update(id, [](Card& c) { c.kept = true; }); });
 }
 
 void editCard(ProjectSession& session, const QUuid& id, const QString& title)
 {
-    session.mutate(QStringLiteral("Edit Card"),
+    session.change(QStringLiteral("Edit Card"),
         [&](Project& deck) { deck.cards.update(id, [&](Card& c) { c.title = title; }); });
 }
 
@@ -69,7 +70,7 @@ TEST_F(UndoTest, EditUndoRedoAndTheLibraryHoldsTheLiveDeck)
     const std::optional<Project> reopened = stored(deck.id);
     ASSERT_TRUE(reopened);
     Project live = session->project();
-    live.camera = session->camera();
+    live.camera = session->view().camera();
     EXPECT_EQ(*reopened, live);
     EXPECT_EQ(reopened->cards.find(idOf(*session, "One"))->title, "One");
     EXPECT_FALSE(reopened->cards.find(idOf(*session, "Second"))->kept);
@@ -82,14 +83,14 @@ TEST_F(UndoTest, UndoKeepsTheNotesAndSetAsideReasonsWrittenSince)
     open(settledDeck("Garden"));
     const QUuid first = idOf(*session, "First");
     const QUuid second = idOf(*session, "Second");
-    session->mutateWithoutUndo([&](Project& d) {
+    session->changeWithoutUndo([&](Project& d) {
         d.cards.update(second, [](Card& c) {
             c.setAside = true;
             c.setAsideReason = QStringLiteral("later");
         });
     });
     keep(*session, first);
-    session->mutateWithoutUndo([&](Project& d) {
+    session->changeWithoutUndo([&](Project& d) {
         d.cards.update(first, [](Card& c) { c.notes = QStringLiteral("typed after the keep"); });
         d.cards.update(second, [](Card& c) { c.setAsideReason = QStringLiteral("never"); });
     });
@@ -109,7 +110,7 @@ TEST_F(UndoTest, AReasonGoesWithTheSetAsideThatIsUndone)
 {
     open(settledDeck("Garden"));
     const QUuid first = idOf(*session, "First");
-    session->mutate(QStringLiteral("Set Aside"), [&](Project& d) {
+    session->change(QStringLiteral("Set Aside"), [&](Project& d) {
         d.cards.update(first, [](Card& c) {
             c.setAside = true;
             c.setAsideReason = QStringLiteral("not now");
@@ -126,20 +127,20 @@ TEST_F(UndoTest, UndoRepairsWhatPointsAtCardsThatAreGone)
     const QUuid root = session->project().root()->id;
     Card dealt = settledCard("Dealt", 3);
     dealt.parentID = root;
-    session->mutate(QStringLiteral("Deal"), [&](Project& d) { d.cards.insert(dealt.id, dealt); });
-    session->setSelection({ dealt.id, root });
-    session->setFocusID(dealt.id);
-    session->setOpenCardID(dealt.id);
+    session->change(QStringLiteral("Deal"), [&](Project& d) { d.cards.insert(dealt.id, dealt); });
+    SessionStage::view(*session).setSelection({ dealt.id, root });
+    SessionStage::view(*session).setFocusID(dealt.id);
+    SessionStage::panels(*session).setOpenCardID(dealt.id);
     const PendingSlot under = slotUnder(dealt.id);
     const PendingSlot atRoot = slotUnder(root);
-    session->setPending({ under, atRoot });
+    SessionStage::dealing(*session).setPending({ under, atRoot });
 
     session->undoStack().undo();
-    EXPECT_EQ(session->selection(), QSet<QUuid> { root });
-    EXPECT_FALSE(session->focusID());
-    EXPECT_TRUE(session->family().isEmpty());
-    EXPECT_FALSE(session->openCardID());
-    EXPECT_EQ(session->pending(), QList<PendingSlot> { atRoot });
+    EXPECT_EQ(session->view().selection(), QSet<QUuid> { root });
+    EXPECT_FALSE(session->view().focusID());
+    EXPECT_TRUE(session->view().family().isEmpty());
+    EXPECT_FALSE(session->panels().openCardID());
+    EXPECT_EQ(session->dealing().pending(), QList<PendingSlot> { atRoot });
 }
 
 TEST_F(UndoTest, UndoingStartProjectDropsEveryPendingSlot)
@@ -147,10 +148,11 @@ TEST_F(UndoTest, UndoingStartProjectDropsEveryPendingSlot)
     open(Project::create(QUuid::createUuid(), "New project", test::testTime()));
     Card root = settledCard("Thought", 0);
     root.origin = CardOrigin::Root;
-    session->mutate(QStringLiteral("Start Project"), [&](Project& d) { d.cards.insert(root.id, root); });
-    session->setPending(QList<PendingSlot> { slotUnder(root.id), slotUnder(QUuid::createUuid()) });
+    session->change(QStringLiteral("Start Project"), [&](Project& d) { d.cards.insert(root.id, root); });
+    SessionStage::dealing(*session).setPending(
+        QList<PendingSlot> { slotUnder(root.id), slotUnder(QUuid::createUuid()) });
     session->undoStack().undo();
-    EXPECT_TRUE(session->pending().isEmpty());
+    EXPECT_TRUE(session->dealing().pending().isEmpty());
 }
 
 TEST_F(UndoTest, ABuildStartedAfterAnEditSurvivesItsUndo)
@@ -170,7 +172,7 @@ TEST_F(UndoTest, ABuildStartedAfterAnEditSurvivesItsUndo)
     build.viaDoorID = door.id;
     build.build = BuildRun::make(AgentKind::Codex, "/tmp/w", "go", BuildRun::Status::Running, clock.now(),
         std::nullopt, std::nullopt, BuildAccess::Edit);
-    session->mutateWithoutUndo([&](Project& d) {
+    session->changeWithoutUndo([&](Project& d) {
         d.cards.insert(build.id, build);
         d.cards.update(first, [&](Card& c) { c.doors.append(door); });
         d.nextSerial = 4;
@@ -206,7 +208,7 @@ TEST_F(UndoTest, TheForcedRefreshAfterUndoAssignsOnlyWhenAMarkChanged)
     // Notes on the first card since the keep change its meaning and survive the
     // undo, so the restored deck's marks are out of date and are put right.
     session->undoStack().redo();
-    session->mutateWithoutUndo(
+    session->changeWithoutUndo(
         [&](Project& d) { d.cards.update(first.id, [](Card& c) { c.notes = QStringLiteral("new"); }); });
     EXPECT_EQ(session->project().cards.find(second)->staleDependencies, QList<QUuid> { first.id });
     revision = session->projectRevision();

@@ -1,4 +1,5 @@
 #include "CardOpsTest.h"
+#include "app/Session/SessionStage.h"
 
 #include "Session/OwnCard.h"
 #include "Session/RootBranch.h"
@@ -104,9 +105,9 @@ TEST_F(CommitDraftTest, ACommittedDraftIsNumberedMeasuredSettledFocusedAndOneSte
     const qint64 serial = session->project().nextSerial;
     Draft over = draftOf({}, "Over card one");
     over.rect = QRectF(10, 410, 300, 150); // lands on card 1
-    session->setDraft(over);
+    SessionStage::panels(*session).setDraft(over);
     session->commitDraft();
-    EXPECT_FALSE(session->draft());
+    EXPECT_FALSE(session->panels().draft());
     EXPECT_EQ(lastStep(), "New Card");
     const Card made = *session->project().cards.find(over.id);
     EXPECT_EQ(made.serial, serial);
@@ -114,12 +115,12 @@ TEST_F(CommitDraftTest, ACommittedDraftIsNumberedMeasuredSettledFocusedAndOneSte
     EXPECT_EQ(made.height, 240) << "measured";
     EXPECT_EQ(made.metrics, Card::currentMetrics);
     EXPECT_FALSE(made.frame().intersects(card(1).frame())) << "moved off the card it landed on";
-    EXPECT_EQ(session->focusID(), over.id);
-    EXPECT_EQ(session->selection(), QSet<QUuid> { over.id });
+    EXPECT_EQ(session->view().focusID(), over.id);
+    EXPECT_EQ(session->view().selection(), QSet<QUuid> { over.id });
 
-    session->setDraft(draftOf(1, "  ", " "));
+    SessionStage::panels(*session).setDraft(draftOf(1, "  ", " "));
     session->commitDraft();
-    EXPECT_FALSE(session->draft());
+    EXPECT_FALSE(session->panels().draft());
     EXPECT_EQ(steps(), 1) << "an empty draft leaves nothing";
 
     session->undoStack().undo();
@@ -133,7 +134,7 @@ TEST_F(CommitDraftTest, GrowthSlidesOnlyACardThatOverlapsWithoutAnUndoStep)
     session->resolveGrowth(QUuid::createUuid());
     EXPECT_EQ(revision(), counted) << "a clear card stays";
 
-    session->changeProjectInPlace(
+    session->rewriteDeck(
         [](Project& deck) { deck.cards.update(cardId(4), [](Card& c) { c.x = 100; }); }); // onto card 2
     session->resolveGrowth(cardId(4));
     EXPECT_FALSE(card(4).frame().intersects(card(2).frame()));
@@ -144,7 +145,7 @@ TEST_F(CommitDraftTest, GrowthSlidesOnlyACardThatOverlapsWithoutAnUndoStep)
 TEST_F(CommitDraftTest, SeenCardsLeaveTheUnseenListByTheTopOfTheirFace)
 {
     // The view shows x 0…1280 and y 0…820 at scale 1; inset by 20, y ends at 800.
-    session->setCamera(Camera { 640, 410, 1 });
+    SessionStage::view(*session).setCamera(Camera { 640, 410, 1 });
     struct Case {
         double y;
         bool seen;
@@ -153,11 +154,11 @@ TEST_F(CommitDraftTest, SeenCardsLeaveTheUnseenListByTheTopOfTheirFace)
     const Case cases[] = { { 727, true }, { 729.5, false }, { 5000, false } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y);
-        session->changeProjectInPlace(
+        session->rewriteDeck(
             [&](Project& deck) { deck.cards.update(cardId(5), [&](Card& x) { x.y = c.y; }); });
-        session->setUnseenResponses({ cardId(5), cardId(3) });
+        SessionStage::view(*session).setUnseenResponses({ cardId(5), cardId(3) });
         session->forgetSeen();
-        EXPECT_EQ(session->unseenResponses().contains(cardId(5)), !c.seen);
+        EXPECT_EQ(session->view().unseenResponses().contains(cardId(5)), !c.seen);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "app/Session/SessionStage.h"
 #include "app/Session/SessionTestSupport.h"
 
 #include <QSignalSpy>
@@ -19,7 +20,7 @@ TEST_F(LifecycleTest, ADeckWithoutARootCardOpensAtTheOriginButRemembersItsCamera
         if (!withRoot)
             opened.cards.remove(opened.root()->id);
         open(opened);
-        EXPECT_EQ(session->camera(), withRoot ? deck.camera : Camera {});
+        EXPECT_EQ(session->view().camera(), withRoot ? deck.camera : Camera {});
         EXPECT_EQ(session->lastSavedCamera(), deck.camera);
     }
 }
@@ -122,16 +123,19 @@ TEST_F(LifecycleTest, OnlyTheNewestNoticeClearsAndItClearsWithAnEase)
 TEST_F(LifecycleTest, PublishedFieldsSignalRealChangesOnlyAndCarryTheirMotion)
 {
     open(settledDeck("Garden"));
-    QSignalSpy selection(session.get(), &ProjectSession::selectionChanged);
+    QSignalSpy selection(&session->view(), &SessionViewState::selectionChanged);
     const QUuid id = session->project().root()->id;
-    session->setSelection({ id });
-    session->setSelection({ id });
+    SessionStage::view(*session).setSelection({ id });
+    SessionStage::view(*session).setSelection({ id });
     EXPECT_EQ(selection.count(), 1);
 
     QList<Motion> motions;
-    QObject::connect(session.get(), &ProjectSession::cameraChanged, [&](Motion m) { motions.append(m); });
-    session->animate(Motion::spring(0.55, 0.9), [&] { session->setCamera(Camera { 1, 2, 1 }); });
-    session->setCamera(Camera { 1, 2, 1 });
+    QObject::connect(
+        &session->view(), &SessionViewState::cameraChanged, [&](Motion m) { motions.append(m); });
+    session->animate(Motion::spring(0.55, 0.9), [&] {
+        SessionStage::view(*session).setCamera(Camera { 1, 2, 1 });
+    });
+    SessionStage::view(*session).setCamera(Camera { 1, 2, 1 });
     EXPECT_EQ(motions, QList<Motion> { Motion::spring(0.55, 0.9) });
     EXPECT_EQ(session->currentMotion(), Motion::none());
 
@@ -145,14 +149,14 @@ TEST_F(LifecycleTest, PublishedFieldsSignalRealChangesOnlyAndCarryTheirMotion)
 TEST_F(LifecycleTest, TheThinkingPanelRemembersWhenItBecameBusy)
 {
     open(settledDeck("Garden"));
-    session->setHarnessBusy(true);
+    SessionStage::dealing(*session).setHarnessBusy(true);
     const QDateTime started = clock.now();
-    EXPECT_EQ(session->harnessStartedAt(), started);
+    EXPECT_EQ(session->dealing().harnessStartedAt(), started);
     clock.advance(5s);
-    session->setHarnessBusy(true);
-    EXPECT_EQ(session->harnessStartedAt(), started);
-    session->setHarnessBusy(false);
-    EXPECT_FALSE(session->harnessStartedAt());
+    SessionStage::dealing(*session).setHarnessBusy(true);
+    EXPECT_EQ(session->dealing().harnessStartedAt(), started);
+    SessionStage::dealing(*session).setHarnessBusy(false);
+    EXPECT_FALSE(session->dealing().harnessStartedAt());
 }
 
 TEST_F(LifecycleTest, CancelAllCancelsTheWorkButLeavesSlotsAndTheSave)
@@ -161,12 +165,12 @@ TEST_F(LifecycleTest, CancelAllCancelsTheWorkButLeavesSlotsAndTheSave)
     PendingSlot slot;
     slot.id = QUuid::createUuid();
     slot.parentID = session->project().root()->id;
-    session->setPending({ slot });
-    session->setHarnessBusy(true);
+    SessionStage::dealing(*session).setPending({ slot });
+    SessionStage::dealing(*session).setHarnessBusy(true);
     session->cancelAll();
-    EXPECT_FALSE(session->harnessBusy());
-    EXPECT_FALSE(session->harnessStartedAt());
-    EXPECT_EQ(session->pending(), QList<PendingSlot> { slot });
+    EXPECT_FALSE(session->dealing().harnessBusy());
+    EXPECT_FALSE(session->dealing().harnessStartedAt());
+    EXPECT_EQ(session->dealing().pending(), QList<PendingSlot> { slot });
     EXPECT_TRUE(session->isSaveWaiting());
 }
 

@@ -1,3 +1,4 @@
+#include "app/Session/SessionStage.h"
 #include "app/Session/SessionTestSupport.h"
 
 #include <QSignalSpy>
@@ -12,7 +13,7 @@ using SavingTest = SessionTest;
 void retitle(ProjectSession& session, const QString& title, const QString& to)
 {
     const QUuid id = cardTitled(session.project(), title).id;
-    session.mutate(QStringLiteral("Edit Card"),
+    session.change(QStringLiteral("Edit Card"),
         [&](Project& deck) { deck.cards.update(id, [&](Card& card) { card.title = to; }); });
 }
 
@@ -39,7 +40,7 @@ TEST_F(SavingTest, AnEqualAssignmentTellsNoViewYetCountsAndIsWritten)
     settle();
     const qint64 generation = session->saveGeneration();
     QSignalSpy changed(session.get(), &ProjectSession::projectChanged);
-    session->setProject(session->project());
+    session->replaceDeck(session->project());
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(session->projectRevision(), session->savedRevision() + 1);
     settle();
@@ -75,7 +76,7 @@ TEST_F(SavingTest, ACameraMoveAloneWritesOnlyTheCamera)
         "UPDATE cards SET payload = CAST(json_set(CAST(payload AS TEXT), '$.title', 'changed elsewhere') AS "
         "BLOB) "
         "WHERE serial = 1");
-    session->setCamera(Camera { 120, -40, 0.5 });
+    SessionStage::view(*session).setCamera(Camera { 120, -40, 0.5 });
     session->scheduleSave();
     settle();
     const Project saved = *stored(deck.id);
@@ -91,7 +92,7 @@ TEST_F(SavingTest, ACameraMoveWhileADeckChangeWaitsRidesOnTheWholeWrite)
     open(deck);
     settle();
     retitle(*session, "First", "Moved on");
-    session->setCamera(Camera { 5, 6, 2 });
+    SessionStage::view(*session).setCamera(Camera { 5, 6, 2 });
     settle();
     const Project saved = *stored(deck.id);
     EXPECT_EQ(saved.camera, (Camera { 5, 6, 2 }));
@@ -177,7 +178,7 @@ TEST_F(SavingTest, DeletingEveryCardWritesTheEmptyDeck)
         const Project deck = settledDeck("Garden");
         open(deck);
         settle();
-        session->mutate(QStringLiteral("Delete Cards"), [](Project& d) { d.removeCard(d.root()->id); });
+        session->change(QStringLiteral("Delete Cards"), [](Project& d) { d.removeCard(d.root()->id); });
         ASSERT_TRUE(session->project().cards.isEmpty());
         if (synchronous)
             EXPECT_TRUE(flushNow());
@@ -194,7 +195,7 @@ TEST_F(SavingTest, AFailedWriteOfTheEmptyDeckIsReported)
     const Project deck = settledDeck("Garden");
     open(deck);
     settle();
-    session->mutate(QStringLiteral("Delete Cards"), [](Project& d) { d.removeCard(d.root()->id); });
+    session->change(QStringLiteral("Delete Cards"), [](Project& d) { d.removeCard(d.root()->id); });
     breakWrites();
     EXPECT_FALSE(flushNow());
     EXPECT_EQ(stored(deck.id)->cards.size(), 3);
@@ -204,7 +205,7 @@ TEST_F(SavingTest, UndoingStartProjectOnceSavedWritesTheEmptyDeck)
 {
     const Project empty = Project::create(QUuid::createUuid(), "New project", test::testTime());
     open(empty);
-    session->mutate(QStringLiteral("Start Project"), [](Project& d) {
+    session->change(QStringLiteral("Start Project"), [](Project& d) {
         Card root = settledCard("A thought", 0);
         root.origin = CardOrigin::Root;
         d.cards.insert(root.id, root);
@@ -218,7 +219,7 @@ TEST_F(SavingTest, UndoingStartProjectOnceSavedWritesTheEmptyDeck)
     EXPECT_TRUE(stored(empty.id)->cards.isEmpty());
     // Once the library holds the empty deck, an empty deck is no longer written.
     const qint64 generation = session->saveGeneration();
-    session->setProject(session->project());
+    session->replaceDeck(session->project());
     settle();
     EXPECT_EQ(session->saveGeneration(), generation);
 }
@@ -251,21 +252,21 @@ TEST_F(SavingTest, ADurableChangeIsSavedBeforeItCanBeUndoneAndGoesBackWhenTheSav
     open(deck);
     settle();
     const QUuid first = cardTitled(deck, "First").id;
-    EXPECT_TRUE(session->mutateDurably(QStringLiteral("Answer"),
+    EXPECT_TRUE(session->changeAndSaveNow(QStringLiteral("Answer"),
         [&](Project& d) { d.cards.update(first, [](Card& c) { c.title = "Answered"; }); }));
     EXPECT_EQ(stored(deck.id)->cards.find(first)->title, "Answered");
     EXPECT_EQ(session->undoStack().undoText(), "Answer");
 
     breakWrites();
     const Project before = session->project();
-    EXPECT_FALSE(session->mutateDurably(QStringLiteral("Keep This Way"),
+    EXPECT_FALSE(session->changeAndSaveNow(QStringLiteral("Keep This Way"),
         [&](Project& d) { d.cards.update(first, [](Card& c) { c.title = "Refused"; }); }));
     EXPECT_EQ(session->project(), before);
     EXPECT_EQ(session->undoStack().undoText(), "Answer");
     EXPECT_FALSE(session->isSaveWaiting());
 
     session->discard();
-    EXPECT_FALSE(session->mutateDurably(QStringLiteral("Answer"), [](Project&) {}));
+    EXPECT_FALSE(session->changeAndSaveNow(QStringLiteral("Answer"), [](Project&) {}));
 }
 
 } // namespace

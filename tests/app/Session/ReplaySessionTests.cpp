@@ -1,4 +1,5 @@
 #include "LayoutSessionTest.h"
+#include "app/Session/SessionStage.h"
 
 #include <QSignalSpy>
 
@@ -21,7 +22,7 @@ protected:
         link = Link { QUuid::createUuid(), cardId(0), cardId(1), {} };
         deck.project.links = { link };
         open(measured(deck.project));
-        session->setViewport({ 1280, 820 });
+        SessionStage::view(*session).setViewport({ 1280, 820 });
     }
 
     QList<QString> noticesDuring(std::chrono::milliseconds time)
@@ -44,47 +45,47 @@ TEST_F(ReplayTest, ADeckOfTheStartingCardAloneHasNothingToReplay)
     session->deleteCards({ cardId(1) });
     session->setNotice(std::nullopt);
     session->startReplay();
-    EXPECT_FALSE(session->replayVisible());
+    EXPECT_FALSE(session->replay().visible());
     EXPECT_FALSE(session->notice());
 }
 
 TEST_F(ReplayTest, TheChildAppearsThroughItsParentsDoorAndTheTableIsShownAgain)
 {
     Draft draft { QUuid::createUuid(), std::nullopt, QRectF(2000, 0, 300, 150), "Open draft", {} };
-    session->setDraft(draft);
-    session->setSelection({ cardId(1) });
+    SessionStage::panels(*session).setDraft(draft);
+    SessionStage::view(*session).setSelection({ cardId(1) });
     session->startReplay();
     EXPECT_TRUE(session->project().cards.contains(draft.id)) << "the open draft is committed first";
-    EXPECT_TRUE(session->selection().isEmpty());
-    EXPECT_EQ(session->replayVisible(), QSet<QUuid> { cardId(0) });
-    EXPECT_EQ(session->camera(), (Camera { 190, 180, 1 }));
+    EXPECT_TRUE(session->view().selection().isEmpty());
+    EXPECT_EQ(session->replay().visible(), QSet<QUuid> { cardId(0) });
+    EXPECT_EQ(session->view().camera(), (Camera { 190, 180, 1 }));
     ASSERT_TRUE(session->notice());
     EXPECT_EQ(session->notice()->text, "Replaying how you got here");
     EXPECT_EQ(session->notice()->actionTitle, "Stop");
 
     clock.advance(899ms);
-    EXPECT_EQ(session->focusID(), std::nullopt);
+    EXPECT_EQ(session->view().focusID(), std::nullopt);
     clock.advance(1ms);
-    EXPECT_EQ(session->focusID(), cardId(0));
-    EXPECT_EQ(session->doorCursor(), 1);
-    EXPECT_LE(session->camera().scale, 1);
-    EXPECT_EQ(session->replayVisible(), QSet<QUuid> { cardId(0) });
+    EXPECT_EQ(session->view().focusID(), cardId(0));
+    EXPECT_EQ(session->view().doorCursor(), 1);
+    EXPECT_LE(session->view().camera().scale, 1);
+    EXPECT_EQ(session->replay().visible(), QSet<QUuid> { cardId(0) });
 
     clock.advance(380ms);
-    EXPECT_EQ(session->replayVisible(), (QSet<QUuid> { cardId(0), cardId(1) }));
-    EXPECT_EQ(session->focusID(), cardId(1));
-    EXPECT_EQ(session->doorCursor(), std::nullopt);
-    ASSERT_TRUE(session->fresh().contains(cardId(1)));
-    EXPECT_EQ(session->fresh().value(cardId(1)),
-        (FreshInfo { card(0).center(), 0, false, false, std::nullopt, 0 }));
-    EXPECT_EQ(session->freshLinks(), QSet<QUuid> { link.id });
+    EXPECT_EQ(session->replay().visible(), (QSet<QUuid> { cardId(0), cardId(1) }));
+    EXPECT_EQ(session->view().focusID(), cardId(1));
+    EXPECT_EQ(session->view().doorCursor(), std::nullopt);
+    ASSERT_TRUE(session->dealing().fresh().contains(cardId(1)));
+    EXPECT_EQ(session->dealing().fresh().value(cardId(1)),
+        (CardEntrance { card(0).center(), 0, false, false, std::nullopt, 0 }));
+    EXPECT_EQ(session->dealing().freshLinks(), QSet<QUuid> { link.id });
 
     clock.advance(750ms);
-    EXPECT_FALSE(session->fresh().contains(cardId(1)));
-    EXPECT_EQ(session->focusID(), draft.id) << "the card made from the draft is next, without a door";
+    EXPECT_FALSE(session->dealing().fresh().contains(cardId(1)));
+    EXPECT_EQ(session->view().focusID(), draft.id) << "the card made from the draft is next, without a door";
     EXPECT_EQ(noticesDuring(750ms + 500ms), QList<QString> { "That's how you got here." });
-    EXPECT_FALSE(session->replayVisible());
-    EXPECT_EQ(session->focusID(), std::nullopt);
+    EXPECT_FALSE(session->replay().visible());
+    EXPECT_EQ(session->view().focusID(), std::nullopt);
 }
 
 TEST_F(ReplayTest, AReplayStoppedInAnyPauseShowsFocusesMarksAndClosesNothingMore)
@@ -102,23 +103,23 @@ TEST_F(ReplayTest, AReplayStoppedInAnyPauseShowsFocusesMarksAndClosesNothingMore
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pause);
-        session->setFreshLinks({});
+        SessionStage::dealing(*session).setFreshLinks({});
         session->startReplay();
         clock.advance(c.at);
-        const Camera camera = session->camera();
+        const Camera camera = session->view().camera();
         ASSERT_TRUE(session->notice());
         session->notice()->action(); // "Stop"
-        EXPECT_FALSE(session->replayVisible()) << "every card shown again";
-        EXPECT_EQ(session->focusID(), std::nullopt);
-        EXPECT_EQ(session->doorCursor(), std::nullopt);
-        EXPECT_TRUE(session->fresh().isEmpty());
-        EXPECT_EQ(session->camera(), camera);
-        QSignalSpy focus(session.get(), &ProjectSession::focusIDChanged);
-        QSignalSpy shown(session.get(), &ProjectSession::replayVisibleChanged);
-        QSignalSpy moved(session.get(), &ProjectSession::cameraChanged);
+        EXPECT_FALSE(session->replay().visible()) << "every card shown again";
+        EXPECT_EQ(session->view().focusID(), std::nullopt);
+        EXPECT_EQ(session->view().doorCursor(), std::nullopt);
+        EXPECT_TRUE(session->dealing().fresh().isEmpty());
+        EXPECT_EQ(session->view().camera(), camera);
+        QSignalSpy focus(&session->view(), &SessionViewState::focusIDChanged);
+        QSignalSpy shown(&session->replay(), &ReplayState::visibleChanged);
+        QSignalSpy moved(&session->view(), &SessionViewState::cameraChanged);
         EXPECT_TRUE(noticesDuring(10s).isEmpty());
         EXPECT_EQ(focus.count() + shown.count() + moved.count(), 0);
-        EXPECT_EQ(session->freshLinks(), c.links);
+        EXPECT_EQ(session->dealing().freshLinks(), c.links);
         EXPECT_EQ(clock.pendingCount(), 0);
     }
     session->startReplay();
@@ -131,16 +132,16 @@ TEST_F(ReplayTest, StartingAgainRestartsFromTheStartingCard)
     session->startReplay();
     clock.advance(900ms + 380ms + 100ms);
     session->startReplay();
-    EXPECT_EQ(session->replayVisible(), QSet<QUuid> { cardId(0) });
-    EXPECT_TRUE(session->fresh().isEmpty());
+    EXPECT_EQ(session->replay().visible(), QSet<QUuid> { cardId(0) });
+    EXPECT_TRUE(session->dealing().fresh().isEmpty());
     clock.advance(900ms);
-    EXPECT_EQ(session->doorCursor(), 1);
+    EXPECT_EQ(session->view().doorCursor(), 1);
 }
 
 TEST_F(ReplayTest, AHandArrivesUnderOneShotAndABridgeLingers)
 {
     const QDateTime now = clock.now();
-    session->changeProjectInPlace([&](Project& deck) {
+    session->rewriteDeck([&](Project& deck) {
         for (int n = 2; n <= 4; ++n) {
             Card c = *deck.cards.find(cardId(1));
             c.id = cardId(n);
@@ -156,15 +157,15 @@ TEST_F(ReplayTest, AHandArrivesUnderOneShotAndABridgeLingers)
     });
     session->startReplay();
     clock.advance(900ms + 380ms + 750ms); // card 1, its own shot
-    QSignalSpy moved(session.get(), &ProjectSession::cameraChanged);
+    QSignalSpy moved(&session->view(), &SessionViewState::cameraChanged);
     clock.advance(750ms * 2); // cards 2 and 3 share one shot; the bridge gets its own
     EXPECT_EQ(moved.count(), 1) << "the camera holds still between 2 and 3";
-    EXPECT_EQ(session->focusID(), cardId(4));
-    EXPECT_TRUE(session->fresh().value(cardId(4)).bridge);
+    EXPECT_EQ(session->view().focusID(), cardId(4));
+    EXPECT_TRUE(session->dealing().fresh().value(cardId(4)).bridge);
     clock.advance(1499ms);
-    EXPECT_TRUE(session->fresh().contains(cardId(4)));
+    EXPECT_TRUE(session->dealing().fresh().contains(cardId(4)));
     clock.advance(1ms);
-    EXPECT_FALSE(session->fresh().contains(cardId(4)));
+    EXPECT_FALSE(session->dealing().fresh().contains(cardId(4)));
 }
 
 } // namespace

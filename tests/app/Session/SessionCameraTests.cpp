@@ -1,4 +1,5 @@
 #include "LayoutSessionTest.h"
+#include "app/Session/SessionStage.h"
 
 #include "Session/CameraMath.h"
 
@@ -25,21 +26,21 @@ Project twoCards()
 TEST_F(CameraTest, CameraMovesAreAnimatedUnlessReduceMotionIsOn)
 {
     open(twoCards());
-    QSignalSpy moves(session.get(), &ProjectSession::cameraChanged);
+    QSignalSpy moves(&session->view(), &SessionViewState::cameraChanged);
     session->zoomStep(true);
-    EXPECT_EQ(session->camera().scale, 1.25);
+    EXPECT_EQ(session->view().camera().scale, 1.25);
     ASSERT_EQ(moves.count(), 1);
     EXPECT_EQ(moves.takeFirst().at(0).value<Motion>(), Motion::spring(0.55, 0.9));
 
     host.reduceMotionOn = true;
     session->zoomToActual();
-    EXPECT_EQ(session->camera().scale, 1.0);
+    EXPECT_EQ(session->view().camera().scale, 1.0);
     ASSERT_EQ(moves.count(), 1);
     EXPECT_EQ(moves.takeFirst().at(0).value<Motion>(), Motion::none());
 
     session->zoom(10, QPointF(100, 100));
     session->pan(QSizeF(25, 0));
-    EXPECT_EQ(session->camera().scale, 2.5);
+    EXPECT_EQ(session->view().camera().scale, 2.5);
     EXPECT_EQ(moves.count(), 2);
     EXPECT_EQ(moves.at(0).at(0).value<Motion>(), Motion::none()) << "gestures follow the pointer";
 }
@@ -57,29 +58,29 @@ TEST_F(CameraTest, ASettledCameraMoveSchedulesASaveOnlyForADeckWithCards)
     open(Project {});
     clock.advance(ProjectSession::saveDelay);
     session->zoomStep(false);
-    EXPECT_EQ(session->camera().scale, 0.85);
+    EXPECT_EQ(session->view().camera().scale, 0.85);
     EXPECT_FALSE(session->isSaveWaiting());
 }
 
 TEST_F(CameraTest, FitAllTakesCardsAndSlotsOrLeavesAnEmptyDeckAlone)
 {
     open(Project {});
-    const Camera before = session->camera();
+    const Camera before = session->view().camera();
     session->fitAll();
-    EXPECT_EQ(session->camera(), before);
+    EXPECT_EQ(session->view().camera(), before);
 
     open(twoCards());
     turns(2);
     const QRectF deck = *session->project().bounds();
     session->fitAll();
-    EXPECT_EQ(
-        session->camera(), *CameraMath::fitting(deck.adjusted(-40, -40, 40, 40), session->viewport(), 1.0));
+    EXPECT_EQ(session->view().camera(),
+        *CameraMath::fitting(deck.adjusted(-40, -40, 40, 40), session->view().viewport(), 1.0));
 
     PendingSlot slot;
     slot.id = QUuid::createUuid();
     slot.parentID = QUuid::createUuid(); // no card: the tidy leaves it where it is
     slot.rect = QRectF(-4000, 2000, 300, 236);
-    session->setPending({ slot });
+    SessionStage::dealing(*session).setPending({ slot });
     turn();
     session->fitAll();
     EXPECT_LT(session->visibleWorldRect().left(), -4000);
@@ -92,26 +93,26 @@ TEST_F(CameraTest, RevealCentresWhenZoomedFarOutAndOtherwiseScrollsTheCardIntoTh
     turns(2);
     const QRectF frame = card(2).frame();
 
-    session->setCamera(Camera { -5000, -5000, 0.3 });
+    SessionStage::view(*session).setCamera(Camera { -5000, -5000, 0.3 });
     session->reveal(cardId(2), true);
-    EXPECT_EQ(session->camera(), (Camera { frame.center().x(), frame.center().y(), 1.0 }));
-    EXPECT_EQ(session->selection(), QSet<QUuid> { cardId(2) });
-    EXPECT_EQ(session->focusID(), cardId(2));
+    EXPECT_EQ(session->view().camera(), (Camera { frame.center().x(), frame.center().y(), 1.0 }));
+    EXPECT_EQ(session->view().selection(), QSet<QUuid> { cardId(2) });
+    EXPECT_EQ(session->view().focusID(), cardId(2));
 
-    session->setCamera(Camera { -5000, -5000, 0.8 });
+    SessionStage::view(*session).setCamera(Camera { -5000, -5000, 0.8 });
     session->reveal(cardId(2), true);
     const Camera expected = *CameraMath::showing(
-        frame.adjusted(-30, -30, 30, 30), Camera { -5000, -5000, 0.8 }, session->viewport());
-    EXPECT_EQ(session->camera(), expected);
-    EXPECT_EQ(session->camera().scale, 0.8);
+        frame.adjusted(-30, -30, 30, 30), Camera { -5000, -5000, 0.8 }, session->view().viewport());
+    EXPECT_EQ(session->view().camera(), expected);
+    EXPECT_EQ(session->view().camera().scale, 0.8);
 
     clock.advance(ProjectSession::saveDelay);
     session->reveal(cardId(2), false);
-    EXPECT_EQ(session->camera(), expected) << "already in view: nothing moves";
+    EXPECT_EQ(session->view().camera(), expected) << "already in view: nothing moves";
     EXPECT_FALSE(session->isSaveWaiting());
 
     session->reveal(cardId(9), true);
-    EXPECT_EQ(session->focusID(), cardId(2)) << "a card not in the deck is not revealed";
+    EXPECT_EQ(session->view().focusID(), cardId(2)) << "a card not in the deck is not revealed";
 }
 
 TEST_F(CameraTest, ComposerShowsWhileThereIsNoStartingCard)

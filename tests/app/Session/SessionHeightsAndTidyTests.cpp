@@ -1,4 +1,5 @@
 #include "LayoutSessionTest.h"
+#include "app/Session/SessionStage.h"
 
 #include "Layout/TidyLayout.h"
 
@@ -72,7 +73,7 @@ TEST_F(HeightsTest, SettlingAfterMeasuringPushesGrownCardsApartInOneMoreChange)
     host.measurer->heights.insert(cardId(1), 400);
     open(measured(deck.project));
     turns(3);
-    session->setProject([&] {
+    session->replaceDeck([&] {
         Project unmeasured = session->project();
         unmeasured.cards.update(cardId(1), [](Card& c) { c.metrics = 15; });
         return unmeasured;
@@ -117,7 +118,7 @@ TEST_F(TidyTest, OpeningTidiesAtOnceAndManyChangesInATurnTidyOnce)
     QSignalSpy changes(session.get(), &ProjectSession::projectChanged);
     const Motion tidyMotion = Motion::spring(0.5, 0.86);
     for (int n = 10; n < 20; ++n) {
-        session->mutate(QStringLiteral("New Card"), [&](Project& d) {
+        session->change(QStringLiteral("New Card"), [&](Project& d) {
             Card card;
             card.id = cardId(n);
             card.serial = n;
@@ -140,7 +141,7 @@ TEST_F(TidyTest, MovingACardInTheTreeIsLeftAloneWhileItsShapeHolds)
     open(untidyTree().project);
     turns(2);
     const qint64 revision = session->projectRevision();
-    session->mutateWithoutUndo([](Project& d) { d.cards.update(cardId(4), [](Card& c) { c.x += 500; }); });
+    session->changeWithoutUndo([](Project& d) { d.cards.update(cardId(4), [](Card& c) { c.x += 500; }); });
     turns(2);
     EXPECT_EQ(session->projectRevision(), revision + 1);
     EXPECT_FALSE(card(4).userPositioned);
@@ -155,7 +156,7 @@ TEST_F(TidyTest, AHandArrangedDeckIsNotTidiedUntilTidyUp)
     turns(2);
     EXPECT_TRUE(card(3).userPositioned);
     const QPointF placed = card(3).frame().topLeft();
-    session->mutate(QStringLiteral("Edit Card"),
+    session->change(QStringLiteral("Edit Card"),
         [](Project& d) { d.cards.update(cardId(2), [](Card& c) { c.height = 500; }); });
     turns(2);
     EXPECT_EQ(card(3).frame().topLeft(), placed);
@@ -164,7 +165,7 @@ TEST_F(TidyTest, AHandArrangedDeckIsNotTidiedUntilTidyUp)
     EXPECT_EQ(session->undoStack().undoText(), QStringLiteral("Tidy Up"));
     EXPECT_FALSE(card(3).userPositioned);
     turns(2);
-    session->mutate(QStringLiteral("Edit Card"),
+    session->change(QStringLiteral("Edit Card"),
         [](Project& d) { d.cards.update(cardId(2), [](Card& c) { c.height = 300; }); });
     turns(2);
     const QHash<QUuid, QPointF> tidy = TidyLayout::positions(session->project(), {});
@@ -177,18 +178,18 @@ TEST_F(TidyTest, NoTidyWhileDraggingOrReplaying)
     turns(2);
     const QPointF tidied = card(3).frame().topLeft();
     const auto hangUnder = [&](int parent) {
-        session->mutateWithoutUndo(
+        session->changeWithoutUndo(
             [&](Project& d) { d.cards.update(cardId(3), [&](Card& c) { c.parentID = cardId(parent); }); });
         turns(2);
     };
     session->dragChanged(cardId(1), QSizeF(10, 10), false);
     hangUnder(2);
     EXPECT_EQ(card(3).frame().topLeft(), tidied);
-    session->setDragOffsets({});
-    session->setReplayVisible(QSet<QUuid> {});
+    SessionStage::view(*session).setDragOffsets({});
+    SessionStage::replay(*session).setVisible(QSet<QUuid> {});
     hangUnder(4);
     EXPECT_EQ(card(3).frame().topLeft(), tidied);
-    session->setReplayVisible(std::nullopt);
+    SessionStage::replay(*session).setVisible(std::nullopt);
     hangUnder(2);
     EXPECT_EQ(card(3).frame().topLeft(), TidyLayout::positions(session->project(), {}).value(cardId(3)))
         << "the next change after the replay tidies";
@@ -203,9 +204,9 @@ TEST_F(TidyTest, PendingSlotsAreLaidOutWithTheTree)
     slot.id = QUuid::createUuid();
     slot.parentID = cardId(4);
     slot.rect = QRectF(-9000, -9000, 300, 236);
-    session->setPending({ slot });
+    SessionStage::dealing(*session).setPending({ slot });
     turn();
-    const QRectF placed = session->pending().first().rect;
+    const QRectF placed = session->dealing().pending().first().rect;
     EXPECT_NE(placed.topLeft(), QPointF(-9000, -9000));
     EXPECT_EQ(placed.size(), QSizeF(300, 236));
 }

@@ -1,4 +1,5 @@
 #include "LayoutSessionTest.h"
+#include "app/Session/SessionStage.h"
 
 #include "Session/CameraMath.h"
 
@@ -31,22 +32,23 @@ TEST_F(SelectionTest, PlainAndExtendingClicksSetSelectionAndFocus)
 {
     open(spread().project);
     session->select(cardId(2), false);
-    EXPECT_EQ(session->selection(), QSet<QUuid> { cardId(2) });
-    EXPECT_EQ(session->focusID(), cardId(2));
+    EXPECT_EQ(session->view().selection(), QSet<QUuid> { cardId(2) });
+    EXPECT_EQ(session->view().focusID(), cardId(2));
 
     session->select(cardId(2), true);
-    EXPECT_TRUE(session->selection().isEmpty()) << "extending with the only selected card deselects it";
-    EXPECT_EQ(session->focusID(), cardId(2)) << "and leaves the focus";
+    EXPECT_TRUE(session->view().selection().isEmpty())
+        << "extending with the only selected card deselects it";
+    EXPECT_EQ(session->view().focusID(), cardId(2)) << "and leaves the focus";
 
     session->select(cardId(3), false);
     session->select(cardId(4), true);
-    EXPECT_EQ(session->selection(), (QSet<QUuid> { cardId(3), cardId(4) }));
-    EXPECT_EQ(session->focusID(), cardId(4));
+    EXPECT_EQ(session->view().selection(), (QSet<QUuid> { cardId(3), cardId(4) }));
+    EXPECT_EQ(session->view().focusID(), cardId(4));
     session->select(cardId(2), true);
     session->select(cardId(4), true);
-    EXPECT_EQ(session->focusID(), cardId(2)) << "deselected, not the only one left: the focus stays";
+    EXPECT_EQ(session->view().focusID(), cardId(2)) << "deselected, not the only one left: the focus stays";
     session->select(cardId(2), true);
-    EXPECT_EQ(session->focusID(), cardId(3)) << "the one remaining card";
+    EXPECT_EQ(session->view().focusID(), cardId(3)) << "the one remaining card";
 }
 
 TEST_F(SelectionTest, AClickIsNoMoveAndADragMovesTheSelectionAsOneUndoStep)
@@ -56,19 +58,19 @@ TEST_F(SelectionTest, AClickIsNoMoveAndADragMovesTheSelectionAsOneUndoStep)
     turns(2);
     const qint64 revision = session->projectRevision();
     session->dragChanged(cardId(3), QSizeF(0.5, -0.5), false);
-    EXPECT_EQ(session->dragOffsets().size(), 1);
+    EXPECT_EQ(session->view().dragOffsets().size(), 1);
     session->dragEnded(cardId(3));
-    EXPECT_TRUE(session->dragOffsets().isEmpty());
+    EXPECT_TRUE(session->view().dragOffsets().isEmpty());
     EXPECT_EQ(session->projectRevision(), revision);
     EXPECT_EQ(session->undoStack().count(), 0);
 
     session->select(cardId(3), false);
     session->select(cardId(4), true);
     session->dragChanged(cardId(4), QSizeF(0, 800), true);
-    EXPECT_EQ(session->dragOffsets().size(), 2) << "the selection, not the subtree";
+    EXPECT_EQ(session->view().dragOffsets().size(), 2) << "the selection, not the subtree";
     session->dragChanged(cardId(2), QSizeF(0, 800), true);
-    EXPECT_EQ(session->dragOffsets().keys().size(), 2) << "an unselected card with its subtree";
-    EXPECT_TRUE(session->dragOffsets().contains(cardId(4)));
+    EXPECT_EQ(session->view().dragOffsets().keys().size(), 2) << "an unselected card with its subtree";
+    EXPECT_TRUE(session->view().dragOffsets().contains(cardId(4)));
     session->dragEnded(cardId(2));
     EXPECT_EQ(card(2).frame().topLeft(), QPointF(600, 800)) << "open space: exactly where it was dropped";
     EXPECT_TRUE(card(4).userPositioned);
@@ -95,29 +97,29 @@ TEST_F(FocusTest, TheFocusChangeClearsTheDoorCursorOnlyForAnotherCard)
     TestDeck deck = spread();
     deck.doors(2, 2);
     open(deck.project);
-    session->setFocusID(cardId(2));
-    EXPECT_EQ(session->family(), (QSet<QUuid> { cardId(1), cardId(2), cardId(4) }));
+    SessionStage::view(*session).setFocusID(cardId(2));
+    EXPECT_EQ(session->view().family(), (QSet<QUuid> { cardId(1), cardId(2), cardId(4) }));
     session->moveDoorCursor(-1);
-    EXPECT_EQ(session->doorCursor(), 1);
+    EXPECT_EQ(session->view().doorCursor(), 1);
     session->moveDoorCursor(1);
-    EXPECT_EQ(session->doorCursor(), 0);
-    session->setFocusID(cardId(2));
-    EXPECT_EQ(session->doorCursor(), 0);
-    session->setFocusID(cardId(3));
-    EXPECT_FALSE(session->doorCursor());
+    EXPECT_EQ(session->view().doorCursor(), 0);
+    SessionStage::view(*session).setFocusID(cardId(2));
+    EXPECT_EQ(session->view().doorCursor(), 0);
+    SessionStage::view(*session).setFocusID(cardId(3));
+    EXPECT_FALSE(session->view().doorCursor());
     session->moveDoorCursor(1);
-    EXPECT_FALSE(session->doorCursor()) << "a card without doors";
+    EXPECT_FALSE(session->view().doorCursor()) << "a card without doors";
 }
 
 TEST_F(FocusTest, FocusingOrRevealingACardTakesItOffTheUnseenList)
 {
     open(spread().project);
-    session->setUnseenResponses({ cardId(2), cardId(3), cardId(4), cardId(2) });
-    session->setFocusID(cardId(2));
-    EXPECT_EQ(session->unseenResponses(), (QList<QUuid> { cardId(3), cardId(4) }));
+    SessionStage::view(*session).setUnseenResponses({ cardId(2), cardId(3), cardId(4), cardId(2) });
+    SessionStage::view(*session).setFocusID(cardId(2));
+    EXPECT_EQ(session->view().unseenResponses(), (QList<QUuid> { cardId(3), cardId(4) }));
     session->reveal(cardId(9), false);
     session->reveal(cardId(4), false);
-    EXPECT_EQ(session->unseenResponses(), QList<QUuid> { cardId(3) });
+    EXPECT_EQ(session->view().unseenResponses(), QList<QUuid> { cardId(3) });
 }
 
 TEST_F(FocusTest, ActivatingOpensTheCardFrontWhenNoDoorIsUnderTheCursor)
@@ -125,15 +127,15 @@ TEST_F(FocusTest, ActivatingOpensTheCardFrontWhenNoDoorIsUnderTheCursor)
     TestDeck deck = spread();
     deck.doors(2, 4);
     open(deck.project);
-    session->setFocusID(cardId(2));
+    SessionStage::view(*session).setFocusID(cardId(2));
     session->moveDoorCursor(-1);
-    ASSERT_EQ(session->doorCursor(), 3);
-    session->mutateWithoutUndo(
+    ASSERT_EQ(session->view().doorCursor(), 3);
+    session->changeWithoutUndo(
         [](Project& d) { d.cards.update(cardId(2), [](Card& c) { c.doors.resize(2); }); });
-    session->setOpenSide(ProjectSession::OpenSide::Back);
+    SessionStage::panels(*session).setOpenSide(ProjectSession::OpenSide::Back);
     session->activateFocused(false, false);
-    EXPECT_EQ(session->openCardID(), cardId(2));
-    EXPECT_EQ(session->openSide(), ProjectSession::OpenSide::Front);
+    EXPECT_EQ(session->panels().openCardID(), cardId(2));
+    EXPECT_EQ(session->panels().openSide(), ProjectSession::OpenSide::Front);
 }
 
 TEST_F(FocusTest, KeyboardMovesRevealTheCardTheyReach)
@@ -144,42 +146,42 @@ TEST_F(FocusTest, KeyboardMovesRevealTheCardTheyReach)
     open(deck.project);
 
     session->moveFocus(CardLayout::Direction::Right);
-    EXPECT_EQ(session->focusID(), cardId(2)) << "nothing focused: from the starting card";
-    EXPECT_EQ(session->selection(), QSet<QUuid> { cardId(2) });
+    EXPECT_EQ(session->view().focusID(), cardId(2)) << "nothing focused: from the starting card";
+    EXPECT_EQ(session->view().selection(), QSet<QUuid> { cardId(2) });
 
     session->focusLatestChild();
-    EXPECT_EQ(session->focusID(), cardId(4));
+    EXPECT_EQ(session->view().focusID(), cardId(4));
     EXPECT_FALSE(card(2).collapsed.value_or(false)) << "the folded card was unfolded";
 
     session->focusParent();
-    EXPECT_EQ(session->focusID(), cardId(2));
+    EXPECT_EQ(session->view().focusID(), cardId(2));
 
     session->backToFork(cardId(4));
-    EXPECT_EQ(session->focusID(), cardId(1));
-    EXPECT_EQ(session->doorCursor(), 1) << "set after the reveal cleared it";
+    EXPECT_EQ(session->view().focusID(), cardId(1));
+    EXPECT_EQ(session->view().doorCursor(), 1) << "set after the reveal cleared it";
 
-    session->setCamera(Camera { 0, 0, 2.5 });
-    session->setFocusID(cardId(2));
+    SessionStage::view(*session).setCamera(Camera { 0, 0, 2.5 });
+    SessionStage::view(*session).setFocusID(cardId(2));
     session->focusBranch();
     const QRectF branch = QRectF(0, 0, 1500, 220).adjusted(-30, -30, 30, 30);
-    EXPECT_EQ(session->camera(), *CameraMath::fitting(branch, session->viewport(), 1.0));
+    EXPECT_EQ(session->view().camera(), *CameraMath::fitting(branch, session->view().viewport(), 1.0));
 }
 
 TEST_F(SearchTest, MatchesFollowTheQueryAndTheDeck)
 {
     open(spread().project);
-    session->setSearchQuery(QStringLiteral(" card 2"));
-    ASSERT_EQ(session->searchMatches().size(), 1);
-    EXPECT_EQ(session->searchMatches().first().id, cardId(2));
+    SessionStage::search(*session).setQuery(QStringLiteral(" card 2"));
+    ASSERT_EQ(session->search().matches().size(), 1);
+    EXPECT_EQ(session->search().matches().first().id, cardId(2));
 
-    session->mutate(QStringLiteral("Edit Card"), [](Project& d) {
+    session->change(QStringLiteral("Edit Card"), [](Project& d) {
         d.cards.update(cardId(2), [](Card& c) { c.title = QStringLiteral("Renamed"); });
         d.cards.update(cardId(3), [](Card& c) { c.notes = QStringLiteral("see CARD 2"); });
     });
-    ASSERT_EQ(session->searchMatches().size(), 1);
-    EXPECT_EQ(session->searchMatches().first().id, cardId(3));
-    EXPECT_EQ(session->searchQuery(), QStringLiteral(" card 2"));
+    ASSERT_EQ(session->search().matches().size(), 1);
+    EXPECT_EQ(session->search().matches().first().id, cardId(3));
+    EXPECT_EQ(session->search().query(), QStringLiteral(" card 2"));
 
-    session->setSearchQuery(QStringLiteral("  "));
-    EXPECT_TRUE(session->searchMatches().isEmpty());
+    SessionStage::search(*session).setQuery(QStringLiteral("  "));
+    EXPECT_TRUE(session->search().matches().isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "DealingTestSupport.h"
+#include "app/Session/SessionStage.h"
 
 #include "Faces/CardCommand.h"
 #include "Session/ThreadPoolRunner.h"
@@ -34,7 +35,7 @@ struct PageStub {
     std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
     Expected<SourceDoc, SourceReadError> answer = page(QStringLiteral("Storm report"));
 
-    ProjectSession::WebSourceReader reader() const
+    SourceImport::WebSourceReader reader() const
     {
         return [calls = calls, answer = answer](const QUrl&, const CancellationToken&) {
             ++*calls;
@@ -105,7 +106,7 @@ protected:
         QList<QRectF> rects;
         for (const Card& card : session->project().cards)
             rects.append(card.frame());
-        for (const PendingSlot& slot : session->pending())
+        for (const PendingSlot& slot : session->dealing().pending())
             rects.append(slot.rect);
         for (qsizetype i = 0; i < rects.size(); ++i)
             for (qsizetype j = i + 1; j < rects.size(); ++j)
@@ -121,7 +122,7 @@ TEST_F(SourcesTest, TwoFilesAndALinkLandAtThePointSpacedInListOrderThePageWhenIt
     host.settings.configured = false; // no slots, so nothing but the sources takes room
     const QPointF p(2000, -1500);
     PageStub stub;
-    const QList<CancellationToken> started = session->importSources(
+    const QList<CancellationToken> started = session->sources().importSources(
         { QUrl::fromLocalFile(writeFile("tides.txt")), QUrl::fromLocalFile(writeFile("gates.md")),
             QUrl(QStringLiteral("https://example.org/storm")) },
         p, stub.reader());
@@ -153,8 +154,8 @@ TEST_F(SourcesTest, TwoFilesAndALinkLandAtThePointSpacedInListOrderThePageWhenIt
         EXPECT_FALSE(card.body.isEmpty());
     }
     EXPECT_NE(added[0].branch, added[1].branch) << "each source opens a branch of its own";
-    EXPECT_EQ(session->selection(), QSet<QUuid> { added[2].id });
-    EXPECT_EQ(session->focusID(), added[2].id);
+    EXPECT_EQ(session->view().selection(), QSet<QUuid> { added[2].id });
+    EXPECT_EQ(session->view().focusID(), added[2].id);
     for (int step = 0; step < 3; ++step) {
         EXPECT_EQ(session->undoStack().undoText(), "Add Source");
         session->undoStack().undo();
@@ -177,7 +178,7 @@ TEST_F(SourcesTest, ASourceOnAnEmptyDeckStartsItQuietlyAndNamesOnlyAnUntitledDec
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open(Project::create(QUuid::createUuid(), QString::fromUtf8(c.name), clock.now()));
-        session->addSource(page(QStringLiteral("Storm report")));
+        session->sources().addSource(page(QStringLiteral("Storm report")));
         const std::optional<Card> root = session->project().root();
         ASSERT_TRUE(root);
         EXPECT_EQ(root->title, thought);
@@ -188,8 +189,8 @@ TEST_F(SourcesTest, ASourceOnAnEmptyDeckStartsItQuietlyAndNamesOnlyAnUntitledDec
         const QList<Card> added = sources();
         ASSERT_EQ(added.size(), 1);
         EXPECT_EQ(added[0].parentID, root->id);
-        EXPECT_EQ(session->focusID(), added[0].id) << "the root takes no focus";
-        EXPECT_EQ(session->pending().size(), 3) << "the source deals at once";
+        EXPECT_EQ(session->view().focusID(), added[0].id) << "the root takes no focus";
+        EXPECT_EQ(session->dealing().pending().size(), 3) << "the source deals at once";
         EXPECT_EQ(session->undoStack().undoText(), "Add Source");
         session->undoStack().undo();
         EXPECT_TRUE(session->project().root());
@@ -205,8 +206,8 @@ TEST_F(SourcesTest, ASourceOnAnEmptyDeckStartsItQuietlyAndNamesOnlyAnUntitledDec
 TEST_F(SourcesTest, TheCameraShowsTheSourceCardWhereTheTidyLeavesIt)
 {
     openEmpty();
-    session->setViewport({ 1000, 700 });
-    session->addSource(page(QStringLiteral("Storm report")));
+    SessionStage::view(*session).setViewport({ 1000, 700 });
+    session->sources().addSource(page(QStringLiteral("Storm report")));
     QCoreApplication::processEvents(); // the tidy the change queued, if any is left
     const QList<Card> added = sources();
     ASSERT_EQ(added.size(), 1);
@@ -218,14 +219,14 @@ TEST_F(SourcesTest, WithoutAPointASourceGoesBesideTheStartingCardClearOfCardsAnd
 {
     openWithRoot();
     const Card root = *session->project().root();
-    session->addSource(page(QStringLiteral("First report")));
+    session->sources().addSource(page(QStringLiteral("First report")));
     const QList<Card> first = sources();
     ASSERT_EQ(first.size(), 1);
     EXPECT_EQ(first[0].center(), QPointF(root.frame().right() + 420, root.center().y() - 260));
-    ASSERT_EQ(session->pending().size(), 3);
-    session->addSource(page(QStringLiteral("Second report")));
+    ASSERT_EQ(session->dealing().pending().size(), 3);
+    session->sources().addSource(page(QStringLiteral("Second report")));
     EXPECT_EQ(sources().size(), 2);
-    EXPECT_EQ(session->pending().size(), 6);
+    EXPECT_EQ(session->dealing().pending().size(), 6);
     expectNoOverlaps();
 }
 
@@ -258,7 +259,7 @@ TEST_F(SourcesTest, FailedReadsAndRefusedAddressesLeaveANoticeAndAddNothing)
         PageStub stub;
         if (c.pageError)
             stub.answer = Unexpected(*c.pageError);
-        session->importSources({ c.url }, std::nullopt, stub.reader());
+        session->sources().importSources({ c.url }, std::nullopt, stub.reader());
         answer();
         if (c.notice.isEmpty()) {
             EXPECT_FALSE(noticeText().isEmpty());
@@ -274,7 +275,7 @@ TEST_F(SourcesTest, APageWithoutAHostIsReadingThePage)
 {
     openWithRoot();
     PageStub stub;
-    session->importSources({ QUrl(QStringLiteral("http:notes")) }, std::nullopt, stub.reader());
+    session->sources().importSources({ QUrl(QStringLiteral("http:notes")) }, std::nullopt, stub.reader());
     EXPECT_EQ(noticeText(), "Reading the page…");
 }
 
@@ -282,20 +283,21 @@ TEST_F(SourcesTest, APageThatArrivesAfterTheDeckWasDiscardedOrTheReadCancelledAd
 {
     openWithRoot();
     PageStub stub;
-    session->importSources({ QUrl("https://example.org/a") }, std::nullopt, stub.reader());
+    session->sources().importSources({ QUrl("https://example.org/a") }, std::nullopt, stub.reader());
     session->discard();
     session->setNotice(std::nullopt);
     answer();
     EXPECT_TRUE(sources().isEmpty());
     EXPECT_FALSE(session->notice());
     EXPECT_EQ(*stub.calls, 0) << "a read not yet started never starts";
-    EXPECT_TRUE(
-        session->importSources({ QUrl("https://example.org/b") }, std::nullopt, stub.reader()).isEmpty());
+    EXPECT_TRUE(session->sources()
+                    .importSources({ QUrl("https://example.org/b") }, std::nullopt, stub.reader())
+                    .isEmpty());
 
     openWithRoot();
     stub.answer = Unexpected(SourceReadError::fetch("HTTP 500"));
     const QList<CancellationToken> started
-        = session->importSources({ QUrl("https://example.org/a") }, std::nullopt, stub.reader());
+        = session->sources().importSources({ QUrl("https://example.org/a") }, std::nullopt, stub.reader());
     ASSERT_EQ(started.size(), 1);
     host.runner.runNext(); // read while the token still stands
     started[0].cancel();
@@ -303,7 +305,7 @@ TEST_F(SourcesTest, APageThatArrivesAfterTheDeckWasDiscardedOrTheReadCancelledAd
     QCoreApplication::processEvents();
     EXPECT_FALSE(session->notice()) << "a cancelled read reports nothing";
 
-    session->importSources({ QUrl("https://example.org/b") }, std::nullopt, stub.reader());
+    session->sources().importSources({ QUrl("https://example.org/b") }, std::nullopt, stub.reader());
     session.reset();
     answer(); // the answer finds no session and is dropped
 }
@@ -353,7 +355,7 @@ TEST_F(SourcesTest, PastingTakesALinkThenTextThenFiles)
         SCOPED_TRACE(c.name);
         openWithRoot();
         setClipboard(c.data());
-        session->pasteAsSource();
+        session->sources().pasteAsSource();
         answer();
         const QList<Card> added = sources();
         if (c.notice.isEmpty()) {
@@ -383,7 +385,7 @@ TEST_F(SourcesTest, APastedAddressIsReadThroughTheGuardedFetcher)
     auto* data = new QMimeData;
     data->setText("  " + server.url("/log").toString() + "\n");
     setClipboard(data);
-    session->pasteAsSource();
+    session->sources().pasteAsSource();
     EXPECT_EQ(noticeText(), "Reading 127.0.0.1…");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sources().isEmpty(); }, 5000));
     ASSERT_EQ(sources().size(), 1);
@@ -393,7 +395,7 @@ TEST_F(SourcesTest, APastedAddressIsReadThroughTheGuardedFetcher)
     auto* redirected = new QMimeData;
     redirected->setText(server.url("/moved").toString());
     setClipboard(redirected);
-    session->pasteAsSource();
+    session->sources().pasteAsSource();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !noticeText().startsWith("Reading"); }, 5000));
     EXPECT_TRUE(noticeText().startsWith("Couldn't load that page: ")) << noticeText().toStdString();
     EXPECT_EQ(sources().size(), 1);
@@ -407,10 +409,10 @@ TEST_F(SourcesTest, ASourceDealsThreeCardsIntoItsSlotsAsOneStep)
 {
     openWithRoot();
     auto provider = script({ sourceReply() });
-    session->addSource(page(QStringLiteral("Storm report")));
+    session->sources().addSource(page(QStringLiteral("Storm report")));
     const Card source = sources().first();
-    ASSERT_EQ(session->pending().size(), 3);
-    const QList<PendingSlot> slots = session->pending();
+    ASSERT_EQ(session->dealing().pending().size(), 3);
+    const QList<PendingSlot> slots = session->dealing().pending();
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(slots[i].kind, PendingSlot::Kind(PendingSlot::FromSource { source.id, i }));
@@ -425,7 +427,7 @@ TEST_F(SourcesTest, ASourceDealsThreeCardsIntoItsSlotsAsOneStep)
 
     answer();
     ASSERT_EQ(provider->calls.size(), 1);
-    EXPECT_TRUE(session->pending().isEmpty());
+    EXPECT_TRUE(session->dealing().pending().isEmpty());
     EXPECT_EQ(session->undoStack().undoText(), "Deal from Source");
     const QStringList expectedSources { "Storm report", "Pilot handbook", "" };
     for (int i = 0; i < 3; ++i) {
@@ -440,7 +442,7 @@ TEST_F(SourcesTest, ASourceDealsThreeCardsIntoItsSlotsAsOneStep)
         EXPECT_EQ(card->frame().topLeft(), slots[i].rect.topLeft());
         EXPECT_EQ(card->source.value_or(QString()), expectedSources[i]);
         EXPECT_EQ(card->dealer, DealerProfile::quill().name);
-        const FreshInfo fresh = session->fresh().value(card->id);
+        const CardEntrance fresh = session->dealing().fresh().value(card->id);
         EXPECT_EQ(fresh.from, source.center());
         EXPECT_DOUBLE_EQ(fresh.delay, i * 0.09);
     }
@@ -453,10 +455,10 @@ TEST_F(SourcesTest, ACardMovedOntoASlotSendsItsDealtCardBesideTheSource)
 {
     openWithRoot();
     script({ sourceReply() });
-    session->addSource(page(QStringLiteral("Storm report")));
-    const QList<PendingSlot> slots = session->pending();
+    session->sources().addSource(page(QStringLiteral("Storm report")));
+    const QList<PendingSlot> slots = session->dealing().pending();
     const QUuid farID = cardTitled(session->project(), "Far card").id;
-    session->mutate(QStringLiteral("Move"), [&](Project& deck) {
+    session->change(QStringLiteral("Move"), [&](Project& deck) {
         deck.cards.update(farID, [&](Card& card) {
             card.x = slots[0].rect.x();
             card.y = slots[0].rect.y();
@@ -473,20 +475,21 @@ TEST_F(SourcesTest, ACardMovedOntoASlotSendsItsDealtCardBesideTheSource)
 TEST_F(SourcesTest, ADealWhoseSlotsWentOrWhoseSourceWentPlacesNothing)
 {
     openWithRoot();
-    session->addSource(page(QStringLiteral("Storm report")));
-    const QList<PendingSlot> slots = session->pending();
+    session->sources().addSource(page(QStringLiteral("Storm report")));
+    const QList<PendingSlot> slots = session->dealing().pending();
     session->dismissSlot(slots[1].id);
-    EXPECT_TRUE(session->pending().isEmpty()) << "dismissing one slot of a source deal takes all three";
+    EXPECT_TRUE(session->dealing().pending().isEmpty())
+        << "dismissing one slot of a source deal takes all three";
     answer();
     EXPECT_EQ(session->undoStack().undoText(), "Add Source");
     EXPECT_EQ(session->project().cards.size(), 3);
 
     const QUuid sourceID = sources().first().id;
-    session->dealFromSource(sourceID);
-    EXPECT_EQ(session->pending().size(), 3);
+    session->sources().dealFromSource(sourceID);
+    EXPECT_EQ(session->dealing().pending().size(), 3);
     session->deleteCards({ sourceID });
     answer();
-    EXPECT_TRUE(session->pending().isEmpty());
+    EXPECT_TRUE(session->dealing().pending().isEmpty());
     EXPECT_EQ(session->project().cards.size(), 2);
     EXPECT_EQ(session->undoStack().undoText(), "Delete Card");
 }
@@ -494,15 +497,15 @@ TEST_F(SourcesTest, ADealWhoseSlotsWentOrWhoseSourceWentPlacesNothing)
 TEST_F(SourcesTest, OnlyASourceCardWithAModelDeals)
 {
     openWithRoot();
-    session->dealFromSource(session->project().root()->id);
-    session->dealFromSource(QUuid::createUuid());
-    EXPECT_TRUE(session->pending().isEmpty());
+    session->sources().dealFromSource(session->project().root()->id);
+    session->sources().dealFromSource(QUuid::createUuid());
+    EXPECT_TRUE(session->dealing().pending().isEmpty());
 
     host.settings.configured = false;
-    session->addSource(page(QStringLiteral("Storm report")));
+    session->sources().addSource(page(QStringLiteral("Storm report")));
     EXPECT_EQ(sources().size(), 1) << "the source is added all the same";
-    EXPECT_TRUE(session->pending().isEmpty());
-    EXPECT_TRUE(session->needsKey());
+    EXPECT_TRUE(session->dealing().pending().isEmpty());
+    EXPECT_TRUE(session->dealing().needsKey());
     EXPECT_EQ(host.openedSettings, QList<SessionHost::SettingsPage> { SessionHost::SettingsPage::Model });
 }
 
@@ -510,7 +513,7 @@ TEST_F(SourcesTest, TheCardsOwnActionAndARetryDealAgain)
 {
     openWithRoot();
     host.settings.configured = false;
-    session->addSource(page(QStringLiteral("Storm report")));
+    session->sources().addSource(page(QStringLiteral("Storm report")));
     host.settings.configured = true;
     const Card source = sources().first();
     script({ Reply(AIError::server(QStringLiteral("busy"))), sourceReply() });
@@ -519,14 +522,14 @@ TEST_F(SourcesTest, TheCardsOwnActionAndARetryDealAgain)
     command.kind = CardCommand::Kind::DealFromSource;
     command.card = source.id;
     EXPECT_TRUE(command.apply(*session));
-    ASSERT_EQ(session->pending().size(), 3);
+    ASSERT_EQ(session->dealing().pending().size(), 3);
     answer();
-    ASSERT_EQ(session->pending().size(), 3) << "a failure stays on the slots";
-    EXPECT_TRUE(session->pending().first().error);
+    ASSERT_EQ(session->dealing().pending().size(), 3) << "a failure stays on the slots";
+    EXPECT_TRUE(session->dealing().pending().first().error);
 
-    session->retry(session->pending().first().id);
+    session->retry(session->dealing().pending().first().id);
     answer();
-    EXPECT_TRUE(session->pending().isEmpty());
+    EXPECT_TRUE(session->dealing().pending().isEmpty());
     EXPECT_EQ(session->project().children(source.id).size(), 3);
 }
 

@@ -1,4 +1,5 @@
 #include "Shell/MenuCommand.h"
+#include "app/Session/SessionStage.h"
 
 #include "app/Session/SessionTestSupport.h"
 
@@ -70,8 +71,8 @@ TEST(MenuRulesTest, EnabledStatesFollowTheDeckFocusAndSelection)
             session = std::make_unique<ProjectSession>(deckFor(c.deck), host, clock);
             const QList<QUuid> ids = session->project().cards.sortedKeys();
             if (c.focus)
-                session->setFocusID(ids.front());
-            session->setSelection(QSet<QUuid>(ids.begin(), ids.begin() + c.selected));
+                SessionStage::view(*session).setFocusID(ids.front());
+            SessionStage::view(*session).setSelection(QSet<QUuid>(ids.begin(), ids.begin() + c.selected));
         }
         for (C command : all) {
             SCOPED_TRACE(int(command));

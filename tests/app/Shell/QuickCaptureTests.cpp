@@ -141,8 +141,9 @@ TEST_F(CaptureStartsADeckTest, TheThoughtStartsANewDeckThatDeals)
     const std::optional<Card> root = first->project().root();
     ASSERT_TRUE(root) << "the thought is the starting card";
     EXPECT_EQ(root->title, "How should neighbours share a dinner?");
-    EXPECT_EQ(first->pending().size(), 3) << "the opening hand is being dealt";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hand().size() == 3 && first->pending().isEmpty(); }, 10000))
+    EXPECT_EQ(first->dealing().pending().size(), 3) << "the opening hand is being dealt";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return hand().size() == 3 && first->dealing().pending().isEmpty(); }, 10000))
         << hand().size() << " cards dealt";
     const QUuid firstID = first->project().id;
 

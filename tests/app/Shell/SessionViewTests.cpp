@@ -1,5 +1,6 @@
 #include "Shell/ReadinessWatch.h"
 #include "Shell/SessionView.h"
+#include "app/Session/SessionStage.h"
 
 #include "app/App/SettingsFixture.h"
 #include "app/Session/SessionTestSupport.h"
@@ -57,7 +58,7 @@ TEST_F(SessionViewTest, EachLayerShowsWhileItsSessionFieldSaysSo)
     auto empty
         = openSession(Project::create(QUuid::createUuid(), QStringLiteral("New project"), test::testTime()));
     SessionView emptyView(*empty, open(), DeckTheme::paperLight());
-    empty->setNeedsKey(true);
+    SessionStage::dealing(*empty).setNeedsKey(true);
     EXPECT_TRUE(emptyView.shows(L::RootComposer));
     EXPECT_FALSE(emptyView.shows(L::KeyEntry)) << "the key card waits for a starting card";
 
@@ -69,21 +70,21 @@ TEST_F(SessionViewTest, EachLayerShowsWhileItsSessionFieldSaysSo)
     EXPECT_TRUE(view.shows(L::Canvas));
     EXPECT_TRUE(view.shows(L::Chrome));
 
-    session->setOpenCardID(QUuid::createUuid());
+    SessionStage::panels(*session).setOpenCardID(QUuid::createUuid());
     EXPECT_FALSE(view.shows(L::OpenCard)) << "an id that names no card shows no overlay";
-    session->setOpenCardID(session->project().cards.sortedKeys().front());
+    SessionStage::panels(*session).setOpenCardID(session->project().cards.sortedKeys().front());
     EXPECT_TRUE(view.shows(L::OpenCard));
     EXPECT_FALSE(openCard->isHidden()) << "the widget follows the session's signal";
-    session->setOpenCardID(std::nullopt);
+    SessionStage::panels(*session).setOpenCardID(std::nullopt);
     EXPECT_TRUE(openCard->isHidden());
 
-    session->setNeedsKey(true);
+    SessionStage::dealing(*session).setNeedsKey(true);
     EXPECT_TRUE(view.shows(L::KeyEntry));
-    session->setDeckOpen(true);
+    SessionStage::panels(*session).setDeckOpen(true);
     EXPECT_TRUE(view.shows(L::DeckLayer));
-    session->setLanding(true);
+    SessionStage::panels(*session).setLanding(true);
     EXPECT_TRUE(view.shows(L::LandingProgress));
-    session->setOpenLandingID(QUuid::createUuid());
+    SessionStage::panels(*session).setOpenLandingID(QUuid::createUuid());
     EXPECT_FALSE(view.shows(L::LandingSheet)) << "an id that names no landing shows no sheet";
 }
 
@@ -112,9 +113,9 @@ TEST_F(SessionViewTest, TheKeyCardFollowsTheStartingCardAtAnyZoom)
     SessionView view(*session, open(), DeckTheme::paperLight());
     view.resize(1200, 800);
     const Card root = *session->project().root();
-    Camera camera = session->camera();
+    Camera camera = session->view().camera();
     camera.scale = 0.5;
-    session->setCamera(camera);
+    SessionStage::view(*session).setCamera(camera);
     const QRectF onScreen = *view.rootOnScreen();
     EXPECT_EQ(onScreen.topLeft(), session->screenPoint(root.frame().topLeft()));
     EXPECT_DOUBLE_EQ(onScreen.width(), root.width * 0.5);

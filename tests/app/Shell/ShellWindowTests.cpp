@@ -6,6 +6,7 @@
 #include "Shell/RootView.h"
 #include "Shell/SessionView.h"
 #include "Shell/ShellMenus.h"
+#include "app/Session/SessionStage.h"
 
 #include "app/App/AppTestSupport.h"
 #include "app/Shell/PaperProbe.h"
@@ -125,7 +126,7 @@ TEST_F(ShellWindowTest, EnabledStatesFollowTheSession)
     EXPECT_TRUE(exporting->isEnabled());
 
     const QList<QUuid> ids = app->session()->project().cards.sortedKeys();
-    app->session()->setSelection({ ids[0], ids[1] });
+    SessionStage::view(*app->session()).setSelection({ ids[0], ids[1] });
     EXPECT_TRUE(remove->isEnabled());
     EXPECT_TRUE(connectCards->isEnabled());
     EXPECT_FALSE(land->isEnabled()) << "waits for its operation";
@@ -240,22 +241,22 @@ TEST_F(ShellWindowTest, TableEditorsFollowTheSession)
         return found;
     };
     session.beginDraft(session.worldPoint(QPointF(400, 300)));
-    ASSERT_TRUE(session.draft());
+    ASSERT_TRUE(session.panels().draft());
     EXPECT_EQ(count("qh::DraftCardView"), 1);
-    Draft typed = *session.draft();
+    Draft typed = *session.panels().draft();
     typed.title = QStringLiteral("typing");
-    session.setDraft(typed);
+    SessionStage::panels(session).setDraft(typed);
     EXPECT_EQ(count("qh::DraftCardView"), 1) << "typing keeps the one card";
-    session.setDraft(std::nullopt);
+    SessionStage::panels(session).setDraft(std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(count("qh::DraftCardView"), 1) << "the card fades away first";
     clock.advance(std::chrono::milliseconds(250));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(count("qh::DraftCardView"), 0);
 
-    session.setEditingRoot(true);
+    SessionStage::panels(session).setEditingRoot(true);
     EXPECT_EQ(count("qh::RootEditor"), 1);
-    session.setEditingRoot(false);
+    SessionStage::panels(session).setEditingRoot(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(count("qh::RootEditor"), 0);
 }

@@ -7,7 +7,7 @@
 namespace qh {
 
 // How a card that just arrived makes its entrance; kept by card id while it plays.
-struct FreshInfo {
+struct CardEntrance {
     QPointF from; // where the entrance starts, in world points
     double delay = 0; // seconds before it starts
     bool bridge = false;
@@ -15,7 +15,7 @@ struct FreshInfo {
     std::optional<int> hand; // place in a hand that arrives together
     int handCount = 0;
 
-    bool operator==(const FreshInfo&) const = default;
+    bool operator==(const CardEntrance&) const = default;
 };
 
 } // namespace qh

@@ -1,3 +1,6 @@
+#include "Session/SourceImport.h"
+
+#include "Layout/CardLayout.h"
 #include "Session/ProjectSession.h"
 
 #include "Sources/SourceReader.h"
@@ -56,19 +59,29 @@ bool textNamesUrls(const QString& text, const QList<QUrl>& urls)
 
 } // namespace
 
+SourceImport::SourceImport(ProjectSession& session)
+    : m_session(session)
+{
+}
+
+void SourceImport::endReads()
+{
+    m_readsEnded.cancel();
+}
+
 // MARK: Reading
 
-ProjectSession::WebSourceReader ProjectSession::defaultWebSourceReader()
+SourceImport::WebSourceReader SourceImport::defaultWebSourceReader()
 {
     return [](const QUrl& url, const CancellationToken& token) {
         return SourceReader::readWeb(url, WebFetcher::forTypedAddress(), token);
     };
 }
 
-QList<CancellationToken> ProjectSession::importSources(
+QList<CancellationToken> SourceImport::importSources(
     const QList<QUrl>& urls, std::optional<QPointF> at, WebSourceReader readWebSource)
 {
-    if (m_discarded)
+    if (m_session.isDiscarded())
         return {};
     if (!readWebSource)
         readWebSource = defaultWebSourceReader();
@@ -83,25 +96,25 @@ QList<CancellationToken> ProjectSession::importSources(
         else if (isWebAddress(url))
             pages.append({ url, target });
         else // nothing but files and web pages is ever opened or fetched
-            notify(SourceReadError::unsupported().description());
+            m_session.notify(SourceReadError::unsupported().description());
     }
     QList<CancellationToken> started;
     if (!files.isEmpty())
         started.append(readFiles(std::move(files)));
     for (const auto& [url, target] : std::as_const(pages)) {
         const QString host = url.host();
-        notify(QStringLiteral("Reading ") + (host.isEmpty() ? QStringLiteral("the page") : host)
+        m_session.notify(QStringLiteral("Reading ") + (host.isEmpty() ? QStringLiteral("the page") : host)
             + QStringLiteral("…"));
         started.append(readPage(url, target, readWebSource));
     }
     return started;
 }
 
-CancellationToken ProjectSession::readPage(const QUrl& url, std::optional<QPointF> at, WebSourceReader reader)
+CancellationToken SourceImport::readPage(const QUrl& url, std::optional<QPointF> at, WebSourceReader reader)
 {
     CancellationToken token;
-    const CancellationToken ended = m_sourceReadsEnded;
-    runOffThread(
+    const CancellationToken ended = m_readsEnded;
+    m_session.runOffThread(
         [url, at, reader = std::move(reader), token, ended]() -> std::function<void(ProjectSession&)> {
             if (token.isCancelled() || ended.isCancelled())
                 return {};
@@ -110,7 +123,7 @@ CancellationToken ProjectSession::readPage(const QUrl& url, std::optional<QPoint
                 if (token.isCancelled() || session.isDiscarded())
                     return;
                 if (read)
-                    session.addSource(*read, at);
+                    session.m_sources.addSource(*read, at);
                 else
                     session.notify(described(read.error(), QStringLiteral("Couldn't load that page.")));
             };
@@ -120,37 +133,38 @@ CancellationToken ProjectSession::readPage(const QUrl& url, std::optional<QPoint
 
 // A PDF of many pages or a Word document read through a helper program can take seconds,
 // so the files of one call are read in order on a worker and added together.
-CancellationToken ProjectSession::readFiles(QList<std::pair<QUrl, std::optional<QPointF>>> files)
+CancellationToken SourceImport::readFiles(QList<std::pair<QUrl, std::optional<QPointF>>> files)
 {
     CancellationToken token;
-    const CancellationToken ended = m_sourceReadsEnded;
-    runOffThread([files = std::move(files), token, ended]() -> std::function<void(ProjectSession&)> {
-        QList<Expected<SourceDoc, SourceReadError>> reads;
-        for (const auto& [url, at] : files) {
-            if (token.isCancelled() || ended.isCancelled())
-                return {};
-            reads.append(SourceReader::readFile(url.toLocalFile(), token));
-        }
-        return [files, token, reads = std::move(reads)](ProjectSession& session) {
-            for (qsizetype i = 0; i < reads.size(); ++i) {
-                if (token.isCancelled() || session.isDiscarded())
-                    return;
-                if (reads[i]) {
-                    session.addSource(*reads[i], files[i].second);
-                } else {
-                    const QString name = files[i].first.fileName();
-                    session.notify(described(
-                        reads[i].error(), QStringLiteral("Couldn't read ") + name + QStringLiteral(".")));
-                }
+    const CancellationToken ended = m_readsEnded;
+    m_session.runOffThread(
+        [files = std::move(files), token, ended]() -> std::function<void(ProjectSession&)> {
+            QList<Expected<SourceDoc, SourceReadError>> reads;
+            for (const auto& [url, at] : files) {
+                if (token.isCancelled() || ended.isCancelled())
+                    return {};
+                reads.append(SourceReader::readFile(url.toLocalFile(), token));
             }
-        };
-    });
+            return [files, token, reads = std::move(reads)](ProjectSession& session) {
+                for (qsizetype i = 0; i < reads.size(); ++i) {
+                    if (token.isCancelled() || session.isDiscarded())
+                        return;
+                    if (reads[i]) {
+                        session.m_sources.addSource(*reads[i], files[i].second);
+                    } else {
+                        const QString name = files[i].first.fileName();
+                        session.notify(described(
+                            reads[i].error(), QStringLiteral("Couldn't read ") + name + QStringLiteral(".")));
+                    }
+                }
+            };
+        });
     return token;
 }
 
-void ProjectSession::pasteAsSource()
+void SourceImport::pasteAsSource()
 {
-    if (m_discarded)
+    if (m_session.isDiscarded())
         return;
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
@@ -168,39 +182,39 @@ void ProjectSession::pasteAsSource()
         if (pasted)
             addSource(*pasted);
         else
-            notify(described(pasted.error(), QStringLiteral("Nothing to paste.")));
+            m_session.notify(described(pasted.error(), QStringLiteral("Nothing to paste.")));
         return;
     }
     if (!urls.isEmpty()) {
         importSources(urls);
         return;
     }
-    notify(QStringLiteral("Copy some text, a link or a file first."));
+    m_session.notify(QStringLiteral("Copy some text, a link or a file first."));
 }
 
-void ProjectSession::presentAddSource()
+void SourceImport::presentAddSource()
 {
-    if (m_discarded)
+    if (m_session.isDiscarded())
         return;
-    const QList<QUrl> chosen = m_host.chooseSourceFiles();
-    if (!chosen.isEmpty() && !m_discarded)
+    const QList<QUrl> chosen = m_session.m_host.chooseSourceFiles();
+    if (!chosen.isEmpty() && !m_session.isDiscarded())
         importSources(chosen);
 }
 
 // MARK: Source cards
 
-void ProjectSession::submitRootQuietly(const QString& text)
+void SourceImport::submitRootQuietly(const QString& text)
 {
-    startProject(text, true);
+    m_session.startProject(text, true);
 }
 
-void ProjectSession::addSource(const SourceDoc& document, std::optional<QPointF> at)
+void SourceImport::addSource(const SourceDoc& document, std::optional<QPointF> at)
 {
-    if (m_discarded)
+    if (m_session.isDiscarded())
         return;
-    if (!m_project.root())
+    if (!m_session.m_project.root())
         submitRootQuietly(QStringLiteral("Thinking with “") + document.name + QStringLiteral("”"));
-    const std::optional<Card> root = m_project.root();
+    const std::optional<Card> root = m_session.m_project.root();
     if (!root)
         return;
 
@@ -211,62 +225,63 @@ void ProjectSession::addSource(const SourceDoc& document, std::optional<QPointF>
     card.title = document.name;
     card.body = SourceReader::lead(document);
     card.parentID = root->id;
-    card.branch = nextRootBranch();
+    card.branch = m_session.nextRootBranch();
     card.depth = 1;
     card.width = CardGeometry::width;
     card.height = CardGeometry::defaultHeight;
-    card.createdAt = m_clock.now();
+    card.createdAt = m_session.m_clock.now();
     card.sourceDoc = document;
-    measureEdited(card, false);
+    m_session.measureEdited(card, false);
 
     const QPointF near
         = at.value_or(QPointF(root->x + root->width + besideRootX, root->y + root->height / 2 - besideRootY));
-    const QPointF corner
-        = CardLayout::placeFree(near, QSizeF(card.width, card.height), m_project, pendingRects(), {});
+    const QPointF corner = CardLayout::placeFree(
+        near, QSizeF(card.width, card.height), m_session.m_project, m_session.pendingRects(), {});
     card.x = corner.x();
     card.y = corner.y();
-    mutate(QStringLiteral("Add Source"), [&](Project& deck) {
+    m_session.change(QStringLiteral("Add Source"), [&](Project& deck) {
         card.serial = deck.allocateSerial();
         deck.cards.insert(card.id, card);
     });
 
-    setFocusID(card.id);
-    setSelection({ card.id });
+    m_session.m_view.setFocusID(card.id);
+    m_session.m_view.setSelection({ card.id });
     const auto shown = [](const QRectF& frame) {
         return frame.adjusted(-visibilityMargin, -visibilityMargin, visibilityMargin, visibilityMargin);
     };
-    ensureVisible(shown(card.frame()), true);
+    m_session.ensureVisible(shown(card.frame()), true);
     dealFromSource(card.id);
     // The tidy that the new card and its slots call for may move the card into the
     // tree's order; it runs now, so the camera ends on the card where it will stay.
-    tidy(true);
-    if (const Card* placed = m_project.cards.find(card.id); placed && placed->frame() != card.frame())
-        ensureVisible(shown(placed->frame()), true);
+    m_session.tidy(true);
+    if (const Card* placed = m_session.m_project.cards.find(card.id);
+        placed && placed->frame() != card.frame())
+        m_session.ensureVisible(shown(placed->frame()), true);
 }
 
 // MARK: Dealing from a source
 
-void ProjectSession::dealFromSource(const QUuid& sourceID)
+void SourceImport::dealFromSource(const QUuid& sourceID)
 {
-    if (m_discarded)
+    if (m_session.isDiscarded())
         return;
-    const Card* found = m_project.cards.find(sourceID);
+    const Card* found = m_session.m_project.cards.find(sourceID);
     if (!found || !found->sourceDoc)
         return;
     const Card source = *found;
-    if (const std::optional<AIError> readiness = readinessError()) {
-        handle(*readiness, false);
+    if (const std::optional<AIError> readiness = m_session.readinessError()) {
+        m_session.reactToError(*readiness, false);
         if (readiness->kind() == AIError::Kind::MissingKey)
-            m_host.openSettings(SessionHost::SettingsPage::Model);
+            m_session.m_host.openSettings(SessionHost::SettingsPage::Model);
         return;
     }
 
-    QList<QRectF> reserved = pendingRects();
+    QList<QRectF> reserved = m_session.pendingRects();
     QList<PendingSlot> hand;
     QList<QUuid> ids;
     for (int index = 0; index < sourceHandSize; ++index) {
         const QPointF corner = CardLayout::placeChild(
-            source, PendingSlot::size, source.branch, m_project, reserved, std::nullopt);
+            source, PendingSlot::size, source.branch, m_session.m_project, reserved, std::nullopt);
         PendingSlot slot;
         slot.id = QUuid::createUuid();
         slot.kind = PendingSlot::FromSource { sourceID, index };
@@ -275,35 +290,37 @@ void ProjectSession::dealFromSource(const QUuid& sourceID)
         slot.rect = QRectF(corner, PendingSlot::size);
         slot.label = index == 0 ? QStringLiteral("Thinking with this source…") : QString();
         slot.showsError = index == 0;
-        slot.createdAt = m_clock.now();
+        slot.createdAt = m_session.m_clock.now();
         reserved.append(slot.rect);
         ids.append(slot.id);
         hand.append(slot);
     }
-    animate(Motion::easeOut(0.25), [&] { setPending(m_pending + hand); });
+    m_session.animate(Motion::easeOut(0.25),
+        [&] { m_session.m_dealingState.setPending(m_session.m_dealingState.pending() + hand); });
 
-    const Project snapshot = m_project;
-    const Dealer dealer = makeDealer(false);
-    trackSlots(ids,
+    const Project snapshot = m_session.m_project;
+    const Dealer dealer = m_session.makeDealer(false);
+    m_session.trackSlots(ids,
         [dealer, snapshot, sourceID, ids](
             const CancellationToken& token) -> std::function<void(ProjectSession&)> {
             Expected<GeneratedDeal, AIError> dealt = dealer.dealFromSource(snapshot, sourceID, {}, token);
             if (!dealt)
                 return [ids, error = dealt.error()](ProjectSession& session) { session.fail(ids, error); };
             return [ids, sourceID, deal = *dealt](
-                       ProjectSession& session) { session.finishSourceDeal(deal, sourceID, ids); };
+                       ProjectSession& session) { session.m_sources.finishSourceDeal(deal, sourceID, ids); };
         });
 }
 
-void ProjectSession::finishSourceDeal(
+void SourceImport::finishSourceDeal(
     const GeneratedDeal& deal, const QUuid& sourceID, const QList<QUuid>& slotIDs)
 {
     const QSet<QUuid> ids(slotIDs.begin(), slotIDs.end());
-    const Card* sourceFound = m_project.cards.find(sourceID);
-    const bool anyPending = std::any_of(
-        m_pending.begin(), m_pending.end(), [&](const PendingSlot& slot) { return ids.contains(slot.id); });
-    if (m_discarded || !sourceFound || !anyPending) {
-        removeSlots(ids);
+    const Card* sourceFound = m_session.m_project.cards.find(sourceID);
+    const bool anyPending
+        = std::any_of(m_session.m_dealingState.pending().begin(), m_session.m_dealingState.pending().end(),
+            [&](const PendingSlot& slot) { return ids.contains(slot.id); });
+    if (m_session.isDiscarded() || !sourceFound || !anyPending) {
+        m_session.removeSlots(ids);
         return;
     }
     const Card source = *sourceFound;
@@ -313,12 +330,12 @@ void ProjectSession::finishSourceDeal(
         if (card.kind == CardKind::Evidence && !card.source)
             card.source = source.title;
     }
-    Project after = m_project;
-    const QList<QUuid> placed = placeHand(cards, slotIDs, source, after);
+    Project after = m_session.m_project;
+    const QList<QUuid> placed = m_session.placeHand(cards, slotIDs, source, after);
     // A reply without a card for any remaining slot makes no empty undo step.
     if (!placed.isEmpty())
-        commitChange(m_project, std::move(after), QStringLiteral("Deal from Source"));
-    arriveHand(placed, source.center(), slotIDs);
+        m_session.changeTo(std::move(after), QStringLiteral("Deal from Source"));
+    m_session.arriveHand(placed, source.center(), slotIDs);
 }
 
 } // namespace qh

@@ -1,0 +1,75 @@
+#include "Session/ProjectSession.h"
+
+namespace qh {
+
+// What the views ask of the panels and editors over the table. Each is a named request,
+// so the rules of what opens and closes together live here and not in every view.
+
+void ProjectSession::openCard(const QUuid& id)
+{
+    m_panels.setOpenSide(OpenSide::Front);
+    m_panels.setOpenCardID(id);
+}
+
+void ProjectSession::closeCard()
+{
+    m_panels.setOpenCardID(std::nullopt);
+}
+
+void ProjectSession::toggleDeck()
+{
+    m_panels.setDeckOpen(!m_panels.deckOpen());
+}
+
+void ProjectSession::closeDeck()
+{
+    m_panels.setDeckOpen(false);
+}
+
+void ProjectSession::openSearch()
+{
+    m_search.setOpen(true);
+}
+
+void ProjectSession::closeSearch()
+{
+    m_search.setOpen(false);
+    m_search.setQuery(QString());
+}
+
+void ProjectSession::openOwnDoorField(const QUuid& cardID)
+{
+    m_panels.setAddingDoorTo(cardID);
+}
+
+void ProjectSession::closeOwnDoorField()
+{
+    m_panels.setAddingDoorTo(std::nullopt);
+}
+
+void ProjectSession::beginEditingRoot()
+{
+    m_panels.setEditingRoot(true);
+}
+
+void ProjectSession::endEditingRoot()
+{
+    m_panels.setEditingRoot(false);
+}
+
+void ProjectSession::updateDraft(const QString& title, const QString& body)
+{
+    std::optional<Draft> draft = m_panels.draft();
+    if (!draft)
+        return;
+    draft->title = title;
+    draft->body = body;
+    m_panels.setDraft(std::move(draft));
+}
+
+void ProjectSession::discardDraft()
+{
+    m_panels.setDraft(std::nullopt);
+}
+
+} // namespace qh
