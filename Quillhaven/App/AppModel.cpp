@@ -394,6 +394,33 @@ void AppModel::exportCopy()
     post(QStringLiteral("Exported a copy. Your unsaved work is still open."));
 }
 
+void AppModel::exportDeck(const QUuid& id)
+{
+    std::optional<Project> deck;
+    if (m_session && m_session->project().id == id)
+        deck = m_session->project();
+    else if (m_store)
+        deck = m_store->load(id);
+    if (!deck)
+        return;
+    const auto path = m_env.prompts.chooseSaveFile(
+        Exporter::sanitized(deck->name) + u'.' + Exchange::fileExtension(),
+        QStringLiteral("Quillhaven deck (*.%1)").arg(Exchange::fileExtension()), Exchange::fileExtension());
+    if (!path)
+        return;
+    const auto bytes = Exchange::encode(*deck);
+    QString failure;
+    if (!bytes) {
+        failure = bytes.error().reason();
+    } else {
+        QSaveFile file(*path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
+            failure = file.errorString();
+    }
+    if (!failure.isEmpty())
+        m_env.prompts.alert(QStringLiteral("Couldn't export"), failure);
+}
+
 bool AppModel::open(const Project& project)
 {
     if (m_session) {

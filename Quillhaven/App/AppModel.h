@@ -48,6 +48,11 @@ public:
     ~AppModel() override;
 
     Preferences& prefs() const { return *m_prefs; }
+    // Saves the deck with that id as a deck file the person places: the open deck as it
+    // is now, unsaved edits included, else the stored one; a deck in neither does nothing.
+    void exportDeck(const QUuid& id);
+    // The questions and alerts of the desktop, for the commands that ask them.
+    AppPrompts& prompts() const { return m_env.prompts; }
     DealerStore& dealers() const { return *m_dealers; }
     SettingsStore& settings() const { return *m_settings; }
 
