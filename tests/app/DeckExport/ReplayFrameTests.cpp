@@ -103,8 +103,9 @@ TEST_P(ReplayFramePixels, TheEnteringCardFadesRisesAndGrowsOverItsWholeConnector
     const QImage settled = settledFrame.render();
     ASSERT_EQ(start.size(), QSize(1600, 1000));
     QDir().mkpath(QStringLiteral(QH_SPECIMEN_DIR));
-    cards.frame(theme, 0.5).render().save(
-        QStringLiteral(QH_SPECIMEN_DIR "/replay-frame-half-%1.png").arg(GetParam() ? "dark" : "light"));
+    cards.frame(theme, 0.5)
+        .render()
+        .save(QStringLiteral(QH_SPECIMEN_DIR "/replay-frame-half-%1.png").arg(GetParam() ? "dark" : "light"));
 
     // A point low on the card's paper, clear of its text.
     const QPoint paper = framePoint(150, 190);
