@@ -1,5 +1,6 @@
 #include "DeckExport/ReplayVideo.h"
 #include "Design/AppIconArtwork.h"
+#include "Desktop/GuiThreadGuard.h"
 #include "Desktop/InstanceChannel.h"
 #include "Desktop/LaunchArguments.h"
 #include "Export/BrandExport.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setWindowIcon(qh::AppIconArtwork::icon());
+    qh::GuiThreadGuard::installIfAsked();
 
     auto channel = std::make_unique<qh::InstanceChannel>();
     if (channel->handOver(arguments))

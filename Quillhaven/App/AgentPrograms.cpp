@@ -3,6 +3,7 @@
 #include "Providers/AgentCLIProvider.h"
 #include "Providers/AgentLocator.h"
 
+#include <QPointer>
 #include <QThreadPool>
 
 namespace qh {
@@ -17,13 +18,28 @@ AgentPrograms AgentPrograms::none()
     };
 }
 
-AgentPrograms AgentPrograms::installed()
+AgentPrograms AgentPrograms::installed(QObject* context, std::function<void()> known)
 {
-    // The first read of the login shell's PATH can take seconds; it must not fall to the
-    // main thread's first lookup.
-    QThreadPool::globalInstance()->start([] { AgentLocator::loginPath(); });
+    // The first read of the login shell's PATH can take seconds; no lookup waits for it.
+    QPointer<QObject> receiver(context);
+    QThreadPool::globalInstance()->start([receiver, known = std::move(known)] {
+        AgentLocator::loginPath();
+        if (!receiver || !known)
+            return;
+        QMetaObject::invokeMethod(
+            receiver.data(),
+            [receiver, known] {
+                if (receiver)
+                    known();
+            },
+            Qt::QueuedConnection);
+    });
     return {
-        [](AgentKind kind) { return AgentLocator::find(kind); },
+        [](AgentKind kind) {
+            const auto path = AgentLocator::knownLoginPath();
+            return AgentLocator::find(
+                kind, {}, path.value_or(AgentLocator::fallbackFolders().join(QLatin1Char(':'))));
+        },
         &AgentPrograms::makeAgentProvider,
     };
 }

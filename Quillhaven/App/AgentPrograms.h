@@ -3,6 +3,7 @@
 #include "Model/AgentKind.h"
 #include "Providers/AIProvider.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -29,9 +30,11 @@ struct AgentPrograms {
     static AgentPrograms none();
 
     // The programs installed on this computer, found through the login shell's PATH, and
-    // providers that run them. Making it starts working out that PATH on a worker thread,
-    // so that the first lookup need not wait for the login shell.
-    static AgentPrograms installed();
+    // providers that run them. Making it starts working out that PATH on a worker thread;
+    // until it is known, lookups search the usual folders and never wait, and `known`
+    // runs on `context`'s thread (while it lives) once the PATH is known, so lookups can
+    // be made again.
+    static AgentPrograms installed(QObject* context = nullptr, std::function<void()> known = {});
 
     // The card writer that runs the program; a blank model is the program's own default.
     static std::shared_ptr<const AIProvider> makeAgentProvider(

@@ -13,6 +13,7 @@
 #include "Store/Exchange.h"
 #include "Store/LibraryBackups.h"
 #include "Store/ProjectStore.h"
+#include "Support/ThreadGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,18 +72,20 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     m_prefs = std::make_unique<Preferences>(*m_settings, m_env.keychain, m_env.agents);
     m_libraryPath = m_env.libraryPath();
     m_linkedPages = std::make_shared<LinkedPages>();
-    openLibrary();
+    m_storeWork.setMaxThreadCount(1);
     watchNetwork();
-    refreshSummaries();
-    openInitialProject();
+    openLibrary();
 }
 
 AppModel::~AppModel()
 {
-    // A check still on its way is cancelled and waited for; what it posts back is dropped
-    // with this object.
+    // Library work not yet started never starts; the one job running is waited for, and
+    // what it posts back is dropped with this object. The same for key checks.
+    m_stopping.cancel();
+    m_storeWork.clear();
     for (const CancellationToken& token : std::as_const(m_keyChecks))
         token.cancel();
+    m_storeWork.waitForDone();
     m_keyCheckPool.waitForDone();
     // Sessions retired but not yet deleted still point at this model and its library.
     for (const QPointer<ProjectSession>& retired : std::as_const(m_retired))
@@ -116,9 +119,31 @@ void AppModel::setSummaries(QList<ProjectSummary> summaries)
     Q_EMIT summariesChanged();
 }
 
-void AppModel::refreshSummaries()
+template<class Work, class Done>
+void AppModel::inBackground(Work work, Done done)
 {
-    setSummaries(m_store ? m_store->summaries() : QList<ProjectSummary> {});
+    using Result = std::invoke_result_t<Work&, LibraryWorker&>;
+    ++m_working;
+    const QPointer<AppModel> self(this);
+    m_storeWork.start([self, token = m_stopping, worker = m_worker, work = std::move(work),
+                          done = std::move(done)]() mutable {
+        if (token.isCancelled())
+            return;
+        auto result = std::make_shared<Result>(work(*worker));
+        // The destructor cancels and waits for this job, so while it runs the model lives
+        // and the call can be queued to it; a call still queued when it goes is dropped.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, result, done = std::move(done)]() mutable {
+                if (!self)
+                    return;
+                --self->m_working;
+                done(std::move(*result));
+                if (self && self->m_working == 0)
+                    Q_EMIT self->workDone();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 std::shared_ptr<HeightMeasurer> AppModel::heightMeasurer() const
@@ -215,23 +240,35 @@ void AppModel::finishKeyCheck(quint64 check, const QString& key, Expected<void, 
     const std::function<void(const KeyCheckOutcome&)>& done)
 {
     m_keyChecks.remove(check);
-    KeyCheckOutcome outcome;
+    const auto finish = [this, session, receiver, done](const KeyCheckOutcome& outcome) {
+        if (receiver && done)
+            done(outcome);
+        if (outcome.succeeded() && session)
+            session->modelBecameReady();
+    };
     if (!pinged) {
         AIError error = pinged.error();
         // A service that echoes what it was sent must not show the key.
         if (error.kind() == AIError::Kind::Server && error.payload().contains(key))
             error = AIError::server(QString(error.payload()).replace(key, QStringLiteral("…")));
+        KeyCheckOutcome outcome;
         outcome.refusal = error;
-    } else if (auto stored = m_prefs->setOpenRouterKey(key); !stored) {
-        outcome.storeFailure = stored.error();
-    } else {
-        m_prefs->setProviderKind(ProviderConfig::Kind::OpenRouter);
-        m_prefs->setAgentKind(std::nullopt);
+        finish(outcome);
+        return;
     }
-    if (receiver && done)
-        done(outcome);
-    if (outcome.succeeded() && session)
-        session->modelBecameReady();
+    // Still a check on its way until the key store has answered.
+    m_keyChecks.insert(check, CancellationToken());
+    m_prefs->setOpenRouterKey(key, [this, check, finish](const Expected<void, KeychainError>& stored) {
+        m_keyChecks.remove(check);
+        KeyCheckOutcome outcome;
+        if (!stored) {
+            outcome.storeFailure = stored.error();
+        } else {
+            m_prefs->setProviderKind(ProviderConfig::Kind::OpenRouter);
+            m_prefs->setAgentKind(std::nullopt);
+        }
+        finish(outcome);
+    });
 }
 
 // ---- Library
@@ -246,43 +283,56 @@ void AppModel::setStoreError(std::optional<QString> error)
 
 void AppModel::openLibrary()
 {
-    auto opened = ProjectStore::open(m_libraryPath);
-    if (opened) {
-        m_store = std::move(*opened);
-        setStoreError(std::nullopt);
-    } else {
-        m_store.reset();
-        setStoreError(opened.error().description());
-    }
-    Q_EMIT storeChanged();
-}
-
-void AppModel::openInitialProject()
-{
-    if (!m_store)
-        return;
-    if (const auto last = m_settings->lastProject()) {
-        if (auto project = m_store->load(*last)) {
-            open(*project);
-            return;
-        }
-    }
-    if (!m_summaries.isEmpty()) {
-        if (auto project = m_store->load(m_summaries.first().id)) {
-            open(*project);
-            return;
-        }
-    }
-    newProject();
+    struct Opened {
+        std::optional<QString> error;
+        bool readOnly = false;
+        QList<ProjectSummary> summaries;
+        std::optional<Project> deck;
+    };
+    const QString path = m_libraryPath;
+    const std::optional<QUuid> last = m_settings->lastProject();
+    inBackground(
+        [path, last](LibraryWorker& worker) {
+            Opened result;
+            worker.store.reset();
+            auto opened = ProjectStore::open(path);
+            if (!opened) {
+                result.error = opened.error().description();
+                return result;
+            }
+            worker.store = std::shared_ptr<ProjectStore>(std::move(*opened));
+            result.summaries = worker.store->summaries();
+            // The deck opened last, else the most recently updated one.
+            if (last)
+                result.deck = worker.store->load(*last);
+            if (!result.deck && !result.summaries.isEmpty())
+                result.deck = worker.store->load(result.summaries.first().id);
+            return result;
+        },
+        [this](Opened opened) {
+            // The worker keeps its own handle on the same store; this one is for sessions.
+            m_store = opened.error ? nullptr : m_worker->store;
+            setStoreError(opened.error);
+            Q_EMIT storeChanged();
+            if (!m_store)
+                return;
+            setSummaries(std::move(opened.summaries));
+            // A deck opened meanwhile (a capture, say) stays open, and is saved now that
+            // there is a library to save it in.
+            if (m_session) {
+                m_session->scheduleSave();
+                return;
+            }
+            if (opened.deck)
+                open(*opened.deck);
+            else
+                newProject();
+        });
 }
 
 void AppModel::retryLibrary()
 {
     openLibrary();
-    if (!m_store)
-        return;
-    refreshSummaries();
-    openInitialProject();
 }
 
 void AppModel::startNewLibrary()
@@ -314,34 +364,39 @@ void AppModel::restoreLibraryBackup()
     const auto chosen = m_env.prompts.chooseBackup(LibraryBackups::directoryFor(m_libraryPath));
     if (!chosen)
         return;
-    const QDir folder = QFileInfo(m_libraryPath).dir();
-    const auto restored = [&]() -> Expected<void, QString> {
-        const StagingCopy staging(folder.filePath(QStringLiteral("Restore-%1.sqlite").arg(freshUuid())));
-        if (auto copied = copyFile(*chosen, staging.path()); !copied)
-            return copied;
-        QString backup;
-        {
-            auto opened = ProjectStore::open(staging.path());
-            if (!opened)
-                return Unexpected(opened.error().description());
-            if ((*opened)->isReadOnly())
-                return Unexpected(StoreError::newerLibrary().description());
-            auto checked = (*opened)->backupNow();
-            if (!checked)
-                return Unexpected(checked.error().description());
-            backup = *checked;
-        }
-        const QString aside
-            = folder.filePath(QStringLiteral("Library (before restore %1).sqlite").arg(freshUuid()));
-        if (auto moved = LibraryFiles::moveAside(m_libraryPath, aside, m_env.renameFile); !moved)
-            return moved;
-        return copyFile(backup, m_libraryPath);
-    }();
-    if (!restored) {
-        setStoreError(QStringLiteral("Couldn't restore the backup: ") + restored.error());
-        return;
-    }
-    retryLibrary();
+    const QString library = m_libraryPath;
+    const LibraryFiles::Rename renameFile = m_env.renameFile;
+    inBackground(
+        [chosen = *chosen, library, renameFile](LibraryWorker&) -> Expected<void, QString> {
+            const QDir folder = QFileInfo(library).dir();
+            const StagingCopy staging(folder.filePath(QStringLiteral("Restore-%1.sqlite").arg(freshUuid())));
+            if (auto copied = copyFile(chosen, staging.path()); !copied)
+                return copied;
+            QString backup;
+            {
+                auto opened = ProjectStore::open(staging.path());
+                if (!opened)
+                    return Unexpected(opened.error().description());
+                if ((*opened)->isReadOnly())
+                    return Unexpected(StoreError::newerLibrary().description());
+                auto checked = (*opened)->backupNow();
+                if (!checked)
+                    return Unexpected(checked.error().description());
+                backup = *checked;
+            }
+            const QString aside
+                = folder.filePath(QStringLiteral("Library (before restore %1).sqlite").arg(freshUuid()));
+            if (auto moved = LibraryFiles::moveAside(library, aside, renameFile); !moved)
+                return moved;
+            return copyFile(backup, library);
+        },
+        [this](Expected<void, QString> restored) {
+            if (!restored) {
+                setStoreError(QStringLiteral("Couldn't restore the backup: ") + restored.error());
+                return;
+            }
+            retryLibrary();
+        });
 }
 
 // ---- Decks
@@ -354,6 +409,7 @@ void AppModel::post(const QString& text)
 
 bool AppModel::settleOpenSession()
 {
+    const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::SaveBeforeSwitch);
     if (m_session->flushSaveNow())
         return true;
     for (;;) {
@@ -381,17 +437,23 @@ void AppModel::exportCopy()
         = m_env.prompts.chooseExportFile(Exporter::sanitized(copy.name) + QStringLiteral(".quillhaven"));
     if (!path)
         return;
-    const auto bytes = Exchange::encode(copy);
-    if (!bytes) {
-        m_env.prompts.showError(bytes.error().reason());
-        return;
-    }
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        m_env.prompts.showError(file.errorString());
-        return;
-    }
-    post(QStringLiteral("Exported a copy. Your unsaved work is still open."));
+    inBackground(
+        [copy = std::move(copy), path = *path](LibraryWorker&) -> Expected<void, QString> {
+            const auto bytes = Exchange::encode(copy);
+            if (!bytes)
+                return Unexpected(bytes.error().reason());
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
+                return Unexpected(file.errorString());
+            return {};
+        },
+        [this](Expected<void, QString> written) {
+            if (!written) {
+                m_env.prompts.showError(written.error());
+                return;
+            }
+            post(QStringLiteral("Exported a copy. Your unsaved work is still open."));
+        });
 }
 
 void AppModel::exportDeck(const QUuid& id)
@@ -463,38 +525,60 @@ void AppModel::open(const QUuid& id, const std::optional<QUuid>& focus)
     }
     if (!m_store)
         return;
-    const auto project = m_store->load(id);
-    if (!project || !open(*project) || !focus)
-        return;
-    QTimer::singleShot(revealDelayMs, this, [this, card = *focus] {
-        if (m_session)
-            m_session->reveal(card, true);
-    });
+    inBackground([id](LibraryWorker& worker) { return worker.store ? worker.store->load(id) : std::nullopt; },
+        [this, focus](std::optional<Project> project) {
+            if (!project || !open(*project) || !focus)
+                return;
+            QTimer::singleShot(revealDelayMs, this, [this, card = *focus] {
+                if (m_session)
+                    m_session->reveal(card, true);
+            });
+        });
 }
 
 void AppModel::remove(const QUuid& id)
 {
+    struct Removed {
+        std::optional<QString> error;
+        QList<ProjectSummary> summaries;
+        std::optional<Project> next;
+    };
     const bool wasOpen = m_session && m_session->project().id == id;
-    if (m_store) {
-        if (auto removed = m_store->remove(id); !removed) {
-            post(removed.error().description());
-            return;
-        }
-    }
-    for (const RunningBuild& build : runningBuilds()) {
-        if (build.projectID == id)
-            stopBuild(build.id);
-    }
-    if (wasOpen)
-        m_session->discard();
-    refreshSummaries();
-    if (!wasOpen)
-        return;
-    if (!m_summaries.isEmpty() && m_store) {
-        if (auto next = m_store->load(m_summaries.first().id); next && open(*next))
-            return;
-    }
-    openNewProject();
+    inBackground(
+        [id, wasOpen](LibraryWorker& worker) {
+            Removed result;
+            if (!worker.store)
+                return result;
+            if (auto removed = worker.store->remove(id); !removed) {
+                result.error = removed.error().description();
+                return result;
+            }
+            result.summaries = worker.store->summaries();
+            // The deck that takes the open one's place.
+            if (wasOpen && !result.summaries.isEmpty())
+                result.next = worker.store->load(result.summaries.first().id);
+            return result;
+        },
+        [this, id](Removed removed) {
+            if (removed.error) {
+                post(*removed.error);
+                return;
+            }
+            for (const RunningBuild& build : runningBuilds()) {
+                if (build.projectID == id)
+                    stopBuild(build.id);
+            }
+            const bool stillOpen = m_session && m_session->project().id == id;
+            if (stillOpen)
+                m_session->discard();
+            if (m_store)
+                setSummaries(std::move(removed.summaries));
+            if (!stillOpen)
+                return;
+            if (removed.next && open(*removed.next))
+                return;
+            openNewProject();
+        });
 }
 
 void AppModel::duplicate(const QUuid& id)
@@ -503,24 +587,44 @@ void AppModel::duplicate(const QUuid& id)
         return;
     // The open deck is copied as it stands, so its unsaved edits survive: duplicating is
     // the way out of a deck that can't be saved.
-    std::optional<Project> source;
+    std::optional<Project> onTable;
     if (m_session && m_session->project().id == id) {
-        source = m_session->project();
-        source->camera = m_session->camera();
-    } else {
-        source = m_store->load(id);
+        onTable = m_session->project();
+        onTable->camera = m_session->camera();
     }
-    if (!source)
-        return;
-    Project copy = Exchange::reidentified(*source);
-    copy.name = source->name + QStringLiteral(" copy");
-    copy.createdAt = copy.updatedAt = m_env.clock.now();
-    if (auto saved = m_store->save(copy); !saved) {
-        post(saved.error().description());
-        return;
-    }
-    refreshSummaries();
-    open(copy);
+    const QDateTime now = m_env.clock.now();
+    struct Duplicated {
+        std::optional<Project> copy;
+        std::optional<QString> error;
+        QList<ProjectSummary> summaries;
+    };
+    inBackground(
+        [id, onTable, now](LibraryWorker& worker) {
+            Duplicated result;
+            const std::optional<Project> source = onTable ? onTable : worker.store->load(id);
+            if (!source)
+                return result;
+            Project copy = Exchange::reidentified(*source);
+            copy.name = source->name + QStringLiteral(" copy");
+            copy.createdAt = copy.updatedAt = now;
+            if (auto saved = worker.store->save(copy); !saved) {
+                result.error = saved.error().description();
+                return result;
+            }
+            result.summaries = worker.store->summaries();
+            result.copy = std::move(copy);
+            return result;
+        },
+        [this](Duplicated duplicated) {
+            if (duplicated.error) {
+                post(*duplicated.error);
+                return;
+            }
+            if (!duplicated.copy)
+                return;
+            setSummaries(std::move(duplicated.summaries));
+            open(*duplicated.copy);
+        });
 }
 
 void AppModel::rename(const QUuid& id, const QString& name)
@@ -532,36 +636,70 @@ void AppModel::rename(const QUuid& id, const QString& name)
         m_session->rename(trimmed);
         return;
     }
-    if (m_store) {
-        if (auto renamed = m_store->rename(id, trimmed); !renamed)
-            post(renamed.error().description());
-    }
-    refreshSummaries();
+    struct Renamed {
+        std::optional<QString> error;
+        QList<ProjectSummary> summaries;
+    };
+    inBackground(
+        [id, trimmed](LibraryWorker& worker) {
+            Renamed result;
+            if (!worker.store)
+                return result;
+            if (auto renamed = worker.store->rename(id, trimmed); !renamed)
+                result.error = renamed.error().description();
+            result.summaries = worker.store->summaries();
+            return result;
+        },
+        [this](Renamed renamed) {
+            if (renamed.error)
+                post(*renamed.error);
+            setSummaries(std::move(renamed.summaries));
+        });
 }
 
 void AppModel::importDeck(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        post(QStringLiteral("Couldn't import that file."));
-        return;
-    }
-    auto decoded = Exchange::decode(file.readAll(), true);
-    if (!decoded) {
-        post(decoded.error().description());
-        return;
-    }
-    Project project = std::move(*decoded);
-    project.updatedAt = m_env.clock.now();
-    if (m_store) {
-        if (auto saved = m_store->save(project); !saved) {
-            post(saved.error().description());
-            return;
-        }
-    }
-    refreshSummaries();
-    if (open(project))
-        post(QStringLiteral("Imported “%1”").arg(project.name));
+    struct Imported {
+        std::optional<Project> project;
+        std::optional<QString> error;
+        QList<ProjectSummary> summaries;
+    };
+    const QDateTime now = m_env.clock.now();
+    inBackground(
+        [path, now](LibraryWorker& worker) {
+            Imported result;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                result.error = QStringLiteral("Couldn't import that file.");
+                return result;
+            }
+            auto decoded = Exchange::decode(file.readAll(), true);
+            if (!decoded) {
+                result.error = decoded.error().description();
+                return result;
+            }
+            Project project = std::move(*decoded);
+            project.updatedAt = now;
+            if (worker.store) {
+                if (auto saved = worker.store->save(project); !saved) {
+                    result.error = saved.error().description();
+                    return result;
+                }
+                result.summaries = worker.store->summaries();
+            }
+            result.project = std::move(project);
+            return result;
+        },
+        [this](Imported imported) {
+            if (imported.error) {
+                post(*imported.error);
+                return;
+            }
+            if (m_store)
+                setSummaries(std::move(imported.summaries));
+            if (open(*imported.project))
+                post(QStringLiteral("Imported “%1”").arg(imported.project->name));
+        });
 }
 
 void AppModel::presentImport()

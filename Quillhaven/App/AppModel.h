@@ -39,11 +39,18 @@ struct Project;
 // While the library is open a session is open; while it is not, `storeError` says why
 // and no session exists. Switching decks never loses work: the open deck's save is
 // flushed first, and when it fails the person decides. GUI thread only.
+//
+// The library's work (opening, checking and backing it up, loading, listing, removing,
+// duplicating, importing and exporting) runs on one worker thread, one job after another
+// in the order asked; each result comes back to this thread while the model lives and is
+// applied then. The model never waits for the library, except for the open deck's save
+// before another deck replaces it.
 class AppModel final : public QObject, public SessionHost {
     Q_OBJECT
 public:
-    // Opens the library and the first deck: the one opened last, else the most recently
-    // updated, else a new one.
+    // Starts opening the library and the first deck on a worker: the one opened last,
+    // else the most recently updated, else a new one. Until the library answers there is
+    // neither a store nor an error, and no session unless one is opened meanwhile.
     explicit AppModel(AppEnvironment environment, QObject* parent = nullptr);
     ~AppModel() override;
 
@@ -72,6 +79,8 @@ public:
 
     // Opens the library again and, when it opens, the first deck.
     void retryLibrary();
+    // Whether library work asked for has not come back yet; `workDone` when it all has.
+    bool isWorking() const { return m_working > 0; }
     // Sets the library files aside under a dated name and starts an empty library.
     void startNewLibrary();
     // Shows the backups folder in the file manager.
@@ -121,6 +130,7 @@ public:
 
     // ---- SessionHost
 
+    // The open library, for the sessions' background saves; none while it is opening.
     ProjectStore* store() const override { return m_store.get(); }
     void setSummaries(QList<ProjectSummary> summaries) override;
     QList<RunningBuild> runningBuilds() const override { return {}; }
@@ -149,14 +159,23 @@ Q_SIGNALS:
     void onlineChanged();
     void showSplashChanged();
     void settingsRequested(SettingsTab tab);
+    void workDone();
 
 private:
+    // What the library's jobs share, used on the worker only: the worker's own handle on
+    // the open library.
+    struct LibraryWorker {
+        std::shared_ptr<ProjectStore> store;
+    };
+    // Runs `work` on the library's worker (unless the model is going), then `done` with
+    // its result back on this thread while the model lives.
+    template<class Work, class Done>
+    void inBackground(Work work, Done done);
+
     void openLibrary();
-    void openInitialProject();
     // A fresh "New project", which reaches the library with its first save.
     bool openNewProject();
     void setStoreError(std::optional<QString> error);
-    void refreshSummaries();
     void post(const QString& text);
     // Asks until the open deck's save works or the person leaves; false to stay.
     bool settleOpenSession();
@@ -171,7 +190,7 @@ private:
     std::unique_ptr<DealerStore> m_dealers;
     std::unique_ptr<Preferences> m_prefs;
     QString m_libraryPath;
-    std::unique_ptr<ProjectStore> m_store;
+    std::shared_ptr<ProjectStore> m_store;
     std::optional<QString> m_storeError;
     QList<ProjectSummary> m_summaries;
     // Pages linked by model steps, read at most once in ten minutes.
@@ -187,6 +206,12 @@ private:
     quint64 m_nextKeyCheck = 1;
     // The key checks; the destructor cancels and waits for them first thing.
     QThreadPool m_keyCheckPool;
+    // The library's worker: one thread, jobs in order. Cancelled at destruction, so jobs
+    // not yet started never start.
+    CancellationToken m_stopping;
+    std::shared_ptr<LibraryWorker> m_worker = std::make_shared<LibraryWorker>();
+    int m_working = 0;
+    QThreadPool m_storeWork;
     // The model work of dealing; declared last so it ends first, before what jobs use.
     mutable ThreadPoolRunner m_runner;
 };

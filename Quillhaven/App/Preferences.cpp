@@ -8,6 +8,7 @@
 #include "Store/Keychain.h"
 #include "Support/Json.h"
 
+#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
@@ -121,13 +122,10 @@ Preferences::Preferences(SettingsStore& store, Keychain& keychain, AgentPrograms
     , m_buildConsented(load("buildConsented", false))
     , m_buildRules(load("buildRules", QMap<QString, QStringList>()))
     , m_buildBudget(load("buildBudget", 0.0))
-    , m_warming(std::async(std::launch::async, [keys = &keychain] {
-        return KeyReads {
-            { openRouterAccount, keys->get(openRouterAccount) },
-            { customAccount, keys->get(customAccount) },
-        };
-    }))
 {
+    // One thread for the key store, so reads and writes reach it in the order asked.
+    m_keyStore.setMaxThreadCount(1);
+    readKeys();
     if (!m_agents.find || !m_agents.makeProvider)
         m_agents = AgentPrograms::none();
 
@@ -144,7 +142,11 @@ Preferences::Preferences(SettingsStore& store, Keychain& keychain, AgentPrograms
     }
 }
 
-Preferences::~Preferences() = default;
+Preferences::~Preferences()
+{
+    // Key reads and writes still running answer no one; a write still finishes.
+    m_keyStore.waitForDone();
+}
 
 template<class T>
 Preferences::Stored<T> Preferences::load(
@@ -369,49 +371,87 @@ void Preferences::raise(int& revision, void (Preferences::*changed)())
     Q_EMIT(this->*changed)();
 }
 
-Expected<void, KeychainError> Preferences::setKey(const QString& account, const std::optional<QString>& key)
+void Preferences::readKeys()
 {
-    const std::optional<QString> trimmed = key ? std::optional(key->trimmed()) : std::nullopt;
-    auto stored = m_keychain.set(trimmed, account, keyLabel);
+    Keychain* keychain = &m_keychain;
+    const QPointer<Preferences> self(this);
+    m_keyStore.start([keychain, self] {
+        KeyReads keys {
+            { openRouterAccount, keychain->get(openRouterAccount) },
+            { customAccount, keychain->get(customAccount) },
+        };
+        // The pool is waited for before this object goes, so the pointer is sound here.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, keys = std::move(keys)] {
+                if (self)
+                    self->keysRead(keys);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Preferences::keysRead(const QMap<QString, std::optional<QString>>& keys)
+{
+    // A key stored before the read came back is newer than what the read found.
+    for (auto it = keys.constBegin(); it != keys.constEnd(); ++it) {
+        if (!m_keys.contains(it.key()))
+            m_keys.insert(it.key(), it.value());
+    }
+    m_keysKnown = true;
+    Q_EMIT keysChanged();
+}
+
+void Preferences::setKey(const QString& account, const std::optional<QString>& key, KeyStored done)
+{
+    std::optional<QString> trimmed = key ? std::optional(key->trimmed()) : std::nullopt;
+    if (trimmed && trimmed->isEmpty())
+        trimmed.reset();
+    Keychain* keychain = &m_keychain;
+    const QPointer<Preferences> self(this);
+    m_keyStore.start([keychain, self, account, trimmed, done = std::move(done)] {
+        Expected<void, KeychainError> stored = keychain->set(trimmed, account, keyLabel);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, account, trimmed, stored, done] {
+                if (self)
+                    self->keyStored(account, trimmed, stored, done);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Preferences::keyStored(const QString& account, const std::optional<QString>& key,
+    const Expected<void, KeychainError>& stored, const KeyStored& done)
+{
+    // A key that did not save never looks saved: the one in memory stays as it was.
+    if (stored) {
+        m_keys.insert(account, key);
+        Q_EMIT keysChanged();
+    }
     raise(m_credentialRevision, &Preferences::credentialRevisionChanged);
-    return stored;
+    if (done)
+        done(stored);
 }
 
-Expected<void, KeychainError> Preferences::setOpenRouterKey(const std::optional<QString>& key)
+void Preferences::setOpenRouterKey(const std::optional<QString>& key, KeyStored done)
 {
-    return setKey(openRouterAccount, key);
+    setKey(openRouterAccount, key, std::move(done));
 }
 
-Expected<void, KeychainError> Preferences::setCustomKey(const std::optional<QString>& key)
+void Preferences::setCustomKey(const std::optional<QString>& key, KeyStored done)
 {
-    return setKey(customAccount, key);
+    setKey(customAccount, key, std::move(done));
 }
 
 std::optional<QString> Preferences::openRouterKey() const
 {
-    return storedKey(openRouterAccount);
+    return m_keys.value(openRouterAccount);
 }
 
 std::optional<QString> Preferences::customKey() const
 {
-    return storedKey(customAccount);
-}
-
-std::optional<QString> Preferences::storedKey(const QString& account) const
-{
-    if (m_keysRevision != m_credentialRevision) {
-        m_keys.clear();
-        m_keysRevision = m_credentialRevision;
-    }
-    // The keys read at creation hold until the first key is stored; asking before that
-    // read has ended waits for it rather than reading a second time.
-    if (m_warming.valid() && m_credentialRevision == 0)
-        m_keys = m_warming.get();
-    if (const auto known = m_keys.constFind(account); known != m_keys.constEnd())
-        return *known;
-    auto key = m_keychain.get(account);
-    m_keys.insert(account, key);
-    return key;
+    return m_keys.value(customAccount);
 }
 
 void Preferences::recheckAgents()

@@ -13,8 +13,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
-#include <future>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -31,9 +32,9 @@ class SettingsStore;
 // Loading never fails: a missing, mistyped or unknown stored value reads as that key's
 // own default, silently. Every assignment writes its key at once, also when the value is
 // unchanged; observers hear only of real changes. The API keys live in the key store
-// only: each is read once per change of `credentialRevision` and kept in memory, and
-// both are read on a worker thread at creation, so no view waits for the key store.
-// Main thread only.
+// only and are kept in memory: both are read on a worker thread at creation and stored
+// on that thread too, so nothing on the GUI thread waits for the key store; until the
+// read arrives (`keysChanged`) no key is known. Main thread only.
 class Preferences final : public QObject {
     Q_OBJECT
 public:
@@ -138,12 +139,19 @@ public:
     // host (white space around it aside).
     static bool isUsableBaseURL(const QString& text);
 
-    // Store the key trimmed, or remove it when nothing is left, and report whether the key
-    // store took it. `credentialRevision` rises on every call.
-    Expected<void, KeychainError> setOpenRouterKey(const std::optional<QString>& key);
-    Expected<void, KeychainError> setCustomKey(const std::optional<QString>& key);
+    // Told, back on this thread, whether the key store took a key.
+    using KeyStored = std::function<void(const Expected<void, KeychainError>&)>;
+    // Stores the key trimmed, or removes it when nothing is left, on the key store's
+    // worker. Back on this thread the key in memory follows what the store took,
+    // `credentialRevision` rises (also after a failure), and then `done` runs; nothing
+    // runs once this object is gone.
+    void setOpenRouterKey(const std::optional<QString>& key, KeyStored done = {});
+    void setCustomKey(const std::optional<QString>& key, KeyStored done = {});
+    // The keys in memory: none until the read at creation has arrived.
     std::optional<QString> openRouterKey() const;
     std::optional<QString> customKey() const;
+    // Whether the read at creation has arrived.
+    bool keysKnown() const { return m_keysKnown; }
 
     // Forgets every lookup of the agent programs.
     void recheckAgents();
@@ -204,6 +212,8 @@ Q_SIGNALS:
     void buildBudgetChanged();
     void agentRevisionChanged();
     void credentialRevisionChanged();
+    // The keys in memory changed: the read at creation arrived, or a key was stored.
+    void keysChanged();
 
     // Queued after every assignment of `quickCapture`, with the value it holds when the
     // signal is delivered: the shell registers or removes the hot key.
@@ -226,8 +236,11 @@ private:
     template<class T>
     void write(const Stored<T>& setting);
 
-    Expected<void, KeychainError> setKey(const QString& account, const std::optional<QString>& key);
-    std::optional<QString> storedKey(const QString& account) const;
+    void readKeys();
+    void keysRead(const QMap<QString, std::optional<QString>>& keys);
+    void setKey(const QString& account, const std::optional<QString>& key, KeyStored done);
+    void keyStored(const QString& account, const std::optional<QString>& key,
+        const Expected<void, KeychainError>& stored, const KeyStored& done);
     void raise(int& revision, void (Preferences::*changed)());
 
     SettingsStore& m_store;
@@ -271,12 +284,11 @@ private:
     mutable std::optional<std::optional<QString>> m_agentPathCache;
     mutable QMap<AgentKind, std::optional<QString>> m_buildPaths;
 
-    // The keys read for `m_keysRevision`, by account.
-    mutable QMap<QString, std::optional<QString>> m_keys;
-    mutable int m_keysRevision = 0;
-    // Both keys as read at creation, for revision 0. Declared last, so it is destroyed
-    // first: its destructor waits until the read has ended.
-    mutable std::future<QMap<QString, std::optional<QString>>> m_warming;
+    // The keys as read at creation or stored since, by account.
+    QMap<QString, std::optional<QString>> m_keys;
+    bool m_keysKnown = false;
+    // The key store's one thread. Declared last, so it is waited for first.
+    QThreadPool m_keyStore;
 };
 
 } // namespace qh

@@ -3,9 +3,10 @@
 #include "Session/ProjectSession.h"
 #include "Support/CardTextSplit.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenu>
@@ -263,15 +264,22 @@ bool CardMenu::revealFolder(const QString& path)
         return false;
     const QUrl url = QUrl::fromLocalFile(folder.absoluteFilePath());
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString service = QStringLiteral("org.freedesktop.FileManager1");
-    if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(service)) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            service, QStringLiteral("/org/freedesktop/FileManager1"), service, QStringLiteral("ShowFolders"));
-        call << QStringList { url.toString() } << QString();
-        if (bus.send(call))
-            return true;
-    }
-    return QDesktopServices::openUrl(url);
+    if (!bus.isConnected())
+        return QDesktopServices::openUrl(url);
+    // Asked without waiting; a desktop without a file manager service answers with an
+    // error, and the folder goes to the desktop's opener instead.
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("ShowFolders"));
+    call << QStringList { url.toString() } << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, QCoreApplication::instance(),
+        [url](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            if (done->isError())
+                QDesktopServices::openUrl(url);
+        });
+    return true;
 }
 
 } // namespace qh

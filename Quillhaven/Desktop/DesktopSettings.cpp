@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QEvent>
 #include <QGuiApplication>
@@ -21,29 +22,12 @@ const QString enableAnimationsKey = QStringLiteral("enable-animations");
 const QString kdeGroup = QStringLiteral("org.kde.kdeglobals.KDE");
 const QString durationFactorKey = QStringLiteral("AnimationDurationFactor");
 
-// A slow or absent portal must not hold up the first window.
-constexpr int portalTimeoutMs = 500;
-
 // Portal versions before 2 wrap the value of Read in a second variant.
 QVariant unwrap(QVariant value)
 {
     for (int depth = 0; depth < 4 && value.canConvert<QDBusVariant>(); ++depth)
         value = qvariant_cast<QDBusVariant>(value).variant();
     return value;
-}
-
-std::optional<QVariant> readSetting(const QString& group, const QString& key)
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        portalService, portalPath, settingsInterface, QStringLiteral("Read"));
-    call << group << key;
-    QDBusMessage reply = bus.call(call, QDBus::Block, portalTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    return unwrap(reply.arguments().constFirst());
 }
 
 std::optional<uint> asUInt(const std::optional<QVariant>& value)
@@ -100,23 +84,49 @@ bool DesktopSettings::reduceMotionFrom(
 
 void DesktopSettings::readAll()
 {
-    m_colorScheme = asUInt(readSetting(appearanceGroup, colorSchemeKey));
-    m_enableAnimations = asBool(readSetting(gnomeGroup, enableAnimationsKey));
-    m_durationFactor = asDouble(readSetting(kdeGroup, durationFactorKey));
+    // Asked without waiting: the first window shows with the palette's answer, and the
+    // portal's follows when it comes (a slow or absent portal holds nothing up).
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    for (const auto& [group, key] : { std::pair { appearanceGroup, colorSchemeKey },
+             std::pair { gnomeGroup, enableAnimationsKey }, std::pair { kdeGroup, durationFactorKey } }) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            portalService, portalPath, settingsInterface, QStringLiteral("Read"));
+        call << group << key;
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, group = group, key = key](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusMessage reply = finished->reply();
+                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                    return;
+                // A change heard meanwhile is newer than this answer.
+                if (m_heard.contains(group + QLatin1Char('/') + key))
+                    return;
+                apply(group, key, unwrap(reply.arguments().constFirst()));
+            });
+    }
+}
+
+bool DesktopSettings::apply(const QString& group, const QString& key, const QVariant& value)
+{
+    if (group == appearanceGroup && key == colorSchemeKey)
+        m_colorScheme = asUInt(value);
+    else if (group == gnomeGroup && key == enableAnimationsKey)
+        m_enableAnimations = asBool(value);
+    else if (group == kdeGroup && key == durationFactorKey)
+        m_durationFactor = asDouble(value);
+    else
+        return false;
+    update();
+    return true;
 }
 
 void DesktopSettings::settingChanged(const QString& group, const QString& key, const QDBusVariant& value)
 {
-    QVariant plain = unwrap(value.variant());
-    if (group == appearanceGroup && key == colorSchemeKey)
-        m_colorScheme = asUInt(plain);
-    else if (group == gnomeGroup && key == enableAnimationsKey)
-        m_enableAnimations = asBool(plain);
-    else if (group == kdeGroup && key == durationFactorKey)
-        m_durationFactor = asDouble(plain);
-    else
-        return;
-    update();
+    if (apply(group, key, unwrap(value.variant())))
+        m_heard.insert(group + QLatin1Char('/') + key);
 }
 
 bool DesktopSettings::eventFilter(QObject* watched, QEvent* event)

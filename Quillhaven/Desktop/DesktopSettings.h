@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPalette>
+#include <QSet>
 
 #include <optional>
 
@@ -16,7 +17,9 @@ namespace qh {
 // asks for dark); without an answer, from the lightness of the application palette.
 // Reduce Motion is on when GNOME's "enable-animations" is false or KDE's
 // "AnimationDurationFactor" is 0, both read through the same portal; without a portal
-// it is off. The object follows the portal's change signal and palette changes.
+// it is off. The portal is read without waiting, so until it answers the palette decides
+// and motion is not reduced. The object follows the portal's change signal and palette
+// changes.
 class DesktopSettings : public QObject {
     Q_OBJECT
 
@@ -42,8 +45,12 @@ private Q_SLOTS:
 
 private:
     void readAll();
+    // Takes a setting's new value; false for a setting this object doesn't follow.
+    bool apply(const QString& group, const QString& key, const QVariant& value);
     void update();
 
+    // The settings whose change was heard, as "group/key": a read answered later is older.
+    QSet<QString> m_heard;
     std::optional<uint> m_colorScheme;
     std::optional<bool> m_enableAnimations;
     std::optional<double> m_durationFactor;

@@ -2,6 +2,7 @@
 
 #include "Session/DeckUndoCommand.h"
 #include "Store/ProjectStore.h"
+#include "Support/ThreadGuard.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -224,6 +225,7 @@ bool ProjectSession::commitDurably(const Project& before, Project after, const Q
     if (m_discarded)
         return false;
     Project restoring = assignChange(before, std::move(after));
+    const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::DurableChange);
     if (flushSaveNow()) {
         registerUndo(std::move(restoring), undoName);
         return true;

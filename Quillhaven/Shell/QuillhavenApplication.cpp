@@ -20,6 +20,7 @@
 #include "Shell/ShellMenus.h"
 #include "Shell/ShortcutsWindow.h"
 #include "Store/KeychainSecretService.h"
+#include "Support/ThreadGuard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -37,16 +38,26 @@ namespace qh {
 
 namespace {
 
-// Whether the desktop opens "appstream:" links, which show a program in its software
-// centre.
-bool softwareCentreAvailable()
+// Asks, without waiting, whether the desktop opens "appstream:" links, which show a
+// program in its software centre; `answer` runs on `context`'s thread while it lives.
+void askSoftwareCentre(QObject* context, std::function<void(bool)> answer)
 {
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"),
+    auto* query = new QProcess(context);
+    QObject::connect(
+        query, &QProcess::finished, context, [query, answer](int exitCode, QProcess::ExitStatus status) {
+            query->deleteLater();
+            answer(status == QProcess::NormalExit && exitCode == 0
+                && !query->readAllStandardOutput().trimmed().isEmpty());
+        });
+    QObject::connect(query, &QProcess::errorOccurred, context, [query, answer](QProcess::ProcessError error) {
+        // Only a program that never started ends without `finished`.
+        if (error != QProcess::FailedToStart)
+            return;
+        query->deleteLater();
+        answer(false);
+    });
+    query->start(QStringLiteral("xdg-mime"),
         { QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/appstream") });
-    if (!query.waitForFinished(2000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return false;
-    return !query.readAllStandardOutput().trimmed().isEmpty();
 }
 
 } // namespace
@@ -60,7 +71,9 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
     , m_channel(std::move(channel))
 {
     m_app = std::make_unique<AppModel>(AppEnvironment { false, QString(), *m_keychain, *m_prompts, *m_clock,
-        std::make_shared<CardMeasurer>(), AgentPrograms::installed() });
+        std::make_shared<CardMeasurer>(),
+        // Once the login shell's PATH is known, programs not found before are looked for again.
+        AgentPrograms::installed(this, [this] { m_app->prefs().recheckAgents(); }) });
     m_app->setReduceMotion(m_desktop->reduceMotion());
     m_router = std::make_unique<SettingsRouter>();
     m_opener = std::make_unique<SettingsOpener>(*m_router);
@@ -98,6 +111,7 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
             [this] {
                 ProjectSession* session = m_app->session();
                 session->commitDraft();
+                const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::SaveAtQuit);
                 return session->flushSaveNow();
             },
             [this] { return m_app->session() ? m_app->session()->saveError() : std::optional<QString>(); },
@@ -194,8 +208,10 @@ void QuillhavenApplication::terminate()
     m_terminating = true;
     // The last word: whatever changed since the answer is written too; it can't stop the
     // end any more.
-    if (ProjectSession* session = m_app->session())
+    if (ProjectSession* session = m_app->session()) {
+        const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::SaveAtQuit);
         session->flushSaveNow();
+    }
     QCoreApplication::exit(0);
 }
 
@@ -203,6 +219,7 @@ void QuillhavenApplication::quitQuietly()
 {
     if (m_terminating)
         return;
+    const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::SaveAtLogout);
     if (!m_quit->saveQuietly()) {
         const auto error = m_app->session() ? m_app->session()->saveError() : std::nullopt;
         QTextStream(stderr) << "Quillhaven couldn't save the open deck before ending: "
@@ -215,6 +232,7 @@ void QuillhavenApplication::quitQuietly()
 void QuillhavenApplication::commitData(QSessionManager& manager)
 {
     if (!manager.allowsInteraction()) {
+        const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::SaveAtLogout);
         m_quit->saveQuietly();
         return;
     }
@@ -276,17 +294,19 @@ void QuillhavenApplication::tellLinkUnopened(const QString& title, const QUrl& l
 
 void QuillhavenApplication::checkForUpdates()
 {
-    QMessageBox box(m_window.get());
-    box.setWindowTitle(QStringLiteral("Check for Updates"));
-    box.setText(QStringLiteral("Quillhaven %1").arg(QCoreApplication::applicationVersion()));
-    box.setInformativeText(QStringLiteral("Updates come from your system's package manager."));
-    QPushButton* centre = nullptr;
-    if (softwareCentreAvailable())
-        centre = box.addButton(QStringLiteral("Open Software Centre"), QMessageBox::ActionRole);
-    box.addButton(QMessageBox::Ok);
-    box.exec();
-    if (centre && box.clickedButton() == centre)
-        QDesktopServices::openUrl(QUrl(QStringLiteral("appstream://app.quillhaven.Quillhaven")));
+    askSoftwareCentre(this, [this](bool centreAvailable) {
+        QMessageBox box(m_window.get());
+        box.setWindowTitle(QStringLiteral("Check for Updates"));
+        box.setText(QStringLiteral("Quillhaven %1").arg(QCoreApplication::applicationVersion()));
+        box.setInformativeText(QStringLiteral("Updates come from your system's package manager."));
+        QPushButton* centre = nullptr;
+        if (centreAvailable)
+            centre = box.addButton(QStringLiteral("Open Software Centre"), QMessageBox::ActionRole);
+        box.addButton(QMessageBox::Ok);
+        box.exec();
+        if (centre && box.clickedButton() == centre)
+            QDesktopServices::openUrl(QUrl(QStringLiteral("appstream://app.quillhaven.Quillhaven")));
+    });
 }
 
 } // namespace qh

@@ -12,7 +12,8 @@ ReadinessWatch::ReadinessWatch(Preferences& prefs, QObject* parent)
     // Every setting that isConfigured() reads.
     for (auto signal : { &Preferences::providerKindChanged, &Preferences::customBaseURLChanged,
              &Preferences::customModelChanged, &Preferences::agentKindChanged,
-             &Preferences::agentRevisionChanged, &Preferences::credentialRevisionChanged })
+             &Preferences::agentRevisionChanged, &Preferences::credentialRevisionChanged,
+             &Preferences::keysChanged })
         connect(&prefs, signal, this, &ReadinessWatch::recheck);
 }
 

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QStringDecoder>
 
+#include <atomic>
 #include <mutex>
 #include <pwd.h>
 #include <unistd.h>
@@ -58,12 +59,38 @@ QString loginShell()
     return shell.isEmpty() ? QStringLiteral("/bin/sh") : shell;
 }
 
+namespace {
+
+struct LoginPath {
+    std::once_flag once;
+    QString path;
+    std::atomic<bool> known { false };
+};
+
+LoginPath& theLoginPath()
+{
+    static LoginPath login;
+    return login;
+}
+
+} // namespace
+
 const QString& loginPath()
 {
-    static std::once_flag once;
-    static QString path;
-    std::call_once(once, [] { path = readLoginPath(loginShell()); });
-    return path;
+    LoginPath& login = theLoginPath();
+    std::call_once(login.once, [&login] {
+        login.path = readLoginPath(loginShell());
+        login.known.store(true, std::memory_order_release);
+    });
+    return login.path;
+}
+
+std::optional<QString> knownLoginPath()
+{
+    LoginPath& login = theLoginPath();
+    if (!login.known.load(std::memory_order_acquire))
+        return std::nullopt;
+    return login.path;
 }
 
 QString readLoginPath(const QString& shell, std::chrono::milliseconds limit)

@@ -27,6 +27,8 @@ QString loginShell();
 // call, which blocks for up to about 4 s (so never call it first on the main thread),
 // and kept for the rest of the run; concurrent first calls wait for the one computation.
 const QString& loginPath();
+// `loginPath` once it has been worked out; nothing before, and never a wait.
+std::optional<QString> knownLoginPath();
 
 // The computation behind `loginPath`, with the shell and its limit given: `shell -lic`
 // prints a marker and its PATH, in a session of its own with no input. At the limit its

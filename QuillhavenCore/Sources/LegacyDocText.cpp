@@ -1,5 +1,7 @@
 #include "Sources/LegacyDocText.h"
 
+#include "Support/ThreadGuard.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>

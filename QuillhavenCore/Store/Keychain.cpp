@@ -1,6 +1,7 @@
 #include "Store/Keychain.h"
 
 #include "Support/Text.h"
+#include "Support/ThreadGuard.h"
 
 namespace qh {
 
@@ -22,6 +23,7 @@ KeychainError errorFor(Keychain::ItemStatus status)
 
 std::optional<QString> Keychain::get(const QString& account)
 {
+    ThreadGuard::offGuiThread("Keychain::get");
     const ItemRead read = readItem(account);
     if (read.status != ItemStatus::Ok)
         return std::nullopt;
@@ -31,6 +33,7 @@ std::optional<QString> Keychain::get(const QString& account)
 Expected<void, KeychainError> Keychain::set(
     const std::optional<QString>& value, const QString& account, const QString& label)
 {
+    ThreadGuard::offGuiThread("Keychain::set");
     if (!value || value->isEmpty()) {
         const ItemStatus status = deleteItem(account);
         if (status == ItemStatus::Ok || status == ItemStatus::NotFound)

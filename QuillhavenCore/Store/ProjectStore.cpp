@@ -3,6 +3,7 @@
 #include "Store/AppDataScope.h"
 #include "Store/LibrarySchema.h"
 #include "Store/PayloadDecoder.h"
+#include "Support/ThreadGuard.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -61,6 +62,7 @@ ProjectStore::~ProjectStore() = default;
 
 Expected<std::unique_ptr<ProjectStore>, StoreError> ProjectStore::open(const QString& path, Clock clock)
 {
+    ThreadGuard::offGuiThread("ProjectStore::open");
     if (!clock)
         clock = [] { return QDateTime::currentDateTimeUtc(); };
     auto db = SQLiteDB::open(path);
@@ -93,6 +95,7 @@ Expected<std::unique_ptr<ProjectStore>, StoreError> ProjectStore::open(const QSt
 
 QList<ProjectSummary> ProjectStore::summaries()
 {
+    ThreadGuard::offGuiThread("ProjectStore::summaries");
     return m_queue.sync([this] { return summariesOnQueue(); });
 }
 
@@ -140,6 +143,7 @@ QList<ProjectSummary> ProjectStore::summariesOnQueue()
 
 std::optional<Project> ProjectStore::load(const QUuid& id)
 {
+    ThreadGuard::offGuiThread("ProjectStore::load");
     return m_queue.sync([&] { return loadOnQueue(id); });
 }
 
@@ -203,14 +207,17 @@ std::optional<Project> ProjectStore::loadOnQueue(const QUuid& id)
             unreadable.links.append(linkIDs[i]);
     }
 
-    if (unreadable.cards.isEmpty() && unreadable.links.isEmpty())
-        m_unreadable.remove(id);
-    else
-        m_unreadable.insert(id, unreadable);
-    if (complete)
-        m_incomplete.remove(id);
-    else
-        m_incomplete.insert(id);
+    {
+        const std::lock_guard lock(m_marksMutex);
+        if (unreadable.cards.isEmpty() && unreadable.links.isEmpty())
+            m_unreadable.remove(id);
+        else
+            m_unreadable.insert(id, unreadable);
+        if (complete)
+            m_incomplete.remove(id);
+        else
+            m_incomplete.insert(id);
+    }
 
     project.repair();
     rememberUndecodableMeta(project, undecodableMeta);
@@ -226,6 +233,7 @@ void ProjectStore::rememberUndecodableMeta(const Project& project, const QJsonOb
     auto loaded = ProjectMeta::of(project).encode();
     if (!loaded) {
         // Without the loaded values no save could tell whether the person changed them.
+        const std::lock_guard lock(m_marksMutex);
         m_incomplete.insert(project.id);
         return;
     }
@@ -240,18 +248,21 @@ void ProjectStore::rememberUndecodableMeta(const Project& project, const QJsonOb
 
 int ProjectStore::unreadableCount(const QUuid& id)
 {
-    return m_queue.sync([&] { return int(m_unreadable.value(id).cards.size()); });
+    const std::lock_guard lock(m_marksMutex);
+    return int(m_unreadable.value(id).cards.size());
 }
 
 bool ProjectStore::isIncomplete(const QUuid& id)
 {
-    return m_queue.sync([&] { return m_incomplete.contains(id); });
+    const std::lock_guard lock(m_marksMutex);
+    return m_incomplete.contains(id);
 }
 
 // MARK: Writing
 
 Expected<void, StoreError> ProjectStore::save(const Project& project)
 {
+    ThreadGuard::offGuiThread("ProjectStore::save");
     return m_queue.sync([&] { return saveOnQueue(project); });
 }
 
@@ -346,6 +357,7 @@ void ProjectStore::saveCameraInBackground(const Camera& camera, const QUuid& pro
 
 Expected<void, StoreError> ProjectStore::remove(const QUuid& id)
 {
+    ThreadGuard::offGuiThread("ProjectStore::remove");
     return m_queue.sync([&]() -> Expected<void, StoreError> {
         if (m_readOnly)
             return Unexpected(StoreError::newerLibrary());
@@ -356,8 +368,11 @@ Expected<void, StoreError> ProjectStore::remove(const QUuid& id)
             return Unexpected(remove.error());
         if (auto done = remove->bind({ idText(id) }).run(); !done)
             return done;
-        m_unreadable.remove(id);
-        m_incomplete.remove(id);
+        {
+            const std::lock_guard lock(m_marksMutex);
+            m_unreadable.remove(id);
+            m_incomplete.remove(id);
+        }
         m_preservedMeta.remove(id);
         m_writer.forget(id);
         return {};
@@ -366,6 +381,7 @@ Expected<void, StoreError> ProjectStore::remove(const QUuid& id)
 
 Expected<void, StoreError> ProjectStore::rename(const QUuid& id, const QString& name)
 {
+    ThreadGuard::offGuiThread("ProjectStore::rename");
     return m_queue.sync([&]() -> Expected<void, StoreError> {
         if (m_readOnly)
             return Unexpected(StoreError::newerLibrary());
@@ -378,6 +394,7 @@ Expected<void, StoreError> ProjectStore::rename(const QUuid& id, const QString& 
 
 Expected<void, StoreError> ProjectStore::clearBuildSnapshots()
 {
+    ThreadGuard::offGuiThread("ProjectStore::clearBuildSnapshots");
     for (const ProjectSummary& summary : summaries()) {
         const std::optional<Project> project = load(summary.id);
         if (!project)
@@ -395,6 +412,7 @@ Expected<void, StoreError> ProjectStore::clearBuildSnapshots()
 
 QList<CardSearchHit> ProjectStore::search(const QString& query, int limit)
 {
+    ThreadGuard::offGuiThread("ProjectStore::search");
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty())
         return {};
@@ -403,6 +421,7 @@ QList<CardSearchHit> ProjectStore::search(const QString& query, int limit)
 
 QList<InvestedCard> ProjectStore::investedCards(const QUuid& excluding, int limit)
 {
+    ThreadGuard::offGuiThread("ProjectStore::investedCards");
     return m_queue.sync([&] { return m_search.investedCards(excluding, limit); });
 }
 
@@ -410,16 +429,19 @@ QList<InvestedCard> ProjectStore::investedCards(const QUuid& excluding, int limi
 
 Expected<QString, StoreError> ProjectStore::backupNow()
 {
+    ThreadGuard::offGuiThread("ProjectStore::backupNow");
     return m_queue.sync([this] { return m_backups.make(*m_db); });
 }
 
 std::optional<QString> ProjectStore::backupError()
 {
+    ThreadGuard::offGuiThread("ProjectStore::backupError");
     return m_queue.sync([this] { return m_backups.error(); });
 }
 
 QDateTime ProjectStore::lastBackup()
 {
+    ThreadGuard::offGuiThread("ProjectStore::lastBackup");
     return m_queue.sync([this] { return m_backups.lastBackup(); });
 }
 

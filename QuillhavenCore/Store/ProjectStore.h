@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace qh {
@@ -32,7 +33,9 @@ namespace qh {
 // One worker thread owns the connection; every operation after opening runs there, the
 // synchronous ones blocking their caller. They may be called from any thread but never
 // from a job already on that thread (a background save's completion included): that is
-// refused loudly. Reads never fail (trouble gives fewer results); writes give a
+// refused loudly. Nor may the synchronous ones run on the program's GUI thread once its
+// ThreadGuard is installed; the marks a load leaves (`unreadableCount`, `isIncomplete`)
+// are read without waiting, from any thread. Reads never fail (trouble gives fewer results); writes give a
 // StoreError whose sentence callers show unchanged.
 class ProjectStore {
 public:
@@ -120,6 +123,9 @@ private:
     // Everything below belongs to the queue's thread once open() has returned.
     std::unique_ptr<SQLiteDB> m_db;
     LibraryBackups m_backups;
+    // What loads found missing or unreadable: written on the queue's thread, read from any
+    // thread without waiting for the queue.
+    mutable std::mutex m_marksMutex;
     QHash<QUuid, ProjectWriter::UnreadableRows> m_unreadable;
     QSet<QUuid> m_incomplete;
     QHash<QUuid, PreservedMeta> m_preservedMeta;

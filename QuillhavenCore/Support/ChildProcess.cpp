@@ -1,5 +1,7 @@
 #include "Support/ChildProcess.h"
 
+#include "Support/ThreadGuard.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -110,6 +112,7 @@ struct ChildProcess::Wakeup {
 Expected<std::unique_ptr<ChildProcess>, QString> ChildProcess::start(
     const Spec& spec, const CancellationToken& token)
 {
+    ThreadGuard::offGuiThread("ChildProcess::start");
     ignoreBrokenPipes();
     int input[2] = { -1, -1 };
     int output[2] = { -1, -1 };

@@ -38,12 +38,11 @@ void BM_SwitchToLargeDeck(benchmark::State& state)
     double switchSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        app.open(small);
-        QCoreApplication::processEvents();
+        bench::BenchLibrary::openAndWait(app, small);
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        app.open(big.id);
+        bench::BenchLibrary::openAndWait(app, big.id);
         switchSeconds += timer.nsecsElapsed() / 1e9;
     }
     switchSeconds /= double(state.iterations());

@@ -4,14 +4,17 @@
 #include "App/AppPrompts.h"
 #include "Model/Project.h"
 #include "Session/ManualClock.h"
+#include "Session/ProjectSession.h"
 #include "Store/KeychainInMemory.h"
 #include "Store/ProjectStore.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 
 namespace qh::bench {
@@ -48,10 +51,31 @@ public:
             (void)(*store)->save(deck);
     }
 
-    std::unique_ptr<AppModel> openApp()
+    // The model over the library; unless told not to, once its library and first deck
+    // have come back from the worker.
+    std::unique_ptr<AppModel> openApp(bool settle = true)
     {
-        return std::make_unique<AppModel>(
+        auto app = std::make_unique<AppModel>(
             AppEnvironment { false, m_folder.filePath("Settings.json"), m_keychain, m_prompts, clock });
+        if (settle)
+            waitFor([&] { return !app->isWorking(); });
+        return app;
+    }
+
+    // Runs the event loop until `done` holds.
+    static void waitFor(const std::function<bool()>& done)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 120'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    // Opens the stored deck and waits until it is the open one.
+    static void openAndWait(AppModel& app, const QUuid& id)
+    {
+        app.open(id);
+        waitFor([&] { return app.session() && app.session()->project().id == id; });
     }
 
     // Seconds to load the deck from the library, on average over a few loads: the floor

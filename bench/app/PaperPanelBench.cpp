@@ -1,5 +1,5 @@
-#include "Design/DeckTheme.h"
 #include "Controls/PaperPanel.h"
+#include "Design/DeckTheme.h"
 #include "Design/SmoothRect.h"
 
 #include <QImage>

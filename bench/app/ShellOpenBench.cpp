@@ -38,12 +38,11 @@ void BM_OpenLargeDeckToFirstFrame(benchmark::State& state)
     double openSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        app.open(small.id);
-        QCoreApplication::processEvents();
+        bench::BenchLibrary::openAndWait(app, small.id);
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        app.open(big.id);
+        bench::BenchLibrary::openAndWait(app, big.id);
         benchmark::DoNotOptimize(root.grab());
         openSeconds += timer.nsecsElapsed() / 1e9;
     }

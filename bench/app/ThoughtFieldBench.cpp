@@ -1,6 +1,6 @@
 #include "../ThreadClock.h"
-#include "Design/Brand.h"
 #include "Controls/ThoughtField.h"
+#include "Design/Brand.h"
 
 #include <QApplication>
 #include <QKeyEvent>

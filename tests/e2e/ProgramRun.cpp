@@ -64,6 +64,8 @@ QProcessEnvironment ProgramHome::environment() const
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("QUILLHAVEN_LIBRARY"), libraryPath());
     environment.insert(QStringLiteral("QUILLHAVEN_NO_SPLASH"), QStringLiteral("1"));
+    // Any wait on the program's GUI thread stops it with what was called.
+    environment.insert(QStringLiteral("QUILLHAVEN_GUARD_GUI_THREAD"), QStringLiteral("1"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     // No desktop bus: no key store and no portal answer, quickly.

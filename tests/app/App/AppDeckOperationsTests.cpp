@@ -32,7 +32,10 @@ protected:
         app->session()->mutate("Edit", [&](Project& deck) { deck.constraints = constraints; });
     }
 
-    std::optional<Project> stored(const QUuid& id) { return app->store()->load(id); }
+    std::optional<Project> stored(const QUuid& id)
+    {
+        return sessiontest::offGuiThread([&] { return app->store()->load(id); });
+    }
     QString noticeText() const
     {
         const auto& notice = app->session()->notice();
@@ -72,6 +75,7 @@ TEST_F(AppDeckTest, AFailedSaveLetsThePersonDecide)
     EXPECT_EQ(prompts.questions, 3);
     EXPECT_EQ(prompts.proposedNames, QStringList { "Trip.quillhaven" });
     EXPECT_EQ(app->session(), tripSession);
+    settle(); // the copy is written on the library's worker
     EXPECT_EQ(noticeText(), "Exported a copy. Your unsaved work is still open.");
     QFile exported(*prompts.exportFile);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
@@ -121,10 +125,13 @@ TEST_F(AppDeckTest, OpeningByIdSwitchesOnlyToStoredDecks)
 {
     ProjectSession* tripSession = app->session();
     app->open(QUuid::createUuid());
+    settle();
     EXPECT_EQ(app->session(), tripSession);
     app->open(trip.id);
+    settle();
     EXPECT_EQ(app->session(), tripSession);
     app->open(other.id);
+    settle();
     EXPECT_EQ(app->session()->project().id, other.id);
 }
 
@@ -132,12 +139,14 @@ TEST_F(AppDeckTest, DeletingTheOpenDeckOpensTheNextAndNeverSavesItAgain)
 {
     editOpenDeck();
     app->remove(trip.id);
+    settle();
     drain();
     EXPECT_EQ(app->session()->project().id, other.id);
     EXPECT_FALSE(stored(trip.id));
     ASSERT_EQ(app->summaries().size(), 1);
 
     app->remove(other.id);
+    settle();
     EXPECT_EQ(app->session()->project().name, "New project");
     EXPECT_TRUE(app->summaries().isEmpty());
 }
@@ -146,6 +155,7 @@ TEST_F(AppDeckTest, DeletingAClosedDeckLeavesTheOpenOneAndRefusalsAreNotices)
 {
     ProjectSession* tripSession = app->session();
     app->remove(other.id);
+    settle();
     EXPECT_EQ(app->session(), tripSession);
     EXPECT_EQ(app->summaries().size(), 1);
 }
@@ -154,6 +164,7 @@ TEST_F(AppDeckTest, DuplicatingTheOpenDeckKeepsItsUnsavedEdits)
 {
     editOpenDeck("Unsaved rule");
     app->duplicate(trip.id);
+    settle();
     const Project& copy = app->session()->project();
     EXPECT_EQ(copy.name, "Trip copy");
     EXPECT_NE(copy.id, trip.id);
@@ -168,6 +179,7 @@ TEST_F(AppDeckTest, DuplicatingTheOpenDeckKeepsItsUnsavedEdits)
 TEST_F(AppDeckTest, DuplicatingAClosedDeckCopiesTheStoredOne)
 {
     app->duplicate(other.id);
+    settle();
     EXPECT_EQ(app->session()->project().name, "Other copy");
     EXPECT_TRUE(stored(other.id));
 }
@@ -175,11 +187,14 @@ TEST_F(AppDeckTest, DuplicatingAClosedDeckCopiesTheStoredOne)
 TEST_F(AppDeckTest, RenamingTrimsAndGoesThroughTheSessionForTheOpenDeck)
 {
     app->rename(other.id, "  Elsewhere\n");
+    settle();
     EXPECT_EQ(stored(other.id)->name, "Elsewhere");
     app->rename(other.id, "   ");
+    settle();
     EXPECT_EQ(stored(other.id)->name, "Elsewhere");
 
     app->rename(trip.id, " Journey ");
+    settle();
     EXPECT_EQ(app->session()->project().name, "Journey");
     EXPECT_EQ(app->session()->undoStack().undoText(), "Rename");
 }
@@ -191,12 +206,15 @@ TEST_F(AppDeckTest, ClosedDeckOperationsOnANewerLibraryFailAsNotices)
     start();
     const QString newer = StoreError::newerLibrary().description();
     app->rename(other.id, "Elsewhere");
+    settle();
     EXPECT_EQ(noticeText(), newer);
     app->remove(other.id);
+    settle();
     EXPECT_EQ(noticeText(), newer);
     EXPECT_EQ(app->summaries().size(), 2);
     ProjectSession* tripSession = app->session();
     app->duplicate(other.id);
+    settle();
     EXPECT_EQ(app->session(), tripSession);
     EXPECT_EQ(noticeText(), newer);
 }
@@ -210,14 +228,17 @@ TEST_F(AppDeckTest, ImportingStoresAndOpensGoodDecksOnly)
         return file.fileName();
     };
     app->importDeck(write("notes.json", "{\"hello\": 1}"));
+    settle();
     EXPECT_EQ(noticeText(), "This file isn't a Quillhaven project.");
     app->importDeck(folder.filePath("missing.quillhaven"));
+    settle();
     EXPECT_EQ(noticeText(), "Couldn't import that file.");
     EXPECT_EQ(app->summaries().size(), 2);
 
     Project shared = settledDeck("Shared");
     prompts.importFile = write("Shared.quillhaven", *Exchange::encode(shared));
     app->presentImport();
+    settle();
     EXPECT_EQ(app->session()->project().name, "Shared");
     EXPECT_NE(app->session()->project().id, shared.id);
     EXPECT_EQ(noticeText(), "Imported “Shared”");
@@ -266,10 +287,12 @@ TEST_F(AppDeckTest, OpeningByIdRevealsTheFocusCard)
 {
     const QUuid tripCard = trip.sortedCards().value(1).id;
     app->open(trip.id, tripCard);
+    settle();
     EXPECT_EQ(app->session()->focusID(), tripCard);
 
     const QUuid otherCard = other.sortedCards().value(2).id;
     app->open(other.id, otherCard);
+    settle();
     EXPECT_NE(app->session()->focusID(), otherCard);
     QElapsedTimer waited;
     waited.start();
@@ -295,6 +318,7 @@ TEST_F(AppDeckTest, ImportingWhileStayingOnAnUnsavableDeckOnlyStoresIt)
     }
     prompts.answers = { [] { return Choice::Stay; } };
     app->importDeck(path);
+    settle();
     EXPECT_EQ(prompts.questions, 1);
     EXPECT_EQ(app->session()->project().id, trip.id);
     EXPECT_EQ(app->summaries().size(), 3);

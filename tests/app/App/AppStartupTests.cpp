@@ -126,11 +126,13 @@ TEST_F(AppTest, TryAgainReplacesTheSentenceOrOpensTheLibrary)
     AppModel& model = start();
     ASSERT_TRUE(model.storeError());
     model.retryLibrary();
+    settle();
     EXPECT_TRUE(model.storeError());
     EXPECT_EQ(model.session(), nullptr);
 
     QDir(folder.path()).rmdir("Library.sqlite");
     model.retryLibrary();
+    settle();
     EXPECT_FALSE(model.storeError());
     ASSERT_NE(model.session(), nullptr);
     EXPECT_EQ(model.session()->project().name, "New project");
@@ -156,6 +158,7 @@ TEST_F(AppTest, NewLibrarySetsTheOldFilesAsideAsOne)
             write(libraryPath() + "-shm", "index");
         }
         model.startNewLibrary();
+        settle();
 
         EXPECT_FALSE(model.storeError());
         ASSERT_NE(model.session(), nullptr);
@@ -179,6 +182,7 @@ TEST_F(AppTest, AnOpenLibraryIsNeverSetAside)
     AppModel& model = start();
     ASSERT_FALSE(model.storeError());
     model.startNewLibrary();
+    settle();
     EXPECT_TRUE(setAside(folder.path(), "Library (set aside *").isEmpty());
     EXPECT_TRUE(QFileInfo::exists(libraryPath()));
     EXPECT_FALSE(model.storeError());
@@ -295,6 +299,7 @@ TEST_F(AppTest, ANewLibraryLeftSplitIsNotOpenedAndTheSentenceSaysWhere)
     plantFile(libraryPath() + "-shm", "index");
 
     model.startNewLibrary();
+    settle();
     const QStringList aside = setAside(folder.path(), "Library (set aside *");
     ASSERT_EQ(aside.size(), 1) << aside.join(", ").toStdString();
     ASSERT_TRUE(model.storeError());
@@ -320,11 +325,10 @@ TEST_F(AppTest, RestoringABackupChecksItAndSetsTheLibraryAside)
     const QString good = backups + "/good.sqlite";
     const QString newer = backups + "/newer.sqlite";
     const QString damaged = backups + "/damaged.sqlite";
-    {
+    ASSERT_TRUE(sessiontest::offGuiThread([&] {
         auto store = ProjectStore::open(good);
-        ASSERT_TRUE(store);
-        ASSERT_TRUE((*store)->save(settledDeck("Restored")));
-    }
+        return store && (*store)->save(settledDeck("Restored"));
+    }));
     storetest::execOn(good, "PRAGMA wal_checkpoint(TRUNCATE);");
     QFile::copy(good, newer);
     storetest::execOn(newer, "PRAGMA user_version = 2;");
@@ -350,12 +354,14 @@ TEST_F(AppTest, RestoringABackupChecksItAndSetsTheLibraryAside)
         notALibrary.write(QByteArray("not a database").repeated(100));
     }
     model.retryLibrary();
+    settle();
     ASSERT_TRUE(model.storeError());
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.backup.toStdString());
         prompts.backup = c.backup;
         model.restoreLibraryBackup();
+        settle();
         // The staging copy and its backups go in every case.
         EXPECT_TRUE(setAside(folder.path(), "Restore-*").isEmpty());
         EXPECT_TRUE(QDir(folder.path()).entryList({ "Restore-*" }, QDir::Dirs).isEmpty());

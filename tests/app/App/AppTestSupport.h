@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <deque>
 #include <functional>
@@ -95,7 +96,9 @@ protected:
 
     QString libraryPath() const { return folder.filePath("Library.sqlite"); }
 
-    AppModel& start(bool brandExport = false)
+    // The model over the temporary library; unless told not to, once its library and
+    // first deck have come back from the worker.
+    AppModel& start(bool brandExport = false, bool waitForLibrary = true)
     {
         app.reset();
         AppEnvironment environment { brandExport, folder.filePath("Settings.json"), keychain, prompts,
@@ -104,24 +107,40 @@ protected:
         if (renameFile)
             environment.renameFile = renameFile;
         app = std::make_unique<AppModel>(std::move(environment));
+        if (waitForLibrary)
+            settle();
         return *app;
+    }
+
+    // Waits until the library work the model was asked for has come back.
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !app || !app->isWorking(); }, 20000));
     }
 
     // Stores decks straight into the library, before the model opens it.
     void seed(const QList<Project>& decks)
     {
-        auto store = ProjectStore::open(libraryPath());
-        ASSERT_TRUE(store);
-        for (const Project& deck : decks)
-            ASSERT_TRUE((*store)->save(deck));
+        const bool saved = sessiontest::offGuiThread([&] {
+            auto store = ProjectStore::open(libraryPath());
+            if (!store)
+                return false;
+            for (const Project& deck : decks) {
+                if (!(*store)->save(deck))
+                    return false;
+            }
+            return true;
+        });
+        ASSERT_TRUE(saved);
     }
 
-    // Lets queued saves and their completions finish.
+    // Lets the model's work, queued saves and their completions finish.
     void drain()
     {
         for (int round = 0; round < 4; ++round) {
+            settle();
             if (app && app->store())
-                app->store()->summaries();
+                sessiontest::offGuiThread([this] { app->store()->summaries(); });
             QCoreApplication::processEvents();
         }
     }

@@ -124,19 +124,19 @@ TEST_F(ProviderChoiceTest, NamesAndReadinessFollowTheChoice)
         QString modelID;
         bool web;
     } cases[] = {
-        { "an OpenRouter key", [](Preferences& p) { p.setOpenRouterKey("sk-or-1"); }, true,
-            "Gemini 3.8 Flash", "Claude Sonnet 5.5", "google/gemini-3.8-flash", true },
+        { "an OpenRouter key", [](Preferences& p) { storeKey(p, &Preferences::setOpenRouterKey, "sk-or-1"); },
+            true, "Gemini 3.8 Flash", "Claude Sonnet 5.5", "google/gemini-3.8-flash", true },
         { "a model that is no preset",
             [](Preferences& p) {
-                p.setOpenRouterKey("sk-or-1");
+                storeKey(p, &Preferences::setOpenRouterKey, "sk-or-1");
                 p.setModel("mistral/large");
                 p.setWebSearch(WebSearchMode::Off);
             },
             true, "mistral/large", "Claude Sonnet 5.5", "mistral/large", false },
         { "a key of spaces removes the key",
             [](Preferences& p) {
-                p.setOpenRouterKey("sk-or-1");
-                p.setOpenRouterKey("   ");
+                storeKey(p, &Preferences::setOpenRouterKey, "sk-or-1");
+                storeKey(p, &Preferences::setOpenRouterKey, "   ");
             },
             false, "Gemini 3.8 Flash", "Claude Sonnet 5.5", "google/gemini-3.8-flash", true },
         { "custom endpoint without a model",
@@ -150,7 +150,7 @@ TEST_F(ProviderChoiceTest, NamesAndReadinessFollowTheChoice)
             true, "llama3", "llama3", "llama3", false },
         { "codex found, its own model",
             [](Preferences& p) {
-                p.setOpenRouterKey("sk-or-1");
+                storeKey(p, &Preferences::setOpenRouterKey, "sk-or-1");
                 p.setAgentKind(AgentKind::Codex);
             },
             true, "Codex", "Codex", "Codex", false },
@@ -162,7 +162,7 @@ TEST_F(ProviderChoiceTest, NamesAndReadinessFollowTheChoice)
             true, "Codex · o4", "Codex · o4", "o4", false },
         { "gemini missing, although a key is stored",
             [](Preferences& p) {
-                p.setOpenRouterKey("sk-or-1");
+                storeKey(p, &Preferences::setOpenRouterKey, "sk-or-1");
                 p.setAgentKind(AgentKind::Gemini);
             },
             false, "Gemini CLI", "Gemini CLI", "Gemini CLI", false },
@@ -170,7 +170,7 @@ TEST_F(ProviderChoiceTest, NamesAndReadinessFollowTheChoice)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(settingsPath());
-        keys.set(std::nullopt, "openrouter", {});
+        plantKey(keys, "openrouter", std::nullopt);
         Preferences& prefs = open(agents.programs());
         c.setup(prefs);
         EXPECT_EQ(prefs.isConfigured(), c.configured);
@@ -191,7 +191,7 @@ TEST_F(ProviderChoiceTest, TheConnectionOfEachRequest)
             p.setProviderKind(ProviderConfig::Kind::Custom);
             p.setCustomBaseURL("https://llm.example/v1");
             p.setCustomModel("llama3");
-            p.setCustomKey("sk-custom");
+            storeKey(p, &Preferences::setCustomKey, "sk-custom");
             p.setDeeperThinking(deeperThinking);
         };
     };
@@ -232,7 +232,7 @@ TEST_F(ProviderChoiceTest, TheConnectionOfEachRequest)
             ProviderConfig(
                 ProviderConfig::Kind::Custom, QUrl("https://llm.example/v1"), "sk-custom", "llama3") },
     };
-    keys.set("sk-or-1", "openrouter", {});
+    plantKey(keys, "openrouter", QStringLiteral("sk-or-1"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(settingsPath());
@@ -293,32 +293,35 @@ TEST_F(ProviderChoiceTest, KeysAreStoredTrimmedAndAFailedStoreIsReported)
     Preferences& prefs = open();
     QSignalSpy revision(&prefs, &Preferences::credentialRevisionChanged);
 
-    ASSERT_TRUE(prefs.setOpenRouterKey("  sk-or-1\n"));
+    ASSERT_TRUE(storeKey(prefs, &Preferences::setOpenRouterKey, "  sk-or-1\n"));
     EXPECT_EQ(keys.item("openrouter"), (KeychainInMemory::Item { "sk-or-1", "Quillhaven API key" }));
     EXPECT_TRUE(prefs.isConfigured());
 
     keys.failWith(Keychain::ItemStatus::Refused);
-    const auto failed = prefs.setCustomKey("sk-custom");
+    const auto failed = storeKey(prefs, &Preferences::setCustomKey, "sk-custom");
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, KeychainError::Kind::Refused);
     keys.failWith(std::nullopt);
     EXPECT_EQ(prefs.customKey(), std::nullopt) << "a key that did not save never looks saved";
 
-    ASSERT_TRUE(prefs.setOpenRouterKey(std::nullopt));
+    ASSERT_TRUE(storeKey(prefs, &Preferences::setOpenRouterKey, std::nullopt));
     EXPECT_FALSE(keys.item("openrouter"));
     EXPECT_FALSE(prefs.isConfigured());
     EXPECT_EQ(prefs.credentialRevision(), 3);
     EXPECT_EQ(revision.count(), 3);
 }
 
-TEST(ProviderKeys, AreReadOnAWorkerAtStartThenOncePerAccountAndRevision)
+TEST(ProviderKeys, AreReadOnAWorkerAtStartAndKeptAsStored)
 {
     QTemporaryDir dir;
     SettingsStore store(dir.filePath("Settings.json"));
     CountingKeychain keychain;
-    keychain.set(QStringLiteral("sk-or-1"), "openrouter", {});
+    plantKey(keychain, "openrouter", QStringLiteral("sk-or-1"));
 
     Preferences prefs(store, keychain);
+    QSignalSpy arrived(&prefs, &Preferences::keysChanged);
+    EXPECT_EQ(prefs.openRouterKey(), std::nullopt) << "nothing waits for the key store";
+    ASSERT_TRUE(arrived.wait(10000));
     EXPECT_EQ(prefs.openRouterKey(), "sk-or-1");
     EXPECT_EQ(prefs.customKey(), std::nullopt);
     EXPECT_TRUE(prefs.isConfigured());
@@ -327,12 +330,27 @@ TEST(ProviderKeys, AreReadOnAWorkerAtStartThenOncePerAccountAndRevision)
     for (QThread* reader : keychain.readers())
         EXPECT_NE(reader, QThread::currentThread()) << "the start-up reads run on a worker";
 
-    ASSERT_TRUE(prefs.setCustomKey("sk-custom"));
-    EXPECT_EQ(prefs.customKey(), "sk-custom");
+    ASSERT_TRUE(storeKey(prefs, &Preferences::setCustomKey, "sk-custom"));
     EXPECT_EQ(prefs.customKey(), "sk-custom");
     EXPECT_EQ(prefs.openRouterKey(), "sk-or-1");
-    EXPECT_EQ(prefs.openRouterKey(), "sk-or-1");
-    EXPECT_EQ(keychain.reads(), 4);
+    EXPECT_EQ(keychain.reads(), 2) << "a stored key is kept, not read back";
+}
+
+// A key still being stored when the settings go answers no one, and nothing crashes.
+TEST(ProviderKeys, AStoreStillUnderWayWhenTheSettingsGoIsDropped)
+{
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath("Settings.json"));
+    KeychainInMemory keychain;
+    bool answered = false;
+    {
+        Preferences prefs(store, keychain);
+        prefs.setOpenRouterKey(QStringLiteral("sk-or-1"), [&](const auto&) { answered = true; });
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(keychain.item("openrouter"), (KeychainInMemory::Item { "sk-or-1", "Quillhaven API key" }))
+        << "the write itself still finishes";
 }
 
 TEST_F(ProviderChoiceTest, AgentLookupsAreKeptUntilTheProgramIsChosenAgainOrRechecked)
@@ -407,7 +425,7 @@ TEST_F(ProviderChoiceTest, ABuildModelIsStoredTrimmedEvenWhenNothingIsLeft)
 // else, when the custom address is unusable.
 TEST_F(ProviderChoiceTest, AnUnusableCustomAddressSendsNothingAndNamesTheAddress)
 {
-    keys.set("sk-or-1", "openrouter", {});
+    plantKey(keys, "openrouter", QStringLiteral("sk-or-1"));
     const QString addresses[] = {
         "",
         "localhost:11434/v1",
@@ -424,7 +442,7 @@ TEST_F(ProviderChoiceTest, AnUnusableCustomAddressSendsNothingAndNamesTheAddress
         prefs.setProviderKind(ProviderConfig::Kind::Custom);
         prefs.setCustomBaseURL(address);
         prefs.setCustomModel("llama3");
-        prefs.setCustomKey("sk-custom");
+        storeKey(prefs, &Preferences::setCustomKey, "sk-custom");
 
         EXPECT_FALSE(prefs.isConfigured());
         EXPECT_TRUE(prefs.providerConfig(false).baseURL.isEmpty());
@@ -473,7 +491,7 @@ protected:
 
 TEST_F(ProxiedNetworkTest, AnUnusableCustomAddressReachesNoServer)
 {
-    keys.set("sk-or-1", "openrouter", {});
+    plantKey(keys, "openrouter", QStringLiteral("sk-or-1"));
     Preferences& prefs = open();
     prefs.setProviderKind(ProviderConfig::Kind::Custom);
     prefs.setCustomModel("llama3");
@@ -482,7 +500,7 @@ TEST_F(ProxiedNetworkTest, AnUnusableCustomAddressReachesNoServer)
     prefs.setCustomBaseURL("http://llm.invalid/v1");
     EXPECT_TRUE(reachesTheNetwork(prefs.makeProvider(false)));
 
-    prefs.setCustomKey("sk-custom");
+    storeKey(prefs, &Preferences::setCustomKey, "sk-custom");
     prefs.setCustomBaseURL("llm.invalid/v1");
     EXPECT_FALSE(reachesTheNetwork(prefs.makeProvider(false)));
     EXPECT_FALSE(reachesTheNetwork(prefs.makeProvider(true)));

@@ -8,11 +8,34 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 
 namespace qh {
+
+// Stores a key as the program does and waits for the key store's answer.
+inline Expected<void, KeychainError> storeKey(Preferences& prefs,
+    void (Preferences::*set)(const std::optional<QString>&, Preferences::KeyStored),
+    const std::optional<QString>& key)
+{
+    std::optional<Expected<void, KeychainError>> answer;
+    (prefs.*set)(key, [&answer](const Expected<void, KeychainError>& stored) { answer = stored; });
+    if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, 10000)) {
+        ADD_FAILURE() << "the key store never answered";
+        return Unexpected(KeychainError {});
+    }
+    return *answer;
+}
+
+// Puts a key in a key store as another run of the program left it; the test's thread is
+// the GUI thread, which may not touch the key store itself.
+inline void plantKey(Keychain& keychain, const QString& account, const std::optional<QString>& key)
+{
+    std::async(std::launch::async, [&] { return keychain.set(key, account, {}); }).get();
+}
 
 // A settings file in a temporary folder, with the keys in memory.
 class SettingsFixture : public ::testing::Test {
@@ -32,6 +55,8 @@ protected:
         m_prefs.reset();
         m_store = std::make_unique<SettingsStore>(settingsPath());
         m_prefs = std::make_unique<Preferences>(*m_store, keys, std::move(agents));
+        Preferences* prefs = m_prefs.get();
+        EXPECT_TRUE(QTest::qWaitFor([prefs] { return prefs->keysKnown(); }, 10000));
         return *m_prefs;
     }
 

@@ -67,7 +67,7 @@ TEST_F(LifecycleTest, LandedCardsBecomeDocumentsWithANoticeThatStays)
 TEST_F(LifecycleTest, AReadOnlyLibraryIsReportedForADeckWithCardsOnly)
 {
     const Project deck = settledDeck("Garden");
-    ASSERT_TRUE(store->save(deck));
+    ASSERT_TRUE(offGuiThread([&] { return bool(store->save(deck)); }));
     storetest::execOn(libraryPath(), "PRAGMA user_version = 2");
     reopenLibrary();
     ASSERT_TRUE(store->isReadOnly());

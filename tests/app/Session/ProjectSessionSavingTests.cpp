@@ -126,9 +126,9 @@ TEST_F(SavingTest, ASynchronousSaveSupersedesABackgroundWriteStillUnderWay)
     breakWrites();
     retitle(*session, "First", "Now");
     clock.advance(ProjectSession::saveDelay); // the background write is queued, and fails
-    store->summaries();
+    offGuiThread([this] { store->summaries(); });
     mendWrites();
-    EXPECT_TRUE(session->flushSaveNow());
+    EXPECT_TRUE(flushNow());
     drain();
     EXPECT_FALSE(session->saveError()); // the failed write's completion was dropped whole
     EXPECT_EQ(session->savedRevision(), session->projectRevision());
@@ -142,7 +142,7 @@ TEST_F(SavingTest, AFailedSynchronousSaveReportsFailure)
     settle();
     breakWrites();
     retitle(*session, "First", "Now");
-    EXPECT_FALSE(session->flushSaveNow());
+    EXPECT_FALSE(flushNow());
     EXPECT_TRUE(session->saveError());
     EXPECT_FALSE(session->isSaveWaiting());
 }
@@ -154,7 +154,7 @@ TEST_F(SavingTest, WithoutALibraryBackgroundSavesAreSkippedAndTheSynchronousOneF
     settle();
     EXPECT_EQ(session->savedRevision(), -1);
     EXPECT_FALSE(session->saveError());
-    EXPECT_FALSE(session->flushSaveNow());
+    EXPECT_FALSE(flushNow());
     EXPECT_EQ(session->saveError(),
         QStringLiteral("The library is unavailable. Export your work before switching projects."));
 }
@@ -164,7 +164,7 @@ TEST_F(SavingTest, ADeckThatNeverHadACardIsNeverWritten)
     const Project empty = Project::create(QUuid::createUuid(), "New project", test::testTime());
     open(empty);
     settle();
-    EXPECT_TRUE(session->flushSaveNow());
+    EXPECT_TRUE(flushNow());
     EXPECT_FALSE(stored(empty.id));
     EXPECT_EQ(session->saveGeneration(), 0);
 }
@@ -180,7 +180,7 @@ TEST_F(SavingTest, DeletingEveryCardWritesTheEmptyDeck)
         session->mutate(QStringLiteral("Delete Cards"), [](Project& d) { d.removeCard(d.root()->id); });
         ASSERT_TRUE(session->project().cards.isEmpty());
         if (synchronous)
-            EXPECT_TRUE(session->flushSaveNow());
+            EXPECT_TRUE(flushNow());
         else
             settle();
         ASSERT_TRUE(stored(deck.id));
@@ -196,7 +196,7 @@ TEST_F(SavingTest, AFailedWriteOfTheEmptyDeckIsReported)
     settle();
     session->mutate(QStringLiteral("Delete Cards"), [](Project& d) { d.removeCard(d.root()->id); });
     breakWrites();
-    EXPECT_FALSE(session->flushSaveNow());
+    EXPECT_FALSE(flushNow());
     EXPECT_EQ(stored(deck.id)->cards.size(), 3);
 }
 
@@ -240,7 +240,7 @@ TEST_F(SavingTest, AfterDiscardNothingIsWritten)
     session->discard();
     EXPECT_FALSE(session->isSaveWaiting());
     settle();
-    EXPECT_TRUE(session->flushSaveNow());
+    EXPECT_TRUE(flushNow());
     EXPECT_FALSE(stored(deck.id));
     EXPECT_EQ(clock.pendingCount(), 0);
 }

@@ -6,6 +6,7 @@
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Store/ProjectStore.h"
+#include "Support/ThreadGuard.h"
 
 #include "core/Store/StoreTestSupport.h"
 #include "core/TestDecks.h"
@@ -15,7 +16,17 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <future>
+
 namespace qh::sessiontest {
+
+// Runs `work` on a thread of its own and gives its result: the test's thread is the GUI
+// thread, which may not wait for the library itself.
+template<class F>
+auto offGuiThread(F&& work)
+{
+    return std::async(std::launch::async, std::forward<F>(work)).get();
+}
 
 using test::cardTitled;
 using test::makeCard;
@@ -131,7 +142,7 @@ protected:
     {
         host.library = nullptr;
         store.reset();
-        auto opened = ProjectStore::open(libraryPath());
+        auto opened = offGuiThread([this] { return ProjectStore::open(libraryPath()); });
         ASSERT_TRUE(opened) << opened.error().description().toStdString();
         store = std::move(*opened);
         host.library = store.get();
@@ -148,8 +159,8 @@ protected:
     void drain()
     {
         for (int round = 0; round < 4; ++round) {
-            if (store)
-                store->summaries(); // waits behind everything queued before it
+            if (store) // waits behind everything queued before it
+                offGuiThread([this] { store->summaries(); });
             QCoreApplication::processEvents();
         }
     }
@@ -161,7 +172,17 @@ protected:
         drain();
     }
 
-    std::optional<Project> stored(const QUuid& id) { return store->load(id); }
+    // The synchronous save, which the program makes on the GUI thread only as it ends.
+    bool flushNow()
+    {
+        const ThreadGuard::Allowed atQuit(ThreadGuard::Waiver::SaveAtQuit);
+        return session->flushSaveNow();
+    }
+
+    std::optional<Project> stored(const QUuid& id)
+    {
+        return offGuiThread([&] { return store->load(id); });
+    }
 
     // Makes every write of the library fail, through a connection of its own.
     void breakWrites() const { breakWritesOf(libraryPath()); }

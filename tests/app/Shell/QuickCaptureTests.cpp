@@ -1,6 +1,6 @@
 #include "App/Preferences.h"
-#include "Dealing/MockProvider.h"
 #include "Controls/ThoughtField.h"
+#include "Dealing/MockProvider.h"
 #include "Session/ProjectSession.h"
 #include "Shell/QuickCapture.h"
 #include "Shell/QuickCapturePrompt.h"
@@ -120,8 +120,10 @@ protected:
 
     std::optional<Project> stored(const QUuid& id) const
     {
-        auto store = ProjectStore::open(libraryPath());
-        return store ? (*store)->load(id) : std::nullopt;
+        return sessiontest::offGuiThread([&]() -> std::optional<Project> {
+            auto store = ProjectStore::open(libraryPath());
+            return store ? (*store)->load(id) : std::nullopt;
+        });
     }
 
     Project seeded;

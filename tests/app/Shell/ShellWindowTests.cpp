@@ -81,6 +81,20 @@ TEST_F(ShellWindowTest, ALibraryThatCannotOpenShowsTheProblem)
     EXPECT_FALSE(root->sessionView());
 }
 
+// The window is there before the library has answered; a library that then fails to
+// open reaches the problem screen.
+TEST_F(ShellWindowTest, TheWindowComesFirstAndALibraryThatFailsLaterShowsTheProblem)
+{
+    QDir().mkpath(libraryPath());
+    start(false, false);
+    build();
+    EXPECT_EQ(root->content(), RootView::Content::Backdrop);
+    EXPECT_FALSE(app->storeError());
+    settle();
+    ASSERT_TRUE(app->storeError());
+    EXPECT_EQ(root->content(), RootView::Content::Problem);
+}
+
 TEST_F(ShellWindowTest, TheMainWindowKeepsItsSizesAndAsksBeforeClosing)
 {
     start();
