@@ -49,12 +49,14 @@ TEST_F(DeckExportAppTest, TheDeckFileHoldsUnsavedEditsOrTheStoredDeck)
     app->session()->mutate("Edit", [](Project& deck) { deck.constraints = QStringLiteral("Only trains"); });
     prompts.saveFile = folder.filePath("open.quillhaven");
     app->exportDeck(open.id);
+    settle();
     const auto written = readDeck(*prompts.saveFile);
     ASSERT_TRUE(written);
     EXPECT_EQ(written->constraints, QStringLiteral("Only trains"));
 
     prompts.saveFile = folder.filePath("closed.quillhaven");
     app->exportDeck(closed.id);
+    settle();
     const auto stored = readDeck(*prompts.saveFile);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->name, closed.name);
@@ -62,6 +64,7 @@ TEST_F(DeckExportAppTest, TheDeckFileHoldsUnsavedEditsOrTheStoredDeck)
 
     // A deck neither open nor stored: no panel, no alert.
     app->exportDeck(QUuid::createUuid());
+    settle();
     EXPECT_EQ(prompts.proposedNames.size(), 2);
     EXPECT_TRUE(prompts.errors.isEmpty());
 }
