@@ -4,6 +4,11 @@
 #include "App/RefusingProvider.h"
 #include "App/SettingsStore.h"
 #include "Dealing/DealerProfile.h"
+#include "Design/AppearanceMode.h"
+#include "Design/ConnectionStyle.h"
+#include "Design/DealStyle.h"
+#include "Design/OpenStyle.h"
+#include "Design/ThemeID.h"
 #include "Providers/ChatCompletionsProvider.h"
 #include "Store/Keychain.h"
 #include "Support/Json.h"
@@ -16,13 +21,6 @@
 namespace qh {
 
 namespace {
-
-// The choices of the look settings, as stored.
-const char* const storedThemeWords[] = { "paper", "midnight", "index", "print", "play" };
-const char* const storedAppearanceWords[] = { "system", "light", "dark" };
-const char* const storedDealStyleWords[] = { "gentle", "dealer", "pop", "toss", "type", "instant" };
-const char* const storedOpenStyleWords[] = { "lift", "focus", "inline" };
-const char* const storedConnectionStyleWords[] = { "ink", "pencil", "straight", "thread", "minimal", "none" };
 
 const QString openRouterAccount = QStringLiteral("openrouter");
 const QString customAccount = QStringLiteral("custom-endpoint");
@@ -44,15 +42,11 @@ std::optional<E> exactCase(const QJsonValue& json)
 {
     if (!json.isString())
         return std::nullopt;
-    const QString word = json.toString();
-    const auto decoded = EnumCodec<E>::decode(word);
-    if (!decoded || EnumCodec<E>::encode(*decoded) != word)
-        return std::nullopt;
-    return decoded;
+    return enumCodec<E>.exact(json.toString());
 }
 
 template<class T>
-T readStored(const QJsonValue& json, const T& fallback, std::span<const char* const> words)
+T readStored(const QJsonValue& json, const T& fallback)
 {
     if constexpr (std::is_enum_v<T>) {
         return exactCase<T>(json).value_or(fallback);
@@ -61,15 +55,7 @@ T readStored(const QJsonValue& json, const T& fallback, std::span<const char* co
         return decoded ? T(*decoded) : fallback;
     } else {
         const auto decoded = Json::decodeValue<T>(json);
-        if (!decoded)
-            return fallback;
-        if constexpr (std::is_same_v<T, QString>) {
-            if (!words.empty() && std::ranges::none_of(words, [&](const char* word) {
-                    return *decoded == QLatin1StringView(word);
-                }))
-                return fallback;
-        }
-        return *decoded;
+        return decoded ? *decoded : fallback;
     }
 }
 
@@ -93,11 +79,11 @@ Preferences::Preferences(SettingsStore& store, Keychain& keychain, AgentPrograms
     , m_store(store)
     , m_keychain(keychain)
     , m_agents(std::move(agents))
-    , m_theme(load("theme", QStringLiteral("paper"), storedThemeWords))
-    , m_appearance(load("appearance", QStringLiteral("system"), storedAppearanceWords))
-    , m_dealStyle(load("dealStyle", QStringLiteral("dealer"), storedDealStyleWords))
-    , m_openStyle(load("openStyle", QStringLiteral("lift"), storedOpenStyleWords))
-    , m_connectionStyle(load("connectionStyle", QStringLiteral("ink"), storedConnectionStyleWords))
+    , m_theme(loadWord("theme", ThemeID::Paper))
+    , m_appearance(loadWord("appearance", AppearanceMode::System))
+    , m_dealStyle(loadWord("dealStyle", DealStyle::Dealer))
+    , m_openStyle(loadWord("openStyle", OpenStyle::Lift))
+    , m_connectionStyle(loadWord("connectionStyle", ConnectionStyle::Ink))
     , m_bridgeFrequency(load("bridgeFrequency", BridgeScout::Frequency::Rare))
     , m_deeperThinking(load("deeperThinking", false))
     , m_webSearch(load("webSearch", WebSearchMode::OnDemand))
@@ -149,10 +135,15 @@ Preferences::~Preferences()
 }
 
 template<class T>
-Preferences::Stored<T> Preferences::load(
-    const char* key, const T& fallback, std::span<const char* const> words) const
+Preferences::Stored<T> Preferences::load(const char* key, const T& fallback) const
 {
-    return { key, readStored(m_store.value(QLatin1StringView(key)), fallback, words) };
+    return { key, readStored(m_store.value(QLatin1StringView(key)), fallback) };
+}
+
+template<class E>
+Preferences::Stored<QString> Preferences::loadWord(const char* key, E fallback) const
+{
+    return { key, enumCodec<E>.encode(load(key, fallback).value) };
 }
 
 template<class T>
@@ -174,7 +165,7 @@ void Preferences::write(const Stored<T>& setting)
             m_store.remove(key);
             return;
         }
-        m_store.set(key, EnumCodec<typename T::value_type>::encode(*setting.value));
+        m_store.set(key, enumCodec<typename T::value_type>.encode(*setting.value));
     } else if (const auto encoded = Json::encodeValue(setting.value)) {
         m_store.set(key, *encoded);
     }

@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 
 namespace qh {
 
@@ -227,10 +226,13 @@ private:
         T value;
     };
 
-    // Reads the key: a missing or unrecognised value gives the fallback, and so does a
-    // text that is none of `words` when words are given.
+    // Reads the key: a missing or unrecognised value gives the fallback.
     template<class T>
-    Stored<T> load(const char* key, const T& fallback, std::span<const char* const> words = {}) const;
+    Stored<T> load(const char* key, const T& fallback) const;
+    // Reads a key the setting keeps as its stored word: anything but exactly a word of
+    // the enumeration gives the fallback's word.
+    template<class E>
+    Stored<QString> loadWord(const char* key, E fallback) const;
     template<class T>
     void assign(Stored<T>& setting, T value, void (Preferences::*changed)());
     template<class T>

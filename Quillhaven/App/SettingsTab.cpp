@@ -10,12 +10,12 @@ QList<SettingsTab> allSettingsTabs()
 
 QString settingsTabWord(SettingsTab tab)
 {
-    return enumWord<SettingsTab>(settingsTabWords, tab);
+    return enumCodec<SettingsTab>.encode(tab);
 }
 
 std::optional<SettingsTab> settingsTabFromWord(QStringView word)
 {
-    return enumFromWord<SettingsTab>(settingsTabWords, word);
+    return enumCodec<SettingsTab>.exact(word);
 }
 
 } // namespace qh

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/EnumWords.h"
+#include "Support/EnumCodec.h"
 
 #include <QList>
 #include <QString>
@@ -29,8 +29,7 @@ inline constexpr std::pair<SettingsTab, const char*> settingsTabWords[] = {
 };
 
 template<>
-struct EnumCodec<SettingsTab> : StrictEnumCodec<SettingsTab, settingsTabWords> {
-};
+inline constexpr EnumCodec<SettingsTab> enumCodec<SettingsTab> { settingsTabWords };
 
 // Every tab, in sidebar order.
 QList<SettingsTab> allSettingsTabs();

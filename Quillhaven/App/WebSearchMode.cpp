@@ -9,7 +9,7 @@ QList<WebSearchMode> allWebSearchModes()
 
 QString webSearchModeWord(WebSearchMode mode)
 {
-    return enumWord<WebSearchMode>(webSearchModeWords, mode);
+    return enumCodec<WebSearchMode>.encode(mode);
 }
 
 QString webSearchModeName(WebSearchMode mode)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/EnumWords.h"
+#include "Support/EnumCodec.h"
 
 #include <QList>
 #include <QString>
@@ -21,8 +21,7 @@ inline constexpr std::pair<WebSearchMode, const char*> webSearchModeWords[] = {
 };
 
 template<>
-struct EnumCodec<WebSearchMode> : StrictEnumCodec<WebSearchMode, webSearchModeWords> {
-};
+inline constexpr EnumCodec<WebSearchMode> enumCodec<WebSearchMode> { webSearchModeWords };
 
 // Every mode, in the order the settings list them.
 QList<WebSearchMode> allWebSearchModes();

@@ -4,9 +4,9 @@
 #include "Composer/FadeScaleEffect.h"
 #include "Composer/ScaledFont.h"
 #include "Composer/ThoughtFont.h"
-#include "Design/Chrome.h"
 #include "Controls/SoftText.h"
 #include "Controls/ThoughtField.h"
+#include "Design/Chrome.h"
 #include "Session/ProjectSession.h"
 
 #include <QApplication>

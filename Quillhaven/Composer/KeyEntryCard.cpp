@@ -5,10 +5,10 @@
 #include "Composer/CardSheet.h"
 #include "Composer/TactileButton.h"
 #include "Composer/TextAction.h"
-#include "Design/Chrome.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextField.h"
+#include "Design/Chrome.h"
 #include "Session/ProjectSession.h"
 #include "Support/Text.h"
 

@@ -2,12 +2,12 @@
 
 #include "App/ModelPreset.h"
 #include "App/Preferences.h"
-#include "Design/Brand.h"
 #include "Controls/PaperPopover.h"
-#include "Design/SmoothRect.h"
 #include "Controls/SoftButton.h"
-#include "Design/SoftSymbol.h"
 #include "Controls/SoftText.h"
+#include "Design/Brand.h"
+#include "Design/SmoothRect.h"
+#include "Design/SoftSymbol.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>

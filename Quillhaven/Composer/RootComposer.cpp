@@ -5,9 +5,9 @@
 #include "Composer/ComposerDealer.h"
 #include "Composer/ComposerModel.h"
 #include "Composer/ThoughtFont.h"
-#include "Design/Chrome.h"
 #include "Controls/SoftText.h"
 #include "Controls/ThoughtField.h"
+#include "Design/Chrome.h"
 #include "Session/ProjectSession.h"
 
 #include <QGraphicsOpacityEffect>

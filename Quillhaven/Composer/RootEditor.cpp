@@ -3,9 +3,9 @@
 #include "Composer/CardSheet.h"
 #include "Composer/ScaledFont.h"
 #include "Composer/ThoughtFont.h"
-#include "Design/Chrome.h"
 #include "Controls/SoftText.h"
 #include "Controls/ThoughtField.h"
+#include "Design/Chrome.h"
 #include "Session/ProjectSession.h"
 
 #include <QPainter>

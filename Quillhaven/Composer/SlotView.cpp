@@ -4,8 +4,8 @@
 #include "Composer/SlotWaitStatus.h"
 #include "Composer/TextAction.h"
 #include "Composer/WaitLineTimer.h"
-#include "Design/Brand.h"
 #include "Controls/PaperLayers.h"
+#include "Design/Brand.h"
 #include "Design/SmoothRect.h"
 #include "Session/ProjectSession.h"
 

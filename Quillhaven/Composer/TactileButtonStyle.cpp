@@ -1,11 +1,9 @@
 #include "Composer/TactileButtonStyle.h"
 
 #include "Design/Brand.h"
-#include "Design/SmoothRect.h"
 #include "Design/SoftShadow.h"
 
 #include <QFontMetricsF>
-#include <QLinearGradient>
 #include <QPainter>
 
 #include <algorithm>
@@ -23,11 +21,6 @@ QColor mix(const QColor& a, const QColor& b, qreal t)
 {
     return QColor::fromRgbF(float(mix(a.redF(), b.redF(), t)), float(mix(a.greenF(), b.greenF(), t)),
         float(mix(a.blueF(), b.blueF(), t)), float(mix(a.alphaF(), b.alphaF(), t)));
-}
-
-QPainterPath capsule(const QRectF& rect)
-{
-    return SmoothRect::path(rect, rect.height() / 2);
 }
 
 } // namespace
@@ -73,25 +66,32 @@ QMarginsF TactileButtonStyle::shadowMargins()
     return { 6, 6, 6, 11 };
 }
 
+RaisedCapsule TactileButtonStyle::capsule(const State& state) const
+{
+    // The rim's light: 71 of 255.
+    return { mix(fill, hoverFill, std::clamp(state.hover, 0.0, 1.0)), edge, metrics().edgeDepth, 71.0 / 255 };
+}
+
+qreal TactileButtonStyle::lift(const State& state)
+{
+    return state.pressed > 0 ? 0 : state.hover;
+}
+
 QRectF TactileButtonStyle::faceRect(const QRectF& box, const State& state) const
 {
-    const Metrics m = metrics();
-    const qreal lift = state.pressed > 0 ? 0 : state.hover;
-    const qreal shift = mix(-lift, m.edgeDepth, state.pressed);
-    return QRectF(box.left(), box.top() + shift, box.width(), box.height() - m.edgeDepth);
+    return capsule(state).faceRect(box, state.pressed, lift(state));
 }
 
 QRectF TactileButtonStyle::edgeRect(const QRectF& box, const State& state) const
 {
-    const QRectF face = faceRect(box, state);
-    return face.translated(0, metrics().edgeDepth * (1 - state.pressed));
+    return capsule(state).edgeRect(box, state.pressed, lift(state));
 }
 
 void TactileButtonStyle::paint(
     QPainter& painter, const QRectF& box, const QString& label, const State& state) const
 {
-    const QRectF face = faceRect(box, state);
-    const QRectF edgeBand = edgeRect(box, state);
+    const RaisedCapsule look = capsule(state);
+    const QRectF face = look.faceRect(box, state.pressed, lift(state));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (!state.enabled)
@@ -102,22 +102,11 @@ void TactileButtonStyle::paint(
     const bool down = state.pressed >= 0.5;
     QColor shadow = Brand::ink;
     shadow.setAlphaF(down ? 0.15f : 0.28f);
-    const QPainterPath whole = capsule(face).united(capsule(edgeBand));
+    const QPainterPath whole = RaisedCapsule::capsule(face).united(
+        RaisedCapsule::capsule(look.edgeRect(box, state.pressed, lift(state))));
     SoftShadow::paint(painter, whole, shadow, down ? 2 : 6, QPointF(0, down ? 1 : 5));
 
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(edge);
-    painter.drawPath(capsule(edgeBand));
-    painter.setBrush(mix(fill, hoverFill, std::clamp(state.hover, 0.0, 1.0)));
-    painter.drawPath(capsule(face));
-
-    // A light rim on the upper half of the face.
-    QLinearGradient rim(face.topLeft(), QPointF(face.left(), face.center().y()));
-    rim.setColorAt(0, QColor(255, 255, 255, 71));
-    rim.setColorAt(1, QColor(255, 255, 255, 0));
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QBrush(rim), 1));
-    painter.drawPath(SmoothRect::rimPath(face, face.height() / 2, 1));
+    look.paint(painter, box, state.pressed, lift(state));
 
     painter.setPen(text);
     painter.setFont(font());

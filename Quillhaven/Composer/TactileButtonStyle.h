@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Controls/RaisedCapsule.h"
+
 #include <QColor>
 #include <QFont>
 #include <QMarginsF>
@@ -11,10 +13,10 @@ class QPainter;
 
 namespace qh {
 
-// The raised capsule of the program's own buttons: a face standing on a visible edge
-// that the face sinks onto when pressed. A plain value with one metrics table per size,
-// so the widget (TactileButton) and faces painted straight onto the table (a failed
-// slot's actions) draw the same button.
+// The raised capsule of the program's own buttons (RaisedCapsule, as the primary
+// SoftButton draws it) with a shadow and a hover that lifts it. A plain value with one
+// metrics table per size, so the widget (TactileButton) and faces painted straight onto
+// the table (a failed slot's actions) draw the same button.
 //
 // The button's box is the padded label plus, below it, the edge depth in both states,
 // so a press never changes the layout. At rest the edge shows its depth under the face;
@@ -65,6 +67,12 @@ struct TactileButtonStyle {
     // Where the edge capsule lies: under the face, moved down by the edge depth at rest
     // and not at all when pressed.
     QRectF edgeRect(const QRectF& box, const State& state) const;
+
+    // The capsule's look at a state: the fill moves towards the hover fill as the hover
+    // comes on.
+    RaisedCapsule capsule(const State& state) const;
+    // How far a state lifts the capsule: by the hover, and not at all once pressed.
+    static qreal lift(const State& state);
 
     // Paints the button into `box` (as sizeFor gives) with its shadow.
     void paint(QPainter& painter, const QRectF& box, const QString& label, const State& state) const;

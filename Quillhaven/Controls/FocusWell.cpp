@@ -1,7 +1,7 @@
 #include "Controls/FocusWell.h"
 
-#include "Design/PaintLayer.h"
 #include "Controls/SoftWell.h"
+#include "Design/PaintLayer.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "Controls/PaperPanel.h"
 
-#include "Design/GrainTexture.h"
 #include "Controls/PaperLayers.h"
+#include "Design/GrainTexture.h"
 #include "Design/SmoothRect.h"
 #include "Design/SoftShadow.h"
 

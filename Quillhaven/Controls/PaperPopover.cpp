@@ -1,8 +1,8 @@
 #include "Controls/PaperPopover.h"
 
+#include "Controls/PaperLayers.h"
 #include "Design/Brand.h"
 #include "Design/GrainTexture.h"
-#include "Controls/PaperLayers.h"
 #include "Design/SmoothRect.h"
 #include "Design/SoftShadow.h"
 

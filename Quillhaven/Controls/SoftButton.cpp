@@ -1,10 +1,9 @@
 #include "Controls/SoftButton.h"
 
+#include "Controls/RaisedCapsule.h"
+#include "Controls/RaisedTile.h"
 #include "Design/Brand.h"
 #include "Design/PaintLayer.h"
-#include "Controls/PaperLayers.h"
-#include "Controls/RaisedTile.h"
-#include "Design/SmoothRect.h"
 
 #include <QEnterEvent>
 #include <QFocusEvent>
@@ -173,15 +172,9 @@ void SoftButton::paintButton(QPainter& painter) const
 void SoftButton::paintPrimary(QPainter& painter, const QRectF& body) const
 {
     // The lip stands still at the bottom of the body; the face comes down onto it.
-    const QRectF lip = body.adjusted(0, lipDepth, 0, 0);
-    const QRectF face = lip.translated(0, -lipDepth * (1 - m_press.value()));
-    const qreal capsule = face.height() / 2;
-    painter.fillPath(SmoothRect::path(lip, capsule), Brand::copperDeep);
-    painter.fillPath(SmoothRect::path(face, capsule), lit() ? Brand::copperHi : Brand::copper);
-    const QColor shine = QColor::fromRgbF(1, 1, 1, 0.3f);
-    PaperLayers::rim(
-        painter, face, capsule, 1, PaperLayers::topDown(face, shine, PaperLayers::faded(shine, 0), 0.5));
-    paintLabel(painter, face);
+    const RaisedCapsule capsule { lit() ? Brand::copperHi : Brand::copper, Brand::copperDeep, lipDepth, 0.3 };
+    capsule.paint(painter, body, m_press.value());
+    paintLabel(painter, capsule.faceRect(body, m_press.value()));
 }
 
 void SoftButton::paintTile(QPainter& painter, const QRectF& body) const

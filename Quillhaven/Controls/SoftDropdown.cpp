@@ -1,9 +1,9 @@
 #include "Controls/SoftDropdown.h"
 
-#include "Design/Brand.h"
 #include "Controls/PaperPopover.h"
 #include "Controls/RaisedTile.h"
 #include "Controls/SoftMenuRow.h"
+#include "Design/Brand.h"
 #include "Design/SoftSymbol.h"
 
 #include <QFontMetricsF>

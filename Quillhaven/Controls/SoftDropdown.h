@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Design/DeckTheme.h"
 #include "Controls/SoftOption.h"
 #include "Controls/SoftPressButton.h"
+#include "Design/DeckTheme.h"
 
 #include <QPointer>
 #include <QScrollArea>

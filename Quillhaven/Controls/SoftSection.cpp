@@ -1,10 +1,10 @@
 #include "Controls/SoftSection.h"
 
-#include "Design/Brand.h"
 #include "Controls/PaperPanel.h"
 #include "Controls/SoftKicker.h"
 #include "Controls/SoftRow.h"
 #include "Controls/SoftText.h"
+#include "Design/Brand.h"
 
 #include <QVBoxLayout>
 

@@ -1,9 +1,9 @@
 #include "Controls/SoftSegmented.h"
 
-#include "Design/Brand.h"
 #include "Controls/Groove.h"
 #include "Controls/RaisedTile.h"
 #include "Controls/SoftPressButton.h"
+#include "Design/Brand.h"
 #include "Design/SpringAnimation.h"
 
 #include <QFontMetricsF>

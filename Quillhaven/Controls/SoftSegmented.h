@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Design/DeckTheme.h"
 #include "Controls/SoftOption.h"
+#include "Design/DeckTheme.h"
 
 #include <QWidget>
 

@@ -1,13 +1,13 @@
 #include "Controls/SoftSlider.h"
 
 #include "Controls/AccessibleFactory.h"
-#include "Design/Brand.h"
 #include "Controls/CreamKnob.h"
 #include "Controls/Groove.h"
-#include "Design/PaintLayer.h"
 #include "Controls/PaperLayers.h"
-#include "Design/SmoothRect.h"
 #include "Controls/SoftSliderAccessible.h"
+#include "Design/Brand.h"
+#include "Design/PaintLayer.h"
+#include "Design/SmoothRect.h"
 
 #include <QAccessible>
 #include <QMouseEvent>

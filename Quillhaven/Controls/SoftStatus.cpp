@@ -1,7 +1,7 @@
 #include "Controls/SoftStatus.h"
 
-#include "Design/Brand.h"
 #include "Controls/SoftText.h"
+#include "Design/Brand.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "Controls/SoftTextEditor.h"
 
-#include "Design/Brand.h"
 #include "Controls/OverlayScroller.h"
 #include "Controls/PaperLayers.h"
 #include "Controls/PlainText.h"
+#include "Design/Brand.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "Controls/SoftTextField.h"
 
-#include "Design/Brand.h"
 #include "Controls/EntryLine.h"
-#include "Design/FontSpec.h"
 #include "Controls/PaperLayers.h"
 #include "Controls/ThoughtField.h"
+#include "Design/Brand.h"
+#include "Design/FontSpec.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Design/DeckTheme.h"
 #include "Controls/FocusWell.h"
+#include "Design/DeckTheme.h"
 
 #include <QPointer>
 #include <QWidget>

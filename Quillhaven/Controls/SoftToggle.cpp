@@ -1,12 +1,12 @@
 #include "Controls/SoftToggle.h"
 
 #include "Controls/AccessibleFactory.h"
-#include "Design/Brand.h"
 #include "Controls/CreamKnob.h"
-#include "Design/PaintLayer.h"
 #include "Controls/PaperLayers.h"
-#include "Design/SmoothRect.h"
 #include "Controls/SoftToggleAccessible.h"
+#include "Design/Brand.h"
+#include "Design/PaintLayer.h"
+#include "Design/SmoothRect.h"
 
 #include <QEvent>
 #include <QFocusEvent>

@@ -6,12 +6,12 @@ namespace qh {
 
 QString appearanceModeWord(AppearanceMode mode)
 {
-    return enumWord<AppearanceMode>(appearanceModeWords, mode);
+    return enumCodec<AppearanceMode>.encode(mode);
 }
 
 std::optional<AppearanceMode> appearanceModeFromWord(QStringView word)
 {
-    return enumFromWord<AppearanceMode>(appearanceModeWords, word);
+    return enumCodec<AppearanceMode>.exact(word);
 }
 
 QString appearanceModeLabel(AppearanceMode mode)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Design/ColorScheme.h"
-#include "Support/EnumWords.h"
+#include "Support/EnumCodec.h"
 
 #include <array>
 
@@ -20,6 +20,9 @@ inline constexpr std::pair<AppearanceMode, const char*> appearanceModeWords[] = 
     { AppearanceMode::Light, "light" },
     { AppearanceMode::Dark, "dark" },
 };
+
+template<>
+inline constexpr EnumCodec<AppearanceMode> enumCodec<AppearanceMode> { appearanceModeWords };
 
 inline constexpr std::array<AppearanceMode, 3> allAppearanceModes
     = { AppearanceMode::System, AppearanceMode::Light, AppearanceMode::Dark };

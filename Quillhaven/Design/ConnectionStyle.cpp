@@ -6,12 +6,12 @@ namespace qh {
 
 QString connectionStyleWord(ConnectionStyle value)
 {
-    return enumWord<ConnectionStyle>(connectionStyleWords, value);
+    return enumCodec<ConnectionStyle>.encode(value);
 }
 
 std::optional<ConnectionStyle> connectionStyleFromWord(QStringView word)
 {
-    return enumFromWord<ConnectionStyle>(connectionStyleWords, word);
+    return enumCodec<ConnectionStyle>.exact(word);
 }
 
 QString connectionStyleLabel(ConnectionStyle value)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/EnumWords.h"
+#include "Support/EnumCodec.h"
 
 #include <array>
 
@@ -25,6 +25,9 @@ inline constexpr std::pair<ConnectionStyle, const char*> connectionStyleWords[] 
     { ConnectionStyle::Minimal, "minimal" },
     { ConnectionStyle::None, "none" },
 };
+
+template<>
+inline constexpr EnumCodec<ConnectionStyle> enumCodec<ConnectionStyle> { connectionStyleWords };
 
 inline constexpr std::array<ConnectionStyle, 6> allConnectionStyles
     = { ConnectionStyle::Ink, ConnectionStyle::Pencil, ConnectionStyle::Straight, ConnectionStyle::Thread,

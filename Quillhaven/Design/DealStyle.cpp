@@ -6,12 +6,12 @@ namespace qh {
 
 QString dealStyleWord(DealStyle value)
 {
-    return enumWord<DealStyle>(dealStyleWords, value);
+    return enumCodec<DealStyle>.encode(value);
 }
 
 std::optional<DealStyle> dealStyleFromWord(QStringView word)
 {
-    return enumFromWord<DealStyle>(dealStyleWords, word);
+    return enumCodec<DealStyle>.exact(word);
 }
 
 QString dealStyleLabel(DealStyle value)

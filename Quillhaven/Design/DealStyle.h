@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/EnumWords.h"
+#include "Support/EnumCodec.h"
 
 #include <array>
 
@@ -25,6 +25,9 @@ inline constexpr std::pair<DealStyle, const char*> dealStyleWords[] = {
     { DealStyle::Type, "type" },
     { DealStyle::Instant, "instant" },
 };
+
+template<>
+inline constexpr EnumCodec<DealStyle> enumCodec<DealStyle> { dealStyleWords };
 
 inline constexpr std::array<DealStyle, 6> allDealStyles = { DealStyle::Gentle, DealStyle::Dealer,
     DealStyle::Pop, DealStyle::Toss, DealStyle::Type, DealStyle::Instant };

@@ -6,12 +6,12 @@ namespace qh {
 
 QString openStyleWord(OpenStyle value)
 {
-    return enumWord<OpenStyle>(openStyleWords, value);
+    return enumCodec<OpenStyle>.encode(value);
 }
 
 std::optional<OpenStyle> openStyleFromWord(QStringView word)
 {
-    return enumFromWord<OpenStyle>(openStyleWords, word);
+    return enumCodec<OpenStyle>.exact(word);
 }
 
 QString openStyleLabel(OpenStyle value)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/EnumWords.h"
+#include "Support/EnumCodec.h"
 
 #include <array>
 
@@ -18,6 +18,9 @@ inline constexpr std::pair<OpenStyle, const char*> openStyleWords[] = {
     { OpenStyle::Focus, "focus" },
     { OpenStyle::Inline, "inline" },
 };
+
+template<>
+inline constexpr EnumCodec<OpenStyle> enumCodec<OpenStyle> { openStyleWords };
 
 inline constexpr std::array<OpenStyle, 3> allOpenStyles
     = { OpenStyle::Lift, OpenStyle::Focus, OpenStyle::Inline };

@@ -4,12 +4,12 @@ namespace qh {
 
 QString themeIDWord(ThemeID id)
 {
-    return enumWord<ThemeID>(themeIDWords, id);
+    return enumCodec<ThemeID>.encode(id);
 }
 
 std::optional<ThemeID> themeIDFromWord(QStringView word)
 {
-    return enumFromWord<ThemeID>(themeIDWords, word);
+    return enumCodec<ThemeID>.exact(word);
 }
 
 QString themeIDLabel(ThemeID id)

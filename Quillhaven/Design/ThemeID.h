@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/EnumWords.h"
+#include "Support/EnumCodec.h"
 
 #include <array>
 
@@ -22,6 +22,9 @@ inline constexpr std::pair<ThemeID, const char*> themeIDWords[] = {
     { ThemeID::Print, "print" },
     { ThemeID::Play, "play" },
 };
+
+template<>
+inline constexpr EnumCodec<ThemeID> enumCodec<ThemeID> { themeIDWords };
 
 inline constexpr std::array<ThemeID, 5> allThemeIDs
     = { ThemeID::Paper, ThemeID::Midnight, ThemeID::Index, ThemeID::Print, ThemeID::Play };

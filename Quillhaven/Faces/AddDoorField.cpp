@@ -1,9 +1,9 @@
 #include "Faces/AddDoorField.h"
 
+#include "Controls/ThoughtField.h"
 #include "Design/Brand.h"
 #include "Design/MarkPath.h"
 #include "Design/SmoothRect.h"
-#include "Controls/ThoughtField.h"
 #include "Faces/FaceSymbol.h"
 
 #include <QFontMetricsF>

@@ -3,9 +3,9 @@
 #include "Design/Brand.h"
 #include "Design/Chrome.h"
 #include "Design/DoorGlyph.h"
-#include "Markdown/MarkdownBlocks.h"
 #include "Faces/FaceSymbol.h"
 #include "Faces/PendingDot.h"
+#include "Markdown/MarkdownBlocks.h"
 
 #include <QFontMetricsF>
 

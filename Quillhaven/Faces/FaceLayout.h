@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
-#include "Markdown/MarkdownLayout.h"
 #include "Faces/FaceControl.h"
 #include "Faces/FaceData.h"
 #include "Faces/FaceText.h"
 #include "Faces/FaceTrailing.h"
 #include "Faces/SourceStrip.h"
+#include "Markdown/MarkdownLayout.h"
 
 #include <QList>
 #include <QRectF>

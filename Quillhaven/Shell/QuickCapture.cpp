@@ -1,10 +1,10 @@
 #include "Shell/QuickCapture.h"
 
 #include "App/AppModel.h"
+#include "Desktop/X11HotKey.h"
 #include "Model/Project.h"
 #include "Session/ProjectSession.h"
 #include "Shell/QuickCapturePrompt.h"
-#include "Desktop/X11HotKey.h"
 
 #include <QGuiApplication>
 #include <QScreen>

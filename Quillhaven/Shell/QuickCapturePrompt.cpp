@@ -1,10 +1,10 @@
 #include "Shell/QuickCapturePrompt.h"
 
+#include "Controls/ThoughtField.h"
 #include "Design/Brand.h"
 #include "Design/Chrome.h"
 #include "Design/LogoMark.h"
 #include "Design/SoftShadow.h"
-#include "Controls/ThoughtField.h"
 #include "Design/Wordmark.h"
 
 #include <QPainter>

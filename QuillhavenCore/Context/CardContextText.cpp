@@ -34,14 +34,14 @@ QString checkLine(const BuildCheck& check)
 
 void appendRun(QString& text, const BuildRun& run)
 {
-    text += QLatin1String("\nRun status: ") + EnumCodec<BuildRun::Status>::encode(run.status);
+    text += QLatin1String("\nRun status: ") + enumCodec<BuildRun::Status>.encode(run.status);
     if (run.undone)
         text += QLatin1String(" (undone)");
     text += QLatin1String(". Folder: ") + run.folder + QLatin1Char('.');
     if (!run.changes.isEmpty()) {
         QStringList files;
         for (const FileChange& change : run.changes)
-            files.append(EnumCodec<FileChange::Kind>::encode(change.kind) + QLatin1Char(' ') + change.path);
+            files.append(enumCodec<FileChange::Kind>.encode(change.kind) + QLatin1Char(' ') + change.path);
         text += QLatin1String("\nFiles: ") + files.join(QLatin1String("; "));
     }
     if (!run.notes.isEmpty())
@@ -141,7 +141,7 @@ QString render(const Card& card, bool includingNotes)
     QString text = QLatin1String("[") + card.ref() + QLatin1String("] ") + card.title;
     if (!card.body.isEmpty())
         text += QLatin1Char('\n') + card.body;
-    text += QLatin1String("\nOrigin: ") + EnumCodec<CardOrigin>::encode(card.origin)
+    text += QLatin1String("\nOrigin: ") + enumCodec<CardOrigin>.encode(card.origin)
         + QLatin1String(". Scope: ") + ContextRoutes::scopeLabel(card) + QLatin1Char('.');
     if (includingNotes && !card.notes.isEmpty())
         text += QLatin1String("\nTHE PERSON'S NOTES (intent and corrections):\n") + card.notes;

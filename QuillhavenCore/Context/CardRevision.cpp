@@ -183,7 +183,7 @@ QString changeLines(const QList<FileChange>& changes)
 {
     QStringList lines;
     for (const FileChange& change : changes)
-        lines.append(EnumCodec<FileChange::Kind>::encode(change.kind) + QLatin1Char(':') + change.path);
+        lines.append(enumCodec<FileChange::Kind>.encode(change.kind) + QLatin1Char(':') + change.path);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -206,14 +206,14 @@ QString buildSummary(const BuildRun& run)
     const QStringList parts {
         run.folder,
         run.instruction,
-        EnumCodec<BuildRun::Status>::encode(run.status),
+        enumCodec<BuildRun::Status>.encode(run.status),
         run.undone ? QStringLiteral("true") : QStringLiteral("false"),
         joinedLines(run.notes),
         changeLines(run.changes),
         digestOf(run.checks),
         digestOf(run.goal),
         digestOf(run.evidence),
-        EnumCodec<VerificationOutcome>::encode(BuildVerdict::effective(run)),
+        enumCodec<VerificationOutcome>.encode(BuildVerdict::effective(run)),
         digestOf(run.acceptedAt),
         run.limitReason.value_or(QString()),
         variant ? ContextRoutes::idText(variant->group) : QString(),

@@ -63,7 +63,7 @@ QString goalText(const HarnessGoal& goal)
             items.append(QLatin1String("- ") + line);
         return items.join(QLatin1Char('\n'));
     };
-    QString text = QLatin1String("CURRENT GOAL (") + EnumCodec<HarnessGoal::Status>::encode(goal.status)
+    QString text = QLatin1String("CURRENT GOAL (") + enumCodec<HarnessGoal::Status>.encode(goal.status)
         + QLatin1String(")\n") + goal.title + QLatin1String("\nAcceptance criteria:\n")
         + listed(goal.acceptanceCriteria);
     if (!goal.limits.isEmpty())

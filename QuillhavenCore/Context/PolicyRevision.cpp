@@ -19,7 +19,7 @@ QString linkLines(const DeckIndex& deck, const QSet<QUuid>& lineage)
         if ((link.kind == LinkKind::Bridge || link.kind == LinkKind::Synthesis)
             && lineage.contains(link.to)) {
             lines.append(ContextRoutes::idText(link.from) + QLatin1Char(':') + ContextRoutes::idText(link.to)
-                + QLatin1Char(':') + EnumCodec<LinkKind>::encode(link.kind));
+                + QLatin1Char(':') + enumCodec<LinkKind>.encode(link.kind));
         }
     }
     std::sort(lines.begin(), lines.end());

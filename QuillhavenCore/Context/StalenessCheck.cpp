@@ -60,7 +60,7 @@ QString StalenessCheck::policyRevision(const ContextReceipt& receipt)
     QStringList keyParts;
     for (const QUuid& id : receipt.inputCardIDs)
         keyParts.append(ContextRoutes::idText(id));
-    keyParts.append(EnumCodec<ContextOperation>::encode(receipt.operation));
+    keyParts.append(enumCodec<ContextOperation>.encode(receipt.operation));
     keyParts.append(receipt.inputDoorID ? ContextRoutes::idText(*receipt.inputDoorID) : QString());
     const QString key = keyParts.join(QLatin1Char(','));
     const auto known = m_policyRevisions.constFind(key);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Model/Project.h"
-#include "Support/TolerantEnum.h"
+#include "Support/EnumCodec.h"
 
 #include <optional>
 
@@ -36,8 +36,7 @@ inline constexpr std::pair<BridgeScout::Frequency, const char*> bridgeFrequencyW
 };
 
 template<>
-struct EnumCodec<BridgeScout::Frequency>
-    : TolerantEnumCodec<BridgeScout::Frequency, bridgeFrequencyWords, BridgeScout::Frequency::Rare> {
-};
+inline constexpr EnumCodec<BridgeScout::Frequency> enumCodec<BridgeScout::Frequency> { bridgeFrequencyWords,
+    BridgeScout::Frequency::Rare };
 
 } // namespace qh

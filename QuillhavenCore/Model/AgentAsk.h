@@ -56,8 +56,7 @@ inline constexpr std::pair<AgentAsk::Kind, const char*> agentAskKindWords[] = {
 };
 
 template<>
-struct EnumCodec<AgentAsk::Kind> : StrictEnumCodec<AgentAsk::Kind, agentAskKindWords> {
-};
+inline constexpr EnumCodec<AgentAsk::Kind> enumCodec<AgentAsk::Kind> { agentAskKindWords };
 
 inline AgentAsk AgentAsk::make(Kind kind, const QUuid& runID, AgentKind agent, std::optional<QString> rule)
 {

@@ -39,12 +39,12 @@ QList<AgentKind> allAgentKinds()
 
 QString agentKindWord(AgentKind kind)
 {
-    return enumWord<AgentKind>(agentKindWords, kind);
+    return enumCodec<AgentKind>.encode(kind);
 }
 
 std::optional<AgentKind> agentKindFromWord(QStringView word)
 {
-    return enumFromWord<AgentKind>(agentKindWords, word);
+    return enumCodec<AgentKind>.exact(word);
 }
 
 QString agentDisplayName(AgentKind kind)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/TolerantEnum.h"
+#include "Support/EnumCodec.h"
 
 #include <QList>
 #include <QString>
@@ -22,8 +22,7 @@ inline constexpr std::pair<AgentKind, const char*> agentKindWords[] = {
 };
 
 template<>
-struct EnumCodec<AgentKind> : TolerantEnumCodec<AgentKind, agentKindWords, AgentKind::ClaudeCode> {
-};
+inline constexpr EnumCodec<AgentKind> enumCodec<AgentKind> { agentKindWords, AgentKind::ClaudeCode };
 
 // Every agent, in the order pickers list them.
 QList<AgentKind> allAgentKinds();

@@ -9,12 +9,12 @@ QList<BuildAccess> allBuildAccesses()
 
 QString buildAccessWord(BuildAccess access)
 {
-    return enumWord<BuildAccess>(buildAccessWords, access);
+    return enumCodec<BuildAccess>.encode(access);
 }
 
 std::optional<BuildAccess> buildAccessFromWord(QStringView word)
 {
-    return enumFromWord<BuildAccess>(buildAccessWords, word);
+    return enumCodec<BuildAccess>.exact(word);
 }
 
 QString buildAccessName(BuildAccess access)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Model/AgentKind.h"
-#include "Support/TolerantEnum.h"
+#include "Support/EnumCodec.h"
 
 #include <QList>
 
@@ -22,8 +22,7 @@ inline constexpr std::pair<BuildAccess, const char*> buildAccessWords[] = {
 };
 
 template<>
-struct EnumCodec<BuildAccess> : TolerantEnumCodec<BuildAccess, buildAccessWords, BuildAccess::Edit> {
-};
+inline constexpr EnumCodec<BuildAccess> enumCodec<BuildAccess> { buildAccessWords, BuildAccess::Edit };
 
 QList<BuildAccess> allBuildAccesses();
 

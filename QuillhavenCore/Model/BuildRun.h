@@ -12,8 +12,8 @@
 #include "Model/ContextReceipt.h"
 #include "Model/FileChange.h"
 #include "Model/VerificationOutcome.h"
+#include "Support/EnumCodec.h"
 #include "Support/JsonCodec.h"
-#include "Support/TolerantEnum.h"
 
 #include <optional>
 
@@ -130,9 +130,8 @@ inline constexpr std::pair<BuildRun::Status, const char*> buildRunStatusWords[] 
 };
 
 template<>
-struct EnumCodec<BuildRun::Status>
-    : TolerantEnumCodec<BuildRun::Status, buildRunStatusWords, BuildRun::Status::Stopped> {
-};
+inline constexpr EnumCodec<BuildRun::Status> enumCodec<BuildRun::Status> { buildRunStatusWords,
+    BuildRun::Status::Stopped };
 
 // Compiled once, in BuildRunCodec.cpp.
 template<>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Model/PlanItem.h"
+#include "Support/EnumCodec.h"
 #include "Support/JsonCodec.h"
-#include "Support/TolerantEnum.h"
 
 #include <optional>
 
@@ -81,13 +81,11 @@ inline constexpr std::pair<BuildStep::State, const char*> buildStepStateWords[] 
 };
 
 template<>
-struct EnumCodec<BuildStep::Kind>
-    : TolerantEnumCodec<BuildStep::Kind, buildStepKindWords, BuildStep::Kind::Other> {
-};
+inline constexpr EnumCodec<BuildStep::Kind> enumCodec<BuildStep::Kind> { buildStepKindWords,
+    BuildStep::Kind::Other };
 
 template<>
-struct EnumCodec<BuildStep::State>
-    : TolerantEnumCodec<BuildStep::State, buildStepStateWords, BuildStep::State::Ok> {
-};
+inline constexpr EnumCodec<BuildStep::State> enumCodec<BuildStep::State> { buildStepStateWords,
+    BuildStep::State::Ok };
 
 } // namespace qh

@@ -69,7 +69,6 @@ inline constexpr std::pair<CanvasProposal::Kind, const char*> canvasProposalKind
 };
 
 template<>
-struct EnumCodec<CanvasProposal::Kind> : StrictEnumCodec<CanvasProposal::Kind, canvasProposalKindWords> {
-};
+inline constexpr EnumCodec<CanvasProposal::Kind> enumCodec<CanvasProposal::Kind> { canvasProposalKindWords };
 
 } // namespace qh

@@ -44,12 +44,12 @@ QStringView trimSpaces(QStringView text)
 
 QString cardKindWord(CardKind kind)
 {
-    return enumWord<CardKind>(cardKindWords, kind);
+    return enumCodec<CardKind>.encode(kind);
 }
 
 std::optional<CardKind> cardKindFromWord(QStringView word)
 {
-    return enumFromWord<CardKind>(cardKindWords, word);
+    return enumCodec<CardKind>.exact(word);
 }
 
 CardKind cardKindFromLoose(QStringView text)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/EnumWords.h"
+#include "Support/EnumCodec.h"
 
 #include <array>
 
@@ -43,9 +43,6 @@ std::optional<CardKind> cardKindFromWord(QStringView word);
 CardKind cardKindFromLoose(QStringView text);
 
 template<>
-struct EnumCodec<CardKind> {
-    static QString encode(CardKind kind) { return cardKindWord(kind); }
-    static std::optional<CardKind> decode(QStringView word) { return cardKindFromLoose(word); }
-};
+inline constexpr EnumCodec<CardKind> enumCodec<CardKind> { cardKindWords, cardKindFromLoose };
 
 } // namespace qh

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/TolerantEnum.h"
+#include "Support/EnumCodec.h"
 
 namespace qh {
 
@@ -30,7 +30,6 @@ inline constexpr std::pair<CardOrigin, const char*> cardOriginWords[] = {
 };
 
 template<>
-struct EnumCodec<CardOrigin> : TolerantEnumCodec<CardOrigin, cardOriginWords, CardOrigin::Ai> {
-};
+inline constexpr EnumCodec<CardOrigin> enumCodec<CardOrigin> { cardOriginWords, CardOrigin::Ai };
 
 } // namespace qh

@@ -65,8 +65,8 @@ inline constexpr std::pair<ContextInclusion::Role, const char*> contextInclusion
 };
 
 template<>
-struct EnumCodec<ContextInclusion::Role>
-    : StrictEnumCodec<ContextInclusion::Role, contextInclusionRoleWords> {
+inline constexpr EnumCodec<ContextInclusion::Role> enumCodec<ContextInclusion::Role> {
+    contextInclusionRoleWords
 };
 
 } // namespace qh

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/EnumWords.h"
+#include "Support/EnumCodec.h"
 
 namespace qh {
 
@@ -49,7 +49,6 @@ inline constexpr std::pair<ContextOperation, const char*> contextOperationWords[
 };
 
 template<>
-struct EnumCodec<ContextOperation> : StrictEnumCodec<ContextOperation, contextOperationWords> {
-};
+inline constexpr EnumCodec<ContextOperation> enumCodec<ContextOperation> { contextOperationWords };
 
 } // namespace qh

@@ -42,7 +42,6 @@ inline constexpr std::pair<ContextScope::Kind, const char*> contextScopeKindWord
 };
 
 template<>
-struct EnumCodec<ContextScope::Kind> : StrictEnumCodec<ContextScope::Kind, contextScopeKindWords> {
-};
+inline constexpr EnumCodec<ContextScope::Kind> enumCodec<ContextScope::Kind> { contextScopeKindWords };
 
 } // namespace qh

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Support/EnumCodec.h"
 #include "Support/JsonCodec.h"
-#include "Support/TolerantEnum.h"
 
 #include <optional>
 
@@ -39,8 +39,7 @@ inline constexpr std::pair<FileChange::Kind, const char*> fileChangeKindWords[] 
 };
 
 template<>
-struct EnumCodec<FileChange::Kind>
-    : TolerantEnumCodec<FileChange::Kind, fileChangeKindWords, FileChange::Kind::Modified> {
-};
+inline constexpr EnumCodec<FileChange::Kind> enumCodec<FileChange::Kind> { fileChangeKindWords,
+    FileChange::Kind::Modified };
 
 } // namespace qh

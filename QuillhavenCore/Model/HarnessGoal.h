@@ -55,7 +55,6 @@ inline constexpr std::pair<HarnessGoal::Status, const char*> harnessGoalStatusWo
 
 // Read strictly: a word that is none of the six fails the goal.
 template<>
-struct EnumCodec<HarnessGoal::Status> : StrictEnumCodec<HarnessGoal::Status, harnessGoalStatusWords> {
-};
+inline constexpr EnumCodec<HarnessGoal::Status> enumCodec<HarnessGoal::Status> { harnessGoalStatusWords };
 
 } // namespace qh

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/TolerantEnum.h"
+#include "Support/EnumCodec.h"
 
 namespace qh {
 
@@ -18,7 +18,6 @@ inline constexpr std::pair<LinkKind, const char*> linkKindWords[] = {
 };
 
 template<>
-struct EnumCodec<LinkKind> : TolerantEnumCodec<LinkKind, linkKindWords, LinkKind::User> {
-};
+inline constexpr EnumCodec<LinkKind> enumCodec<LinkKind> { linkKindWords, LinkKind::User };
 
 } // namespace qh

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Support/EnumCodec.h"
 #include "Support/JsonCodec.h"
-#include "Support/TolerantEnum.h"
 
 #include <optional>
 
@@ -47,8 +47,7 @@ inline constexpr std::pair<SourceDoc::Kind, const char*> sourceDocKindWords[] = 
 };
 
 template<>
-struct EnumCodec<SourceDoc::Kind>
-    : TolerantEnumCodec<SourceDoc::Kind, sourceDocKindWords, SourceDoc::Kind::Text> {
-};
+inline constexpr EnumCodec<SourceDoc::Kind> enumCodec<SourceDoc::Kind> { sourceDocKindWords,
+    SourceDoc::Kind::Text };
 
 } // namespace qh

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/EnumWords.h"
+#include "Support/EnumCodec.h"
 
 namespace qh {
 
@@ -20,8 +20,7 @@ inline constexpr std::pair<VerificationOutcome, const char*> verificationOutcome
 };
 
 template<>
-struct EnumCodec<VerificationOutcome> : StrictEnumCodec<VerificationOutcome, verificationOutcomeWords> {
-};
+inline constexpr EnumCodec<VerificationOutcome> enumCodec<VerificationOutcome> { verificationOutcomeWords };
 
 // The word the person reads: "Finished", "Verified", "Needs attention", "Unverified".
 QString verificationLabel(VerificationOutcome outcome);

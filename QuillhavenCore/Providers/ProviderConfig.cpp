@@ -2,13 +2,6 @@
 
 namespace qh {
 
-namespace {
-constexpr std::pair<ProviderConfig::Kind, const char*> kindWords[] = {
-    { ProviderConfig::Kind::OpenRouter, "openRouter" },
-    { ProviderConfig::Kind::Custom, "custom" },
-};
-}
-
 ProviderConfig::ProviderConfig(Kind kind, QUrl baseURL, std::optional<QString> apiKey, QString model)
     : kind(kind)
     , baseURL(std::move(baseURL))
@@ -24,12 +17,12 @@ QList<ProviderConfig::Kind> ProviderConfig::allKinds()
 
 QString ProviderConfig::rawValue(Kind kind)
 {
-    return enumWord<Kind>(kindWords, kind);
+    return enumCodec<Kind>.encode(kind);
 }
 
 std::optional<ProviderConfig::Kind> ProviderConfig::kindFromRawValue(QStringView word)
 {
-    return enumFromWord<Kind>(kindWords, word);
+    return enumCodec<Kind>.exact(word);
 }
 
 const QUrl& ProviderConfig::openRouterBase()

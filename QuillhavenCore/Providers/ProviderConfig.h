@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/EnumWords.h"
+#include "Support/EnumCodec.h"
 
 #include <QList>
 #include <QString>
@@ -50,13 +50,12 @@ struct ProviderConfig {
     static QUrl appendingPath(const QUrl& base, const QString& component);
 };
 
-template<>
-struct EnumCodec<ProviderConfig::Kind> {
-    static QString encode(ProviderConfig::Kind kind) { return ProviderConfig::rawValue(kind); }
-    static std::optional<ProviderConfig::Kind> decode(QStringView word)
-    {
-        return ProviderConfig::kindFromRawValue(word);
-    }
+inline constexpr std::pair<ProviderConfig::Kind, const char*> providerKindWords[] = {
+    { ProviderConfig::Kind::OpenRouter, "openRouter" },
+    { ProviderConfig::Kind::Custom, "custom" },
 };
+
+template<>
+inline constexpr EnumCodec<ProviderConfig::Kind> enumCodec<ProviderConfig::Kind> { providerKindWords };
 
 } // namespace qh

@@ -129,7 +129,7 @@ private:
     QHash<QUuid, ProjectWriter::UnreadableRows> m_unreadable;
     QSet<QUuid> m_incomplete;
     QHash<QUuid, PreservedMeta> m_preservedMeta;
-    ProjectWriter m_writer { *m_db, m_queue }; // only hands the queue work once it runs
+    ProjectWriter m_writer { *m_db };
     LibrarySearch m_search { *m_db };
     SerialQueue m_queue; // last: its thread stops before anything its jobs use goes
 };

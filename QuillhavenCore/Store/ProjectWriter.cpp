@@ -48,8 +48,10 @@ public:
         m_lookup->reset();
         if (stored)
             return {};
-        return m_write->bind(row).run();
+        return write(row);
     }
+
+    Expected<void, StoreError> write(std::span<const SQLiteValue> row) { return m_write->bind(row).run(); }
 
 private:
     RowWriter(Statement& lookup, Statement& write)
@@ -179,9 +181,8 @@ struct ProjectWriter::CardRows {
     }
 };
 
-ProjectWriter::ProjectWriter(SQLiteDB& db, SerialQueue& queue)
+ProjectWriter::ProjectWriter(SQLiteDB& db)
     : m_db(db)
-    , m_queue(queue)
 {
 }
 
@@ -260,10 +261,8 @@ void ProjectWriter::remember(
     Written written { project.cards, std::move(cards.order), project.links,
         cards.root ? std::optional(cards.root->id) : std::nullopt, meta, metaBytes };
     if (auto previous = m_written.find(project.id); previous != m_written.end()) {
-        // The previous cards may be the last hold on thousands of values; letting go of
-        // them need not keep the caller waiting.
         std::swap(*previous, written);
-        m_queue.async([released = std::make_shared<Written>(std::move(written))] {});
+        m_releases.async([released = std::make_shared<Written>(std::move(written))] {});
     } else {
         m_written.insert(project.id, std::move(written));
     }
@@ -296,6 +295,9 @@ Expected<void, StoreError> ProjectWriter::writeCards(
         "  payload = excluded.payload");
     if (!cards)
         return Unexpected(cards.error());
+    // Compared with what was last written, a changed card's row holds other bytes: it is
+    // written without looking the row up first.
+    const bool known = rows.gone.has_value();
     for (const auto& card : rows.changed) {
         auto bytes = payload(*card);
         if (!bytes)
@@ -303,7 +305,8 @@ Expected<void, StoreError> ProjectWriter::writeCards(
         const QString cardID = idText(card.key());
         const SQLiteValue row[] = { cardID, projectID, card->serial, card->title, card->body,
             doorLabels(*card), card->kept, *bytes };
-        if (auto done = cards->writeIfChanged(projectID, cardID, *bytes, row); !done)
+        if (auto done = known ? cards->write(row) : cards->writeIfChanged(projectID, cardID, *bytes, row);
+            !done)
             return done;
     }
     return {};

@@ -36,7 +36,7 @@ public:
         QStringList links;
     };
 
-    ProjectWriter(SQLiteDB& db, SerialQueue& queue);
+    explicit ProjectWriter(SQLiteDB& db);
 
     // The project row with the given meta bytes, then the changed card and link rows;
     // rows the deck no longer holds are deleted unless they are unreadable ones. When
@@ -82,9 +82,12 @@ private:
     void forgetIfChangedElsewhere();
 
     SQLiteDB& m_db;
-    SerialQueue& m_queue;
     QHash<QUuid, Written> m_written;
     std::optional<qint64> m_dataVersion;
+    // Lets go of what was written before on a thread of its own: the previous cards may
+    // be the last hold on thousands of values, and neither the caller nor the next save
+    // (queued behind it on the store's queue) should wait for them to go.
+    SerialQueue m_releases;
 };
 
 } // namespace qh

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/EnumWords.h"
+#include "Support/EnumCodec.h"
 #include "Support/JsonContext.h"
 #include "Support/JsonError.h"
 #include "Support/UuidMap.h"
@@ -41,16 +41,9 @@ concept JsonRecord = requires(T& value, JsonReader& reader)
     value.describe(reader);
 };
 
+// An enumeration stored as words: one that has its enumCodec.
 template<class T>
-concept JsonEnum = std::is_enum_v<T> && requires(T value, QStringView word)
-{
-    {
-        EnumCodec<T>::encode(value)
-        } -> std::same_as<QString>;
-    {
-        EnumCodec<T>::decode(word)
-        } -> std::same_as<std::optional<T>>;
-};
+concept JsonEnum = std::is_enum_v<T> && !enumCodec<T>.words().empty();
 
 template<class T>
 struct IsOptional : std::false_type {
@@ -116,13 +109,13 @@ struct JsonCodec<QDateTime> {
 
 template<detail::JsonEnum E>
 struct JsonCodec<E> {
-    static QJsonValue write(E value, const JsonContext&) { return EnumCodec<E>::encode(value); }
+    static QJsonValue write(E value, const JsonContext&) { return enumCodec<E>.encode(value); }
     static E read(const QJsonValue& value, const JsonContext&)
     {
         if (!value.isString())
             detail::throwWrongType(value, "text");
         const QString word = value.toString();
-        if (auto decoded = EnumCodec<E>::decode(word))
+        if (auto decoded = enumCodec<E>.decode(word))
             return *decoded;
         throw JsonError(QStringLiteral("unknown value \"%1\"").arg(word));
     }

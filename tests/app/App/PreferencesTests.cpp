@@ -23,7 +23,7 @@ struct Field {
 template<class E>
 QJsonValue word(E value)
 {
-    return EnumCodec<E>::encode(value);
+    return enumCodec<E>.encode(value);
 }
 
 QJsonValue word(std::optional<AgentKind> kind)

@@ -1,9 +1,9 @@
 #include "app/Design/PixelProbe.h"
 
-#include "Design/Brand.h"
-#include "Design/DeckTheme.h"
 #include "Controls/PaperPanel.h"
 #include "Controls/PaperPopover.h"
+#include "Design/Brand.h"
+#include "Design/DeckTheme.h"
 
 #include <QApplication>
 #include <QKeyEvent>

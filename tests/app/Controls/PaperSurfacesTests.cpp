@@ -1,10 +1,10 @@
 #include "app/Design/PixelProbe.h"
 
-#include "Design/Brand.h"
-#include "Design/DeckTheme.h"
 #include "Controls/Groove.h"
 #include "Controls/RaisedTile.h"
 #include "Controls/SoftWell.h"
+#include "Design/Brand.h"
+#include "Design/DeckTheme.h"
 
 #include <gtest/gtest.h>
 

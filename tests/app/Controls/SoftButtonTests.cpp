@@ -2,9 +2,9 @@
 #include "app/Design/SteppedAnimations.h"
 #include "app/Design/WidgetShot.h"
 
-#include "Design/Brand.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftLink.h"
+#include "Design/Brand.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,7 +1,6 @@
 #include "app/Design/SteppedAnimations.h"
 #include "app/Design/WidgetShot.h"
 
-#include "Design/Brand.h"
 #include "Controls/PaperLayers.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftLink.h"
@@ -10,6 +9,7 @@
 #include "Controls/SoftTextField.h"
 #include "Controls/SoftToggle.h"
 #include "Controls/ThoughtField.h"
+#include "Design/Brand.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "app/Design/PixelProbe.h"
 
-#include "Design/Brand.h"
-#include "Design/DeckTheme.h"
 #include "Controls/PaperPopover.h"
 #include "Controls/SoftDropdown.h"
 #include "Controls/SoftMenuRow.h"
+#include "Design/Brand.h"
+#include "Design/DeckTheme.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>

@@ -2,13 +2,13 @@
 #include "app/Design/SteppedAnimations.h"
 #include "app/Design/WidgetShot.h"
 
-#include "Design/Brand.h"
 #include "Controls/EntryLine.h"
 #include "Controls/FocusWell.h"
 #include "Controls/SoftSlider.h"
 #include "Controls/SoftTextEditor.h"
 #include "Controls/SoftTextField.h"
 #include "Controls/ThoughtField.h"
+#include "Design/Brand.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,13 +1,13 @@
 #include "app/Design/PixelProbe.h"
 
-#include "Design/Brand.h"
-#include "Design/DeckTheme.h"
 #include "Controls/PaperPanel.h"
 #include "Controls/SoftKicker.h"
 #include "Controls/SoftRow.h"
 #include "Controls/SoftSection.h"
 #include "Controls/SoftStatus.h"
 #include "Controls/SoftText.h"
+#include "Design/Brand.h"
+#include "Design/DeckTheme.h"
 
 #include <QLocale>
 

@@ -1,9 +1,9 @@
 #include "app/Design/PixelProbe.h"
 #include "app/Design/SteppedAnimations.h"
 
-#include "Design/DeckTheme.h"
 #include "Controls/Groove.h"
 #include "Controls/SoftSegmented.h"
+#include "Design/DeckTheme.h"
 
 #include <QSignalSpy>
 #include <QTest>

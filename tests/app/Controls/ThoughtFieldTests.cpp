@@ -1,9 +1,9 @@
 #include "app/Design/PixelProbe.h"
 #include "app/Design/WidgetShot.h"
 
-#include "Design/Brand.h"
 #include "Controls/OverlayScroller.h"
 #include "Controls/ThoughtField.h"
+#include "Design/Brand.h"
 
 #include <QApplication>
 #include <QClipboard>

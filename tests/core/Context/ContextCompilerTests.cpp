@@ -23,7 +23,7 @@ QStringList items(const ContextReceipt& receipt)
 {
     QStringList result;
     for (const ContextInclusion& item : receipt.included)
-        result.append(item.id + QLatin1Char(' ') + EnumCodec<Role>::encode(item.role));
+        result.append(item.id + QLatin1Char(' ') + enumCodec<Role>.encode(item.role));
     return result;
 }
 

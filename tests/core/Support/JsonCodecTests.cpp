@@ -47,10 +47,7 @@ struct Swatch {
 } // namespace
 
 template<>
-struct EnumCodec<Colour> {
-    static QString encode(Colour c) { return enumWord<Colour>(colourWords, c); }
-    static std::optional<Colour> decode(QStringView w) { return enumFromWord<Colour>(colourWords, w); }
-};
+inline constexpr EnumCodec<Colour> enumCodec<Colour> { colourWords };
 
 namespace {
 
