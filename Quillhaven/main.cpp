@@ -1,12 +1,31 @@
+#include "DeckExport/ReplayVideo.h"
 #include "Design/AppIconArtwork.h"
 #include "Desktop/GuiThreadGuard.h"
 #include "Desktop/InstanceChannel.h"
 #include "Desktop/LaunchArguments.h"
+#include "Export/BrandExport.h"
 #include "Shell/QuillhavenApplication.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+
+#include <cstdio>
+
+namespace {
+
+// Writes the brand pictures and quits: no window, no display, no library.
+int exportBrand(int argc, char** argv, const QString& folder)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QList<QString> failed = qh::BrandExport::run(folder);
+    for (const QString& failure : failed)
+        std::fprintf(stderr, "Couldn't write %s\n", qPrintable(failure));
+    return failed.isEmpty() ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -14,14 +33,18 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quillhaven"));
     QApplication::setApplicationVersion(QStringLiteral(QH_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.quillhaven.Quillhaven"));
+
+    // The arguments come first: the brand mode needs neither a display nor the library.
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i]));
+    const auto arguments = qh::LaunchArguments::parse(given, QDir::currentPath());
+    if (arguments.exportBrand)
+        return exportBrand(argc, argv, *arguments.exportBrand);
+
     QApplication app(argc, argv);
     QApplication::setWindowIcon(qh::AppIconArtwork::icon());
     qh::GuiThreadGuard::installIfAsked();
-
-    const auto arguments = qh::LaunchArguments::parse(QApplication::arguments().mid(1), QDir::currentPath());
-    // The brand pictures come with the export; asking for them opens no window.
-    if (arguments.exportBrand)
-        return 0;
 
     auto channel = std::make_unique<qh::InstanceChannel>();
     if (channel->handOver(arguments))
@@ -29,7 +52,13 @@ int main(int argc, char** argv)
     if (!channel->listen())
         channel.reset();
 
-    qh::QuillhavenApplication quillhaven(std::move(channel));
-    quillhaven.start(arguments);
-    return app.exec();
+    int status = 0;
+    {
+        qh::QuillhavenApplication quillhaven(std::move(channel));
+        quillhaven.start(arguments);
+        status = app.exec();
+        // A film still rendering stops, and its temporary file goes with it.
+        qh::ReplayVideo::stopAll();
+    }
+    return status;
 }

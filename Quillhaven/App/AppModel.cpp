@@ -456,6 +456,44 @@ void AppModel::exportCopy()
         });
 }
 
+void AppModel::exportDeck(const QUuid& id)
+{
+    if (m_session && m_session->project().id == id) {
+        saveDeckFile(m_session->project());
+        return;
+    }
+    if (!m_store)
+        return;
+    inBackground([id](LibraryWorker& worker) { return worker.store ? worker.store->load(id) : std::nullopt; },
+        [this](std::optional<Project> deck) {
+            if (deck)
+                saveDeckFile(*deck);
+        });
+}
+
+void AppModel::saveDeckFile(const Project& deck)
+{
+    const QString extension = Exchange::fileExtension();
+    const auto path = m_env.prompts.chooseSaveFile(Exporter::sanitized(deck.name) + u'.' + extension,
+        QStringLiteral("Quillhaven deck (*.%1)").arg(extension), extension);
+    if (!path)
+        return;
+    inBackground(
+        [deck, path = *path](LibraryWorker&) -> Expected<void, QString> {
+            const auto bytes = Exchange::encode(deck);
+            if (!bytes)
+                return Unexpected(bytes.error().reason());
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
+                return Unexpected(file.errorString());
+            return {};
+        },
+        [this](Expected<void, QString> written) {
+            if (!written)
+                m_env.prompts.alert(QStringLiteral("Couldn't export"), written.error());
+        });
+}
+
 bool AppModel::open(const Project& project)
 {
     if (m_session) {

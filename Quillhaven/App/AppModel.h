@@ -55,6 +55,12 @@ public:
     ~AppModel() override;
 
     Preferences& prefs() const { return *m_prefs; }
+    // Saves the deck with that id as a deck file the person places: the open deck as it
+    // is now, unsaved edits included, else the stored one (read off the GUI thread); a
+    // deck in neither does nothing.
+    void exportDeck(const QUuid& id);
+    // The questions and alerts of the desktop, for the commands that ask them.
+    AppPrompts& prompts() const { return m_env.prompts; }
     DealerStore& dealers() const { return *m_dealers; }
     SettingsStore& settings() const { return *m_settings; }
 
@@ -175,6 +181,8 @@ private:
     // Asks until the open deck's save works or the person leaves; false to stay.
     bool settleOpenSession();
     void exportCopy();
+    // Asks where the deck file goes, then writes it off the GUI thread.
+    void saveDeckFile(const Project& deck);
     void watchNetwork();
     void finishKeyCheck(quint64 check, const QString& key, Expected<void, AIError> pinged,
         const QPointer<ProjectSession>& session, const QPointer<QObject>& receiver,

@@ -39,6 +39,18 @@ public:
     virtual void showFolder(const QString& folder) = 0;
     // Files to add to the canvas as sources, in the order chosen; nothing when cancelled.
     virtual QList<QUrl> chooseSourceFiles() { return {}; }
+    // A place to save a file, proposing `name` among the files `filter` shows ("Markdown
+    // (*.md)"); a name typed without an extension gets `suffix`. Nothing when cancelled.
+    virtual std::optional<QString> chooseSaveFile(
+        const QString& name, const QString& filter, const QString& suffix)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(filter);
+        Q_UNUSED(suffix);
+        return std::nullopt;
+    }
+    // A modal alert: its message and, beneath it, the detail.
+    virtual void alert(const QString& message, const QString& detail) { showError(message + u'\n' + detail); }
 };
 
 } // namespace qh

@@ -44,9 +44,29 @@ AppPrompts::SaveFailureChoice DialogPrompts::askSaveFailure(const ProjectSession
 
 std::optional<QString> DialogPrompts::chooseExportFile(const QString& name)
 {
-    const QString path = QFileDialog::getSaveFileName(m_window, QStringLiteral("Export"),
-        QDir::home().filePath(name), QStringLiteral("Quillhaven deck (*.quillhaven)"));
+    return chooseSaveFile(
+        name, QStringLiteral("Quillhaven deck (*.quillhaven)"), QStringLiteral("quillhaven"));
+}
+
+std::optional<QString> DialogPrompts::chooseSaveFile(
+    const QString& name, const QString& filter, const QString& suffix)
+{
+    QFileDialog dialog(m_window, QStringLiteral("Export"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    dialog.selectFile(QDir::home().filePath(name));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString path = dialog.selectedFiles().constFirst();
     return path.isEmpty() ? std::nullopt : std::optional(path);
+}
+
+void DialogPrompts::alert(const QString& message, const QString& detail)
+{
+    alert(m_window, message, detail, {}, 0);
 }
 
 std::optional<QString> DialogPrompts::chooseImportFile()

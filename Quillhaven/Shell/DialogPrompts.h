@@ -27,6 +27,9 @@ public:
     void showError(const QString& text) override;
     void showFolder(const QString& folder) override;
     QList<QUrl> chooseSourceFiles() override;
+    std::optional<QString> chooseSaveFile(
+        const QString& name, const QString& filter, const QString& suffix) override;
+    void alert(const QString& message, const QString& detail) override;
 
 private:
     QPointer<QWidget> m_window;

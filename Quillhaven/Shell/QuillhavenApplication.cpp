@@ -87,6 +87,7 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
             [this] { showShortcuts(); },
             [this] { checkForUpdates(); },
             [this](const QString& title, const QUrl& link) { tellLinkUnopened(title, link); },
+            [this] { return ShellLook::windowTheme(m_app->prefs(), m_desktop->dark()).theme; },
         },
         m_window.get());
     m_menus->populate(*m_window->menuBar());

@@ -5,6 +5,8 @@
 #include "App/SettingsOpener.h"
 #include "App/SettingsRouter.h"
 #include "Canvas/CanvasKeyMap.h"
+#include "DeckExport/ExportCommands.h"
+#include "DeckExport/ReplayVideo.h"
 #include "Design/ConnectionStyle.h"
 #include "Design/ThemeID.h"
 #include "Providers/Site.h"
@@ -102,6 +104,11 @@ void ShellMenus::populate(QMenuBar& bar)
     followSession();
 }
 
+DeckTheme ShellMenus::exportTheme() const
+{
+    return m_actions.exportTheme ? m_actions.exportTheme() : DeckTheme::paperLight();
+}
+
 QMenu* ShellMenus::fileMenu()
 {
     auto* menu = new QMenu(QStringLiteral("&File"), m_window);
@@ -125,11 +132,16 @@ QMenu* ShellMenus::fileMenu()
     exports->menuAction()->setObjectName(QStringLiteral("export"));
     m_byName.insert(QStringLiteral("export"), exports->menuAction());
     m_ruled.insert(exports->menuAction(), MenuCommand::Export);
-    exports->addAction(waiting(QStringLiteral("exportDeck"), QStringLiteral("Deck File…"),
-        QKeySequence(QStringLiteral("Ctrl+Shift+E"))));
-    exports->addAction(waiting(QStringLiteral("exportMarkdown"), QStringLiteral("Markdown Outline…")));
-    exports->addAction(waiting(QStringLiteral("exportReplay"), QStringLiteral("Replay Video…")));
-    exports->addAction(waiting(QStringLiteral("exportImage"), QStringLiteral("Image…")));
+    exports->addAction(deckCommand(QStringLiteral("exportDeck"), QStringLiteral("Deck File…"),
+        QKeySequence(QStringLiteral("Ctrl+Shift+E")), MenuCommand::Export,
+        [this](ProjectSession& session) { m_app.exportDeck(session.project().id); }));
+    exports->addAction(deckCommand(QStringLiteral("exportMarkdown"), QStringLiteral("Markdown Outline…"), {},
+        MenuCommand::Export,
+        [this](ProjectSession& session) { Exporter::exportMarkdown(m_app.prompts(), session.project()); }));
+    exports->addAction(deckCommand(QStringLiteral("exportReplay"), QStringLiteral("Replay Video…"), {},
+        MenuCommand::Export, [this](ProjectSession&) { ReplayVideo::present(m_app, exportTheme()); }));
+    exports->addAction(deckCommand(QStringLiteral("exportImage"), QStringLiteral("Image…"), {},
+        MenuCommand::Export, [this](ProjectSession&) { Exporter::exportImage(m_app, exportTheme()); }));
     menu->addSeparator();
     menu->addAction(make(QStringLiteral("quit"), QStringLiteral("Quit"),
         QKeySequence(QStringLiteral("Ctrl+Q")), [this] { m_actions.quit(); }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Design/DeckTheme.h"
 #include "Shell/MenuCommand.h"
 
 #include <QHash>
@@ -40,6 +41,8 @@ public:
         std::function<void()> checkForUpdates;
         // No program on this computer opened the link of the command titled so.
         std::function<void(const QString& title, const QUrl& link)> linkUnopened;
+        // The look the picture and the film are drawn in: the window's theme.
+        std::function<DeckTheme()> exportTheme;
     };
 
     ShellMenus(
@@ -66,6 +69,7 @@ private:
     void editText(const char* slot);
     void openLink(const QString& title, const QUrl& link);
 
+    DeckTheme exportTheme() const;
     QMenu* fileMenu();
     QMenu* editMenu();
     QMenu* viewMenu();

@@ -15,7 +15,9 @@
 #include "app/Session/SessionTestSupport.h"
 #include "app/Shell/PaperProbe.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -495,12 +497,55 @@ TEST_F(EndToEndTest, AFileAddedAsASourceDealsItsCards)
     EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
 }
 
+// File ▸ Export ▸ Deck File… by its keys: the path typed into the dialog gets a deck
+// file that reads back as the open deck.
+TEST_F(EndToEndTest, CtrlShiftEExportsTheOpenDeckAsADeckFile)
+{
+    auto run = launch(seeded, QStringLiteral("40-before-export"));
+    ASSERT_TRUE(run);
+    QTemporaryDir documents;
+    const QString target = documents.filePath(QStringLiteral("exported.quillhaven"));
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+shift+e")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return xdotool({ QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Export$"),
+                               QStringLiteral("windowfocus"), QStringLiteral("--sync") })
+                .has_value();
+        },
+        10000))
+        << "the save dialog opens";
+    screenshot(QStringLiteral("41-export-dialog"));
+    // The proposed name is replaced by the whole path.
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a") }));
+    ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), target }));
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(target); }, 10000)) << "the deck file is written";
+    screenshot(QStringLiteral("42-exported"));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto decoded = Exchange::decode(file.readAll(), false);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->name, seeded.name);
+    EXPECT_EQ(decoded->cards.sortedKeys(), seeded.cards.sortedKeys());
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
+}
+
 TEST_F(EndToEndTest, BrandExportOpensNoWindowAndEndsWithZero)
 {
-    ProgramRun run(home, { QStringLiteral("--export-brand"), home.path(QStringLiteral("brand")) });
-    EXPECT_EQ(run.waitForExit(), 0);
+    const QString folder = home.path(QStringLiteral("brand"));
+    ProgramRun run(home, { QStringLiteral("--export-brand"), folder });
+    EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
     EXPECT_FALSE(
         xdotool({ QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Quillhaven$") }));
+    int files = 0;
+    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+        ++files;
+    EXPECT_EQ(files, 17);
+    const QImage icon(folder + QStringLiteral("/AppIcon.iconset/icon_512x512@2x.png"));
+    EXPECT_EQ(icon.size(), QSize(1024, 1024));
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << "the icon's corners are clear";
+    EXPECT_GT(qAlpha(icon.pixel(512, 512)), 0);
 }
 
 } // namespace

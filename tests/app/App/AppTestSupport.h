@@ -53,10 +53,20 @@ public:
         ++sourceChoices;
         return sourceFiles;
     }
+    std::optional<QString> chooseSaveFile(const QString& name, const QString&, const QString&) override
+    {
+        proposedNames.append(name);
+        return saveFile;
+    }
+    void alert(const QString& message, const QString& detail) override
+    {
+        errors.append(message + u'|' + detail);
+    }
 
     std::deque<std::function<SaveFailureChoice()>> answers;
     int questions = 0;
     std::optional<QString> exportFile;
+    std::optional<QString> saveFile;
     std::optional<QString> importFile;
     std::optional<QString> backup;
     QStringList proposedNames;

@@ -34,7 +34,8 @@ protected:
             { [this] { ++quits; }, [] {}, [] {},
                 [this](const QString& title, const QUrl& link) {
                     unopened.append({ title, link });
-                } },
+                },
+                [] { return DeckTheme::paperLight(); } },
             window.get());
         menus->populate(*window->menuBar());
     }

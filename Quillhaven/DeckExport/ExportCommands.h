@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Model/Project.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace qh {
+
+class AppModel;
+class AppPrompts;
+
+// The commands that save a deck as a file the person chooses: its Markdown outline, a
+// picture of the whole table, or a deck file. Each asks for the place first, makes the
+// bytes only then, writes them whole or not at all, and reports a failure in the alert
+// "Couldn't export". GUI thread.
+namespace Exporter {
+
+inline constexpr QStringView failureMessage = u"Couldn't export";
+
+// The bytes to write, or the reason they couldn't be made.
+struct Bytes {
+    QByteArray data;
+    std::optional<QString> error;
+};
+
+// Proposes `name` made safe with `suffix`, then writes what `make` returns. False when
+// the person cancelled.
+bool save(AppPrompts& prompts, const QString& name, const QString& filter, const QString& suffix,
+    const std::function<Bytes()>& make);
+// Writes `data` to `path` in one step; the reason when it failed.
+std::optional<QString> writeWhole(const QString& path, const QByteArray& data);
+
+void exportMarkdown(AppPrompts& prompts, const Project& project);
+// The PNG of the whole table, painted on a worker thread; nothing for a deck without
+// cards. The alert comes back to the GUI thread while the application model lives.
+void exportImage(AppModel& app, const DeckTheme& theme);
+// The PNG bytes of a deck's picture, or why there are none. Any thread.
+Bytes picture(const Project& project, const DeckTheme& theme, const QString& connectionStyle);
+
+} // namespace Exporter
+} // namespace qh

@@ -1,0 +1,167 @@
+#include "DeckExport/ReplayVideo.h"
+
+#include "App/AppModel.h"
+#include "App/Preferences.h"
+#include "DeckExport/FilmPainter.h"
+#include "DeckExport/ReplayPlan.h"
+#include "Export/Exporter.h"
+#include "Export/FileReveal.h"
+#include "Export/FilmWriter.h"
+#include "Session/ProjectSession.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+// The films still rendering, so quitting can stop them.
+struct RunningFilms {
+    QThreadPool pool;
+    QMutex mutex;
+    QHash<quint64, CancellationToken> tokens;
+    quint64 nextId = 1;
+
+    ~RunningFilms()
+    {
+        for (const CancellationToken& token : std::as_const(tokens))
+            token.cancel();
+        pool.waitForDone();
+    }
+
+    static RunningFilms& shared()
+    {
+        static RunningFilms films;
+        return films;
+    }
+};
+
+// A notice that stays until the film's end replaces it.
+constexpr double filmNoticeSeconds = 24 * 60 * 60;
+
+ProjectSession* sessionFor(const QPointer<ProjectSession>& asked, const QPointer<AppModel>& app)
+{
+    if (asked)
+        return asked.data();
+    return app ? app->session() : nullptr;
+}
+
+} // namespace
+
+std::optional<QString> ReplayVideo::render(const Project& project, const DeckTheme& theme,
+    ConnectionStyle style, const QString& path, const CancellationToken& token,
+    const std::function<void(double)>& progress)
+{
+    ReplayPlan plan = ReplayPlan::make(project);
+    if (plan.isEmpty())
+        return QStringLiteral("the deck has no starting card.");
+    const qint64 total = plan.frameCount();
+    FilmWriter writer(path);
+    if (auto error = writer.start())
+        return error;
+    FilmPainter painter(project, std::move(plan), theme, style);
+    for (const ReplayPlan::Step& step : painter.plan().steps) {
+        if (token.isCancelled())
+            return QStringLiteral("stopped.");
+        if (auto error = writer.append(painter.paint(step), step.repeat))
+            return error;
+        if (progress)
+            progress(double(writer.framesWritten()) / double(total));
+    }
+    if (token.isCancelled())
+        return QStringLiteral("stopped.");
+    return writer.finish();
+}
+
+void ReplayVideo::present(AppModel& app, const DeckTheme& theme)
+{
+    ProjectSession* session = app.session();
+    if (!session)
+        return;
+    // The film's content is taken now: later edits don't reach it.
+    const Project project = session->project();
+    if (!project.root()) {
+        session->notify(failurePrefix.toString() + QStringLiteral("the deck has no starting card."));
+        return;
+    }
+    const auto path = app.prompts().chooseSaveFile(Exporter::sanitized(project.name) + QStringLiteral(".mp4"),
+        QStringLiteral("MPEG-4 film (*.mp4)"), QStringLiteral("mp4"));
+    if (!path)
+        return;
+    const ConnectionStyle style
+        = connectionStyleFromWord(app.prefs().connectionStyle()).value_or(ConnectionStyle::Ink);
+
+    CancellationToken token;
+    const QPointer<ProjectSession> asked(session);
+    const QPointer<AppModel> owner(&app);
+    const auto stop = [token] { token.cancel(); };
+    session->notify(QStringLiteral("Rendering replay…"), QStringLiteral("Stop"), filmNoticeSeconds, stop);
+
+    RunningFilms& films = RunningFilms::shared();
+    quint64 id = 0;
+    {
+        QMutexLocker lock(&films.mutex);
+        id = films.nextId++;
+        films.tokens.insert(id, token);
+    }
+    const QString file = *path;
+    films.pool.start([project, theme, style, file, token, asked, owner, stop, id] {
+        int shownPercent = 0;
+        const auto progress = [&](double share) {
+            const int percent = int(std::floor(share * 100));
+            if (percent == shownPercent || percent >= 100)
+                return;
+            shownPercent = percent;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [asked, owner, percent, stop, token] {
+                    ProjectSession* session = sessionFor(asked, owner);
+                    if (session && !token.isCancelled())
+                        session->notify(QStringLiteral("Rendering replay… %1%").arg(percent),
+                            QStringLiteral("Stop"), filmNoticeSeconds, stop);
+                },
+                Qt::QueuedConnection);
+        };
+        const std::optional<QString> error = render(project, theme, style, file, token, progress);
+        {
+            RunningFilms& films = RunningFilms::shared();
+            QMutexLocker lock(&films.mutex);
+            films.tokens.remove(id);
+        }
+        const bool stopped = token.isCancelled();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [asked, owner, error, stopped, file] {
+                ProjectSession* session = sessionFor(asked, owner);
+                if (!session)
+                    return;
+                if (stopped)
+                    session->notify(QStringLiteral("Replay stopped"));
+                else if (error)
+                    session->notify(failurePrefix.toString() + *error);
+                else
+                    session->notify(QStringLiteral("Replay saved"), QStringLiteral("Show"),
+                        ProjectSession::noticeSeconds, [file] { FileReveal::show(file); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ReplayVideo::stopAll()
+{
+    RunningFilms& films = RunningFilms::shared();
+    {
+        QMutexLocker lock(&films.mutex);
+        for (const CancellationToken& token : std::as_const(films.tokens))
+            token.cancel();
+    }
+    films.pool.waitForDone();
+}
+
+} // namespace qh

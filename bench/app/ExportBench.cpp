@@ -1,0 +1,171 @@
+// The film and the picture of big decks: a film frame with its encoding against painting
+// it alone, a card's entrance in a big deck against the same entrance in a small one, and
+// the one-off costs (first images, a whole film, the whole-table picture).
+#include "BigDeck.h"
+
+#include "DeckExport/ExportCanvas.h"
+#include "DeckExport/FilmPainter.h"
+#include "DeckExport/ReplayPlan.h"
+#include "DeckExport/ReplayVideo.h"
+#include "Design/DeckTheme.h"
+#include "Export/FilmWriter.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace qh {
+namespace {
+
+const Project& tenThousand()
+{
+    static const Project deck = bench::bigDeck(10000);
+    return deck;
+}
+
+// The deck of the first `count` cards of another.
+Project firstCards(const Project& deck, int count)
+{
+    Project part = deck;
+    part.cards = {};
+    for (const Card& card : deck.cards)
+        if (card.serial < count)
+            part.cards.insert(card.id, card);
+    return part;
+}
+
+// The entrance steps of the card at `index` in the order.
+QList<ReplayPlan::Step> entranceOf(const ReplayPlan& plan, int index)
+{
+    QList<ReplayPlan::Step> steps;
+    for (const ReplayPlan::Step& step : plan.steps)
+        if (step.entering && step.card == index)
+            steps.append(step);
+    return steps;
+}
+
+// A painter whose images hold every card shown before the entrance of `index`.
+FilmPainter warmPainter(const Project& deck, int index)
+{
+    FilmPainter painter(deck, ReplayPlan::make(deck), DeckTheme::paperLight(), ConnectionStyle::Pencil);
+    const QList<ReplayPlan::Step> steps = entranceOf(painter.plan(), index);
+    painter.paint(steps.first());
+    return painter;
+}
+
+double secondsPer(const std::function<void()>& work, int times)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < times; ++i)
+        work();
+    return timer.nsecsElapsed() / 1e9 / times;
+}
+
+// One frame of the 10,000-card film with the last card entering, warm images: painted,
+// converted and encoded, over painting it alone (the floor, same run). ratio <= 6.
+void BM_FilmFrameBigDeck(benchmark::State& state)
+{
+    const Project& deck = tenThousand();
+    FilmPainter painter = warmPainter(deck, int(deck.cards.size()) - 1);
+    const QList<ReplayPlan::Step> steps = entranceOf(painter.plan(), int(deck.cards.size()) - 1);
+    QTemporaryDir folder;
+    FilmWriter writer(folder.filePath(QStringLiteral("bench.mp4")));
+    if (auto error = writer.start()) {
+        state.SkipWithError(error->toStdString().c_str());
+        return;
+    }
+    int f = 0;
+    for (auto _ : state) {
+        const QImage frame = painter.paint(steps.at(f++ % steps.size()));
+        benchmark::DoNotOptimize(writer.append(frame));
+    }
+    const double measured = secondsPer(
+        [&] { benchmark::DoNotOptimize(writer.append(painter.paint(steps.at(f++ % steps.size())))); }, 20);
+    const double floor
+        = secondsPer([&] { benchmark::DoNotOptimize(painter.paint(steps.at(f++ % steps.size()))); }, 20);
+    state.counters["paint_ms"] = floor * 1e3;
+    state.counters["ratio"] = measured / floor;
+}
+BENCHMARK(BM_FilmFrameBigDeck)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The 100th card's entrance in the 10,000-card deck over the same entrance in a deck of
+// its first 100 cards: no frame walks the deck. ratio <= 1.5.
+void BM_FilmEntranceBigDeck(benchmark::State& state)
+{
+    const Project& deck = tenThousand();
+    FilmPainter big = warmPainter(deck, 99);
+    FilmPainter small = warmPainter(firstCards(deck, 100), 99);
+    const QList<ReplayPlan::Step> bigSteps = entranceOf(big.plan(), 99);
+    const QList<ReplayPlan::Step> smallSteps = entranceOf(small.plan(), 99);
+    int f = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(big.paint(bigSteps.at(f++ % bigSteps.size())));
+    const double measured
+        = secondsPer([&] { benchmark::DoNotOptimize(big.paint(bigSteps.at(f++ % bigSteps.size()))); }, 20);
+    const double floor = secondsPer(
+        [&] { benchmark::DoNotOptimize(small.paint(smallSteps.at(f++ % smallSteps.size()))); }, 20);
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["ratio"] = measured / floor;
+}
+BENCHMARK(BM_FilmEntranceBigDeck)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The first frame of the last card's entrance from cold: the images of 9,999 cards.
+void BM_FilmFirstImagesBigDeck(benchmark::State& state)
+{
+    const Project& deck = tenThousand();
+    const ReplayPlan plan = ReplayPlan::make(deck);
+    const ReplayPlan::Step step = entranceOf(plan, int(deck.cards.size()) - 1).first();
+    for (auto _ : state) {
+        FilmPainter painter(deck, plan, DeckTheme::paperLight(), ConnectionStyle::Pencil);
+        benchmark::DoNotOptimize(painter.paint(step));
+    }
+}
+BENCHMARK(BM_FilmFirstImagesBigDeck)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A whole film of 100 cards (2,433 frames), written to a file.
+void BM_FilmWhole100Cards(benchmark::State& state)
+{
+    const Project deck = firstCards(tenThousand(), 100);
+    QTemporaryDir folder;
+    for (auto _ : state) {
+        const auto error = ReplayVideo::render(deck, DeckTheme::paperLight(), ConnectionStyle::Pencil,
+            folder.filePath(QStringLiteral("whole.mp4")), CancellationToken());
+        if (error)
+            state.SkipWithError(error->toStdString().c_str());
+    }
+    state.counters["frames"] = double(ReplayPlan::make(deck).frameCount());
+}
+BENCHMARK(BM_FilmWhole100Cards)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The picture of the whole 10,000-card table: painting, then the PNG.
+void BM_PictureBigDeck(benchmark::State& state)
+{
+    const Project& deck = tenThousand();
+    const QRectF bounds = *ExportCanvas::pictureBounds(deck);
+    const ExportCanvas canvas { deck, DeckTheme::paperLight(), ConnectionStyle::Pencil, bounds };
+    double painting = 0;
+    double png = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QImage image = canvas.render(ExportCanvas::pictureScale(bounds));
+        painting = timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "png").write(image);
+        png = timer.nsecsElapsed() / 1e9;
+        state.counters["pixels_wide"] = image.width();
+    }
+    state.counters["painting_s"] = painting;
+    state.counters["png_s"] = png;
+}
+BENCHMARK(BM_PictureBigDeck)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+} // namespace qh

@@ -1,0 +1,117 @@
+#include "DeckExport/ExportCommands.h"
+
+#include "App/AppPrompts.h"
+#include "Store/Exchange.h"
+#include "core/TestDecks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qh {
+namespace {
+
+// Answers the save dialog with a fixed path (or a cancel) and keeps the alerts.
+class SavePrompts final : public AppPrompts {
+public:
+    std::optional<QString> answer;
+    QStringList proposed;
+    QStringList filters;
+    QList<std::pair<QString, QString>> alerts;
+
+    SaveFailureChoice askSaveFailure(const ProjectSession&) override { return SaveFailureChoice::Stay; }
+    std::optional<QString> chooseExportFile(const QString&) override { return std::nullopt; }
+    std::optional<QString> chooseImportFile() override { return std::nullopt; }
+    std::optional<QString> chooseBackup(const QString&) override { return std::nullopt; }
+    void showError(const QString& text) override { alerts.append({ text, {} }); }
+    void showFolder(const QString&) override { }
+    std::optional<QString> chooseSaveFile(const QString& name, const QString& filter, const QString&) override
+    {
+        proposed.append(name);
+        filters.append(filter);
+        return answer;
+    }
+    void alert(const QString& message, const QString& detail) override { alerts.append({ message, detail }); }
+};
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(ExportCommands, MarkdownProposesTheSafeNameAndWritesTheOutline)
+{
+    QTemporaryDir folder;
+    SavePrompts prompts;
+    Project deck = test::makeDeck(QStringLiteral("Plan: Q3/Q4"));
+    prompts.answer = folder.filePath(QStringLiteral("plan.md"));
+    Exporter::exportMarkdown(prompts, deck);
+    EXPECT_EQ(prompts.proposed, QStringList { "Plan- Q3-Q4.md" });
+    EXPECT_EQ(contentsOf(*prompts.answer), Exchange::markdown(deck).toUtf8());
+    EXPECT_TRUE(prompts.alerts.isEmpty());
+
+    // Cancelled: nothing written, nothing said.
+    prompts.answer.reset();
+    Exporter::exportMarkdown(prompts, deck);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { "plan.md" });
+    EXPECT_TRUE(prompts.alerts.isEmpty());
+}
+
+TEST(ExportCommands, AFailedWriteAlertsAndLeavesTheOldFileWhole)
+{
+    QTemporaryDir folder;
+    SavePrompts prompts;
+    const QString target = folder.filePath(QStringLiteral("deck.md"));
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("before");
+    }
+    prompts.answer = target;
+    const bool asked = Exporter::save(
+        prompts, QStringLiteral("Deck"), QStringLiteral("Markdown (*.md)"), QStringLiteral("md"), [] {
+            return Exporter::Bytes { {}, QStringLiteral("The bytes couldn't be made.") };
+        });
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(prompts.alerts.size(), 1);
+    EXPECT_EQ(prompts.alerts.first().first, QStringLiteral("Couldn't export"));
+    EXPECT_EQ(prompts.alerts.first().second, QStringLiteral("The bytes couldn't be made."));
+    EXPECT_EQ(contentsOf(target), "before");
+
+    // A folder that can't take files: the system's reason, no partial file.
+    prompts.alerts.clear();
+    prompts.answer = target + QStringLiteral("/inside.md"); // under a plain file
+    Exporter::exportMarkdown(prompts, test::makeDeck(QStringLiteral("Deck")));
+    ASSERT_EQ(prompts.alerts.size(), 1);
+    EXPECT_FALSE(prompts.alerts.first().second.isEmpty());
+    EXPECT_EQ(contentsOf(target), "before");
+}
+
+TEST(ExportCommands, ThePictureIsAPngOfTheTableAtTwicePointSize)
+{
+    Card root = test::cardAt(1);
+    root.origin = CardOrigin::Root;
+    root.width = 300;
+    root.height = 200;
+    Card far = test::cardAt(2, 1);
+    far.x = 700;
+    far.y = 600;
+    far.width = 300;
+    far.height = 200;
+    const Exporter::Bytes bytes
+        = Exporter::picture(test::deckOf({ root, far }), DeckTheme::paperLight(), QStringLiteral("pencil"));
+    ASSERT_FALSE(bytes.error);
+    const QImage image = QImage::fromData(bytes.data, "png");
+    EXPECT_EQ(image.size(), QSize(2320, 1920));
+
+    const Exporter::Bytes empty
+        = Exporter::picture(test::deckOf({}), DeckTheme::paperLight(), QStringLiteral("ink"));
+    EXPECT_TRUE(empty.error);
+}
+
+} // namespace
+} // namespace qh
