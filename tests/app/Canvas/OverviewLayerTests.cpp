@@ -158,12 +158,12 @@ TEST_F(OverviewLayerTest, AZoomStretchesTheKeptMapUntilTheCameraRests)
 
     // The first frame at a new scale goes straight; while the scale keeps changing the
     // kept map stands in, stretched, with what a zoom out uncovers drawn around it.
-    session->setCamera(Camera { 5350, 500, 0.095 });
+    SessionStage::view(*session).setCamera(Camera { 5350, 500, 0.095 });
     frame();
     EXPECT_FALSE(canvas->overview().stretched());
     for (const double scale : { 0.09, 0.093 }) {
         SCOPED_TRACE(scale);
-        session->setCamera(Camera { 5350, 500, scale });
+        SessionStage::view(*session).setCamera(Camera { 5350, 500, scale });
         const QImage stretched = frame();
         EXPECT_TRUE(canvas->overview().stretched());
         EXPECT_EQ(builds(), before);
@@ -195,7 +195,7 @@ TEST_F(OverviewLayerTest, AStretchedMapIsDrawnAnewOnceTheCameraRestsByItself)
     canvas->show();
     frame();
     for (const double scale : { 0.105, 0.11 }) {
-        session->setCamera(Camera { 400, 400, scale });
+        SessionStage::view(*session).setCamera(Camera { 400, 400, scale });
         frame();
     }
     ASSERT_TRUE(canvas->overview().stretched());

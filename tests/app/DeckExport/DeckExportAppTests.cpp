@@ -46,7 +46,7 @@ protected:
 
 TEST_F(DeckExportAppTest, TheDeckFileHoldsUnsavedEditsOrTheStoredDeck)
 {
-    app->session()->mutate("Edit", [](Project& deck) { deck.constraints = QStringLiteral("Only trains"); });
+    app->session()->change("Edit", [](Project& deck) { deck.constraints = QStringLiteral("Only trains"); });
     prompts.saveFile = folder.filePath("open.quillhaven");
     app->exportDeck(open.id);
     settle();
@@ -97,7 +97,7 @@ TEST_F(DeckExportAppTest, StoppingTheFilmKeepsNoFile)
 
 TEST_F(DeckExportAppTest, ADeckWithoutAStartingCardIsRefusedBeforeThePanel)
 {
-    app->session()->mutate("Edit", [](Project& deck) {
+    app->session()->change("Edit", [](Project& deck) {
         for (const QUuid& id : deck.cards.sortedKeys()) {
             Card card = *deck.cards.find(id);
             card.origin = CardOrigin::Ai;
