@@ -240,7 +240,7 @@ void AppModel::finishKeyCheck(quint64 check, const QString& key, Expected<void, 
     const std::function<void(const KeyCheckOutcome&)>& done)
 {
     m_keyChecks.remove(check);
-    const auto finish = [this, session, receiver, done](const KeyCheckOutcome& outcome) {
+    const auto finish = [session, receiver, done](const KeyCheckOutcome& outcome) {
         if (receiver && done)
             done(outcome);
         if (outcome.succeeded() && session)
@@ -555,6 +555,15 @@ void AppModel::remove(const QUuid& id)
         std::optional<Project> next;
     };
     const bool wasOpen = m_session && m_session->project().id == id;
+    // The open deck stops saving before the library removes it: a save falling due before
+    // the removal comes back would write it again. Should the removal fail, the deck
+    // returns from this copy, unsaved edits and all.
+    std::optional<Project> openCopy;
+    if (wasOpen) {
+        openCopy = m_session->project();
+        openCopy->camera = m_session->view().camera();
+        m_session->discard();
+    }
     inBackground(
         [id, wasOpen](LibraryWorker& worker) {
             Removed result;
@@ -570,8 +579,12 @@ void AppModel::remove(const QUuid& id)
                 result.next = worker.store->load(result.summaries.first().id);
             return result;
         },
-        [this, id](Removed removed) {
+        [this, id, openCopy](Removed removed) {
             if (removed.error) {
+                // Counted as a change, the returned deck is saved again with its edits.
+                if (openCopy && m_session && m_session->isDiscarded() && m_session->project().id == id
+                    && open(*openCopy))
+                    m_session->rewriteDeck([](Project&) {});
                 post(*removed.error);
                 return;
             }

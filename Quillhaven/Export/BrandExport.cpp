@@ -81,9 +81,9 @@ QList<BrandExport::Picture> BrandExport::pictures()
         { "icon_32x32.png", 32 }, { "icon_32x32@2x.png", 64 }, { "icon_128x128.png", 128 },
         { "icon_128x128@2x.png", 256 }, { "icon_256x256.png", 256 }, { "icon_256x256@2x.png", 512 },
         { "icon_512x512.png", 512 }, { "icon_512x512@2x.png", 1024 } };
-    for (const auto& [name, side] : icons)
-        result.append({ QStringLiteral("AppIcon.iconset/") + QLatin1String(name),
-            [side] { return iconPicture(side); } });
+    for (const auto& icon : icons)
+        result.append({ QStringLiteral("AppIcon.iconset/") + QLatin1String(icon.first),
+            [side = icon.second] { return iconPicture(side); } });
     result.append({ QStringLiteral("AppIcon-1024.png"), [] { return iconPicture(1024); } });
     result.append({ QStringLiteral("logo-mark.png"),
         [] { return logoPicture(LogoMark::Style::Color, Brand::ink, Brand::paper, 0, std::nullopt); } });

@@ -3,8 +3,10 @@
 #include "Session/ProjectSession.h"
 #include "Store/Exchange.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 namespace qh::apptest {
 namespace {
@@ -149,6 +151,40 @@ TEST_F(AppDeckTest, DeletingTheOpenDeckOpensTheNextAndNeverSavesItAgain)
     settle();
     EXPECT_EQ(app->session()->project().name, "New project");
     EXPECT_TRUE(app->summaries().isEmpty());
+}
+
+// The library removes the open deck before the model hears back: a save falling due in
+// between must not write it again.
+TEST_F(AppDeckTest, ASaveFallingDueWhileTheOpenDeckIsDeletedNeverBringsItBack)
+{
+    editOpenDeck();
+    app->remove(trip.id);
+    QDeadlineTimer deadline(20000);
+    while (stored(trip.id) && !deadline.hasExpired())
+        QThread::yieldCurrentThread(); // no events: the removal's answer stays queued
+    ASSERT_FALSE(stored(trip.id));
+    clock.advance(ProjectSession::saveDelay * 4);
+    settle();
+    drain();
+    EXPECT_FALSE(stored(trip.id));
+    EXPECT_EQ(app->session()->project().id, other.id);
+}
+
+// A removal the library refuses leaves the open deck as it was, unsaved edits included.
+TEST_F(AppDeckTest, ARefusedRemovalKeepsTheOpenDeckAndItsEdits)
+{
+    editOpenDeck("Kept rule");
+    breakWrites();
+    app->remove(trip.id);
+    settle();
+    ASSERT_EQ(app->session()->project().id, trip.id);
+    EXPECT_EQ(app->session()->project().constraints, "Kept rule");
+    EXPECT_FALSE(app->session()->isDiscarded());
+    mendWrites();
+    clock.advance(ProjectSession::saveDelay * 4);
+    drain();
+    ASSERT_TRUE(stored(trip.id));
+    EXPECT_EQ(stored(trip.id)->constraints, "Kept rule");
 }
 
 TEST_F(AppDeckTest, DeletingAClosedDeckLeavesTheOpenOneAndRefusalsAreNotices)
