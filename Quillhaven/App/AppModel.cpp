@@ -27,6 +27,27 @@ namespace qh {
 
 namespace {
 
+// A deck written to the library with the list that now holds it, or why it wasn't.
+struct AddedDeck {
+    std::optional<Project> project;
+    std::optional<QString> error;
+    QList<ProjectSummary> summaries;
+};
+
+AddedDeck addToLibrary(ProjectStore* store, Project project)
+{
+    AddedDeck result;
+    if (store) {
+        if (auto saved = store->save(project); !saved) {
+            result.error = saved.error().description();
+            return result;
+        }
+        result.summaries = store->summaries();
+    }
+    result.project = std::move(project);
+    return result;
+}
+
 QString freshUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -617,37 +638,25 @@ void AppModel::duplicate(const QUuid& id)
         onTable->camera = m_session->view().camera();
     }
     const QDateTime now = m_env.clock.now();
-    struct Duplicated {
-        std::optional<Project> copy;
-        std::optional<QString> error;
-        QList<ProjectSummary> summaries;
-    };
     inBackground(
         [id, onTable, now](LibraryWorker& worker) {
-            Duplicated result;
             const std::optional<Project> source = onTable ? onTable : worker.store->load(id);
             if (!source)
-                return result;
+                return AddedDeck {};
             Project copy = Exchange::reidentified(*source);
             copy.name = source->name + QStringLiteral(" copy");
             copy.createdAt = copy.updatedAt = now;
-            if (auto saved = worker.store->save(copy); !saved) {
-                result.error = saved.error().description();
-                return result;
-            }
-            result.summaries = worker.store->summaries();
-            result.copy = std::move(copy);
-            return result;
+            return addToLibrary(worker.store.get(), std::move(copy));
         },
-        [this](Duplicated duplicated) {
+        [this](AddedDeck duplicated) {
             if (duplicated.error) {
                 post(*duplicated.error);
                 return;
             }
-            if (!duplicated.copy)
+            if (!duplicated.project)
                 return;
             setSummaries(std::move(duplicated.summaries));
-            open(*duplicated.copy);
+            open(*duplicated.project);
         });
 }
 
@@ -683,38 +692,25 @@ void AppModel::rename(const QUuid& id, const QString& name)
 
 void AppModel::importDeck(const QString& path)
 {
-    struct Imported {
-        std::optional<Project> project;
-        std::optional<QString> error;
-        QList<ProjectSummary> summaries;
-    };
     const QDateTime now = m_env.clock.now();
     inBackground(
         [path, now](LibraryWorker& worker) {
-            Imported result;
+            AddedDeck refused;
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) {
-                result.error = QStringLiteral("Couldn't import that file.");
-                return result;
+                refused.error = QStringLiteral("Couldn't import that file.");
+                return refused;
             }
             auto decoded = Exchange::decode(file.readAll(), true);
             if (!decoded) {
-                result.error = decoded.error().description();
-                return result;
+                refused.error = decoded.error().description();
+                return refused;
             }
             Project project = std::move(*decoded);
             project.updatedAt = now;
-            if (worker.store) {
-                if (auto saved = worker.store->save(project); !saved) {
-                    result.error = saved.error().description();
-                    return result;
-                }
-                result.summaries = worker.store->summaries();
-            }
-            result.project = std::move(project);
-            return result;
+            return addToLibrary(worker.store.get(), std::move(project));
         },
-        [this](Imported imported) {
+        [this](AddedDeck imported) {
             if (imported.error) {
                 post(*imported.error);
                 return;

@@ -4,28 +4,36 @@
 
 namespace qh::Json {
 
-Expected<QJsonObject, JsonError> parseObject(const QByteArray& bytes)
+namespace {
+
+// Any JSON document at all; the callers say which shapes they take.
+Expected<QJsonDocument, JsonError> parseDocument(const QByteArray& bytes)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return Unexpected(JsonError(QStringLiteral("not valid JSON (%1 at offset %2)")
                                         .arg(parseError.errorString())
                                         .arg(parseError.offset)));
-    if (!document.isObject())
+    return document;
+}
+
+} // namespace
+
+Expected<QJsonObject, JsonError> parseObject(const QByteArray& bytes)
+{
+    const auto document = parseDocument(bytes);
+    if (!document)
+        return Unexpected(document.error());
+    if (!document->isObject())
         return Unexpected(JsonError(QStringLiteral("expected a JSON object")));
-    return document.object();
+    return document->object();
 }
 
 Expected<QJsonDocument, JsonError> parseContainer(const QByteArray& bytes)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return Unexpected(JsonError(QStringLiteral("not valid JSON (%1 at offset %2)")
-                                        .arg(parseError.errorString())
-                                        .arg(parseError.offset)));
-    if (!document.isObject() && !document.isArray())
+    auto document = parseDocument(bytes);
+    if (document && !document->isObject() && !document->isArray())
         return Unexpected(JsonError(QStringLiteral("expected a JSON object or array")));
     return document;
 }
