@@ -259,6 +259,12 @@ bool ThoughtField::event(QEvent* event)
             event->accept();
             return true;
         }
+        // With no edit of its own to take back, undo and redo go to the window: the deck's.
+        if ((key->matches(QKeySequence::Undo) && !document()->isUndoAvailable())
+            || (key->matches(QKeySequence::Redo) && !document()->isRedoAvailable())) {
+            event->ignore();
+            return true;
+        }
     }
     return QPlainTextEdit::event(event);
 }

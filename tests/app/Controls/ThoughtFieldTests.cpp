@@ -5,6 +5,7 @@
 #include "Controls/ThoughtField.h"
 #include "Design/Brand.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -104,6 +105,31 @@ TEST_F(ThoughtFieldTest, EscapeCancelsOnlyWhenSomethingListens)
     QApplication::sendEvent(field, &heard);
     EXPECT_TRUE(heard.isAccepted());
     EXPECT_EQ(cancelled.count(), 1);
+}
+
+// A field with no edit of its own to take back leaves Ctrl+Z and Ctrl+Shift+Z to the
+// window (the deck's undo); once the person has typed, they are the field's.
+TEST_F(ThoughtFieldTest, UndoWithNothingToTakeBackGoesToTheWindow)
+{
+    QWidget* window = field->window();
+    QAction undo(window);
+    undo.setShortcut(QKeySequence::Undo);
+    window->addAction(&undo);
+    QSignalSpy undone(&undo, &QAction::triggered);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    field->setFocus();
+
+    field->setText(QStringLiteral("Dinner with the neighbours"));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undone.count(), 1);
+    EXPECT_EQ(field->text(), "Dinner with the neighbours");
+
+    QTest::keyClicks(field, QStringLiteral("!"));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undone.count(), 1) << "the field's own typing is undone by the field";
+    EXPECT_EQ(field->text(), "Dinner with the neighbours");
 }
 
 TEST_F(ThoughtFieldTest, ReturnDuringCompositionOnlyCommitsIt)
