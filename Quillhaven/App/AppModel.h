@@ -7,7 +7,7 @@
 #include "Providers/HttpExchange.h"
 #include "Providers/ProviderConfig.h"
 #include "Session/SessionHost.h"
-#include "Session/ThreadPoolRunner.h"
+#include "Support/ThreadPoolRunner.h"
 #include "Store/ProjectSummary.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "Canvas/WorldOverlay.h"
 #include "Design/DeckTheme.h"
 #include "Session/Draft.h"
-#include "Session/SessionClock.h"
+#include "Support/SessionClock.h"
 
 #include <QDateTime>
 #include <QPointer>

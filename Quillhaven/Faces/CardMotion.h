@@ -5,7 +5,7 @@
 #include "Faces/Reveal.h"
 #include "Faces/Tween.h"
 #include "Session/CardEntrance.h"
-#include "Session/SessionClock.h"
+#include "Support/SessionClock.h"
 
 #include <QPointF>
 #include <QUuid>

@@ -4,7 +4,7 @@
 #include "Session/CardEntrance.h"
 #include "Session/Motion.h"
 #include "Session/PendingSlot.h"
-#include "Session/SessionClock.h"
+#include "Support/SessionClock.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -18,7 +18,7 @@
 #include "Session/PanelState.h"
 #include "Session/PendingSlot.h"
 #include "Session/ReplayState.h"
-#include "Session/SessionClock.h"
+#include "Support/SessionClock.h"
 #include "Session/SessionHost.h"
 #include "Session/SessionViewState.h"
 #include "Session/SourceImport.h"

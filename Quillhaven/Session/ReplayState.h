@@ -2,7 +2,7 @@
 
 #include "Model/Card.h"
 #include "Session/Motion.h"
-#include "Session/SessionClock.h"
+#include "Support/SessionClock.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "Session/SessionHost.h"
 
-#include "Session/ThreadPoolRunner.h"
+#include "Support/ThreadPoolRunner.h"
 
 #include <QCoreApplication>
 

@@ -5,7 +5,7 @@
 #include "Session/DealingSettings.h"
 #include "Session/RunningBuild.h"
 #include "Session/StandInMeasurer.h"
-#include "Session/TaskRunner.h"
+#include "Support/TaskRunner.h"
 #include "Store/ProjectSummary.h"
 
 #include <QList>

@@ -9,7 +9,7 @@
 #include "Desktop/TerminationSignals.h"
 #include "Faces/CardMeasurer.h"
 #include "Session/ProjectSession.h"
-#include "Session/TimerClock.h"
+#include "Support/TimerClock.h"
 #include "Shell/DialogPrompts.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QuickCapture.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "Session/SessionClock.h"
+#include "Support/SessionClock.h"
 
 namespace qh {
 

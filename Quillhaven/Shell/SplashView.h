@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
-#include "Session/SessionClock.h"
+#include "Support/SessionClock.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -2,7 +2,7 @@
 #include "App/AppPrompts.h"
 #include "BenchLibrary.h"
 #include "BigDeck.h"
-#include "Session/ManualClock.h"
+#include "Support/ManualClock.h"
 #include "Session/ProjectSession.h"
 #include "Store/KeychainInMemory.h"
 #include "Store/ProjectStore.h"

@@ -3,7 +3,7 @@
 #include "App/AppModel.h"
 #include "App/AppPrompts.h"
 #include "Model/Project.h"
-#include "Session/ManualClock.h"
+#include "Support/ManualClock.h"
 #include "Session/ProjectSession.h"
 #include "Store/KeychainInMemory.h"
 #include "Store/ProjectStore.h"

@@ -2,7 +2,7 @@
 #include "Canvas/CanvasBands.h"
 #include "Canvas/CanvasWidget.h"
 #include "Session/CameraMath.h"
-#include "Session/ManualClock.h"
+#include "Support/ManualClock.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 

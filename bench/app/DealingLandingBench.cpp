@@ -1,7 +1,7 @@
 #include "BigDeck.h"
 #include "Dealing/MockProvider.h"
-#include "Session/ManualClock.h"
-#include "Session/OnDemandRunner.h"
+#include "Support/ManualClock.h"
+#include "Support/OnDemandRunner.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 

@@ -1,8 +1,8 @@
 #include "BigDeck.h"
-#include "Session/ManualClock.h"
+#include "Support/ManualClock.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
-#include "Session/TimerClock.h"
+#include "Support/TimerClock.h"
 #include "Store/ProjectStore.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 #include "BenchLibrary.h"
 #include "BigDeck.h"
 #include "Desktop/DesktopSettings.h"
-#include "Session/ManualClock.h"
+#include "Support/ManualClock.h"
 #include "Shell/RootView.h"
 #include "Store/KeychainInMemory.h"
 #include "Store/ProjectStore.h"

@@ -5,7 +5,7 @@
 #include "App/DealerStore.h"
 #include "App/LibraryFiles.h"
 #include "App/SettingsStore.h"
-#include "Session/ManualClock.h"
+#include "Support/ManualClock.h"
 #include "Store/KeychainInMemory.h"
 #include "Store/ProjectStore.h"
 

@@ -1,7 +1,7 @@
 #include "Canvas/CanvasWidget.h"
 #include "Composer/SlotView.h"
 #include "Composer/WaitLineTimer.h"
-#include "Session/ManualClock.h"
+#include "Support/ManualClock.h"
 #include "Session/ProjectSession.h"
 #include "app/Session/SessionStage.h"
 

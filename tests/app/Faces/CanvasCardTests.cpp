@@ -2,7 +2,7 @@
 #include "Faces/CanvasCard.h"
 #include "Faces/CardImage.h"
 #include "Faces/CompactFace.h"
-#include "Session/ManualClock.h"
+#include "Support/ManualClock.h"
 #include "core/TestDecks.h"
 
 #include <QImage>

@@ -5,7 +5,7 @@
 #include "Faces/FaceLayout.h"
 #include "Faces/FacePainter.h"
 #include "Session/AnchorStore.h"
-#include "Session/ManualClock.h"
+#include "Support/ManualClock.h"
 #include "core/TestDecks.h"
 
 #include <QFontMetricsF>

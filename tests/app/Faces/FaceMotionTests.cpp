@@ -1,7 +1,7 @@
 #include "Faces/CanvasCard.h"
 #include "Faces/CardMotion.h"
 #include "Faces/Typewriter.h"
-#include "Session/ManualClock.h"
+#include "Support/ManualClock.h"
 #include "core/TestDecks.h"
 
 #include <gtest/gtest.h>

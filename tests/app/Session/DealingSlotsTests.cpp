@@ -1,7 +1,7 @@
 #include "DealingTestSupport.h"
 #include "app/Session/SessionStage.h"
 
-#include "Session/ThreadPoolRunner.h"
+#include "Support/ThreadPoolRunner.h"
 
 #include <QThread>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/ManualClock.h"
+#include "Support/ManualClock.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Dealing/MockProvider.h"
-#include "Session/ManualClock.h"
-#include "Session/OnDemandRunner.h"
+#include "Support/ManualClock.h"
+#include "Support/OnDemandRunner.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Store/ProjectStore.h"

@@ -2,7 +2,7 @@
 #include "app/Session/SessionStage.h"
 
 #include "Faces/CardCommand.h"
-#include "Session/ThreadPoolRunner.h"
+#include "Support/ThreadPoolRunner.h"
 #include "core/Providers/LoopbackHttpServer.h"
 
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "Session/ManualClock.h"
+#include "Support/ManualClock.h"
 #include "Shell/QuitFlow.h"
 
 #include <QSignalSpy>

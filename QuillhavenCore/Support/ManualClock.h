@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/SessionClock.h"
+#include "Support/SessionClock.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "Session/TimerClock.h"
+#include "Support/TimerClock.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "Session/ThreadPoolRunner.h"
+#include "Support/ThreadPoolRunner.h"
 
 namespace qh {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session/TaskRunner.h"
+#include "Support/TaskRunner.h"
 
 #include <deque>
 

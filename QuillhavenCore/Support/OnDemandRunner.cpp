@@ -1,4 +1,4 @@
-#include "Session/OnDemandRunner.h"
+#include "Support/OnDemandRunner.h"
 
 namespace qh {
 
