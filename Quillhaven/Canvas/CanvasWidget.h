@@ -9,6 +9,7 @@
 #include "Canvas/CardImageCache.h"
 #include "Canvas/EdgeData.h"
 #include "Canvas/OverviewMap.h"
+#include "Canvas/OwnDoorOverlay.h"
 #include "Canvas/PointerInput.h"
 #include "Canvas/SlotItems.h"
 #include "Canvas/WorldItem.h"
@@ -37,6 +38,7 @@ namespace qh {
 class CanvasCard;
 class CanvasEventFilter;
 class ProjectSession;
+
 class WorldOverlay;
 
 // The table of the open deck: one opaque widget that paints the backdrop, the world
@@ -73,6 +75,8 @@ public:
     void setSlotItemMaker(SlotItemMaker maker);
     // Lays a live widget over the table at its world place; the table owns it.
     void addOverlay(WorldOverlay* overlay);
+    // The own-door field open on a card, while the session's addingDoorTo names one.
+    OwnDoorOverlay* ownDoorField() const { return m_ownDoor; }
     // Whether the table paints the draft's paper itself; off where a live draft card is
     // laid over the draft, which comes and goes with its own motion.
     void setDraftPaperShown(bool shown);
@@ -149,6 +153,10 @@ private:
     void glideStep();
     void reportViewport();
     void placeOverlays();
+    void followOwnDoor();
+    void measureOwnDoor();
+    // The own-door field's rectangle in the world, as the card's face lays it out.
+    QRectF ownDoorRow(const QUuid& id) const;
     void scheduleFrames();
     void paintOverview(QPainter& painter);
     // Whether the world painted still moves.
@@ -169,6 +177,7 @@ private:
     CardMenuProvider m_menuProvider;
     CanvasEventFilter* m_filter = nullptr;
     QList<QPointer<WorldOverlay>> m_overlays;
+    QPointer<OwnDoorOverlay> m_ownDoor;
     QTimer m_frames;
     bool m_dropTargeted = false;
     mutable QHash<QUuid, QAccessible::Id> m_accessibleCards;

@@ -18,7 +18,6 @@
 #include "Session/PanelState.h"
 #include "Session/PendingSlot.h"
 #include "Session/ReplayState.h"
-#include "Support/SessionClock.h"
 #include "Session/SessionHost.h"
 #include "Session/SessionViewState.h"
 #include "Session/SourceImport.h"
@@ -27,6 +26,7 @@
 #include "Store/StoreError.h"
 #include "Support/CancellationToken.h"
 #include "Support/Expected.h"
+#include "Support/SessionClock.h"
 
 #include <QHash>
 #include <QObject>
@@ -363,6 +363,9 @@ public:
     void cancelSlot(const QUuid& slotID);
     void cancelDeal();
     void dismissSlot(const QUuid& slotID);
+    // The cards of a streaming reply so far, card i on slot i: each slot still waiting
+    // shows its card once it has a title.
+    void showPreviews(const QList<QUuid>& slotIDs, const QList<PartialCard>& cards);
     // Runs `job` as a tracked task filling the slots: the job runs on the task runner
     // with the task's token and gives back what to do on the GUI thread, which runs
     // only while the session lives; the task is forgotten afterwards either way.
@@ -498,6 +501,8 @@ private:
     void runExplore(const PendingSlot& slot);
     void finishExplore(const QUuid& slotID, const GeneratedCard& generated, QPointF parentCenter);
     void appendSlot(PendingSlot slot);
+    // Whether a waiting slot shows its card as it streams.
+    bool showedPreview(const QUuid& slotID) const;
     void removeSlots(const QSet<QUuid>& ids);
     QList<QRectF> pendingRects(const std::optional<QUuid>& except = std::nullopt) const;
     void landElaboration(const Card& card, bool searched, const Expected<Elaboration, AIError>& answer);
