@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUuid>
 
 namespace qh {
@@ -9,6 +10,7 @@ namespace qh {
 struct RunningBuild {
     QUuid id; // the build's card
     QUuid projectID;
+    QString folder; // the folder it works in
 
     bool operator==(const RunningBuild&) const = default;
 };
