@@ -22,6 +22,7 @@ namespace qh {
 
 class HarnessPage;
 class HarnessSidebar;
+class PanelCloseButton;
 class ProjectSession;
 class SoftButton;
 class SoftText;
@@ -115,7 +116,7 @@ private:
     SoftText* m_projectName;
     SoftText* m_busy;
     SoftButton* m_cancel;
-    QWidget* m_close;
+    PanelCloseButton* m_close;
     SoftText* m_error;
     QScrollArea* m_scroll;
     QVBoxLayout* m_pageColumn;
