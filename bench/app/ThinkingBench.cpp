@@ -9,6 +9,7 @@
 #include "Thinking/ContextPage.h"
 #include "Thinking/HarnessSheet.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -38,9 +39,12 @@ Project staleDeck()
 {
     Project deck = bigDeck(10'000);
     const QList<Card> cards = deck.sortedCards();
+    ContextRequest request;
+    request.cardID = cards[20].id;
+    const ContextReceipt compiled = ContextCompiler::compile(deck, request).receipt;
     for (int i = 20; i < cards.size(); i += 20) {
         const Card& source = cards[i - 1];
-        ContextReceipt receipt;
+        ContextReceipt receipt = compiled;
         receipt.dependencies = { ContextDependency { source.id, CardRevision::of(source) } };
         deck.cards.update(cards[i].id, [&](Card& c) { c.contextReceipt = receipt; });
         deck.cards.update(source.id, [](Card& c) { c.title += QStringLiteral(", edited"); });
