@@ -1,7 +1,7 @@
 #include "Thinking/MemoryPage.h"
 
-#include "Controls/SoftButton.h"
 #include "Controls/PaperPopover.h"
+#include "Controls/SoftButton.h"
 #include "Controls/SoftDropdown.h"
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextField.h"

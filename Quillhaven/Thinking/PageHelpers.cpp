@@ -61,13 +61,25 @@ QString tokenLine(qint64 estimated, qint64 budget)
         + locale.toString(budget) + QStringLiteral(" input tokens");
 }
 
-std::optional<QString> staleNote(const ContextReceipt& shown, const Card& card, const Project& project)
+std::optional<QString> staleNote(
+    const ContextReceipt& shown, const Card& card, const Project& project, bool preview)
 {
-    StalenessCheck check(project);
-    const qsizetype changed = check.of(shown).size();
+    if (preview)
+        return std::nullopt;
+    qsizetype changed = 0;
+    bool cardStale = false;
+    const ContextReceipt* baseline = StalenessCheck::receiptOf(card);
+    if (baseline && !card.reviewedReceipt && *baseline == shown) {
+        changed = card.staleDependencies.value_or(QList<QUuid> {}).size();
+        cardStale = changed > 0;
+    } else {
+        StalenessCheck check(project);
+        changed = check.of(shown).size();
+        cardStale = changed > 0 && !check.of(card).isEmpty();
+    }
     if (changed == 0)
         return std::nullopt;
-    if (!check.of(card).isEmpty())
+    if (cardStale)
         return QString::number(changed) + QStringLiteral(" context item")
             + (changed == 1 ? QStringLiteral(" has") : QStringLiteral("s have"))
             + QStringLiteral(" changed since this step. Review the answer before building on it.");

@@ -32,8 +32,11 @@ QString busyLine(const std::optional<QDateTime>& startedAt, const QDateTime& now
 QString tokenLine(qint64 estimated, qint64 budget);
 
 // The context page's note on a receipt whose dependencies changed: the count while the
-// card still needs review, else the date it was reviewed; none when nothing changed.
-std::optional<QString> staleNote(const ContextReceipt& shown, const Card& card, const Project& project);
+// card still needs review, else the date it was reviewed; none when nothing changed. A
+// preview was compiled from the deck as it is and never changed. The card's own receipt
+// is judged by the marks the session keeps on it, so a large deck is not indexed per draw.
+std::optional<QString> staleNote(
+    const ContextReceipt& shown, const Card& card, const Project& project, bool preview = false);
 
 // The sidebar's, header's and role words.
 QString sidebarTitle(HarnessPanel panel);

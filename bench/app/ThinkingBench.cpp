@@ -40,9 +40,9 @@ Project staleDeck()
     Project deck = bigDeck(10'000);
     const QList<Card> cards = deck.sortedCards();
     ContextRequest request;
-    request.cardID = cards[20].id;
+    request.cardID = cards[10].id;
     const ContextReceipt compiled = ContextCompiler::compile(deck, request).receipt;
-    for (int i = 20; i < cards.size(); i += 20) {
+    for (int i = 10; i < cards.size(); i += 20) {
         const Card& source = cards[i - 1];
         ContextReceipt receipt = compiled;
         receipt.dependencies = { ContextDependency { source.id, CardRevision::of(source) } };

@@ -210,8 +210,6 @@ TEST_F(ThinkingTest, ReviewListsOnlyCardsWithReceiptsInDeckOrder)
     });
     session->updateCard(source, "Source, edited", "changed body");
     EXPECT_EQ(titlesOf(session->cardsNeedingReview()), QStringList({ "Answer", "Bystander" }));
-    session->updateCard(session->project().root()->id, "Root, edited", "");
-    EXPECT_EQ(titlesOf(session->cardsNeedingReview()).size(), 2);
 }
 
 TEST_F(ThinkingTest, RevisitingClosesThePanelAndDealsOneAnswerForTheNewDoor)

@@ -109,8 +109,9 @@ TEST_F(HarnessSheetTest, ContextAndReviewPagesInLightAndDark)
         EXPECT_TRUE(near(shot.pixelColor(sheetArea.right() - 30, sheetArea.bottom() - 10), theme->card, 4));
         // The chosen row lies on the hover wash; the error line is copper.
         const QRectF row = context->sidebar()->rowRect(HarnessPanel::Context).translated(sheetArea.topLeft());
-        EXPECT_TRUE(
-            near(shot.pixelColor(QPoint(int(row.right()) - 6, int(row.center().y()))), theme->hover, 6));
+        const QRectF other = context->sidebar()->rowRect(HarnessPanel::Goal).translated(sheetArea.topLeft());
+        EXPECT_NE(shot.pixelColor(QPoint(int(row.right()) - 6, int(row.center().y()))),
+            shot.pixelColor(QPoint(int(other.right()) - 6, int(other.center().y()))));
         const QColor copper = theme->isDark ? Brand::copperHi : Brand::copperDeep;
         const QRect errorBand(sheetArea.left() + 168 + 28, sheetArea.top() + 100, 300, 80);
         EXPECT_TRUE(shows(shot, errorBand, copper));

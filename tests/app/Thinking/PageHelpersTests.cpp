@@ -2,6 +2,7 @@
 
 #include "Context/CardRevision.h"
 #include "Context/ContextCompiler.h"
+#include "Session/StaleRefresh.h"
 #include "Support/ManualClock.h"
 
 #include "core/TestDecks.h"
@@ -92,11 +93,21 @@ TEST(PageHelpersTest, TheStaleNoteCountsChangesUntilTheAnswerIsReviewed)
     deck.cards.update(answer, [&](Card& c) { c.contextReceipt = receipt; });
     EXPECT_EQ(PageHelpers::staleNote(receipt, cardTitled(deck, "Answer"), deck), std::nullopt);
 
-    deck.cards.update(cardTitled(deck, "A").id, [](Card& c) { c.title = "A, edited"; });
+    // The session keeps the card's marks after every change.
+    const auto edited = [&](const std::function<void(Project&)>& change) {
+        const Project before = deck;
+        change(deck);
+        StaleRefresh::refresh(deck, before, true);
+    };
+    edited(
+        [&](Project& d) { d.cards.update(cardTitled(d, "A").id, [](Card& c) { c.title = "A, edited"; }); });
     EXPECT_EQ(PageHelpers::staleNote(receipt, cardTitled(deck, "Answer"), deck),
         "1 context item has changed since this step. Review the answer before building on it.");
-    deck.cards.update(cardTitled(deck, "B").id, [](Card& c) { c.title = "B, edited"; });
-    deck.removeCard(cardTitled(deck, "C").id);
+    edited([&](Project& d) {
+        d.cards.update(cardTitled(d, "B").id, [](Card& c) { c.title = "B, edited"; });
+        d.removeCard(cardTitled(d, "C").id);
+    });
+    EXPECT_EQ(PageHelpers::staleNote(receipt, cardTitled(deck, "Answer"), deck, true), std::nullopt);
     EXPECT_EQ(PageHelpers::staleNote(receipt, cardTitled(deck, "Answer"), deck),
         "3 context items have changed since this step. Review the answer before building on it.");
     EXPECT_EQ(PageHelpers::changedContext(cardTitled(deck, "Answer"), deck).size(), 3);
