@@ -6,7 +6,9 @@
 #include "Store/ProjectStore.h"
 
 #include <QCoreApplication>
+
 #include <QPointer>
+#include <algorithm>
 
 namespace qh {
 
@@ -142,17 +144,23 @@ void ProjectSession::reviseDecision(const QUuid& cardID, const QString& title, c
 
 QList<Card> ProjectSession::cardsNeedingReview() const
 {
-    // One check indexes the deck once for every receipt.
-    std::optional<StalenessCheck> check;
+    // Only cards with a receipt are judged, and copied only when listed; one check
+    // indexes the deck once for every receipt.
+    QList<const Card*> judged;
+    for (const Card& card : m_project.cards) {
+        if (StalenessCheck::receiptOf(card))
+            judged.append(&card);
+    }
     QList<Card> list;
-    for (const Card& card : m_project.sortedCards()) {
-        const ContextReceipt* receipt = StalenessCheck::receiptOf(card);
-        if (!receipt)
-            continue;
-        if (!check)
-            check.emplace(m_project);
-        if (!check->of(*receipt).isEmpty())
-            list.append(card);
+    if (judged.isEmpty())
+        return list;
+    std::sort(judged.begin(), judged.end(), [](const Card* a, const Card* b) {
+        return a->serial != b->serial ? a->serial < b->serial : a->id.toString() < b->id.toString();
+    });
+    StalenessCheck check(m_project);
+    for (const Card* card : std::as_const(judged)) {
+        if (!check.of(*StalenessCheck::receiptOf(*card)).isEmpty())
+            list.append(*card);
     }
     return list;
 }
