@@ -369,6 +369,17 @@ void ProjectSession::arriveHand(const QList<QUuid>& placed, QPointF from, const 
 
 void ProjectSession::choose(const QUuid& doorID, const QUuid& cardID, bool deep, bool web)
 {
+    const Card* echo = m_project.cards.find(cardID);
+    const Door* reuse = echo ? doorOf(*echo, doorID) : nullptr;
+    if (reuse && echo->origin == CardOrigin::Echo && reuse->operation == reuseOperation && echo->echo) {
+        reuseEcho(*echo, *reuse, deep, web);
+        return;
+    }
+    walkDoor(doorID, cardID, deep, web);
+}
+
+void ProjectSession::walkDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web)
+{
     const DealingSettings settings = m_host.dealingSettings();
     const bool slotDeep = deep || settings.deepByDefault;
     const Card* found = m_project.cards.find(cardID);
@@ -380,8 +391,6 @@ void ProjectSession::choose(const QUuid& doorID, const QUuid& cardID, bool deep,
         return;
     const Door door = *foundDoor;
 
-    if (card.origin == CardOrigin::Echo && door.operation == reuseOperation && card.echo && bringMemory(card))
-        return;
     if (card.asks) {
         answerAgent(card.id, door.label);
         return;
@@ -568,13 +577,6 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
 }
 
 // MARK: Seams of later work
-
-bool ProjectSession::bringMemory(const Card&)
-{
-    // Bringing a card across from another deck belongs to the thinking tools; until they
-    // land, the reuse door is dealt like any other.
-    return false;
-}
 
 void ProjectSession::buildNext(const QUuid&, const QUuid&)
 {

@@ -5,6 +5,7 @@
 #include "Session/ProjectSession.h"
 #include "Shell/ReadinessWatch.h"
 #include "Sources/SourceReader.h"
+#include "Thinking/HarnessSheet.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -53,6 +54,20 @@ SessionView::SessionView(ProjectSession& session, Preferences& prefs, const Deck
     watch(panels, &PanelState::openLandingIDChanged);
     watch(panels, &PanelState::landingChanged);
     watch(panels, &PanelState::deckOpenChanged);
+    // The thinking panel is made afresh for each page asked for; it may be what asks to
+    // close, so the old one goes once control is back in the event loop.
+    connect(panels, &PanelState::showHarnessChanged, this, [this, &prefs] {
+        if (QWidget* old = m_layers.take(Layer::ThinkingPanel)) {
+            old->hide();
+            old->deleteLater();
+        }
+        if (!m_session || !m_session->panels().showHarness())
+            return;
+        auto* sheet = new HarnessSheet(
+            *m_session, *m_session->panels().showHarness(), m_theme, [&prefs] { return prefs.buildAgent(); });
+        setLayer(Layer::ThinkingPanel, sheet);
+        sheet->setFocus(Qt::OtherFocusReason);
+    });
     connect(&m_session->view(), &SessionViewState::cameraChanged, this, &SessionView::placeOwnSized);
     connect(&m_session->view(), &SessionViewState::viewportChanged, this, &SessionView::placeOwnSized);
     refresh();
@@ -64,7 +79,7 @@ const QList<SessionView::Layer>& SessionView::stackingOrder()
 {
     static const QList<Layer> order { Layer::Canvas, Layer::RootComposer, Layer::KeyEntry, Layer::OpenCard,
         Layer::DeckLayer, Layer::LandingSheet, Layer::LandingProgress, Layer::BuildConsent, Layer::PathChoice,
-        Layer::Chrome };
+        Layer::Chrome, Layer::ThinkingPanel };
     return order;
 }
 
@@ -121,6 +136,8 @@ bool SessionView::shows(Layer which) const
     }
     case Layer::LandingProgress:
         return s.panels().landing();
+    case Layer::ThinkingPanel:
+        return s.panels().showHarness().has_value();
     case Layer::BuildConsent:
     case Layer::PathChoice:
         // The session asks for these once builds exist.

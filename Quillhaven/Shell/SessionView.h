@@ -37,6 +37,7 @@ public:
         BuildConsent,
         PathChoice,
         Chrome,
+        ThinkingPanel,
     };
 
     SessionView(
