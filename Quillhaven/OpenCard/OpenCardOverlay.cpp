@@ -54,6 +54,8 @@ QScrollArea* openFaceScroller(QWidget* content, QWidget* parent)
     content->setContentsMargins(int(OpenCardOverlay::facePadding), int(OpenCardOverlay::facePadding),
         int(OpenCardOverlay::facePadding), int(OpenCardOverlay::facePadding));
     scroll->setWidget(content);
+    // setWidget() makes the content fill its background; the card's paper shows through.
+    content->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -303,8 +305,10 @@ void OpenCardOverlay::placeFaces()
 
 void OpenCardOverlay::startMotion()
 {
-    m_frontPicture = facePicture(true);
-    m_backPicture = facePicture(false);
+    if (!size().isEmpty()) {
+        m_frontPicture = facePicture(true);
+        m_backPicture = facePicture(false);
+    }
     m_frontScroll->hide();
     m_backScroll->hide();
 }
@@ -376,7 +380,16 @@ void OpenCardOverlay::paintEvent(QPaintEvent*)
 
 void OpenCardOverlay::resizeEvent(QResizeEvent*)
 {
+    // A card that starts moving before its area has a size is pictured again at it.
+    if (isMoving()) {
+        m_frontPicture = facePicture(true);
+        m_backPicture = facePicture(false);
+    }
     placeFaces();
+    if (isMoving()) {
+        m_frontScroll->hide();
+        m_backScroll->hide();
+    }
 }
 
 void OpenCardOverlay::mousePressEvent(QMouseEvent* event)

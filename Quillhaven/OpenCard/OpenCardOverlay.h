@@ -4,6 +4,7 @@
 #include "Design/OpenStyle.h"
 #include "Model/Card.h"
 #include "Session/PanelState.h"
+#include "Session/ProjectSession.h"
 #include "Support/SessionClock.h"
 
 #include <QPixmap>
@@ -19,7 +20,6 @@ namespace qh {
 
 class OpenCardBack;
 class OpenCardFront;
-class ProjectSession;
 
 // One card opened large over the table. It flies out of the card's place on the table
 // into a rectangle that the opening style picks, over a backdrop that dims the window

@@ -112,15 +112,16 @@ TEST_F(OpenCardSession, WithReduceMotionClosingIsAtOnceAndKeepsTheSide)
 
 TEST_F(OpenCardSession, DeleteDropsTheEditWithTheCard)
 {
-    session->openBack(dealt(), false);
+    const QUuid id = dealt();
+    session->openBack(id, false);
     overlay()->setEditing(true);
     overlay()->title = QStringLiteral("Never saved");
     overlay()->back()->perform(OpenCardBack::Action::Kind::Delete);
     EXPECT_FALSE(session->panels().openCardID());
-    EXPECT_FALSE(session->project().cards.contains(dealt()));
-    EXPECT_NE(session->undoStack().undoText(), "Edit Card");
+    EXPECT_FALSE(session->project().cards.contains(id));
+    EXPECT_EQ(session->undoStack().undoText(), "Delete Card");
     session->undoStack().undo();
-    EXPECT_NE(session->project().cards.find(dealt())->title, "Never saved");
+    EXPECT_NE(session->project().cards.find(id)->title, "Never saved");
 }
 
 TEST_F(OpenCardSession, EscapeOnTheTableClosesThroughTheOverlaySoTheEditIsSaved)

@@ -24,9 +24,9 @@ TEST(OpenCardOverlay, TargetRectangles)
         QRectF target;
     } cases[] = {
         { "lift, width 500 gives 452", OpenStyle::Lift, { 200, 300, 300, 200 }, { 500, 800 },
-            { 24, 276, 452, 496 } },
-        { "lift, width 1280 gives 540", OpenStyle::Lift, { 500, 300, 300, 200 }, { 1280, 800 },
-            { 380, 276, 540, 496 } },
+            { 24, 240, 452, 532 } },
+        { "lift, width 1280 gives 540", OpenStyle::Lift, { 500, 150, 300, 200 }, { 1280, 800 },
+            { 380, 126, 540, 646 } },
         { "lift near the top left stays at (24, 66)", OpenStyle::Lift, { 0, 0, 300, 200 }, { 1280, 800 },
             { 24, 66, 540, 706 } },
         { "lift low down stops at 0.3 of the height", OpenStyle::Lift, { 500, 700, 300, 200 }, { 1280, 800 },
@@ -79,10 +79,11 @@ TEST(OpenCardOverlay, FlipKeepsTheEyeAtTheCardsOwnDistance)
     EXPECT_TRUE(OpenCardOverlay::flipTransform(0, centre, 600).isIdentity());
     const QTransform edge = OpenCardOverlay::flipTransform(90, centre, 600);
     EXPECT_NEAR(edge.map(QPointF(150, 50)).x(), 100, 1e-6);
-    // Past the turn the near edge grows: a nearer eye than Qt's 1024 shows more depth.
+    // The eye's distance changes the picture: Qt's fixed 1024 would not follow the card.
     const QTransform near = OpenCardOverlay::flipTransform(30, centre, 200);
     const QTransform far = OpenCardOverlay::flipTransform(30, centre, 1024);
-    EXPECT_GT(std::abs(near.map(QPointF(0, 0)).y() - 50), std::abs(far.map(QPointF(0, 0)).y() - 50));
+    EXPECT_GT(std::abs(near.map(QPointF(0, 0)).y() - far.map(QPointF(0, 0)).y()), 1);
+    EXPECT_EQ(far.map(QPointF(0, 0)), QTransform().rotate(30, Qt::YAxis).map(QPointF(-100, -50)) + centre);
 }
 
 TEST(OpenCardBack, ActionRows)

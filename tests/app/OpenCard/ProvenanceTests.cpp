@@ -16,7 +16,7 @@ using session_test::doorId;
 using session_test::TestDeck;
 
 const QLocale us(QLocale::English, QLocale::UnitedStates);
-const QDateTime made(QDate(2026, 3, 5), QTime(14, 7), QTimeZone::UTC);
+const QDateTime made(QDate(2026, 3, 5), QTime(14, 7), Qt::UTC);
 
 QString q(const QString& text)
 {
