@@ -99,6 +99,9 @@ OpenCardOverlay::OpenCardOverlay(
             turn(m_session->panels().openSide());
     });
     connect(&session.view(), &SessionViewState::cameraChanged, this, [this] { update(); });
+    // The layer's whole area, before the flight pictures the faces at their size.
+    if (parent)
+        setGeometry(parent->rect());
     appear();
 }
 
@@ -380,16 +383,7 @@ void OpenCardOverlay::paintEvent(QPaintEvent*)
 
 void OpenCardOverlay::resizeEvent(QResizeEvent*)
 {
-    // A card that starts moving before its area has a size is pictured again at it.
-    if (isMoving()) {
-        m_frontPicture = facePicture(true);
-        m_backPicture = facePicture(false);
-    }
     placeFaces();
-    if (isMoving()) {
-        m_frontScroll->hide();
-        m_backScroll->hide();
-    }
 }
 
 void OpenCardOverlay::mousePressEvent(QMouseEvent* event)
