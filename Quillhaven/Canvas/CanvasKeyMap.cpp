@@ -224,7 +224,7 @@ constexpr KeyRow keyRows[] = {
         [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.panels().deckOpen(); },
         yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.closeDeck();
+            s.animate(Motion::easeOut(0.2), [&] { s.closeDeck(); });
             return true;
         } },
     { Row::CloseSearch,

@@ -610,7 +610,16 @@ bool CanvasWidget::handleSmartZoom(QPointF viewPoint)
 
 bool CanvasWidget::handleKey(const KeyPress& press)
 {
-    return CanvasKeyMap::handle(press, m_session);
+    return performKey(CanvasKeyMap::decide(press, m_session));
+}
+
+bool CanvasWidget::performKey(const CanvasKeyMap::Decision& decision)
+{
+    if (decision.row == CanvasKeyMap::Row::CloseCard && m_closeCardHook) {
+        m_closeCardHook();
+        return true;
+    }
+    return CanvasKeyMap::perform(decision, m_session);
 }
 
 // MARK: Drops

@@ -120,6 +120,10 @@ public:
     bool handlePinch(double magnification, bool ends, QPointF viewPoint);
     bool handleSmartZoom(QPointF viewPoint);
     bool handleKey(const KeyPress& press);
+    // Carries out a decision of the key map; the open card closes through the close hook
+    // when one is set, so that it saves its edit and flies home.
+    bool performKey(const CanvasKeyMap::Decision& decision);
+    void setCloseCardHook(std::function<void()> hook) { m_closeCardHook = std::move(hook); }
 
     static constexpr double glideTolerance = CameraGlide::tolerance;
 
@@ -175,6 +179,7 @@ private:
     WorldPainter m_world;
     PointerInput m_pointer;
     CardMenuProvider m_menuProvider;
+    std::function<void()> m_closeCardHook;
     CanvasEventFilter* m_filter = nullptr;
     QList<QPointer<WorldOverlay>> m_overlays;
     QPointer<OwnDoorOverlay> m_ownDoor;

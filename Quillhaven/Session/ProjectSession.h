@@ -276,6 +276,15 @@ public:
     // Opens the card on its front.
     void openCard(const QUuid& id);
     void closeCard();
+    // The end of an open card's flight home: clears the open card only while it is still
+    // `id` (a card opened meanwhile stays), and shows the front next time.
+    void finishClosingCard(const QUuid& id);
+    // Which face of the open card shows; the open card turns to follow it.
+    void setOpenSide(OpenSide side);
+    // The open card took the request to put the cursor in its notes.
+    void takeFocusNotesOnOpen();
+    // Shows a landed document in place of My Deck.
+    void showLanding(const QUuid& landingID);
     void toggleDeck();
     void closeDeck();
     void openSearch();
@@ -394,6 +403,10 @@ public:
 
     // Make sense of the given cards.
     void synthesize(const QList<QUuid>& ids);
+    // Turns the given cards into a landed document of the kind, or of the kind the model
+    // judges best when none is given. Seam of the landing work; until it lands it changes
+    // nothing.
+    void land(const QList<QUuid>& cardIDs, const std::optional<QString>& kind);
 
     // Bridges, connections and decisions. (`connect` would hide QObject::connect.)
     void scoutBridges(bool force);

@@ -11,6 +11,8 @@
 #include "Composer/SlotView.h"
 #include "Controls/ThoughtField.h"
 #include "Desktop/DesktopSettings.h"
+#include "OpenCard/DeckLayer.h"
+#include "OpenCard/OpenCardHost.h"
 #include "Session/ProjectSession.h"
 #include "Shell/LibraryProblemStandIn.h"
 #include "Shell/SessionView.h"
@@ -100,6 +102,23 @@ void RootView::installDeckControls(SessionView& view)
         });
         followTableEditors(*canvas, *session, theme);
     }
+    // My Deck is made afresh each time it opens, so it enters again; a closed one stays
+    // hidden until then (it may be closing from inside its own click).
+    const auto followDeck = [&view, session] {
+        if (!session->panels().deckOpen())
+            return;
+        auto* deck = new DeckLayer(*session, view.theme());
+        view.setLayer(SessionView::Layer::DeckLayer, deck);
+        deck->setFocus(Qt::OtherFocusReason);
+    };
+    connect(&session->panels(), &PanelState::deckOpenChanged, &view, followDeck);
+    auto* openCard = new OpenCardHost(*session, m_app.prefs(), theme);
+    view.setLayer(SessionView::Layer::OpenCard, openCard);
+    if (auto* canvas = qobject_cast<CanvasWidget*>(view.layer(SessionView::Layer::Canvas)))
+        canvas->setCloseCardHook([openCard = QPointer<OpenCardHost>(openCard)] {
+            if (openCard)
+                openCard->close();
+        });
     connect(&view, &SessionView::modelBecameReady, session, &ProjectSession::modelBecameReady);
 }
 

@@ -2,6 +2,7 @@
 
 #include "App/Preferences.h"
 #include "Canvas/CanvasWidget.h"
+#include "OpenCard/OpenCardHost.h"
 #include "Session/ProjectSession.h"
 #include "Shell/ReadinessWatch.h"
 #include "Sources/SourceReader.h"
@@ -88,6 +89,8 @@ void SessionView::setTheme(const DeckTheme& theme)
     m_theme = theme;
     if (auto* canvas = qobject_cast<CanvasWidget*>(layer(Layer::Canvas)))
         canvas->setTheme(theme);
+    if (auto* open = dynamic_cast<OpenCardHost*>(layer(Layer::OpenCard)))
+        open->setTheme(theme);
 }
 
 void SessionView::setLayer(Layer which, QWidget* widget)
