@@ -2,9 +2,9 @@
 
 #include "Canvas/CanvasDrops.h"
 
-#include <QCoreApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QScopedValueRollback>
 #include <QWidget>
 
 namespace qh {
@@ -21,11 +21,20 @@ void DropForwarder::watch(QWidget* widget)
     widget->installEventFilter(this);
 }
 
+void DropForwarder::deliver(QEvent& event)
+{
+    // Straight to the table: the application would hand a drag's later events to the
+    // widget that took its entry, which is the band.
+    static_cast<QObject*>(m_target.data())->event(&event);
+}
+
 bool DropForwarder::eventFilter(QObject* watched, QEvent* event)
 {
     auto* from = qobject_cast<QWidget*>(watched);
-    if (!from || !m_target)
+    // An event on its way to the target passes by untouched.
+    if (!from || !m_target || from == m_target || m_forwarding)
         return QObject::eventFilter(watched, event);
+    const QScopedValueRollback<bool> forwarding(m_forwarding, true);
     const auto mapped = [&](QPointF at) { return m_target->mapFromGlobal(from->mapToGlobal(at)); };
     switch (event->type()) {
     case QEvent::DragEnter:
@@ -39,25 +48,25 @@ bool DropForwarder::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::DragEnter) {
             QDragEnterEvent forwarded(
                 at.toPoint(), drag->possibleActions(), drag->mimeData(), drag->buttons(), drag->modifiers());
-            QCoreApplication::sendEvent(m_target, &forwarded);
+            deliver(forwarded);
         } else {
             QDragMoveEvent forwarded(
                 at.toPoint(), drag->possibleActions(), drag->mimeData(), drag->buttons(), drag->modifiers());
-            QCoreApplication::sendEvent(m_target, &forwarded);
+            deliver(forwarded);
         }
         drag->acceptProposedAction();
         return true;
     }
     case QEvent::DragLeave: {
         QDragLeaveEvent forwarded;
-        QCoreApplication::sendEvent(m_target, &forwarded);
+        deliver(forwarded);
         return true;
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         QDropEvent forwarded(mapped(drop->position()), drop->possibleActions(), drop->mimeData(),
             drop->buttons(), drop->modifiers());
-        QCoreApplication::sendEvent(m_target, &forwarded);
+        deliver(forwarded);
         drop->setAccepted(forwarded.isAccepted());
         if (forwarded.isAccepted())
             drop->setDropAction(forwarded.dropAction());

@@ -23,7 +23,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void deliver(QEvent& event);
+
     QPointer<QWidget> m_target;
+    bool m_forwarding = false;
 };
 
 } // namespace qh

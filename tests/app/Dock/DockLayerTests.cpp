@@ -44,13 +44,17 @@ protected:
     QUuid idOf(int index) const { return session->project().sortedCards()[index].id; }
     std::unique_ptr<DockLayer> layer(const DeckTheme& theme = DeckTheme::paperLight())
     {
-        auto made = std::make_unique<DockLayer>(*session, *prefs, theme, DockServices {});
+        // A layer of the window, as the deck's view holds it.
+        stage.resize(1280, 820);
+        stage.show();
+        auto made = std::make_unique<DockLayer>(*session, *prefs, theme, DockServices {}, &stage);
         made->resize(1280, 820);
         return made;
     }
 
     FakeHost host;
     ManualClock clock;
+    QWidget stage;
     std::unique_ptr<ProjectSession> session;
     Preferences* prefs = nullptr;
 };
@@ -89,8 +93,8 @@ TEST_F(DockLayerTest, TipsShowAtOnceAndAClearWaitsAndReadsTheTipAgain)
                 { S::Wait, {}, 1ms, {} } } },
         { "re-entered within the grace, again and again",
             { { S::Set, a, {}, a }, { S::Leave, a, {}, a }, { S::Wait, {}, 100ms, a }, { S::Set, a, {}, a },
-                { S::Leave, a, {}, a }, { S::Wait, {}, 100ms, a }, { S::Set, a, {}, a },
-                { S::Wait, {}, 400ms, a } } },
+                { S::Wait, {}, 100ms, a }, { S::Leave, a, {}, a }, { S::Wait, {}, 100ms, a },
+                { S::Set, a, {}, a }, { S::Wait, {}, 400ms, a } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,8 +340,14 @@ TEST_F(DockLayerTest, TheStripGoesMinimalWhenTheWindowNarrowsAndMoreListsEveryth
     dock->show();
     session->selectOnly(idOf(1));
     ContextStrip* strip = dock->strip();
+    dock->resize(2600, 820);
     EXPECT_EQ(strip->density(), ContextStrip::Density::Full);
-    dock->resize(700, 820);
+    const Card& first = *session->project().cards.find(idOf(1));
+    const auto actions = strip->cardActions(first, {}, session.get(), {});
+    const qreal essential
+        = ContextStrip::naturalSize(ContextStrip::cardItems(first, actions, ContextStrip::Density::Essential))
+              .width();
+    dock->resize(int(essential) + 2 * int(ContextStrip::sidePadding) + 2, 820);
     EXPECT_EQ(strip->density(), ContextStrip::Density::Essential);
     dock->resize(260, 820);
     EXPECT_EQ(strip->density(), ContextStrip::Density::Minimal);
@@ -399,8 +409,10 @@ TEST_F(DockLayerTest, DragsOverTheBandReachTheTableBelow)
             event->acceptProposedAction();
         }
     } table;
-    table.resize(400, 300);
-    QWidget band(&table);
+    QWidget window;
+    window.resize(400, 300);
+    table.resize(400, 300); // lying where the window lies, as the table under the band
+    QWidget band(&window);
     band.setGeometry(100, 200, 200, 50);
     DropForwarder forwarder(&table);
     forwarder.watch(&band);
