@@ -2,7 +2,7 @@
 
 #include "Design/Brand.h"
 #include "Design/SmoothRect.h"
-#include "Dock/DockSymbol.h"
+#include "Design/ToolSymbol.h"
 #include "Dock/Hint.h"
 #include "Session/ProjectSession.h"
 #include "Support/Text.h"
@@ -213,7 +213,7 @@ void CurrentPathTrail::paintEvent(QPaintEvent*)
         const QRectF r = piece.rect;
         switch (piece.kind) {
         case TrailPieceKind::Glyph:
-            DockSymbol::paint(painter, QStringLiteral("point.topleft.down.curvedto.point.bottomright.up"),
+            ToolSymbol::paint(painter, QStringLiteral("point.topleft.down.curvedto.point.bottomright.up"),
                 QRectF(r.center() - QPointF(6, 6), QSizeF(12, 12)), 11, m_theme.muted);
             break;
         case TrailPieceKind::Crumb: {

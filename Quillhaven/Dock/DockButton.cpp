@@ -1,6 +1,6 @@
 #include "Dock/DockButton.h"
 
-#include "Dock/DockSymbol.h"
+#include "Design/ToolSymbol.h"
 
 #include <QEnterEvent>
 #include <QPainter>
@@ -119,8 +119,8 @@ void DockButton::paintContent(QPainter& painter, const QRectF& frame, const QCol
 {
     if (!m_label.isEmpty() && !m_icon.isEmpty()) {
         // A symbol before a text, as the menu button of the dock has it.
-        DockSymbol::paint(
-            painter, m_icon, QRectF(frame.left() + 9, frame.center().y() - 8, 16, 16), symbolSize, color);
+        ToolSymbol::paint(painter, m_icon, QRectF(frame.left() + 9, frame.center().y() - 8, 16, 16),
+            symbolSize, color, 1.25);
         painter.setFont(m_labelFont);
         painter.setPen(color);
         painter.drawText(frame.adjusted(9 + 16 + 5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_label);
@@ -132,8 +132,8 @@ void DockButton::paintContent(QPainter& painter, const QRectF& frame, const QCol
         painter.drawText(frame, Qt::AlignCenter, m_label);
         return;
     }
-    DockSymbol::paint(
-        painter, m_icon, QRectF(frame.center() - QPointF(9, 9), QSizeF(18, 18)), symbolSize, color);
+    ToolSymbol::paint(
+        painter, m_icon, QRectF(frame.center() - QPointF(9, 9), QSizeF(18, 18)), symbolSize, color, 1.25);
 }
 
 } // namespace qh
