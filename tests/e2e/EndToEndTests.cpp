@@ -283,7 +283,8 @@ TEST_F(EndToEndTest, TypingAThoughtDealsAndAWalkedDoorLandsAndBothOutliveARestar
         std::optional<QPoint> seeEverything;
         ASSERT_TRUE(waitUntil(
             [&] {
-                return (seeEverything = dockButton(screenshot(QStringLiteral("15-zoomed-in")), *window, 3));
+                seeEverything = dockButton(screenshot(QStringLiteral("15-zoomed-in")), *window, 3);
+                return seeEverything.has_value();
             },
             10000))
             << "the dock's plate shows at the bottom of the window";
