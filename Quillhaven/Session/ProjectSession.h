@@ -424,6 +424,15 @@ public:
     // Ends the arrival of the cards two seconds from now.
     void clearFreshLater(const QList<QUuid>& ids);
 
+    // ---- Landing
+
+    // What landing works on: the selected cards of the deck when two or more are
+    // selected, else the kept cards in kept order.
+    QList<QUuid> landingCandidates() const;
+    // Lands the cards as a document of the deck; `kind` none asks for the default kind.
+    // With no card among the ids the person is told to keep or select some.
+    void land(const QList<QUuid>& ids, std::optional<QString> kind);
+
     // ---- Sources: files, pages and pasted text as source cards (SourceImport)
 
     SourceImport& sources() { return m_sources; }

@@ -10,7 +10,11 @@
 #include "Composer/RootEditor.h"
 #include "Composer/SlotView.h"
 #include "Controls/ThoughtField.h"
+#include "DeckExport/ExportCommands.h"
+#include "DeckExport/ReplayVideo.h"
 #include "Desktop/DesktopSettings.h"
+#include "Dock/DockLayer.h"
+#include "Dock/DropForwarder.h"
 #include "OpenCard/DeckLayer.h"
 #include "OpenCard/OpenCardHost.h"
 #include "Session/ProjectSession.h"
@@ -119,7 +123,38 @@ void RootView::installDeckControls(SessionView& view)
             if (openCard)
                 openCard->close();
         });
+    installDock(view, *session);
     connect(&view, &SessionView::modelBecameReady, session, &ProjectSession::modelBecameReady);
+}
+
+void RootView::installDock(SessionView& view, ProjectSession& session)
+{
+    AppModel* app = &m_app;
+    DockServices services;
+    services.showShortcuts = [self = QPointer<RootView>(this)] {
+        if (self && self->m_showShortcuts)
+            self->m_showShortcuts();
+    };
+    services.revealFolder = [](const QString& folder) { CardMenu::revealFolder(folder); };
+    services.exports = {
+        { QStringLiteral("Image…"), [app, this] { Exporter::exportImage(*app, m_theme); } },
+        { QStringLiteral("Markdown outline…"),
+            [app] {
+                if (app->session())
+                    Exporter::exportMarkdown(app->prompts(), app->session()->project());
+            } },
+        { QStringLiteral("Replay video…"), [app, this] { ReplayVideo::present(*app, m_theme); } },
+        { QStringLiteral("Deck file…"),
+            [app] {
+                if (app->session())
+                    app->exportDeck(app->session()->project().id);
+            } },
+    };
+    auto* dock = new DockLayer(session, m_app.prefs(), m_theme, std::move(services));
+    view.setLayer(SessionView::Layer::Dock, dock);
+    // Drops on the band take the table's road.
+    auto* drops = new DropForwarder(view.layer(SessionView::Layer::Canvas), dock);
+    drops->watch(dock);
 }
 
 void RootView::followTableEditors(CanvasWidget& canvas, ProjectSession& session, const DeckTheme& theme)

@@ -2,6 +2,7 @@
 
 #include "App/Preferences.h"
 #include "Canvas/CanvasWidget.h"
+#include "Dock/DockLayer.h"
 #include "OpenCard/OpenCardHost.h"
 #include "Session/ProjectSession.h"
 #include "Shell/ReadinessWatch.h"
@@ -28,6 +29,9 @@ SessionView::SessionView(ProjectSession& session, Preferences& prefs, const Deck
     };
     followConnections();
     connect(&prefs, &Preferences::connectionStyleChanged, canvas, followConnections);
+    canvas->setDeepByDefault(prefs.deepByDefault());
+    connect(&prefs, &Preferences::deepByDefaultChanged, canvas,
+        [canvas, &prefs] { canvas->setDeepByDefault(prefs.deepByDefault()); });
     setLayer(Layer::Canvas, canvas);
     // Each dropped address is its own source aimed at the drop point; dropped text that
     // makes no source is ignored without a word.
@@ -80,7 +84,7 @@ const QList<SessionView::Layer>& SessionView::stackingOrder()
 {
     static const QList<Layer> order { Layer::Canvas, Layer::RootComposer, Layer::KeyEntry, Layer::OpenCard,
         Layer::DeckLayer, Layer::LandingSheet, Layer::LandingProgress, Layer::BuildConsent, Layer::PathChoice,
-        Layer::Chrome, Layer::ThinkingPanel };
+        Layer::Dock, Layer::Chrome, Layer::ThinkingPanel };
     return order;
 }
 
@@ -91,6 +95,8 @@ void SessionView::setTheme(const DeckTheme& theme)
         canvas->setTheme(theme);
     if (auto* open = dynamic_cast<OpenCardHost*>(layer(Layer::OpenCard)))
         open->setTheme(theme);
+    if (auto* dock = qobject_cast<DockLayer*>(layer(Layer::Dock)))
+        dock->setTheme(theme);
 }
 
 void SessionView::setLayer(Layer which, QWidget* widget)
@@ -121,6 +127,7 @@ bool SessionView::shows(Layer which) const
     const ProjectSession& s = *m_session;
     switch (which) {
     case Layer::Canvas:
+    case Layer::Dock: // it fades itself in and out
     case Layer::Chrome:
         return true;
     case Layer::RootComposer:

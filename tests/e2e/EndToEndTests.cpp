@@ -70,6 +70,48 @@ bool paperWhereTheCameraPutsIt(const QImage& screen, const QRect& window, const 
     return shown > 0;
 }
 
+// The table's size in the last run that looked for the dock.
+QSize lastTableSize;
+
+// The centre of the dock's button `index` (0: zoom out, 1: the readout, 2: zoom in,
+// 3: see everything): the plate is found by its paper, centred at the bottom of the table.
+std::optional<QPoint> dockButton(const QImage& screen, const QRect& window, int index)
+{
+    const auto table = tableOnScreen(screen, window);
+    if (!table)
+        return std::nullopt;
+    lastTableSize = table->size();
+    const QColor plate(247, 241, 231);
+    const int y = table->bottom() - 16 - 8; // the plate's lower half, under its sheen
+    int x = table->center().x();
+    if (!near(screen.pixelColor(x, y), plate))
+        return std::nullopt;
+    while (x > table->left() && near(screen.pixelColor(x - 1, y), plate))
+        --x;
+    // From the plate's edge: 6 points of padding, then the controls 2 points apart.
+    const int widths[] = { 34, 44, 34, 34 };
+    int left = x + 6;
+    for (int i = 0; i < index; ++i)
+        left += widths[i] + 2;
+    return QPoint(left + widths[index] / 2, table->bottom() - 16 - 21);
+}
+
+// Whether every card's frame lies inside a table of this size under the deck's camera.
+bool cameraShowsEveryCard(const Project& deck, const QSize& table)
+{
+    if (table.isEmpty())
+        return false;
+    const QRectF view(QPointF(0, 0), QSizeF(table));
+    for (const Card& card : deck.cards) {
+        const QRectF frame = card.frame();
+        for (const QPointF corner : { frame.topLeft(), frame.bottomRight() }) {
+            if (!view.contains(CameraMath::screenPoint(deck.camera, QSizeF(table), corner)))
+                return false;
+        }
+    }
+    return true;
+}
+
 std::optional<Project> stored(const QString& library, const QUuid& id)
 {
     auto store = ProjectStore::open(library);
@@ -280,6 +322,30 @@ TEST_F(EndToEndTest, TypingAThoughtDealsAndAWalkedDoorLandsAndBothOutliveARestar
             << "the walked door's card reaches the library; " << storedCards(fresh.libraryPath()) << " did";
         screenshot(QStringLiteral("12-door-walked"));
 
+        // Zoomed in twice, the table shows only part of the deck; the dock's "See
+        // everything" brings every card back into view.
+        ASSERT_TRUE(run.press(QStringLiteral("ctrl+equal")));
+        ASSERT_TRUE(run.press(QStringLiteral("ctrl+equal")));
+        std::optional<QPoint> seeEverything;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                seeEverything = dockButton(screenshot(QStringLiteral("15-zoomed-in")), *window, 3);
+                return seeEverything.has_value();
+            },
+            10000))
+            << "the dock's plate shows at the bottom of the window";
+        ASSERT_TRUE(xdotool(
+            { QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(seeEverything->x()),
+                QString::number(seeEverything->y()), QStringLiteral("click"), QStringLiteral("1") }));
+        // The camera glides to its place; the table is still once two pictures agree.
+        QImage previous;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QImage now = screenshot(QStringLiteral("16-see-everything"));
+                return std::exchange(previous, now) == now;
+            },
+            10000));
+
         ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
         EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
     }
@@ -288,6 +354,9 @@ TEST_F(EndToEndTest, TypingAThoughtDealsAndAWalkedDoorLandsAndBothOutliveARestar
     const auto dealt = stored(fresh.libraryPath(), QUuid(ids.front()));
     ASSERT_TRUE(dealt);
     EXPECT_EQ(dealt->cards.size(), 5);
+    EXPECT_LE(dealt->camera.scale, 1.0) << "see everything never zooms past actual size";
+    EXPECT_TRUE(cameraShowsEveryCard(*dealt, lastTableSize))
+        << "the stored camera shows every card: scale " << dealt->camera.scale;
     {
         ProgramRun run(fresh);
         ASSERT_TRUE(run.waitForWindow());
