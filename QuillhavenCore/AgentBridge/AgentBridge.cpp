@@ -37,6 +37,14 @@ AgentBridge::AgentBridge(SessionClock& clock, BuildDeck* deck, BuildRules* rules
         [this](const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer) {
             answer(query(arguments, run));
         });
+    setHandler(AgentTool::DealMany,
+        [this](const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer) {
+            answer(batch(arguments, run));
+        });
+    setHandler(AgentTool::ProposeChanges,
+        [this](const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer) {
+            propose(arguments, run, std::move(answer));
+        });
     // The page camera comes later.
     const QString pagesLater = QStringLiteral("Pages can't be shown yet.");
     for (const AgentTool tool : { AgentTool(AgentTool::LookAtPage), AgentTool(AgentTool::ShowPage) })

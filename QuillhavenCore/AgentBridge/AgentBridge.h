@@ -100,6 +100,8 @@ private:
     void approve(const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer);
     AgentToolResult canvas(const Run& run);
     AgentToolResult query(const QJsonObject& arguments, const Run& run);
+    AgentToolResult batch(const QJsonObject& arguments, const Run& run);
+    void propose(const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer);
     bool isRegistered(const QUuid& cardID) const;
 
     SessionClock& m_clock;

@@ -9,13 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace qh {
 namespace {
 
 using test::BridgeDeckDouble;
 
-QString words(int count, const QString& word = QStringLiteral("word"))
+QString numberedWords(int count, const QString& word = QStringLiteral("word"))
 {
     QStringList list;
     for (int i = 0; i < count; ++i)
@@ -23,9 +24,9 @@ QString words(int count, const QString& word = QStringLiteral("word"))
     return list.join(u' ');
 }
 
-class AgentBridgeAskTests : public ::testing::Test {
+class AgentBridgeToolTests : public ::testing::Test {
 protected:
-    AgentBridgeAskTests()
+    AgentBridgeToolTests()
     {
         Project deck = test::deckOf({ test::cardAt(0), test::cardAt(1, 0), test::cardAt(2, 0) });
         deck.name = QStringLiteral("Shore");
@@ -67,25 +68,26 @@ protected:
     AgentBridge::Run run;
 };
 
-TEST_F(AgentBridgeAskTests, AQuestionBecomesAnAskCardAndItsAnswerTheReply)
+TEST_F(AgentBridgeToolTests, AQuestionBecomesAnAskCardAndItsAnswerTheReply)
 {
     QJsonArray choices;
     for (const QString& choice :
-        { words(12), QStringLiteral("Green"), QStringLiteral(" "), QStringLiteral("Red"),
+        { numberedWords(12), QStringLiteral("Green"), QStringLiteral(" "), QStringLiteral("Red"),
             QStringLiteral("Yellow"), QStringLiteral("Blue"), QStringLiteral("Black") })
         choices.append(choice);
     choices.append(7);
-    const auto result = call(AgentTool::AskPerson, { { "question", words(60) }, { "choices", choices } });
+    const auto result
+        = call(AgentTool::AskPerson, { { "question", numberedWords(60) }, { "choices", choices } });
     EXPECT_FALSE(*result);
 
     const QList<Card> asks = askCards();
     ASSERT_EQ(asks.size(), 1);
     const Card& card = asks.first();
-    EXPECT_EQ(card.title, words(40));
+    EXPECT_EQ(card.title, numberedWords(40));
     QStringList labels;
     for (const Door& door : card.doors)
         labels.append(door.label);
-    EXPECT_EQ(labels, (QStringList { words(8), "Green", "Red", "Yellow" }));
+    EXPECT_EQ(labels, (QStringList { numberedWords(8), "Green", "Red", "Yellow" }));
     EXPECT_EQ(card.body, QString());
     EXPECT_EQ(card.kicker, QStringLiteral("Claude Code asks"));
     EXPECT_EQ(card.kind, CardKind::Question);
@@ -99,11 +101,12 @@ TEST_F(AgentBridgeAskTests, AQuestionBecomesAnAskCardAndItsAnswerTheReply)
 
     // The person is told, and the run's card carries the question while it waits.
     ASSERT_EQ(decks.notices.size(), 1);
-    EXPECT_EQ(decks.notices.first().text, QStringLiteral("Claude Code asks: \u201C") + words(12) + u'\u201D');
+    EXPECT_EQ(decks.notices.first().text,
+        QStringLiteral("Claude Code asks: \u201C") + numberedWords(12) + u'\u201D');
     EXPECT_EQ(decks.notices.first().shown, std::chrono::seconds(30));
     decks.notices.first().action();
     EXPECT_EQ(decks.opened.last(), std::pair(run.projectID, std::optional(card.id)));
-    EXPECT_EQ(deck().cards.find(run.cardID)->build->question->text, words(40));
+    EXPECT_EQ(deck().cards.find(run.cardID)->build->question->text, numberedWords(40));
     EXPECT_EQ(decks.attentionRequests, 1);
 
     bridge.resolve(card.id, QStringLiteral("  Blue\n"));
@@ -112,7 +115,7 @@ TEST_F(AgentBridgeAskTests, AQuestionBecomesAnAskCardAndItsAnswerTheReply)
     EXPECT_FALSE(deck().cards.find(run.cardID)->build->question);
 }
 
-TEST_F(AgentBridgeAskTests, QuestionsThatGetNoAnswer)
+TEST_F(AgentBridgeToolTests, QuestionsThatGetNoAnswer)
 {
     const AgentToolResult noAnswer = AgentToolResult::text(AgentBridge::noAnswerText());
 
@@ -143,7 +146,7 @@ TEST_F(AgentBridgeAskTests, QuestionsThatGetNoAnswer)
     EXPECT_EQ(askCards().last().asks->lapsed, true);
 }
 
-TEST_F(AgentBridgeAskTests, DecksThatCantTakeTheCardEndTheCallAtOnce)
+TEST_F(AgentBridgeToolTests, DecksThatCantTakeTheCardEndTheCallAtOnce)
 {
     const AgentToolResult noAnswer = AgentToolResult::text(AgentBridge::noAnswerText());
     // A stored deck that can't be written: nobody could answer.
@@ -160,7 +163,7 @@ TEST_F(AgentBridgeAskTests, DecksThatCantTakeTheCardEndTheCallAtOnce)
     EXPECT_EQ(clock.pendingCount(), 0);
 }
 
-TEST_F(AgentBridgeAskTests, AStoredDeckGetsTheCardAndTheOpenDeckANoticeOfIt)
+TEST_F(AgentBridgeToolTests, AStoredDeckGetsTheCardAndTheOpenDeckANoticeOfIt)
 {
     decks.openID = test::testId(4242);
     const auto result = call(AgentTool::AskPerson, { { "question", "Which colour?" } });
@@ -175,7 +178,7 @@ TEST_F(AgentBridgeAskTests, AStoredDeckGetsTheCardAndTheOpenDeckANoticeOfIt)
     EXPECT_EQ(*result, AgentToolResult::text(AgentBridge::noAnswerText()));
 }
 
-TEST_F(AgentBridgeAskTests, PermissionPromptsAskUnlessARuleCoversThem)
+TEST_F(AgentBridgeToolTests, PermissionPromptsAskUnlessARuleCoversThem)
 {
     const QJsonObject input { { "command", "npm test" } };
     const QJsonObject arguments { { "tool_name", "Bash" }, { "input", input } };
@@ -232,7 +235,7 @@ TEST_F(AgentBridgeAskTests, PermissionPromptsAskUnlessARuleCoversThem)
     EXPECT_EQ(askCards().size(), dealt + 1);
 }
 
-TEST_F(AgentBridgeAskTests, ReadingToolsSeeTheDeckAsItIs)
+TEST_F(AgentBridgeToolTests, ReadingToolsSeeTheDeckAsItIs)
 {
     const auto canvas = call(AgentTool::ReadCanvas, {});
     ASSERT_TRUE(*canvas);
@@ -265,6 +268,88 @@ TEST_F(AgentBridgeAskTests, ReadingToolsSeeTheDeckAsItIs)
         AgentToolResult::error(QStringLiteral("The canvas isn't available right now.")));
     EXPECT_EQ(**call(AgentTool::QueryWorkspace, {}),
         AgentToolResult::error(QStringLiteral("The deck is not available.")));
+}
+
+// An answer card; each title asks its own question of the parent unless told otherwise.
+QJsonObject draft(const QString& title, bool withDoor = true)
+{
+    QJsonObject card { { "type", "idea" }, { "title", title }, { "body", "Found at low tide." } };
+    if (withDoor)
+        card.insert(QStringLiteral("door"), QStringLiteral("What did the tide leave as ") + title + u'?');
+    return card;
+}
+
+TEST_F(AgentBridgeToolTests, DealManyAddsAnswerCardsAllOrNothing)
+{
+    const QString countRefusal = QStringLiteral("Give 1\u20138 bounded answer cards.");
+    QJsonArray nine;
+    for (int i = 0; i < 9; ++i)
+        nine.append(draft(QStringLiteral("Glass %1").arg(i)));
+    QJsonArray eight = nine;
+    eight.removeLast();
+    const qsizetype before = deck().cards.size();
+    const auto deal = [&](const QJsonObject& arguments) { return **call(AgentTool::DealMany, arguments); };
+    EXPECT_EQ(deal({ { "cards", QJsonArray() } }), AgentToolResult::error(countRefusal));
+    EXPECT_EQ(deal({ { "cards", nine } }), AgentToolResult::error(countRefusal));
+    EXPECT_EQ(deal({ { "cards", "glass" } }), AgentToolResult::error(countRefusal));
+    EXPECT_EQ(deal({ { "cards", QJsonArray { draft("Glass"), draft("Sand", false) } } }),
+        AgentToolResult::error(QStringLiteral("Each answer needs its complete parent question in door.")));
+    QJsonObject kept = draft("Glass");
+    kept.insert(QStringLiteral("kept"), true);
+    EXPECT_EQ(deal({ { "cards", QJsonArray { kept } } }),
+        AgentToolResult::error(QStringLiteral("Cards cannot assign a user's stance, rule or goal.")));
+    // A sibling of the run's card is not on its path.
+    EXPECT_EQ(deal({ { "cards", QJsonArray { draft("Glass") } }, { "parent", "c2" } }),
+        AgentToolResult::error(QStringLiteral("The parent must be this run or a card on its current path.")));
+    EXPECT_EQ(deck().cards.size(), before);
+
+    const AgentToolResult added = deal({ { "cards", eight } });
+    EXPECT_EQ(
+        added.parts.first().text, QStringLiteral("Added 8 connected cards. User stances are unchanged."));
+    EXPECT_EQ(deck().cards.size(), before + 8);
+    const QJsonArray ids = QJsonDocument::fromJson(added.structuredContent.value_or("{}"))
+                               .object()[QLatin1StringView("cardIDs")]
+                               .toArray();
+    ASSERT_EQ(ids.size(), 8);
+    const Card* first = deck().cards.find(QUuid::fromString(ids.first().toString()));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->parentID, run.cardID);
+    EXPECT_EQ(first->metrics, Card::currentMetrics);
+
+    // The root is on the path; one card reads "cards" too.
+    EXPECT_EQ(deal({ { "cards", QJsonArray { draft("Tide") } }, { "parent", "c0" } }).parts.first().text,
+        QStringLiteral("Added 1 connected cards. User stances are unchanged."));
+}
+
+TEST_F(AgentBridgeToolTests, ProposedChangesWaitForTheReview)
+{
+    const QJsonObject arguments { { "summary", "Link the cards" },
+        { "changes",
+            QJsonArray { QJsonObject {
+                { "op", "connect" }, { "from", "c1" }, { "to", "c2" }, { "reason", "Same shore." } } } } };
+    const auto kept = call(AgentTool::ProposeChanges, arguments);
+    ASSERT_EQ(askCards().size(), 1);
+    const Card review = askCards().first();
+    EXPECT_EQ(review.kicker, QStringLiteral("Review canvas changes"));
+    ASSERT_TRUE(review.asks->proposal);
+    ASSERT_TRUE(review.asks->proposal->receipt);
+    for (const ContextDependency& dependency : review.asks->proposal->receipt->dependencies)
+        EXPECT_NE(dependency.cardID, run.cardID);
+    bridge.resolve(review.id, QStringLiteral("Keep the canvas"));
+    ASSERT_TRUE(*kept);
+    EXPECT_EQ((*kept)->parts.first().text, QStringLiteral("The person kept the canvas unchanged."));
+
+    // What the deck recorded on the ask when the person answered decides the reply.
+    const auto stale = call(AgentTool::ProposeChanges, arguments);
+    decks.write(run.projectID, askCards().last().id, false, false,
+        [](Card& card) { card.asks.value().proposalError = QStringLiteral("The canvas changed."); });
+    bridge.resolve(askCards().last().id, QStringLiteral("Apply these changes"));
+    EXPECT_EQ(**stale, AgentToolResult::error(QStringLiteral("The canvas changed.")));
+
+    const auto lapsed = call(AgentTool::ProposeChanges, arguments);
+    bridge.unregisterRun(run.cardID);
+    EXPECT_EQ((*lapsed)->parts.first().text,
+        QStringLiteral("No approval came. The canvas is unchanged; the review card remains available."));
 }
 
 } // namespace
