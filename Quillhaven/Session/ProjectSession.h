@@ -403,11 +403,6 @@ public:
 
     // Make sense of the given cards.
     void synthesize(const QList<QUuid>& ids);
-    // Turns the given cards into a landed document of the kind, or of the kind the model
-    // judges best when none is given. Seam of the landing work; until it lands it changes
-    // nothing.
-    void land(const QList<QUuid>& cardIDs, const std::optional<QString>& kind);
-
     // Bridges, connections and decisions. (`connect` would hide QObject::connect.)
     void scoutBridges(bool force);
     void connectCards(const QUuid& a, const QUuid& b);

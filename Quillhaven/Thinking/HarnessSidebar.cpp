@@ -15,7 +15,7 @@ namespace qh {
 namespace {
 
 constexpr qreal sidebarPadding = 18;
-constexpr qreal rowHeight = 38; // 11 above and below a 16-point line
+constexpr qreal sidebarRowHeight = 38; // 11 above and below a 16-point line
 constexpr qreal rowGap = 8;
 
 } // namespace
@@ -45,8 +45,8 @@ QRectF HarnessSidebar::rowRect(HarnessPanel page) const
     const QFontMetricsF heading(Brand::text(10, FontWeight::Bold, false));
     const qreal top = sidebarPadding + heading.height() + 14 + rowGap;
     const qsizetype index = HarnessPanels::all().indexOf(page);
-    return QRectF(
-        sidebarPadding, top + qreal(index) * (rowHeight + rowGap), width - 2 * sidebarPadding, rowHeight);
+    return QRectF(sidebarPadding, top + qreal(index) * (sidebarRowHeight + rowGap),
+        width - 2 * sidebarPadding, sidebarRowHeight);
 }
 
 void HarnessSidebar::paintEvent(QPaintEvent*)
