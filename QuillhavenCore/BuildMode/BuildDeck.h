@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Model/Card.h"
+#include "Model/FileChange.h"
+#include "Model/Project.h"
+#include "Support/Expected.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace qh {
+
+// Every way the build manager and the tool endpoint reach a deck and the person. Each
+// deck operation uses the open session when it holds that deck, else the library store,
+// synchronously; the program implements it over the app model (App/BuildDecks), tests
+// over decks in memory.
+class BuildDeck {
+public:
+    virtual ~BuildDeck() = default;
+
+    // The deck as the open session holds it, else as stored; nothing without it.
+    virtual std::optional<Project> project(const QUuid& projectID) = 0;
+
+    // Changes one card. On the open deck the session's debounced save follows, or an
+    // immediate one with `sync`; a stored deck is loaded, changed and saved at once (a
+    // failed save is told in a notice). With `remeasure` the card's face is measured
+    // again. A missing deck or card changes nothing.
+    virtual void write(const QUuid& projectID, const QUuid& cardID, bool remeasure, bool sync,
+        const std::function<void(Card&)>& change)
+        = 0;
+
+    // Changes a whole deck, stamps it and saves it at once; on failure the deck stays as
+    // it was and the reason comes back, for the person.
+    virtual Expected<void, QString> changeProject(
+        const QUuid& projectID, const std::function<void(Project&)>& change)
+        = 0;
+
+    // Every deck of the library, the open one as the session holds it.
+    virtual QList<Project> allProjects() = 0;
+
+    // Drops the before and after snapshots from every run of every deck (the snapshot
+    // history was cleared); the reason when a deck couldn't be saved.
+    virtual Expected<void, QString> clearSnapshotReferences() = 0;
+
+    // The id of the deck open in the session, if any.
+    virtual std::optional<QUuid> openProjectID() const = 0;
+
+    // A notice on the open deck, when there is one; nothing otherwise.
+    virtual void notify(const QString& text, std::chrono::seconds shown,
+        const std::optional<QString>& actionTitle = {}, std::function<void()> action = {})
+        = 0;
+
+    // The open session's word about a run that just ended on its deck.
+    virtual void buildFinished(const QUuid& cardID) = 0;
+
+    // Records a kept way on the open deck and saves it; false when it couldn't be saved.
+    virtual bool keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
+        const std::optional<QString>& after, const QList<FileChange>& changes)
+        = 0;
+
+    // Opens a deck and reveals a card in it.
+    virtual void open(const QUuid& projectID, const std::optional<QUuid>& focus) = 0;
+
+    // A brief request for the person's attention when the program is in the background.
+    virtual void requestAttention() = 0;
+
+    // Asks whether a way's files may replace the main folder's changed ones (`path`: the
+    // way is a path's own copy); the answer comes later, on the GUI thread.
+    virtual void confirmOverwrite(qsizetype files, bool path, std::function<void(bool)> answer) = 0;
+
+    // Measures a run or proposal card's face: height, heights per theme, metrics.
+    virtual void measure(Card& card) = 0;
+};
+
+} // namespace qh
