@@ -67,8 +67,8 @@ std::optional<Project> BuildManager::project(const QUuid& projectID) const
     return m_services.deck->project(projectID);
 }
 
-void BuildManager::write(const QUuid& projectID, const QUuid& cardID, bool finished, bool remeasure, bool sync,
-    const std::function<void(Card&)>& change)
+void BuildManager::write(const QUuid& projectID, const QUuid& cardID, bool finished, bool remeasure,
+    bool sync, const std::function<void(Card&)>& change)
 {
     m_services.deck->write(projectID, cardID, finished || remeasure, sync, change);
 }
@@ -87,7 +87,7 @@ void BuildManager::setProjectSaveError(const std::optional<QString>& error)
     if (m_projectSaveError == error)
         return;
     m_projectSaveError = error;
-    emit projectSaveErrorChanged();
+    Q_EMIT projectSaveErrorChanged();
 }
 
 } // namespace qh

@@ -83,6 +83,9 @@ public:
     static constexpr qint64 contextBudget = 8000;
     static constexpr qint64 minimumCanvasBudget = 400;
 
+    // The tokens left for the canvas once the text a run must carry is counted.
+    static qint64 canvasBudget(const QString& required);
+
     explicit BuildManager(Services services, QObject* parent = nullptr);
     ~BuildManager() override;
 
@@ -119,7 +122,7 @@ public:
         const std::function<void(Card&)>& change);
     bool changeProject(const QUuid& projectID, const std::function<void(Project&)>& change);
 
-signals:
+Q_SIGNALS:
     // A card's live build was added, changed or removed.
     void liveChanged(const QUuid& cardID);
     void projectSaveErrorChanged();
@@ -138,13 +141,13 @@ private:
         const std::optional<QString>& lastMessage);
     void settle(const QUuid& cardID, const Job& job, BuildRun run, const QString& title, const QString& body,
         const QList<Door>& doors);
-    void complete(const QUuid& cardID, const Job& job, BuildRun run, const QString& title, const QString& body,
-        const QList<Door>& doors, bool filesChanged);
+    void complete(const QUuid& cardID, const Job& job, BuildRun run, const QString& title,
+        const QString& body, const QList<Door>& doors, bool filesChanged);
     void announce(const QUuid& cardID, const Job& job, const QString& title, BuildRun::Status status);
     void continueGoal(const QUuid& cardID, const Job& job, const BuildRun& run);
     void recordStop(const QUuid& projectID, const QUuid& cardID, const QString& text);
     void setProjectSaveError(const std::optional<QString>& error);
-    void changed(const QUuid& cardID) { emit liveChanged(cardID); }
+    void changed(const QUuid& cardID) { Q_EMIT liveChanged(cardID); }
     // Runs `work` on the task runner and `then` with its result back on the GUI thread.
     void offThread(std::function<std::function<void(BuildManager&)>()> work);
 

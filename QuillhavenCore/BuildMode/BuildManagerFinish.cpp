@@ -11,29 +11,29 @@ namespace qh {
 
 namespace {
 
-    qsizetype actionsOf(const BuildRun& run)
-    {
-        return std::count_if(run.steps.begin(), run.steps.end(), [](const BuildStep& step) {
-            return step.kind != BuildStep::Kind::Message && step.kind != BuildStep::Kind::Plan;
-        });
-    }
+qsizetype actionsOf(const BuildRun& run)
+{
+    return std::count_if(run.steps.begin(), run.steps.end(), [](const BuildStep& step) {
+        return step.kind != BuildStep::Kind::Message && step.kind != BuildStep::Kind::Plan;
+    });
+}
 
-    // The person's doors and the explored ones stay; the agent's new suggestions follow
-    // unless one of those already says the same.
-    QList<Door> mergedDoors(const QList<Door>& present, const QList<Door>& given)
-    {
-        QList<Door> doors;
-        QSet<QString> labels;
-        for (const Door& door : present)
-            if (door.isExplored() || door.byUser) {
-                doors.append(door);
-                labels.insert(door.label.toLower());
-            }
-        for (const Door& door : given)
-            if (!labels.contains(door.label.toLower()))
-                doors.append(door);
-        return doors;
-    }
+// The person's doors and the explored ones stay; the agent's new suggestions follow
+// unless one of those already says the same.
+QList<Door> mergedDoors(const QList<Door>& present, const QList<Door>& given)
+{
+    QList<Door> doors;
+    QSet<QString> labels;
+    for (const Door& door : present)
+        if (door.isExplored() || door.byUser) {
+            doors.append(door);
+            labels.insert(door.label.toLower());
+        }
+    for (const Door& door : given)
+        if (!labels.contains(door.label.toLower()))
+            doors.append(door);
+    return doors;
+}
 
 } // namespace
 
@@ -117,8 +117,9 @@ void BuildManager::finish(const QUuid& cardID, const Job& job, int exit, const Q
     } else {
         run.status = BuildRun::Status::Failed;
         const QString text = failure ? *failure
-            : !errors.isEmpty()      ? errors
-                                     : agentDisplayName(job.agent) + QStringLiteral(" stopped with code %1.").arg(exit);
+            : !errors.isEmpty()
+            ? errors
+            : agentDisplayName(job.agent) + QStringLiteral(" stopped with code %1.").arg(exit);
         const BuildFailure::Explanation explained = BuildFailure::explain(text, job.agent);
         run.error = explained.message;
         run.errorHint = explained.hint;
@@ -136,8 +137,8 @@ void BuildManager::settle(const QUuid& cardID, const Job& job, BuildRun run, con
     if (run.before)
         keeping.insert(*run.before);
     std::shared_ptr<const Snapshots> snapshots = m_services.snapshots;
-    offThread([snapshots, run, job, stamp, keeping, cardID, title, body, doors]() mutable
-        -> std::function<void(BuildManager&)> {
+    offThread([snapshots, run, job, stamp, keeping, cardID, title, body,
+                  doors]() mutable -> std::function<void(BuildManager&)> {
         std::optional<QString> after;
         QList<FileChange> changes;
         if (run.before && snapshots) {
@@ -156,16 +157,16 @@ void BuildManager::settle(const QUuid& cardID, const Job& job, BuildRun run, con
             run.after = after;
             run.changes = changes;
             auto judged = [job, cardID, title, body, doors, filesChanged, run](
-                                    BuildManager& manager, const QList<BuildCheck>& checks) mutable {
+                              BuildManager& manager, const QList<BuildCheck>& checks) mutable {
                 if (!checks.isEmpty())
                     run.checks = checks;
-                run.verification = BuildVerdict::assess(run.status, checks,
-                    run.goal ? run.goal->acceptanceCriteria : QList<QString>());
+                run.verification = BuildVerdict::assess(
+                    run.status, checks, run.goal ? run.goal->acceptanceCriteria : QList<QString>());
                 manager.complete(cardID, job, run, title, body, doors, filesChanged);
             };
             const auto found = manager.m_live.find(cardID);
-            if (run.status != BuildRun::Status::Done || !manager.m_services.checks || found == manager.m_live.end()
-                || found->second.stopRequested) {
+            if (run.status != BuildRun::Status::Done || !manager.m_services.checks
+                || found == manager.m_live.end() || found->second.stopRequested) {
                 judged(manager, {});
                 return;
             }
@@ -228,10 +229,11 @@ void BuildManager::complete(const QUuid& cardID, const Job& job, BuildRun run, c
 
     if (run.goal) {
         const QUuid goalID = run.goal->id;
-        const HarnessGoal::Status status = run.status == BuildRun::Status::Stopped ? HarnessGoal::Status::Stopped
-            : run.status == BuildRun::Status::Failed                              ? HarnessGoal::Status::Failed
-            : BuildVerdict::effective(run) == VerificationOutcome::Verified     ? HarnessGoal::Status::Completed
-                                                                                : HarnessGoal::Status::Waiting;
+        const HarnessGoal::Status status = run.status == BuildRun::Status::Stopped
+            ? HarnessGoal::Status::Stopped
+            : run.status == BuildRun::Status::Failed                        ? HarnessGoal::Status::Failed
+            : BuildVerdict::effective(run) == VerificationOutcome::Verified ? HarnessGoal::Status::Completed
+                                                                            : HarnessGoal::Status::Waiting;
         changeProject(job.projectID, [goalID, cardID, status](Project& deck) {
             if (!deck.goal || deck.goal->id != goalID)
                 return;
@@ -240,7 +242,7 @@ void BuildManager::complete(const QUuid& cardID, const Job& job, BuildRun run, c
             deck.goal->status = status;
         });
     }
-    emit folderChanged(job.folder);
+    Q_EMIT folderChanged(job.folder);
     if (m_services.finished) {
         m_services.finished(cardID, run);
     } else {
@@ -251,7 +253,8 @@ void BuildManager::complete(const QUuid& cardID, const Job& job, BuildRun run, c
     startWaiting();
 }
 
-void BuildManager::announce(const QUuid& cardID, const Job& job, const QString& title, BuildRun::Status status)
+void BuildManager::announce(
+    const QUuid& cardID, const Job& job, const QString& title, BuildRun::Status status)
 {
     const std::optional<QUuid> open = m_services.deck->openProjectID();
     if (!open)
@@ -265,9 +268,11 @@ void BuildManager::announce(const QUuid& cardID, const Job& job, const QString& 
     const QString deck = job.deckName.isEmpty() ? QStringLiteral("another deck") : job.deckName;
     BuildDeck* decks = m_services.deck;
     const QUuid projectID = job.projectID;
-    decks->notify((status == BuildRun::Status::Done ? QStringLiteral("Built") : QStringLiteral("Couldn't build"))
+    decks->notify(
+        (status == BuildRun::Status::Done ? QStringLiteral("Built") : QStringLiteral("Couldn't build"))
             + QStringLiteral(" “") + Text::clip(title, 7) + QStringLiteral("” in ") + deck,
-        std::chrono::seconds(14), QStringLiteral("Show"), [decks, projectID, cardID] { decks->open(projectID, cardID); });
+        std::chrono::seconds(14), QStringLiteral("Show"),
+        [decks, projectID, cardID] { decks->open(projectID, cardID); });
 }
 
 } // namespace qh

@@ -29,8 +29,9 @@ void BuildManager::continueGoal(const QUuid& cardID, const Job& job, const Build
         return;
     if (goal.limits.costUSD() && !run.cost) {
         recordStop(job.projectID, cardID,
-            QStringLiteral("This launch did not report its spending, so the dollar-bounded goal cannot continue "
-                           "automatically."));
+            QStringLiteral(
+                "This launch did not report its spending, so the dollar-bounded goal cannot continue "
+                "automatically."));
         return;
     }
     const GoalProgress progress = GoalProgress::of(deck, goal);
@@ -43,10 +44,12 @@ void BuildManager::continueGoal(const QUuid& cardID, const Job& job, const Build
     QStringList failures;
     for (const BuildCheck& check : checks)
         if (!check.passed)
-            failures.append(check.name + QStringLiteral(": ") + check.detail.value_or(QStringLiteral("failed")));
-    const QString label
-        = failures.isEmpty() ? QStringLiteral("Check acceptance conditions") : QStringLiteral("Fix the failed checks");
-    const QString instruction = label + QStringLiteral(". Keep the original goal and scope.\n\n") + goal.instruction();
+            failures.append(
+                check.name + QStringLiteral(": ") + check.detail.value_or(QStringLiteral("failed")));
+    const QString label = failures.isEmpty() ? QStringLiteral("Check acceptance conditions")
+                                             : QStringLiteral("Fix the failed checks");
+    const QString instruction
+        = label + QStringLiteral(". Keep the original goal and scope.\n\n") + goal.instruction();
     const QString failureLines = failures.join(u'\n');
 
     const Card& parent = deck->cards.value(cardID);
@@ -77,8 +80,8 @@ void BuildManager::continueGoal(const QUuid& cardID, const Job& job, const Build
     request.doorID = door.id;
     const ContextPacket packet = ContextCompiler::compile(working, request);
 
-    BuildRun next = BuildRun::make(
-        run.agent, run.folder, instruction, BuildRun::Status::Queued, now, std::nullopt, run.model, run.access);
+    BuildRun next = BuildRun::make(run.agent, run.folder, instruction, BuildRun::Status::Queued, now,
+        std::nullopt, run.model, run.access);
     next.goal = goal;
     next.variant = run.variant;
     next.brief = packet.text;
@@ -87,8 +90,8 @@ void BuildManager::continueGoal(const QUuid& cardID, const Job& job, const Build
         next.attached = failureLines;
     card.build = next;
     m_services.deck->measure(card);
-    const QPointF spot
-        = CardLayout::placeChild(parent, QSizeF(card.width, card.height), parent.branch, *deck, {}, std::nullopt);
+    const QPointF spot = CardLayout::placeChild(
+        parent, QSizeF(card.width, card.height), parent.branch, *deck, {}, std::nullopt);
     card.x = spot.x();
     card.y = spot.y();
 
@@ -123,8 +126,9 @@ void BuildManager::continueGoal(const QUuid& cardID, const Job& job, const Build
     follow.binary = job.binary;
     follow.instruction = instruction;
     follow.message = instruction
-        + QStringLiteral("\n\n---\nFrom the person's canvas, for context (the instruction above is what to do "
-                         "now):\n")
+        + QStringLiteral(
+            "\n\n---\nFrom the person's canvas, for context (the instruction above is what to do "
+            "now):\n")
         + packet.text + QStringLiteral("\n\n") + failureLines;
     follow.model = run.model;
     follow.access = run.access;

@@ -7,20 +7,20 @@ namespace qh {
 
 namespace {
 
-    bool isAction(const BuildStep& step)
-    {
-        return step.kind != BuildStep::Kind::Message && step.kind != BuildStep::Kind::Plan;
-    }
+bool isAction(const BuildStep& step)
+{
+    return step.kind != BuildStep::Kind::Message && step.kind != BuildStep::Kind::Plan;
+}
 
-    std::optional<QString> pageOf(const BuildStep& step)
-    {
-        for (const QString& file : step.files.value_or(QList<QString>())) {
-            const QString suffix = QFileInfo(file).suffix().toLower();
-            if (suffix == u"html" || suffix == u"htm")
-                return file;
-        }
-        return std::nullopt;
+std::optional<QString> pageOf(const BuildStep& step)
+{
+    for (const QString& file : step.files.value_or(QList<QString>())) {
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        if (suffix == u"html" || suffix == u"htm")
+            return file;
     }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -91,7 +91,8 @@ void BuildManager::flush(const QUuid& cardID)
 
     if (run.goal) {
         const GoalProgress progress = GoalProgress::of(project(build.projectID), *run.goal, cardID);
-        if (progress.steps + GoalProgress::stepsOf(run) >= run.goal->limits.maxSteps() && !build.stopRequested) {
+        if (progress.steps + GoalProgress::stepsOf(run) >= run.goal->limits.maxSteps()
+            && !build.stopRequested) {
             run.limitReason = QStringLiteral("The goal reached its step limit.");
             build.run = run;
             stop(cardID);
@@ -114,7 +115,7 @@ void BuildManager::flush(const QUuid& cardID)
                 }
             }
         }
-        emit folderChanged(run.folder);
+        Q_EMIT folderChanged(run.folder);
     }
     build.run = run;
     build.activity = build.stopRequested ? std::optional<QString>(QStringLiteral("Stopping")) : activity;

@@ -6,16 +6,16 @@ namespace qh {
 
 namespace {
 
-    // Both paths already canonical: the same, one inside the other, or either the root.
-    bool canonicalOverlap(const QString& a, const QString& b)
-    {
-        if (a == u"/" || b == u"/" || a == b)
-            return true;
-        const auto inside = [](const QString& inner, const QString& outer) {
-            return inner.size() > outer.size() && inner.startsWith(outer) && inner.at(outer.size()) == u'/';
-        };
-        return inside(a, b) || inside(b, a);
-    }
+// Both paths already canonical: the same, one inside the other, or either the root.
+bool canonicalOverlap(const QString& a, const QString& b)
+{
+    if (a == u"/" || b == u"/" || a == b)
+        return true;
+    const auto inside = [](const QString& inner, const QString& outer) {
+        return inner.size() > outer.size() && inner.startsWith(outer) && inner.at(outer.size()) == u'/';
+    };
+    return inside(a, b) || inside(b, a);
+}
 
 } // namespace
 
@@ -74,8 +74,9 @@ void BuildManager::explainWait(const Job& job)
     if (blocker) {
         build.waitingOn = blocker->id;
         build.activity = QStringLiteral("Waiting for “") + Text::clip(blocker->label, 8)
-            + QStringLiteral("” to finish. Runs in the same folder take turns, so they never change the same files "
-                             "at once");
+            + QStringLiteral(
+                "” to finish. Runs in the same folder take turns, so they never change the same files "
+                "at once");
     } else {
         build.waitingOn.reset();
         const bool undoing = std::any_of(m_undoFolders.begin(), m_undoFolders.end(),
@@ -148,8 +149,8 @@ void BuildManager::stop(const QUuid& cardID)
     if (found == m_live.end())
         return;
     LiveBuild& build = found->second;
-    const auto queued
-        = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Job& job) { return job.cardID == cardID; });
+    const auto queued = std::find_if(
+        m_waiting.begin(), m_waiting.end(), [&](const Job& job) { return job.cardID == cardID; });
     if (queued != m_waiting.end()) {
         const Job job = *queued;
         m_waiting.erase(queued);
@@ -170,8 +171,8 @@ void BuildManager::stop(const QUuid& cardID)
 
 std::optional<BuildManager::Job> BuildManager::withdraw(const QUuid& cardID)
 {
-    const auto queued
-        = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Job& job) { return job.cardID == cardID; });
+    const auto queued = std::find_if(
+        m_waiting.begin(), m_waiting.end(), [&](const Job& job) { return job.cardID == cardID; });
     if (queued == m_waiting.end())
         return std::nullopt;
     Job job = *queued;

@@ -16,8 +16,8 @@ class RunChecks {
 public:
     virtual ~RunChecks() = default;
 
-    virtual void run(const BuildRun& run, std::function<bool()> cancelled,
-        std::function<void(QList<BuildCheck>)> done)
+    virtual void run(
+        const BuildRun& run, std::function<bool()> cancelled, std::function<void(QList<BuildCheck>)> done)
         = 0;
 };
 

@@ -51,7 +51,8 @@ public:
         });
         syncWrites += sync ? 1 : 0;
     }
-    Expected<void, QString> changeProject(const QUuid& projectID, const std::function<void(Project&)>& change) override
+    Expected<void, QString> changeProject(
+        const QUuid& projectID, const std::function<void(Project&)>& change) override
     {
         if (!decks.contains(projectID))
             return Unexpected(QStringLiteral("The deck is unavailable."));
@@ -64,7 +65,8 @@ public:
     QList<Project> allProjects() override { return decks.values(); }
     Expected<void, QString> clearSnapshotReferences() override { return {}; }
     std::optional<QUuid> openProjectID() const override { return openDeck; }
-    void notify(const QString& text, std::chrono::seconds, const std::optional<QString>&, std::function<void()>) override
+    void notify(const QString& text, std::chrono::seconds, const std::optional<QString>&,
+        std::function<void()>) override
     {
         notices.append(text);
     }
@@ -155,7 +157,8 @@ public:
     std::function<void(QList<BuildCheck>)> answer;
     int calls = 0;
 
-    void run(const BuildRun&, std::function<bool()> isCancelled, std::function<void(QList<BuildCheck>)> done) override
+    void run(const BuildRun&, std::function<bool()> isCancelled,
+        std::function<void(QList<BuildCheck>)> done) override
     {
         ++calls;
         cancelled = std::move(isCancelled);
@@ -240,8 +243,8 @@ inline Card storedCard(ManagerRig& rig, qint64 n)
 }
 
 // One line of Claude Code's stream that reports the run's end.
-inline QString claudeReport(const QString& title, const QString& summary, const QStringList& next = {},
-    const QString& preview = {})
+inline QString claudeReport(
+    const QString& title, const QString& summary, const QStringList& next = {}, const QString& preview = {})
 {
     QJsonObject report { { "title", title }, { "summary", summary }, { "notes", QJsonArray() },
         { "next", QJsonArray::fromStringList(next) }, { "preview", preview } };
