@@ -9,7 +9,6 @@
 #include "Desktop/TerminationSignals.h"
 #include "Faces/CardMeasurer.h"
 #include "Session/ProjectSession.h"
-#include "Support/TimerClock.h"
 #include "Shell/DialogPrompts.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QuickCapture.h"
@@ -21,6 +20,7 @@
 #include "Shell/ShortcutsWindow.h"
 #include "Store/KeychainSecretService.h"
 #include "Support/ThreadGuard.h"
+#include "Support/TimerClock.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -105,8 +105,7 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
                 return ids;
             },
             [this](const QUuid& id) { m_app->stopBuild(id); },
-            // Builds keep no queue of their own yet, so there is nothing to hold back.
-            [](bool) {},
+            [this](bool on) { m_app->builds().setShuttingDown(on); },
             [this] { return m_app->session() != nullptr; },
             [this] {
                 ProjectSession* session = m_app->session();

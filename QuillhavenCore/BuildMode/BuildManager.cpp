@@ -32,13 +32,6 @@ QList<LiveBuild> BuildManager::running() const
     return builds;
 }
 
-void BuildManager::setShuttingDown()
-{
-    m_shuttingDown = true;
-    for (const auto& process : std::as_const(m_processes))
-        process->stop();
-}
-
 void BuildManager::terminateAll()
 {
     m_shuttingDown = true;

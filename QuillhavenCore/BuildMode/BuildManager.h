@@ -106,8 +106,8 @@ public:
 
     const std::optional<QString>& projectSaveError() const { return m_projectSaveError; }
 
-    // From now on nothing is queued or started; running agents are told to stop.
-    void setShuttingDown();
+    // While quitting nothing is queued or started; quitting stops the running builds.
+    void setShuttingDown(bool on) { m_shuttingDown = on; }
     bool shuttingDown() const { return m_shuttingDown; }
     // Ends every agent at once, blocking briefly; for the last moment of quitting.
     void terminateAll();

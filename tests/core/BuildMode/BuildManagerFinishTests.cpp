@@ -135,8 +135,9 @@ TEST_F(BuildManagerFinish, ALostSessionStartsAFreshOneFromTheJobAsEnqueued)
     end(1, QStringLiteral("No conversation found with session ID gone-session"));
     ASSERT_EQ(rig.launcher.runs.size(), 2);
     const QString second = QString::fromUtf8(run(1).command.input);
-    EXPECT_TRUE(
-        second.startsWith(QStringLiteral("Start over with everything\n\n---\nFrom the person's canvas")));
+    // A new session is told the instruction with the canvas, as a first launch is.
+    EXPECT_TRUE(second.startsWith(QStringLiteral("Build 2\n\n---\nFrom the person's canvas")));
+    EXPECT_FALSE(second.contains(QStringLiteral("Carry on")));
     EXPECT_EQ(second.count(QStringLiteral("From the person's canvas")), 1);
     EXPECT_FALSE(run(1).command.arguments.contains(QStringLiteral("gone-session")));
     EXPECT_EQ(rig.manager->live(testId(2))->run.resumedFrom, std::nullopt);

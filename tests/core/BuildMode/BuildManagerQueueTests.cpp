@@ -146,8 +146,8 @@ TEST_F(BuildManagerQueue, NothingIsQueuedOrStartedWhileQuitting)
     rig.manager->enqueue(buildJob(rig, 2, site));
     rig.manager->enqueue(buildJob(rig, 3, site));
     rig.settle();
-    rig.manager->setShuttingDown();
-    EXPECT_TRUE(rig.launcher.runs.at(0)->stopped);
+    rig.manager->setShuttingDown(true);
+    rig.manager->stop(testId(2));
     rig.manager->enqueue(buildJob(rig, 4, folder("other")));
     EXPECT_EQ(rig.manager->live(testId(4)), nullptr);
     rig.launcher.runs.at(0)->exit(143);
