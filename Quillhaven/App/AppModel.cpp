@@ -96,11 +96,14 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     m_storeWork.setMaxThreadCount(1);
     m_buildDecks = std::make_unique<BuildDecks>(*this);
     m_launcher = std::make_unique<ProcessAgentLauncher>();
+    m_buildRules = std::make_unique<SavedBuildRules>(*m_prefs);
+    m_checks = std::make_unique<CommandChecks>(m_buildRules.get(), m_env.clock, m_runner);
     BuildManager::Services builds;
     builds.deck = m_buildDecks.get();
     builds.launcher = m_launcher.get();
     builds.clock = &m_env.clock;
     builds.runner = &m_runner;
+    builds.checks = m_checks.get();
     builds.snapshots
         = std::make_shared<Snapshots>(QFileInfo(m_libraryPath).dir().filePath(QStringLiteral("Snapshots")));
     m_builds = std::make_unique<BuildManager>(std::move(builds));

@@ -4,8 +4,10 @@
 #include "App/AppPrompts.h"
 #include "App/BuildDecks.h"
 #include "App/KeyCheckOutcome.h"
+#include "App/SavedBuildRules.h"
 #include "App/SettingsTab.h"
 #include "BuildMode/BuildManager.h"
+#include "BuildMode/CommandChecks.h"
 #include "BuildMode/ProcessAgentLauncher.h"
 #include "Providers/HttpExchange.h"
 #include "Providers/ProviderConfig.h"
@@ -67,6 +69,8 @@ public:
     DealerStore& dealers() const { return *m_dealers; }
     // Every coding-agent run of the program.
     BuildManager& builds() const { return *m_builds; }
+    // The person's always-allow rules of agent permission prompts.
+    BuildRules& buildRules() const { return *m_buildRules; }
     SettingsStore& settings() const { return *m_settings; }
 
     // The library file, fixed for the life of the model.
@@ -208,6 +212,8 @@ private:
     // other parts; runs still going are left to end on their own.
     std::unique_ptr<BuildDecks> m_buildDecks;
     std::unique_ptr<ProcessAgentLauncher> m_launcher;
+    std::unique_ptr<SavedBuildRules> m_buildRules;
+    std::unique_ptr<CommandChecks> m_checks;
     std::unique_ptr<BuildManager> m_builds;
     QList<QPointer<ProjectSession>> m_retired;
     bool m_online = true;
