@@ -51,8 +51,9 @@ TEST_F(BuildManagerGoal, FailedChecksDealARepairAttemptUnderTheRun)
 {
     rig.checks.results = { BuildCheck { "Tests", false, QStringLiteral("2 failing"), std::nullopt },
         BuildCheck { "Lint", false, std::nullopt, std::nullopt } };
+    const BuildManager::Job job = goalJob(BuildLimits(600, 2.0, 50, 3));
     const qint64 serial = rig.deck.decks.value(testId(9999)).nextSerial;
-    runToEnd(goalJob(BuildLimits(600, 2.0, 50, 3)), 1.234);
+    runToEnd(job, 1.234);
     const std::optional<Card> next = followUp();
     ASSERT_TRUE(next);
     EXPECT_EQ(next->title, QStringLiteral("Fix the failed checks"));

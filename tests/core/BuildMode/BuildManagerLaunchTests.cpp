@@ -55,7 +55,7 @@ TEST_F(BuildManagerLaunch, MessageCarriesTheCanvasThenMaterialThenTheGoal)
     EXPECT_TRUE(message.startsWith(QStringLiteral("Build 2\n\n---\nFrom the person's canvas")));
     const qsizetype card = message.indexOf(QStringLiteral("Card 1"));
     const qsizetype material = message.indexOf(QStringLiteral("REQUEST MATERIAL"));
-    const qsizetype goal = message.indexOf(QStringLiteral("The page loads"));
+    const qsizetype goal = message.lastIndexOf(QStringLiteral("The page loads"));
     EXPECT_GT(card, 0);
     EXPECT_LT(card, material);
     EXPECT_LT(material, goal);
