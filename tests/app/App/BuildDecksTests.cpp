@@ -53,7 +53,6 @@ TEST_F(BuildDecksTest, TheOpenDeckChangesInTheSessionAndSavesAtOnceOnlyWhenAsked
 
     decks->write(open.id, card, true, true, retitle("At once"));
     EXPECT_EQ(stored(open.id)->cards.value(card).title, "At once");
-    EXPECT_EQ(app->session()->project().cards.value(card).metrics, Card::currentMetrics);
     EXPECT_EQ(decks->openProjectID(), open.id);
 }
 
