@@ -542,6 +542,13 @@ void AppModel::saveDeckFile(const Project& deck)
         });
 }
 
+QString AppModel::variationsFolder() const
+{
+    if (m_libraryPath.isEmpty())
+        return {};
+    return QFileInfo(m_libraryPath).absoluteDir().filePath(QStringLiteral("Variations"));
+}
+
 bool AppModel::open(const Project& project)
 {
     if (m_session) {

@@ -156,6 +156,12 @@ public:
     // Asks whoever shows the settings window for that page (`settingsRequested`).
     void openSettings(SettingsPage page) override;
     QList<QUrl> chooseSourceFiles() override { return m_env.prompts.chooseSourceFiles(); }
+    QList<ProjectSummary> projectSummaries() const override { return m_summaries; }
+    ProjectSession* openProject(const Project& project) override
+    {
+        return open(project) ? m_session.get() : nullptr;
+    }
+    QString variationsFolder() const override;
 
     // The delay before a deck opened by id reveals its focus card.
     static constexpr int revealDelayMs = 150;

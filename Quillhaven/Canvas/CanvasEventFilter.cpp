@@ -70,7 +70,7 @@ bool CanvasEventFilter::eventFilter(QObject* watched, QEvent* event)
             event->accept();
             return true;
         }
-        return CanvasKeyMap::perform(decision, m_canvas->session());
+        return m_canvas->performKey(decision);
     }
     case QEvent::Wheel: {
         if (!overCanvas(watched))

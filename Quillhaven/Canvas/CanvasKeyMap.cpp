@@ -63,7 +63,7 @@ int CanvasKeyMap::doorNumber(const KeyPress& press)
 bool CanvasKeyMap::overlaysBlockCanvas(const ProjectSession& session)
 {
     return session.panels().deckOpen() || session.panels().openCardID() || session.panels().openLandingID()
-        || session.panels().landing();
+        || session.panels().landing() || session.panels().showHarness();
 }
 
 bool CanvasKeyMap::canEditCanvasSelection(const ProjectSession& session)
@@ -126,7 +126,8 @@ QUuid targetOf(const Decision& d)
 constexpr KeyRow keyRows[] = {
     { Row::Screen,
         [](const KeyContext& c) {
-            return bool(c.session.panels().openLandingID() || c.session.panels().landing());
+            return bool(c.session.panels().openLandingID() || c.session.panels().landing()
+                || c.session.panels().showHarness());
         },
         no },
     { Row::Control, [](const KeyContext& c) { return c.has(Qt::MetaModifier); }, no },
@@ -223,7 +224,7 @@ constexpr KeyRow keyRows[] = {
         [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.panels().deckOpen(); },
         yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.closeDeck();
+            s.animate(Motion::easeOut(0.2), [&] { s.closeDeck(); });
             return true;
         } },
     { Row::CloseSearch,

@@ -35,7 +35,7 @@ struct KeyPress {
 class CanvasKeyMap {
 public:
     enum class Row {
-        Screen = 0, // a landed document or a landing request takes every key
+        Screen = 0, // a landed document, a landing request or the thinking panel takes every key
         Control = 1, // passed on
         SelectAll = 2,
         Command = 3, // passed on

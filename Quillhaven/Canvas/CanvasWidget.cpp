@@ -4,8 +4,11 @@
 #include "Canvas/CanvasDrops.h"
 #include "Canvas/CanvasEventFilter.h"
 #include "Canvas/DrawOrder.h"
+#include "Canvas/OwnDoorOverlay.h"
 #include "Canvas/WorldOverlay.h"
 #include "Controls/AccessibleFactory.h"
+#include "Controls/ThoughtField.h"
+#include "Faces/AddDoorField.h"
 #include "Faces/CanvasCard.h"
 #include "Session/CameraMath.h"
 #include "Session/ProjectSession.h"
@@ -74,6 +77,8 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     auto repaint = [this] { update(); };
     connect(&m_session, &ProjectSession::projectChanged, this, [this] {
         syncScene();
+        if (m_ownDoor && !m_session.project().cards.contains(m_ownDoor->cardID()))
+            m_session.closeOwnDoorField();
         update();
     });
     connect(&m_session.view(), &SessionViewState::cameraChanged, this, &CanvasWidget::cameraChanged);
@@ -100,7 +105,7 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     connect(&m_session.view(), &SessionViewState::optionHeldChanged, this, repaint);
     connect(&m_session.dealing(), &DealingState::busyCardsChanged, this, repaint);
     connect(&m_session.dealing(), &DealingState::researchingChanged, this, repaint);
-    connect(&m_session.panels(), &PanelState::addingDoorToChanged, this, repaint);
+    connect(&m_session.panels(), &PanelState::addingDoorToChanged, this, &CanvasWidget::followOwnDoor);
     connect(&m_session.dealing(), &DealingState::needsKeyChanged, this, repaint);
     connect(&m_session.dealing(), &DealingState::gatherCenterChanged, this, repaint);
     connect(&m_session.panels(), &PanelState::editingRootChanged, this, repaint);
@@ -217,6 +222,64 @@ void CanvasWidget::addOverlay(WorldOverlay* overlay)
     m_overlays.append(overlay);
     overlay->show();
     placeOverlays();
+}
+
+void CanvasWidget::followOwnDoor()
+{
+    const std::optional<QUuid>& target = m_session.panels().addingDoorTo();
+    if (m_ownDoor && (!target || *target != m_ownDoor->cardID())) {
+        m_ownDoor->hide();
+        m_ownDoor->deleteLater();
+        m_ownDoor = nullptr;
+        m_world.look().ownDoorFieldHeight = 0;
+        // The keys go back to the table.
+        setFocus(Qt::OtherFocusReason);
+    }
+    const Card* card = target ? m_session.project().cards.find(*target) : nullptr;
+    if (card && !m_ownDoor) {
+        const QUuid id = card->id;
+        const DeckTheme cardTheme = FaceLayout::cardTheme(FaceData(*card), theme());
+        m_ownDoor = new OwnDoorOverlay(m_session, cardTheme, *card, [this, id] { return ownDoorRow(id); });
+        connect(m_ownDoor, &OwnDoorOverlay::heightChanged, this, &CanvasWidget::measureOwnDoor);
+        addOverlay(m_ownDoor);
+        measureOwnDoor();
+        m_ownDoor->field()->field()->requestFocus();
+    }
+    update();
+}
+
+void CanvasWidget::measureOwnDoor()
+{
+    if (!m_ownDoor)
+        return;
+    const Card* card = m_session.project().cards.find(m_ownDoor->cardID());
+    if (!card)
+        return;
+    const double width = std::max(1.0, card->width - 2 * FaceLayout::inset) + 20;
+    m_ownDoor->setCameraScale(m_glide.shown().scale);
+    const double height = m_ownDoor->heightAtActualSize(width);
+    if (height != m_world.look().ownDoorFieldHeight) {
+        m_world.look().ownDoorFieldHeight = height;
+        update();
+    }
+}
+
+QRectF CanvasWidget::ownDoorRow(const QUuid& id) const
+{
+    const Card* card = m_scene.project().cards.find(id);
+    if (!card)
+        return {};
+    const QSizeF offset = m_session.view().dragOffsets().value(id, QSizeF(0, 0));
+    const QPointF topLeft = card->frame().topLeft() + QPointF(offset.width(), offset.height());
+    const double height = m_world.look().ownDoorFieldHeight;
+    if (const CanvasCard* view = m_world.viewOf(id)) {
+        const auto& row = view->layout().parts().trailingRow;
+        if (row && row->row.kind == FaceTrailing::Kind::Field)
+            return QRectF(row->rect).translated(topLeft);
+    }
+    // Not laid out yet: under the card, until the next frame makes room.
+    return QRectF(topLeft.x() + FaceLayout::inset - 10, topLeft.y() + card->height,
+        std::max(1.0, card->width - 2 * FaceLayout::inset) + 20, height);
 }
 
 // MARK: The camera
@@ -365,6 +428,8 @@ void CanvasWidget::paintEvent(QPaintEvent*)
         m_world.paintMarquee(painter, *marquee);
     if (m_dropTargeted)
         m_world.paintDropHighlight(painter, QRectF(rect()));
+    if (m_ownDoor)
+        placeOverlays();
     if (animating)
         scheduleFrames();
     else
@@ -545,7 +610,16 @@ bool CanvasWidget::handleSmartZoom(QPointF viewPoint)
 
 bool CanvasWidget::handleKey(const KeyPress& press)
 {
-    return CanvasKeyMap::handle(press, m_session);
+    return performKey(CanvasKeyMap::decide(press, m_session));
+}
+
+bool CanvasWidget::performKey(const CanvasKeyMap::Decision& decision)
+{
+    if (decision.row == CanvasKeyMap::Row::CloseCard && m_closeCardHook) {
+        m_closeCardHook();
+        return true;
+    }
+    return CanvasKeyMap::perform(decision, m_session);
 }
 
 // MARK: Drops

@@ -9,6 +9,7 @@
 #include "Canvas/CardImageCache.h"
 #include "Canvas/EdgeData.h"
 #include "Canvas/OverviewMap.h"
+#include "Canvas/OwnDoorOverlay.h"
 #include "Canvas/PointerInput.h"
 #include "Canvas/SlotItems.h"
 #include "Canvas/WorldItem.h"
@@ -37,6 +38,7 @@ namespace qh {
 class CanvasCard;
 class CanvasEventFilter;
 class ProjectSession;
+
 class WorldOverlay;
 
 // The table of the open deck: one opaque widget that paints the backdrop, the world
@@ -73,6 +75,8 @@ public:
     void setSlotItemMaker(SlotItemMaker maker);
     // Lays a live widget over the table at its world place; the table owns it.
     void addOverlay(WorldOverlay* overlay);
+    // The own-door field open on a card, while the session's addingDoorTo names one.
+    OwnDoorOverlay* ownDoorField() const { return m_ownDoor; }
     // Whether the table paints the draft's paper itself; off where a live draft card is
     // laid over the draft, which comes and goes with its own motion.
     void setDraftPaperShown(bool shown);
@@ -116,6 +120,10 @@ public:
     bool handlePinch(double magnification, bool ends, QPointF viewPoint);
     bool handleSmartZoom(QPointF viewPoint);
     bool handleKey(const KeyPress& press);
+    // Carries out a decision of the key map; the open card closes through the close hook
+    // when one is set, so that it saves its edit and flies home.
+    bool performKey(const CanvasKeyMap::Decision& decision);
+    void setCloseCardHook(std::function<void()> hook) { m_closeCardHook = std::move(hook); }
 
     static constexpr double glideTolerance = CameraGlide::tolerance;
 
@@ -149,6 +157,10 @@ private:
     void glideStep();
     void reportViewport();
     void placeOverlays();
+    void followOwnDoor();
+    void measureOwnDoor();
+    // The own-door field's rectangle in the world, as the card's face lays it out.
+    QRectF ownDoorRow(const QUuid& id) const;
     void scheduleFrames();
     void paintOverview(QPainter& painter);
     // Whether the world painted still moves.
@@ -167,8 +179,10 @@ private:
     WorldPainter m_world;
     PointerInput m_pointer;
     CardMenuProvider m_menuProvider;
+    std::function<void()> m_closeCardHook;
     CanvasEventFilter* m_filter = nullptr;
     QList<QPointer<WorldOverlay>> m_overlays;
+    QPointer<OwnDoorOverlay> m_ownDoor;
     QTimer m_frames;
     bool m_dropTargeted = false;
     mutable QHash<QUuid, QAccessible::Id> m_accessibleCards;

@@ -127,6 +127,7 @@ bool PointerInput::press(QMouseEvent& event)
     m_pressAt = event.position();
     m_drag = Drag::None;
     m_pressItem = nullptr;
+    m_pressItemID.reset();
     m_pressCard = m_canvas.showsOverview() ? std::nullopt : m_canvas.cardAt(m_pressAt);
     m_pressControl = FaceControl();
     if (m_pressCard) {
@@ -136,8 +137,10 @@ bool PointerInput::press(QMouseEvent& event)
         }
     } else {
         m_pressItem = itemAt(m_pressAt, &m_pressRegion);
-        if (m_pressItem)
+        if (m_pressItem) {
+            m_pressItemID = m_pressItem->id();
             pointItem(m_pressItem, m_pressRegion, m_pressRegion);
+        }
     }
     event.accept();
     return true;
@@ -207,6 +210,7 @@ bool PointerInput::release(QMouseEvent& event)
     endDrag(drag, event, pressedView);
     m_pressCard.reset();
     m_pressItem = nullptr;
+    m_pressItemID.reset();
     return true;
 }
 
@@ -231,19 +235,49 @@ void PointerInput::endDrag(Drag drag, QMouseEvent& event, CanvasCard* pressedVie
             m_tapSuppressed = false;
             break;
         }
-        tapTable(event.position(), event.modifiers());
-        // A control inside the card acts too; the table-wide tap has selected the card.
-        if (pressedView && m_pressControl.acts())
+        tap(event, pressedView);
+        break;
+    }
+}
+
+void PointerInput::tap(QMouseEvent& event, CanvasCard* pressedView)
+{
+    const QPointF at = event.position();
+    if (m_canvas.showsOverview()) {
+        if (!m_pressCard && !m_pressItemID)
+            tapBackground(at);
+        return;
+    }
+    const std::optional<QUuid> card = m_canvas.cardAt(at);
+    int region = 0;
+    WorldItem* item = card ? nullptr : itemAt(at, &region);
+    if (m_pressCard) {
+        // A slot whose card arrived under the press is not the card pressed.
+        if (card != m_pressCard)
+            return;
+        m_session.select(*card, event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+        // A control inside the card acts too, when the release is still on it.
+        if (pressedView && m_pressControl.acts()
+            && pressedView->controlAt(cardPoint(*card, at)) == m_pressControl)
             if (const std::optional<CardCommand> command
                 = pressedView->press(m_pressControl, event.modifiers()))
                 command->apply(m_session);
-        if (m_pressItem) {
-            pointItem(m_pressItem, m_pressRegion, std::nullopt);
-            m_pressItem->click(m_pressRegion);
-        } else if (!m_pressCard)
-            tapBackground(event.position());
-        break;
+        return;
     }
+    if (m_pressItemID) {
+        if (!item || item != m_pressItem || item->id() != *m_pressItemID || region != m_pressRegion) {
+            pointItem(item, item ? std::optional<int>(region) : std::nullopt, std::nullopt);
+            return;
+        }
+        // A click on a slot leaves no card chosen, so Delete can't take one unasked.
+        m_session.commitDraft();
+        m_session.deselectAll();
+        pointItem(item, region, std::nullopt);
+        item->click(region);
+        return;
+    }
+    if (!card && !item)
+        tapTable(at, event.modifiers());
 }
 
 void PointerInput::selectUnderMarquee()

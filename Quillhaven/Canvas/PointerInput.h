@@ -62,6 +62,9 @@ private:
     void pointItem(WorldItem* item, std::optional<int> hovered, std::optional<int> pressed);
     void dragTo(QMouseEvent& event);
     void endDrag(Drag drag, QMouseEvent& event, CanvasCard* pressedView);
+    // A press released in place acts only on what it pressed: the same card and control,
+    // the same slot and region, or the bare table, still under the pointer.
+    void tap(QMouseEvent& event, CanvasCard* pressedView);
     void selectUnderMarquee();
     void tapTable(QPointF viewPoint, Qt::KeyboardModifiers modifiers);
     void tapBackground(QPointF viewPoint);
@@ -81,7 +84,10 @@ private:
     std::optional<QUuid> m_pressCard;
     FaceControl m_pressControl;
     std::optional<QUuid> m_hoverCard;
+    // The slot pressed: compared by identity only, never reached through, since the
+    // slot may leave before the release.
     WorldItem* m_pressItem = nullptr;
+    std::optional<QUuid> m_pressItemID;
     std::optional<QUuid> m_pointedItem; // the item whose region the pointer is over
     int m_pressRegion = 0;
     Camera m_panStart;

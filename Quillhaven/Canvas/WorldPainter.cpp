@@ -289,7 +289,9 @@ int WorldPainter::foldedCount(const Card& card)
 WorldPainter::ShownCard& WorldPainter::cardView(const Card& card, LOD detail)
 {
     const DeckTheme& theme = m_look.theme;
-    const CardRenderState state = CanvasItem::renderState(card, m_session, detail, m_look.deepByDefault);
+    CardRenderState state = CanvasItem::renderState(card, m_session, detail, m_look.deepByDefault);
+    if (state.addingDoor)
+        state.fieldHeight = m_look.ownDoorFieldHeight;
     const auto fresh = m_session.dealing().fresh().constFind(card.id);
     const std::optional<CardEntrance> arrival = fresh != m_session.dealing().fresh().constEnd()
         ? std::optional<CardEntrance>(*fresh)

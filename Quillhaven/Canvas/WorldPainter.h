@@ -48,6 +48,9 @@ public:
         bool deepByDefault = false;
         // Off where a live draft card lies over the draft.
         bool draftPaperShown = true;
+        // The height at actual size of the own-door field open on a card, which its face
+        // makes room for.
+        double ownDoorFieldHeight = 0;
     };
     // Where one frame looks.
     struct View {

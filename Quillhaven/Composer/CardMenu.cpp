@@ -237,6 +237,18 @@ void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
         case Row::CopyText:
             act(entry.title, [id](ProjectSession& s) { s.copyText(id); });
             break;
+        case Row::ContextUsed:
+        case Row::ReviewChangedContext:
+        case Row::Waypoints: {
+            const HarnessPanel page = entry.row == Row::ContextUsed ? HarnessPanel::Context
+                : entry.row == Row::Waypoints                       ? HarnessPanel::Waypoints
+                                                                    : HarnessPanel::Review;
+            act(entry.title, [id, page](ProjectSession& s) {
+                s.selectOnly(id);
+                s.showHarness(page);
+            });
+            break;
+        }
         case Row::Delete:
             act(entry.title, [id](ProjectSession& s) { s.deleteCards(deletion(id, s.view().selection())); });
             break;

@@ -1,11 +1,11 @@
 #include "Composer/RootEditor.h"
 
 #include "Composer/CardSheet.h"
-#include "Composer/ScaledFont.h"
 #include "Composer/ThoughtFont.h"
 #include "Controls/SoftText.h"
 #include "Controls/ThoughtField.h"
 #include "Design/Chrome.h"
+#include "Design/ScaledFont.h"
 #include "Session/ProjectSession.h"
 
 #include <QPainter>

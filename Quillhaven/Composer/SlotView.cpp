@@ -7,6 +7,8 @@
 #include "Controls/PaperLayers.h"
 #include "Design/Brand.h"
 #include "Design/SmoothRect.h"
+#include "Faces/CanvasCard.h"
+#include "Faces/FaceData.h"
 #include "Session/ProjectSession.h"
 
 #include <QFontMetricsF>
@@ -100,7 +102,7 @@ std::function<std::unique_ptr<WorldItem>(const PendingSlot&)> SlotView::maker(Pr
 SlotView::Look SlotView::look(const PendingSlot& slot)
 {
     if (!slot.error)
-        return Look::WaitingBack;
+        return slot.preview && !slot.preview->isEmpty() ? Look::StreamingFace : Look::WaitingBack;
     return slot.showsError ? Look::ErrorFace : Look::StillBack;
 }
 
@@ -140,7 +142,7 @@ bool SlotView::isAnimating() const
 
 bool SlotView::showsLine() const
 {
-    return look(m_slot) == Look::WaitingBack && m_slot.showsError;
+    return (look(m_slot) == Look::WaitingBack || look(m_slot) == Look::StreamingFace) && m_slot.showsError;
 }
 
 void SlotView::followLine()
@@ -169,7 +171,25 @@ QRectF SlotView::worldRect() const
 {
     if (look(m_slot) == Look::ErrorFace)
         return QRectF(m_slot.rect.topLeft(), QSizeF(m_slot.rect.width(), faceLayout().height));
+    if (look(m_slot) == Look::StreamingFace)
+        return QRectF(m_slot.rect.topLeft(),
+            QSizeF(m_slot.rect.width(), std::max(m_slot.rect.height(), face(m_theme).height())));
     return backRect();
+}
+
+const CanvasCard& SlotView::face(const DeckTheme& theme) const
+{
+    CanvasCard::Inputs inputs;
+    inputs.data = FaceData(m_slot, m_slot.preview.value_or(PartialCard()));
+    inputs.center = m_slot.rect.center();
+    inputs.theme = theme;
+    if (!m_face) {
+        m_face = std::make_unique<CanvasCard>(std::move(inputs), m_session.clock());
+        m_face->setReduceMotion(true); // the slot itself came in; the face only fills
+    } else if (!m_face->inputs().sameAs(inputs)) {
+        m_face->setInputs(std::move(inputs));
+    }
+    return *m_face;
 }
 
 QString SlotView::statusText() const
@@ -185,7 +205,8 @@ QRectF SlotView::statusRect() const
 
 QRectF SlotView::lineRect() const
 {
-    const QRectF back = backRect();
+    // Over the lower corner of the back, or of the face as far as it has streamed.
+    const QRectF back = look(m_slot) == Look::StreamingFace ? worldRect() : backRect();
     const qreal height = std::ceil(std::max(
         { spinnerSide, QFontMetricsF(statusFont()).height(), QFontMetricsF(cancelFont()).height() + 10 }));
     return QRectF(back.left() + statusInset, back.bottom() - statusInset - height,
@@ -271,6 +292,14 @@ void SlotView::paintLook(QPainter& painter, const Paint& paint) const
     }
     case Look::ErrorFace:
         paintError(painter, paint);
+        return;
+    case Look::StreamingFace:
+        painter.save();
+        painter.translate(m_slot.rect.topLeft());
+        face(paint.theme).paint(painter);
+        painter.restore();
+        if (m_slot.showsError)
+            paintStatus(painter, paint);
         return;
     }
 }
@@ -416,6 +445,8 @@ QString SlotView::accessibleName() const
         return m_slot.error->headline() + QStringLiteral(". ") + m_slot.error->detail();
     case Look::StillBack:
         return CardBack { DeckTheme(), QString(), std::nullopt }.accessibleName();
+    case Look::StreamingFace:
+        return CanvasCard::accessibilityText(FaceData(m_slot, *m_slot.preview));
     case Look::WaitingBack:
         break;
     }

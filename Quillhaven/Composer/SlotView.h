@@ -16,6 +16,7 @@
 namespace qh {
 
 class AppModel;
+class CanvasCard;
 class ProjectSession;
 class WaitLineTimer;
 
@@ -36,6 +37,9 @@ public:
         // A breathing back with the slot's label and note; on the group's status slot
         // the waiting line sits over its lower corner.
         WaitingBack,
+        // A waiting slot whose card has a title as the reply streams: the card's face as
+        // far as it has come, with the waiting line on the group's status slot.
+        StreamingFace,
     };
 
     // The regions a click can land on.
@@ -124,6 +128,8 @@ private:
     // Seconds since the present look came.
     double lookAge() const;
     void paintError(QPainter& painter, const Paint& paint) const;
+    // The streaming card's face for the slot's preview in the theme, made or renewed.
+    const CanvasCard& face(const DeckTheme& theme) const;
     void run(SlotError::Action action) const;
 
     PendingSlot m_slot;
@@ -136,6 +142,7 @@ private:
     mutable DeckTheme m_theme;
     CardBackItem m_back;
     CardBackItem m_blank;
+    mutable std::unique_ptr<CanvasCard> m_face;
     std::shared_ptr<WaitLineTimer> m_lines;
     QDateTime m_lookSince;
     // The line's words, made and laid out once per second shown.

@@ -10,8 +10,9 @@ namespace qh {
 
 namespace {
 
-// Lays the text out in lines of `width`, `spacing` apart; returns the height taken.
-qreal layOut(QTextLayout& layout, qreal width, qreal spacing)
+// Lays the text out in lines of `width`, `spacing` apart, at most `maxLines` of them
+// when that is above 0; returns the height taken.
+qreal layOut(QTextLayout& layout, qreal width, qreal spacing, int maxLines = 0)
 {
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -20,6 +21,10 @@ qreal layOut(QTextLayout& layout, qreal width, qreal spacing)
     qreal y = 0;
     int count = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (maxLines > 0 && count == maxLines) {
+            line.setNumColumns(0);
+            break;
+        }
         line.setLineWidth(width);
         line.setPosition({ 0, y });
         y += line.height() + spacing;
@@ -79,10 +84,16 @@ void SoftText::setLineSpacing(qreal spacing)
     changed();
 }
 
+void SoftText::setMaxLines(int lines)
+{
+    m_maxLines = std::max(0, lines);
+    changed();
+}
+
 qreal SoftText::wrappedHeight(qreal width) const
 {
     QTextLayout layout(m_text, font());
-    return layOut(layout, width, m_spacing);
+    return layOut(layout, width, m_spacing, m_maxLines);
 }
 
 int SoftText::heightForWidth(int width) const
@@ -129,8 +140,24 @@ void SoftText::paintEvent(QPaintEvent*)
         return;
     }
     QTextLayout layout(m_text, font());
-    layOut(layout, width(), m_spacing);
-    layout.draw(&painter, { 0, 0 });
+    layOut(layout, width(), m_spacing, m_maxLines);
+    const int shown = m_maxLines > 0 ? std::min(layout.lineCount(), m_maxLines) : layout.lineCount();
+    for (int i = 0; i < shown; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const bool cut = i == shown - 1 && line.textStart() + line.textLength() < m_text.size();
+        if (!cut || m_maxLines == 0) {
+            line.draw(&painter, { 0, 0 });
+            continue;
+        }
+        // The last line allowed takes the rest of the text, ended with an ellipsis.
+        const QFontMetricsF metrics(font());
+        QString rest = m_text.mid(line.textStart());
+        rest.replace(QChar::LineSeparator, u' ').replace(u'\n', u' ');
+        const QString elided = metrics.elidedText(rest + QStringLiteral(" …"), Qt::ElideRight, width());
+        const QString ending
+            = elided.endsWith(QStringLiteral(" …")) ? elided.chopped(2) + QStringLiteral("…") : elided;
+        painter.drawText(QPointF(0, line.y() + metrics.ascent()), ending);
+    }
 }
 
 } // namespace qh

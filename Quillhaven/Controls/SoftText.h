@@ -26,6 +26,10 @@ public:
     void setColor(const QColor& color);
     // Extra space between wrapped lines.
     void setLineSpacing(qreal spacing);
+    // At most this many wrapped lines, the last cut short with an ellipsis when more
+    // text follows; 0 shows every line.
+    void setMaxLines(int lines);
+    int maxLines() const { return m_maxLines; }
 
     // The height the text takes at a width, and the distance from the top to the first
     // baseline.
@@ -47,6 +51,7 @@ private:
     QColor m_color;
     Lines m_lines;
     qreal m_spacing = 0;
+    int m_maxLines = 0;
 };
 
 } // namespace qh

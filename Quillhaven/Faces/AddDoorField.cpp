@@ -3,6 +3,7 @@
 #include "Controls/ThoughtField.h"
 #include "Design/Brand.h"
 #include "Design/MarkPath.h"
+#include "Design/ScaledFont.h"
 #include "Design/SmoothRect.h"
 #include "Faces/FaceSymbol.h"
 
@@ -33,7 +34,8 @@ AddDoorField::AddDoorField(
 {
     FontSpec font = theme.door;
     font.italic = true;
-    m_field->setFont(font.font());
+    m_fieldFont = font.font();
+    m_field->setFont(m_fieldFont);
     m_field->setColor(theme.ink);
     m_field->setPlaceholder(placeholder);
     m_field->setPlaceholderColor(theme.muted);
@@ -51,6 +53,17 @@ AddDoorField::AddDoorField(
         update();
     });
     setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void AddDoorField::setScale(double scale)
+{
+    if (scale <= 0 || scale == m_scale)
+        return;
+    m_scale = scale;
+    m_field->setFont(scaledFont(m_fieldFont, scale));
+    updateGeometry();
+    resizeEvent(nullptr);
+    update();
 }
 
 void AddDoorField::setDraft(const QString& draft)
@@ -115,19 +128,24 @@ void AddDoorField::sendAlternate()
 
 QFont AddDoorField::hintFont() const
 {
-    return Brand::text(10.5, FontWeight::Medium, false);
+    return scaledFont(Brand::text(10.5, FontWeight::Medium, false), m_scale);
+}
+
+QFont AddDoorField::alternateFont() const
+{
+    return scaledFont(Brand::text(11, FontWeight::Semibold, false), m_scale);
 }
 
 qreal AddDoorField::rowHeight() const
 {
-    return std::max<qreal>(sendSize, QFontMetricsF(hintFont()).height());
+    return std::max<qreal>(s(sendSize), QFontMetricsF(hintFont()).height());
 }
 
 int AddDoorField::heightForWidth(int width) const
 {
-    const int fieldWidth = std::max(1, width - int(2 * doorFieldSide));
-    return int(std::ceil(
-        doorFieldTop + m_field->heightForWidth(fieldWidth) + doorFieldGap + rowHeight() + doorFieldBottom));
+    const int fieldWidth = std::max(1, width - int(2 * s(doorFieldSide)));
+    return int(std::ceil(s(doorFieldTop) + m_field->heightForWidth(fieldWidth) + s(doorFieldGap) + rowHeight()
+        + s(doorFieldBottom)));
 }
 
 QSize AddDoorField::sizeHint() const
@@ -138,19 +156,19 @@ QSize AddDoorField::sizeHint() const
 
 QRectF AddDoorField::sendButton() const
 {
-    return { width() - doorFieldSide - sendSize,
-        height() - doorFieldBottom - rowHeight() + (rowHeight() - sendSize) / 2, sendSize, sendSize };
+    return { width() - s(doorFieldSide) - s(sendSize),
+        height() - s(doorFieldBottom) - rowHeight() + (rowHeight() - s(sendSize)) / 2, s(sendSize),
+        s(sendSize) };
 }
 
 QRectF AddDoorField::alternateButton() const
 {
     if (!showsAlternate())
         return {};
-    const QFont font = Brand::text(11, FontWeight::Semibold, false);
-    const QFontMetricsF metrics(font);
-    const QSizeF size(metrics.horizontalAdvance(m_alternate->label) + 14, metrics.height() + 5);
+    const QFontMetricsF metrics(alternateFont());
+    const QSizeF size(metrics.horizontalAdvance(m_alternate->label) + s(14), metrics.height() + s(5));
     const QRectF send = sendButton();
-    return { send.left() - 8 - size.width(), send.center().y() - size.height() / 2, size.width(),
+    return { send.left() - s(8) - size.width(), send.center().y() - size.height() / 2, size.width(),
         size.height() };
 }
 
@@ -165,10 +183,11 @@ QString AddDoorField::helpAt(QPointF point) const
 
 void AddDoorField::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
-    const int fieldWidth = std::max(1, width() - int(2 * doorFieldSide));
+    if (event)
+        QWidget::resizeEvent(event);
+    const int fieldWidth = std::max(1, width() - int(2 * s(doorFieldSide)));
     m_field->setGeometry(
-        int(doorFieldSide), int(doorFieldTop), fieldWidth, m_field->heightForWidth(fieldWidth));
+        int(s(doorFieldSide)), int(s(doorFieldTop)), fieldWidth, m_field->heightForWidth(fieldWidth));
 }
 
 void AddDoorField::mousePressEvent(QMouseEvent* event)
@@ -202,15 +221,15 @@ void AddDoorField::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF well = rect();
-    painter.fillPath(SmoothRect::path(well, 7), m_theme.hover);
-    painter.setPen(MarkPath::pen(MarkPath::faded(accent(), m_focused ? 0.55 : 0.3), 1));
+    painter.fillPath(SmoothRect::path(well, s(7)), m_theme.hover);
+    painter.setPen(MarkPath::pen(MarkPath::faded(accent(), m_focused ? 0.55 : 0.3), s(1)));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(SmoothRect::rimPath(well, 7, 1));
+    painter.drawPath(SmoothRect::rimPath(well, s(7), s(1)));
 
-    const qreal rowTop = height() - doorFieldBottom - rowHeight();
+    const qreal rowTop = height() - s(doorFieldBottom) - rowHeight();
     painter.setFont(hintFont());
     painter.setPen(m_theme.muted);
-    painter.drawText(QRectF(doorFieldSide, rowTop, width() - 2 * doorFieldSide, rowHeight()),
+    painter.drawText(QRectF(s(doorFieldSide), rowTop, width() - 2 * s(doorFieldSide), rowHeight()),
         Qt::AlignLeft | Qt::AlignVCenter, hint());
 
     if (showsAlternate()) {
@@ -218,7 +237,7 @@ void AddDoorField::paintEvent(QPaintEvent*)
         painter.setPen(Qt::NoPen);
         painter.setBrush(MarkPath::faded(m_theme.ink, 0.08));
         painter.drawRoundedRect(button, button.height() / 2, button.height() / 2);
-        painter.setFont(Brand::text(11, FontWeight::Semibold, false));
+        painter.setFont(alternateFont());
         painter.setPen(MarkPath::faded(m_theme.ink, 0.8));
         painter.drawText(button, Qt::AlignCenter, m_alternate->label);
     }
@@ -227,7 +246,7 @@ void AddDoorField::paintEvent(QPaintEvent*)
     painter.setBrush(canSend() ? accent() : MarkPath::faded(m_theme.ink, 0.08));
     painter.drawEllipse(send);
     const QColor arrow = canSend() ? (m_theme.isDark ? Brand::night : Brand::cream) : m_theme.muted;
-    FaceSymbol::paint(painter, FaceSymbol::ArrowUp, send, 9.5, arrow, 1.5);
+    FaceSymbol::paint(painter, FaceSymbol::ArrowUp, send, s(9.5), arrow, s(1.5));
 }
 
 } // namespace qh

@@ -48,6 +48,11 @@ public:
     // The second way to send, when it shows.
     void sendAlternate();
 
+    // The camera's scale where the field lies on the table: fonts and metrics grow or
+    // shrink with it. 1 elsewhere.
+    void setScale(double scale);
+    double scale() const { return m_scale; }
+
     ThoughtField* field() const { return m_field; }
     QRectF sendButton() const;
     QRectF alternateButton() const;
@@ -72,11 +77,15 @@ protected:
 private:
     qreal rowHeight() const;
     QFont hintFont() const;
+    QFont alternateFont() const;
+    qreal s(qreal points) const { return points * m_scale; }
 
     DeckTheme m_theme;
     std::optional<QColor> m_accent;
     std::optional<Alternate> m_alternate;
     ThoughtField* m_field;
+    QFont m_fieldFont; // at scale 1
+    double m_scale = 1;
     bool m_focused = false;
 };
 

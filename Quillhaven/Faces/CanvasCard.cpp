@@ -57,9 +57,9 @@ void CanvasCard::setInputs(Inputs inputs)
 
 void CanvasCard::setFieldHeight(double height)
 {
-    if (height == m_fieldHeight)
+    if (height == m_inputs.state.fieldHeight)
         return;
-    m_fieldHeight = height;
+    m_inputs.state.fieldHeight = height;
     m_layout.reset();
 }
 
@@ -119,7 +119,8 @@ const FaceLayout& CanvasCard::layout() const
 {
     if (!m_layout)
         m_layout = FaceLayout(m_inputs.data, cardTheme(),
-            trailingRow(m_inputs.data, m_inputs.state, m_fieldHeight), m_inputs.state.addingDoor);
+            trailingRow(m_inputs.data, m_inputs.state, m_inputs.state.fieldHeight),
+            m_inputs.state.addingDoor);
     return *m_layout;
 }
 

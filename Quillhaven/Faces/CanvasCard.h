@@ -138,7 +138,6 @@ private:
     std::unique_ptr<CardMotion> m_motion;
     std::unique_ptr<Typewriter> m_typewriter;
     bool m_reduceMotion = false;
-    double m_fieldHeight = 0;
     bool m_hover = false;
     FaceControl m_hovered;
     FaceControl m_pressed; // the control pressed last; stays while it springs back

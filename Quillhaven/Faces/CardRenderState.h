@@ -21,6 +21,7 @@ struct CardRenderState {
     bool busy = false; // a model step works on the card
     bool answering = false; // the person's card is being answered
     bool addingDoor = false; // the own-door field is open
+    double fieldHeight = 0; // the open own-door field's height, which the face makes room for
     bool showAnotherDirection = false; // starting card: the deal buttons may show
     bool anotherPending = false; // starting card: another direction is being dealt
     std::optional<int> doorCursor; // the focused card's keyboard door

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace qh {
@@ -153,6 +154,19 @@ struct MarkdownLayout::Data {
     qreal height = 0;
     std::vector<Piece> pieces;
     std::vector<Fill> fills;
+    std::vector<int> pieceStarts; // each piece's first character position
+    int characterCount = 0;
+
+    void count()
+    {
+        pieceStarts.clear();
+        int at = 0;
+        for (const Piece& piece : pieces) {
+            pieceStarts.push_back(at);
+            at += int(piece.layout->text().size()) + 1;
+        }
+        characterCount = std::max(0, at - 1);
+    }
 };
 
 class MarkdownLayout::Data::Builder {
@@ -420,6 +434,7 @@ MarkdownLayout::MarkdownLayout(const MarkdownBlocks& blocks, const DeckTheme& th
         y += builder.place(list[i], blocks.runs(i), y);
     }
     data->height = y;
+    data->count();
     d = std::move(data);
 }
 
@@ -435,23 +450,101 @@ qreal MarkdownLayout::height() const
 
 void MarkdownLayout::paint(QPainter& painter, QPointF topLeft) const
 {
+    paint(painter, topLeft, 0, 0, QColor(), QColor());
+}
+
+void MarkdownLayout::paint(QPainter& painter, QPointF topLeft, int selectionStart, int selectionEnd,
+    const QColor& selection, const QColor& selectionInk) const
+{
+    const int from = std::min(selectionStart, selectionEnd);
+    const int to = std::max(selectionStart, selectionEnd);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     for (const Data::Fill& fill : d->fills)
         painter.fillPath(fill.path.translated(topLeft), fill.color);
-    for (const Data::Piece& piece : d->pieces) {
+    for (std::size_t i = 0; i < d->pieces.size(); ++i) {
+        const Data::Piece& piece = d->pieces[i];
+        QList<QTextLayout::FormatRange> selected;
+        const int start = d->pieceStarts[i];
+        const int length = int(piece.layout->text().size());
+        const int first = std::max(from, start) - start;
+        const int last = std::min(to, start + length) - start;
+        if (last > first) {
+            QTextCharFormat format;
+            format.setBackground(selection);
+            if (selectionInk.isValid())
+                format.setForeground(selectionInk);
+            selected.append({ first, last - first, format });
+        }
         const bool clipped = !piece.clip.isEmpty();
         if (clipped) {
             painter.save();
             painter.setClipPath(piece.clip.translated(topLeft), Qt::IntersectClip);
         }
         painter.setPen(piece.color);
-        piece.layout->draw(&painter, topLeft + piece.origin);
+        piece.layout->draw(&painter, topLeft + piece.origin, selected);
         if (clipped)
             painter.restore();
     }
     painter.restore();
+}
+
+int MarkdownLayout::characterCount() const
+{
+    return d->characterCount;
+}
+
+int MarkdownLayout::characterAt(QPointF point) const
+{
+    // The line under the point nearest it across (a number and its item, or the cells of
+    // a table row, share a band), else the first line that starts below the point.
+    int under = -1;
+    qreal underDistance = std::numeric_limits<qreal>::max();
+    int below = d->characterCount;
+    qreal belowTop = std::numeric_limits<qreal>::max();
+    for (std::size_t i = 0; i < d->pieces.size(); ++i) {
+        const Data::Piece& piece = d->pieces[i];
+        const QPointF local = point - piece.origin;
+        for (int n = 0; n < piece.layout->lineCount(); ++n) {
+            const QTextLine line = piece.layout->lineAt(n);
+            if (local.y() >= line.y() && local.y() < line.y() + line.height()) {
+                const qreal distance
+                    = std::max<qreal>({ 0, -local.x(), local.x() - line.naturalTextWidth() });
+                if (distance < underDistance) {
+                    underDistance = distance;
+                    under = d->pieceStarts[i] + line.xToCursor(local.x(), QTextLine::CursorBetweenCharacters);
+                }
+            }
+            const qreal top = piece.origin.y() + line.y();
+            if (top > point.y() && top < belowTop) {
+                belowTop = top;
+                below = d->pieceStarts[i] + line.textStart();
+            }
+        }
+    }
+    return under >= 0 ? under : below;
+}
+
+QString MarkdownLayout::text(int start, int end) const
+{
+    const int from = std::max(0, std::min(start, end));
+    const int to = std::min(d->characterCount, std::max(start, end));
+    QString out;
+    for (std::size_t i = 0; i < d->pieces.size(); ++i) {
+        const QString piece = d->pieces[i].layout->text();
+        const int pieceStart = d->pieceStarts[i];
+        const int pieceEnd = pieceStart + int(piece.size()) + 1; // with its joining break
+        const int first = std::max(from, pieceStart);
+        const int last = std::min(to, pieceEnd);
+        if (last <= first)
+            continue;
+        out += piece.mid(first - pieceStart, last - first);
+        if (last == pieceEnd)
+            out += u'\n';
+    }
+    out.replace(QChar::LineSeparator, u'\n');
+    return out;
 }
 
 QUrl MarkdownLayout::linkAt(QPointF point) const

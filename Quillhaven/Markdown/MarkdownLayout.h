@@ -38,6 +38,23 @@ public:
 
     // Paints with the top left corner at topLeft; leaves the painter as it was.
     void paint(QPainter& painter, QPointF topLeft) const;
+    // The same with the characters from selectionStart up to selectionEnd (character
+    // positions, either order) drawn on the selection colour, in the selection's ink when
+    // that is valid.
+    void paint(QPainter& painter, QPointF topLeft, int selectionStart, int selectionEnd,
+        const QColor& selection, const QColor& selectionInk) const;
+
+    // Every text of the layout counts its characters in reading order, one position
+    // more after each text for the line break that joins it to the next in a copy.
+    int characterCount() const;
+    // The character position nearest a point given from the top left corner: inside a
+    // line the cursor position under the point, left or right of a line its start or end,
+    // between texts the start of the next one, above everything 0 and below everything
+    // characterCount().
+    int characterAt(QPointF point) const;
+    // The plain text between two character positions (either order), texts joined by
+    // line breaks.
+    QString text(int start, int end) const;
 
     // The address of the link under a point given from the top left corner; empty when
     // there is none. Only addresses that may be opened are ever links.

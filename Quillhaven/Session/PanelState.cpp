@@ -69,4 +69,9 @@ void PanelState::setEditingRoot(bool value)
     publishField(*this, m_editingRoot, std::move(value), &PanelState::editingRootChanged, m_motion);
 }
 
+void PanelState::setShowHarness(std::optional<HarnessPanel> value)
+{
+    publishField(*this, m_showHarness, std::move(value), &PanelState::showHarnessChanged, m_motion);
+}
+
 } // namespace qh

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Session/Draft.h"
+#include "Session/HarnessPanel.h"
 #include "Session/Motion.h"
 
 #include <QObject>
@@ -37,6 +38,8 @@ public:
     const std::optional<Draft>& draft() const { return m_draft; }
     const std::optional<QUuid>& addingDoorTo() const { return m_addingDoorTo; }
     bool editingRoot() const { return m_editingRoot; }
+    // The page of the thinking panel on show; none while it is closed.
+    const std::optional<HarnessPanel>& showHarness() const { return m_showHarness; }
 
     // Only the session calls these: it alone holds this object other than const.
     void setOpenCardID(std::optional<QUuid> value);
@@ -51,6 +54,7 @@ public:
     void setDraft(std::optional<Draft> value);
     void setAddingDoorTo(std::optional<QUuid> value);
     void setEditingRoot(bool value);
+    void setShowHarness(std::optional<HarnessPanel> value);
 
 Q_SIGNALS:
     void openCardIDChanged(qh::Motion motion);
@@ -65,6 +69,7 @@ Q_SIGNALS:
     void draftChanged(qh::Motion motion);
     void addingDoorToChanged(qh::Motion motion);
     void editingRootChanged(qh::Motion motion);
+    void showHarnessChanged(qh::Motion motion);
 
 private:
     const Motion& m_motion;
@@ -80,6 +85,7 @@ private:
     std::optional<Draft> m_draft;
     std::optional<QUuid> m_addingDoorTo;
     bool m_editingRoot { false };
+    std::optional<HarnessPanel> m_showHarness;
 };
 
 } // namespace qh

@@ -11,6 +11,7 @@
 #include "Session/DealingTasks.h"
 #include "Session/DeckSearch.h"
 #include "Session/Draft.h"
+#include "Session/HarnessPanel.h"
 #include "Session/HeightMeasurer.h"
 #include "Session/LayoutShape.h"
 #include "Session/Motion.h"
@@ -275,6 +276,15 @@ public:
     // Opens the card on its front.
     void openCard(const QUuid& id);
     void closeCard();
+    // The end of an open card's flight home: clears the open card only while it is still
+    // `id` (a card opened meanwhile stays), and shows the front next time.
+    void finishClosingCard(const QUuid& id);
+    // Which face of the open card shows; the open card turns to follow it.
+    void setOpenSide(OpenSide side);
+    // The open card took the request to put the cursor in its notes.
+    void takeFocusNotesOnOpen();
+    // Shows a landed document in place of My Deck.
+    void showLanding(const QUuid& landingID);
     void toggleDeck();
     void closeDeck();
     void openSearch();
@@ -369,6 +379,9 @@ public:
     void cancelSlot(const QUuid& slotID);
     void cancelDeal();
     void dismissSlot(const QUuid& slotID);
+    // The cards of a streaming reply so far, card i on slot i: each slot still waiting
+    // shows its card once it has a title.
+    void showPreviews(const QList<QUuid>& slotIDs, const QList<PartialCard>& cards);
     // Runs `job` as a tracked task filling the slots: the job runs on the task runner
     // with the task's token and gives back what to do on the GUI thread, which runs
     // only while the session lives; the task is forgotten afterwards either way.
@@ -396,6 +409,10 @@ public:
 
     // Make sense of the given cards.
     void synthesize(const QList<QUuid>& ids);
+    // Turns the given cards into a landed document of the kind, or of the kind the model
+    // judges best when none is given. Seam of the landing work; until it lands it changes
+    // nothing.
+    void land(const QList<QUuid>& cardIDs, const std::optional<QString>& kind);
 
     // Bridges, connections and decisions. (`connect` would hide QObject::connect.)
     void scoutBridges(bool force);
@@ -413,9 +430,65 @@ public:
     // Ends the arrival of the cards two seconds from now.
     void clearFreshLater(const QList<QUuid>& ids);
 
+    // ---- Landing
+
+    // What landing works on: the selected cards of the deck when two or more are
+    // selected, else the kept cards in kept order.
+    QList<QUuid> landingCandidates() const;
+    // Lands the cards as a document of the deck; `kind` none asks for the default kind.
+    // With no card among the ids the person is told to keep or select some.
+    void land(const QList<QUuid>& ids, std::optional<QString> kind);
+
     // ---- Sources: files, pages and pasted text as source cards (SourceImport)
 
     SourceImport& sources() { return m_sources; }
+
+    // ---- The thinking panel
+    // (ProjectSessionThinking.cpp, ProjectSessionWaypoints.cpp, ProjectSessionCompare.cpp)
+    //
+    // Its long steps (saving and returning to waypoints, comparing) run one at a time
+    // under dealing().harnessBusy(); each holds a fresh token that cancelHarnessWork()
+    // and cancelAll() cancel, and a cancelled step drops its result without a word.
+
+    // Shows the panel on that page; none closes it.
+    void showHarness(std::optional<HarnessPanel> page);
+    // The card the panel works on: the open card, else the focused one, else the root.
+    std::optional<Card> harnessCard() const;
+    // Stops the running step; the cards stay as they are.
+    void cancelHarnessWork();
+    // The panel's error line goes, as when the person picks another page.
+    void clearHarnessError();
+    void setContextScope(const ContextScope& scope, const QUuid& cardID);
+    // A new kept decision under the card that supersedes it; the card loses its marks.
+    void reviseDecision(const QUuid& cardID, const QString& title, const QString& body);
+
+    // Cards whose baseline receipt has changed dependencies, in deck order.
+    QList<Card> cardsNeedingReview() const;
+    // Closes the panel and asks for the answer again with the current decisions.
+    void revisitCard(const QUuid& cardID);
+    // Records a fresh receipt as the card's reviewed baseline.
+    void markReviewed(const QUuid& cardID);
+
+    // Waypoints: the deck's thinking saved at the panel's card, and opened again later
+    // as a separate new deck.
+    void captureWaypoint(const QString& name);
+    void continueFromWaypoint(const QUuid& waypointID, bool restoreWorkspace);
+
+    // Comparing alternatives and adopting one of them.
+    QList<Card> comparisonEligibleCards() const;
+    QList<Card> comparisonCandidates() const;
+    void comparePaths(const QList<QUuid>& cardIDs, const QList<QString>& criteria);
+    void adoptAlternative(const QUuid& cardID, const QUuid& comparisonID);
+
+    // The deck's goal for a build agent: a goal card under the panel's card, then a run.
+    void submitGoal(const QString& instruction, const QList<QString>& criteria, int minutes, int steps,
+        int attempts, std::optional<double> cost, bool repair);
+
+    // A card of another deck copied under the panel's card, as material or as a decision.
+    void bringMemory(const Card& card, const ProjectSummary& from, bool asDecision);
+    // Loads another deck of the library off the GUI thread; `done` gets it (none when
+    // missing) only for the latest request, while the session lives.
+    void loadOtherDeck(const QUuid& projectID, std::function<void(std::optional<Project>)> done);
 
 Q_SIGNALS:
     void projectChanged(qh::Motion motion);
@@ -480,6 +553,7 @@ private:
     QHash<QUuid, QString> m_doorDrafts; // own-door text typed per card
     DealingTasks m_dealing; // model tasks by task id, and the slots they fill
     std::optional<CancellationToken> m_harnessTask;
+    quint64 m_otherDeckRequest = 0; // the latest loadOtherDeck(), whose answer alone lands
     std::optional<QUuid> m_latestDoorSlot;
     // The opening deal of a changed starting thought, which joins its undo step.
     std::optional<QUuid> m_rethinkDeal;
@@ -504,14 +578,30 @@ private:
     void runExplore(const PendingSlot& slot);
     void finishExplore(const QUuid& slotID, const GeneratedCard& generated, QPointF parentCenter);
     void appendSlot(PendingSlot slot);
+    // Whether a waiting slot shows its card as it streams.
+    bool showedPreview(const QUuid& slotID) const;
     void removeSlots(const QSet<QUuid>& ids);
     QList<QRectF> pendingRects(const std::optional<QUuid>& except = std::nullopt) const;
     void landElaboration(const Card& card, bool searched, const Expected<Elaboration, AIError>& answer);
     void finishSynthesis(const QList<GeneratedCard>& generated, const QList<QUuid>& sources);
     void finishScout(bool force, const Expected<std::optional<FoundBridge>, AIError>& found);
     void placeBridge(const QUuid& from, const QUuid& to, const GeneratedCard& generated);
+    // Walks a door as usual, the reuse door of an echo card included.
+    void walkDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web);
+    // The reuse door of an echo card: the echoed card brought here when its deck and card
+    // are still in the library, else the door walked as usual.
+    void reuseEcho(const Card& echoCard, const Door& door, bool deep, bool web);
+    // The long step of the thinking panel: busy, error line cleared, a fresh token kept.
+    CancellationToken beginHarnessStep();
+    // Runs `work` on the host's runner; what it gives back runs on the GUI thread unless
+    // the token was cancelled or the session discarded meanwhile.
+    void runHarnessStep(const CancellationToken& token,
+        std::function<std::function<void(ProjectSession&)>(const CancellationToken&)> work);
+    // A new card's place and size under `parent`, measured.
+    void placeUnder(Card& card, const Card& parent);
     // Seams of later work; until it lands they change nothing.
-    bool bringMemory(const Card& echoCard); // the reuse door of an echo card; true when brought
+    // The build side starts a run toward the goal from the goal card here.
+    void startGoalBuild(const QString& instruction, const QUuid& from, const BuildGoal& goal);
     void buildNext(const QUuid& doorID, const QUuid& cardID);
     void scoutEcho(const QUuid& after);
 

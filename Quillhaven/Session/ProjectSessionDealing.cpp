@@ -1,3 +1,4 @@
+#include "Session/PreviewFeed.h"
 #include "Session/ProjectSession.h"
 
 #include "Context/StalenessCheck.h"
@@ -273,10 +274,11 @@ void ProjectSession::dealOpening()
     const Project snapshot = m_project;
     const Dealer dealer = makeDealer(false);
     const QUuid taskID = QUuid::createUuid();
+    const PartialTextCallback previews = PreviewFeed::make(*this, ids)->callback();
     trackSlotsWithID(taskID, ids,
-        [dealer, snapshot, web, ids, taskID](
+        [dealer, snapshot, web, ids, taskID, previews](
             const CancellationToken& token) -> std::function<void(ProjectSession&)> {
-            Expected<GeneratedDeal, AIError> dealt = dealer.deal(snapshot, handSize, web, {}, token);
+            Expected<GeneratedDeal, AIError> dealt = dealer.deal(snapshot, handSize, web, previews, token);
             if (!dealt)
                 return [ids, error = dealt.error()](ProjectSession& session) { session.fail(ids, error); };
             return [ids, taskID, deal = *dealt](
@@ -352,9 +354,11 @@ void ProjectSession::arriveHand(const QList<QUuid>& placed, QPointF from, const 
 {
     QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
     for (qsizetype p = 0; p < placed.size(); ++p) {
+        // A card already drawn on its slot as it streamed makes no second entrance.
         if (!fresh.contains(placed[p]))
-            fresh.insert(
-                placed[p], CardEntrance { from, double(p) * PendingSlot::handStagger, false, false, {}, 0 });
+            fresh.insert(placed[p],
+                CardEntrance {
+                    from, double(p) * PendingSlot::handStagger, false, showedPreview(placed[p]), {}, 0 });
     }
     m_dealingState.setFresh(std::move(fresh));
     animate(Motion::easeOut(0.2), [&] { removeSlots(QSet<QUuid>(slotIDs.begin(), slotIDs.end())); });
@@ -364,6 +368,17 @@ void ProjectSession::arriveHand(const QList<QUuid>& placed, QPointF from, const 
 // MARK: Walking a door
 
 void ProjectSession::choose(const QUuid& doorID, const QUuid& cardID, bool deep, bool web)
+{
+    const Card* echo = m_project.cards.find(cardID);
+    const Door* reuse = echo ? doorOf(*echo, doorID) : nullptr;
+    if (reuse && echo->origin == CardOrigin::Echo && reuse->operation == reuseOperation && echo->echo) {
+        reuseEcho(*echo, *reuse, deep, web);
+        return;
+    }
+    walkDoor(doorID, cardID, deep, web);
+}
+
+void ProjectSession::walkDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web)
 {
     const DealingSettings settings = m_host.dealingSettings();
     const bool slotDeep = deep || settings.deepByDefault;
@@ -376,8 +391,6 @@ void ProjectSession::choose(const QUuid& doorID, const QUuid& cardID, bool deep,
         return;
     const Door door = *foundDoor;
 
-    if (card.origin == CardOrigin::Echo && door.operation == reuseOperation && card.echo && bringMemory(card))
-        return;
     if (card.asks) {
         answerAgent(card.id, door.label);
         return;
@@ -471,14 +484,15 @@ void ProjectSession::runExplore(const PendingSlot& slot)
     // The card flies in from where its parent stood when it was asked for.
     const Card* parent = m_project.cards.find(slot.parentID);
     const QPointF from = parent ? parent->center() : slot.rect.center();
+    const PartialTextCallback previews = PreviewFeed::make(*this, { slot.id })->callback();
     trackSlotsWithID(slot.id, { slot.id },
-        [dealer, snapshot, slot, from](
+        [dealer, snapshot, slot, from, previews](
             const CancellationToken& token) -> std::function<void(ProjectSession&)> {
             Expected<GeneratedCard, AIError> answer = Unexpected(AIError::unreadable());
             if (const auto* door = std::get_if<PendingSlot::Door>(&slot.kind))
-                answer = dealer.explore(snapshot, door->cardID, door->doorID, slot.web, {}, token);
+                answer = dealer.explore(snapshot, door->cardID, door->doorID, slot.web, previews, token);
             else
-                answer = dealer.anotherDirection(snapshot, slot.web, {}, token);
+                answer = dealer.anotherDirection(snapshot, slot.web, previews, token);
             const QUuid id = slot.id;
             if (!answer)
                 return [id, error = answer.error()](ProjectSession& session) { session.fail({ id }, error); };
@@ -539,7 +553,7 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
 
     if (!m_dealingState.fresh().contains(card.id)) {
         QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
-        fresh.insert(card.id, CardEntrance { parentCenter, 0, false, false, {}, 0 });
+        fresh.insert(card.id, CardEntrance { parentCenter, 0, false, slot.preview.has_value(), {}, 0 });
         m_dealingState.setFresh(std::move(fresh));
     }
     removeSlots({ slotID });
@@ -563,13 +577,6 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
 }
 
 // MARK: Seams of later work
-
-bool ProjectSession::bringMemory(const Card&)
-{
-    // Bringing a card across from another deck belongs to the thinking tools; until they
-    // land, the reuse door is dealt like any other.
-    return false;
-}
 
 void ProjectSession::buildNext(const QUuid&, const QUuid&)
 {

@@ -16,6 +16,30 @@ void ProjectSession::closeCard()
     m_panels.setOpenCardID(std::nullopt);
 }
 
+void ProjectSession::finishClosingCard(const QUuid& id)
+{
+    if (m_panels.openCardID() != id)
+        return;
+    m_panels.setOpenCardID(std::nullopt);
+    m_panels.setOpenSide(OpenSide::Front);
+}
+
+void ProjectSession::setOpenSide(OpenSide side)
+{
+    m_panels.setOpenSide(side);
+}
+
+void ProjectSession::takeFocusNotesOnOpen()
+{
+    m_panels.setFocusNotesOnOpen(false);
+}
+
+void ProjectSession::showLanding(const QUuid& landingID)
+{
+    m_panels.setDeckOpen(false);
+    m_panels.setOpenLandingID(landingID);
+}
+
 void ProjectSession::toggleDeck()
 {
     m_panels.setDeckOpen(!m_panels.deckOpen());

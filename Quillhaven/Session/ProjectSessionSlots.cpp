@@ -5,6 +5,30 @@ namespace qh {
 // What happens to pending slots when their step fails, is tried again, cancelled or
 // taken off the table.
 
+void ProjectSession::showPreviews(const QList<QUuid>& slotIDs, const QList<PartialCard>& cards)
+{
+    if (m_discarded)
+        return;
+    QList<PendingSlot> slots = m_dealingState.pending();
+    bool changed = false;
+    for (PendingSlot& slot : slots) {
+        const qsizetype i = slotIDs.indexOf(slot.id);
+        // A card shows on its slot once it has a title; a failed slot shows its error.
+        if (i < 0 || i >= cards.size() || slot.error || cards.at(i).isEmpty() || slot.preview == cards.at(i))
+            continue;
+        slot.preview = cards.at(i);
+        changed = true;
+    }
+    if (changed)
+        m_dealingState.setPending(std::move(slots));
+}
+
+bool ProjectSession::showedPreview(const QUuid& slotID) const
+{
+    return std::any_of(m_dealingState.pending().begin(), m_dealingState.pending().end(),
+        [&](const PendingSlot& slot) { return slot.id == slotID && slot.preview; });
+}
+
 void ProjectSession::fail(const QList<QUuid>& slotIDs, const AIError& error)
 {
     const QSet<QUuid> ids(slotIDs.begin(), slotIDs.end());

@@ -172,4 +172,8 @@ void ProjectSession::finishSynthesis(const QList<GeneratedCard>& generated, cons
     notify(QStringLiteral("%1 cards from %2 of yours").arg(placed.size()).arg(found.size()));
 }
 
+void ProjectSession::land(const QList<QUuid>&, const std::optional<QString>&)
+{
+}
+
 } // namespace qh

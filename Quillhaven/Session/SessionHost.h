@@ -5,8 +5,8 @@
 #include "Session/DealingSettings.h"
 #include "Session/RunningBuild.h"
 #include "Session/StandInMeasurer.h"
-#include "Support/TaskRunner.h"
 #include "Store/ProjectSummary.h"
+#include "Support/TaskRunner.h"
 
 #include <QList>
 #include <QUrl>
@@ -16,7 +16,10 @@
 namespace qh {
 
 class AIProvider;
+class ProjectSession;
 class ProjectStore;
+class Snapshots;
+struct Project;
 
 // What a session needs of the application that owns it. The application model
 // implements it; tests use a fake. Called on the GUI thread only.
@@ -75,6 +78,18 @@ public:
     // Asks the person for files to add as sources, in the order chosen; nothing when
     // they cancel. Blocks until they answer.
     virtual QList<QUrl> chooseSourceFiles() { return {}; }
+
+    // ---- The thinking panel
+
+    // The project list as last read, most recently updated first.
+    virtual QList<ProjectSummary> projectSummaries() const { return {}; }
+    // Makes this deck the open one, saving and leaving the open deck first: the new
+    // session, or none when the person chose to stay.
+    virtual ProjectSession* openProject(const Project&) { return nullptr; }
+    // The store of workspace snapshots; none until builds keep them.
+    virtual std::shared_ptr<const Snapshots> workspaceSnapshots() const { return nullptr; }
+    // Where copies of workspace folders go; empty when the library's place is unknown.
+    virtual QString variationsFolder() const { return {}; }
 };
 
 } // namespace qh

@@ -79,6 +79,7 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
     m_opener = std::make_unique<SettingsOpener>(*m_router);
 
     auto* root = new RootView(*m_app, *m_desktop, *m_clock, [this] { m_opener->open(SettingsTab::Model); });
+    root->setShowShortcuts([this] { showShortcuts(); });
     m_window = std::make_unique<MainWindow>(root);
     m_prompts->setParentWindow(m_window.get());
     m_menus = new ShellMenus(*m_app, *m_router, *m_opener,

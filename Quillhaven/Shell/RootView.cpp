@@ -10,7 +10,13 @@
 #include "Composer/RootEditor.h"
 #include "Composer/SlotView.h"
 #include "Controls/ThoughtField.h"
+#include "DeckExport/ExportCommands.h"
+#include "DeckExport/ReplayVideo.h"
 #include "Desktop/DesktopSettings.h"
+#include "Dock/DockLayer.h"
+#include "Dock/DropForwarder.h"
+#include "OpenCard/DeckLayer.h"
+#include "OpenCard/OpenCardHost.h"
 #include "Session/ProjectSession.h"
 #include "Shell/LibraryProblemStandIn.h"
 #include "Shell/SessionView.h"
@@ -100,7 +106,55 @@ void RootView::installDeckControls(SessionView& view)
         });
         followTableEditors(*canvas, *session, theme);
     }
+    // My Deck is made afresh each time it opens, so it enters again; a closed one stays
+    // hidden until then (it may be closing from inside its own click).
+    const auto followDeck = [&view, session] {
+        if (!session->panels().deckOpen())
+            return;
+        auto* deck = new DeckLayer(*session, view.theme());
+        view.setLayer(SessionView::Layer::DeckLayer, deck);
+        deck->setFocus(Qt::OtherFocusReason);
+    };
+    connect(&session->panels(), &PanelState::deckOpenChanged, &view, followDeck);
+    auto* openCard = new OpenCardHost(*session, m_app.prefs(), theme);
+    view.setLayer(SessionView::Layer::OpenCard, openCard);
+    if (auto* canvas = qobject_cast<CanvasWidget*>(view.layer(SessionView::Layer::Canvas)))
+        canvas->setCloseCardHook([openCard = QPointer<OpenCardHost>(openCard)] {
+            if (openCard)
+                openCard->close();
+        });
+    installDock(view, *session);
     connect(&view, &SessionView::modelBecameReady, session, &ProjectSession::modelBecameReady);
+}
+
+void RootView::installDock(SessionView& view, ProjectSession& session)
+{
+    AppModel* app = &m_app;
+    DockServices services;
+    services.showShortcuts = [self = QPointer<RootView>(this)] {
+        if (self && self->m_showShortcuts)
+            self->m_showShortcuts();
+    };
+    services.revealFolder = [](const QString& folder) { CardMenu::revealFolder(folder); };
+    services.exports = {
+        { QStringLiteral("Image…"), [app, this] { Exporter::exportImage(*app, m_theme); } },
+        { QStringLiteral("Markdown outline…"),
+            [app] {
+                if (app->session())
+                    Exporter::exportMarkdown(app->prompts(), app->session()->project());
+            } },
+        { QStringLiteral("Replay video…"), [app, this] { ReplayVideo::present(*app, m_theme); } },
+        { QStringLiteral("Deck file…"),
+            [app] {
+                if (app->session())
+                    app->exportDeck(app->session()->project().id);
+            } },
+    };
+    auto* dock = new DockLayer(session, m_app.prefs(), m_theme, std::move(services));
+    view.setLayer(SessionView::Layer::Dock, dock);
+    // Drops on the band take the table's road.
+    auto* drops = new DropForwarder(view.layer(SessionView::Layer::Canvas), dock);
+    drops->watch(dock);
 }
 
 void RootView::followTableEditors(CanvasWidget& canvas, ProjectSession& session, const DeckTheme& theme)

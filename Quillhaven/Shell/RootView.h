@@ -42,6 +42,9 @@ public:
     SplashView* splash() const { return m_splash; }
     const DeckTheme& theme() const { return m_theme; }
 
+    // What the dock's "All shortcuts…" opens.
+    void setShowShortcuts(std::function<void()> show) { m_showShortcuts = std::move(show); }
+
     // Which screen the model asks for.
     static Content contentFor(const AppModel& app);
 
@@ -58,6 +61,8 @@ private:
     void rebuild();
     // The composer, the key-entry card, the slots and the card menu of the open deck.
     void installDeckControls(SessionView& view);
+    // The bottom band: dock, context strip and path trail.
+    void installDock(SessionView& view, ProjectSession& session);
     void followTableEditors(CanvasWidget& canvas, ProjectSession& session, const DeckTheme& theme);
     void followLook();
     void dropSplash();
@@ -65,6 +70,7 @@ private:
     AppModel& m_app;
     DesktopSettings& m_desktop;
     std::function<void()> m_openModelSettings;
+    std::function<void()> m_showShortcuts;
     DeckTheme m_theme;
     Content m_content = Content::Backdrop;
     QUuid m_shownProject;

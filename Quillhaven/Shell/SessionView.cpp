@@ -2,9 +2,12 @@
 
 #include "App/Preferences.h"
 #include "Canvas/CanvasWidget.h"
+#include "Dock/DockLayer.h"
+#include "OpenCard/OpenCardHost.h"
 #include "Session/ProjectSession.h"
 #include "Shell/ReadinessWatch.h"
 #include "Sources/SourceReader.h"
+#include "Thinking/HarnessSheet.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -26,6 +29,9 @@ SessionView::SessionView(ProjectSession& session, Preferences& prefs, const Deck
     };
     followConnections();
     connect(&prefs, &Preferences::connectionStyleChanged, canvas, followConnections);
+    canvas->setDeepByDefault(prefs.deepByDefault());
+    connect(&prefs, &Preferences::deepByDefaultChanged, canvas,
+        [canvas, &prefs] { canvas->setDeepByDefault(prefs.deepByDefault()); });
     setLayer(Layer::Canvas, canvas);
     // Each dropped address is its own source aimed at the drop point; dropped text that
     // makes no source is ignored without a word.
@@ -53,6 +59,20 @@ SessionView::SessionView(ProjectSession& session, Preferences& prefs, const Deck
     watch(panels, &PanelState::openLandingIDChanged);
     watch(panels, &PanelState::landingChanged);
     watch(panels, &PanelState::deckOpenChanged);
+    // The thinking panel is made afresh for each page asked for; it may be what asks to
+    // close, so the old one goes once control is back in the event loop.
+    connect(panels, &PanelState::showHarnessChanged, this, [this, &prefs] {
+        if (QWidget* old = m_layers.take(Layer::ThinkingPanel)) {
+            old->hide();
+            old->deleteLater();
+        }
+        if (!m_session || !m_session->panels().showHarness())
+            return;
+        auto* sheet = new HarnessSheet(
+            *m_session, *m_session->panels().showHarness(), m_theme, [&prefs] { return prefs.buildAgent(); });
+        setLayer(Layer::ThinkingPanel, sheet);
+        sheet->setFocus(Qt::OtherFocusReason);
+    });
     connect(&m_session->view(), &SessionViewState::cameraChanged, this, &SessionView::placeOwnSized);
     connect(&m_session->view(), &SessionViewState::viewportChanged, this, &SessionView::placeOwnSized);
     refresh();
@@ -64,7 +84,7 @@ const QList<SessionView::Layer>& SessionView::stackingOrder()
 {
     static const QList<Layer> order { Layer::Canvas, Layer::RootComposer, Layer::KeyEntry, Layer::OpenCard,
         Layer::DeckLayer, Layer::LandingSheet, Layer::LandingProgress, Layer::BuildConsent, Layer::PathChoice,
-        Layer::Chrome };
+        Layer::Dock, Layer::Chrome, Layer::ThinkingPanel };
     return order;
 }
 
@@ -73,6 +93,10 @@ void SessionView::setTheme(const DeckTheme& theme)
     m_theme = theme;
     if (auto* canvas = qobject_cast<CanvasWidget*>(layer(Layer::Canvas)))
         canvas->setTheme(theme);
+    if (auto* open = dynamic_cast<OpenCardHost*>(layer(Layer::OpenCard)))
+        open->setTheme(theme);
+    if (auto* dock = qobject_cast<DockLayer*>(layer(Layer::Dock)))
+        dock->setTheme(theme);
 }
 
 void SessionView::setLayer(Layer which, QWidget* widget)
@@ -103,6 +127,7 @@ bool SessionView::shows(Layer which) const
     const ProjectSession& s = *m_session;
     switch (which) {
     case Layer::Canvas:
+    case Layer::Dock: // it fades itself in and out
     case Layer::Chrome:
         return true;
     case Layer::RootComposer:
@@ -121,6 +146,8 @@ bool SessionView::shows(Layer which) const
     }
     case Layer::LandingProgress:
         return s.panels().landing();
+    case Layer::ThinkingPanel:
+        return s.panels().showHarness().has_value();
     case Layer::BuildConsent:
     case Layer::PathChoice:
         // The session asks for these once builds exist.

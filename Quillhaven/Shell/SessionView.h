@@ -36,7 +36,9 @@ public:
         LandingProgress,
         BuildConsent,
         PathChoice,
+        Dock,
         Chrome,
+        ThinkingPanel,
     };
 
     SessionView(

@@ -9,7 +9,7 @@
 namespace qh {
 struct Card;
 struct Project;
-}
+} // namespace qh
 
 // The tidy arrangement of a deck's tree: the root stays put, its children are dealt into
 // four groups (left, right, below, above), and each group is laid out as a layered tree,

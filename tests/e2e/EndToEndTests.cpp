@@ -16,6 +16,7 @@
 #include "app/Shell/PaperProbe.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -69,6 +70,48 @@ bool paperWhereTheCameraPutsIt(const QImage& screen, const QRect& window, const 
     return shown > 0;
 }
 
+// The table's size in the last run that looked for the dock.
+QSize lastTableSize;
+
+// The centre of the dock's button `index` (0: zoom out, 1: the readout, 2: zoom in,
+// 3: see everything): the plate is found by its paper, centred at the bottom of the table.
+std::optional<QPoint> dockButton(const QImage& screen, const QRect& window, int index)
+{
+    const auto table = tableOnScreen(screen, window);
+    if (!table)
+        return std::nullopt;
+    lastTableSize = table->size();
+    const QColor plate(247, 241, 231);
+    const int y = table->bottom() - 16 - 8; // the plate's lower half, under its sheen
+    int x = table->center().x();
+    if (!near(screen.pixelColor(x, y), plate))
+        return std::nullopt;
+    while (x > table->left() && near(screen.pixelColor(x - 1, y), plate))
+        --x;
+    // From the plate's edge: 6 points of padding, then the controls 2 points apart.
+    const int widths[] = { 34, 44, 34, 34 };
+    int left = x + 6;
+    for (int i = 0; i < index; ++i)
+        left += widths[i] + 2;
+    return QPoint(left + widths[index] / 2, table->bottom() - 16 - 21);
+}
+
+// Whether every card's frame lies inside a table of this size under the deck's camera.
+bool cameraShowsEveryCard(const Project& deck, const QSize& table)
+{
+    if (table.isEmpty())
+        return false;
+    const QRectF view(QPointF(0, 0), QSizeF(table));
+    for (const Card& card : deck.cards) {
+        const QRectF frame = card.frame();
+        for (const QPointF corner : { frame.topLeft(), frame.bottomRight() }) {
+            if (!view.contains(CameraMath::screenPoint(deck.camera, QSizeF(table), corner)))
+                return false;
+        }
+    }
+    return true;
+}
+
 std::optional<Project> stored(const QString& library, const QUuid& id)
 {
     auto store = ProjectStore::open(library);
@@ -113,6 +156,51 @@ protected:
         EXPECT_TRUE(painted) << "no card paper where the saved camera puts the cards of "
                              << expected.name.toStdString();
         return run;
+    }
+
+    // A deck whose card "A long shared table" has four doors, alone in view at actual
+    // size; the starting card lies far off to the left.
+    static Project doorsDeck(QUuid& tableID)
+    {
+        Project deck = sessiontest::settledDeck(
+            QStringLiteral("Doors"), { "Where do we eat?", "A long shared table" });
+        for (const Card& card : deck.cards)
+            if (card.serial == 1)
+                tableID = card.id;
+        deck.cards.update(tableID, [](Card& card) {
+            card.body = QStringLiteral("Everyone brings one dish and one question.");
+            for (const char* label :
+                { "Who sets the table?", "What if it rains?", "How often?", "Who cooks?" })
+                card.doors.append(Door { QUuid::createUuid(), QString::fromUtf8(label), {}, false, {} });
+        });
+        for (const QUuid& id : deck.cards.keys())
+            deck.cards.update(id, [&](Card& card) {
+                card.x = card.id == tableID ? 0 : -3000;
+                card.y = 0;
+                card.branch = card.id == tableID ? 1 : -1;
+                const CardMeasurer::Result measured = CardMeasurer::measureFace(card, false);
+                card.height = measured.height;
+                card.themeHeights = measured.perTheme;
+            });
+        deck.camera = Camera { 450, 200, 1 };
+        return deck;
+    }
+
+    // A home whose library holds the deck, opened at start against the stand-in model.
+    bool keep(ProgramHome& other, const Project& deck)
+    {
+        {
+            auto store = ProjectStore::open(other.libraryPath());
+            if (!store || !(*store)->save(deck))
+                return false;
+        }
+        other.writeSettings(QJsonObject {
+            { "providerKind", "custom" },
+            { "customBaseURL", endpoint.baseURL().toString() },
+            { "customModel", "mock" },
+            { "lastProject", deck.id.toString(QUuid::WithoutBraces).toUpper() },
+        });
+        return true;
     }
 
     ProgramHome home;
@@ -234,6 +322,30 @@ TEST_F(EndToEndTest, TypingAThoughtDealsAndAWalkedDoorLandsAndBothOutliveARestar
             << "the walked door's card reaches the library; " << storedCards(fresh.libraryPath()) << " did";
         screenshot(QStringLiteral("12-door-walked"));
 
+        // Zoomed in twice, the table shows only part of the deck; the dock's "See
+        // everything" brings every card back into view.
+        ASSERT_TRUE(run.press(QStringLiteral("ctrl+equal")));
+        ASSERT_TRUE(run.press(QStringLiteral("ctrl+equal")));
+        std::optional<QPoint> seeEverything;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                seeEverything = dockButton(screenshot(QStringLiteral("15-zoomed-in")), *window, 3);
+                return seeEverything.has_value();
+            },
+            10000))
+            << "the dock's plate shows at the bottom of the window";
+        ASSERT_TRUE(xdotool(
+            { QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(seeEverything->x()),
+                QString::number(seeEverything->y()), QStringLiteral("click"), QStringLiteral("1") }));
+        // The camera glides to its place; the table is still once two pictures agree.
+        QImage previous;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QImage now = screenshot(QStringLiteral("16-see-everything"));
+                return std::exchange(previous, now) == now;
+            },
+            10000));
+
         ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
         EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
     }
@@ -242,6 +354,9 @@ TEST_F(EndToEndTest, TypingAThoughtDealsAndAWalkedDoorLandsAndBothOutliveARestar
     const auto dealt = stored(fresh.libraryPath(), QUuid(ids.front()));
     ASSERT_TRUE(dealt);
     EXPECT_EQ(dealt->cards.size(), 5);
+    EXPECT_LE(dealt->camera.scale, 1.0) << "see everything never zooms past actual size";
+    EXPECT_TRUE(cameraShowsEveryCard(*dealt, lastTableSize))
+        << "the stored camera shows every card: scale " << dealt->camera.scale;
     {
         ProgramRun run(fresh);
         ASSERT_TRUE(run.waitForWindow());
@@ -360,39 +475,10 @@ QList<double> changedAcross(const QImage& before, const QImage& after, int x, in
 // card at the door's row, well below the card's middle, not at the middle of its side.
 TEST_F(EndToEndTest, AWalkedDoorsConnectorLeavesTheDoorsRow)
 {
-    Project deck
-        = sessiontest::settledDeck(QStringLiteral("Doors"), { "Where do we eat?", "A long shared table" });
     QUuid tableID;
-    for (const Card& card : deck.cards)
-        if (card.serial == 1)
-            tableID = card.id;
-    deck.cards.update(tableID, [](Card& card) {
-        card.body = QStringLiteral("Everyone brings one dish and one question.");
-        for (const char* label : { "Who sets the table?", "What if it rains?", "How often?", "Who cooks?" })
-            card.doors.append(Door { QUuid::createUuid(), QString::fromUtf8(label), {}, false, {} });
-    });
-    for (const QUuid& id : deck.cards.keys())
-        deck.cards.update(id, [&](Card& card) {
-            card.x = card.id == tableID ? 0 : -3000;
-            card.y = 0;
-            card.branch = card.id == tableID ? 1 : -1;
-            const CardMeasurer::Result measured = CardMeasurer::measureFace(card, false);
-            card.height = measured.height;
-            card.themeHeights = measured.perTheme;
-        });
-    deck.camera = Camera { 450, 200, 1 };
+    const Project deck = doorsDeck(tableID);
     ProgramHome doors;
-    {
-        auto store = ProjectStore::open(doors.libraryPath());
-        ASSERT_TRUE(store);
-        ASSERT_TRUE((*store)->save(deck));
-    }
-    doors.writeSettings(QJsonObject {
-        { "providerKind", "custom" },
-        { "customBaseURL", endpoint.baseURL().toString() },
-        { "customModel", "mock" },
-        { "lastProject", deck.id.toString(QUuid::WithoutBraces).toUpper() },
-    });
+    ASSERT_TRUE(keep(doors, deck));
     const Card table = *deck.cards.find(tableID);
     const FaceLayout face(FaceData(table), theme);
     const double doorRow = face.doorAnchors().last();
@@ -441,6 +527,135 @@ TEST_F(EndToEndTest, AWalkedDoorsConnectorLeavesTheDoorsRow)
     ASSERT_EQ(lines.size(), 1) << "one connector leaves the card's right side";
     EXPECT_NEAR(lines.first(), screenPoint(QPointF(0, doorRow)).y(), 3)
         << "it leaves at the walked door's row, not at " << screenPoint(QPointF(0, table.height / 2)).y();
+    ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
+}
+
+// The row "Your own door…" opens a field on the card itself; what is typed there goes
+// into the field (never to the table's keys), and Return walks it as a new door.
+TEST_F(EndToEndTest, AnOwnDoorWrittenOnTheCardIsWalked)
+{
+    QUuid tableID;
+    const Project deck = doorsDeck(tableID);
+    ProgramHome doors;
+    ASSERT_TRUE(keep(doors, deck));
+    const Card table = *deck.cards.find(tableID);
+    const FaceLayout face(FaceData(table), theme);
+    ASSERT_TRUE(face.parts().ownDoor);
+
+    ProgramRun run(doors);
+    ASSERT_TRUE(run.waitForWindow());
+    const auto window = run.windowGeometry();
+    ASSERT_TRUE(window);
+    QImage before;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return paperWhereTheCameraPutsIt(
+                before = screenshot(QStringLiteral("52-own-door-row")), *window, deck);
+        },
+        10000));
+    const QRect onScreen = *tableOnScreen(before, *window);
+    const QPoint row = onScreen.topLeft()
+        + CameraMath::screenPoint(deck.camera, QSizeF(onScreen.size()), face.parts().ownDoor->rect.center())
+              .toPoint();
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(row.x()),
+        QString::number(row.y()), QStringLiteral("click"), QStringLiteral("1") }));
+    const QString question = QStringLiteral("Does the roof leak in winter?");
+    ASSERT_TRUE(
+        xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), question }));
+    // The field shows the words on the card, where the row was.
+    QImage typed;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            typed = screenshot(QStringLiteral("53-own-door-typed"));
+            return typed.pixel(row) != before.pixel(row)
+                || typed.pixel(row + QPoint(40, 0)) != before.pixel(row + QPoint(40, 0));
+        },
+        5000));
+    ASSERT_TRUE(run.press(QStringLiteral("Return")));
+
+    std::optional<Card> written;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::optional<Project> now = stored(doors.libraryPath(), deck.id);
+            if (!now || !now->cards.find(tableID))
+                return false;
+            written = *now->cards.find(tableID);
+            return written->doors.size() == 5 && now->cards.size() >= 3;
+        },
+        20000))
+        << "the door and its card reach the library";
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->doors.size(), 5);
+    EXPECT_EQ(written->doors.last().label, question);
+    EXPECT_TRUE(written->doors.last().targetID) << "walking it dealt its card";
+    EXPECT_FALSE(written->decided) << "no key reached the table";
+    EXPECT_FALSE(written->isSetAside());
+    screenshot(QStringLiteral("54-own-door-walked"));
+    ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
+}
+
+// With a slow model the dealt cards show on their slots as their words come: their paper
+// and titles are drawn seconds before the hand lands and reaches the library.
+TEST_F(EndToEndTest, ASlowModelsCardsShowOnTheirSlotsAsTheyStream)
+{
+    ProgramHome fresh;
+    fresh.writeSettings(QJsonObject {
+        { "providerKind", "custom" },
+        { "customBaseURL", endpoint.baseURL().toString() },
+        { "customModel", "mock" },
+    });
+    endpoint.trickle(24, std::chrono::milliseconds(350)); // over eight seconds a reply
+    ProgramRun run(fresh);
+    ASSERT_TRUE(run.waitForWindow());
+    const auto window = run.windowGeometry();
+    ASSERT_TRUE(window);
+    std::optional<QRect> table;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (table = tableOnScreen(screenshot(QStringLiteral("55-stream-empty")), *window))
+                .has_value();
+        },
+        10000));
+    // Dark ink: the starting card and, once a card streams onto its slot, its title. A
+    // waiting slot is a light back with a small line of status.
+    auto ink = [&](const QImage& shot) {
+        int count = 0;
+        for (int y = table->top(); y < table->bottom(); ++y)
+            for (int x = table->left(); x < table->right(); ++x)
+                count += qGray(shot.pixel(x, y)) < 90;
+        return count;
+    };
+    ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+        QStringLiteral("Dinner with the neighbours") }));
+    ASSERT_TRUE(run.press(QStringLiteral("Return")));
+
+    // The starting card and the slots' backs first; then a title where a card streams.
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<int> backs;
+    qint64 grewAt = -1;
+    waitUntil(
+        [&] {
+            const QImage shot = screenshot(QStringLiteral("56-streaming"));
+            const int now = ink(shot);
+            if (now < 20000)
+                return false; // the starting card is not drawn yet
+            if (!backs || now < *backs)
+                backs = now;
+            if (now > *backs + 1500) {
+                grewAt = clock.elapsed();
+                return true;
+            }
+            return false;
+        },
+        8000);
+    ASSERT_GE(grewAt, 0) << "no card face showed on a slot while the reply streamed";
+    EXPECT_LT(storedCards(fresh.libraryPath()), 4) << "the hand had not landed yet";
+    EXPECT_TRUE(waitUntil([&] { return storedCards(fresh.libraryPath()) >= 4; }, 30000));
+    EXPECT_GT(clock.elapsed() - grewAt, 2000) << "the faces came well before the hand landed";
+    screenshot(QStringLiteral("57-streamed-landed"));
     ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
     EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
 }

@@ -8,9 +8,7 @@
 
 namespace qh::e2e {
 
-namespace {
-
-test::ScriptedReply complete(const test::RecordedRequest& request)
+test::ScriptedReply MockEndpoint::complete(const test::RecordedRequest& request) const
 {
     if (request.method != "POST" || !request.path.endsWith("/chat/completions"))
         return test::ScriptedReply::whole(404, R"({"error":{"message":"not found"}})");
@@ -38,9 +36,9 @@ test::ScriptedReply complete(const test::RecordedRequest& request)
                     { "finish_reason", "stop" } } } } };
         return test::ScriptedReply::whole(200, Json::serialize(whole));
     }
-    // The reply in a few growing pieces, as a service streams it.
+    // The reply in growing pieces, as a service streams it.
     QList<QByteArray> events;
-    const qsizetype step = std::max<qsizetype>(1, reply.size() / 4);
+    const qsizetype step = std::max<qsizetype>(1, reply.size() / std::max(1, m_pieces.load()));
     for (qsizetype at = 0; at < reply.size(); at += step) {
         const QJsonObject delta { { "choices",
             QJsonArray {
@@ -48,14 +46,18 @@ test::ScriptedReply complete(const test::RecordedRequest& request)
         events.append("data: " + Json::serialize(delta) + "\n\n");
     }
     events.append("data: [DONE]\n\n");
-    return test::ScriptedReply::events(events);
+    return test::ScriptedReply::events(events, std::chrono::milliseconds(m_pauseMs.load()));
 }
-
-} // namespace
 
 MockEndpoint::MockEndpoint()
 {
-    m_server.respondWith(complete);
+    m_server.respondWith([this](const test::RecordedRequest& request) { return complete(request); });
+}
+
+void MockEndpoint::trickle(int pieces, std::chrono::milliseconds pause)
+{
+    m_pieces = pieces;
+    m_pauseMs = int(pause.count());
 }
 
 QUrl MockEndpoint::baseURL() const

@@ -4,6 +4,9 @@
 
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
+
 namespace qh::e2e {
 
 // An OpenAI-compatible chat-completions service on 127.0.0.1 that answers every request
@@ -16,9 +19,16 @@ public:
     QUrl baseURL() const;
     // How many completions it has answered.
     qsizetype completions() const;
+    // From now on a streamed reply comes in `pieces` pieces, `pause` apart, as a slow
+    // model writes; none: in four pieces at once.
+    void trickle(int pieces, std::chrono::milliseconds pause);
 
 private:
+    test::ScriptedReply complete(const test::RecordedRequest& request) const;
+
     test::LoopbackHttpServer m_server;
+    std::atomic<int> m_pieces { 4 };
+    std::atomic<int> m_pauseMs { 0 };
 };
 
 } // namespace qh::e2e

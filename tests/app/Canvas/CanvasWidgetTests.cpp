@@ -289,6 +289,79 @@ TEST_F(CanvasWidgetTest, ASlotThatLeavesFadesOutWhereItStood)
     EXPECT_EQ(differing(frame(), empty), 0);
 }
 
+// A slot whose left and right halves are regions 0 and 1; clicks are written down.
+class ClickedSlot final : public WorldItem {
+public:
+    ClickedSlot(PendingSlot slot, QList<int>& clicks)
+        : m_slot(std::move(slot))
+        , m_clicks(clicks)
+    {
+    }
+    QUuid id() const override { return m_slot.id; }
+    QRectF worldRect() const override { return m_slot.rect; }
+    void paint(QPainter&, const Paint&) const override { }
+    std::optional<int> regionAt(QPointF world) const override
+    {
+        if (!m_slot.rect.contains(world))
+            return std::nullopt;
+        return world.x() < m_slot.rect.center().x() ? 0 : 1;
+    }
+    void click(int region) override { m_clicks.append(region); }
+    QString accessibleName() const override { return QStringLiteral("Thinking"); }
+
+private:
+    PendingSlot m_slot;
+    QList<int>& m_clicks;
+};
+
+TEST_F(CanvasWidgetTest, APressActsOnlyOnWhatIsStillUnderItsRelease)
+{
+    show(smallDeck());
+    QList<int> clicks;
+    canvas->setSlotItemMaker([&clicks](const PendingSlot& slot) -> std::unique_ptr<WorldItem> {
+        return std::make_unique<ClickedSlot>(slot, clicks);
+    });
+    auto slotWith = [](uchar n) {
+        PendingSlot s;
+        s.id = QUuid(0x33, 0, 0, 0, 0, 0, 0, 0, 0, 0, n);
+        s.kind = PendingSlot::Deal { 0 };
+        s.parentID = cardId(1);
+        s.rect = QRectF(500, 0, 300, 236); // (600, 0) to (900, 236) on the view
+        return s;
+    };
+    SessionStage::dealing(*session).setPending({ slotWith(1) });
+    frame();
+
+    // A click on the slot reaches it, and leaves no card chosen for Delete to take.
+    click(onCardOne);
+    ASSERT_EQ(session->view().selection(), QSet<QUuid> { cardId(1) });
+    click(QPointF(650, 100));
+    EXPECT_EQ(clicks, QList<int> { 0 });
+    EXPECT_TRUE(session->view().selection().isEmpty());
+    EXPECT_FALSE(session->view().focusID());
+
+    // Pressed on one region, released on the other: nothing.
+    mouse(QEvent::MouseButtonPress, QPointF(748, 100));
+    mouse(QEvent::MouseButtonRelease, QPointF(752, 100));
+    EXPECT_EQ(clicks, QList<int> { 0 });
+
+    // The slot replaced under the press (its card arrived, another slot came) takes no
+    // click, and nothing else is chosen in its place.
+    click(onCardOne);
+    mouse(QEvent::MouseButtonPress, QPointF(650, 100));
+    SessionStage::dealing(*session).setPending({ slotWith(2) });
+    frame();
+    mouse(QEvent::MouseButtonRelease, QPointF(650, 100));
+    EXPECT_EQ(clicks, QList<int> { 0 });
+    EXPECT_EQ(session->view().selection(), QSet<QUuid> { cardId(1) });
+
+    // A press on the table released on a card chooses nothing either.
+    click(onCardTwo);
+    mouse(QEvent::MouseButtonPress, QPointF(250, 399));
+    mouse(QEvent::MouseButtonRelease, QPointF(250, 401));
+    EXPECT_EQ(session->view().selection(), QSet<QUuid> { cardId(2) });
+}
+
 TEST_F(CanvasWidgetTest, DragsPanAndMoveAfterTheirThresholds)
 {
     show(smallDeck());

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Dealing/MockProvider.h"
-#include "Support/ManualClock.h"
-#include "Support/OnDemandRunner.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Store/ProjectStore.h"
+#include "Support/ManualClock.h"
+#include "Support/OnDemandRunner.h"
 #include "Support/ThreadGuard.h"
 
 #include "core/Store/StoreTestSupport.h"
@@ -67,6 +67,12 @@ public:
         summaries = std::move(list);
         ++summaryUpdates;
     }
+    QList<ProjectSummary> projectSummaries() const override { return summaries; }
+    ProjectSession* openProject(const Project& project) override
+    {
+        opened.append(project);
+        return opening ? opening(project) : nullptr;
+    }
     QList<RunningBuild> runningBuilds() const override { return running; }
     void stopBuild(const QUuid& cardID) override { stopped.append(cardID); }
     bool reduceMotion() const override { return reduceMotionOn; }
@@ -90,6 +96,8 @@ public:
     QList<ProjectSummary> summaries;
     int summaryUpdates = 0;
     QList<RunningBuild> running;
+    QList<Project> opened; // every deck a session asked to open
+    std::function<ProjectSession*(const Project&)> opening; // none: the person stays
     QList<QUuid> stopped;
     bool reduceMotionOn = false;
     std::shared_ptr<const AIProvider> provider

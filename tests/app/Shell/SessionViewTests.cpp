@@ -49,7 +49,7 @@ TEST_F(SessionViewTest, LayersStackInTheirFixedOrderWhateverOrderTheyArrive)
     }
     EXPECT_EQ(stacked, SessionView::stackingOrder());
     EXPECT_EQ(stacked.front(), SessionView::Layer::Canvas);
-    EXPECT_EQ(stacked.back(), SessionView::Layer::Chrome);
+    EXPECT_EQ(stacked.back(), SessionView::Layer::ThinkingPanel); // in front of the chrome
 }
 
 TEST_F(SessionViewTest, EachLayerShowsWhileItsSessionFieldSaysSo)

@@ -1,0 +1,657 @@
+#include "Dock/ContextStrip.h"
+
+#include "Controls/PaperPopover.h"
+#include "Design/Brand.h"
+#include "Design/SmoothRect.h"
+#include "Design/SoftShadow.h"
+#include "Dock/Hint.h"
+#include "Dock/MoreActions.h"
+#include "Faces/FaceData.h"
+#include "Session/ProjectSession.h"
+
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qh {
+
+namespace {
+
+using StripItem = ContextStrip::Item;
+using StripKind = ContextStrip::Item::Kind;
+
+constexpr qreal stripSpacing = 4;
+constexpr qreal stripPadX = 8;
+constexpr qreal stripPadY = 6;
+constexpr qreal labelPad = 4;
+constexpr qreal dotSide = 3;
+constexpr qreal dotPad = 2;
+constexpr qreal pendingSide = 8;
+constexpr qreal morePadX = 9;
+constexpr qreal morePadY = 5;
+constexpr qreal moreSpacing = 4;
+constexpr qreal moreChevron = 7;
+
+QFont stripLabelFont()
+{
+    return Brand::text(11.5, FontWeight::Medium, false);
+}
+
+QFont stripMoreFont()
+{
+    return Brand::text(12, FontWeight::Semibold, false);
+}
+
+StripItem stripLabelItem(const QString& text)
+{
+    StripItem item;
+    item.kind = StripKind::Label;
+    item.title = text;
+    return item;
+}
+
+StripItem stripDotItem()
+{
+    StripItem item;
+    item.kind = StripKind::Dot;
+    return item;
+}
+
+StripItem stripHintItem(const QString& title, std::optional<QString> key, std::function<void()> run,
+    bool primary = false, bool enabled = true, bool on = false)
+{
+    StripItem item;
+    item.kind = StripKind::Hint;
+    item.title = title;
+    item.key = std::move(key);
+    item.run = std::move(run);
+    item.primary = primary;
+    item.enabled = enabled;
+    item.on = on;
+    return item;
+}
+
+Hint stripHintOf(const StripItem& item)
+{
+    return Hint { item.title, item.key, item.on, item.primary, bool(item.run), item.enabled, false };
+}
+
+QSizeF stripItemSize(const StripItem& item)
+{
+    switch (item.kind) {
+    case StripKind::Label: {
+        const QFontMetricsF metrics(stripLabelFont());
+        return QSizeF(std::ceil(metrics.horizontalAdvance(item.title)) + 2 * labelPad, metrics.height());
+    }
+    case StripKind::Dot:
+        return QSizeF(dotSide + 2 * dotPad, dotSide);
+    case StripKind::Hint:
+        return stripHintOf(item).size();
+    case StripKind::More: {
+        const QFontMetricsF metrics(stripMoreFont());
+        return QSizeF(std::ceil(metrics.horizontalAdvance(QStringLiteral("More"))) + moreSpacing + moreChevron
+                + 2 * morePadX,
+            std::ceil(metrics.height()) + 2 * morePadY);
+    }
+    case StripKind::Pending:
+        return QSizeF(pendingSide, pendingSide);
+    }
+    return {};
+}
+
+// Opens the card on its front.
+void stripOpenFront(ProjectSession& session, const QUuid& id)
+{
+    session.openCard(id);
+}
+
+} // namespace
+
+ContextStrip::ContextStrip(
+    ProjectSession& session, const DeckTheme& theme, DockServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_session(&session)
+    , m_theme(theme)
+    , m_services(std::move(services))
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Actions"));
+    refresh();
+}
+
+ContextStrip::~ContextStrip()
+{
+    delete m_more.data();
+}
+
+bool ContextStrip::moreOpen() const
+{
+    return m_more != nullptr;
+}
+
+MoreActions* ContextStrip::moreActions() const
+{
+    return m_more ? qobject_cast<MoreActions*>(m_more->content()) : nullptr;
+}
+
+void ContextStrip::setTheme(const DeckTheme& theme)
+{
+    m_theme = theme;
+    update();
+}
+
+void ContextStrip::setAvailableWidth(qreal width)
+{
+    m_available = width;
+    refresh();
+}
+
+// ---- Decisions
+
+ContextStrip::State ContextStrip::stateOf(
+    const QSet<QUuid>& selection, const std::optional<QUuid>& focus, const Project& deck)
+{
+    if (selection.size() >= 2)
+        return State::Selection;
+    if (focus && deck.cards.find(*focus))
+        return State::Card;
+    return State::Idle;
+}
+
+QList<StripItem> ContextStrip::idleItems(Density density)
+{
+    QList<StripItem> items { stripLabelItem(QStringLiteral("Click a card to focus it")), stripDotItem(),
+        stripLabelItem(QStringLiteral("Drag to move around")), stripDotItem(),
+        stripLabelItem(QStringLiteral("Pinch or Ctrl+scroll to zoom")) };
+    if (density != ContextStrip::Density::Minimal)
+        items << stripDotItem() << stripLabelItem(QStringLiteral("Double-click to write a card"))
+              << stripDotItem() << stripLabelItem(QStringLiteral("Shift+drag to select"));
+    return items;
+}
+
+QList<StripItem> ContextStrip::selectionItems(
+    const QList<QUuid>& ids, bool synthesizing, Density density, QPointer<ProjectSession> session)
+{
+    const bool full = density == ContextStrip::Density::Full;
+    const bool roomy = density != ContextStrip::Density::Minimal;
+    const QSet<QUuid> set(ids.begin(), ids.end());
+    QList<StripItem> items { stripLabelItem(QString::number(ids.size()) + QStringLiteral(" selected")) };
+    items << stripHintItem(
+        synthesizing ? QStringLiteral("Making sense…") : QStringLiteral("Make sense"),
+        full && !synthesizing ? std::optional<QString>(QStringLiteral("Ctrl+Shift+M")) : std::nullopt,
+        [session, ids] {
+            if (session)
+                session->synthesize(ids);
+        },
+        true, !synthesizing);
+    if (roomy) {
+        items << stripHintItem(QStringLiteral("Land this"),
+            full ? std::optional<QString>(QStringLiteral("Ctrl+Shift+L")) : std::nullopt, [session, ids] {
+                if (session)
+                    session->land(ids, std::nullopt);
+            });
+        if (ids.size() == 2)
+            items << stripHintItem(QStringLiteral("Connect"),
+                full ? std::optional<QString>(QStringLiteral("Ctrl+L")) : std::nullopt, [session, ids] {
+                    if (session)
+                        session->connectCards(ids[0], ids[1]);
+                });
+        items << stripHintItem(QStringLiteral("Keep all"), QStringLiteral("K"), [session, set] {
+            if (session)
+                session->toggleKeep(set);
+        });
+    }
+    items << stripHintItem(QStringLiteral("Delete"), QStringLiteral("Backspace"), [session, set] {
+        if (session)
+            session->deleteCards(set);
+    });
+    items << stripHintItem(QStringLiteral("Clear"),
+        roomy ? std::optional<QString>(QStringLiteral("Esc")) : std::nullopt, [session] {
+            if (!session)
+                return;
+            session->commitDraft();
+            session->deselectAll();
+        });
+    if (synthesizing) {
+        StripItem pending;
+        pending.kind = StripKind::Pending;
+        items << pending;
+    }
+    return items;
+}
+
+QList<StripItem> ContextStrip::cardItems(
+    const Card& card, const QList<ContextStrip::CardAction>& actions, Density density)
+{
+    QList<StripItem> items;
+    for (const ContextStrip::CardAction& action : actions) {
+        const bool visible = density == ContextStrip::Density::Full
+            || (density == ContextStrip::Density::Essential && action.essential)
+            || (density == ContextStrip::Density::Minimal && action.essential && action.minimal);
+        if (visible)
+            items << stripHintItem(action.title, action.key, action.run, false, true, action.on);
+    }
+    if (density == ContextStrip::Density::Full) {
+        if (!card.isBuild() && !card.asks)
+            items << stripDotItem()
+                  << stripLabelItem(QStringLiteral("Alt+click: think harder  ·  Ctrl+click: search the web"));
+    } else {
+        StripItem more;
+        more.kind = StripKind::More;
+        more.title = QStringLiteral("More");
+        items << more;
+    }
+    return items;
+}
+
+QString ContextStrip::doorRange(const Card& card)
+{
+    return QStringLiteral("1–") + QString::number(std::min<qsizetype>(card.doors.size(), 6));
+}
+
+QList<ContextStrip::CardAction> ContextStrip::cardActions(
+    const Card& card, const CardFacts& facts, QPointer<ProjectSession> session, const DockServices& services)
+{
+    if (card.build)
+        return buildActions(card, *card.build, facts, session, services);
+    if (card.asks)
+        return askActions(card, *card.asks, session);
+    const QUuid id = card.id;
+    const bool notRoot = card.origin != CardOrigin::Root;
+    const auto on = [](const std::optional<bool>& flag) { return flag.value_or(false); };
+    const auto call = [session](auto&& f) {
+        return [session, f] {
+            if (session)
+                f(*session);
+        };
+    };
+    QList<ContextStrip::CardAction> list;
+    list << ContextStrip::CardAction { QStringLiteral("Open"), QStringLiteral("Return"), false, true, true,
+        call([id](ProjectSession& s) { stripOpenFront(s, id); }) };
+    if (facts.showsMore || on(card.expanded))
+        list << ContextStrip::CardAction {
+            on(card.expanded) ? QStringLiteral("Show less") : QStringLiteral("Show all"), QStringLiteral("E"),
+            on(card.expanded), true, true, call([id](ProjectSession& s) { s.toggleExpanded(id); })
+        };
+    if (!card.doors.isEmpty())
+        list << ContextStrip::CardAction { QStringLiteral("Take a door"), doorRange(card), false, true, false,
+            {} };
+    if (notRoot)
+        list << ContextStrip::CardAction { card.kept ? QStringLiteral("Kept") : QStringLiteral("Keep"),
+            QStringLiteral("K"), card.kept, true, true,
+            call([id](ProjectSession& s) { s.toggleKeep({ id }); }) };
+    list << ContextStrip::CardAction { QStringLiteral("Reply"), QStringLiteral("R"), false, true, false,
+        call([id](ProjectSession& s) { s.beginReply(id); }) };
+    list << ContextStrip::CardAction { QStringLiteral("Own door"), QStringLiteral("+"), false, false, false,
+        call([id](ProjectSession& s) { s.openOwnDoorField(id); }) };
+    if (notRoot) {
+        list << ContextStrip::CardAction { QStringLiteral("Look it up"), QStringLiteral("W"), false, true,
+            false, call([id](ProjectSession& s) { s.lookUp(id); }) };
+        list << ContextStrip::CardAction { QStringLiteral("Set aside"), QStringLiteral("S"),
+            on(card.setAside), true, false, call([id](ProjectSession& s) { s.toggleSetAside(id); }) };
+        list << ContextStrip::CardAction { QStringLiteral("Ground rule"), QStringLiteral("G"),
+            on(card.groundRule), false, false, call([id](ProjectSession& s) { s.toggleGroundRule(id); }) };
+        list << ContextStrip::CardAction { QStringLiteral("Decided"), QStringLiteral("D"), card.decided,
+            false, false, call([id](ProjectSession& s) { s.toggleDecision(id); }) };
+    }
+    if (facts.hasChildren)
+        list << ContextStrip::CardAction {
+            on(card.collapsed) ? QStringLiteral("Expand") : QStringLiteral("Fold branch"),
+            QStringLiteral("C"), false, false, false, call([id](ProjectSession& s) { s.toggleCollapse(id); })
+        };
+    // Building from a card comes with Build mode's session actions; until then a label.
+    list << ContextStrip::CardAction { QStringLiteral("Build this"), QStringLiteral("B"), false, true, false,
+        {} };
+    list << ContextStrip::CardAction { QStringLiteral("Notes"), QStringLiteral("N"), false, false, false,
+        call([id](ProjectSession& s) { s.openBack(id, true); }) };
+    list << ContextStrip::CardAction { QStringLiteral("Frame this branch"), QStringLiteral("F"), false, false,
+        false, call([](ProjectSession& s) { s.focusBranch(); }) };
+    return list;
+}
+
+QList<ContextStrip::CardAction> ContextStrip::buildActions(const Card& card, const BuildRun& run,
+    const CardFacts&, QPointer<ProjectSession> session, const DockServices& services)
+{
+    const QUuid id = card.id;
+    const bool active = run.isActive();
+    const auto call = [session](auto&& f) {
+        return [session, f] {
+            if (session)
+                f(*session);
+        };
+    };
+    QList<ContextStrip::CardAction> list;
+    list << ContextStrip::CardAction { QStringLiteral("Open"), QStringLiteral("Return"), false, true, true,
+        call([id](ProjectSession& s) { stripOpenFront(s, id); }) };
+    if (active)
+        list << ContextStrip::CardAction { QStringLiteral("Stop"), std::nullopt, false, true, true,
+            call([id](ProjectSession& s) { s.host().stopBuild(id); }) };
+    if (!active) {
+        if (!card.doors.isEmpty())
+            list << ContextStrip::CardAction { QStringLiteral("Next step"), doorRange(card), false, true,
+                false, {} };
+        list << ContextStrip::CardAction { QStringLiteral("Tell it what's next"), QStringLiteral("+"), false,
+            true, false, call([id](ProjectSession& s) { s.openOwnDoorField(id); }) };
+        // Opening the result, undoing and retrying come with Build mode's session
+        // actions; until then they are labels.
+        if (run.preview)
+            list << ContextStrip::CardAction { QStringLiteral("Open result"), std::nullopt, false, true, true,
+                {} };
+        if (run.before && run.after && !run.changes.isEmpty())
+            list << ContextStrip::CardAction { run.undone ? QStringLiteral("Redo changes")
+                                                          : QStringLiteral("Undo changes"),
+                std::nullopt, false, true, false, {} };
+        if (run.status != BuildRun::Status::Done)
+            list << ContextStrip::CardAction { run.status == BuildRun::Status::Stopped
+                    ? QStringLiteral("Carry on")
+                    : QStringLiteral("Try again"),
+                std::nullopt, false, true, false, {} };
+    }
+    list << ContextStrip::CardAction { card.kept ? QStringLiteral("Kept") : QStringLiteral("Keep"),
+        QStringLiteral("K"), card.kept, true, false,
+        call([id](ProjectSession& s) { s.toggleKeep({ id }); }) };
+    const QString folder = run.folder;
+    const auto reveal = services.revealFolder;
+    list << ContextStrip::CardAction { QStringLiteral("Show folder"), std::nullopt, false, false, false,
+        [folder, reveal] {
+            // A stored or imported deck names the folder: only an existing
+            // directory goes to the file manager, never a file to an opener.
+            if (const auto dir = revealableFolder(folder); dir && reveal)
+                reveal(*dir);
+        } };
+    list << ContextStrip::CardAction { QStringLiteral("Reply"), QStringLiteral("R"), false, false, false,
+        call([id](ProjectSession& s) { s.beginReply(id); }) };
+    list << ContextStrip::CardAction { QStringLiteral("Notes"), QStringLiteral("N"), false, false, false,
+        call([id](ProjectSession& s) { s.openBack(id, true); }) };
+    return list;
+}
+
+QList<ContextStrip::CardAction> ContextStrip::askActions(
+    const Card& card, const AgentAsk& ask, QPointer<ProjectSession> session)
+{
+    const QUuid id = card.id;
+    const bool question = ask.kind == AgentAsk::Kind::Question;
+    QList<ContextStrip::CardAction> list;
+    if (!card.doors.isEmpty()) {
+        list << ContextStrip::CardAction { question ? QStringLiteral("Pick one") : QStringLiteral("Answer"),
+            doorRange(card), false, true, true, {} };
+        list << ContextStrip::CardAction { question ? QStringLiteral("Answer in your words")
+                                                    : QStringLiteral("Say something else"),
+            QStringLiteral("+"), false, true, false, [session, id] {
+                if (session)
+                    session->openOwnDoorField(id);
+            } };
+    }
+    list << ContextStrip::CardAction { card.kept ? QStringLiteral("Kept") : QStringLiteral("Keep"),
+        QStringLiteral("K"), card.kept, true, false, [session, id] {
+            if (session)
+                session->toggleKeep({ id });
+        } };
+    const QUuid runID = ask.runID;
+    list << ContextStrip::CardAction { QStringLiteral("Show its run"), std::nullopt, false, true, false,
+        [session, runID] {
+            if (!session)
+                return;
+            session->reveal(runID, true);
+            session->commitDraft();
+            session->selectOnly(runID);
+        } };
+    return list;
+}
+
+ContextStrip::Density ContextStrip::choose(const QList<qreal>& naturalWidths, qreal available)
+{
+    for (qsizetype i = 0; i < naturalWidths.size(); ++i) {
+        if (naturalWidths[i] <= available)
+            return Density(i);
+    }
+    return ContextStrip::Density::Minimal;
+}
+
+std::optional<QString> ContextStrip::revealableFolder(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return std::nullopt;
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return std::nullopt;
+    return info.canonicalFilePath();
+}
+
+QSizeF ContextStrip::naturalSize(const QList<StripItem>& items)
+{
+    qreal width = 0;
+    qreal height = 0;
+    for (const StripItem& item : items) {
+        const QSizeF size = stripItemSize(item);
+        width += size.width();
+        height = std::max(height, size.height());
+    }
+    if (!items.isEmpty())
+        width += stripSpacing * (items.size() - 1);
+    return QSizeF(width + 2 * stripPadX, height + 2 * stripPadY);
+}
+
+// ---- The widget
+
+QList<StripItem> ContextStrip::itemsAt(Density density) const
+{
+    if (!m_session)
+        return idleItems(density);
+    const ProjectSession& s = *m_session;
+    const Project& deck = s.project();
+    switch (stateOf(s.view().selection(), s.view().focusID(), deck)) {
+    case State::Idle:
+        return idleItems(density);
+    case State::Selection: {
+        const QSet<QUuid>& selection = s.view().selection();
+        return selectionItems(
+            QList<QUuid>(selection.begin(), selection.end()), s.dealing().synthesizing(), density, m_session);
+    }
+    case State::Card:
+        return cardItems(*deck.cards.find(*s.view().focusID()), m_actions, density);
+    }
+    return {};
+}
+
+void ContextStrip::refresh()
+{
+    m_actions.clear();
+    if (m_session) {
+        const ProjectSession& s = *m_session;
+        const Project& deck = s.project();
+        if (stateOf(s.view().selection(), s.view().focusID(), deck) == State::Card) {
+            if (m_parentsRevision != s.projectRevision()) {
+                m_parents.clear();
+                for (auto it = deck.cards.begin(); it != deck.cards.end(); ++it) {
+                    if (it->parentID)
+                        m_parents.insert(*it->parentID);
+                }
+                m_parentsRevision = s.projectRevision();
+            }
+            const Card& card = *deck.cards.find(*s.view().focusID());
+            const FaceData face(card);
+            const CardFacts facts { m_parents.contains(card.id), face.hasMore || face.more || face.expanded };
+            m_actions = cardActions(card, facts, m_session, m_services);
+        }
+    }
+    QList<QList<StripItem>> renderings { itemsAt(ContextStrip::Density::Full),
+        itemsAt(ContextStrip::Density::Essential), itemsAt(ContextStrip::Density::Minimal) };
+    QList<qreal> widths;
+    for (const auto& rendering : renderings)
+        widths << naturalSize(rendering).width();
+    m_density = choose(widths, m_available - 2 * sidePadding);
+    m_items = renderings[int(m_density)];
+    m_hover = -1;
+    m_pressed = -1;
+    if (MoreActions* more = moreActions())
+        more->setActions(m_actions);
+    const QSize size = naturalSize(m_items).toSize();
+    if (size != this->size()) {
+        resize(size);
+        updateGeometry();
+    }
+    update();
+}
+
+QSize ContextStrip::sizeHint() const
+{
+    return naturalSize(m_items).toSize();
+}
+
+QList<QRectF> ContextStrip::itemRects(const QList<StripItem>& items) const
+{
+    QList<QRectF> rects;
+    qreal x = stripPadX;
+    const qreal mid = height() / 2.0;
+    for (const StripItem& item : items) {
+        const QSizeF size = stripItemSize(item);
+        rects << QRectF(QPointF(x, mid - size.height() / 2), size);
+        x += size.width() + stripSpacing;
+    }
+    return rects;
+}
+
+int ContextStrip::itemAt(QPointF point) const
+{
+    const QList<QRectF> rects = itemRects(m_items);
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        const StripItem& item = m_items[i];
+        const bool clickable
+            = (item.kind == StripKind::Hint && item.run && item.enabled) || item.kind == StripKind::More;
+        if (clickable && rects[i].contains(point))
+            return int(i);
+    }
+    return -1;
+}
+
+void ContextStrip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath shape = SmoothRect::path(capsule, capsule.height() / 2);
+    painter.fillPath(shape, m_theme.isDark ? m_theme.card : QColor(247, 241, 231));
+    painter.setPen(QPen(m_theme.cardStroke, 1));
+    painter.drawPath(shape);
+    const QList<QRectF> rects = itemRects(m_items);
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const StripItem& item = m_items[i];
+        const QRectF r = rects[i];
+        switch (item.kind) {
+        case StripKind::Label:
+            painter.setFont(stripLabelFont());
+            painter.setPen(m_theme.muted);
+            painter.drawText(r, Qt::AlignCenter, item.title);
+            break;
+        case StripKind::Dot: {
+            QColor dot = m_theme.muted;
+            dot.setAlphaF(dot.alphaF() * 0.5);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(dot);
+            painter.drawEllipse(
+                QRectF(r.center() - QPointF(dotSide / 2, dotSide / 2), QSizeF(dotSide, dotSide)));
+            break;
+        }
+        case StripKind::Hint: {
+            Hint hint = stripHintOf(item);
+            hint.hover = i == m_hover;
+            hint.paint(painter, r, m_theme);
+            break;
+        }
+        case StripKind::More: {
+            QColor ink = m_theme.ink;
+            ink.setAlphaF(0.75);
+            if (i == m_hover || m_more) {
+                QColor wash = m_theme.ink;
+                wash.setAlphaF(0.06);
+                painter.fillPath(SmoothRect::path(r, r.height() / 2), wash);
+            }
+            painter.setFont(stripMoreFont());
+            painter.setPen(ink);
+            const QRectF text = r.adjusted(morePadX, 0, -(morePadX + moreSpacing + moreChevron), 0);
+            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("More"));
+            const QPointF c(r.right() - morePadX - moreChevron / 2, r.center().y());
+            painter.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPolyline(
+                QPolygonF { c + QPointF(-3, 1.8), c + QPointF(0, -1.5), c + QPointF(3, 1.8) });
+            break;
+        }
+        case StripKind::Pending: {
+            QColor dot = m_theme.muted;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(dot);
+            painter.drawEllipse(r.center(), 3, 3);
+            break;
+        }
+        }
+    }
+}
+
+void ContextStrip::mouseMoveEvent(QMouseEvent* event)
+{
+    const int hit = itemAt(event->position());
+    if (hit != m_hover) {
+        m_hover = hit;
+        setCursor(hit >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+}
+
+void ContextStrip::leaveEvent(QEvent*)
+{
+    m_hover = -1;
+    unsetCursor();
+    update();
+}
+
+void ContextStrip::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton ? itemAt(event->position()) : -1;
+}
+
+void ContextStrip::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int hit = itemAt(event->position());
+    const int pressed = std::exchange(m_pressed, -1);
+    if (hit < 0 || hit != pressed)
+        return;
+    const StripItem item = m_items[hit];
+    if (item.kind == StripKind::More)
+        toggleMore();
+    else if (item.run)
+        item.run();
+}
+
+void ContextStrip::toggleMore()
+{
+    if (m_more) {
+        m_more->close();
+        return;
+    }
+    auto* popover = new PaperPopover(m_theme, this);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    auto* content = new MoreActions(m_actions, m_theme, [popover] { popover->close(); });
+    popover->setContent(content);
+    m_more = popover;
+    connect(popover, &PaperPopover::closed, this, [this] { update(); });
+    // The popover hangs above the More control.
+    const QList<QRectF> rects = itemRects(m_items);
+    QRect anchor = rect();
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].kind == StripKind::More)
+            anchor = rects[i].toAlignedRect();
+    }
+    auto* place = new QWidget(this);
+    place->setGeometry(anchor);
+    place->setAttribute(Qt::WA_TransparentForMouseEvents);
+    place->show();
+    connect(popover, &QObject::destroyed, place, &QObject::deleteLater);
+    popover->popup(place, Qt::TopEdge);
+    update();
+}
+
+} // namespace qh

@@ -1,0 +1,339 @@
+#include "Dock/CurrentPathTrail.h"
+
+#include "Design/Brand.h"
+#include "Design/SmoothRect.h"
+#include "Design/ToolSymbol.h"
+#include "Dock/Hint.h"
+#include "Session/ProjectSession.h"
+#include "Support/Text.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace qh {
+
+namespace {
+
+using TrailPieceKind = CurrentPathTrail::Piece::Kind;
+
+constexpr qreal trailPadX = 12;
+constexpr qreal trailPadY = 7;
+constexpr qreal trailSpacing = 7;
+constexpr qreal trailGlyph = 12;
+constexpr qreal trailRule = 5; // 1 point with 2 on each side
+constexpr qreal trailRuleHeight = 13;
+constexpr int trailLongestWalk = 10000;
+
+QFont crumbFont(bool current)
+{
+    return Brand::text(11.5, current ? FontWeight::Semibold : FontWeight::Medium, false);
+}
+
+QFont trailMenuFont()
+{
+    return Brand::text(11, FontWeight::Semibold, false);
+}
+
+QFont forkFont()
+{
+    return Brand::text(11.5, FontWeight::Semibold, false);
+}
+
+} // namespace
+
+CurrentPathTrail::CurrentPathTrail(
+    ProjectSession& session, const QUuid& currentID, const DeckTheme& theme, QWidget* parent)
+    : QWidget(parent)
+    , m_session(&session)
+    , m_current(currentID)
+    , m_theme(theme)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Current path"));
+    refresh();
+}
+
+void CurrentPathTrail::setTheme(const DeckTheme& theme)
+{
+    m_theme = theme;
+    update();
+}
+
+void CurrentPathTrail::setCurrent(const QUuid& id)
+{
+    if (id == m_current)
+        return;
+    m_current = id;
+    refresh();
+}
+
+void CurrentPathTrail::setAvailableWidth(qreal width)
+{
+    m_available = width;
+    refresh();
+}
+
+// ---- Decisions
+
+QList<Card> CurrentPathTrail::pathTo(const Project& deck, const QUuid& id)
+{
+    QList<Card> path;
+    const Card* card = deck.cards.find(id);
+    while (card && path.size() < trailLongestWalk) {
+        path.prepend(*card);
+        card = card->parentID ? deck.cards.find(*card->parentID) : nullptr;
+    }
+    return path;
+}
+
+QList<int> CurrentPathTrail::crumbs(qsizetype n, bool compact)
+{
+    QList<int> list;
+    if (compact) {
+        if (n >= 1)
+            list << int(n - 1);
+        return list;
+    }
+    if (n <= 3) {
+        for (int i = 0; i < n; ++i)
+            list << i;
+        return list;
+    }
+    return { 0, int(n - 2), int(n - 1) };
+}
+
+QList<int> CurrentPathTrail::menuCards(qsizetype n)
+{
+    QList<int> list;
+    for (int i = 1; i <= n - 3; ++i)
+        list << i;
+    return list;
+}
+
+QString CurrentPathTrail::crumbText(const QString& title, bool compact)
+{
+    return Text::clip(title, compact ? 5 : 4);
+}
+
+QString CurrentPathTrail::menuText(const QString& title)
+{
+    return Text::clip(title, 9);
+}
+
+// ---- The widget
+
+QList<CurrentPathTrail::Piece> CurrentPathTrail::layoutForm(bool compact) const
+{
+    const qsizetype n = m_path.size();
+    QList<CurrentPathTrail::Piece> pieces;
+    qreal x = trailPadX;
+    const auto place = [&](CurrentPathTrail::Piece piece, qreal width) {
+        piece.rect = QRectF(x, 0, width, 0);
+        x += width + trailSpacing;
+        pieces << piece;
+    };
+    place(CurrentPathTrail::Piece { TrailPieceKind::Glyph, -1, {}, {} }, trailGlyph);
+    const QList<int> shown = crumbs(n, compact);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (i >= 1) {
+            if (!compact && n >= 4 && i == 1)
+                place(CurrentPathTrail::Piece { TrailPieceKind::Menu, -1, QStringLiteral("…"), {} },
+                    std::ceil(QFontMetricsF(trailMenuFont()).horizontalAdvance(QStringLiteral("…"))) + 4);
+            else
+                place(CurrentPathTrail::Piece { TrailPieceKind::Separator, -1, QStringLiteral("›"), {} },
+                    std::ceil(QFontMetricsF(crumbFont(false)).horizontalAdvance(QStringLiteral("›"))));
+        }
+        const int index = shown[i];
+        const Card& card = m_path[index];
+        const QString text = crumbText(card.title, compact);
+        const qreal width = std::min(
+            crumbMaxWidth, std::ceil(QFontMetricsF(crumbFont(card.id == m_current)).horizontalAdvance(text)));
+        place(CurrentPathTrail::Piece { TrailPieceKind::Crumb, index, text, {} }, width);
+    }
+    if (hasForkGroup(n)) {
+        place(CurrentPathTrail::Piece { TrailPieceKind::Rule, -1, {}, {} }, trailRule);
+        place(CurrentPathTrail::Piece { TrailPieceKind::Fork, -1, QStringLiteral("Back to fork"), {} },
+            std::ceil(QFontMetricsF(forkFont()).horizontalAdvance(QStringLiteral("Back to fork"))));
+    }
+    const qreal height = std::ceil(QFontMetricsF(crumbFont(true)).height()) + 2 * trailPadY;
+    for (CurrentPathTrail::Piece& piece : pieces)
+        piece.rect = QRectF(piece.rect.left(), 0, piece.rect.width(), height);
+    return pieces;
+}
+
+void CurrentPathTrail::refresh()
+{
+    m_path = m_session ? pathTo(m_session->project(), m_current) : QList<Card> {};
+    const QList<CurrentPathTrail::Piece> full = layoutForm(false);
+    const qreal fullWidth = full.isEmpty() ? 0 : full.last().rect.right() + trailPadX;
+    m_compact = fullWidth > m_available;
+    m_pieces = m_compact ? layoutForm(true) : full;
+    m_hover = -1;
+    resize(sizeHint());
+    updateGeometry();
+    update();
+}
+
+QSize CurrentPathTrail::sizeHint() const
+{
+    if (m_pieces.isEmpty())
+        return {};
+    const QRectF last = m_pieces.last().rect;
+    return QSize(int(std::ceil(last.right() + trailPadX)), int(last.height()));
+}
+
+int CurrentPathTrail::pieceAt(QPointF point) const
+{
+    for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+        const TrailPieceKind kind = m_pieces[i].kind;
+        const bool clickable
+            = kind == TrailPieceKind::Crumb || kind == TrailPieceKind::Menu || kind == TrailPieceKind::Fork;
+        if (clickable && m_pieces[i].rect.contains(point))
+            return int(i);
+    }
+    return -1;
+}
+
+void CurrentPathTrail::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath shape = SmoothRect::path(capsule, capsule.height() / 2);
+    painter.fillPath(shape, m_theme.card);
+    painter.setPen(QPen(m_theme.cardStroke, 1));
+    painter.drawPath(shape);
+    for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+        const CurrentPathTrail::Piece& piece = m_pieces[i];
+        const QRectF r = piece.rect;
+        switch (piece.kind) {
+        case TrailPieceKind::Glyph:
+            ToolSymbol::paint(painter, QStringLiteral("point.topleft.down.curvedto.point.bottomright.up"),
+                QRectF(r.center() - QPointF(6, 6), QSizeF(12, 12)), 11, m_theme.muted);
+            break;
+        case TrailPieceKind::Crumb: {
+            const bool current = m_path[piece.index].id == m_current;
+            painter.setFont(crumbFont(current));
+            painter.setPen(current ? m_theme.ink : m_theme.muted);
+            painter.save();
+            painter.setClipRect(r);
+            painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, piece.text);
+            painter.restore();
+            if (i == m_hover)
+                painter.fillRect(QRectF(r.left(), r.bottom() - trailPadY + 1, r.width(), 1), m_theme.rule);
+            break;
+        }
+        case TrailPieceKind::Separator:
+            painter.setFont(crumbFont(false));
+            painter.setPen(m_theme.muted);
+            painter.drawText(r, Qt::AlignCenter, piece.text);
+            break;
+        case TrailPieceKind::Menu:
+            painter.setFont(trailMenuFont());
+            painter.setPen(m_theme.muted);
+            painter.drawText(r, Qt::AlignCenter, piece.text);
+            break;
+        case TrailPieceKind::Rule:
+            painter.fillRect(
+                QRectF(r.center().x() - 0.5, r.center().y() - trailRuleHeight / 2, 1, trailRuleHeight),
+                m_theme.rule);
+            break;
+        case TrailPieceKind::Fork:
+            painter.setFont(forkFont());
+            painter.setPen(Hint::accent(m_theme));
+            painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, piece.text);
+            break;
+        }
+    }
+}
+
+void CurrentPathTrail::mouseMoveEvent(QMouseEvent* event)
+{
+    const int hit = pieceAt(event->position());
+    if (hit != m_hover) {
+        m_hover = hit;
+        setCursor(hit >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+}
+
+void CurrentPathTrail::leaveEvent(QEvent*)
+{
+    m_hover = -1;
+    unsetCursor();
+    update();
+}
+
+bool CurrentPathTrail::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int hit = pieceAt(help->pos());
+        QString text;
+        if (hit >= 0 && m_pieces[hit].kind == TrailPieceKind::Crumb)
+            text = m_path[m_pieces[hit].index].title;
+        else if (hit >= 0 && m_pieces[hit].kind == TrailPieceKind::Fork)
+            text = QStringLiteral("Return to the nearest card with an unexplored door.");
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CurrentPathTrail::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int hit = pieceAt(event->position());
+    if (hit >= 0)
+        activate(m_pieces[hit]);
+}
+
+void CurrentPathTrail::activate(const CurrentPathTrail::Piece& piece)
+{
+    if (!m_session)
+        return;
+    switch (piece.kind) {
+    case TrailPieceKind::Crumb:
+        m_session->reveal(m_path[piece.index].id, true);
+        break;
+    case TrailPieceKind::Fork:
+        m_session->backToFork(m_current);
+        break;
+    case TrailPieceKind::Menu:
+        openMenu(piece.rect);
+        break;
+    default:
+        break;
+    }
+}
+
+void CurrentPathTrail::openMenu(const QRectF& at)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(QStringLiteral("Earlier cards on this path"));
+    const QPointer<ProjectSession> session = m_session;
+    for (int index : menuCards(m_path.size())) {
+        const Card& card = m_path[index];
+        const QUuid id = card.id;
+        QAction* item = menu->addAction(menuText(card.title));
+        item->setToolTip(card.title);
+        connect(item, &QAction::triggered, this, [session, id] {
+            if (session)
+                session->reveal(id, true);
+        });
+    }
+    const QSize size = menu->sizeHint();
+    menu->popup(mapToGlobal(QPoint(int(at.left()), int(at.top()) - size.height() - 4)));
+}
+
+} // namespace qh

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Model/Project.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace qh {
+
+class ProjectSession;
+
+// The breadcrumb from the deck's root card to the focused card, with "Back to fork" to
+// the nearest card above that still has a door nobody walked. The full form shows the
+// root, the parent and the card (the cards between sit in a "…" menu); when that does
+// not fit, the compact form shows the card alone. Crumbs are clipped by words, never
+// ellipsized, and at most 180 points wide.
+class CurrentPathTrail final : public QWidget {
+    Q_OBJECT
+
+public:
+    CurrentPathTrail(
+        ProjectSession& session, const QUuid& currentID, const DeckTheme& theme, QWidget* parent = nullptr);
+
+    void setTheme(const DeckTheme& theme);
+    void setCurrent(const QUuid& id);
+    const QUuid& current() const { return m_current; }
+    void setAvailableWidth(qreal width);
+    // Reads the path again.
+    void refresh();
+
+    bool compact() const { return m_compact; }
+    QSize sizeHint() const override;
+
+    // One item of a form.
+    struct Piece {
+        enum class Kind {
+            Glyph,
+            Crumb,
+            Separator,
+            Menu,
+            Rule,
+            Fork,
+        };
+        Kind kind = Kind::Glyph;
+        int index = -1; // the card's place in the path, for crumbs
+        QString text;
+        QRectF rect;
+    };
+    const QList<Piece>& pieces() const { return m_pieces; }
+
+    // ---- Decisions
+
+    // The path's cards, root first, walked up through parents; empty when the card is not
+    // in the deck. Stops at a missing parent and after 10,000 cards.
+    static QList<Card> pathTo(const Project& deck, const QUuid& id);
+    // The places in a path of n cards that get a crumb.
+    static QList<int> crumbs(qsizetype n, bool compact);
+    // The places the "…" menu lists: cards 2 to n − 2 of a full form of four or more.
+    static QList<int> menuCards(qsizetype n);
+    static bool hasForkGroup(qsizetype n) { return n >= 2; }
+    static QString crumbText(const QString& title, bool compact);
+    static QString menuText(const QString& title);
+
+    static constexpr qreal crumbMaxWidth = 180;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QList<Piece> layoutForm(bool compact) const;
+    int pieceAt(QPointF point) const;
+    void activate(const Piece& piece);
+    void openMenu(const QRectF& at);
+
+    QPointer<ProjectSession> m_session;
+    QUuid m_current;
+    DeckTheme m_theme;
+    QList<Card> m_path;
+    QList<Piece> m_pieces;
+    bool m_compact = false;
+    qreal m_available = 10000;
+    int m_hover = -1;
+};
+
+} // namespace qh

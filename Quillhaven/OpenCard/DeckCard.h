@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Faces/FaceLayout.h"
+#include "Model/Card.h"
+
+class QPainter;
+
+namespace qh {
+
+// One kept card in My Deck: its whole face at the standard width on card paper with a
+// folded corner, tilted a little one way or the other by its place, upright and lifted
+// while the pointer is over it, rising into place with a stagger as My Deck opens.
+struct DeckCard {
+    static constexpr qreal width = 300;
+    static constexpr qreal fold = 15;
+    static constexpr qreal rise = 30; // how far below its place a card starts its entrance
+
+    // Degrees, clockwise: -0.8, +0.6, -0.3 by index mod 3; upright while hovered.
+    static double tilt(int index, bool hovered);
+    static double elevation(bool hovered) { return hovered ? 0.8 : 0.15; }
+    // Seconds before the card's entrance starts: 0.03 a card, at most 0.36.
+    static double entranceDelay(int index);
+
+    // The face laid out 300 wide.
+    static FaceLayout layoutOf(const Card& card, const DeckTheme& theme);
+    // Paints the card's paper and face with its top-left corner at the origin, tilted
+    // about its centre.
+    static void paint(
+        QPainter& painter, const FaceLayout& face, const DeckTheme& theme, int index, bool hovered);
+    // The face's control under a point given from the card's top-left corner, read under
+    // the card's tilt.
+    static FaceControl controlAt(const FaceLayout& face, int index, bool hovered, QPointF point);
+};
+
+} // namespace qh

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Faces/FaceLayout.h"
+#include "Model/Project.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+namespace qh {
+
+class ProjectSession;
+class TextAction;
+
+// My Deck: the kept cards as tilted deck cards in a grid of 300-wide columns, the landed
+// documents newest first, and an empty state; it makes sense of the kept cards, lands
+// them, and sends a chosen card back to the table. The grid is painted in this one
+// widget, only the rows in view, each card's face laid out once per change of the deck.
+class DeckLayer final : public QWidget {
+public:
+    static constexpr qreal panelWidest = 1080;
+    static constexpr qreal columnGap = 28;
+    static constexpr qreal rowGap = 28;
+    static constexpr qreal sidePadding = 40;
+
+    DeckLayer(ProjectSession& session, const DeckTheme& theme, QWidget* parent = nullptr);
+
+    // "Nothing kept yet", "1 card you chose to keep", "3 cards you chose to keep".
+    static QString countLine(qsizetype kept);
+    // How many 300-wide columns fit a panel width, at least one.
+    static int columns(qreal panelWidth);
+    static QList<Landing> landedNewestFirst(const Project& project);
+
+    // Closes My Deck with the short ease-out.
+    void close();
+    qreal scrollOffset() const { return m_scroll; }
+    void scrollTo(qreal offset);
+    qreal contentHeight() const;
+    // Where each kept card stands, in layer points, for those laid out so far.
+    QList<QPair<QUuid, QRectF>> cardRects() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct Cell {
+        QUuid id;
+        int index = 0;
+        QRectF rect; // in content points (before scrolling)
+    };
+    void follow();
+    void arrange();
+    qreal cardHeight(const Card& card) const;
+    const FaceLayout& faceOf(const Card& card) const;
+    QRectF panel() const;
+    int cellAt(QPointF point) const;
+    QList<QUuid> keptIDs() const;
+    void reveal(const QUuid& id);
+
+    QPointer<ProjectSession> m_session;
+    DeckTheme m_theme;
+    QList<Card> m_kept;
+    QList<Cell> m_cells;
+    qreal m_gridTop = 0;
+    qreal m_gridBottom = 0;
+    QList<QPair<Landing, QRectF>> m_landed;
+    qreal m_scroll = 0;
+    int m_hovered = -1;
+    mutable QHash<QUuid, FaceLayout> m_faces;
+    TextAction* m_makeSense = nullptr;
+    TextAction* m_land = nullptr;
+};
+
+} // namespace qh

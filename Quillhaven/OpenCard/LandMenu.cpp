@@ -1,0 +1,35 @@
+#include "OpenCard/LandMenu.h"
+
+#include "Dealing/Prompts.h"
+#include "Session/ProjectSession.h"
+
+#include <QMenu>
+#include <QPointer>
+
+namespace qh {
+
+QStringList LandMenu::titles()
+{
+    return QStringList { QString::fromUtf8(anyKind) } + Prompts::landingKinds();
+}
+
+void LandMenu::fill(QMenu& menu, ProjectSession& session, const QList<QUuid>& ids)
+{
+    QPointer<ProjectSession> weak(&session);
+    menu.addAction(QString::fromUtf8(anyKind), [weak, ids] {
+        if (weak)
+            weak->land(ids, std::nullopt);
+    });
+    menu.addSeparator();
+    for (const QString& kind : Prompts::landingKinds()) {
+        // Kind names hold "&" nowhere today; doubling keeps one from becoming a shortcut.
+        QString title = kind;
+        title.replace(u'&', QStringLiteral("&&"));
+        menu.addAction(title, [weak, ids, kind] {
+            if (weak)
+                weak->land(ids, kind);
+        });
+    }
+}
+
+} // namespace qh

@@ -1,0 +1,405 @@
+#include "OpenCard/OpenCardBack.h"
+
+#include "Composer/TextAction.h"
+#include "Controls/ThoughtField.h"
+#include "Design/Brand.h"
+#include "Design/Chrome.h"
+#include "Design/FlowRow.h"
+#include "OpenCard/OpenCardFront.h"
+#include "OpenCard/OpenCardOverlay.h"
+#include "OpenCard/Provenance.h"
+#include "OpenCard/StanceChip.h"
+#include "Session/ProjectSession.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace qh {
+
+namespace {
+
+QLabel* backLabelOf(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    // Stored texts are plain: a label would read "<…>" as rich text.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QFont backFontAt(FontSpec spec, qreal size)
+{
+    spec.size = size;
+    return spec.font();
+}
+
+void emptyBackLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        // Later: the click that led here may still be running in one of them.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+ThoughtField* backTextField(const QString& placeholder, const QFont& font, const QColor& ink,
+    const DeckTheme& theme, int maxLines, QWidget* parent)
+{
+    auto* field = new ThoughtField(parent);
+    field->setPlaceholder(placeholder);
+    field->setFont(font);
+    field->setColor(ink);
+    field->setPlaceholderColor(theme.muted);
+    field->setCaretColor(theme.ink);
+    field->setMaxLines(maxLines);
+    field->setFocusOnShow(false);
+    field->setContentsMargins(10, 10, 10, 10);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, theme.hover);
+    field->setPalette(palette);
+    return field;
+}
+
+} // namespace
+
+QList<OpenCardBack::Action> OpenCardBack::actions(const Card& card, const Project& project, bool editing)
+{
+    using K = Action::Kind;
+    const bool root = card.origin == CardOrigin::Root;
+    QList<Action> out;
+    out.append({ K::Edit, editing ? QStringLiteral("Done editing") : QStringLiteral("Edit text"), editing });
+    out.append({ K::Reply, QStringLiteral("Reply") });
+    out.append({ K::AddDoor, QStringLiteral("Add a door") });
+    if (!root) {
+        out.append({ K::NewDoors, QStringLiteral("New doors") });
+        out.append({ K::DeepDoors, QStringLiteral("Think harder: new doors") });
+        out.append({ K::LookUp, QStringLiteral("Look it up") });
+    }
+    if (!project.children(card.id).isEmpty())
+        out.append({ K::Collapse,
+            card.collapsed.value_or(false) ? QStringLiteral("Expand branch")
+                                           : QStringLiteral("Collapse branch") });
+    out.append({ K::Copy, QStringLiteral("Copy text") });
+    if (!root)
+        out.append({ K::Delete, QStringLiteral("Delete") });
+    return out;
+}
+
+QList<OpenCardBack::Stance> OpenCardBack::stances(const Card& card)
+{
+    if (card.origin == CardOrigin::Root)
+        return {};
+    return {
+        { QStringLiteral("Keep"), QStringLiteral("This matters"), card.kept },
+        { QStringLiteral("Decision"), QStringLiteral("We're doing this"), card.decided },
+        { QStringLiteral("Ground rule"), QStringLiteral("Never violate this"), card.isGroundRule() },
+        { QStringLiteral("Set aside"), QStringLiteral("Stop steering me here"), card.isSetAside() },
+    };
+}
+
+QString OpenCardBack::stanceExplanation(const Card& card, const QString& reason)
+{
+    if (card.isGroundRule())
+        return QStringLiteral("A ground rule. Every new card is told never to violate it.");
+    if (card.isSetAside())
+        return QStringLiteral("Set aside. New cards are told not to steer back here")
+            + (reason.isEmpty() ? QString() : QStringLiteral(", and why")) + QStringLiteral(".");
+    if (card.decided)
+        return QStringLiteral("A decision. New cards build on it rather than relitigating it.");
+    if (card.kept)
+        return QStringLiteral("Kept. New cards treat it as something that matters to you.");
+    return QStringLiteral("These change what Quillhaven is told when it deals new cards.");
+}
+
+OpenCardBack::OpenCardBack(OpenCardOverlay& overlay)
+    : m_overlay(overlay)
+{
+    const DeckTheme& theme = overlay.theme();
+    m_column = new QVBoxLayout(this);
+    m_column->setSpacing(0);
+    m_column->setContentsMargins(0, 0, 0, 0);
+
+    auto* header = new QHBoxLayout;
+    QFont kicker = theme.kicker.font();
+    kicker.setLetterSpacing(QFont::AbsoluteSpacing, 1.3);
+    auto* backLabel = backLabelOf(QStringLiteral("BACK OF CARD"), kicker, theme.muted, this);
+    backLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+    header->addWidget(backLabel);
+    header->addStretch(1);
+    auto* turn = new TextAction(QStringLiteral("Turn over"), theme, false, this);
+    turn->setAccessibleName(QStringLiteral("Turn card over"));
+    connect(
+        turn, &QAbstractButton::clicked, this, [this] { m_overlay.turn(OpenCardOverlay::OpenSide::Front); });
+    header->addWidget(turn);
+    m_column->addLayout(header);
+    m_column->addSpacing(10);
+
+    m_words = new QWidget(this);
+    new QVBoxLayout(m_words);
+    m_words->layout()->setContentsMargins(0, 0, 0, 0);
+    m_column->addWidget(m_words);
+
+    // What this card is: chips, the reason, the explanation.
+    auto* stancesBox = new QWidget(this);
+    auto* stancesColumn = new QVBoxLayout(stancesBox);
+    stancesColumn->setContentsMargins(0, 0, 0, 0);
+    stancesColumn->setSpacing(10);
+    m_chips = new QWidget(stancesBox);
+    auto* chipRow = new QHBoxLayout(m_chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(6);
+    stancesColumn->addWidget(m_chips);
+    FontSpec reasonFont = theme.bodyFont;
+    reasonFont.size = 13.5;
+    reasonFont.italic = true;
+    m_reason = backTextField(QStringLiteral("Why? (optional \u2014 e.g. too much effort for the user)"),
+        reasonFont.font(), theme.ink, theme, 3, stancesBox);
+    m_reason->setText(overlay.reason);
+    connect(m_reason, &ThoughtField::textEdited, this, [this](const QString& text) {
+        m_overlay.reason = text;
+        if (ProjectSession* session = m_overlay.session())
+            session->updateSetAsideReason(m_overlay.card().id, text);
+        m_explanation->setText(stanceExplanation(m_overlay.card(), m_overlay.reason));
+    });
+    stancesColumn->addWidget(m_reason);
+    m_explanation = backLabelOf({}, Chrome::small(), theme.muted, stancesBox);
+    stancesColumn->addWidget(m_explanation);
+    m_column->addWidget(section(QStringLiteral("What this card is"), stancesBox));
+
+    FontSpec notesFont = theme.bodyFont;
+    notesFont.italic = true;
+    m_notes = backTextField(QStringLiteral("Anything this makes you think of\u2026"), notesFont.font(),
+        theme.ink, theme, 10, this);
+    m_notes->setText(overlay.notes);
+    m_notes->setMinimumHeight(int(m_notes->lineHeight() * 3 + 20));
+    connect(m_notes, &ThoughtField::textEdited, this, [this](const QString& text) {
+        m_overlay.notes = text;
+        if (ProjectSession* session = m_overlay.session())
+            session->setNotes(m_overlay.card().id, text);
+    });
+    m_column->addWidget(section(QStringLiteral("Your notes"), m_notes));
+
+    m_provenance = new QWidget(this);
+    auto* lines = new QVBoxLayout(m_provenance);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(5);
+    m_column->addWidget(section(QStringLiteral("Where this came from"), m_provenance));
+
+    m_actions = new QWidget(this);
+    m_actionFlow = new FlowRow(16, m_actions);
+    m_column->addWidget(section(QStringLiteral("Do"), m_actions));
+    m_column->addStretch(1);
+
+    m_wasSetAside = overlay.card().isSetAside();
+    refresh();
+}
+
+QWidget* OpenCardBack::section(const QString& title, QWidget* content)
+{
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 18, 0, 0);
+    column->setSpacing(8);
+    auto* heading
+        = backLabelOf(title, Brand::text(11, FontWeight::Semibold, false), m_overlay.theme().muted, box);
+    heading->setTextInteractionFlags(Qt::NoTextInteraction);
+    column->addWidget(heading);
+    content->setParent(box);
+    column->addWidget(content);
+    return box;
+}
+
+void OpenCardBack::refresh()
+{
+    const Card& card = m_overlay.card();
+    // The reason is read again each time the card turns set aside, so a reason dropped
+    // by Keep or Decision does not linger in the field.
+    if (card.isSetAside() && !m_wasSetAside) {
+        m_overlay.reason = card.setAsideReason.value_or(QString());
+        m_reason->setText(m_overlay.reason);
+    }
+    m_wasSetAside = card.isSetAside();
+    m_reason->setVisible(card.isSetAside());
+    m_explanation->setText(stanceExplanation(card, m_overlay.reason));
+    if (m_wordsEditing != m_overlay.editing || m_wordsTitle != card.title || !m_words->layout()->count())
+        rebuildWords();
+    rebuildChips();
+    rebuildProvenance();
+    rebuildActions();
+}
+
+void OpenCardBack::rebuildWords()
+{
+    const DeckTheme& theme = m_overlay.theme();
+    const Card& card = m_overlay.card();
+    m_wordsEditing = m_overlay.editing;
+    m_wordsTitle = card.title;
+    emptyBackLayout(m_words->layout());
+    if (!m_overlay.editing) {
+        QColor ink = theme.ink;
+        ink.setAlphaF(0.85f);
+        m_words->layout()->addWidget(backLabelOf(card.title, theme.title.font(), ink, m_words));
+        return;
+    }
+    const QFont titleFont = backFontAt(theme.title, theme.title.size + 2);
+    if (card.origin == CardOrigin::Root) {
+        auto* thought
+            = backTextField(QStringLiteral("What's on your mind?"), titleFont, theme.ink, theme, 14, m_words);
+        thought->setText(m_overlay.title);
+        thought->setFocusOnShow(true);
+        connect(thought, &ThoughtField::textEdited, this,
+            [this](const QString& text) { m_overlay.title = text; });
+        connect(thought, &ThoughtField::submitted, this,
+            [this](const QString& text) { m_overlay.front()->submitStartingThought(text); });
+        connect(thought, &ThoughtField::cancelled, this, [this] {
+            m_overlay.title = m_overlay.card().title;
+            m_overlay.setEditing(false);
+        });
+        m_words->layout()->addWidget(thought);
+        return;
+    }
+    auto* titleField = backTextField(QStringLiteral("Title"), titleFont, theme.ink, theme, 6, m_words);
+    titleField->setText(m_overlay.title);
+    titleField->setFocusOnShow(true);
+    connect(
+        titleField, &ThoughtField::textEdited, this, [this](const QString& text) { m_overlay.title = text; });
+    auto* bodyField = backTextField(
+        QStringLiteral("Body"), backFontAt(theme.bodyFont, 15), theme.body, theme, 14, m_words);
+    bodyField->setText(m_overlay.bodyText);
+    connect(bodyField, &ThoughtField::textEdited, this,
+        [this](const QString& text) { m_overlay.bodyText = text; });
+    m_words->layout()->addWidget(titleField);
+    static_cast<QVBoxLayout*>(m_words->layout())->addSpacing(8);
+    m_words->layout()->addWidget(bodyField);
+}
+
+void OpenCardBack::rebuildChips()
+{
+    const QList<Stance> list = stances(m_overlay.card());
+    if (list == m_shownStances && m_chips->layout()->count())
+        return;
+    m_shownStances = list;
+    emptyBackLayout(m_chips->layout());
+    ProjectSession* session = m_overlay.session();
+    const QUuid id = m_overlay.card().id;
+    const std::function<void()> toggles[] = {
+        [session, id] { session->toggleKeep({ id }); },
+        [session, id] { session->toggleDecision(id); },
+        [session, id] { session->toggleGroundRule(id); },
+        [session, id] { session->toggleSetAside(id); },
+    };
+    for (qsizetype i = 0; i < list.size(); ++i)
+        m_chips->layout()->addWidget(
+            new StanceChip(list[i].label, list[i].hint, list[i].on, m_overlay.theme(), toggles[i], m_chips));
+    static_cast<QHBoxLayout*>(m_chips->layout())->addStretch(1);
+    m_chips->setVisible(!list.isEmpty());
+}
+
+void OpenCardBack::rebuildProvenance()
+{
+    ProjectSession* session = m_overlay.session();
+    if (!session)
+        return;
+    const QStringList lines = Provenance::lines(m_overlay.card(), session->project(), QLocale());
+    if (lines == m_shownProvenance)
+        return;
+    m_shownProvenance = lines;
+    emptyBackLayout(m_provenance->layout());
+    for (const QString& line : lines)
+        m_provenance->layout()->addWidget(backLabelOf(
+            line, Brand::text(12.5, FontWeight::Regular, false), m_overlay.theme().body, m_provenance));
+}
+
+void OpenCardBack::rebuildActions()
+{
+    ProjectSession* session = m_overlay.session();
+    if (!session)
+        return;
+    const QList<Action> list = actions(m_overlay.card(), session->project(), m_overlay.editing);
+    if (list == m_shownActions && m_actionFlow->count())
+        return;
+    m_shownActions = list;
+    emptyBackLayout(m_actionFlow);
+    for (const Action& action : list) {
+        auto* button = new TextAction(action.title, m_overlay.theme(), action.emphasized, m_actions);
+        connect(button, &QAbstractButton::clicked, this, [this, kind = action.kind] { perform(kind); });
+        m_actionFlow->addWidget(button);
+    }
+}
+
+void OpenCardBack::focusNotes()
+{
+    m_notes->setFocus(Qt::OtherFocusReason);
+}
+
+void OpenCardBack::toggleEditing()
+{
+    ProjectSession* session = m_overlay.session();
+    const Card& card = m_overlay.card();
+    if (m_overlay.editing && card.origin == CardOrigin::Root) {
+        m_overlay.front()->submitStartingThought(m_overlay.title);
+        return;
+    }
+    if (m_overlay.editing && session)
+        session->updateCard(card.id, m_overlay.title, m_overlay.bodyText);
+    m_overlay.setEditing(!m_overlay.editing);
+}
+
+void OpenCardBack::perform(Action::Kind kind)
+{
+    QPointer<ProjectSession> session = m_overlay.session();
+    if (!session)
+        return;
+    const QUuid id = m_overlay.card().id;
+    using K = Action::Kind;
+    switch (kind) {
+    case K::Edit:
+        toggleEditing();
+        return;
+    case K::Reply:
+        m_overlay.close();
+        session->beginReply(id);
+        return;
+    case K::AddDoor:
+        m_overlay.close();
+        session->commitDraft();
+        session->selectOnly(id);
+        session->openOwnDoorField(id);
+        return;
+    case K::NewDoors:
+        session->requestDoors(id, true, false);
+        return;
+    case K::DeepDoors:
+        session->requestDoors(id, true, true);
+        return;
+    case K::LookUp:
+        m_overlay.turn(OpenCardOverlay::OpenSide::Front);
+        session->lookUp(id);
+        return;
+    case K::Collapse:
+        m_overlay.close();
+        session->toggleCollapse(id);
+        return;
+    case K::Copy:
+        session->copyText(id);
+        return;
+    case K::Delete:
+        // Gone at once, without the flight and without saving the words being edited.
+        session->closeCard();
+        session->deleteCards({ id });
+        return;
+    }
+}
+
+} // namespace qh

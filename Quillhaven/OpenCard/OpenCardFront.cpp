@@ -1,0 +1,333 @@
+#include "OpenCard/OpenCardFront.h"
+
+#include "Composer/TextAction.h"
+#include "Design/Chrome.h"
+#include "Faces/AddDoorField.h"
+#include "Faces/SourceStrip.h"
+#include "OpenCard/OpenCardOverlay.h"
+#include "OpenCard/OpenDoorRow.h"
+#include "OpenCard/SelectableText.h"
+#include "Session/ProjectSession.h"
+#include "Support/Text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+void emptyFrontLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QLabel* frontLabelOf(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// The web pages behind the card, painted as the table paints them.
+class SourceStripView final : public QWidget {
+public:
+    SourceStripView(const QList<WebSource>& sources, const DeckTheme& theme, QWidget* parent)
+        : QWidget(parent)
+        , m_sources(sources)
+        , m_theme(theme)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return int(std::ceil(SourceStrip(m_sources, m_theme, width).height()));
+    }
+    QSize sizeHint() const override { return { 300, heightForWidth(std::max(300, width())) }; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        SourceStrip(m_sources, m_theme, width()).paint(painter, QPointF());
+    }
+
+private:
+    QList<WebSource> m_sources;
+    DeckTheme m_theme;
+};
+
+} // namespace
+
+OpenCardFront::OpenCardFront(OpenCardOverlay& overlay)
+    : m_overlay(overlay)
+{
+    const DeckTheme& theme = overlay.theme();
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(0);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    m_crumbs = new QWidget(this);
+    auto* crumbRow = new QHBoxLayout(m_crumbs);
+    crumbRow->setContentsMargins(0, 0, 0, 14);
+    crumbRow->setSpacing(6);
+    column->addWidget(m_crumbs);
+
+    m_kicker = new QWidget(this);
+    new QVBoxLayout(m_kicker);
+    m_kicker->layout()->setContentsMargins(0, 0, 0, 6);
+    column->addWidget(m_kicker);
+
+    m_title = new SelectableText(theme, theme.bodyFont.size, this);
+    column->addWidget(m_title);
+    column->addSpacing(10);
+    m_body = new SelectableText(theme, 15, this);
+    column->addWidget(m_body);
+
+    m_elaboration = new QWidget(this);
+    new QVBoxLayout(m_elaboration);
+    m_elaboration->layout()->setContentsMargins(0, 14, 0, 0);
+    column->addWidget(m_elaboration);
+
+    // Web sources: the card's source strip, where the source tiles will go.
+    m_sources = new QWidget(this);
+    new QVBoxLayout(m_sources);
+    m_sources->layout()->setContentsMargins(0, 14, 0, 0);
+    column->addWidget(m_sources);
+
+    m_doors = new QWidget(this);
+    auto* doorColumn = new QVBoxLayout(m_doors);
+    doorColumn->setContentsMargins(0, 0, 0, 0);
+    doorColumn->setSpacing(0);
+    column->addWidget(m_doors);
+
+    auto* turnRow = new QHBoxLayout;
+    turnRow->setContentsMargins(0, 14, 0, 0);
+    turnRow->addStretch(1);
+    auto* turn = new TextAction(QStringLiteral("Turn over"), theme, false, this);
+    turn->setAccessibleName(QStringLiteral("Turn card over"));
+    connect(
+        turn, &QAbstractButton::clicked, this, [this] { m_overlay.turn(OpenCardOverlay::OpenSide::Back); });
+    turnRow->addWidget(turn);
+    column->addLayout(turnRow);
+    column->addStretch(1);
+    refresh();
+}
+
+void OpenCardFront::refresh()
+{
+    const Card& card = m_overlay.card();
+    const DeckTheme& theme = m_overlay.theme();
+    ProjectSession* session = m_overlay.session();
+    // Headings render the title in the display face; stored Markdown marks in it stay.
+    m_title->setMarkdown(QStringLiteral("# ") + QString(card.title).replace(u'\n', u' '));
+    m_body->setMarkdown(card.body);
+    m_body->setVisible(!card.body.isEmpty());
+
+    emptyFrontLayout(m_kicker->layout());
+    if (card.kicker) {
+        QFont kicker = theme.kicker.font();
+        m_kicker->layout()->addWidget(frontLabelOf(card.kicker->toUpper(), kicker, theme.muted, m_kicker));
+    }
+    m_kicker->setVisible(card.kicker.has_value());
+
+    // Rebuild what depends on more than the words only when it changed, so a keystroke
+    // stored elsewhere on the card does not remake the rows.
+    const bool busy = session && session->dealing().busyCards().contains(card.id);
+    QString state = QString::number(card.doors.size()) + u'|' + QString::number(busy) + u'|'
+        + card.elaboration.value_or(QString()) + u'|' + QString::number(m_addingDoor);
+    for (const Door& door : card.doors)
+        state += door.id.toString() + door.label + QString::number(door.isExplored());
+    for (const WebSource& source : card.allWebSources())
+        state += source.url;
+    if (session)
+        state += QString::number(session->dealing().pending().size());
+    if (state == m_shownState && m_crumbs->layout()->count())
+        return;
+    m_shownState = state;
+    rebuildCrumbs();
+    rebuildElaboration();
+    emptyFrontLayout(m_sources->layout());
+    const QList<WebSource> sources = card.allWebSources();
+    if (!sources.isEmpty())
+        m_sources->layout()->addWidget(new SourceStripView(sources, theme, m_sources));
+    m_sources->setVisible(!sources.isEmpty());
+    rebuildDoors();
+}
+
+void OpenCardFront::rebuildCrumbs()
+{
+    emptyFrontLayout(m_crumbs->layout());
+    ProjectSession* session = m_overlay.session();
+    QList<Card> path = session ? session->project().path(m_overlay.card().id) : QList<Card>();
+    if (!path.isEmpty())
+        path.removeLast();
+    m_crumbs->setVisible(!path.isEmpty());
+    const DeckTheme& theme = m_overlay.theme();
+    auto* row = static_cast<QHBoxLayout*>(m_crumbs->layout());
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (i > 0) {
+            QColor faint = theme.muted;
+            faint.setAlphaF(0.6f);
+            row->addWidget(frontLabelOf(QStringLiteral("\u203A"), Chrome::small(), faint, m_crumbs));
+        }
+        auto* crumb = new QPushButton(m_crumbs);
+        crumb->setFlat(true);
+        crumb->setText(Text::clip(path[i].title, 5).replace(u'\n', u' ').replace(u'&', QStringLiteral("&&")));
+        crumb->setFont(Chrome::small());
+        QPalette palette = crumb->palette();
+        palette.setColor(QPalette::ButtonText, theme.muted);
+        crumb->setPalette(palette);
+        crumb->setCursor(Qt::PointingHandCursor);
+        const QUuid id = path[i].id;
+        connect(crumb, &QPushButton::clicked, this, [this, id] {
+            QPointer<ProjectSession> s = m_overlay.session();
+            m_overlay.close();
+            if (s)
+                s->reveal(id, true);
+        });
+        row->addWidget(crumb);
+    }
+    row->addStretch(1);
+}
+
+void OpenCardFront::rebuildElaboration()
+{
+    emptyFrontLayout(m_elaboration->layout());
+    const Card& card = m_overlay.card();
+    const DeckTheme& theme = m_overlay.theme();
+    ProjectSession* session = m_overlay.session();
+    const bool busy = session && session->dealing().busyCards().contains(card.id);
+    if (card.elaboration) {
+        auto* text = new SelectableText(theme, 14, m_elaboration);
+        text->setMarkdown(*card.elaboration);
+        m_elaboration->layout()->addWidget(text);
+    }
+    if (busy) {
+        const bool fromSource = card.sourceDoc.has_value();
+        m_elaboration->layout()->addWidget(frontLabelOf(
+            fromSource ? QStringLiteral("Thinking with this source\u2026") : QStringLiteral("Thinking\u2026"),
+            Chrome::small(), theme.muted, m_elaboration));
+    } else if (!card.elaboration && card.origin != CardOrigin::Root && !card.isBuild()) {
+        const bool user = card.origin == CardOrigin::User;
+        auto* more = new TextAction(
+            user ? QStringLiteral("Answer this") : QStringLiteral("Say more"), theme, false, m_elaboration);
+        const QUuid id = card.id;
+        connect(more, &QAbstractButton::clicked, this, [this, id] {
+            if (ProjectSession* s = m_overlay.session())
+                s->elaborate(id, false, false);
+        });
+        auto* row = new QHBoxLayout;
+        row->addWidget(more);
+        row->addStretch(1);
+        static_cast<QVBoxLayout*>(m_elaboration->layout())->addLayout(row);
+    }
+    m_elaboration->setVisible(m_elaboration->layout()->count() > 0);
+}
+
+void OpenCardFront::rebuildDoors()
+{
+    emptyFrontLayout(m_doors->layout());
+    const Card& card = m_overlay.card();
+    const DeckTheme& theme = m_overlay.theme();
+    ProjectSession* session = m_overlay.session();
+    if (!session)
+        return;
+    auto* column = static_cast<QVBoxLayout*>(m_doors->layout());
+    if (card.doors.isEmpty()) {
+        if (card.isEnding())
+            column->addWidget(
+                frontLabelOf(QStringLiteral("THIS BRANCH ENDS HERE"), Chrome::small(), theme.muted, m_doors));
+        return;
+    }
+    auto* rule = new QWidget(m_doors);
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    QPalette palette = rule->palette();
+    palette.setColor(QPalette::Window, theme.rule);
+    rule->setPalette(palette);
+    column->addSpacing(20);
+    column->addWidget(rule);
+    column->addSpacing(6);
+    const std::function<void()> close = [this] { m_overlay.close(); };
+    for (int i = 0; i < card.doors.size(); ++i)
+        column->addWidget(new OpenDoorRow(i, card.doors[i], card, theme, *session, close, m_doors));
+    if (!offersOwnDoor(int(card.doors.size())))
+        return;
+    column->addSpacing(2);
+    if (!m_addingDoor) {
+        auto* own = new TextAction(QStringLiteral("Your own door\u2026"), theme, false, m_doors);
+        own->setToolTip(QStringLiteral("Ask your own question from this card  (+)"));
+        own->setAccessibleName(QStringLiteral("Add your own door"));
+        connect(own, &QAbstractButton::clicked, this, [this] { setAddingDoor(true); });
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(22, 6, 0, 0);
+        row->addWidget(own);
+        row->addStretch(1);
+        column->addLayout(row);
+        return;
+    }
+    std::optional<QColor> accent;
+    if (card.branch >= 0 && !theme.branches.isEmpty())
+        accent = theme.branches[int(card.branch % theme.branches.size())];
+    auto* field = new AddDoorField(theme, QStringLiteral("Where do you want to go?"), accent, m_doors);
+    field->setDraft(session->doorDraft(card.id));
+    const QUuid id = card.id;
+    connect(field, &AddDoorField::draftChanged, this, [this, id](const QString& draft) {
+        if (ProjectSession* s = m_overlay.session())
+            s->setDoorDraft(id, draft);
+    });
+    connect(field, &AddDoorField::committed, this, [this, id](const QString& text) {
+        QPointer<ProjectSession> s = m_overlay.session();
+        m_overlay.close();
+        if (s)
+            s->addDoor(text, id);
+    });
+    connect(field, &AddDoorField::cancelled, this, [this] { setAddingDoor(false); });
+    column->addWidget(field);
+}
+
+void OpenCardFront::setAddingDoor(bool on)
+{
+    if (m_addingDoor == on)
+        return;
+    m_addingDoor = on;
+    m_shownState.clear();
+    refresh();
+}
+
+void OpenCardFront::submitStartingThought(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    QPointer<ProjectSession> session = m_overlay.session();
+    m_overlay.setEditing(false);
+    if (!session)
+        return;
+    session->closeCard();
+    if (session->panels().openSide() != OpenCardOverlay::OpenSide::Front)
+        session->setOpenSide(OpenCardOverlay::OpenSide::Front);
+    session->rethink(text, true);
+}
+
+} // namespace qh

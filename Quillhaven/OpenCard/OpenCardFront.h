@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace qh {
+
+class AddDoorField;
+class OpenCardOverlay;
+class SelectableText;
+
+// The reading side of an open card: the path to it as crumbs, its kicker, title and body,
+// its elaboration with "Say more", the web pages behind it, its doors, a door of the
+// person's own, and the row that turns it over.
+class OpenCardFront final : public QWidget {
+public:
+    explicit OpenCardFront(OpenCardOverlay& overlay);
+
+    // Follows the overlay's card and the session's busy marks.
+    void refresh();
+    // An edited starting thought deals the deck afresh; nothing when it is blank.
+    void submitStartingThought(const QString& text);
+    // The own door is offered only with 1 to 5 doors.
+    static bool offersOwnDoor(int doorCount) { return doorCount >= 1 && doorCount <= 5; }
+
+    bool addingDoor() const { return m_addingDoor; }
+    void setAddingDoor(bool on);
+    SelectableText* titleText() const { return m_title; }
+    SelectableText* bodyText() const { return m_body; }
+    QWidget* crumbs() const { return m_crumbs; }
+    QWidget* doors() const { return m_doors; }
+    // Where the web pages behind the card show: the card's source strip for now.
+    QWidget* sourceSpot() const { return m_sources; }
+
+private:
+    void rebuildCrumbs();
+    void rebuildDoors();
+    void rebuildElaboration();
+
+    OpenCardOverlay& m_overlay;
+    QWidget* m_crumbs = nullptr;
+    QWidget* m_kicker = nullptr;
+    SelectableText* m_title = nullptr;
+    SelectableText* m_body = nullptr;
+    QWidget* m_elaboration = nullptr;
+    QWidget* m_sources = nullptr;
+    QWidget* m_doors = nullptr;
+    bool m_addingDoor = false;
+    QString m_shownState;
+};
+
+} // namespace qh

@@ -1,0 +1,64 @@
+#include "OpenCard/OpenCardHost.h"
+
+#include "App/Preferences.h"
+#include "OpenCard/OpenCardOverlay.h"
+#include "Session/ProjectSession.h"
+
+namespace qh {
+
+OpenCardHost::OpenCardHost(
+    ProjectSession& session, Preferences& prefs, const DeckTheme& theme, QWidget* parent)
+    : QWidget(parent)
+    , m_session(&session)
+    , m_prefs(prefs)
+    , m_theme(theme)
+{
+    connect(&session.panels(), &PanelState::openCardIDChanged, this, &OpenCardHost::follow);
+    connect(&session, &ProjectSession::projectChanged, this, &OpenCardHost::follow);
+    follow();
+}
+
+void OpenCardHost::setTheme(const DeckTheme& theme)
+{
+    m_theme = theme;
+    // The open card keeps the look it opened with; the next one takes the new theme.
+}
+
+void OpenCardHost::close()
+{
+    if (m_overlay)
+        m_overlay->close();
+    else if (m_session)
+        m_session->closeCard();
+}
+
+void OpenCardHost::resizeEvent(QResizeEvent*)
+{
+    if (m_overlay)
+        m_overlay->setGeometry(rect());
+}
+
+void OpenCardHost::follow()
+{
+    const std::optional<QUuid> id = m_session ? m_session->panels().openCardID() : std::nullopt;
+    const Card* card = id && m_session ? m_session->project().cards.find(*id) : nullptr;
+    if (m_overlay && (!card || m_overlay->card().id != card->id)) {
+        m_overlay->hide();
+        m_overlay->deleteLater();
+        m_overlay = nullptr;
+    }
+    if (!card)
+        return;
+    if (m_overlay) {
+        if (!(m_overlay->card() == *card))
+            m_overlay->setCard(*card);
+        return;
+    }
+    const OpenStyle style = openStyleFromWord(m_prefs.openStyle()).value_or(OpenStyle::Lift);
+    m_overlay = new OpenCardOverlay(*m_session, *card, m_theme, style, this);
+    m_overlay->setGeometry(rect());
+    m_overlay->show();
+    m_overlay->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace qh

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "OpenCard/OpenCardOverlay.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace qh {
+
+class Preferences;
+class ProjectSession;
+
+// The layer of the open card: exactly one overlay while the session's open card names a
+// card of the deck, a fresh one for each card, its card value renewed whenever the deck
+// changes; none otherwise (clearing the open card, or deleting the card, removes it at
+// once, without the flight home).
+class OpenCardHost final : public QWidget {
+public:
+    OpenCardHost(
+        ProjectSession& session, Preferences& prefs, const DeckTheme& theme, QWidget* parent = nullptr);
+
+    OpenCardOverlay* overlay() const { return m_overlay; }
+    void setTheme(const DeckTheme& theme);
+    // The overlay's own closing (edit saved, flight home); without one, the open card is
+    // simply cleared.
+    void close();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void follow();
+
+    QPointer<ProjectSession> m_session;
+    Preferences& m_prefs;
+    DeckTheme m_theme;
+    QPointer<OpenCardOverlay> m_overlay;
+};
+
+} // namespace qh

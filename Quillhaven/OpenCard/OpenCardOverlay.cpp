@@ -1,0 +1,405 @@
+#include "OpenCard/OpenCardOverlay.h"
+
+#include "Design/Spring.h"
+#include "Design/SpringAnimation.h"
+#include "Faces/CardPaper.h"
+#include "OpenCard/OpenCardBack.h"
+#include "OpenCard/OpenCardFront.h"
+#include "Session/ProjectSession.h"
+
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr qreal openSideMargin = 48;
+constexpr qreal openWidest = 540;
+constexpr double openFlipPerspective = 0.35;
+
+double flightMix(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
+
+// The larger of two numbers, then the smaller with an upper bound: when the bounds cross
+// the upper one wins.
+qreal clampedBetween(qreal value, qreal lower, qreal upper)
+{
+    return std::min(upper, std::max(value, lower));
+}
+
+QScrollArea* openFaceScroller(QWidget* content, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setAttribute(Qt::WA_TranslucentBackground);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    content->setContentsMargins(int(OpenCardOverlay::facePadding), int(OpenCardOverlay::facePadding),
+        int(OpenCardOverlay::facePadding), int(OpenCardOverlay::facePadding));
+    scroll->setWidget(content);
+    // setWidget() makes the content fill its background; the card's paper shows through.
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+} // namespace
+
+OpenCardOverlay::OpenCardOverlay(
+    ProjectSession& session, const Card& card, const DeckTheme& theme, OpenStyle style, QWidget* parent)
+    : QWidget(parent)
+    , m_session(&session)
+    , m_card(card)
+    , m_theme(theme)
+    , m_style(style)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    title = card.title;
+    bodyText = card.body;
+    notes = card.notes;
+    reason = card.setAsideReason.value_or(QString());
+
+    m_front = new OpenCardFront(*this);
+    m_back = new OpenCardBack(*this);
+    m_frontScroll = openFaceScroller(m_front, this);
+    m_backScroll = openFaceScroller(m_back, this);
+
+    const auto animation = [this](double response, double damping, auto onValue) {
+        auto* a = new SpringAnimation(Spring(response, damping), this);
+        connect(a, &QVariantAnimation::valueChanged, this, [this, onValue](const QVariant& value) {
+            onValue(value.toDouble());
+            update();
+        });
+        connect(a, &QAbstractAnimation::finished, this, &OpenCardOverlay::settle);
+        return a;
+    };
+    m_flight = animation(style == OpenStyle::Focus ? 0.42 : 0.36, 0.86, [this](double v) { m_shown = v; });
+    m_turn = animation(0.5, 0.82, [this](double v) { m_flip = v; });
+    // The way home is quicker and firmer than the way out.
+    m_home = animation(0.3, 0.9, [this](double v) { m_shown = v; });
+
+    connect(&session.panels(), &PanelState::openSideChanged, this, [this] {
+        if (m_session)
+            turn(m_session->panels().openSide());
+    });
+    connect(&session.view(), &SessionViewState::cameraChanged, this, [this] { update(); });
+    // The layer's whole area, before the flight pictures the faces at their size.
+    if (parent)
+        setGeometry(parent->rect());
+    appear();
+}
+
+OpenCardOverlay::~OpenCardOverlay() = default;
+
+QRectF OpenCardOverlay::targetRect(OpenStyle style, const QRectF& source, const QSizeF& viewport)
+{
+    const qreal w = std::min(viewport.width() - openSideMargin, openWidest);
+    switch (style) {
+    case OpenStyle::Lift: {
+        const qreal x = clampedBetween(source.center().x() - w / 2, 24, viewport.width() - w - 24);
+        const qreal y = clampedBetween(source.top() - 24, 66, 0.3 * viewport.height());
+        return { x, y, w, viewport.height() - y - 28 };
+    }
+    case OpenStyle::Focus:
+        return { (viewport.width() - w) / 2, 70, w, viewport.height() - 110 };
+    case OpenStyle::Inline: {
+        const qreal x = clampedBetween(source.left(), 16, viewport.width() - w - 16);
+        const qreal y = clampedBetween(source.top(), 60, 0.4 * viewport.height());
+        return { x, y, w, viewport.height() - y - 30 };
+    }
+    }
+    return {};
+}
+
+double OpenCardOverlay::backdropOpacity(OpenStyle style, bool shown)
+{
+    switch (style) {
+    case OpenStyle::Lift:
+        return shown ? 0.28 : 0;
+    case OpenStyle::Focus:
+        return shown ? 0.35 : 0;
+    case OpenStyle::Inline:
+        return 0.001;
+    }
+    return 0;
+}
+
+bool OpenCardOverlay::elaboratesOnOpen(const Card& card, OpenSide side)
+{
+    return side != OpenSide::Back && !card.elaboration && card.origin != CardOrigin::Root && !card.isBuild()
+        && !card.asks;
+}
+
+QTransform OpenCardOverlay::flipTransform(double degrees, const QPointF& centre, qreal eye)
+{
+    // QTransform::rotate about the Y axis puts the eye at 1024 whatever the card's size;
+    // the card's own perspective wants it at its larger side over 0.35.
+    const double radians = qDegreesToRadians(degrees);
+    const QTransform rotation(std::cos(radians), 0, -std::sin(radians) / eye, 0, 1, 0, 0, 0, 1);
+    return QTransform::fromTranslate(-centre.x(), -centre.y()) * rotation
+        * QTransform::fromTranslate(centre.x(), centre.y());
+}
+
+void OpenCardOverlay::setCard(const Card& card)
+{
+    m_card = card;
+    m_front->refresh();
+    m_back->refresh();
+    placeFaces();
+    update();
+}
+
+void OpenCardOverlay::setEditing(bool on)
+{
+    if (editing == on)
+        return;
+    editing = on;
+    Q_EMIT editingChanged();
+    m_back->refresh();
+    placeFaces();
+}
+
+bool OpenCardOverlay::isMoving() const
+{
+    return m_flight->state() == QAbstractAnimation::Running || m_turn->state() == QAbstractAnimation::Running
+        || m_home->state() == QAbstractAnimation::Running;
+}
+
+void OpenCardOverlay::appear()
+{
+    if (!m_session)
+        return;
+    ProjectSession& session = *m_session;
+    const OpenSide side = session.panels().openSide();
+    const bool reduce = session.reduceMotion();
+    if (side == OpenSide::Back && reduce)
+        m_flip = m_flipTarget = 180;
+    m_shownTarget = true;
+    if (reduce) {
+        m_shown = 1;
+    } else {
+        m_flight->setStartValue(0.0);
+        m_flight->setEndValue(1.0);
+        startMotion();
+        m_flight->start();
+    }
+    QPointer<OpenCardOverlay> self(this);
+    if (side == OpenSide::Back && !reduce) {
+        m_turnWait = session.clock().after(180ms, [self] {
+            if (self)
+                self->turn(OpenSide::Back);
+        });
+    }
+    if (session.panels().focusNotesOnOpen()) {
+        session.takeFocusNotesOnOpen();
+        m_focusWait = session.clock().after(600ms, [self] {
+            if (self)
+                self->m_back->focusNotes();
+        });
+    }
+    if (elaboratesOnOpen(m_card, side))
+        session.elaborate(m_card.id, false, false);
+    placeFaces();
+}
+
+void OpenCardOverlay::turn(OpenSide side)
+{
+    const double goal = side == OpenSide::Back ? 180 : 0;
+    if (m_flipTarget == goal)
+        return;
+    m_flipTarget = goal;
+    if (m_session && m_session->panels().openSide() != side)
+        m_session->setOpenSide(side);
+    if (!m_session || m_session->reduceMotion()) {
+        m_flip = goal;
+        settle();
+        return;
+    }
+    startMotion();
+    m_turn->stop();
+    m_turn->setStartValue(m_flip);
+    m_turn->setEndValue(goal);
+    m_turn->start();
+}
+
+void OpenCardOverlay::close()
+{
+    if (!m_session)
+        return;
+    ProjectSession& session = *m_session;
+    if (editing)
+        session.updateCard(m_card.id, title, bodyText);
+    if (session.reduceMotion()) {
+        session.closeCard();
+        return;
+    }
+    m_shownTarget = false;
+    startMotion();
+    m_flight->stop();
+    m_home->stop();
+    m_home->setStartValue(m_shown);
+    m_home->setEndValue(0.0);
+    m_home->start();
+    QPointer<ProjectSession> weak(m_session);
+    const QUuid id = m_card.id;
+    m_closeWait = session.clock().after(220ms, [weak, id] {
+        if (weak)
+            weak->finishClosingCard(id);
+    });
+}
+
+QRectF OpenCardOverlay::sourceRect() const
+{
+    if (!m_session)
+        return {};
+    const double scale = m_session->view().camera().scale;
+    return QRectF(m_session->screenPoint(QPointF(m_card.x, m_card.y)),
+        QSizeF(m_card.width * scale, m_card.height * scale));
+}
+
+QRectF OpenCardOverlay::target() const
+{
+    return targetRect(m_style, sourceRect(), QSizeF(size()));
+}
+
+qreal OpenCardOverlay::measuredHeight(bool front) const
+{
+    const QRectF t = target();
+    const int inner = std::max(1, int(t.width() - 2 * facePadding));
+    QWidget* face = front ? static_cast<QWidget*>(m_front) : static_cast<QWidget*>(m_back);
+    const int content = face->layout() ? face->layout()->totalHeightForWidth(inner + int(2 * facePadding))
+                                       : face->heightForWidth(inner);
+    return content > 0 ? qreal(content) : (front ? frontStartHeight : backStartHeight);
+}
+
+QRectF OpenCardOverlay::cardRect() const
+{
+    const QRectF t = target();
+    const qreal h = std::min(t.height(), measuredHeight(m_flipTarget <= 90));
+    return { t.topLeft(), QSizeF(t.width(), std::max<qreal>(h, 0)) };
+}
+
+void OpenCardOverlay::placeFaces()
+{
+    const QRect frame = cardRect().toRect();
+    m_frontScroll->setGeometry(frame);
+    m_backScroll->setGeometry(frame);
+    const bool still = !isMoving();
+    const bool front = m_flipTarget <= 90;
+    m_frontScroll->setVisible(still && m_shownTarget && front);
+    m_backScroll->setVisible(still && m_shownTarget && !front);
+}
+
+void OpenCardOverlay::startMotion()
+{
+    if (!size().isEmpty()) {
+        m_frontPicture = facePicture(true);
+        m_backPicture = facePicture(false);
+    }
+    m_frontScroll->hide();
+    m_backScroll->hide();
+}
+
+void OpenCardOverlay::settle()
+{
+    if (isMoving())
+        return;
+    placeFaces();
+    update();
+}
+
+QPixmap OpenCardOverlay::facePicture(bool front) const
+{
+    QScrollArea* scroll = front ? m_frontScroll : m_backScroll;
+    const QRect frame = cardRect().toRect();
+    scroll->setGeometry(QRect(QPoint(), frame.size()));
+    scroll->ensurePolished();
+    if (QLayout* layout = scroll->widget()->layout())
+        layout->activate();
+    QPixmap picture = scroll->grab(QRect(QPoint(), frame.size()));
+    scroll->setGeometry(frame);
+    return picture;
+}
+
+void OpenCardOverlay::paintCard(QPainter& painter, const QRectF& frame, bool front) const
+{
+    CardPaper paper { FaceData(m_card), m_theme };
+    paper.fold = m_card.kept ? 18 : 0;
+    paper.elevation = m_style == OpenStyle::Inline ? 0.6 : 1.2;
+    paper.focused = true;
+    paper.paintShadows(painter, frame);
+    paper.paintBehind(painter, frame);
+    const QPixmap& picture = front ? m_frontPicture : m_backPicture;
+    if (isMoving() && !picture.isNull())
+        painter.drawPixmap(frame, picture, QRectF(picture.rect()));
+    paper.paintOver(painter, frame);
+}
+
+void OpenCardOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double shownOpacity = backdropOpacity(m_style, true);
+    const double hiddenOpacity = backdropOpacity(m_style, false);
+    QColor backdrop = m_style == OpenStyle::Inline ? QColor(Qt::black) : m_theme.canvasDeep;
+    backdrop.setAlphaF(float(std::clamp(flightMix(hiddenOpacity, shownOpacity, m_shown), 0.0, 1.0)));
+    painter.fillRect(rect(), backdrop);
+
+    const QRectF frame(QPointF(), cardRect().size());
+    const QRectF source = sourceRect();
+    const QRectF t = target();
+    const double startScale = t.width() > 0 ? source.width() / t.width() : 1;
+    const double scale = flightMix(startScale, 1, m_shown);
+    const QPointF at(flightMix(source.left(), t.left(), m_shown), flightMix(source.top(), t.top(), m_shown));
+    painter.save();
+    if (m_style != OpenStyle::Inline)
+        painter.setOpacity(std::clamp(flightMix(0.4, 1, m_shown), 0.0, 1.0));
+    painter.translate(at);
+    painter.scale(scale, scale);
+    const bool backInView = m_flip > 90;
+    const double drawn = backInView ? m_flip - 180 : m_flip;
+    const qreal eye = std::max(frame.width(), frame.height()) / openFlipPerspective;
+    painter.setTransform(flipTransform(drawn, frame.center(), eye), true);
+    paintCard(painter, frame, !backInView);
+    painter.restore();
+}
+
+void OpenCardOverlay::resizeEvent(QResizeEvent*)
+{
+    placeFaces();
+}
+
+void OpenCardOverlay::mousePressEvent(QMouseEvent* event)
+{
+    // The backdrop: a click anywhere outside the card closes it.
+    if (event->button() == Qt::LeftButton && !cardRect().contains(event->position()))
+        close();
+}
+
+void OpenCardOverlay::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace qh

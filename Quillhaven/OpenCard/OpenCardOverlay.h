@@ -1,0 +1,128 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Design/OpenStyle.h"
+#include "Model/Card.h"
+#include "Session/PanelState.h"
+#include "Session/ProjectSession.h"
+#include "Support/SessionClock.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QScrollArea;
+class QVariantAnimation;
+
+namespace qh {
+
+class OpenCardBack;
+class OpenCardFront;
+
+// One card opened large over the table. It flies out of the card's place on the table
+// into a rectangle that the opening style picks, over a backdrop that dims the window
+// (lift, focus) or only catches clicks (inline); it turns about its upright axis between
+// its front (reading, doors) and back (editing, notes, stances, provenance, actions);
+// closing saves an edit in progress, flies it home and clears the open card 0.22 s later.
+// In flight or turning the card is painted from pictures of its faces; at rest its live
+// faces show. The host makes a fresh overlay for each opened card and renews its card
+// value whenever the deck changes; the edit buffers are filled once, as it appears.
+class OpenCardOverlay final : public QWidget {
+    Q_OBJECT
+
+public:
+    using OpenSide = PanelState::OpenSide;
+
+    static constexpr qreal frontStartHeight = 400;
+    static constexpr qreal backStartHeight = 480;
+    static constexpr qreal facePadding = 28;
+
+    OpenCardOverlay(ProjectSession& session, const Card& card, const DeckTheme& theme, OpenStyle style,
+        QWidget* parent = nullptr);
+    ~OpenCardOverlay() override;
+
+    // Where the opened card goes for a source rectangle on screen in a viewport.
+    static QRectF targetRect(OpenStyle style, const QRectF& source, const QSizeF& viewport);
+    // The backdrop's opacity (over canvasDeep, or black for inline).
+    static double backdropOpacity(OpenStyle style, bool shown);
+    // Opening a card on its front asks once for its elaboration: not the starting card,
+    // not a build card, not a card with an agent's question or an elaboration already.
+    static bool elaboratesOnOpen(const Card& card, OpenSide side);
+    // The rotation about the upright axis with the eye at `eye` from the card's plane.
+    static QTransform flipTransform(double degrees, const QPointF& centre, qreal eye);
+
+    ProjectSession* session() const { return m_session; }
+    const Card& card() const { return m_card; }
+    const DeckTheme& theme() const { return m_theme; }
+    OpenStyle style() const { return m_style; }
+    void setCard(const Card& card);
+
+    // Saves an edit in progress, flies home, then clears the open card.
+    void close();
+    void turn(OpenSide side);
+
+    bool isShown() const { return m_shownTarget; }
+    double flip() const { return m_flipTarget; }
+    bool isMoving() const;
+    OpenSide sideInView() const { return m_flipTarget > 90 ? OpenSide::Back : OpenSide::Front; }
+    QRectF cardRect() const; // where the card stands now, with the height of its side
+
+    // The overlay's edit buffers, shared by its faces.
+    bool editing = false;
+    QString title;
+    QString bodyText;
+    QString notes;
+    QString reason;
+    void setEditing(bool on);
+
+    OpenCardFront* front() const { return m_front; }
+    OpenCardBack* back() const { return m_back; }
+
+Q_SIGNALS:
+    void editingChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void appear();
+    QRectF sourceRect() const;
+    QRectF target() const;
+    qreal measuredHeight(bool front) const;
+    void placeFaces();
+    void startMotion();
+    void settle();
+    QPixmap facePicture(bool front) const;
+    void paintCard(QPainter& painter, const QRectF& frame, bool front) const;
+
+    QPointer<ProjectSession> m_session;
+    Card m_card;
+    DeckTheme m_theme;
+    OpenStyle m_style;
+
+    bool m_shownTarget = false;
+    double m_shown = 0; // 0 at the canvas place, 1 at the target
+    double m_flipTarget = 0;
+    double m_flip = 0; // degrees as drawn
+    QVariantAnimation* m_flight = nullptr;
+    QVariantAnimation* m_turn = nullptr;
+    QVariantAnimation* m_home = nullptr;
+    QPixmap m_frontPicture;
+    QPixmap m_backPicture;
+
+    QScrollArea* m_frontScroll = nullptr;
+    QScrollArea* m_backScroll = nullptr;
+    OpenCardFront* m_front = nullptr;
+    OpenCardBack* m_back = nullptr;
+
+    std::unique_ptr<SessionClock::Wait> m_turnWait;
+    std::unique_ptr<SessionClock::Wait> m_focusWait;
+    std::unique_ptr<SessionClock::Wait> m_closeWait;
+};
+
+} // namespace qh

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Faces/DoorState.h"
+#include "Model/Card.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace qh {
+
+class ProjectSession;
+class TextAction;
+
+// One door on the front of an open card: its number, its question and glyph, and while
+// the pointer rests on a door not yet walked (and Alt is up) "Look it up" and "Think
+// harder". Every choice puts the overlay away first, then walks the door; a click reads
+// the modifiers held at that moment: Alt deals with the deep model, Ctrl grounds the deal
+// in a web search.
+class OpenDoorRow final : public QWidget {
+public:
+    OpenDoorRow(int index, const Door& door, const Card& card, const DeckTheme& theme,
+        ProjectSession& session, std::function<void()> close, QWidget* parent = nullptr);
+
+    // Whether the two hover actions show.
+    static bool showsHoverActions(bool hovered, const Door& door, bool optionHeld);
+    static DoorState stateOf(const Door& door, const QUuid& cardID, const ProjectSession& session);
+
+    bool hovered() const { return m_hover; }
+    void choose(bool deep, bool web);
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void followHover();
+    QRectF labelRect(int width) const;
+
+    int m_index;
+    Door m_door;
+    QUuid m_cardID;
+    qint64 m_branch;
+    DeckTheme m_theme;
+    QPointer<ProjectSession> m_session;
+    std::function<void()> m_close;
+    bool m_hover = false;
+    TextAction* m_lookUp = nullptr;
+    TextAction* m_thinkHarder = nullptr;
+};
+
+} // namespace qh

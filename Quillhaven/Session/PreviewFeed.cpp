@@ -1,0 +1,65 @@
+#include "Session/PreviewFeed.h"
+
+#include "Session/ProjectSession.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QMutexLocker>
+
+namespace qh {
+
+PreviewFeed::PreviewFeed(QPointer<ProjectSession> session, QList<QUuid> slotIDs)
+    : m_session(std::move(session))
+    , m_slotIDs(std::move(slotIDs))
+{
+}
+
+std::shared_ptr<PreviewFeed> PreviewFeed::make(ProjectSession& session, QList<QUuid> slotIDs)
+{
+    return std::make_shared<PreviewFeed>(QPointer<ProjectSession>(&session), std::move(slotIDs));
+}
+
+PartialTextCallback PreviewFeed::callback()
+{
+    return [feed = shared_from_this()](const QString& textSoFar) { feed->read(textSoFar); };
+}
+
+void PreviewFeed::read(const QString& textSoFar)
+{
+    m_reader.read(textSoFar);
+    QList<PartialCard> cards = m_reader.cards();
+    if (cards.size() > m_slotIDs.size())
+        cards.resize(m_slotIDs.size());
+    if (cards == m_read)
+        return;
+    m_read = cards;
+    bool postNow = false;
+    {
+        QMutexLocker locked(&m_lock);
+        m_latest = std::move(cards);
+        postNow = !std::exchange(m_waiting, true);
+    }
+    if (postNow)
+        post();
+}
+
+void PreviewFeed::post()
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [feed = shared_from_this()] {
+            const QList<PartialCard> cards = feed->take();
+            if (feed->m_session)
+                feed->m_session->showPreviews(feed->m_slotIDs, cards);
+        },
+        Qt::QueuedConnection);
+}
+
+QList<PartialCard> PreviewFeed::take()
+{
+    QMutexLocker locked(&m_lock);
+    m_waiting = false;
+    return m_latest;
+}
+
+} // namespace qh

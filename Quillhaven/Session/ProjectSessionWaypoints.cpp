@@ -1,0 +1,184 @@
+#include "Session/ProjectSession.h"
+
+#include "BuildMode/Snapshots.h"
+#include "Context/ContextCompiler.h"
+#include "Store/Exchange.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qh {
+
+// Waypoints: the deck's thinking saved at a card, and opened again as a separate deck.
+// Returning with the folder's files waits for the build side's folder copies; until then a
+// waypoint comes back with its thinking only.
+
+namespace {
+
+// The folder's path with links resolved, so that two ways to one folder compare equal.
+QString resolvedFolder(const QString& path)
+{
+    const QFileInfo info(QDir::cleanPath(QDir(path).absolutePath()));
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+// The folder a waypoint at this card keeps: the card's run folder, else the workspace.
+std::optional<QString> waypointFolder(const Card& card, const Project& deck)
+{
+    if (card.build && !card.build->folder.isEmpty())
+        return card.build->folder;
+    if (deck.workspace && !deck.workspace->isEmpty())
+        return deck.workspace;
+    return std::nullopt;
+}
+
+// The deck a waypoint returns to: its thinking under fresh identities, in a new deck
+// named after both, whose build paths get their own copy of the folder.
+Project returnedDeck(const Project& from, const Waypoint& waypoint, const QDateTime& now)
+{
+    Project deck
+        = Project::create(QUuid::createUuid(), from.name + QStringLiteral(" · ") + waypoint.name, now);
+    const WaypointState& state = waypoint.state;
+    deck.cards = state.cards;
+    deck.links = state.links;
+    deck.constraints = state.constraints;
+    deck.landings = state.landings;
+    deck.goal = state.goal;
+    deck.comparisons = state.comparisons;
+    qint64 highest = 0;
+    for (const Card& card : state.cards)
+        highest = std::max(highest, card.serial);
+    deck.nextSerial = highest + 1;
+    deck.dealerID = from.dealerID;
+    deck = Exchange::reidentified(deck);
+    deck.workspace = std::nullopt;
+    deck.buildAgent = from.buildAgent;
+    deck.buildPaths = QStringLiteral("copy");
+    return deck;
+}
+
+} // namespace
+
+void ProjectSession::captureWaypoint(const QString& typedName)
+{
+    const std::optional<Card> card = harnessCard();
+    if (!card || m_dealingState.harnessBusy())
+        return;
+    const Project frozen = m_project;
+    const std::optional<QString> folder = waypointFolder(*card, frozen);
+    if (folder) {
+        const QString mine = resolvedFolder(*folder);
+        for (const RunningBuild& build : m_host.runningBuilds()) {
+            if (!build.folder.isEmpty() && resolvedFolder(build.folder) == mine) {
+                m_dealingState.setHarnessError(
+                    QStringLiteral("Wait for work in this folder to finish before saving a waypoint."));
+                return;
+            }
+        }
+    }
+    const CancellationToken token = beginHarnessStep();
+    const QString trimmed = typedName.trimmed();
+    const QString name = trimmed.isEmpty() ? card->title : trimmed;
+    const std::shared_ptr<const Snapshots> snapshots = m_host.workspaceSnapshots();
+    const QUuid cardID = card->id;
+    runHarnessStep(token,
+        [snapshots, folder, frozen, cardID, name](
+            const CancellationToken&) -> std::function<void(ProjectSession&)> {
+            std::optional<QString> snapshotID;
+            if (folder && snapshots) {
+                const Snapshots::Result<QString> taken = snapshots->snapshot(*folder);
+                if (!taken) {
+                    const QString message = taken.error().message();
+                    return [message](ProjectSession& session) {
+                        session.m_dealingState.setHarnessBusy(false);
+                        session.m_dealingState.setHarnessError(
+                            QStringLiteral("Couldn't save the waypoint: ") + message);
+                    };
+                }
+                snapshotID = *taken;
+            }
+            ContextRequest request;
+            request.operation = ContextOperation::Waypoint;
+            request.cardID = cardID;
+            request.budget = 8000;
+            const QString summary = ContextCompiler::compile(frozen, request).text;
+            // Without a snapshot the state keeps the deck's workspace as its folder.
+            WaypointState state
+                = WaypointState::capture(frozen, snapshotID, snapshotID ? folder : std::nullopt);
+            return [state = std::move(state), summary, cardID, name, snapshotID](ProjectSession& session) {
+                const Waypoint waypoint { QUuid::createUuid(), name, cardID, state, session.m_clock.now(),
+                    summary };
+                session.change(QStringLiteral("Save Waypoint"), [&](Project& deck) {
+                    QList<Waypoint> list = deck.waypoints.value_or(QList<Waypoint> {});
+                    list.append(waypoint);
+                    deck.waypoints = std::move(list);
+                });
+                session.m_dealingState.setHarnessBusy(false);
+                session.notify(snapshotID
+                        ? QStringLiteral("Waypoint saved with its thinking and workspace.")
+                        : QStringLiteral("Waypoint saved with its thinking and decisions."));
+            };
+        });
+}
+
+void ProjectSession::continueFromWaypoint(const QUuid& waypointID, bool restoreWorkspace)
+{
+    std::optional<Waypoint> found;
+    for (const Waypoint& waypoint : m_project.waypoints.value_or(QList<Waypoint> {})) {
+        if (waypoint.id == waypointID) {
+            found = waypoint;
+            break;
+        }
+    }
+    if (!found || m_dealingState.harnessBusy())
+        return;
+    const Project from = m_project;
+    const Waypoint waypoint = *found;
+    const std::shared_ptr<const Snapshots> snapshots = m_host.workspaceSnapshots();
+    const QDateTime now = m_clock.now();
+    const CancellationToken token = beginHarnessStep();
+    runHarnessStep(token,
+        [from, waypoint, snapshots, now, restoreWorkspace](
+            const CancellationToken&) -> std::function<void(ProjectSession&)> {
+            const WaypointState& state = waypoint.state;
+            if (restoreWorkspace && state.folder && state.workspaceSnapshotID) {
+                // The files come back only through a copy of the folder, which the build
+                // side makes; until it does, the saved folder is left alone.
+                const QString reason
+                    = snapshots && !snapshots->contains(*state.workspaceSnapshotID, *state.folder)
+                    ? Snapshots::Failure::expired().message()
+                    : QStringLiteral("Couldn't restore the workspace. The original folder is unchanged.");
+                return [reason](ProjectSession& session) {
+                    session.m_dealingState.setHarnessBusy(false);
+                    session.m_dealingState.setHarnessError(
+                        QStringLiteral("Couldn't return to the waypoint: ") + reason);
+                };
+            }
+            Project deck = returnedDeck(from, waypoint, now);
+            std::optional<qint64> serial;
+            if (const Card* saved = state.cards.find(waypoint.cardID))
+                serial = saved->serial;
+            return [deck = std::move(deck), serial](ProjectSession& session) {
+                session.m_dealingState.setHarnessBusy(false);
+                // Opening the new deck leaves this one: nothing of it is touched afterwards.
+                ProjectSession* next = session.m_host.openProject(deck);
+                if (!next) {
+                    session.m_dealingState.setHarnessError(
+                        QStringLiteral("Couldn't open the restored path. Your current deck remains open."));
+                    return;
+                }
+                if (serial) {
+                    for (const Card& card : next->project().sortedCards()) {
+                        if (card.serial == *serial) {
+                            next->reveal(card.id, true);
+                            break;
+                        }
+                    }
+                }
+                next->notify(QStringLiteral("Returned to the saved thinking in a new deck."));
+            };
+        });
+}
+
+} // namespace qh

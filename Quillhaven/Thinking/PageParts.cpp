@@ -1,0 +1,102 @@
+#include "Thinking/PageParts.h"
+
+#include "Controls/SoftText.h"
+#include "Controls/SoftTextEditor.h"
+#include "Design/Brand.h"
+#include "Design/SmoothRect.h"
+
+#include <QLabel>
+#include <QLayoutItem>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace qh {
+
+namespace PageParts {
+
+QColor accent(const DeckTheme& theme)
+{
+    return theme.isDark ? Brand::copperHi : Brand::copperDeep;
+}
+
+SoftText* explanation(const QString& text, const DeckTheme& theme)
+{
+    auto* paragraph = new SoftText(text, Brand::text(13, FontWeight::Regular, false), theme.muted);
+    paragraph->setLineSpacing(4);
+    return paragraph;
+}
+
+SoftText* section(const QString& title, const DeckTheme& theme)
+{
+    return new SoftText(title, Brand::text(14, FontWeight::Semibold, false), theme.ink);
+}
+
+QWidget* cardHeading(const Card& card, const DeckTheme& theme)
+{
+    auto* heading = new QWidget;
+    auto* column = new QVBoxLayout(heading);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    QFont refFont = Brand::text(10, FontWeight::Bold, false);
+    refFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    column->addWidget(new SoftText(card.ref().toUpper(), refFont, accent(theme), SoftText::Lines::One));
+    column->addWidget(new SoftText(card.title, Brand::display(20), theme.ink));
+    return heading;
+}
+
+QLabel* selectable(const QString& text, const QFont& font, const QColor& color)
+{
+    auto* label = new QLabel(text);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget* captioned(const QString& caption, SoftTextEditor* editor, const DeckTheme& theme)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(7);
+    column->addWidget(new SoftText(caption, Brand::text(12, FontWeight::Semibold, false), theme.ink));
+    editor->setAccessibleName(caption);
+    column->addWidget(editor);
+    return box;
+}
+
+void clear(QVBoxLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            delete widget;
+        delete item;
+    }
+}
+
+} // namespace PageParts
+
+RowCard::RowCard(int spacing, const DeckTheme& theme, QWidget* parent)
+    : QWidget(parent)
+    , m_theme(theme)
+    , m_column(new QVBoxLayout(this))
+{
+    m_column->setContentsMargins(18, 18, 18, 18);
+    m_column->setSpacing(spacing);
+    m_column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+}
+
+void RowCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(SmoothRect::path(QRectF(rect()), 12), m_theme.canvas);
+}
+
+} // namespace qh

@@ -1,0 +1,80 @@
+#include "Thinking/ReviewPage.h"
+
+#include "Controls/SoftButton.h"
+#include "Controls/SoftText.h"
+#include "Design/Brand.h"
+#include "Session/ProjectSession.h"
+#include "Thinking/HarnessSheet.h"
+#include "Thinking/PageHelpers.h"
+#include "Thinking/PageParts.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace qh {
+
+ReviewPage::ReviewPage(HarnessSheet& sheet, QWidget* parent)
+    : HarnessPage(sheet, parent)
+    , m_column(new QVBoxLayout(this))
+{
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(18);
+}
+
+void ReviewPage::refresh()
+{
+    PageParts::clear(m_column);
+    const DeckTheme& theme = m_sheet.theme();
+    ProjectSession* session = m_sheet.session();
+    m_column->addWidget(
+        PageParts::explanation(QStringLiteral("These cards used context that changed. Their history "
+                                              "stays intact. Revisit only the answers affected, or "
+                                              "explicitly mark one reviewed."),
+            theme));
+    if (!session)
+        return;
+    const QList<Card> cards = session->cardsNeedingReview();
+    if (cards.isEmpty())
+        m_column->addWidget(
+            PageParts::explanation(QStringLiteral("No recorded context needs review. Moving cards or "
+                                                  "changing the view doesn't change their meaning."),
+                theme));
+    for (const Card& card : cards) {
+        auto* row = new RowCard(10, theme);
+        row->column()->addWidget(new SoftText(card.title, Brand::display(17), theme.ink));
+        row->column()->addWidget(new SoftText(QStringLiteral("Changed: ")
+                + PageHelpers::changedContext(card, session->project()).join(QStringLiteral("; ")),
+            Brand::text(12, FontWeight::Regular, false), theme.muted));
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(8);
+        auto* revisit = new SoftButton(
+            SoftButton::Kind::Secondary, QStringLiteral("Revisit with current context"), theme);
+        auto* mark = new SoftButton(SoftButton::Kind::Secondary, QStringLiteral("Mark reviewed"), theme);
+        auto* inspect = new SoftButton(SoftButton::Kind::Secondary, QStringLiteral("Inspect receipt"), theme);
+        buttons->addWidget(revisit);
+        buttons->addWidget(mark);
+        buttons->addWidget(inspect);
+        buttons->addStretch();
+        row->column()->addLayout(buttons);
+        const QUuid id = card.id;
+        QPointer<ProjectSession> deck(session);
+        connect(revisit, &QAbstractButton::clicked, this, [deck, id] {
+            if (deck)
+                deck->revisitCard(id);
+        });
+        connect(mark, &QAbstractButton::clicked, this, [deck, id] {
+            if (deck)
+                deck->markReviewed(id);
+        });
+        HarnessSheet* sheet = &m_sheet;
+        connect(inspect, &QAbstractButton::clicked, this, [sheet, id] {
+            sheet->state().inspectedCardID = id;
+            sheet->state().previewContext = false;
+            sheet->setPage(HarnessPanel::Context);
+        });
+        m_column->addWidget(row, 0, Qt::AlignLeft);
+    }
+}
+
+} // namespace qh

@@ -1,0 +1,185 @@
+// The tools that change the canvas: answer cards dealt at once, and proposals that wait
+// for the person's review.
+
+#include "AgentBridge/AgentBridge.h"
+
+#include "AgentTools/CanvasDrafts.h"
+#include "AgentTools/CanvasProposals.h"
+#include "AgentTools/ToolArguments.h"
+#include "Context/ContextCompiler.h"
+#include "Layout/CardLayout.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace qh {
+namespace {
+
+const QString applyLabel = QStringLiteral("Apply these changes");
+const QString keepLabel = QStringLiteral("Keep the canvas");
+
+std::optional<QUuid> changeTarget(const QString& reference, const Project& project)
+{
+    const QUuid id = QUuid::fromString(reference);
+    if (!id.isNull())
+        return id;
+    if (const std::optional<Card> card = project.cardForSerialRef(reference))
+        return card->id;
+    return std::nullopt;
+}
+
+QByteArray compactJson(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+AgentToolResult AgentBridge::batch(const QJsonObject& arguments, const Run& run)
+{
+    const QString countRefusal = QStringLiteral("Give 1\u20138 bounded answer cards.");
+    const std::optional<Project> project = m_deck ? m_deck->project(run.projectID) : std::nullopt;
+    const QJsonValue cards = arguments.value(QLatin1StringView("cards"));
+    if (!project || !cards.isArray() || cards.toArray().isEmpty() || cards.toArray().size() > 8)
+        return AgentToolResult::error(countRefusal);
+    for (const QJsonValue& card : cards.toArray())
+        if (!card.isObject())
+            return AgentToolResult::error(countRefusal);
+
+    QUuid parent = run.cardID;
+    if (const auto reference = ToolArguments::string(arguments, QStringLiteral("parent")))
+        parent = changeTarget(*reference, *project).value_or(run.cardID);
+    const QList<Card> path = project->path(run.cardID);
+    if (!project->cards.contains(run.cardID)
+        || std::none_of(path.cbegin(), path.cend(), [&](const Card& card) { return card.id == parent; }))
+        return AgentToolResult::error(
+            QStringLiteral("The parent must be this run or a card on its current path."));
+
+    CanvasProposal proposal;
+    proposal.id = QUuid::createUuid();
+    proposal.summary = QStringLiteral("Deal connected answers");
+    proposal.runID = run.cardID;
+    for (const QJsonValue& value : cards.toArray()) {
+        const auto draft = CanvasDrafts::parse(value.toObject());
+        if (!draft)
+            return AgentToolResult::error(draft.error().description());
+        if (!draft->door)
+            return AgentToolResult::error(
+                QStringLiteral("Each answer needs its complete parent question in door."));
+        CanvasProposal::Change change;
+        change.op = CanvasProposal::Kind::Branch;
+        change.from = parent;
+        change.card = *draft;
+        change.door = draft->door;
+        proposal.changes.append(change);
+    }
+
+    std::optional<CanvasOperationError> refused;
+    QList<QUuid> made;
+    BuildDeck* deck = m_deck;
+    const auto saved = m_deck->changeProject(run.projectID, [&](Project& changed) {
+        auto applied = CanvasProposals::apply(proposal, changed);
+        if (!applied) {
+            refused = applied.error();
+            return;
+        }
+        made = *applied;
+        // Measured, then placed under their parent one after another.
+        for (const QUuid& id : made)
+            changed.cards.update(id, [&](Card& card) { deck->measure(card); });
+        for (const QUuid& id : made) {
+            const Card card = *changed.cards.find(id);
+            const Card* from = card.parentID ? changed.cards.find(*card.parentID) : nullptr;
+            if (!from)
+                continue;
+            const QPointF spot = CardLayout::placeChild(
+                *from, QSizeF(card.width, card.height), card.branch, changed, {}, std::nullopt);
+            changed.cards.update(
+                id, [&](Card& placed) { placed.setFrame(QRectF(spot, placed.frame().size())); });
+        }
+    });
+    if (refused)
+        return AgentToolResult::error(refused->description());
+    if (!saved)
+        return AgentToolResult::error(QStringLiteral("The deck could not be saved. ") + saved.error());
+    QJsonArray ids;
+    for (const QUuid& id : made)
+        ids.append(id.toString(QUuid::WithoutBraces).toUpper());
+    AgentToolResult result = AgentToolResult::text(
+        QStringLiteral("Added %1 connected cards. User stances are unchanged.").arg(made.size()));
+    result.structuredContent = compactJson({ { QStringLiteral("cardIDs"), ids } });
+    return result;
+}
+
+void AgentBridge::propose(const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer)
+{
+    const std::optional<Project> project = m_deck ? m_deck->project(run.projectID) : std::nullopt;
+    if (!project) {
+        answer(AgentToolResult::error(QStringLiteral("The deck is unavailable.")));
+        return;
+    }
+    auto parsed = CanvasProposals::parse(arguments, *project, run.cardID);
+    if (!parsed) {
+        answer(AgentToolResult::error(parsed.error().description()));
+        return;
+    }
+    CanvasProposal proposal = *parsed;
+    Project trial = *project;
+    if (const auto dryRun = CanvasProposals::apply(proposal, trial); !dryRun) {
+        answer(AgentToolResult::error(dryRun.error().description()));
+        return;
+    }
+
+    // The cards the changes touch, so that applying them later can tell they changed.
+    ContextRequest request;
+    request.operation = ContextOperation::CanvasReading;
+    request.cardID = run.cardID;
+    for (const CanvasProposal::Change& change : proposal.changes) {
+        for (const auto& end : { change.from, change.to })
+            if (end)
+                request.cardIDs.append(*end);
+        request.cardIDs.append(change.cards.value_or(QList<QUuid>()));
+    }
+    request.budget = 8000;
+    request.folder = run.folder;
+    const Card* runCard = project->cards.find(run.cardID);
+    request.lane = runCard && runCard->build ? runCard->build->variant : std::nullopt;
+    ContextReceipt receipt = ContextCompiler::compile(*project, request).receipt;
+    receipt.dependencies.removeIf(
+        [&](const ContextDependency& dependency) { return dependency.cardID == run.cardID; });
+    proposal.receipt = receipt;
+
+    AgentAsk ask = AgentAsk::make(AgentAsk::Kind::Question, run.cardID, run.agent);
+    ask.proposal = proposal;
+    BuildDeck* deck = m_deck;
+    const QUuid projectID = run.projectID;
+    const QUuid proposalID = proposal.id;
+    deal(ask, CardKind::Question, proposal.summary, CanvasProposals::reviewText(proposal),
+        QStringLiteral("Review canvas changes"), { applyLabel, keepLabel }, run,
+        [deck, projectID, proposalID, answer = std::move(answer)](const std::optional<QString>& reply) {
+            if (!reply) {
+                answer(AgentToolResult::text(QStringLiteral(
+                    "No approval came. The canvas is unchanged; the review card remains available.")));
+                return;
+            }
+            // The deck recorded what became of the proposal when the person answered.
+            bool applied = false;
+            if (const std::optional<Project> after = deck->project(projectID))
+                for (const Card& card : after->cards)
+                    if (card.asks && card.asks->proposal && card.asks->proposal->id == proposalID) {
+                        if (card.asks->proposalError) {
+                            answer(AgentToolResult::error(*card.asks->proposalError));
+                            return;
+                        }
+                        applied = card.asks->proposalApplied.value_or(false);
+                    }
+            AgentToolResult result
+                = AgentToolResult::text(applied ? QStringLiteral("The person applied the reviewed changes.")
+                                                : QStringLiteral("The person kept the canvas unchanged."));
+            result.structuredContent = compactJson({ { QStringLiteral("applied"), applied },
+                { QStringLiteral("proposalID"), proposalID.toString(QUuid::WithoutBraces).toUpper() } });
+            answer(result);
+        });
+}
+
+} // namespace qh

@@ -1,0 +1,69 @@
+// The tools that read the deck: the canvas around the run's card and one card's memory.
+
+#include "AgentBridge/AgentBridge.h"
+
+#include "AgentBridge/CanvasReading.h"
+#include "AgentTools/ToolArguments.h"
+#include "Context/ContextCompiler.h"
+
+#include <QJsonDocument>
+
+namespace qh {
+namespace {
+
+// A UUID as it is, else a serial reference such as c4; nothing when neither names a card.
+std::optional<QUuid> resolvedCard(const QString& reference, const Project& project)
+{
+    const QUuid id = QUuid::fromString(reference);
+    if (!id.isNull())
+        return id;
+    if (const std::optional<Card> card = project.cardForSerialRef(reference))
+        return card->id;
+    return std::nullopt;
+}
+
+std::optional<BuildVariant> laneOf(const Project& project, const QUuid& runCardID)
+{
+    const Card* runCard = project.cards.find(runCardID);
+    return runCard && runCard->build ? runCard->build->variant : std::nullopt;
+}
+
+} // namespace
+
+AgentToolResult AgentBridge::canvas(const Run& run)
+{
+    const std::optional<Project> project = m_deck ? m_deck->project(run.projectID) : std::nullopt;
+    if (!project)
+        return AgentToolResult::error(QStringLiteral("The canvas isn't available right now."));
+    return AgentToolResult::text(CanvasReading::text(*project, run.cardID));
+}
+
+AgentToolResult AgentBridge::query(const QJsonObject& arguments, const Run& run)
+{
+    const std::optional<Project> project = m_deck ? m_deck->project(run.projectID) : std::nullopt;
+    if (!project)
+        return AgentToolResult::error(QStringLiteral("The deck is not available."));
+    QUuid target = run.cardID;
+    if (const auto reference = ToolArguments::string(arguments, QStringLiteral("cardId")))
+        target = resolvedCard(*reference, *project).value_or(run.cardID);
+    if (!project->cards.contains(target))
+        return AgentToolResult::error(QStringLiteral("That card is not in this deck."));
+    const std::optional<qint64> asked = ToolArguments::integer(arguments, QStringLiteral("tokenBudget"));
+    const qint64 budget = asked ? std::clamp<qint64>(*asked, 400, 12000) : 4000;
+
+    ContextRequest request;
+    request.operation = ContextOperation::CanvasReading;
+    request.cardID = target;
+    request.budget = budget;
+    request.folder = run.folder;
+    request.lane = laneOf(*project, run.cardID);
+    const ContextPacket packet = ContextCompiler::compile(*project, request);
+    QJsonObject reply { { QStringLiteral("text"), packet.text } };
+    if (const auto receipt = Json::encodeValue(packet.receipt))
+        reply.insert(QStringLiteral("receipt"), *receipt);
+    AgentToolResult result = AgentToolResult::text(packet.text);
+    result.structuredContent = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    return result;
+}
+
+} // namespace qh

@@ -1,0 +1,173 @@
+#include "App/Preferences.h"
+#include "App/SettingsStore.h"
+#include "BigDeck.h"
+#include "Canvas/CanvasWidget.h"
+#include "Dock/ContextStrip.h"
+#include "Dock/DockLayer.h"
+#include "Session/ProjectSession.h"
+#include "Session/SessionHost.h"
+#include "Store/KeychainInMemory.h"
+#include "Support/ManualClock.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace qh {
+namespace {
+
+class DockBenchHost final : public SessionHost {
+public:
+    ProjectStore* store() const override { return nullptr; }
+    void setSummaries(QList<ProjectSummary>) override { }
+    QList<RunningBuild> runningBuilds() const override { return {}; }
+    void stopBuild(const QUuid&) override { }
+    bool reduceMotion() const override { return true; }
+    std::shared_ptr<const AIProvider> makeProvider(bool) const override { return nullptr; }
+};
+
+// The big deck as a settled deck holds it, each card hanging from the card 100 serials
+// before it (the first row from its left neighbour), so paths run 100 cards deep.
+Project settledBigDeck(int count)
+{
+    Project deck = bench::bigDeck(count);
+    QList<QUuid> bySerial(count);
+    for (const Card& card : deck.cards)
+        bySerial[card.serial] = card.id;
+    for (const QUuid& id : deck.cards.keys())
+        deck.cards.update(id, [&](Card& card) {
+            if (card.serial >= 100)
+                card.parentID = bySerial[card.serial - 100];
+            else if (card.serial > 0)
+                card.parentID = bySerial[card.serial - 1];
+            card.userPositioned = true;
+            card.metrics = Card::currentMetrics;
+            card.themeHeights = QMap<QString, double> { { QStringLiteral("paper"), card.height } };
+        });
+    return deck;
+}
+
+const QSize dockFullHd(1920, 1080);
+
+// A session of the big deck with the table and, when asked, the dock's band over it.
+struct DockTable {
+    explicit DockTable(bool band)
+        : session(settledBigDeck(10000), host, clock)
+        , store(dir.filePath(QStringLiteral("Settings.json")))
+        , prefs(store, keychain)
+    {
+        prefs.setShowHints(true);
+        session.resizeViewport(QSizeF(dockFullHd));
+        session.placeCamera(Camera { 16000, 13000, 1 });
+        window.resize(dockFullHd);
+        canvas = new CanvasWidget(session, &window);
+        canvas->resize(dockFullHd);
+        if (band) {
+            dock = new DockLayer(session, prefs, DeckTheme::paperLight(), {}, &window);
+            dock->resize(dockFullHd);
+        }
+        image = QImage(dockFullHd, QImage::Format_RGB32);
+        session.selectOnly(cardAt(5050));
+    }
+    QUuid cardAt(qint64 serial) const
+    {
+        for (const Card& card : session.project().cards) {
+            if (card.serial == serial)
+                return card.id;
+        }
+        return {};
+    }
+
+    DockBenchHost host;
+    ManualClock clock;
+    ProjectSession session;
+    QTemporaryDir dir;
+    SettingsStore store;
+    KeychainInMemory keychain;
+    Preferences prefs;
+    QWidget window;
+    CanvasWidget* canvas = nullptr;
+    DockLayer* dock = nullptr;
+    QImage image;
+};
+
+template<class F>
+double secondsEach(int times, F&& f)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < times; ++i)
+        f();
+    return timer.nsecsElapsed() / 1e9 / times;
+}
+
+// A 1920 × 1080 frame of the 10,000-card deck at scale 1 with the dock, the strip and
+// the trail of a focused card over it, against the canvas frame alone, measured in the
+// same run. ratio <= 1.3.
+void BM_DockOverCanvasFrame(benchmark::State& state)
+{
+    DockTable table(true);
+    table.window.render(&table.image);
+    table.canvas->render(&table.image); // warm
+    for (auto _ : state)
+        table.window.render(&table.image);
+    const double floor = secondsEach(20, [&] { table.canvas->render(&table.image); });
+    const double measured = secondsEach(20, [&] { table.window.render(&table.image); });
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["ratio"] = measured / floor;
+}
+BENCHMARK(BM_DockOverCanvasFrame)->Unit(benchmark::kMillisecond);
+
+// Arrow-key focus moves on that deck with the hints and the trail showing, against the
+// same moves with no band. ratio <= 1.15.
+void BM_DockFocusMoves(benchmark::State& state)
+{
+    DockTable shown(true);
+    DockTable bare(false);
+    const auto moves = [](DockTable& table) {
+        for (int i = 0; i < 10; ++i)
+            table.session.moveFocus(i % 2 ? CardLayout::Direction::Left : CardLayout::Direction::Right);
+        for (int i = 0; i < 10; ++i)
+            table.session.moveFocus(i % 2 ? CardLayout::Direction::Up : CardLayout::Direction::Down);
+    };
+    moves(shown);
+    moves(bare); // warm
+    for (auto _ : state)
+        moves(shown);
+    const double floor = secondsEach(10, [&] { moves(bare); });
+    const double measured = secondsEach(10, [&] { moves(shown); });
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["ratio"] = measured / floor;
+}
+BENCHMARK(BM_DockFocusMoves)->Unit(benchmark::kMillisecond);
+
+// Laying out the strip's three renderings for a done build-run card. Reported.
+void BM_StripRenderingsOfADoneRun(benchmark::State& state)
+{
+    DockTable table(false);
+    const QUuid id = table.cardAt(5050);
+    table.session.rewriteDeck([&](Project& deck) {
+        deck.cards.update(id, [](Card& card) {
+            BuildRun run;
+            run.folder = QStringLiteral("/nowhere");
+            run.status = BuildRun::Status::Done;
+            run.preview = QStringLiteral("index.html");
+            run.before = QStringLiteral("a");
+            run.after = QStringLiteral("b");
+            run.changes = { FileChange {} };
+            card.build = run;
+        });
+    });
+    table.session.selectOnly(id);
+    ContextStrip strip(table.session, DeckTheme::paperLight(), {});
+    for (auto _ : state)
+        strip.refresh();
+}
+BENCHMARK(BM_StripRenderingsOfADoneRun)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace qh

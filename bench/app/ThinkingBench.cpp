@@ -1,0 +1,144 @@
+#include "BigDeck.h"
+#include "Context/CardRevision.h"
+#include "Context/ContextCompiler.h"
+#include "Context/StalenessCheck.h"
+#include "Design/DeckTheme.h"
+#include "Session/ProjectSession.h"
+#include "Session/SessionHost.h"
+#include "Support/ManualClock.h"
+#include "Thinking/ContextPage.h"
+#include "Thinking/HarnessSheet.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace qh {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using bench::bigDeck;
+
+class ThinkingHost final : public SessionHost {
+public:
+    ProjectStore* store() const override { return nullptr; }
+    void setSummaries(QList<ProjectSummary>) override { }
+    QList<RunningBuild> runningBuilds() const override { return {}; }
+    void stopBuild(const QUuid&) override { }
+    bool reduceMotion() const override { return true; }
+    std::shared_ptr<const AIProvider> makeProvider(bool) const override { return nullptr; }
+};
+
+// 10,000 cards, every twentieth an answer that stands on the card before it, and each
+// of those cards edited since: 500 answers need review.
+Project staleDeck()
+{
+    Project deck = bigDeck(10'000);
+    const QList<Card> cards = deck.sortedCards();
+    ContextRequest request;
+    request.cardID = cards[10].id;
+    const ContextReceipt compiled = ContextCompiler::compile(deck, request).receipt;
+    for (int i = 10; i < cards.size(); i += 20) {
+        const Card& source = cards[i - 1];
+        ContextReceipt receipt = compiled;
+        receipt.dependencies = { ContextDependency { source.id, CardRevision::of(source) } };
+        deck.cards.update(cards[i].id, [&](Card& c) { c.contextReceipt = receipt; });
+        deck.cards.update(source.id, [](Card& c) { c.title += QStringLiteral(", edited"); });
+    }
+    return deck;
+}
+
+// The review list of a large deck against one staleness check over every card (the
+// floor, measured in the same run). Target: ratio <= 1.3.
+void BM_ReviewListAgainstOneCheck(benchmark::State& state)
+{
+    ThinkingHost host;
+    ManualClock clock;
+    ProjectSession session(staleDeck(), host, clock);
+    Clock::duration listing {};
+    Clock::duration floor {};
+    qsizetype listed = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        listed = session.cardsNeedingReview().size();
+        const auto middle = Clock::now();
+        StalenessCheck check(session.project());
+        qsizetype stale = 0;
+        for (const Card& card : session.project().cards)
+            stale += check.of(card).isEmpty() ? 0 : 1;
+        benchmark::DoNotOptimize(stale);
+        const auto end = Clock::now();
+        listing += middle - start;
+        floor += end - middle;
+    }
+    if (listed != 500)
+        state.SkipWithError("the deck should have 500 answers needing review");
+    state.counters["ratio"] = double(listing.count()) / double(floor.count());
+}
+BENCHMARK(BM_ReviewListAgainstOneCheck)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The context page of that deck rebuilt after a change, with the preview on and the
+// context text open, against one compile of the same request (the floor). Target:
+// ratio <= 2.5.
+void BM_ContextPageAfterAChange(benchmark::State& state)
+{
+    ThinkingHost host;
+    ManualClock clock;
+    ProjectSession session(staleDeck(), host, clock);
+    const Card answer = session.project().sortedCards()[400];
+    session.reveal(answer.id, false);
+    HarnessSheet sheet(session, HarnessPanel::Context, DeckTheme::paperLight());
+    sheet.resize(900, 760);
+    sheet.state().previewContext = true;
+    auto* page = qobject_cast<ContextPage*>(sheet.page());
+    if (!page) {
+        state.SkipWithError("no context page");
+        return;
+    }
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+        if (button->text() == QStringLiteral("Read the current context"))
+            button->setChecked(true);
+    }
+    ContextRequest request;
+    request.operation = ContextOperation::Explore;
+    request.cardID = answer.id;
+    request.budget = 8000;
+    Clock::duration rebuilt {};
+    Clock::duration floor {};
+    int round = 0;
+    for (auto _ : state) {
+        session.change(QStringLiteral("Edit Card"), [&](Project& deck) {
+            deck.cards.update(answer.id, [&](Card& c) { c.notes = QStringLiteral("Note %1").arg(++round); });
+        });
+        const auto start = Clock::now();
+        page->refresh();
+        const auto middle = Clock::now();
+        benchmark::DoNotOptimize(ContextCompiler::compile(session.project(), request));
+        const auto end = Clock::now();
+        rebuilt += middle - start;
+        floor += end - middle;
+    }
+    state.counters["ratio"] = double(rebuilt.count()) / double(floor.count());
+}
+BENCHMARK(BM_ContextPageAfterAChange)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Opening the sheet on the review page of that deck, for the record.
+void BM_OpenSheetOnReview(benchmark::State& state)
+{
+    ThinkingHost host;
+    ManualClock clock;
+    ProjectSession session(staleDeck(), host, clock);
+    for (auto _ : state) {
+        HarnessSheet sheet(session, HarnessPanel::Review, DeckTheme::paperLight());
+        sheet.resize(900, 760);
+        benchmark::DoNotOptimize(sheet.grab());
+    }
+}
+BENCHMARK(BM_OpenSheetOnReview)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+} // namespace qh

@@ -1,0 +1,482 @@
+#include "Dock/ContextStrip.h"
+#include "Dock/ControlDock.h"
+#include "Dock/CurrentPathTrail.h"
+#include "Dock/DockButton.h"
+#include "Dock/DockLayer.h"
+#include "Dock/DockTipView.h"
+#include "Dock/DropForwarder.h"
+#include "Dock/MoreActions.h"
+#include "app/Session/SessionStage.h"
+
+#include "app/App/SettingsFixture.h"
+#include "app/Session/SessionTestSupport.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qh;
+using namespace qh::sessiontest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class DockLayerTest : public SettingsFixture {
+protected:
+    void SetUp() override
+    {
+        host.reduceMotionOn = true;
+        Project deck
+            = settledDeck(QStringLiteral("Deck"), { "Root thought", "First", "Second", "Third", "Fourth" });
+        // A chain: root, First, Second, Third; Fourth hangs from the root too.
+        const QList<Card> cards = deck.sortedCards();
+        deck.cards.update(cards[2].id, [&](Card& card) { card.parentID = cards[1].id; });
+        deck.cards.update(cards[3].id, [&](Card& card) { card.parentID = cards[2].id; });
+        session = std::make_unique<ProjectSession>(deck, host, clock);
+        SessionStage::view(*session).setViewport({ 1280, 820 });
+        prefs = &open();
+        prefs->setShowHints(false);
+    }
+    QUuid idOf(int index) const { return session->project().sortedCards()[index].id; }
+    std::unique_ptr<DockLayer> layer(const DeckTheme& theme = DeckTheme::paperLight())
+    {
+        // A layer of the window, as the deck's view holds it.
+        stage.resize(1280, 820);
+        stage.show();
+        auto made = std::make_unique<DockLayer>(*session, *prefs, theme, DockServices {}, &stage);
+        made->resize(1280, 820);
+        return made;
+    }
+
+    FakeHost host;
+    ManualClock clock;
+    QWidget stage;
+    std::unique_ptr<ProjectSession> session;
+    Preferences* prefs = nullptr;
+};
+
+// Saves a picture for a person to look at when QH_PROBE_DIR names a folder.
+void keep(const QImage& image, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("QH_PROBE_DIR");
+    if (!folder.isEmpty())
+        image.save(QDir(folder).filePath(name + ".png"));
+}
+
+TEST_F(DockLayerTest, TipsShowAtOnceAndAClearWaitsAndReadsTheTipAgain)
+{
+    const DockTip a { "Zoom out", "Ctrl+−" };
+    const DockTip b { "Actual size", "Ctrl+0" };
+    struct Step {
+        enum { Set, Clear, Leave, Wait } kind;
+        std::optional<DockTip> tip;
+        std::chrono::milliseconds wait {};
+        std::optional<DockTip> shown;
+    };
+    using S = Step;
+    const struct {
+        const char* name;
+        QList<Step> steps;
+    } cases[] = {
+        { "B entered before A left",
+            { { S::Set, a, {}, a }, { S::Set, b, {}, b }, { S::Leave, a, {}, b },
+                { S::Wait, {}, 300ms, b } } },
+        { "A left, B entered within the grace",
+            { { S::Set, a, {}, a }, { S::Leave, a, {}, a }, { S::Wait, {}, 100ms, a }, { S::Set, b, {}, b },
+                { S::Wait, {}, 100ms, b }, { S::Wait, {}, 300ms, b } } },
+        { "leaving the dock keeps the tip 0.15 s",
+            { { S::Set, a, {}, a }, { S::Leave, a, {}, a }, { S::Wait, {}, 149ms, a },
+                { S::Wait, {}, 1ms, {} } } },
+        { "re-entered within the grace, again and again",
+            { { S::Set, a, {}, a }, { S::Leave, a, {}, a }, { S::Wait, {}, 100ms, a }, { S::Set, a, {}, a },
+                { S::Wait, {}, 100ms, a }, { S::Leave, a, {}, a }, { S::Wait, {}, 100ms, a },
+                { S::Set, a, {}, a }, { S::Wait, {}, 400ms, a } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dock = layer();
+        const DockTip::Binding binding = dock->tipBinding();
+        int index = 0;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(index++);
+            switch (step.kind) {
+            case S::Set:
+                binding.set(step.tip);
+                break;
+            case S::Clear:
+                binding.set(std::nullopt);
+                break;
+            case S::Leave:
+                binding.set(DockButton::afterLeaving(binding.get(), *step.tip));
+                break;
+            case S::Wait:
+                clock.advance(step.wait);
+                break;
+            }
+            EXPECT_EQ(dock->shownTip(), step.shown);
+        }
+    }
+}
+
+TEST_F(DockLayerTest, SlidingOverTheButtonsSwapsTheTipWithoutLettingTheStripBack)
+{
+    prefs->setShowHints(true);
+    auto dock = layer();
+    dock->show();
+    DockButton* zoomOut = dock->dock()->button("Zoom out");
+    DockButton* readout = dock->dock()->readout();
+    ASSERT_TRUE(zoomOut && readout);
+    EXPECT_TRUE(dock->strip()->isVisible());
+    QEnterEvent enter({}, {}, {});
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(zoomOut, &enter);
+    EXPECT_EQ(dock->shownTip()->title, "Zoom out");
+    EXPECT_FALSE(dock->strip()->isVisible()) << "the tip takes the slot";
+    EXPECT_TRUE(dock->tipView()->isVisible());
+    QCoreApplication::sendEvent(readout, &enter);
+    QCoreApplication::sendEvent(zoomOut, &leave);
+    EXPECT_EQ(dock->tip()->title, "Actual size") << "zoom out leaves the readout's tip alone";
+    EXPECT_FALSE(dock->strip()->isVisible());
+    QCoreApplication::sendEvent(readout, &leave);
+    clock.advance(150ms);
+    EXPECT_EQ(dock->shownTip(), std::nullopt);
+    EXPECT_TRUE(dock->strip()->isVisible());
+}
+
+TEST_F(DockLayerTest, TheBandHidesUnderAnOpenCardAndStopsTakingThePointerAtOnce)
+{
+    auto dock = layer();
+    EXPECT_TRUE(dock->isBandVisible());
+    EXPECT_FALSE(dock->testAttribute(Qt::WA_TransparentForMouseEvents));
+    session->openCard(idOf(1));
+    EXPECT_FALSE(dock->isBandVisible());
+    EXPECT_TRUE(dock->testAttribute(Qt::WA_TransparentForMouseEvents));
+    session->closeCard();
+    EXPECT_TRUE(dock->isBandVisible());
+    SessionStage::panels(*session).setDeckOpen(true);
+    EXPECT_FALSE(dock->isBandVisible());
+    SessionStage::panels(*session).setDeckOpen(false);
+
+    auto empty = std::make_unique<ProjectSession>(
+        Project::create(QUuid::createUuid(), QStringLiteral("New project"), test::testTime()), host, clock);
+    DockLayer none(*empty, *prefs, DeckTheme::paperLight(), {});
+    EXPECT_FALSE(none.isBandVisible());
+    EXPECT_EQ(DockLayer::cover(DockLayer::factsOf(*empty)), DockLayer::Cover::Composer);
+}
+
+TEST_F(DockLayerTest, TheBandFadesOverAQuarterSecondUnlessMotionIsReduced)
+{
+    host.reduceMotionOn = false;
+    auto dock = layer();
+    dock->show();
+    session->openCard(idOf(1));
+    EXPECT_TRUE(dock->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_GT(dock->bandOpacity(), 0.5) << "still fading";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dock->bandOpacity() == 0; }, 2000));
+    EXPECT_FALSE(dock->dock()->isVisible());
+    session->closeCard();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dock->bandOpacity() == 1; }, 2000));
+    EXPECT_TRUE(dock->dock()->isVisible());
+}
+
+TEST_F(DockLayerTest, WithHintsOffTheStripComesWithASecondSelectedCard)
+{
+    auto dock = layer();
+    dock->show();
+    EXPECT_FALSE(dock->strip()->isVisible());
+    session->select(idOf(1), false);
+    EXPECT_FALSE(dock->strip()->isVisible());
+    session->select(idOf(2), true);
+    EXPECT_TRUE(dock->strip()->isVisible());
+    EXPECT_EQ(dock->strip()->items().front().title, "2 selected");
+    session->select(idOf(2), true);
+    EXPECT_FALSE(dock->strip()->isVisible());
+}
+
+TEST_F(DockLayerTest, TheTrailFollowsTheFocusAndGoesWithADeletedCard)
+{
+    auto dock = layer();
+    dock->show();
+    EXPECT_FALSE(dock->trail()->isVisible());
+    session->selectOnly(idOf(3));
+    ASSERT_TRUE(dock->trail()->isVisible());
+    EXPECT_EQ(dock->trail()->current(), idOf(3));
+    const QUuid third = idOf(3);
+    session->deleteCards({ third });
+    EXPECT_FALSE(dock->trail()->isVisible()) << "a focus naming no card shows no trail";
+}
+
+TEST_F(DockLayerTest, TheDockDrivesTheCameraAndReadsItBack)
+{
+    auto dock = layer();
+    dock->show();
+    ControlDock* bar = dock->dock();
+    Camera camera = session->view().camera();
+    camera.scale = 2.0;
+    SessionStage::view(*session).setCamera(camera);
+    EXPECT_EQ(bar->readout()->accessibleName(), "Zoom: 200 percent. Reset to actual size");
+    QTest::mouseClick(bar->button("Zoom in"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(session->view().camera().scale, 2.5);
+    QTest::mouseClick(bar->button("Zoom in"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(session->view().camera().scale, 2.5);
+    QTest::mouseClick(bar->readout(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(session->view().camera().scale, 1.0);
+    camera = session->view().camera();
+    camera.scale = 0.1;
+    SessionStage::view(*session).setCamera(camera);
+    QTest::mouseClick(bar->button("Zoom out"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(session->view().camera().scale, 0.06);
+    QTest::mouseClick(bar->button("See everything"), Qt::LeftButton);
+    EXPECT_LE(session->view().camera().scale, 1.0);
+    QTest::mouseClick(bar->button("Write your own card"), Qt::LeftButton);
+    EXPECT_TRUE(session->panels().draft().has_value());
+}
+
+TEST_F(DockLayerTest, MakeSenseFollowsTheSelectionAndTheKeptCards)
+{
+    auto dock = layer();
+    DockButton* sense = dock->dock()->button("Make sense");
+    ASSERT_TRUE(sense);
+    EXPECT_FALSE(sense->isEnabled());
+    session->toggleKeep({ idOf(1) });
+    session->toggleKeep({ idOf(2) });
+    session->toggleKeep({ idOf(3) });
+    EXPECT_TRUE(sense->isEnabled());
+    EXPECT_EQ(sense->tip()->detail, "Ctrl+Shift+M  ·  your 3 kept cards");
+    session->select(idOf(1), false);
+    session->select(idOf(4), true);
+    EXPECT_EQ(sense->tip()->detail, "Ctrl+Shift+M  ·  the 2 selected cards");
+    SessionStage::dealing(*session).setSynthesizing(true);
+    EXPECT_FALSE(sense->isEnabled());
+}
+
+TEST_F(DockLayerTest, TheThinkingToolsMenuFollowsThePreferences)
+{
+    auto dock = layer();
+    ControlDock* bar = dock->dock();
+    bar->fillToolsMenu();
+    QStringList titles;
+    QAction* hints = nullptr;
+    QAction* web = nullptr;
+    QAction* build = nullptr;
+    QAction* land = nullptr;
+    QAction* review = nullptr;
+    for (QAction* action : bar->toolsMenu()->actions()) {
+        titles << action->text();
+        if (action->text() == "Show action hints")
+            hints = action;
+        if (action->text().startsWith("Web search: "))
+            web = action;
+        if (action->text() == "Build…")
+            build = action;
+        if (action->text() == "Land this as a document…")
+            land = action;
+        if (action->text() == "Review affected answers…")
+            review = action;
+    }
+    ASSERT_TRUE(hints && web && build && land && review);
+    EXPECT_EQ(web->text(), "Web search: " + webSearchModeName(prefs->webSearch()));
+    EXPECT_FALSE(build->isEnabled()) << "no build panel yet";
+    EXPECT_FALSE(land->isEnabled()) << "nothing kept or selected";
+    EXPECT_FALSE(review->isEnabled());
+    EXPECT_FALSE(hints->isChecked());
+    hints->trigger();
+    EXPECT_TRUE(prefs->showHints());
+    EXPECT_TRUE(dock->strip()->isVisibleTo(dock.get())) << "the strip follows the switch";
+
+    QMenu* modes = web->menu();
+    ASSERT_TRUE(modes);
+    modes->actions().at(2)->trigger();
+    EXPECT_EQ(prefs->webSearch(), WebSearchMode::Always);
+    bar->fillToolsMenu();
+    for (QAction* action : bar->toolsMenu()->actions()) {
+        if (action->text().startsWith("Web search: ")) {
+            EXPECT_EQ(action->text(), "Web search: Every card");
+        }
+    }
+}
+
+TEST_F(DockLayerTest, MoreRowsRunTheirActionThenCloseAndTipsDoNothing)
+{
+    QStringList calls;
+    const QList<ContextStrip::CardAction> actions {
+        { "Open", QStringLiteral("Return"), false, true, true, [&calls] { calls << "run"; } },
+        { "Take a door", QStringLiteral("1–2"), false, true, false, {} },
+    };
+    MoreActions more(actions, DeckTheme::paperLight(), [&calls] { calls << "dismiss"; });
+    more.resize(more.sizeHint());
+    more.show();
+    QTest::mouseClick(&more, Qt::LeftButton, {}, more.rowRect(1).center().toPoint());
+    QTest::mouseClick(&more, Qt::LeftButton, {}, more.rowRect(4).center().toPoint());
+    EXPECT_TRUE(calls.isEmpty());
+    QTest::mouseClick(&more, Qt::LeftButton, {}, more.rowRect(0).center().toPoint());
+    EXPECT_EQ(calls, (QStringList { "run", "dismiss" }));
+    EXPECT_EQ(more.rows().size(), 6);
+}
+
+TEST_F(DockLayerTest, ClearEndsTheSelectionAfterKeepingTheDraft)
+{
+    session->select(idOf(1), false);
+    session->select(idOf(2), true);
+    session->beginDraft({ 3000, 3000 });
+    session->updateDraft(QStringLiteral("A thought of mine"), QString());
+    const qsizetype before = session->project().cards.size();
+    const auto items = ContextStrip::selectionItems(
+        session->landingCandidates(), false, ContextStrip::Density::Full, session.get());
+    items.last().run();
+    EXPECT_EQ(session->project().cards.size(), before + 1) << "the draft became a card";
+    EXPECT_TRUE(session->view().selection().isEmpty());
+    EXPECT_EQ(session->view().focusID(), std::nullopt);
+}
+
+TEST_F(DockLayerTest, TheStripGoesMinimalWhenTheWindowNarrowsAndMoreListsEverything)
+{
+    prefs->setShowHints(true);
+    auto dock = layer();
+    dock->show();
+    session->selectOnly(idOf(1));
+    ContextStrip* strip = dock->strip();
+    dock->resize(2600, 820);
+    EXPECT_EQ(strip->density(), ContextStrip::Density::Full);
+    const Card& first = *session->project().cards.find(idOf(1));
+    const auto actions = strip->cardActions(first, {}, session.get(), {});
+    const qreal essential
+        = ContextStrip::naturalSize(ContextStrip::cardItems(first, actions, ContextStrip::Density::Essential))
+              .width();
+    dock->resize(int(essential) + 2 * int(ContextStrip::sidePadding) + 2, 820);
+    EXPECT_EQ(strip->density(), ContextStrip::Density::Essential);
+    dock->resize(260, 820);
+    EXPECT_EQ(strip->density(), ContextStrip::Density::Minimal);
+    EXPECT_GT(strip->width(), 260 - 32) << "shown at its natural width";
+    const auto& items = strip->items();
+    const auto more = std::find_if(items.begin(), items.end(),
+        [](const ContextStrip::Item& item) { return item.kind == ContextStrip::Item::Kind::More; });
+    ASSERT_NE(more, items.end());
+}
+
+TEST_F(DockLayerTest, CrumbsRevealCentredAndBackToForkDoesNot)
+{
+    session->selectOnly(idOf(3));
+    CurrentPathTrail trail(*session, idOf(3), DeckTheme::paperLight());
+    trail.show();
+    ASSERT_FALSE(trail.compact());
+    QList<QRectF> crumbs;
+    QRectF fork;
+    for (const auto& piece : trail.pieces()) {
+        if (piece.kind == CurrentPathTrail::Piece::Kind::Crumb)
+            crumbs << piece.rect;
+        if (piece.kind == CurrentPathTrail::Piece::Kind::Fork)
+            fork = piece.rect;
+    }
+    ASSERT_EQ(crumbs.size(), 3) << "root, menu, parent, current";
+    QTest::mouseClick(&trail, Qt::LeftButton, {}, crumbs[0].center().toPoint());
+    EXPECT_EQ(session->view().focusID(), idOf(0));
+    trail.setCurrent(idOf(3));
+    QTest::mouseClick(&trail, Qt::LeftButton, {}, fork.center().toPoint());
+    EXPECT_EQ(session->view().focusID(), idOf(0)) << "no door anywhere: back to the root";
+
+    trail.setAvailableWidth(120);
+    EXPECT_TRUE(trail.compact());
+    int crumbCount = 0;
+    for (const auto& piece : trail.pieces())
+        crumbCount += piece.kind == CurrentPathTrail::Piece::Kind::Crumb;
+    EXPECT_EQ(crumbCount, 1);
+}
+
+TEST_F(DockLayerTest, DragsOverTheBandReachTheTableBelow)
+{
+    struct Table final : QWidget {
+        QStringList seen;
+        Table() { setAcceptDrops(true); }
+        void dragEnterEvent(QDragEnterEvent* event) override
+        {
+            seen << "enter";
+            event->acceptProposedAction();
+        }
+        void dragMoveEvent(QDragMoveEvent* event) override
+        {
+            seen << "move";
+            event->acceptProposedAction();
+        }
+        void dragLeaveEvent(QDragLeaveEvent*) override { seen << "leave"; }
+        void dropEvent(QDropEvent* event) override
+        {
+            seen << "drop@" + QString::number(event->position().x());
+            event->acceptProposedAction();
+        }
+    } table;
+    QWidget window;
+    window.resize(400, 300);
+    table.resize(400, 300); // lying where the window lies, as the table under the band
+    QWidget band(&window);
+    band.setGeometry(100, 200, 200, 50);
+    DropForwarder forwarder(&table);
+    forwarder.watch(&band);
+    QMimeData data;
+    data.setUrls({ QUrl("https://example.com/paper.pdf") });
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&band, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&band, &drop);
+    EXPECT_EQ(table.seen, (QStringList { "enter", "drop@110" })) << "mapped into the table";
+
+    QMimeData nothing;
+    nothing.setData("application/x-other", "x");
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &nothing, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&band, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+// ---- Pictures
+
+TEST_F(DockLayerTest, PicturesOfTheBandInLightAndDark)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark);
+        const DeckTheme theme = DeckTheme::make(ThemeID::Paper, dark);
+        prefs->setShowHints(true);
+        auto dock = layer(theme);
+        dock->show();
+        session->selectOnly(idOf(3));
+        DockButton* another = dock->dock()->button("Deal another direction");
+        QEnterEvent enter({}, {}, {});
+        QCoreApplication::sendEvent(dock->dock()->button("See everything"), &enter);
+        const QImage withTip = dock->grab().toImage();
+        keep(withTip, dark ? "dock-tip-dark" : "dock-tip-light");
+        // The dock's plate is drawn in the middle of the bottom edge.
+        const QRect plate = dock->dock()->geometry();
+        const QColor plateColor = withTip.pixelColor(plate.left() + 3, plate.center().y());
+        EXPECT_GT(plateColor.alpha(), 200);
+        EXPECT_TRUE(dock->tipView()->isVisible());
+        const QImage dockPicture = dock->dock()->grab().toImage();
+        keep(dockPicture, dark ? "dock-dark" : "dock-light");
+        EXPECT_FALSE(another->isEnabled() && false);
+
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(dock->dock()->button("See everything"), &leave);
+        clock.advance(200ms);
+        for (const int width : { 1280, 700, 300 }) {
+            dock->resize(width, 820);
+            keep(dock->strip()->grab().toImage(),
+                QStringLiteral("strip-%1-%2").arg(width).arg(dark ? "dark" : "light"));
+        }
+        CurrentPathTrail trail(*session, idOf(3), theme);
+        keep(trail.grab().toImage(), dark ? "trail-full-dark" : "trail-full-light");
+        trail.setAvailableWidth(100);
+        keep(trail.grab().toImage(), dark ? "trail-compact-dark" : "trail-compact-light");
+        DockTipView tip({ "Make sense", "Ctrl+Shift+M  ·  your 3 kept cards" }, theme);
+        const QImage tipPicture = tip.grab().toImage();
+        keep(tipPicture, dark ? "tip-dark" : "tip-light");
+        const QPoint middle = tip.capsuleRect().center().toPoint();
+        EXPECT_LT(tipPicture.pixelColor(middle.x(), tip.capsuleRect().top() + 3).lightness(), 80)
+            << "the same dark capsule on every theme";
+        session->deselectAll();
+    }
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#include "OpenCard/DeckCard.h"
+#include "OpenCard/DeckLayer.h"
+#include "OpenCard/LandMenu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace qh {
+namespace {
+
+TEST(DeckCard, TiltElevationAndEntranceDelay)
+{
+    const struct {
+        int index;
+        double tilt;
+        double delay;
+    } cases[] = {
+        { 0, -0.8, 0 },
+        { 1, 0.6, 0.03 },
+        { 2, -0.3, 0.06 },
+        { 3, -0.8, 0.09 },
+        { 4, 0.6, 0.12 },
+        { 5, -0.3, 0.15 },
+        { 12, -0.8, 0.36 },
+        { 40, 0.6, 0.36 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(DeckCard::tilt(c.index, false), c.tilt);
+        EXPECT_EQ(DeckCard::tilt(c.index, true), 0);
+        EXPECT_NEAR(DeckCard::entranceDelay(c.index), c.delay, 1e-12);
+    }
+    EXPECT_EQ(DeckCard::elevation(false), 0.15);
+    EXPECT_EQ(DeckCard::elevation(true), 0.8);
+}
+
+TEST(DeckCard, FacesAreLaidOutAtTheDeckWidthAndHitUnderTheTilt)
+{
+    Card card;
+    card.title = QStringLiteral("A kept card");
+    card.width = 420; // expanded on the table
+    Door door;
+    door.label = QStringLiteral("Where next?");
+    card.doors = { door };
+    const FaceLayout face = DeckCard::layoutOf(card, DeckTheme::paperLight());
+    EXPECT_EQ(face.width(), 300);
+    // Somewhere in the face lies the door; it answers under the tilt as upright.
+    bool found = false;
+    for (qreal y = 0; y < face.height() && !found; y += 2)
+        found = DeckCard::controlAt(face, 0, false, QPointF(150, y)).kind == FaceControl::Kind::Door;
+    EXPECT_TRUE(found);
+}
+
+TEST(DeckLayer, HeaderColumnsAndLandings)
+{
+    EXPECT_EQ(DeckLayer::countLine(0), "Nothing kept yet");
+    EXPECT_EQ(DeckLayer::countLine(1), "1 card you chose to keep");
+    EXPECT_EQ(DeckLayer::countLine(3), "3 cards you chose to keep");
+    EXPECT_EQ(DeckLayer::columns(1080), 3);
+    EXPECT_EQ(DeckLayer::columns(80 + 300 + 28 + 300), 2);
+    EXPECT_EQ(DeckLayer::columns(80 + 300 + 28 + 299), 1);
+    EXPECT_EQ(DeckLayer::columns(100), 1);
+
+    Project project;
+    EXPECT_TRUE(DeckLayer::landedNewestFirst(project).isEmpty());
+    Landing first;
+    first.title = QStringLiteral("First");
+    Landing second;
+    second.title = QStringLiteral("Second");
+    project.landings = QList<Landing> { first, second };
+    const QList<Landing> shown = DeckLayer::landedNewestFirst(project);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].title, "Second");
+}
+
+TEST(LandMenu, OffersWhateverComesNextThenEveryKindAsStored)
+{
+    const QStringList titles = LandMenu::titles();
+    EXPECT_EQ(titles.first(), "Whatever comes next");
+    EXPECT_EQ(titles.mid(1),
+        (QStringList { "Decision memo", "Product brief (PRD)", "Implementation brief", "Essay outline",
+            "Experiment plan", "Project plan", "Pitch", "Checklist" }));
+}
+
+} // namespace
+} // namespace qh

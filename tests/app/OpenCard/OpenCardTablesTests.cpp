@@ -1,0 +1,179 @@
+#include "OpenCard/OpenCardBack.h"
+#include "OpenCard/OpenCardFront.h"
+#include "OpenCard/OpenCardOverlay.h"
+#include "OpenCard/OpenDoorRow.h"
+
+#include "app/Session/SessionTestDeck.h"
+
+#include <gtest/gtest.h>
+
+namespace qh {
+namespace {
+
+using session_test::cardId;
+using session_test::TestDeck;
+using Side = OpenCardOverlay::OpenSide;
+
+TEST(OpenCardOverlay, TargetRectangles)
+{
+    const struct {
+        const char* name;
+        OpenStyle style;
+        QRectF source;
+        QSizeF viewport;
+        QRectF target;
+    } cases[] = {
+        { "lift, width 500 gives 452", OpenStyle::Lift, { 200, 300, 300, 200 }, { 500, 800 },
+            { 24, 240, 452, 532 } },
+        { "lift, width 1280 gives 540", OpenStyle::Lift, { 500, 150, 300, 200 }, { 1280, 800 },
+            { 380, 126, 540, 646 } },
+        { "lift near the top left stays at (24, 66)", OpenStyle::Lift, { 0, 0, 300, 200 }, { 1280, 800 },
+            { 24, 66, 540, 706 } },
+        { "lift low down stops at 0.3 of the height", OpenStyle::Lift, { 500, 700, 300, 200 }, { 1280, 800 },
+            { 380, 240, 540, 532 } },
+        { "lift near the right edge keeps 24 clear", OpenStyle::Lift, { 1200, 300, 300, 200 }, { 1280, 800 },
+            { 716, 240, 540, 532 } },
+        { "lift in a very short window: the upper bound wins", OpenStyle::Lift, { 500, 100, 300, 200 },
+            { 1280, 100 }, { 380, 30, 540, 42 } },
+        { "focus", OpenStyle::Focus, { 0, 0, 300, 200 }, { 1280, 820 }, { 370, 70, 540, 710 } },
+        { "inline in place", OpenStyle::Inline, { 300, 200, 300, 200 }, { 1280, 800 },
+            { 300, 200, 540, 570 } },
+        { "inline clamped to 16 and 60", OpenStyle::Inline, { -50, 10, 300, 200 }, { 1280, 800 },
+            { 16, 60, 540, 710 } },
+        { "inline top at most 0.4 of the height", OpenStyle::Inline, { 1000, 700, 300, 200 }, { 1280, 800 },
+            { 724, 320, 540, 450 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OpenCardOverlay::targetRect(c.style, c.source, c.viewport), c.target);
+    }
+}
+
+TEST(OpenCardOverlay, BackdropAndTheOneElaborationOnOpening)
+{
+    EXPECT_EQ(OpenCardOverlay::backdropOpacity(OpenStyle::Lift, true), 0.28);
+    EXPECT_EQ(OpenCardOverlay::backdropOpacity(OpenStyle::Focus, true), 0.35);
+    EXPECT_EQ(OpenCardOverlay::backdropOpacity(OpenStyle::Lift, false), 0);
+    EXPECT_EQ(OpenCardOverlay::backdropOpacity(OpenStyle::Inline, true), 0.001); // clear, but takes clicks
+    EXPECT_EQ(OpenCardOverlay::backdropOpacity(OpenStyle::Inline, false), 0.001);
+
+    Card plain;
+    const auto with = [&](auto change) {
+        Card card = plain;
+        change(card);
+        return card;
+    };
+    EXPECT_TRUE(OpenCardOverlay::elaboratesOnOpen(plain, Side::Front));
+    EXPECT_FALSE(OpenCardOverlay::elaboratesOnOpen(plain, Side::Back));
+    EXPECT_FALSE(OpenCardOverlay::elaboratesOnOpen(with([](Card& c) { c.elaboration = ""; }), Side::Front));
+    EXPECT_FALSE(
+        OpenCardOverlay::elaboratesOnOpen(with([](Card& c) { c.origin = CardOrigin::Root; }), Side::Front));
+    EXPECT_FALSE(OpenCardOverlay::elaboratesOnOpen(with([](Card& c) { c.build = BuildRun(); }), Side::Front));
+    EXPECT_FALSE(OpenCardOverlay::elaboratesOnOpen(with([](Card& c) { c.asks = AgentAsk(); }), Side::Front));
+}
+
+TEST(OpenCardOverlay, FlipKeepsTheEyeAtTheCardsOwnDistance)
+{
+    // Turned edge-on the card is a line through its centre; flat it is untouched.
+    const QPointF centre(100, 50);
+    EXPECT_TRUE(OpenCardOverlay::flipTransform(0, centre, 600).isIdentity());
+    const QTransform edge = OpenCardOverlay::flipTransform(90, centre, 600);
+    EXPECT_NEAR(edge.map(QPointF(150, 50)).x(), 100, 1e-6);
+    // The eye's distance changes the picture: Qt's fixed 1024 would not follow the card.
+    const QTransform near = OpenCardOverlay::flipTransform(30, centre, 200);
+    const QTransform far = OpenCardOverlay::flipTransform(30, centre, 1024);
+    EXPECT_GT(std::abs(near.map(QPointF(0, 0)).y() - far.map(QPointF(0, 0)).y()), 1);
+    EXPECT_EQ(far.map(QPointF(0, 0)), QTransform().rotate(30, Qt::YAxis).map(QPointF(-100, -50)) + centre);
+}
+
+TEST(OpenCardBack, ActionRows)
+{
+    using K = OpenCardBack::Action::Kind;
+    TestDeck deck;
+    deck.root(0, { 0, 0, 380, 200 }).add(1, { 0, 400, 300, 200 }, 0).add(2, { 0, 800, 300, 200 }, 1);
+    deck.change(1, [](Card& c) { c.collapsed = true; });
+    const auto kinds = [&](int n, bool editing) {
+        QList<K> out;
+        for (const auto& action :
+            OpenCardBack::actions(*deck.project.cards.find(cardId(n)), deck.project, editing))
+            out.append(action.kind);
+        return out;
+    };
+    EXPECT_EQ(kinds(0, false), (QList<K> { K::Edit, K::Reply, K::AddDoor, K::Collapse, K::Copy }));
+    EXPECT_EQ(kinds(1, false),
+        (QList<K> { K::Edit, K::Reply, K::AddDoor, K::NewDoors, K::DeepDoors, K::LookUp, K::Collapse, K::Copy,
+            K::Delete }));
+    EXPECT_EQ(kinds(2, false),
+        (QList<K> {
+            K::Edit, K::Reply, K::AddDoor, K::NewDoors, K::DeepDoors, K::LookUp, K::Copy, K::Delete }));
+    const auto list = OpenCardBack::actions(*deck.project.cards.find(cardId(1)), deck.project, true);
+    EXPECT_EQ(list[0].title, "Done editing");
+    EXPECT_TRUE(list[0].emphasized);
+    EXPECT_EQ(list[6].title, "Expand branch");
+    const auto plain = OpenCardBack::actions(*deck.project.cards.find(cardId(0)), deck.project, false);
+    EXPECT_EQ(plain[0].title, "Edit text");
+    EXPECT_FALSE(plain[0].emphasized);
+    EXPECT_EQ(plain[3].title, "Collapse branch");
+    for (const auto& action : plain)
+        EXPECT_EQ(action.emphasized, false);
+}
+
+TEST(OpenCardBack, StancesAndTheirExplanation)
+{
+    Card card;
+    EXPECT_EQ(OpenCardBack::stances(card).size(), 4);
+    card.origin = CardOrigin::Root;
+    EXPECT_TRUE(OpenCardBack::stances(card).isEmpty());
+    card.origin = CardOrigin::Ai;
+    const struct {
+        const char* name;
+        bool kept, decided, groundRule, setAside;
+        QString reason;
+        QString line;
+    } cases[] = {
+        { "general", false, false, false, false, "",
+            "These change what Quillhaven is told when it deals new cards." },
+        { "kept", true, false, false, false, "",
+            "Kept. New cards treat it as something that matters to you." },
+        { "decision over kept", true, true, false, false, "",
+            "A decision. New cards build on it rather than relitigating it." },
+        { "ground rule over all", true, true, true, false, "",
+            "A ground rule. Every new card is told never to violate it." },
+        { "set aside", false, false, false, true, "",
+            "Set aside. New cards are told not to steer back here." },
+        { "set aside with a reason of spaces", false, false, false, true, "  ",
+            "Set aside. New cards are told not to steer back here, and why." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        card.kept = c.kept;
+        card.decided = c.decided;
+        card.groundRule = c.groundRule ? std::optional<bool>(true) : std::nullopt;
+        card.setAside = c.setAside ? std::optional<bool>(true) : std::nullopt;
+        EXPECT_EQ(OpenCardBack::stanceExplanation(card, c.reason), c.line);
+        const auto chips = OpenCardBack::stances(card);
+        EXPECT_EQ(chips[0].on, c.kept);
+        EXPECT_EQ(chips[3].on, c.setAside);
+    }
+    const auto chips = OpenCardBack::stances(card);
+    EXPECT_EQ(chips[2].label, "Ground rule");
+    EXPECT_EQ(chips[2].hint, "Never violate this");
+}
+
+TEST(OpenDoorRow, HoverActionsAndTheOwnDoor)
+{
+    Door idle;
+    Door walked;
+    walked.targetID = cardId(3);
+    EXPECT_TRUE(OpenDoorRow::showsHoverActions(true, idle, false));
+    EXPECT_FALSE(OpenDoorRow::showsHoverActions(false, idle, false));
+    EXPECT_FALSE(OpenDoorRow::showsHoverActions(true, walked, false));
+    EXPECT_FALSE(OpenDoorRow::showsHoverActions(true, idle, true)); // Alt held
+    EXPECT_FALSE(OpenCardFront::offersOwnDoor(0));
+    EXPECT_TRUE(OpenCardFront::offersOwnDoor(1));
+    EXPECT_TRUE(OpenCardFront::offersOwnDoor(5));
+    EXPECT_FALSE(OpenCardFront::offersOwnDoor(6));
+}
+
+} // namespace
+} // namespace qh

@@ -1,0 +1,127 @@
+#include "app/Design/WidgetShot.h"
+#include "app/Session/SessionStage.h"
+#include "app/Session/SessionTestSupport.h"
+
+#include "Context/CardRevision.h"
+#include "Context/ContextCompiler.h"
+#include "Design/Brand.h"
+#include "Thinking/ContextPage.h"
+#include "Thinking/HarnessSheet.h"
+#include "Thinking/HarnessSidebar.h"
+#include "Thinking/ReviewPage.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+namespace qh::sessiontest {
+namespace {
+
+// A deck whose answer stands on a source that has since been edited.
+class HarnessSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Project deck = settledDeck("Garden", { "Root thought", "Source", "Answer" });
+        source = cardTitled(deck, "Source").id;
+        answer = cardTitled(deck, "Answer").id;
+        ContextRequest request;
+        request.cardID = answer;
+        ContextReceipt receipt = ContextCompiler::compile(deck, request).receipt;
+        receipt.dependencies = { ContextDependency { source, CardRevision::of(*deck.cards.find(source)) } };
+        deck.cards.update(answer, [&](Card& c) { c.contextReceipt = receipt; });
+        session = std::make_unique<ProjectSession>(deck, host, clock);
+        session->updateCard(source, "Source, edited", "A new body");
+        SessionStage::panels(*session).setOpenCardID(answer);
+    }
+
+    std::unique_ptr<HarnessSheet> sheet(HarnessPanel page, const DeckTheme& theme)
+    {
+        auto made = std::make_unique<HarnessSheet>(*session, page, theme);
+        made->resize(900, 760);
+        QCoreApplication::processEvents();
+        return made;
+    }
+
+    static bool near(QColor a, QColor b, int tolerance = 24)
+    {
+        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+            && std::abs(a.blue() - b.blue()) <= tolerance;
+    }
+
+    // Whether some pixel of the area has the colour.
+    static bool shows(const QImage& image, const QRect& area, QColor colour)
+    {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (near(image.pixelColor(x, y), colour, 12))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    FakeHost host;
+    ManualClock clock;
+    std::unique_ptr<ProjectSession> session;
+    QUuid source;
+    QUuid answer;
+};
+
+TEST_F(HarnessSheetTest, TheSheetOpensOnItsPageOverAScrimAndFollowsTheSession)
+{
+    auto review = sheet(HarnessPanel::Review, DeckTheme::paperLight());
+    EXPECT_EQ(review->state().page, HarnessPanel::Review);
+    EXPECT_TRUE(qobject_cast<ReviewPage*>(review->page()));
+    EXPECT_EQ(review->sheetRect(), QRect(20, 40, 860, 680));
+    EXPECT_EQ(review->sidebar()->reviewCount(), 1);
+    EXPECT_EQ(review->state().inspectedCardID, answer);
+    EXPECT_EQ(review->state().waypointName, "Answer");
+
+    // A page picked clears the error line; Escape closes the panel.
+    session->showHarness(HarnessPanel::Review);
+    session->captureWaypoint("x");
+    session->cancelHarnessWork();
+    SessionStage::dealing(*session).setHarnessError(QString("Something failed"));
+    review->setPage(HarnessPanel::Context);
+    EXPECT_EQ(session->dealing().harnessError(), std::nullopt);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(review.get(), &escape);
+    EXPECT_EQ(session->panels().showHarness(), std::nullopt);
+}
+
+TEST_F(HarnessSheetTest, ContextAndReviewPagesInLightAndDark)
+{
+    for (const DeckTheme* theme : { &DeckTheme::paperLight(), &DeckTheme::paperDark() }) {
+        SCOPED_TRACE(theme->isDark ? "dark" : "light");
+        const QString look = theme->isDark ? "dark" : "light";
+        SessionStage::dealing(*session).setHarnessError(
+            QString("Couldn't compare these paths: the model was busy"));
+        auto context = sheet(HarnessPanel::Context, *theme);
+        auto* page = qobject_cast<ContextPage*>(context->page());
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(page->receipt());
+        QCoreApplication::processEvents();
+        const QImage shot = context->grab().toImage();
+        test::saveSpecimen(shot, "thinking-context-" + look);
+        const QRect sheetArea = context->sheetRect();
+        // The scrim darkens the table around the sheet; the sheet is card paper.
+        EXPECT_FALSE(near(shot.pixelColor(5, 5), theme->card, 4));
+        EXPECT_TRUE(near(shot.pixelColor(sheetArea.right() - 30, sheetArea.bottom() - 10), theme->card, 4));
+        // The chosen row lies on the hover wash; the error line is copper.
+        const QRectF row = context->sidebar()->rowRect(HarnessPanel::Context).translated(sheetArea.topLeft());
+        const QRectF other = context->sidebar()->rowRect(HarnessPanel::Goal).translated(sheetArea.topLeft());
+        EXPECT_NE(shot.pixelColor(QPoint(int(row.right()) - 6, int(row.center().y()))),
+            shot.pixelColor(QPoint(int(other.right()) - 6, int(other.center().y()))));
+        const QColor copper = theme->isDark ? Brand::copperHi : Brand::copperDeep;
+        const QRect errorBand(sheetArea.left() + 168 + 28, sheetArea.top() + 100, 300, 80);
+        EXPECT_TRUE(shows(shot, errorBand, copper));
+
+        SessionStage::dealing(*session).setHarnessError(std::nullopt);
+        auto review = sheet(HarnessPanel::Review, *theme);
+        QCoreApplication::processEvents();
+        test::saveSpecimen(review->grab().toImage(), "thinking-review-" + look);
+    }
+}
+
+} // namespace
+} // namespace qh::sessiontest

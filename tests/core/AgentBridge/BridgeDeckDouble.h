@@ -1,0 +1,57 @@
+#pragma once
+
+#include "BuildMode/BuildDeck.h"
+#include "BuildMode/BuildRules.h"
+
+#include <QMap>
+
+namespace qh::test {
+
+// Decks in memory for the tool endpoint's handlers, with the notices, openings and
+// attention requests they cause; also the saved permission rules.
+class BridgeDeckDouble final : public BuildDeck, public BuildRules {
+public:
+    struct Notice {
+        QString text;
+        std::chrono::seconds shown;
+        std::optional<QString> actionTitle;
+        std::function<void()> action;
+    };
+
+    QMap<QUuid, Project> decks;
+    std::optional<QUuid> openID;
+    bool savesFail = false;
+    QList<Notice> notices;
+    QList<std::pair<QUuid, std::optional<QUuid>>> opened;
+    int attentionRequests = 0;
+    QMap<QString, QStringList> savedRules;
+
+    std::optional<Project> project(const QUuid& projectID) override;
+    void write(const QUuid& projectID, const QUuid& cardID, bool remeasure, bool sync,
+        const std::function<void(Card&)>& change) override;
+    Expected<void, QString> changeProject(
+        const QUuid& projectID, const std::function<void(Project&)>& change) override;
+    QList<Project> allProjects() override { return decks.values(); }
+    Expected<void, QString> clearSnapshotReferences() override { return {}; }
+    std::optional<QUuid> openProjectID() const override { return openID; }
+    void notify(const QString& text, std::chrono::seconds shown, const std::optional<QString>& actionTitle,
+        std::function<void()> action) override;
+    void buildFinished(const QUuid&) override { }
+    bool keptWay(const QUuid&, const QString&, const std::optional<QString>&, const std::optional<QString>&,
+        const QList<FileChange>&) override
+    {
+        return true;
+    }
+    void open(const QUuid& projectID, const std::optional<QUuid>& focus) override
+    {
+        opened.append({ projectID, focus });
+    }
+    void requestAttention() override { ++attentionRequests; }
+    void confirmOverwrite(qsizetype, bool, std::function<void(bool)> answer) override { answer(false); }
+    void measure(Card& card) override;
+
+    QStringList rules(const QString& folder) const override { return savedRules.value(folder); }
+    void addRule(const QString& folder, const QString& rule) override;
+};
+
+} // namespace qh::test

@@ -1,0 +1,119 @@
+// The official MCP client (@modelcontextprotocol/sdk, pinned in scripts/setup) speaks to
+// the tool endpoint: with the token in the path, and with it in a bearer header. Skipped
+// without Node.js or the package, except on CI.
+
+#include "AgentBridge/AgentBridge.h"
+
+#include "Support/ManualClock.h"
+
+#include "core/AgentBridge/BridgeDeckDouble.h"
+#include "core/TestDecks.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace qh {
+namespace {
+
+const QString agentsFolder = QStringLiteral(QH_FIXTURES_DIR "/../../.agents");
+const QString clientScript = QStringLiteral(QH_FIXTURES_DIR "/../core/AgentBridge/OfficialClient.cjs");
+
+class OfficialClientTests : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        node = QStandardPaths::findExecutable(QStringLiteral("node"));
+        if (node.isEmpty()
+            || !QFileInfo::exists(
+                agentsFolder + QStringLiteral("/node_modules/@modelcontextprotocol/sdk/package.json"))) {
+            if (qEnvironmentVariable("CI") == QLatin1StringView("true"))
+                FAIL() << "Node.js or @modelcontextprotocol/sdk is missing; scripts/setup installs them.";
+            GTEST_SKIP() << "Node.js or @modelcontextprotocol/sdk is missing; scripts/setup installs them.";
+        }
+        Project deck = test::deckOf({ test::cardAt(0), test::cardAt(1, 0) });
+        deck.cards.update(test::testId(1), [](Card& build) {
+            build.build = BuildRun::make(AgentKind::ClaudeCode, QStringLiteral("/tmp/work"),
+                QStringLiteral("Make it"), BuildRun::Status::Running, test::testTime(), std::nullopt,
+                std::nullopt, BuildAccess::Edit);
+        });
+        decks.decks.insert(deck.id, deck);
+        decks.openID = deck.id;
+        run = { test::testId(1), deck.id, QStringLiteral("/tmp/work"), AgentKind::ClaudeCode,
+            BuildAccess::Edit };
+        bridge.prepare();
+    }
+
+    std::optional<QUuid> askCard() const
+    {
+        for (const Card& card : decks.decks.value(run.projectID).cards)
+            if (card.asks)
+                return card.id;
+        return std::nullopt;
+    }
+
+    QString node;
+    ManualClock clock;
+    test::BridgeDeckDouble decks;
+    AgentBridge bridge { clock, &decks, &decks };
+    AgentBridge::Run run;
+};
+
+TEST_P(OfficialClientTests, ListsCallsAndWaitsForThePerson)
+{
+    const std::optional<QUrl> address = bridge.registerRun(run);
+    ASSERT_TRUE(address);
+    QProcess client;
+    client.start(node, { clientScript, agentsFolder, address->toString(), QString::fromLatin1(GetParam()) });
+    ASSERT_TRUE(client.waitForStarted());
+    QByteArray output;
+    QObject::connect(
+        &client, &QProcess::readyReadStandardOutput, [&] { output += client.readAllStandardOutput(); });
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return askCard() || client.state() == QProcess::NotRunning; }, 60000))
+        << output.constData();
+    ASSERT_TRUE(askCard()) << output.constData() << client.readAllStandardError().constData();
+    bridge.resolve(*askCard(), QStringLiteral("Blue"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output.contains("\"step\":\"ask_person\""); }, 30000));
+    bridge.unregisterRun(run.cardID);
+    client.write("go\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.state() == QProcess::NotRunning; }, 30000));
+    output += client.readAllStandardOutput();
+
+    QMap<QString, QJsonObject> steps;
+    for (const QByteArray& line : output.split('\n'))
+        if (const QJsonObject step = QJsonDocument::fromJson(line).object(); !step.isEmpty())
+            steps.insert(step.value(QLatin1StringView("step")).toString(), step);
+    ASSERT_FALSE(steps.contains(QStringLiteral("failed"))) << output.constData();
+
+    QStringList names;
+    for (const QJsonValue& name :
+        steps.value(QStringLiteral("tools")).value(QLatin1StringView("names")).toArray())
+        names.append(name.toString());
+    QStringList expected;
+    for (const AgentTool& tool : AgentTool::allCases())
+        expected.append(tool.rawName());
+    EXPECT_EQ(names, expected);
+    for (const char* answered : { "read_goal", "attach_to_card" })
+        EXPECT_FALSE(
+            steps.value(QLatin1StringView(answered)).value(QLatin1StringView("text")).toString().isEmpty())
+            << answered;
+    EXPECT_EQ(steps.value(QStringLiteral("ask_person")).value(QLatin1StringView("text")).toString(),
+        QStringLiteral("They answered: Blue"));
+    // After the run ended its token is unknown.
+    EXPECT_TRUE(steps.value(QStringLiteral("after"))
+                    .value(QLatin1StringView("failed"))
+                    .toString()
+                    .contains(u"Not found"))
+        << output.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(TokenPlaces, OfficialClientTests, ::testing::Values("path", "bearer"));
+
+} // namespace
+} // namespace qh
