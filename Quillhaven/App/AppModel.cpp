@@ -94,8 +94,34 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     m_libraryPath = m_env.libraryPath();
     m_linkedPages = std::make_shared<LinkedPages>();
     m_storeWork.setMaxThreadCount(1);
+    m_buildDecks = std::make_unique<BuildDecks>(*this);
+    m_launcher = std::make_unique<ProcessAgentLauncher>();
+    m_buildRules = std::make_unique<SavedBuildRules>(*m_prefs);
+    m_checks = std::make_unique<CommandChecks>(m_buildRules.get(), m_env.clock, m_runner);
+    BuildManager::Services builds;
+    builds.deck = m_buildDecks.get();
+    builds.launcher = m_launcher.get();
+    builds.clock = &m_env.clock;
+    builds.runner = &m_runner;
+    builds.checks = m_checks.get();
+    builds.snapshots
+        = std::make_shared<Snapshots>(QFileInfo(m_libraryPath).dir().filePath(QStringLiteral("Snapshots")));
+    m_builds = std::make_unique<BuildManager>(std::move(builds));
     watchNetwork();
     openLibrary();
+}
+
+QList<RunningBuild> AppModel::runningBuilds() const
+{
+    QList<RunningBuild> builds;
+    for (const LiveBuild& build : m_builds->running())
+        builds.append(RunningBuild { build.id, build.projectID });
+    return builds;
+}
+
+void AppModel::stopBuild(const QUuid& cardID)
+{
+    m_builds->stop(cardID);
 }
 
 AppModel::~AppModel()
@@ -103,6 +129,7 @@ AppModel::~AppModel()
     // Library work not yet started never starts; the one job running is waited for, and
     // what it posts back is dropped with this object. The same for key checks.
     m_stopping.cancel();
+    m_builds.reset();
     m_storeWork.clear();
     for (const CancellationToken& token : std::as_const(m_keyChecks))
         token.cancel();

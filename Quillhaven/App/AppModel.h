@@ -2,8 +2,13 @@
 
 #include "App/AppEnvironment.h"
 #include "App/AppPrompts.h"
+#include "App/BuildDecks.h"
 #include "App/KeyCheckOutcome.h"
+#include "App/SavedBuildRules.h"
 #include "App/SettingsTab.h"
+#include "BuildMode/BuildManager.h"
+#include "BuildMode/CommandChecks.h"
+#include "BuildMode/ProcessAgentLauncher.h"
 #include "Providers/HttpExchange.h"
 #include "Providers/ProviderConfig.h"
 #include "Session/SessionHost.h"
@@ -62,6 +67,10 @@ public:
     // The questions and alerts of the desktop, for the commands that ask them.
     AppPrompts& prompts() const { return m_env.prompts; }
     DealerStore& dealers() const { return *m_dealers; }
+    // Every coding-agent run of the program.
+    BuildManager& builds() const { return *m_builds; }
+    // The person's always-allow rules of agent permission prompts.
+    BuildRules& buildRules() const { return *m_buildRules; }
     SettingsStore& settings() const { return *m_settings; }
 
     // The library file, fixed for the life of the model.
@@ -134,8 +143,8 @@ public:
     // The open library, for the sessions' background saves; none while it is opening.
     ProjectStore* store() const override { return m_store.get(); }
     void setSummaries(QList<ProjectSummary> summaries) override;
-    QList<RunningBuild> runningBuilds() const override { return {}; }
-    void stopBuild(const QUuid&) override { }
+    QList<RunningBuild> runningBuilds() const override;
+    void stopBuild(const QUuid& cardID) override;
     bool reduceMotion() const override { return m_reduceMotion; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override;
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override;
@@ -205,6 +214,13 @@ private:
     // Pages linked by model steps, read at most once in ten minutes.
     std::shared_ptr<LinkedPages> m_linkedPages;
     std::unique_ptr<ProjectSession> m_session;
+    // The build manager reaches decks through the model, so it goes before the model's
+    // other parts; runs still going are left to end on their own.
+    std::unique_ptr<BuildDecks> m_buildDecks;
+    std::unique_ptr<ProcessAgentLauncher> m_launcher;
+    std::unique_ptr<SavedBuildRules> m_buildRules;
+    std::unique_ptr<CommandChecks> m_checks;
+    std::unique_ptr<BuildManager> m_builds;
     QList<QPointer<ProjectSession>> m_retired;
     bool m_online = true;
     bool m_showSplash = true;

@@ -329,6 +329,12 @@ public:
     qint64 nextRootBranch() const;
     // Turns the open draft, if it has any text, into a card; afterwards no draft is open.
     void commitDraft();
+    // ---- Builds
+    // Tells of a run that just ended on this deck when its card is out of sight.
+    void buildFinished(const QUuid& cardID);
+    // Writes the build manager's edit of a build card into the deck, measured again when
+    // asked; no undo step. A card no longer in the deck is left alone.
+    void applyBuild(const QUuid& cardID, bool remeasure, const std::function<void(Card&)>& change);
     // Slides a card that grew over others to a free place nearby; no undo step.
     void resolveGrowth(const QUuid& id);
     // Drops from the unseen list the cards the person has seen.

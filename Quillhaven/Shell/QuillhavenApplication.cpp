@@ -106,8 +106,7 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
                 return ids;
             },
             [this](const QUuid& id) { m_app->stopBuild(id); },
-            // Builds keep no queue of their own yet, so there is nothing to hold back.
-            [](bool) {},
+            [this](bool on) { m_app->builds().setShuttingDown(on); },
             [this] { return m_app->session() != nullptr; },
             [this] {
                 ProjectSession* session = m_app->session();

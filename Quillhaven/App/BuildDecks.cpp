@@ -1,0 +1,207 @@
+#include "App/BuildDecks.h"
+
+#include "App/AppModel.h"
+#include "Session/HeightMeasurer.h"
+#include "Session/ProjectSession.h"
+#include "Store/ProjectStore.h"
+#include "Support/ThreadGuard.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace qh {
+
+namespace {
+
+// Build mode's deck changes are kept only once they are on disk, as the session's
+// durable changes are.
+using Durable = ThreadGuard::Allowed;
+
+} // namespace
+
+ProjectSession* BuildDecks::sessionOn(const QUuid& projectID) const
+{
+    ProjectSession* session = m_app.session();
+    return session && session->project().id == projectID ? session : nullptr;
+}
+
+std::optional<Project> BuildDecks::project(const QUuid& projectID)
+{
+    if (ProjectSession* session = sessionOn(projectID))
+        return session->project();
+    ProjectStore* store = m_app.store();
+    if (!store)
+        return std::nullopt;
+    const Durable waiting(ThreadGuard::Waiver::DurableChange);
+    return store->load(projectID);
+}
+
+Expected<void, QString> BuildDecks::saveStored(const Project& deck)
+{
+    ProjectStore* store = m_app.store();
+    const Durable waiting(ThreadGuard::Waiver::DurableChange);
+    const Expected<void, StoreError> saved = store->save(deck);
+    m_app.setSummaries(store->summaries());
+    if (!saved)
+        return Unexpected(saved.error().description());
+    return {};
+}
+
+void BuildDecks::write(const QUuid& projectID, const QUuid& cardID, bool remeasure, bool sync,
+    const std::function<void(Card&)>& change)
+{
+    if (ProjectSession* session = sessionOn(projectID)) {
+        session->applyBuild(cardID, remeasure, change);
+        if (sync) {
+            const Durable waiting(ThreadGuard::Waiver::DurableChange);
+            session->flushSaveNow();
+        }
+        return;
+    }
+    if (!m_app.store())
+        return;
+    std::optional<Project> deck = project(projectID);
+    if (!deck || !deck->cards.contains(cardID))
+        return;
+    deck->cards.update(cardID, [&](Card& card) {
+        change(card);
+        if (remeasure)
+            measure(card);
+    });
+    deck->updatedAt = QDateTime::currentDateTimeUtc();
+    if (const Expected<void, QString> saved = saveStored(*deck); !saved)
+        notify(QStringLiteral("A build in “") + deck->name
+                + QStringLiteral("” finished, but its card couldn't be saved. ") + saved.error(),
+            std::chrono::seconds(14), std::nullopt, {});
+}
+
+Expected<void, QString> BuildDecks::changeProject(
+    const QUuid& projectID, const std::function<void(Project&)>& change)
+{
+    if (ProjectSession* session = sessionOn(projectID)) {
+        if (session->isDiscarded())
+            return Unexpected(session->saveError().value_or(QStringLiteral("The deck could not be saved.")));
+        const Project previous = session->project();
+        session->changeWithoutUndo(change);
+        const Durable waiting(ThreadGuard::Waiver::DurableChange);
+        if (session->flushSaveNow())
+            return {};
+        const QString reason = session->saveError().value_or(QStringLiteral("The deck could not be saved."));
+        session->replaceDeck(previous);
+        session->flushSaveNow();
+        session->setSaveError(reason);
+        notify(QStringLiteral("The canvas change couldn't be saved and was not applied. ") + reason,
+            std::chrono::seconds(5), std::nullopt, {});
+        return Unexpected(reason);
+    }
+    if (!m_app.store()) {
+        const QString reason = QStringLiteral("The library is unavailable.");
+        notify(reason, std::chrono::seconds(5), std::nullopt, {});
+        return Unexpected(reason);
+    }
+    std::optional<Project> deck = project(projectID);
+    if (!deck)
+        return Unexpected(QStringLiteral("The deck is unavailable."));
+    change(*deck);
+    deck->updatedAt = QDateTime::currentDateTimeUtc();
+    const Expected<void, QString> saved = saveStored(*deck);
+    if (!saved)
+        notify(QStringLiteral("The deck couldn't be saved: ") + saved.error(), std::chrono::seconds(5),
+            std::nullopt, {});
+    return saved;
+}
+
+QList<Project> BuildDecks::allProjects()
+{
+    QList<Project> decks;
+    for (const ProjectSummary& summary : m_app.summaries())
+        if (std::optional<Project> deck = project(summary.id))
+            decks.append(std::move(*deck));
+    return decks;
+}
+
+Expected<void, QString> BuildDecks::clearSnapshotReferences()
+{
+    std::optional<QString> failure;
+    for (const Project& deck : allProjects()) {
+        bool referenced = false;
+        for (const Card& card : deck.cards)
+            referenced |= card.build && (card.build->before || card.build->after);
+        if (!referenced)
+            continue;
+        const Expected<void, QString> saved = changeProject(deck.id, [](Project& changed) {
+            for (const QUuid& id : changed.cards.keys())
+                changed.cards.update(id, [](Card& card) {
+                    if (card.build) {
+                        card.build->before.reset();
+                        card.build->after.reset();
+                    }
+                });
+        });
+        if (!saved && !failure)
+            failure = saved.error();
+    }
+    if (failure)
+        return Unexpected(*failure);
+    return {};
+}
+
+std::optional<QUuid> BuildDecks::openProjectID() const
+{
+    if (ProjectSession* session = m_app.session())
+        return session->project().id;
+    return std::nullopt;
+}
+
+void BuildDecks::notify(const QString& text, std::chrono::seconds shown,
+    const std::optional<QString>& actionTitle, std::function<void()> action)
+{
+    if (ProjectSession* session = m_app.session())
+        session->notify(text, actionTitle, double(shown.count()), std::move(action));
+}
+
+void BuildDecks::buildFinished(const QUuid& cardID)
+{
+    if (ProjectSession* session = m_app.session())
+        session->buildFinished(cardID);
+}
+
+bool BuildDecks::keptWay(const QUuid&, const QString&, const std::optional<QString>&,
+    const std::optional<QString>&, const QList<FileChange>&)
+{
+    // Keeping a way comes with the build actions of the session.
+    return false;
+}
+
+void BuildDecks::open(const QUuid& projectID, const std::optional<QUuid>& focus)
+{
+    m_app.open(projectID, focus);
+}
+
+void BuildDecks::requestAttention()
+{
+    if (QApplication::activeWindow())
+        return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible()) {
+            QApplication::alert(window, 1000);
+            return;
+        }
+}
+
+void BuildDecks::confirmOverwrite(qsizetype, bool, std::function<void(bool)> answer)
+{
+    // Keeping a way comes with the build actions of the session; until then nothing
+    // replaces the main folder's files.
+    answer(false);
+}
+
+void BuildDecks::measure(Card& card)
+{
+    const CardHeights heights = m_app.heightMeasurer()->measure(card, false);
+    card.height = heights.height;
+    card.themeHeights = heights.themeHeights;
+    card.metrics = Card::currentMetrics;
+}
+
+} // namespace qh

@@ -1,0 +1,38 @@
+#include "Session/HeightMeasurer.h"
+#include "Session/ProjectSession.h"
+#include "Support/Text.h"
+
+namespace qh {
+
+void ProjectSession::buildFinished(const QUuid& cardID)
+{
+    const Card* card = m_project.cards.find(cardID);
+    if (!card || !card->build)
+        return;
+    const QRectF seen = visibleWorldRect().adjusted(20, 20, -20, -20);
+    const bool inView = seen.contains(card->frame()) && !m_panels.openCardID() && !m_panels.deckOpen();
+    if (m_view.focusID() == cardID || inView || card->build->status == BuildRun::Status::Stopped)
+        return;
+    const QString message = card->build->status == BuildRun::Status::Done
+        ? QStringLiteral("Built: “") + Text::clip(card->title, 8) + QStringLiteral("”")
+        : QStringLiteral("A build couldn't finish");
+    announceUnseen(cardID, message, 14);
+}
+
+void ProjectSession::applyBuild(const QUuid& cardID, bool remeasure, const std::function<void(Card&)>& change)
+{
+    if (!m_project.cards.contains(cardID))
+        return;
+    // No undo step: the manager's writes are not the person's edits.
+    changeWithoutUndo([&](Project& deck) {
+        deck.cards.update(cardID, [&](Card& card) {
+            change(card);
+            if (remeasure)
+                m_host.heightMeasurer()->remeasure(card, false);
+        });
+    });
+    if (remeasure)
+        resolveGrowth(cardID);
+}
+
+} // namespace qh

@@ -1,0 +1,86 @@
+#include "BuildMode/BuildManager.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+namespace qh {
+
+BuildManager::BuildManager(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    Q_ASSERT(m_services.deck && m_services.launcher && m_services.clock && m_services.runner);
+}
+
+// The agents' exit handlers hold the manager weakly, so they end quietly after this.
+BuildManager::~BuildManager() = default;
+
+const LiveBuild* BuildManager::live(const QUuid& cardID) const
+{
+    const auto found = m_live.find(cardID);
+    return found == m_live.end() ? nullptr : &found->second;
+}
+
+QList<LiveBuild> BuildManager::running() const
+{
+    QList<LiveBuild> builds;
+    for (const auto& entry : m_live)
+        builds.append(entry.second);
+    std::stable_sort(builds.begin(), builds.end(),
+        [](const LiveBuild& a, const LiveBuild& b) { return a.run.startedAt < b.run.startedAt; });
+    return builds;
+}
+
+void BuildManager::terminateAll()
+{
+    m_shuttingDown = true;
+    for (const auto& process : std::as_const(m_processes))
+        process->terminateNow();
+}
+
+void BuildManager::offThread(std::function<std::function<void(BuildManager&)>()> work)
+{
+    QPointer<BuildManager> self(this);
+    m_services.runner->run([self, work = std::move(work)] {
+        std::function<void(BuildManager&)> then = work();
+        // The pointer is read on the GUI thread only.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, then = std::move(then)] {
+                if (self && then)
+                    then(*self);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::optional<Project> BuildManager::project(const QUuid& projectID) const
+{
+    return m_services.deck->project(projectID);
+}
+
+void BuildManager::write(const QUuid& projectID, const QUuid& cardID, bool finished, bool remeasure,
+    bool sync, const std::function<void(Card&)>& change)
+{
+    m_services.deck->write(projectID, cardID, finished || remeasure, sync, change);
+}
+
+bool BuildManager::changeProject(const QUuid& projectID, const std::function<void(Project&)>& change)
+{
+    setProjectSaveError(std::nullopt);
+    const Expected<void, QString> saved = m_services.deck->changeProject(projectID, change);
+    if (!saved)
+        setProjectSaveError(saved.error());
+    return bool(saved);
+}
+
+void BuildManager::setProjectSaveError(const std::optional<QString>& error)
+{
+    if (m_projectSaveError == error)
+        return;
+    m_projectSaveError = error;
+    Q_EMIT projectSaveErrorChanged();
+}
+
+} // namespace qh

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "BuildMode/AgentLauncher.h"
+#include "BuildMode/BuildDeck.h"
+#include "BuildMode/BuildEvent.h"
+#include "BuildMode/BuildOutcome.h"
+#include "BuildMode/LiveBuild.h"
+#include "BuildMode/RunChecks.h"
+#include "BuildMode/RunTools.h"
+#include "BuildMode/Snapshots.h"
+#include "Model/AgentKind.h"
+#include "Model/BuildAccess.h"
+#include "Model/BuildRun.h"
+#include "Support/SessionClock.h"
+#include "Support/TaskRunner.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace qh {
+
+// Owns every coding-agent run of the program: one run per folder at a time, the rest
+// queued in arrival order; each run launched with its canvas context, its output turned
+// into live steps, its folder snapshotted around it, its checks run, its card completed
+// and its goal continued. Lives on the GUI thread; git, copies and change stamps run as
+// jobs of the task runner and post back through a QPointer, and an agent's output is
+// parsed on its reader thread.
+class BuildManager final : public QObject {
+    Q_OBJECT
+
+public:
+    // One build request, for a card that already carries its queued run.
+    struct Job {
+        QUuid cardID;
+        QUuid projectID;
+        QString deckName;
+        QString label; // shown in waiting texts, the title when nothing better is known
+        QString folder;
+        AgentKind agent = AgentKind::ClaudeCode;
+        QString binary;
+        QString instruction;
+        QString message; // what the agent is handed
+        std::optional<QString> resume; // agent session to continue
+        std::optional<QString> fresh; // the message for a new session when that one is lost
+        std::optional<QString> model;
+        BuildAccess access = BuildAccess::Edit;
+        std::optional<double> budget; // dollar cap of one launch
+        int restarts = 0; // slow-start restarts so far
+        std::optional<BuildRun> templateRun; // the run record the session prepared
+
+        bool operator==(const Job&) const = default;
+    };
+
+    // What the manager is given; the deck, launcher, clock and runner are required.
+    struct Services {
+        BuildDeck* deck = nullptr;
+        AgentLauncher* launcher = nullptr;
+        SessionClock* clock = nullptr;
+        TaskRunner* runner = nullptr;
+        RunTools* tools = nullptr; // without it runs go without tools
+        RunChecks* checks = nullptr; // without it runs are not checked
+        std::shared_ptr<const Snapshots> snapshots; // without it runs keep no undo points
+        // Told about each completed run in place of the announcement (tests).
+        std::function<void(const QUuid& cardID, const BuildRun& run)> finished;
+    };
+
+    // Limits of the work around one run.
+    static constexpr qint64 snapshotMaxFiles = 20000;
+    static constexpr qint64 snapshotMaxBytes = 600000000;
+    static constexpr qsizetype snapshotsKept = 80;
+    static constexpr qsizetype stepsKept = 600;
+    static constexpr std::chrono::milliseconds flushDelay { 200 };
+    static constexpr std::chrono::seconds slowStart { 90 };
+    static constexpr qint64 contextBudget = 8000;
+    static constexpr qint64 minimumCanvasBudget = 400;
+
+    // The tokens left for the canvas once the text a run must carry is counted.
+    static qint64 canvasBudget(const QString& required);
+
+    explicit BuildManager(Services services, QObject* parent = nullptr);
+    ~BuildManager() override;
+
+    // Whether a run can't start in the folder now.
+    bool isBusy(const QString& folder) const;
+    // Starts the job now or queues it; dropped while quitting or when its card is live.
+    void enqueue(Job job);
+    // Stops a queued or running build.
+    void stop(const QUuid& cardID);
+    // Takes a queued job back; nothing for a running one.
+    std::optional<Job> withdraw(const QUuid& cardID);
+
+    // Every queued or running build, earliest start first.
+    QList<LiveBuild> running() const;
+    const LiveBuild* live(const QUuid& cardID) const;
+    qsizetype liveCount() const { return qsizetype(m_live.size()); }
+    qsizetype waitingCount() const { return m_waiting.size(); }
+
+    const std::optional<QString>& projectSaveError() const { return m_projectSaveError; }
+
+    // While quitting nothing is queued or started; quitting stops the running builds.
+    void setShuttingDown(bool on) { m_shuttingDown = on; }
+    bool shuttingDown() const { return m_shuttingDown; }
+    // Ends every agent at once, blocking briefly; for the last moment of quitting.
+    void terminateAll();
+
+    // Events parsed from a run's output, applied together at most every 0.2 s.
+    void receive(const QList<BuildEvent>& events, const QUuid& cardID);
+    void flush(const QUuid& cardID);
+
+    // The manager's ways into a deck: read, change one card, change and save a deck.
+    std::optional<Project> project(const QUuid& projectID) const;
+    void write(const QUuid& projectID, const QUuid& cardID, bool finished, bool remeasure, bool sync,
+        const std::function<void(Card&)>& change);
+    bool changeProject(const QUuid& projectID, const std::function<void(Project&)>& change);
+
+Q_SIGNALS:
+    // A card's live build was added, changed or removed.
+    void liveChanged(const QUuid& cardID);
+    void projectSaveErrorChanged();
+    // The files or the shown page of a folder changed; page previews reload.
+    void folderChanged(const QString& folder);
+
+private:
+    struct Launch;
+
+    void explainWait(const Job& job);
+    void start(const Job& job);
+    void startWaiting();
+    void launch(Job job, const std::optional<QString>& before);
+    void refuse(const Job& job, const QString& reason);
+    void finish(const QUuid& cardID, const Job& job, int exit, const QString& errors,
+        const std::optional<QString>& lastMessage);
+    void settle(const QUuid& cardID, const Job& job, BuildRun run, const QString& title, const QString& body,
+        const QList<Door>& doors);
+    void complete(const QUuid& cardID, const Job& job, BuildRun run, const QString& title,
+        const QString& body, const QList<Door>& doors, bool filesChanged);
+    void announce(const QUuid& cardID, const Job& job, const QString& title, BuildRun::Status status);
+    void continueGoal(const QUuid& cardID, const Job& job, const BuildRun& run);
+    void recordStop(const QUuid& projectID, const QUuid& cardID, const QString& text);
+    void setProjectSaveError(const std::optional<QString>& error);
+    void changed(const QUuid& cardID) { Q_EMIT liveChanged(cardID); }
+    // Runs `work` on the task runner and `then` with its result back on the GUI thread.
+    void offThread(std::function<std::function<void(BuildManager&)>()> work);
+
+    Services m_services;
+    bool m_shuttingDown = false;
+    std::map<QUuid, LiveBuild> m_live;
+    QHash<QUuid, QString> m_canonical; // each live build's folder, made canonical once
+    std::optional<QString> m_projectSaveError;
+    QSet<QString> m_undoFolders;
+    bool m_cleaningSnapshots = false;
+    QHash<QUuid, std::shared_ptr<AgentLauncher::Process>> m_processes;
+    QList<Job> m_waiting;
+    QHash<QUuid, Job> m_enqueued; // each live card's job as it was enqueued, for relaunches
+    QHash<QUuid, BuildOutcome> m_outcomes;
+    QHash<QUuid, QString> m_failures;
+    QHash<QUuid, QList<BuildEvent>> m_pendingSteps;
+    std::map<QUuid, std::unique_ptr<SessionClock::Wait>> m_flushes;
+    QSet<QUuid> m_restarting;
+    // The timers of each card's current launch; a relaunch replaces them.
+    std::map<QUuid, std::unique_ptr<SessionClock::Wait>> m_goalTimers;
+    std::map<QUuid, std::unique_ptr<SessionClock::Wait>> m_slowStarts;
+};
+
+} // namespace qh

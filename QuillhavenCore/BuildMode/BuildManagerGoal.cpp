@@ -1,0 +1,141 @@
+#include "BuildMode/BuildManager.h"
+#include "Context/ContextCompiler.h"
+#include "Layout/CardLayout.h"
+#include "Model/BuildVerdict.h"
+#include "Model/GoalProgress.h"
+
+#include <cmath>
+
+namespace qh {
+
+void BuildManager::recordStop(const QUuid& projectID, const QUuid& cardID, const QString& text)
+{
+    write(projectID, cardID, false, false, false, [text](Card& card) {
+        if (card.build) {
+            card.build->limitReason = text;
+            card.build->notes.append(text);
+        }
+    });
+}
+
+void BuildManager::continueGoal(const QUuid& cardID, const Job& job, const BuildRun& run)
+{
+    if (!run.goal || !run.goal->continueUntilVerified || run.status != BuildRun::Status::Done
+        || BuildVerdict::effective(run) == VerificationOutcome::Verified || run.limitReason)
+        return;
+    const BuildGoal& goal = *run.goal;
+    const std::optional<Project> deck = project(job.projectID);
+    if (!deck || !deck->cards.contains(cardID))
+        return;
+    if (goal.limits.costUSD() && !run.cost) {
+        recordStop(job.projectID, cardID,
+            QStringLiteral(
+                "This launch did not report its spending, so the dollar-bounded goal cannot continue "
+                "automatically."));
+        return;
+    }
+    const GoalProgress progress = GoalProgress::of(deck, goal);
+    if (const std::optional<QString> reason = progress.stopReason(goal, m_services.clock->now())) {
+        recordStop(job.projectID, cardID, *reason);
+        return;
+    }
+
+    const QList<BuildCheck> checks = run.checks.value_or(QList<BuildCheck>());
+    QStringList failures;
+    for (const BuildCheck& check : checks)
+        if (!check.passed)
+            failures.append(
+                check.name + QStringLiteral(": ") + check.detail.value_or(QStringLiteral("failed")));
+    const QString label = failures.isEmpty() ? QStringLiteral("Check acceptance conditions")
+                                             : QStringLiteral("Fix the failed checks");
+    const QString instruction
+        = label + QStringLiteral(". Keep the original goal and scope.\n\n") + goal.instruction();
+    const QString failureLines = failures.join(u'\n');
+
+    const Card& parent = deck->cards.value(cardID);
+    const QDateTime now = m_services.clock->now();
+    Card card;
+    card.id = QUuid::createUuid();
+    Door door { QUuid::createUuid(), label, std::nullopt, false, std::nullopt };
+    card.kind = CardKind::Idea;
+    card.origin = CardOrigin::Build;
+    card.title = label;
+    card.parentID = cardID;
+    card.viaDoorID = door.id;
+    card.branch = parent.branch;
+    card.depth = parent.depth + 1;
+    card.width = 300;
+    card.height = 220;
+    card.createdAt = now;
+
+    Project working = *deck;
+    working.cards.update(cardID, [&door](Card& from) { from.doors.append(door); });
+    ContextRequest request;
+    request.operation = ContextOperation::Build;
+    request.cardID = cardID;
+    request.instruction = instruction;
+    request.budget = contextBudget;
+    request.folder = run.folder;
+    request.lane = run.variant;
+    request.doorID = door.id;
+    const ContextPacket packet = ContextCompiler::compile(working, request);
+
+    BuildRun next = BuildRun::make(run.agent, run.folder, instruction, BuildRun::Status::Queued, now,
+        std::nullopt, run.model, run.access);
+    next.goal = goal;
+    next.variant = run.variant;
+    next.brief = packet.text;
+    next.contextReceipt = packet.receipt;
+    if (!failureLines.isEmpty())
+        next.attached = failureLines;
+    card.build = next;
+    m_services.deck->measure(card);
+    const QPointF spot = CardLayout::placeChild(
+        parent, QSizeF(card.width, card.height), parent.branch, *deck, {}, std::nullopt);
+    card.x = spot.x();
+    card.y = spot.y();
+
+    BuildDeck* decks = m_services.deck;
+    const bool saved = changeProject(job.projectID, [&card, &door, cardID, &goal, decks](Project& project) {
+        card.serial = project.nextSerial++;
+        door.targetID = card.id;
+        project.cards.insert(card.id, card);
+        if (project.goal && project.goal->id == goal.id) {
+            project.goal->status = HarnessGoal::Status::Running;
+            if (!project.goal->runCardIDs.contains(card.id))
+                project.goal->runCardIDs.append(card.id);
+        }
+        project.cards.update(cardID, [&door, decks](Card& from) {
+            from.doors.append(door);
+            decks->measure(from);
+        });
+    });
+    if (!saved) {
+        recordStop(job.projectID, cardID,
+            QStringLiteral("The repair attempt could not be saved, so no agent was started. ")
+                + m_projectSaveError.value_or(QString()));
+        return;
+    }
+    Job follow;
+    follow.cardID = card.id;
+    follow.projectID = job.projectID;
+    follow.deckName = job.deckName;
+    follow.label = label;
+    follow.folder = run.folder;
+    follow.agent = run.agent;
+    follow.binary = job.binary;
+    follow.instruction = instruction;
+    follow.message = instruction
+        + QStringLiteral(
+            "\n\n---\nFrom the person's canvas, for context (the instruction above is what to do "
+            "now):\n")
+        + packet.text + QStringLiteral("\n\n") + failureLines;
+    follow.model = run.model;
+    follow.access = run.access;
+    if (const std::optional<double> limit = goal.limits.costUSD())
+        follow.budget = std::floor((*limit - progress.cost) * 100) / 100;
+    follow.templateRun = next;
+    enqueue(follow);
+}
+
+} // namespace qh
