@@ -1,0 +1,209 @@
+#include "Design/ToolSymbol.h"
+
+#include "Design/MarkPath.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <array>
+
+namespace qh {
+
+namespace {
+
+// What a row draws: the strokes it adds to `strokes` and the shapes it fills into `fills`,
+// in the symbol's square; `width` is the stroke width.
+struct ToolStrokes {
+    QPainterPath strokes;
+    QPainterPath fills;
+    qreal width = 1;
+};
+
+using ToolDrawing = void (*)(ToolStrokes& out, const QRectF& box);
+
+struct ToolRow {
+    const char* name;
+    ToolDrawing draw;
+};
+
+void toolDot(QPainterPath& path, QPointF centre, qreal radius)
+{
+    path.addEllipse(centre, radius, radius);
+}
+
+void toolCircle(QPainterPath& path, const QRectF& box, qreal inset)
+{
+    path.addEllipse(box.adjusted(inset, inset, -inset, -inset));
+}
+
+// A small plus in a badge at the lower right, for the "add" variants.
+void toolBadgePlus(ToolStrokes& out, const QRectF& box)
+{
+    MarkPath::polyline(out.strokes, box, { { 0.8, 0.58 }, { 0.8, 0.98 } });
+    MarkPath::polyline(out.strokes, box, { { 0.6, 0.78 }, { 1.0, 0.78 } });
+}
+
+const std::array toolRows = {
+    ToolRow { "magnifyingglass",
+        [](ToolStrokes& out, const QRectF& box) {
+            out.strokes.addEllipse(QRectF(MarkPath::at(box, 0.06, 0.06), MarkPath::at(box, 0.68, 0.68)));
+            MarkPath::polyline(out.strokes, box, { { 0.64, 0.64 }, { 0.94, 0.94 } });
+        } },
+    ToolRow { "slider.horizontal.3",
+        [](ToolStrokes& out, const QRectF& box) {
+            // Three rails, each with its knob at a different place.
+            const qreal rows[] = { 0.2, 0.5, 0.8 };
+            const qreal knobs[] = { 0.66, 0.3, 0.56 };
+            for (int i = 0; i < 3; ++i) {
+                MarkPath::polyline(out.strokes, box, { { 0.04, rows[i] }, { 0.96, rows[i] } });
+                toolDot(out.fills, MarkPath::at(box, knobs[i], rows[i]), box.width() * 0.11);
+            }
+        } },
+    ToolRow { "checkmark",
+        [](ToolStrokes& out, const QRectF& box) {
+            MarkPath::polyline(out.strokes, box, { { 0.08, 0.55 }, { 0.38, 0.86 }, { 0.92, 0.16 } });
+        } },
+    ToolRow { "minus",
+        [](ToolStrokes& out, const QRectF& box) {
+            MarkPath::polyline(out.strokes, box, { { 0.1, 0.5 }, { 0.9, 0.5 } });
+        } },
+    ToolRow { "plus",
+        [](ToolStrokes& out, const QRectF& box) {
+            MarkPath::polyline(out.strokes, box, { { 0.5, 0.1 }, { 0.5, 0.9 } });
+            MarkPath::polyline(out.strokes, box, { { 0.1, 0.5 }, { 0.9, 0.5 } });
+        } },
+    ToolRow { "chevron.down",
+        [](ToolStrokes& out, const QRectF& box) {
+            MarkPath::polyline(out.strokes, box, { { 0.12, 0.32 }, { 0.5, 0.7 }, { 0.88, 0.32 } });
+        } },
+    ToolRow { "chevron.up",
+        [](ToolStrokes& out, const QRectF& box) {
+            MarkPath::polyline(out.strokes, box, { { 0.12, 0.68 }, { 0.5, 0.3 }, { 0.88, 0.68 } });
+        } },
+    ToolRow { "exclamationmark.circle",
+        [](ToolStrokes& out, const QRectF& box) {
+            toolCircle(out.strokes, box, out.width / 2);
+            MarkPath::polyline(out.strokes, box, { { 0.5, 0.26 }, { 0.5, 0.56 } });
+            toolDot(out.fills, MarkPath::at(box, 0.5, 0.73), out.width * 0.7);
+        } },
+    ToolRow { "exclamationmark.triangle.fill",
+        [](ToolStrokes& out, const QRectF& box) {
+            // A filled triangle with the mark cut out of it.
+            QPainterPath triangle;
+            MarkPath::polygon(triangle, box, { { 0.5, 0.06 }, { 0.97, 0.92 }, { 0.03, 0.92 } });
+            QPainterPath mark;
+            const qreal w = out.width;
+            mark.addRoundedRect(
+                QRectF(MarkPath::at(box, 0.5, 0.34) - QPointF(w / 2, 0), QSizeF(w, box.height() * 0.28)),
+                w / 2, w / 2);
+            toolDot(mark, MarkPath::at(box, 0.5, 0.78), w * 0.65);
+            out.fills.addPath(triangle.subtracted(mark));
+        } },
+    ToolRow { "ellipsis.circle",
+        [](ToolStrokes& out, const QRectF& box) {
+            toolCircle(out.strokes, box, out.width / 2);
+            for (qreal x : { 0.3, 0.5, 0.7 })
+                toolDot(out.fills, MarkPath::at(box, x, 0.5), out.width * 0.75);
+        } },
+    ToolRow { "point.topleft.down.curvedto.point.bottomright.up",
+        [](ToolStrokes& out, const QRectF& box) {
+            // Two points joined by a curve: down from the upper left, up into the lower right.
+            toolDot(out.fills, MarkPath::at(box, 0.14, 0.18), box.width() * 0.11);
+            toolDot(out.fills, MarkPath::at(box, 0.86, 0.82), box.width() * 0.11);
+            out.strokes.moveTo(MarkPath::at(box, 0.14, 0.3));
+            out.strokes.cubicTo(
+                MarkPath::at(box, 0.14, 0.95), MarkPath::at(box, 0.86, 0.05), MarkPath::at(box, 0.86, 0.7));
+        } },
+    ToolRow { "arrow.up.left.and.arrow.down.right",
+        [](ToolStrokes& out, const QRectF& box) {
+            MarkPath::polyline(out.strokes, box, { { 0.12, 0.12 }, { 0.42, 0.42 } });
+            MarkPath::polyline(out.strokes, box, { { 0.12, 0.44 }, { 0.12, 0.12 }, { 0.44, 0.12 } });
+            MarkPath::polyline(out.strokes, box, { { 0.58, 0.58 }, { 0.88, 0.88 } });
+            MarkPath::polyline(out.strokes, box, { { 0.56, 0.88 }, { 0.88, 0.88 }, { 0.88, 0.56 } });
+        } },
+    ToolRow { "square.and.pencil",
+        [](ToolStrokes& out, const QRectF& box) {
+            MarkPath::polyline(out.strokes, box,
+                { { 0.5, 0.14 }, { 0.1, 0.14 }, { 0.1, 0.9 }, { 0.86, 0.9 }, { 0.86, 0.5 } });
+            MarkPath::polyline(out.strokes, box,
+                { { 0.4, 0.6 }, { 0.44, 0.46 }, { 0.84, 0.06 }, { 0.94, 0.16 }, { 0.54, 0.56 },
+                    { 0.4, 0.6 } });
+        } },
+    ToolRow { "rectangle.stack.badge.plus",
+        [](ToolStrokes& out, const QRectF& box) {
+            MarkPath::polyline(out.strokes, box, { { 0.18, 0.1 }, { 0.82, 0.1 } });
+            MarkPath::polyline(out.strokes, box, { { 0.1, 0.24 }, { 0.9, 0.24 } });
+            MarkPath::polyline(out.strokes, box,
+                { { 0.5, 0.9 }, { 0.04, 0.9 }, { 0.04, 0.4 }, { 0.96, 0.4 }, { 0.96, 0.52 } });
+            toolBadgePlus(out, box);
+        } },
+    ToolRow { "doc.badge.plus",
+        [](ToolStrokes& out, const QRectF& box) {
+            MarkPath::polyline(out.strokes, box,
+                { { 0.5, 0.94 }, { 0.14, 0.94 }, { 0.14, 0.06 }, { 0.5, 0.06 }, { 0.74, 0.3 },
+                    { 0.74, 0.5 } });
+            MarkPath::polyline(out.strokes, box, { { 0.5, 0.06 }, { 0.5, 0.3 }, { 0.74, 0.3 } });
+            toolBadgePlus(out, box);
+        } },
+    ToolRow { "square.stack.3d.up",
+        [](ToolStrokes& out, const QRectF& box) {
+            // Three flat layers seen from above, stacked upward.
+            MarkPath::polygon(
+                out.strokes, box, { { 0.5, 0.08 }, { 0.94, 0.3 }, { 0.5, 0.52 }, { 0.06, 0.3 } });
+            MarkPath::polyline(out.strokes, box, { { 0.06, 0.5 }, { 0.5, 0.72 }, { 0.94, 0.5 } });
+            MarkPath::polyline(out.strokes, box, { { 0.06, 0.7 }, { 0.5, 0.92 }, { 0.94, 0.7 } });
+        } },
+};
+
+const ToolRow* toolRow(const QString& name)
+{
+    const auto found = std::find_if(toolRows.begin(), toolRows.end(),
+        [&](const ToolRow& row) { return name == QLatin1String(row.name); });
+    return found == toolRows.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+bool ToolSymbol::has(const QString& name)
+{
+    return toolRow(name) != nullptr;
+}
+
+QStringList ToolSymbol::names()
+{
+    QStringList all;
+    for (const ToolRow& row : toolRows)
+        all << QString::fromLatin1(row.name);
+    return all;
+}
+
+bool ToolSymbol::paint(QPainter& painter, const QString& name, const QRectF& rect, qreal pointSize,
+    const QColor& color, qreal weight)
+{
+    const ToolRow* row = toolRow(name);
+    if (!row)
+        return false;
+    ToolStrokes out;
+    out.width = std::max<qreal>(0.9, pointSize * 0.09 * weight);
+    // The round ends stay inside the square.
+    const QRectF square = MarkPath::centredSquare(rect, side(pointSize));
+    const QRectF box = square.adjusted(out.width / 2, out.width / 2, -out.width / 2, -out.width / 2);
+    row->draw(out, box);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!out.strokes.isEmpty()) {
+        painter.setPen(MarkPath::pen(color, out.width, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(out.strokes);
+    }
+    if (!out.fills.isEmpty()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPath(out.fills);
+    }
+    painter.restore();
+    return true;
+}
+
+} // namespace qh
