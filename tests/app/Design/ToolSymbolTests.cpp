@@ -22,7 +22,7 @@ int inked(const QImage& image, QRgb ground)
 
 TEST(ToolSymbols, EveryNamedSymbolDrawsInsideItsSquareAndUnknownNamesDrawNothing)
 {
-    const QStringList names = ToolSymbol::names();
+    QStringList names = ToolSymbol::names();
     ASSERT_FALSE(names.isEmpty());
     EXPECT_EQ(names.removeDuplicates(), 0);
     QImage sheet(QSize(40 * int(names.size()), 40), QImage::Format_RGB32);
