@@ -7,6 +7,7 @@
 #include <QUuid>
 
 namespace qh {
+struct Card;
 struct Project;
 }
 
