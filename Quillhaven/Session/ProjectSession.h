@@ -18,7 +18,6 @@
 #include "Session/PanelState.h"
 #include "Session/PendingSlot.h"
 #include "Session/ReplayState.h"
-#include "Support/SessionClock.h"
 #include "Session/SessionHost.h"
 #include "Session/SessionViewState.h"
 #include "Session/SourceImport.h"
@@ -27,6 +26,7 @@
 #include "Store/StoreError.h"
 #include "Support/CancellationToken.h"
 #include "Support/Expected.h"
+#include "Support/SessionClock.h"
 
 #include <QHash>
 #include <QObject>
@@ -277,6 +277,9 @@ public:
     void closeCard();
     void toggleDeck();
     void closeDeck();
+    // The look and dealer popovers of the top bar; each closing of one writes false.
+    void setShowLook(bool shown);
+    void setShowDealers(bool shown);
     void openSearch();
     // Closes the search field and forgets the query.
     void closeSearch();

@@ -2,6 +2,8 @@
 
 #include "App/Preferences.h"
 #include "Canvas/CanvasWidget.h"
+#include "Chrome/ChromeLayer.h"
+#include "Chrome/ChromeShade.h"
 #include "Session/ProjectSession.h"
 #include "Shell/ReadinessWatch.h"
 #include "Sources/SourceReader.h"
@@ -64,7 +66,7 @@ const QList<SessionView::Layer>& SessionView::stackingOrder()
 {
     static const QList<Layer> order { Layer::Canvas, Layer::RootComposer, Layer::KeyEntry, Layer::OpenCard,
         Layer::DeckLayer, Layer::LandingSheet, Layer::LandingProgress, Layer::BuildConsent, Layer::PathChoice,
-        Layer::Chrome };
+        Layer::ChromeShade, Layer::Chrome };
     return order;
 }
 
@@ -73,6 +75,10 @@ void SessionView::setTheme(const DeckTheme& theme)
     m_theme = theme;
     if (auto* canvas = qobject_cast<CanvasWidget*>(layer(Layer::Canvas)))
         canvas->setTheme(theme);
+    if (auto* shade = qobject_cast<ChromeShade*>(layer(Layer::ChromeShade)))
+        shade->setTheme(theme);
+    if (auto* chrome = qobject_cast<ChromeLayer*>(layer(Layer::Chrome)))
+        chrome->setTheme(theme);
 }
 
 void SessionView::setLayer(Layer which, QWidget* widget)
@@ -103,6 +109,7 @@ bool SessionView::shows(Layer which) const
     const ProjectSession& s = *m_session;
     switch (which) {
     case Layer::Canvas:
+    case Layer::ChromeShade:
     case Layer::Chrome:
         return true;
     case Layer::RootComposer:
