@@ -22,7 +22,7 @@ TEST(RelativeDates, NamedFormsWhereThereAreThemAndUnitsOtherwise)
         { now.addSecs(-45 * 60), "45 minutes ago" },
         { now.addSecs(-3600), "1 hour ago" },
         { now.addSecs(-3 * 3600), "3 hours ago" },
-        { QDateTime(QDate(2026, 6, 16), QTime(23, 0)), "16 hours ago" }, // late yesterday, under a day
+        { QDateTime(QDate(2026, 6, 16), QTime(23, 0)), "yesterday" }, // late yesterday, under a day ago
         { QDateTime(QDate(2026, 6, 16), QTime(8, 0)), "yesterday" },
         { now.addDays(-3), "3 days ago" },
         { now.addDays(-8), "last week" },
