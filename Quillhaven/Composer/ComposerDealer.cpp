@@ -2,6 +2,8 @@
 
 #include "App/AppModel.h"
 #include "App/Preferences.h"
+#include "Chrome/DealerPicker.h"
+#include "Controls/PaperPopover.h"
 #include "Design/DealerEmblem.h"
 #include "Session/ProjectSession.h"
 
@@ -15,7 +17,26 @@ ComposerDealer::ComposerDealer(
 {
     connect(&session, &ProjectSession::projectChanged, this, &ComposerDealer::refresh);
     connect(&app.prefs(), &Preferences::defaultDealerIDChanged, this, &ComposerDealer::refresh);
+    connect(this, &QAbstractButton::clicked, this, &ComposerDealer::showPicker);
     refresh();
+}
+
+void ComposerDealer::showPicker()
+{
+    if (m_picker) {
+        m_picker->close();
+        return;
+    }
+    // The same picker as the top bar's, in the composer's theme.
+    auto* popover = new PaperPopover(m_theme, this);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<PaperPopover> guard = popover;
+    popover->setContent(new DealerPicker(m_app, m_session, m_theme, [guard] {
+        if (guard)
+            guard->close();
+    }));
+    m_picker = popover;
+    popover->popup(this, Qt::BottomEdge);
 }
 
 QString ComposerDealer::label() const

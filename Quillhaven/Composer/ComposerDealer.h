@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Composer/ComposerChip.h"
+#include "Controls/PaperPopover.h"
+
+#include <QPointer>
 
 namespace qh {
 
@@ -16,15 +19,19 @@ public:
     ComposerDealer(AppModel& app, ProjectSession& session, const DeckTheme& theme, QWidget* parent = nullptr);
 
     QString label() const override;
+    // The dealer picker while it is open.
+    PaperPopover* picker() const { return m_picker; }
 
 protected:
     void paintGlyph(QPainter& painter, const QRectF& box) const override;
 
 private:
     QString emblem() const;
+    void showPicker();
 
     AppModel& m_app;
     ProjectSession& m_session;
+    QPointer<PaperPopover> m_picker;
 };
 
 } // namespace qh

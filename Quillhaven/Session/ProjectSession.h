@@ -287,6 +287,9 @@ public:
     void showLanding(const QUuid& landingID);
     void toggleDeck();
     void closeDeck();
+    // The look and dealer popovers of the top bar; each closing of one writes false.
+    void setShowLook(bool shown);
+    void setShowDealers(bool shown);
     void openSearch();
     // Closes the search field and forgets the query.
     void closeSearch();

@@ -50,6 +50,16 @@ void ProjectSession::closeDeck()
     m_panels.setDeckOpen(false);
 }
 
+void ProjectSession::setShowLook(bool shown)
+{
+    m_panels.setShowLook(shown);
+}
+
+void ProjectSession::setShowDealers(bool shown)
+{
+    m_panels.setShowDealers(shown);
+}
+
 void ProjectSession::openSearch()
 {
     m_search.setOpen(true);

@@ -3,6 +3,8 @@
 #include "App/AppModel.h"
 #include "App/Preferences.h"
 #include "Canvas/CanvasWidget.h"
+#include "Chrome/ChromeLayer.h"
+#include "Chrome/ChromeShade.h"
 #include "Composer/CardMenu.h"
 #include "Composer/DraftCardView.h"
 #include "Composer/KeyEntryCard.h"
@@ -125,6 +127,11 @@ void RootView::installDeckControls(SessionView& view)
         });
     installDock(view, *session);
     connect(&view, &SessionView::modelBecameReady, session, &ProjectSession::modelBecameReady);
+    // The building pill and the dock come with their own tiers; until then their places
+    // stay empty.
+    auto* chrome = new ChromeLayer(m_app, *session, theme, ChromeServices {});
+    view.setLayer(SessionView::Layer::ChromeShade, new ChromeShade(*session, *chrome, theme));
+    view.setLayer(SessionView::Layer::Chrome, chrome);
 }
 
 void RootView::installDock(SessionView& view, ProjectSession& session)

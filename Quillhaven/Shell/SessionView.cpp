@@ -2,6 +2,8 @@
 
 #include "App/Preferences.h"
 #include "Canvas/CanvasWidget.h"
+#include "Chrome/ChromeLayer.h"
+#include "Chrome/ChromeShade.h"
 #include "Dock/DockLayer.h"
 #include "OpenCard/OpenCardHost.h"
 #include "Session/ProjectSession.h"
@@ -84,7 +86,7 @@ const QList<SessionView::Layer>& SessionView::stackingOrder()
 {
     static const QList<Layer> order { Layer::Canvas, Layer::RootComposer, Layer::KeyEntry, Layer::OpenCard,
         Layer::DeckLayer, Layer::LandingSheet, Layer::LandingProgress, Layer::BuildConsent, Layer::PathChoice,
-        Layer::Dock, Layer::Chrome, Layer::ThinkingPanel };
+        Layer::ChromeShade, Layer::Dock, Layer::Chrome, Layer::ThinkingPanel };
     return order;
 }
 
@@ -97,6 +99,10 @@ void SessionView::setTheme(const DeckTheme& theme)
         open->setTheme(theme);
     if (auto* dock = qobject_cast<DockLayer*>(layer(Layer::Dock)))
         dock->setTheme(theme);
+    if (auto* shade = qobject_cast<ChromeShade*>(layer(Layer::ChromeShade)))
+        shade->setTheme(theme);
+    if (auto* chrome = qobject_cast<ChromeLayer*>(layer(Layer::Chrome)))
+        chrome->setTheme(theme);
 }
 
 void SessionView::setLayer(Layer which, QWidget* widget)
@@ -128,6 +134,7 @@ bool SessionView::shows(Layer which) const
     switch (which) {
     case Layer::Canvas:
     case Layer::Dock: // it fades itself in and out
+    case Layer::ChromeShade:
     case Layer::Chrome:
         return true;
     case Layer::RootComposer:

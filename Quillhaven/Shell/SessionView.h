@@ -36,6 +36,7 @@ public:
         LandingProgress,
         BuildConsent,
         PathChoice,
+        ChromeShade,
         Dock,
         Chrome,
         ThinkingPanel,

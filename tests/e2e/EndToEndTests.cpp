@@ -1,6 +1,7 @@
 #include "MockEndpoint.h"
 #include "ProgramRun.h"
 
+#include "Chrome/ChromeLayer.h"
 #include "Dealing/MockProvider.h"
 #include "Design/DeckTheme.h"
 #include "Faces/CardMeasurer.h"
@@ -260,6 +261,46 @@ TEST_F(EndToEndTest, OpensTheLastDeckQuitsWithCtrlQAndKeepsTheLibrary)
         EXPECT_EQ(run->waitForExit(), 0);
     }
     EXPECT_TRUE(stored(home.libraryPath(), seeded.id));
+}
+
+// The deck's name in the top bar opens the projects popover; "New project" there starts
+// an empty deck whose first thought makes it the library's second.
+TEST_F(EndToEndTest, TheDecksNameStartsANewProjectFromTheBar)
+{
+    auto run = launch(seeded, QStringLiteral("60-before-new-project"));
+    ASSERT_TRUE(run);
+    const auto window = run->windowGeometry();
+    ASSERT_TRUE(window);
+    const QImage before = screenshot(QStringLiteral("61-bar"));
+    const auto onScreen = tableOnScreen(before, *window);
+    ASSERT_TRUE(onScreen);
+    const auto changedAt = [&](const QString& shot, QPoint at) {
+        const QImage now = screenshot(shot);
+        return now.size() == before.size() && now.pixel(at) != before.pixel(at);
+    };
+    const QPoint name = onScreen->topLeft() + QPoint(ChromeLayer::projectButtonLeft() + 20, 26);
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(name.x()),
+        QString::number(name.y()), QStringLiteral("click"), QStringLiteral("1") }));
+    // The popover hangs under the button; its first row is "New project".
+    const QPoint newRow = name + QPoint(40, 36);
+    ASSERT_TRUE(
+        waitUntil([&] { return changedAt(QStringLiteral("62-projects"), newRow + QPoint(60, 0)); }, 5000))
+        << "the projects popover opens under the deck's name";
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(newRow.x()),
+        QString::number(newRow.y()), QStringLiteral("click"), QStringLiteral("1") }));
+    // The seeded cards leave the table for the empty deck's composer.
+    const QPoint middle = onScreen->center();
+    ASSERT_TRUE(waitUntil([&] { return changedAt(QStringLiteral("63-new-deck"), middle); }, 5000));
+    ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+        QStringLiteral("A second deck") }));
+    ASSERT_TRUE(run->press(QStringLiteral("Return")));
+    EXPECT_TRUE(waitUntil(
+        [&] { return storetest::columnOn(home.libraryPath(), "SELECT id FROM projects").size() == 2; },
+        20000))
+        << "the new deck reaches the library beside the seeded one";
+    screenshot(QStringLiteral("64-second-deck"));
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
 }
 
 TEST_F(EndToEndTest, TheEndpointServesTheOfflineDealersReplies)

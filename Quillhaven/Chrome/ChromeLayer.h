@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Chrome/ChromeServices.h"
+#include "Chrome/NoticeView.h"
+#include "Chrome/SaveProblemBar.h"
+#include "Controls/PaperPopover.h"
+#include "Design/DeckTheme.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+
+namespace qh {
+
+class AppModel;
+class CanvasLegend;
+class ChromeButton;
+class DealerChip;
+class ProjectSession;
+class ProjectsPopover;
+
+// The controls over an open deck's table: the top bar (brand, the deck's name with the
+// projects popover, the offline line, My Deck, search and look), the dock band along the
+// bottom, and the centred column of the save problem and the notice. It fills the view
+// but takes the pointer only on its visible parts (a mask redone as they move, show or
+// hide), so a click between the controls reaches the table. The gradients and the
+// shadows lie in ChromeShade, under it.
+class ChromeLayer : public QWidget {
+    Q_OBJECT
+
+public:
+    ChromeLayer(AppModel& app, ProjectSession& session, const DeckTheme& theme,
+        const ChromeServices& services = {}, QWidget* parent = nullptr);
+
+    void setTheme(const DeckTheme& theme);
+    const DeckTheme& theme() const { return m_theme; }
+
+    // The project button's title: "New project" while the composer shows on a deck
+    // without cards, else the deck's name.
+    static QString projectTitle(const ProjectSession& session);
+
+    ChromeButton* projectButton() const { return m_projectButton; }
+    ChromeButton* deckButton() const { return m_deckButton; }
+    ChromeButton* searchButton() const { return m_searchButton; }
+    ChromeButton* lookButton() const { return m_lookButton; }
+    QLabel* offlineLine() const { return m_offline; }
+    NoticeView* noticeView() const { return m_notice; }
+    SaveProblemBar* saveProblemBar() const { return m_saveBar; }
+    QWidget* dockBand() const { return m_dock; }
+    QWidget* bar() const { return m_bar; }
+    ProjectsPopover* projectsPopover() const;
+    bool showProjects() const { return m_projects != nullptr; }
+    // The look popover while the session's flag asks for it.
+    PaperPopover* lookPopover() const { return m_look; }
+    PaperPopover* dealerPopover() const { return m_dealers; }
+    DealerChip* dealerChip() const { return m_dealerChip; }
+    void setShowProjects(bool shown);
+
+    // A part that casts a shadow on the table: where, its corner, and its shadow.
+    struct RaisedPart {
+        QRectF rect;
+        qreal radius;
+        qreal opacity; // of the theme's shadow colour
+        qreal blur;
+        qreal drop;
+    };
+    // The notice and the legend, for the shade to draw their shadows.
+    QList<RaisedPart> raisedParts() const;
+    CanvasLegend* legend() const { return m_legend; }
+
+    // Where the project button starts across the bar, from the layer's left edge.
+    static int projectButtonLeft();
+
+    static constexpr int barHeight = 52;
+    static constexpr int leading = 16;
+    static constexpr int trailing = 16;
+    static constexpr int columnTop = 58;
+    static constexpr QPoint legendCorner { 16, 68 };
+
+Q_SIGNALS:
+    // A visible part moved, showed or hid: the shade redraws the shadows.
+    void partsMoved();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildBar(const ChromeServices& services);
+    void follow();
+    void followNotice();
+    void followLook();
+    void followDealers();
+    void placeColumn();
+    void followSaveError();
+    void updateMask();
+    void watch(QWidget* part);
+
+    AppModel& m_app;
+    QPointer<ProjectSession> m_session;
+    DeckTheme m_theme;
+    QWidget* m_bar = nullptr;
+    QWidget* m_brand = nullptr;
+    ChromeButton* m_projectButton = nullptr;
+    QLabel* m_offline = nullptr;
+    ChromeButton* m_deckButton = nullptr;
+    ChromeButton* m_searchButton = nullptr;
+    ChromeButton* m_lookButton = nullptr;
+    QPointer<NoticeView> m_notice;
+    QPointer<SaveProblemBar> m_saveBar;
+    QPointer<QWidget> m_dock;
+    CanvasLegend* m_legend = nullptr;
+    QPointer<PaperPopover> m_projects;
+    QPointer<PaperPopover> m_look;
+    QPointer<PaperPopover> m_dealers;
+    DealerChip* m_dealerChip = nullptr;
+};
+
+} // namespace qh

@@ -1,0 +1,86 @@
+#include "Chrome/ChromeShade.h"
+
+#include "Chrome/ChromeLayer.h"
+#include "Design/SmoothRect.h"
+#include "Design/SoftShadow.h"
+#include "Session/ProjectSession.h"
+
+#include <QPainter>
+
+namespace qh {
+
+namespace {
+
+// A one-pixel-wide strip of the table colour fading from `from` to `to` opacity.
+QImage shadeStrip(const QColor& canvas, int height, qreal from, qreal to)
+{
+    QImage strip(1, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        QColor c = canvas;
+        c.setAlphaF(from + (to - from) * (y + 0.5) / height);
+        strip.setPixelColor(0, y, c);
+    }
+    return strip;
+}
+
+} // namespace
+
+ChromeShade::ChromeShade(ProjectSession& session, ChromeLayer& layer, const DeckTheme& theme, QWidget* parent)
+    : QWidget(parent)
+    , m_session(&session)
+    , m_layer(&layer)
+    , m_theme(theme)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    makeStrips();
+    const auto repaint = [this] { update(); };
+    connect(&session.panels(), &PanelState::deckOpenChanged, this, repaint);
+    connect(&session, &ProjectSession::projectChanged, this, repaint);
+    connect(&layer, &ChromeLayer::partsMoved, this, repaint);
+}
+
+void ChromeShade::setTheme(const DeckTheme& theme)
+{
+    m_theme = theme;
+    makeStrips();
+    update();
+}
+
+void ChromeShade::makeStrips()
+{
+    m_top = shadeStrip(m_theme.canvas, topHeight, 0.85, 0);
+    m_bottom = shadeStrip(m_theme.canvas, bottomHeight, 0, 0.7);
+}
+
+qreal ChromeShade::topOpacity() const
+{
+    return m_session && m_session->panels().deckOpen() ? 0 : 1;
+}
+
+qreal ChromeShade::bottomOpacity() const
+{
+    if (!m_session)
+        return 1;
+    return m_session->panels().deckOpen() || m_session->composerVisible() ? 0 : 1;
+}
+
+void ChromeShade::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setOpacity(topOpacity());
+    painter.drawImage(QRect(0, 0, width(), topHeight), m_top);
+    painter.setOpacity(bottomOpacity());
+    painter.drawImage(QRect(0, height() - bottomHeight, width(), bottomHeight), m_bottom);
+    painter.setOpacity(1);
+    if (!m_layer)
+        return;
+    for (const ChromeLayer::RaisedPart& part : m_layer->raisedParts()) {
+        QColor shadow = m_theme.shadow;
+        shadow.setAlphaF(std::clamp(shadow.alphaF() * part.opacity, 0.0, 1.0));
+        SoftShadow::paint(
+            painter, SmoothRect::path(part.rect, part.radius), shadow, part.blur, QPointF(0, part.drop));
+    }
+}
+
+} // namespace qh

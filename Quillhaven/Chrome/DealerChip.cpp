@@ -1,0 +1,116 @@
+#include "Chrome/DealerChip.h"
+
+#include "App/AppModel.h"
+#include "App/DealerStore.h"
+#include "App/Preferences.h"
+#include "Design/Brand.h"
+#include "Design/DealerEmblem.h"
+#include "Design/SmoothRect.h"
+#include "Session/ProjectSession.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+constexpr qreal chipPadX = 8;
+constexpr qreal chipPadY = 4;
+constexpr qreal chipEmblem = 12;
+constexpr qreal chipSpacing = 6;
+
+QFont chipFont()
+{
+    return Brand::text(12.5, FontWeight::Medium, false);
+}
+
+} // namespace
+
+DealerChip::DealerChip(AppModel& app, ProjectSession& session, const DeckTheme& theme, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_session(&session)
+    , m_style { theme, false }
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    setToolTip(QStringLiteral("Who's dealing \u2014 changes how new cards think"));
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_session)
+            m_session->setShowDealers(!m_session->panels().showDealers());
+    });
+    connect(&session, &ProjectSession::projectChanged, this, &DealerChip::follow);
+    connect(&app.prefs(), &Preferences::defaultDealerIDChanged, this, &DealerChip::follow);
+    connect(&app.dealers(), &DealerStore::overridesChanged, this, &DealerChip::follow);
+    connect(&app.dealers(), &DealerStore::customChanged, this, &DealerChip::follow);
+    follow();
+}
+
+QString DealerChip::dealerName() const
+{
+    return m_session ? m_session->profile().name : QString();
+}
+
+void DealerChip::follow()
+{
+    setText(dealerName());
+    setAccessibleName(QStringLiteral("Dealer: ") + dealerName());
+    updateGeometry();
+    update();
+}
+
+void DealerChip::setTheme(const DeckTheme& theme)
+{
+    m_style.theme = theme;
+    update();
+}
+
+QSize DealerChip::sizeHint() const
+{
+    const QFontMetricsF metrics(chipFont());
+    const qreal w = chipEmblem + chipSpacing + metrics.horizontalAdvance(dealerName()) + 2 * chipPadX;
+    const qreal h = std::max<qreal>(metrics.height(), chipEmblem) + 2 * chipPadY;
+    return { int(std::ceil(w)), int(std::ceil(h)) };
+}
+
+void DealerChip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF whole = rect();
+    m_style.paint(painter, whole, m_hover, isDown());
+    const DeckTheme& theme = m_style.theme;
+    QColor outline = theme.chromeMuted;
+    outline.setAlphaF(outline.alphaF() * 0.25);
+    painter.setPen(QPen(outline, 0.8));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(SmoothRect::rimPath(whole, whole.height() / 2, 0.8));
+    QColor ink = theme.chromeInk;
+    ink.setAlphaF(ink.alphaF() * 0.75);
+    const QString emblem = m_session ? m_session->profile().emblem : QString();
+    DealerEmblem { emblem, ink, chipEmblem }.paint(
+        painter, QRectF(chipPadX, (height() - chipEmblem) / 2, chipEmblem, chipEmblem));
+    painter.setFont(chipFont());
+    painter.setPen(theme.chromeMuted);
+    const qreal x = chipPadX + chipEmblem + chipSpacing;
+    painter.drawText(
+        QRectF(x, 0, width() - x - chipPadX + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, dealerName());
+}
+
+void DealerChip::enterEvent(QEnterEvent* event)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void DealerChip::leaveEvent(QEvent* event)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace qh

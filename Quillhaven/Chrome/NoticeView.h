@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Session/Notice.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace qh {
+
+// The session's passing message on a small card: the text, wrapping when long, and the
+// notice's one action as an underlined word when it has both a title and an action. A
+// click anywhere else dismisses it; a click on the action dismisses it first and then
+// runs the action, so a notice the action posts stays. It holds no state beyond what it
+// shows; its shadow is painted by the chrome's shade beneath it.
+class NoticeView : public QWidget {
+    Q_OBJECT
+
+public:
+    NoticeView(const Notice& notice, const DeckTheme& theme, std::function<void()> dismiss,
+        QWidget* parent = nullptr);
+
+    const Notice& notice() const { return m_notice; }
+    void setTheme(const DeckTheme& theme);
+    bool hasAction() const { return m_notice.actionTitle && m_notice.action; }
+    // Where the action word lies; empty without one.
+    QRectF actionRect() const;
+
+    QSize sizeHint() const override;
+    static QFont textFont();
+    static constexpr qreal maxTextWidth = 520;
+    static constexpr qreal radius = 8;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QSizeF textSize() const;
+
+    Notice m_notice;
+    DeckTheme m_theme;
+    std::function<void()> m_dismiss;
+};
+
+} // namespace qh
