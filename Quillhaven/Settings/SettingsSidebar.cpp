@@ -51,7 +51,7 @@ SettingsSidebar::SettingsSidebar(SettingsRouter& router, const DeckTheme& theme,
     , m_router(router)
     , m_theme(theme)
 {
-    setFixedWidth(width);
+    setFixedWidth(sidebarWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 48, 12, 0);
     layout->setSpacing(3);

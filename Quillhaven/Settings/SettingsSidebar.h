@@ -22,7 +22,7 @@ public:
     const QList<SidebarItem*>& items() const { return m_items; }
     SidebarItem* item(SettingsTab tab) const;
 
-    static constexpr int width = 196;
+    static constexpr int sidebarWidth = 196;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
