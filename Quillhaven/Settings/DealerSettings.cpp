@@ -171,7 +171,8 @@ DealerSettings::DealerSettings(
     auto* editor = PaneLayout::column(
         { dealer, thinks, PaneLayout::line({ m_defaultButton, nullptr, m_trailing }, 10), m_problemLine },
         20);
-    columns->addWidget(editor, 1, Qt::AlignTop);
+    static_cast<QVBoxLayout*>(editor->layout())->addStretch(1);
+    columns->addWidget(editor, 1);
 
     connect(m_name, &SoftTextField::textEdited, this, [this](const QString& text) {
         DealerProfile next = m_draft;

@@ -84,6 +84,7 @@ ModelSettings::ModelSettings(Preferences& prefs, const DeckTheme& theme, Service
     m_middleLayout->setSpacing(22);
     layout->addWidget(middle);
     layout->addWidget(checkSection());
+    layout->addStretch(1);
 
     const auto backendMoved = [this] {
         m_backend->setSelection(ModelBackend::read(m_prefs));

@@ -109,6 +109,8 @@ void SettingsView::rebuild()
     column->addWidget(header);
     column->addStretch(1);
     m_scroller->setWidget(m_column);
+    // The scroll area fills its widget's background; the window's paper shows through.
+    m_column->setAutoFillBackground(false);
     row->addWidget(m_scroller);
     m_pane = nullptr;
     showTab();

@@ -9,7 +9,6 @@
 #include "Desktop/TerminationSignals.h"
 #include "Faces/CardMeasurer.h"
 #include "Session/ProjectSession.h"
-#include "Support/TimerClock.h"
 #include "Shell/DialogPrompts.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QuickCapture.h"
@@ -21,6 +20,7 @@
 #include "Shell/ShortcutsWindow.h"
 #include "Store/KeychainSecretService.h"
 #include "Support/ThreadGuard.h"
+#include "Support/TimerClock.h"
 
 #include <QApplication>
 #include <QClipboard>

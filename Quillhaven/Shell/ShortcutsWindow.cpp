@@ -136,6 +136,7 @@ ShortcutsWindow::ShortcutsWindow(const DeckTheme& theme, QWidget* parent)
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller->viewport()->setAutoFillBackground(false);
     m_scroller->setWidget(m_list);
+    m_list->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroller);
