@@ -12,6 +12,7 @@
 #include "Settings/SettingsTabText.h"
 #include "Settings/ThinkingSettings.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -95,6 +96,7 @@ void SettingsView::rebuild()
     m_scroller->setFixedWidth(contentWidth);
     m_column = new QWidget;
     m_column->setAutoFillBackground(false);
+    m_column->installEventFilter(this);
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(contentInsets);
     column->setSpacing(22);
@@ -111,6 +113,7 @@ void SettingsView::rebuild()
     m_scroller->setWidget(m_column);
     // The scroll area fills its widget's background; the window's paper shows through.
     m_column->setAutoFillBackground(false);
+    m_column->installEventFilter(this);
     row->addWidget(m_scroller);
     m_pane = nullptr;
     showTab();
@@ -133,6 +136,24 @@ void SettingsView::showTab()
     m_pane = makePane(tab);
     column->insertWidget(1, m_pane);
     m_scroller->verticalScrollBar()->setValue(0);
+    fitColumn();
+}
+
+void SettingsView::fitColumn()
+{
+    if (!m_column)
+        return;
+    const int width = m_scroller->viewport()->width() > 0 ? m_scroller->viewport()->width() : contentWidth;
+    const int height = m_column->layout()->heightForWidth(width);
+    if (height > 0 && height != m_column->minimumHeight())
+        m_column->setMinimumHeight(height);
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_column && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        fitColumn();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* SettingsView::makePane(SettingsTab tab)

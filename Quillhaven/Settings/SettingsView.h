@@ -60,9 +60,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
+    // The scroll area sizes its column by the column's plain size hint; the column is
+    // made as tall as its wrapped content needs at its width instead.
+    void fitColumn();
     void showTab();
     QWidget* makePane(SettingsTab tab);
 
