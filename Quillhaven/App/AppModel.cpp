@@ -417,7 +417,8 @@ void AppModel::backupNow(QObject* receiver, std::function<void()> done)
 void AppModel::readBackupError(QObject* receiver, std::function<void(const std::optional<QString>&)> done)
 {
     const QPointer<QObject> target(receiver);
-    inBackground([](LibraryWorker& worker) { return worker.store ? worker.store->backupError() : std::nullopt; },
+    inBackground(
+        [](LibraryWorker& worker) { return worker.store ? worker.store->backupError() : std::nullopt; },
         [target, done](const std::optional<QString>& error) {
             if (target)
                 done(error);

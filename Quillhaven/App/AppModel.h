@@ -7,8 +7,8 @@
 #include "Providers/HttpExchange.h"
 #include "Providers/ProviderConfig.h"
 #include "Session/SessionHost.h"
-#include "Support/ThreadPoolRunner.h"
 #include "Store/ProjectSummary.h"
+#include "Support/ThreadPoolRunner.h"
 
 #include <QHash>
 #include <QList>

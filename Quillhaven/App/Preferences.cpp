@@ -477,22 +477,22 @@ void Preferences::lookUpAgentPath(QObject* receiver, PathFound done)
     const QPointer<Preferences> self(this);
     const QPointer<QObject> target(receiver);
     const int revision = m_agentRevision;
-    QThreadPool::globalInstance()->start([self, target, revision, kind = *kind, find = m_agents.find,
-                                             done = std::move(done)] {
-        auto path = find(kind);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, target, revision, kind, path, done] {
-                if (!self)
-                    return;
-                if (self->m_agentRevision == revision && self->m_agentKind.value == kind
-                    && !self->m_agentPathCache)
-                    self->m_agentPathCache = path;
-                if (target)
-                    done(path);
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [self, target, revision, kind = *kind, find = m_agents.find, done = std::move(done)] {
+            auto path = find(kind);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, target, revision, kind, path, done] {
+                    if (!self)
+                        return;
+                    if (self->m_agentRevision == revision && self->m_agentKind.value == kind
+                        && !self->m_agentPathCache)
+                        self->m_agentPathCache = path;
+                    if (target)
+                        done(path);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void Preferences::lookUpBuildPath(AgentKind kind, QObject* receiver, PathFound done)

@@ -305,13 +305,14 @@ void ProjectSession::flushSave(std::function<void(bool)> done)
     const Camera camera = m_view.camera();
     QPointer<ProjectSession> self(this);
     if (revision == m_savedRevision) {
-        store->saveCameraInBackground(camera, copy.id, [self, generation, revision, camera, done](auto error) {
-            postToSession(self, [=](ProjectSession& session) {
-                session.saveCompleted(generation, revision, camera, std::nullopt, error);
-                if (done)
-                    done(!error);
+        store->saveCameraInBackground(
+            camera, copy.id, [self, generation, revision, camera, done](auto error) {
+                postToSession(self, [=](ProjectSession& session) {
+                    session.saveCompleted(generation, revision, camera, std::nullopt, error);
+                    if (done)
+                        done(!error);
+                });
             });
-        });
         return;
     }
     const bool hasCards = !copy.cards.isEmpty();

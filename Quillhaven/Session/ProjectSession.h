@@ -18,7 +18,6 @@
 #include "Session/PanelState.h"
 #include "Session/PendingSlot.h"
 #include "Session/ReplayState.h"
-#include "Support/SessionClock.h"
 #include "Session/SessionHost.h"
 #include "Session/SessionViewState.h"
 #include "Session/SourceImport.h"
@@ -27,6 +26,7 @@
 #include "Store/StoreError.h"
 #include "Support/CancellationToken.h"
 #include "Support/Expected.h"
+#include "Support/SessionClock.h"
 
 #include <QHash>
 #include <QObject>

@@ -4,8 +4,8 @@
 #include "Shell/SettingsWindow.h"
 #include "Shell/ShortcutsWindow.h"
 
-#include <QObject>
 #include <QList>
+#include <QObject>
 #include <QPointer>
 
 #include <functional>
