@@ -405,6 +405,53 @@ void AppModel::revealBackups()
         m_store ? m_store->backupDirectory() : LibraryBackups::directoryFor(m_libraryPath));
 }
 
+void AppModel::backupNow(QObject* receiver, std::function<void()> done)
+{
+    const QPointer<QObject> target(receiver);
+    const auto finish = [target, done] {
+        if (target && done)
+            done();
+    };
+    if (!m_session) {
+        finish();
+        return;
+    }
+    const QPointer<AppModel> self(this);
+    m_session->saveNowThen([self, finish](bool saved) {
+        if (!self || !saved || !self->m_store) {
+            finish();
+            return;
+        }
+        self->inBackground(
+            [](LibraryWorker& worker) -> Expected<QString, QString> {
+                if (!worker.store)
+                    return Unexpected(QStringLiteral("The library isn't open."));
+                auto made = worker.store->backupNow();
+                if (!made)
+                    return Unexpected(made.error().description());
+                return *made;
+            },
+            [self, finish](const Expected<QString, QString>& made) {
+                if (!made)
+                    self->m_env.prompts.showError(made.error());
+                else if (self->m_session)
+                    self->m_session->notify(QStringLiteral("Library backed up"), std::nullopt, 5.0);
+                finish();
+            });
+    });
+}
+
+void AppModel::readBackupError(QObject* receiver, std::function<void(const std::optional<QString>&)> done)
+{
+    const QPointer<QObject> target(receiver);
+    inBackground(
+        [](LibraryWorker& worker) { return worker.store ? worker.store->backupError() : std::nullopt; },
+        [target, done](const std::optional<QString>& error) {
+            if (target)
+                done(error);
+        });
+}
+
 void AppModel::restoreLibraryBackup()
 {
     if (m_store)

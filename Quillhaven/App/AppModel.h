@@ -95,6 +95,14 @@ public:
     void startNewLibrary();
     // Shows the backups folder in the file manager.
     void revealBackups();
+    // Saves the open deck, then backs the library up at once, both off this thread. With
+    // no deck open, or when the save fails, nothing more happens (the session reports its
+    // own save failure); a backup that fails is shown in an alert, one that works in the
+    // deck's notice "Library backed up". `done` runs at the end while `receiver` lives.
+    void backupNow(QObject* receiver, std::function<void()> done);
+    // The sentence of the last failed automatic backup, read off this thread; `done` runs
+    // while `receiver` lives, with nothing when there is none or no library.
+    void readBackupError(QObject* receiver, std::function<void(const std::optional<QString>&)> done);
     // Lets the person choose a backup and puts a checked copy of it in place of the
     // library, which is set aside. Only while the library failed to open.
     void restoreLibraryBackup();

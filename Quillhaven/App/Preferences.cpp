@@ -13,6 +13,7 @@
 #include "Store/Keychain.h"
 #include "Support/Json.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QUrl>
 
@@ -460,6 +461,64 @@ std::optional<QString> Preferences::agentPath() const
     if (!m_agentPathCache)
         m_agentPathCache = m_agents.find(*kind);
     return *m_agentPathCache;
+}
+
+void Preferences::lookUpAgentPath(QObject* receiver, PathFound done)
+{
+    const auto kind = m_agentKind.value;
+    if (!kind) {
+        done(std::nullopt);
+        return;
+    }
+    if (m_agentPathCache) {
+        done(*m_agentPathCache);
+        return;
+    }
+    const QPointer<Preferences> self(this);
+    const QPointer<QObject> target(receiver);
+    const int revision = m_agentRevision;
+    QThreadPool::globalInstance()->start(
+        [self, target, revision, kind = *kind, find = m_agents.find, done = std::move(done)] {
+            auto path = find(kind);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, target, revision, kind, path, done] {
+                    if (!self)
+                        return;
+                    if (self->m_agentRevision == revision && self->m_agentKind.value == kind
+                        && !self->m_agentPathCache)
+                        self->m_agentPathCache = path;
+                    if (target)
+                        done(path);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void Preferences::lookUpBuildPath(AgentKind kind, QObject* receiver, PathFound done)
+{
+    if (const auto known = m_buildPaths.constFind(kind); known != m_buildPaths.constEnd()) {
+        done(*known);
+        return;
+    }
+    const QPointer<Preferences> self(this);
+    const QPointer<QObject> target(receiver);
+    const int revision = m_agentRevision;
+    QThreadPool::globalInstance()->start(
+        [self, target, revision, kind, find = m_agents.find, done = std::move(done)] {
+            auto path = find(kind);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, target, revision, kind, path, done] {
+                    if (!self)
+                        return;
+                    if (self->m_agentRevision == revision)
+                        self->m_buildPaths.insert(kind, path);
+                    if (target)
+                        done(path);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 std::optional<QString> Preferences::buildPath(AgentKind kind) const

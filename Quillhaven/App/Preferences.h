@@ -159,6 +159,13 @@ public:
     std::optional<QString> agentPath() const;
     // Where a program for build runs is; looked up once until `recheckAgents` runs.
     std::optional<QString> buildPath(AgentKind kind) const;
+    // The same lookups without waiting: what is known already is answered at once,
+    // anything else is looked for on a worker and answered back on this thread while
+    // `receiver` lives. An answer outdated meanwhile (another program chosen, or looked
+    // for again) is not kept; the answer still reaches `done`, which checks `agentKind`.
+    using PathFound = std::function<void(const std::optional<QString>&)>;
+    void lookUpAgentPath(QObject* receiver, PathFound done);
+    void lookUpBuildPath(AgentKind kind, QObject* receiver, PathFound done);
     // The person's choice, installed or not; else the card-writing program when it can
     // build and is installed; else the first installed builder.
     std::optional<AgentKind> buildAgent() const;

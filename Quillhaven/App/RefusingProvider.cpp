@@ -13,4 +13,9 @@ Expected<QString, AIError> RefusingProvider::complete(
     return Unexpected(m_error);
 }
 
+Expected<void, AIError> RefusingProvider::ping(const CancellationToken&) const
+{
+    return Unexpected(m_error);
+}
+
 } // namespace qh

@@ -15,6 +15,7 @@ public:
     using AIProvider::complete;
     Expected<QString, AIError> complete(const AIRequest& request, const PartialTextCallback& onPartial,
         const CancellationToken& token) const override;
+    Expected<void, AIError> ping(const CancellationToken& token) const override;
 
 private:
     AIError m_error;

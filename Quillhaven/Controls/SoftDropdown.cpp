@@ -45,6 +45,25 @@ SoftDropdown::SoftDropdown(const SoftOptions& options, const DeckTheme& theme, q
     connect(this, &QAbstractButton::clicked, this, [this] { isOpen() ? close() : open(); });
 }
 
+void SoftDropdown::setOptions(const SoftOptions& options)
+{
+    if (options == m_options)
+        return;
+    close();
+    m_options = options;
+    updateGeometry();
+    update();
+}
+
+void SoftDropdown::setLabel(const std::optional<QString>& label)
+{
+    if (label == m_label)
+        return;
+    m_label = label;
+    updateGeometry();
+    update();
+}
+
 SoftDropdown::~SoftDropdown()
 {
     // Closed here, while the dropdown is whole, rather than among the children.

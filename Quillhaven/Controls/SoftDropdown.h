@@ -29,6 +29,9 @@ public:
     ~SoftDropdown() override;
 
     const SoftOptions& options() const { return m_options; }
+    // New choices (or a new fixed label) show at once; an open list closes.
+    void setOptions(const SoftOptions& options);
+    void setLabel(const std::optional<QString>& label);
     QVariant selection() const { return m_selection; }
     void setSelection(const QVariant& value);
     void setTheme(const DeckTheme& theme);

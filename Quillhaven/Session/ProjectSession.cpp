@@ -284,16 +284,20 @@ bool ProjectSession::mayWriteEmptyDeck() const
     return m_storedMayHoldCards;
 }
 
-void ProjectSession::flushSave()
+void ProjectSession::flushSave(std::function<void(bool)> done)
 {
     m_saveWait.reset();
-    if (m_discarded)
+    if (m_discarded || (m_project.cards.isEmpty() && !mayWriteEmptyDeck())) {
+        if (done)
+            done(true);
         return;
-    if (m_project.cards.isEmpty() && !mayWriteEmptyDeck())
-        return;
+    }
     ProjectStore* store = m_host.store();
-    if (!store)
+    if (!store) {
+        if (done)
+            done(false);
         return;
+    }
     Project copy = m_project;
     copy.camera = m_view.camera();
     const qint64 generation = ++m_saveGeneration;
@@ -301,21 +305,31 @@ void ProjectSession::flushSave()
     const Camera camera = m_view.camera();
     QPointer<ProjectSession> self(this);
     if (revision == m_savedRevision) {
-        store->saveCameraInBackground(camera, copy.id, [self, generation, revision, camera](auto error) {
-            postToSession(self, [=](ProjectSession& session) {
-                session.saveCompleted(generation, revision, camera, std::nullopt, error);
+        store->saveCameraInBackground(
+            camera, copy.id, [self, generation, revision, camera, done](auto error) {
+                postToSession(self, [=](ProjectSession& session) {
+                    session.saveCompleted(generation, revision, camera, std::nullopt, error);
+                    if (done)
+                        done(!error);
+                });
             });
-        });
         return;
     }
     const bool hasCards = !copy.cards.isEmpty();
     if (hasCards)
         m_storedMayHoldCards = true;
-    store->saveInBackground(copy, [self, generation, revision, camera, hasCards](auto error) {
+    store->saveInBackground(copy, [self, generation, revision, camera, hasCards, done](auto error) {
         postToSession(self, [=](ProjectSession& session) {
             session.saveCompleted(generation, revision, camera, hasCards, error);
+            if (done)
+                done(!error);
         });
     });
+}
+
+void ProjectSession::saveNowThen(std::function<void(bool saved)> done)
+{
+    flushSave(std::move(done));
 }
 
 void ProjectSession::saveCompleted(qint64 generation, qint64 revision, const Camera& camera,

@@ -137,6 +137,9 @@ public:
     void scheduleSave();
     // Writes the whole deck now; true when it is safe (written, or nothing to write).
     bool flushSaveNow();
+    // Writes the whole deck now off this thread; `done` hears, back on this thread while
+    // the session lives, whether it is safe (written, or nothing to write).
+    void saveNowThen(std::function<void(bool saved)> done);
     const std::optional<QString>& saveError() const { return m_saveError; }
     void setSaveError(std::optional<QString> value);
     qint64 projectRevision() const { return m_projectRevision; }
@@ -509,7 +512,7 @@ private:
     void afterRestore();
 
     // Saving.
-    void flushSave();
+    void flushSave(std::function<void(bool)> done = {});
     void saveCompleted(qint64 generation, qint64 revision, const Camera& camera,
         std::optional<bool> wroteCards, const std::optional<StoreError>& error);
     void saveFinished(const std::optional<StoreError>& error);

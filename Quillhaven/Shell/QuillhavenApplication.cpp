@@ -145,7 +145,7 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
         if (m_shortcuts)
             m_shortcuts->setTheme(theme);
         if (m_settings)
-            m_settings->setTheme(theme);
+            m_settings->setTheme(theme, m_desktop->dark());
     };
     connect(&m_app->prefs(), &Preferences::themeChanged, this, followLook);
     connect(&m_app->prefs(), &Preferences::appearanceChanged, this, followLook);
@@ -271,9 +271,17 @@ void QuillhavenApplication::showShortcuts()
 void QuillhavenApplication::showSettings()
 {
     if (!m_settings) {
-        m_settings
-            = new SettingsWindow(*m_router, ShellLook::windowTheme(m_app->prefs(), m_desktop->dark()).theme);
-        m_settings->setQuickCaptureNote(m_capture->note());
+        SettingsView::Panes panes;
+        panes.prefs = &m_app->prefs();
+        panes.dealers = &m_app->dealers();
+        panes.app = m_app.get();
+        panes.captureNote = m_capture->note();
+        panes.centreProbe = [this](QObject* context, std::function<void(bool)> answer) {
+            softwareCentre(context, std::move(answer));
+        };
+        panes.desktopDark = m_desktop->dark();
+        m_settings = new SettingsWindow(
+            std::move(panes), *m_router, ShellLook::windowTheme(m_app->prefs(), m_desktop->dark()).theme);
     }
     m_settings->show();
     m_settings->raise();
@@ -292,9 +300,31 @@ void QuillhavenApplication::tellLinkUnopened(const QString& title, const QUrl& l
         QGuiApplication::clipboard()->setText(address);
 }
 
+void QuillhavenApplication::softwareCentre(QObject* context, std::function<void(bool)> answer)
+{
+    // Asked once per run: the answer is kept, and callers that ask meanwhile wait with it.
+    if (m_softwareCentre) {
+        answer(*m_softwareCentre);
+        return;
+    }
+    const QPointer<QObject> target(context);
+    m_centreWaiting.append([target, answer](bool handled) {
+        if (target)
+            answer(handled);
+    });
+    if (m_centreWaiting.size() > 1)
+        return;
+    askSoftwareCentre(this, [this](bool handled) {
+        m_softwareCentre = handled;
+        const auto waiting = std::exchange(m_centreWaiting, {});
+        for (const auto& tell : waiting)
+            tell(handled);
+    });
+}
+
 void QuillhavenApplication::checkForUpdates()
 {
-    askSoftwareCentre(this, [this](bool centreAvailable) {
+    softwareCentre(this, [this](bool centreAvailable) {
         QMessageBox box(m_window.get());
         box.setWindowTitle(QStringLiteral("Check for Updates"));
         box.setText(QStringLiteral("Quillhaven %1").arg(QCoreApplication::applicationVersion()));

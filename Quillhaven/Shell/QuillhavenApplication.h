@@ -4,10 +4,13 @@
 #include "Shell/SettingsWindow.h"
 #include "Shell/ShortcutsWindow.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QSessionManager;
 class QUrl;
@@ -57,6 +60,9 @@ public:
     void showShortcuts();
     void showSettings();
     void checkForUpdates();
+    // Whether the desktop opens "appstream:" links, asked once per run; `answer` runs on
+    // this thread while `context` lives.
+    void softwareCentre(QObject* context, std::function<void(bool)> answer);
     void tellLinkUnopened(const QString& title, const QUrl& link);
 
 private:
@@ -80,6 +86,8 @@ private:
     QPointer<ShortcutsWindow> m_shortcuts;
     QPointer<SettingsWindow> m_settings;
     bool m_terminating = false;
+    std::optional<bool> m_softwareCentre;
+    QList<std::function<void(bool)>> m_centreWaiting;
 };
 
 } // namespace qh

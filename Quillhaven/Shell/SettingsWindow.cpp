@@ -1,51 +1,41 @@
 #include "Shell/SettingsWindow.h"
 
 #include "App/SettingsRouter.h"
-#include "Design/Chrome.h"
+#include "Design/Brand.h"
 #include "Shell/WindowCloseKeys.h"
 
-#include <QPainter>
+#include <QPalette>
+#include <QVBoxLayout>
 
 namespace qh {
 
-SettingsWindow::SettingsWindow(SettingsRouter& router, const DeckTheme& theme, QWidget* parent)
+SettingsWindow::SettingsWindow(
+    SettingsView::Panes panes, SettingsRouter& router, const DeckTheme& theme, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_router(router)
-    , m_theme(theme)
+    , m_quickCaptureNote(panes.captureNote)
 {
     setWindowTitle(QStringLiteral("Settings"));
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    resize(640, 420);
-    connect(&router, &SettingsRouter::tabChanged, this, qOverload<>(&QWidget::update));
+    m_view = new SettingsView(std::move(panes), router, theme);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    setFixedSize(SettingsView::size);
+    // The controls' own highlights (text selection, focus) are copper.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Highlight, Brand::copper);
+    setPalette(palette);
     new WindowCloseKeys(this);
 }
 
-void SettingsWindow::setTheme(const DeckTheme& theme)
+void SettingsWindow::setTheme(const DeckTheme& theme, bool desktopDark)
 {
-    m_theme = theme;
-    update();
+    m_view->setTheme(theme, desktopDark);
 }
 
 void SettingsWindow::setQuickCaptureNote(const QString& note)
 {
     m_quickCaptureNote = note;
-    update();
-}
-
-void SettingsWindow::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), m_theme.canvas);
-    const QRect area = rect().adjusted(28, 28, -28, -28);
-    painter.setPen(m_theme.ink);
-    painter.setFont(Chrome::label());
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, settingsTabWord(m_router.tab()));
-    if (m_quickCaptureNote.isEmpty())
-        return;
-    painter.setPen(m_theme.muted);
-    painter.setFont(Chrome::small());
-    painter.drawText(
-        area.adjusted(0, 40, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_quickCaptureNote);
+    m_view->setCaptureNote(note);
 }
 
 } // namespace qh

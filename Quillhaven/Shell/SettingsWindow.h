@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
+#include "Settings/SettingsView.h"
 
 #include <QWidget>
 
@@ -8,25 +9,27 @@ namespace qh {
 
 class SettingsRouter;
 
-// The "Settings" window. Until its panes arrive it shows the pane asked for and what the
-// shell has to say about its own settings (quick capture).
+// The "Settings" window: a fixed 860 × 640 window around the settings view, keeping the
+// system title bar. It shows the router's tab, whoever set it, and reopens on the tab
+// shown last.
 class SettingsWindow final : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsWindow(SettingsRouter& router, const DeckTheme& theme, QWidget* parent = nullptr);
+    SettingsWindow(
+        SettingsView::Panes panes, SettingsRouter& router, const DeckTheme& theme, QWidget* parent = nullptr);
 
-    void setTheme(const DeckTheme& theme);
+    // `desktopDark`: the desktop's own darkness, which the theme swatches follow while the
+    // appearance follows the desktop.
+    void setTheme(const DeckTheme& theme, bool desktopDark = false);
     // The sentence under the quick-capture setting; empty for none.
     void setQuickCaptureNote(const QString& note);
     const QString& quickCaptureNote() const { return m_quickCaptureNote; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    SettingsView& view() const { return *m_view; }
 
 private:
-    SettingsRouter& m_router;
-    DeckTheme m_theme;
+    SettingsView* m_view;
     QString m_quickCaptureNote;
 };
 

@@ -1,30 +1,161 @@
 #include "Shell/ShortcutsWindow.h"
 
-#include "Design/Chrome.h"
+#include "Controls/RaisedTile.h"
+#include "Design/Brand.h"
+#include "Design/GrainTexture.h"
 #include "Shell/WindowCloseKeys.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace qh {
 
 namespace {
 
-constexpr int margin = 28;
-constexpr int rowHeight = 24;
-constexpr int keysWidth = 250;
-constexpr int descriptionWidth = 540;
+constexpr qreal capPadX = 7;
+constexpr qreal capPadY = 3;
+constexpr qreal lineRoom = 4;
+constexpr qreal headingBelow = 14;
+
+QFont capFont()
+{
+    return Brand::text(12, FontWeight::Bold, false);
+}
+
+QFont descriptionFont()
+{
+    return Brand::text(12.5, FontWeight::Medium, false);
+}
+
+QFont headingFont()
+{
+    return Brand::display(22);
+}
+
+QRectF wrapped(const QFont& font, const QString& text, qreal width)
+{
+    return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
+}
 
 } // namespace
+
+// The heading and the rows, painted; as tall as its content at its width.
+class ShortcutsWindow::List final : public QWidget {
+public:
+    explicit List(const DeckTheme& theme)
+        : m_theme(theme)
+    {
+    }
+
+    void setTheme(const DeckTheme& theme)
+    {
+        m_theme = theme;
+        update();
+    }
+
+    static qreal headingHeight() { return QFontMetricsF(headingFont()).height() + headingBelow; }
+
+    QList<RowFrames> frames(qreal width) const
+    {
+        QList<RowFrames> frames;
+        const qreal descriptionLeft = inset + keyColumn + apart;
+        const qreal descriptionWidth = std::max<qreal>(40, width - inset - descriptionLeft);
+        const qreal capWidth = keyColumn - 2 * capPadX;
+        qreal y = inset + headingHeight();
+        for (const Row& row : rows()) {
+            y += lineRoom;
+            const QRectF capText = wrapped(capFont(), row.first, capWidth);
+            const QRectF cap(inset, y, capText.width() + 2 * capPadX, capText.height() + 2 * capPadY);
+            const QRectF text = wrapped(descriptionFont(), row.second, descriptionWidth);
+            // The description's first line stands on the cap's first baseline.
+            const QRectF description(descriptionLeft, y + capPadY, descriptionWidth, text.height());
+            frames.append({ cap, description });
+            y = std::max(cap.bottom(), description.bottom()) + lineRoom;
+        }
+        return frames;
+    }
+
+    int heightAt(int width) const
+    {
+        const auto all = frames(width);
+        qreal bottom = inset + headingHeight() - headingBelow;
+        if (!all.isEmpty())
+            bottom = std::max(all.last().cap.bottom(), all.last().description.bottom()) + lineRoom;
+        return int(std::ceil(bottom + inset));
+    }
+
+    QSize sizeHint() const override
+    {
+        return QSize(ShortcutsWindow::windowWidth, heightAt(ShortcutsWindow::windowWidth));
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return heightAt(width); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(headingFont());
+        painter.setPen(m_theme.ink);
+        painter.drawText(QRectF(inset, inset, width() - 2 * inset, headingHeight()),
+            Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Keyboard"));
+        const auto all = frames(width());
+        for (int i = 0; i < all.size(); ++i) {
+            const RowFrames& frame = all[i];
+            RaisedTile(m_theme, 6).paint(painter, frame.cap);
+            painter.setFont(capFont());
+            painter.setPen(m_theme.ink);
+            painter.drawText(frame.cap.adjusted(capPadX, capPadY, -capPadX, -capPadY),
+                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, rows()[i].first);
+            painter.setFont(descriptionFont());
+            painter.setPen(m_theme.body);
+            painter.drawText(
+                frame.description, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, rows()[i].second);
+        }
+    }
+
+private:
+    DeckTheme m_theme;
+};
 
 ShortcutsWindow::ShortcutsWindow(const DeckTheme& theme, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_theme(theme)
+    , m_list(new List(theme))
+    , m_scroller(new QScrollArea)
 {
     setWindowTitle(QStringLiteral("Keyboard"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFixedSize(sizeHint());
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->viewport()->setAutoFillBackground(false);
+    m_scroller->setWidget(m_list);
+    m_list->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroller);
+    // As tall as the list, unless the screen is shorter: then the list scrolls.
+    int height = m_list->heightAt(windowWidth);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        height = std::min(height, screen->availableGeometry().height() - 80);
+    setFixedSize(windowWidth, std::max(height, 120));
     new WindowCloseKeys(this);
+}
+
+QWidget* ShortcutsWindow::list() const
+{
+    return m_list;
+}
+
+QList<ShortcutsWindow::RowFrames> ShortcutsWindow::rowFrames() const
+{
+    return m_list->frames(m_list->width() > 0 ? m_list->width() : windowWidth);
 }
 
 const QList<ShortcutsWindow::Row>& ShortcutsWindow::rows()
@@ -76,38 +207,15 @@ const QList<ShortcutsWindow::Row>& ShortcutsWindow::rows()
 void ShortcutsWindow::setTheme(const DeckTheme& theme)
 {
     m_theme = theme;
+    m_list->setTheme(theme);
     update();
-}
-
-QSize ShortcutsWindow::sizeHint() const
-{
-    return QSize(
-        margin * 2 + keysWidth + descriptionWidth, margin * 2 + rowHeight * int(rows().size()) + rowHeight);
 }
 
 void ShortcutsWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_theme.canvas);
-    int y = margin;
-    painter.setFont(Chrome::label());
-    painter.setPen(m_theme.ink);
-    painter.drawText(QRect(margin, y, keysWidth + descriptionWidth, rowHeight),
-        Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Keyboard"));
-    y += rowHeight;
-    for (const Row& row : rows()) {
-        painter.setFont(Chrome::label());
-        painter.setPen(m_theme.ink);
-        painter.drawText(
-            QRect(margin, y, keysWidth - 12, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.first);
-        painter.setFont(Chrome::small());
-        painter.setPen(m_theme.muted);
-        const QString text
-            = QFontMetricsF(painter.font()).elidedText(row.second, Qt::ElideRight, descriptionWidth);
-        painter.drawText(QRect(margin + keysWidth, y, descriptionWidth, rowHeight),
-            Qt::AlignLeft | Qt::AlignVCenter, text);
-        y += rowHeight;
-    }
+    GrainTexture::overlay(painter, QRectF(rect()), m_theme.grain, m_theme.isDark);
 }
 
 } // namespace qh

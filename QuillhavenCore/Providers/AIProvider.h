@@ -34,6 +34,13 @@ public:
     {
         return complete(request, PartialTextCallback(), token);
     }
+
+    // The connection check: one tiny structured request; any reply text counts as
+    // success. Blocks the calling worker thread like `complete`.
+    virtual Expected<void, AIError> ping(const CancellationToken& token = CancellationToken::none()) const;
+
+    // The request of a connection check.
+    static AIRequest pingRequest();
 };
 
 } // namespace qh

@@ -42,7 +42,7 @@ public:
         const CancellationToken& token) const override;
 
     // The connection check: a tiny request; any reply text counts as success.
-    Expected<void, AIError> ping(const CancellationToken& token = CancellationToken::none()) const;
+    Expected<void, AIError> ping(const CancellationToken& token = CancellationToken::none()) const override;
 
     // The JSON object of a program's output: the whole text, else the last line that is one.
     static std::optional<QJsonObject> lastJSONObject(const QString& text);

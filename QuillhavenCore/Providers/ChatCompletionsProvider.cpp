@@ -28,18 +28,6 @@ std::optional<QJsonObject> parseObject(const QByteArray& bytes)
     return document.object();
 }
 
-AIRequest pingRequest()
-{
-    const QJsonObject schema {
-        { "type", "object" },
-        { "properties", QJsonObject { { "ok", QJsonObject { { "type", "boolean" } } } } },
-        { "required", QJsonArray { "ok" } },
-        { "additionalProperties", false },
-    };
-    return AIRequest(
-        QStringLiteral("Reply with JSON."), QStringLiteral("Say ok."), QStringLiteral("ping"), schema, 20, 0);
-}
-
 } // namespace
 
 ChatCompletionsProvider::ChatCompletionsProvider(ProviderConfig config, HttpLimits limits)

@@ -26,7 +26,7 @@ public:
         const CancellationToken& token) const override;
 
     // The connection check: a tiny structured request; any reply text counts as success.
-    Expected<void, AIError> ping(const CancellationToken& token = CancellationToken::none()) const;
+    Expected<void, AIError> ping(const CancellationToken& token = CancellationToken::none()) const override;
 
     // Whether a key may travel to this address: https, or http to a loopback host.
     static bool mayCarryKey(const QUrl& url);

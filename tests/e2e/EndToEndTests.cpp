@@ -303,6 +303,29 @@ TEST_F(EndToEndTest, TheDecksNameStartsANewProjectFromTheBar)
     EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
 }
 
+// Ctrl+, opens the 860 × 640 settings window on its first tab.
+TEST_F(EndToEndTest, CtrlCommaOpensTheSettingsWindowOnModel)
+{
+    auto run = launch(seeded, QStringLiteral("60-before-settings"));
+    ASSERT_TRUE(run) << "no main window";
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+comma")));
+    const auto settingsWindow = [] {
+        return xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                           QStringLiteral("^Settings$") })
+            .value_or(QString())
+            .section(u'\n', 0, 0);
+    };
+    ASSERT_TRUE(waitUntil([&] { return !settingsWindow().isEmpty(); }, 10000)) << "the settings window opens";
+    const auto shell
+        = xdotool({ QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), settingsWindow() });
+    ASSERT_TRUE(shell);
+    EXPECT_TRUE(shell->contains(QStringLiteral("WIDTH=860"))) << shell->toStdString();
+    EXPECT_TRUE(shell->contains(QStringLiteral("HEIGHT=640"))) << shell->toStdString();
+    screenshot(QStringLiteral("61-settings-model"));
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run->waitForExit(), 0);
+}
+
 TEST_F(EndToEndTest, TheEndpointServesTheOfflineDealersReplies)
 {
     const ChatCompletionsProvider provider(ProviderConfig(

@@ -1,8 +1,13 @@
+#include "App/DealerStore.h"
+#include "App/Preferences.h"
 #include "App/SettingsRouter.h"
+#include "App/SettingsStore.h"
 #include "Design/DeckTheme.h"
 #include "Shell/SettingsWindow.h"
 #include "Shell/ShortcutsWindow.h"
+#include "Store/KeychainInMemory.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -32,11 +37,22 @@ TEST(ShortcutsWindowTest, EscapeAndCtrlWCloseTheSmallWindows)
 {
     const DeckTheme theme = DeckTheme::make(ThemeID::Paper, false);
     SettingsRouter router;
+    QTemporaryDir dir;
+    SettingsStore settings(dir.filePath(QStringLiteral("Settings.json")));
+    KeychainInMemory keys;
+    Preferences prefs(settings, keys);
+    DealerStore dealers(dir.filePath(QStringLiteral("Dealers.json")), {});
+    SettingsView::Panes panes;
+    panes.prefs = &prefs;
+    panes.dealers = &dealers;
+    panes.model.fetchCatalog = [](const CancellationToken&) -> Expected<QList<ModelCatalog::Entry>, QString> {
+        return QList<ModelCatalog::Entry> {};
+    };
     for (const QKeySequence& keys :
         { QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W")) }) {
         SCOPED_TRACE(keys.toString().toStdString());
-        const std::unique_ptr<QWidget> windows[]
-            = { std::make_unique<ShortcutsWindow>(theme), std::make_unique<SettingsWindow>(router, theme) };
+        const std::unique_ptr<QWidget> windows[] = { std::make_unique<ShortcutsWindow>(theme),
+            std::make_unique<SettingsWindow>(panes, router, theme) };
         for (const auto& window : windows) {
             window->show();
             window->activateWindow();

@@ -1,0 +1,79 @@
+#include "Settings/ConnectionCheck.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace qh {
+
+ConnectionCheck::ConnectionCheck(QObject* parent)
+    : QObject(parent)
+{
+}
+
+ConnectionCheck::~ConnectionCheck()
+{
+    m_running.cancel();
+}
+
+void ConnectionCheck::start(std::shared_ptr<const AIProvider> provider, std::function<QString()> connected)
+{
+    m_running.cancel();
+    m_running = CancellationToken();
+    const quint64 number = ++m_newest;
+    m_connected = std::move(connected);
+    m_testing = true;
+    m_result.reset();
+    Q_EMIT changed();
+    const QPointer<ConnectionCheck> self(this);
+    QThreadPool::globalInstance()->start([self, number, provider = std::move(provider), token = m_running] {
+        auto outcome
+            = provider ? provider->ping(token) : Expected<void, AIError>(Unexpected(AIError::missingKey()));
+        // The application object outlives every check; the check itself may not.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, number, outcome] {
+                if (self)
+                    self->finish(number, outcome);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ConnectionCheck::clear()
+{
+    m_running.cancel();
+    ++m_newest;
+    m_testing = false;
+    m_result.reset();
+    Q_EMIT changed();
+}
+
+void ConnectionCheck::fail(const QString& sentence)
+{
+    m_running.cancel();
+    ++m_newest;
+    m_testing = false;
+    m_ok = false;
+    m_result = sentence;
+    Q_EMIT changed();
+}
+
+QString ConnectionCheck::sentence(const Expected<void, AIError>& outcome, const QString& connected)
+{
+    if (outcome)
+        return QStringLiteral("Connected to ") + connected;
+    return outcome.error().headline() + QStringLiteral(". ") + outcome.error().detail();
+}
+
+void ConnectionCheck::finish(quint64 number, const Expected<void, AIError>& outcome)
+{
+    if (number != m_newest)
+        return;
+    m_testing = false;
+    m_ok = bool(outcome);
+    m_result = sentence(outcome, m_connected ? m_connected() : QString());
+    Q_EMIT changed();
+}
+
+} // namespace qh

@@ -1,0 +1,113 @@
+#include "Settings/DealerListRow.h"
+
+#include "Design/Brand.h"
+#include "Design/DealerEmblem.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace qh {
+
+namespace {
+
+constexpr qreal rowInsetX = 9;
+constexpr qreal rowInsetY = 7;
+constexpr qreal rowApart = 9;
+constexpr qreal rowEmblem = 13;
+
+QFont rowNameFont(bool on)
+{
+    return Brand::text(13, on ? FontWeight::Bold : FontWeight::Semibold, false);
+}
+
+QFont defaultMarkFont()
+{
+    QFont font = Brand::text(8.5, FontWeight::Bold, false);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+    return font;
+}
+
+} // namespace
+
+DealerListRow::DealerListRow(const DealerProfile& dealer, bool on, bool isDefault, bool edited,
+    const DeckTheme& theme, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_dealer(dealer)
+    , m_on(on)
+    , m_default(isDefault)
+    , m_edited(edited)
+    , m_theme(theme)
+{
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(dealer.name);
+    if (edited)
+        setToolTip(QStringLiteral("Edited"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize DealerListRow::sizeHint() const
+{
+    const qreal line = std::max<qreal>(QFontMetricsF(rowNameFont(m_on)).height(), rowEmblem);
+    return QSize(176, int(std::ceil(line + 2 * rowInsetY)));
+}
+
+void DealerListRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    if (m_on || m_hover) {
+        QColor wash = m_theme.hover;
+        if (m_on)
+            wash.setAlphaF(std::min(1.0, wash.alphaF() * 1.6));
+        QPainterPath shape;
+        shape.addRoundedRect(box, 8, 8);
+        painter.fillPath(shape, wash);
+    }
+    const QColor copper = m_theme.isDark ? Brand::copperHi : Brand::copperDeep;
+    qreal x = rowInsetX;
+    const qreal mid = box.center().y();
+    DealerEmblem { m_dealer.emblem, m_on ? copper : m_theme.muted, rowEmblem }.paint(
+        painter, QRectF(x, mid - rowEmblem / 2, rowEmblem, rowEmblem));
+    x += rowEmblem + rowApart;
+
+    qreal right = box.right() - rowInsetX;
+    if (m_default) {
+        painter.setFont(defaultMarkFont());
+        const QString mark = QStringLiteral("DEFAULT");
+        const qreal width = QFontMetricsF(painter.font()).horizontalAdvance(mark);
+        painter.setPen(copper);
+        painter.drawText(
+            QRectF(right - width, box.top(), width, box.height()), Qt::AlignVCenter | Qt::AlignRight, mark);
+        right -= width + rowApart;
+    }
+    if (m_edited) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Brand::copper);
+        painter.drawEllipse(QRectF(right - 5, mid - 2.5, 5, 5));
+        right -= 5 + rowApart;
+    }
+    painter.setFont(rowNameFont(m_on));
+    painter.setPen(m_theme.ink);
+    const QRectF nameBox(x, box.top(), std::max<qreal>(0, right - 4 + rowApart - x), box.height());
+    painter.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft,
+        QFontMetricsF(painter.font()).elidedText(m_dealer.name, Qt::ElideRight, nameBox.width()));
+}
+
+void DealerListRow::enterEvent(QEnterEvent* event)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void DealerListRow::leaveEvent(QEvent* event)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace qh

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Dealing/DealerProfile.h"
+#include "Design/DeckTheme.h"
+
+#include <QAbstractButton>
+
+namespace qh {
+
+// One lens in the Dealers pane's list: its emblem and name, a copper dot while a
+// built-in lens is edited, and "DEFAULT" on the default lens. The selected row is washed
+// deeper than a hovered one. A click selects it.
+class DealerListRow final : public QAbstractButton {
+    Q_OBJECT
+public:
+    DealerListRow(const DealerProfile& dealer, bool on, bool isDefault, bool edited, const DeckTheme& theme,
+        QWidget* parent = nullptr);
+
+    const DealerProfile& dealer() const { return m_dealer; }
+    bool on() const { return m_on; }
+    bool isDefault() const { return m_default; }
+    bool edited() const { return m_edited; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    DealerProfile m_dealer;
+    bool m_on;
+    bool m_default;
+    bool m_edited;
+    DeckTheme m_theme;
+    bool m_hover = false;
+};
+
+} // namespace qh

@@ -1,0 +1,324 @@
+#include "App/DealerStore.h"
+#include "App/SettingsRouter.h"
+#include "Controls/SoftButton.h"
+#include "Controls/SoftStatus.h"
+#include "Controls/SoftText.h"
+#include "Controls/SoftTextField.h"
+#include "Controls/SoftToggle.h"
+#include "Design/ThemeID.h"
+#include "Providers/AIError.h"
+#include "Settings/AboutSettings.h"
+#include "Settings/ConnectionCheck.h"
+#include "Settings/DealerListRow.h"
+#include "Settings/DealerSettings.h"
+#include "Settings/ModelSettings.h"
+#include "Settings/SettingsSidebar.h"
+#include "Settings/SidebarItem.h"
+#include "Settings/ThinkingSettings.h"
+#include "Settings/UpdateControls.h"
+#include "Shell/SettingsWindow.h"
+#include "Shell/ShortcutsWindow.h"
+#include "app/App/SettingsFixture.h"
+#include "core/Providers/LoopbackHttpServer.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <future>
+
+namespace qh {
+namespace {
+
+ModelServices quietServices()
+{
+    ModelServices services;
+    services.fetchCatalog = [](const CancellationToken&) -> Expected<QList<ModelCatalog::Entry>, QString> {
+        QList<ModelCatalog::Entry> entries;
+        for (int i = 0; i < 130; ++i)
+            entries.append(
+                { QStringLiteral("v/m%1").arg(i), QStringLiteral("M%1").arg(i), true, std::nullopt });
+        return entries;
+    };
+    services.listModels = [](AgentKind, const QString&, bool, bool,
+                              const CancellationToken&) -> Expected<AgentModelChoice::Entries, QString> {
+        return AgentModelChoice::Entries {};
+    };
+    return services;
+}
+
+QByteArray chatReply(const QString& content)
+{
+    return QJsonDocument(
+        QJsonObject { { "choices",
+            QJsonArray { QJsonObject { { "message", QJsonObject { { "content", content } } } } } } })
+        .toJson(QJsonDocument::Compact);
+}
+
+class ModelPaneTest : public SettingsFixture {
+protected:
+    const DeckTheme theme = DeckTheme::make(ThemeID::Paper, false);
+
+    static bool statusReads(ModelSettings& pane, const QString& text)
+    {
+        return QTest::qWaitFor(
+            [&] { return pane.check().result() == text && !pane.check().testing(); }, 15000);
+    }
+};
+
+TEST_F(ModelPaneTest, AKeyTheKeyringRefusesStaysTypedAndNoCheckRuns)
+{
+    Preferences& prefs = open();
+    ModelSettings pane(prefs, theme, quietServices());
+    ASSERT_TRUE(pane.keyField());
+    EXPECT_TRUE(pane.keyField()->secure());
+    EXPECT_FALSE(pane.removeKeyButton()->isVisibleTo(&pane));
+
+    keys.failWith(Keychain::ItemStatus::Refused);
+    QTest::keyClicks(pane.keyField()->editor(), QStringLiteral("sk-or-v1-secret"));
+    pane.saveKey();
+    const QString refused = KeychainError { KeychainError::Kind::Refused }.description();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.check().result() == refused; }, 10000));
+    EXPECT_FALSE(pane.check().ok());
+    EXPECT_EQ(pane.check().started(), 1u) << "the failure is shown, no check was started";
+    EXPECT_FALSE(pane.check().testing());
+    EXPECT_EQ(pane.keyField()->text(), QStringLiteral("sk-or-v1-secret"));
+    EXPECT_FALSE(pane.check().result()->contains(QStringLiteral("sk-or-v1"))) << "the key is never shown";
+    EXPECT_EQ(prefs.openRouterKey(), std::nullopt);
+
+    keys.failWith(std::nullopt);
+    QTest::keyClicks(pane.keyField()->editor(), QStringLiteral("   "));
+    pane.keyField()->setText(QStringLiteral("   "));
+    EXPECT_EQ(prefs.credentialRevision(), 1);
+}
+
+TEST_F(ModelPaneTest, TheCheckReportsTheEndpointsAnswerAndTheNewestOutcomeStands)
+{
+    test::LoopbackHttpServer server;
+    server.enqueue(test::ScriptedReply::whole(200, chatReply(QStringLiteral("{\"ok\":true}"))));
+    server.enqueue(test::ScriptedReply::whole(401, R"({"error":{"message":"no"}})"));
+    Preferences& prefs = open();
+    prefs.setProviderKind(ProviderConfig::Kind::Custom);
+    prefs.setCustomBaseURL(server.url(QStringLiteral("/v1")).toString());
+    prefs.setCustomModel(QStringLiteral("mock"));
+    ModelSettings pane(prefs, theme, quietServices());
+    ASSERT_TRUE(pane.testButton()->isEnabled());
+
+    pane.testButton()->click();
+    EXPECT_EQ(pane.testButton()->label(), QStringLiteral("Testing…"));
+    EXPECT_FALSE(pane.testButton()->isEnabled());
+    ASSERT_TRUE(statusReads(pane, QStringLiteral("Connected to mock")));
+    EXPECT_TRUE(pane.check().ok());
+    EXPECT_TRUE(pane.statusLine()->isVisibleTo(&pane));
+
+    pane.test();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.check().testing(); }, 15000));
+    EXPECT_FALSE(pane.check().ok());
+    const QString failure = *pane.check().result();
+    EXPECT_TRUE(failure.contains(QStringLiteral(". "))) << failure.toStdString();
+    EXPECT_FALSE(failure.startsWith(QStringLiteral("Connected")));
+}
+
+// A provider whose check ends when the test says, whatever its token says.
+class HeldProvider final : public AIProvider {
+public:
+    explicit HeldProvider(std::shared_future<Expected<void, AIError>> outcome)
+        : m_outcome(std::move(outcome))
+    {
+    }
+    Expected<QString, AIError> complete(
+        const AIRequest&, const PartialTextCallback&, const CancellationToken&) const override
+    {
+        return Unexpected(AIError::server(QStringLiteral("unused")));
+    }
+    Expected<void, AIError> ping(const CancellationToken&) const override { return m_outcome.get(); }
+
+private:
+    std::shared_future<Expected<void, AIError>> m_outcome;
+};
+
+TEST(ConnectionCheckTest, AnOlderCheckEndingLastIsNotShown)
+{
+    ConnectionCheck check;
+    std::promise<Expected<void, AIError>> older;
+    std::promise<Expected<void, AIError>> newer;
+    check.start(
+        std::make_shared<HeldProvider>(older.get_future().share()), [] { return QStringLiteral("old"); });
+    check.start(
+        std::make_shared<HeldProvider>(newer.get_future().share()), [] { return QStringLiteral("new"); });
+    EXPECT_TRUE(check.testing());
+    newer.set_value({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !check.testing(); }, 10000));
+    EXPECT_EQ(check.result(), QStringLiteral("Connected to new"));
+    older.set_value(Unexpected(AIError::invalidKey()));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(check.result(), QStringLiteral("Connected to new"));
+    EXPECT_TRUE(check.ok());
+
+    const auto failed = ConnectionCheck::sentence(Unexpected(AIError::invalidKey()), QString());
+    EXPECT_EQ(failed, AIError::invalidKey().headline() + ". " + AIError::invalidKey().detail());
+}
+
+class DealerPaneTest : public SettingsFixture {
+protected:
+    const DeckTheme theme = DeckTheme::make(ThemeID::Paper, false);
+};
+
+TEST_F(DealerPaneTest, ActionsEditTheStoreAndAFailedSaveIsShownUntilOneWorks)
+{
+    Preferences& prefs = open();
+    DealerStore store(m_dir.filePath(QStringLiteral("Dealers.json")), {});
+    DealerSettings pane(prefs, store, theme);
+    EXPECT_EQ(pane.selected(), DealerProfile::quill().id);
+    EXPECT_EQ(pane.defaultButton()->label(), QStringLiteral("Default dealer"));
+    EXPECT_FALSE(pane.defaultButton()->isEnabled());
+    EXPECT_EQ(pane.trailingButton()->label(), QStringLiteral("Reset to original"));
+    EXPECT_FALSE(pane.trailingButton()->isEnabled());
+
+    QTest::keyClick(pane.nameField()->editor(), Qt::Key_End);
+    QTest::keyClicks(pane.nameField()->editor(), QStringLiteral("!"));
+    EXPECT_TRUE(store.isEdited(DealerProfile::quill().id));
+    EXPECT_EQ(store.profile(DealerProfile::quill().id).name, DealerProfile::quill().name + "!");
+    EXPECT_TRUE(pane.trailingButton()->isEnabled());
+    pane.resetToOriginal();
+    EXPECT_FALSE(store.isEdited(DealerProfile::quill().id));
+    EXPECT_EQ(pane.draft(), DealerProfile::quill());
+
+    pane.addNew();
+    const DealerProfile added = pane.draft();
+    EXPECT_EQ(added.name, QStringLiteral("New dealer"));
+    EXPECT_EQ(added.emblem, QStringLiteral("spark"));
+    EXPECT_EQ(pane.trailingButton()->label(), QStringLiteral("Delete"));
+    pane.makeDefault();
+    EXPECT_EQ(prefs.defaultDealerID(), added.id);
+    pane.select(DealerProfile::quill().id);
+    pane.copySelected();
+    EXPECT_EQ(pane.draft().name, DealerProfile::quill().name + " copy");
+    pane.deleteSelected();
+    EXPECT_EQ(pane.selected(), DealerProfile::quill().id);
+    EXPECT_EQ(store.custom().size(), 1);
+
+    // The folder of the file turns into a file: no save can work.
+    const QString blocked = m_dir.filePath(QStringLiteral("blocked"));
+    plantFile(blocked, "x");
+    DealerStore stuck(blocked + QStringLiteral("/Dealers.json"), {});
+    DealerSettings failing(prefs, stuck, theme);
+    QTest::keyClick(failing.nameField()->editor(), Qt::Key_End);
+    QTest::keyClicks(failing.nameField()->editor(), QStringLiteral("?"));
+    ASSERT_TRUE(failing.saveProblem());
+    EXPECT_TRUE(failing.problemLine()->isVisibleTo(&failing));
+    EXPECT_EQ(failing.problemLine()->text(), *failing.saveProblem());
+    EXPECT_EQ(stuck.profile(DealerProfile::quill().id).name, DealerProfile::quill().name + "?")
+        << "the lens stays in memory";
+}
+
+using ThinkingPaneTest = ModelPaneTest;
+
+TEST_F(ThinkingPaneTest, WebSearchIsDimmedWithTheCustomEndpointAndKeepsItsValue)
+{
+    Preferences& prefs = open();
+    prefs.setWebSearch(WebSearchMode::Always);
+    ThinkingSettings pane(prefs, theme);
+    EXPECT_TRUE(pane.webSearch()->isEnabled());
+    prefs.setProviderKind(ProviderConfig::Kind::Custom);
+    EXPECT_FALSE(pane.webSearch()->isEnabled());
+    EXPECT_EQ(pane.webSearchDetail(), QStringLiteral("Web search works through OpenRouter."));
+    EXPECT_EQ(prefs.webSearch(), WebSearchMode::Always);
+    pane.quickCapture()->click();
+    EXPECT_FALSE(prefs.quickCapture());
+}
+
+TEST(UpdateControlsTest, TheSoftwareCentreButtonShowsOnlyWhenTheDesktopHandlesItsLinks)
+{
+    const DeckTheme theme = DeckTheme::make(ThemeID::Paper, false);
+    for (const bool handled : { true, false }) {
+        UpdateControls controls(
+            [handled](QObject*, std::function<void(bool)> answer) { answer(handled); }, theme);
+        EXPECT_EQ(controls.centreButton()->isVisibleTo(&controls), handled);
+        EXPECT_EQ(
+            controls.line()->text(), QStringLiteral("Updates come from your system's package manager."));
+    }
+    EXPECT_EQ(
+        UpdateControls::softwareCentrePage(), QUrl(QStringLiteral("appstream://app.quillhaven.Quillhaven")));
+}
+
+class SettingsWindowTest : public SettingsFixture {
+protected:
+    SettingsView::Panes panes(Preferences& prefs)
+    {
+        SettingsView::Panes panes;
+        panes.prefs = &prefs;
+        panes.dealers = &dealers;
+        panes.model = quietServices();
+        return panes;
+    }
+
+    DealerStore dealers { m_dir.filePath(QStringLiteral("Dealers.json")), {} };
+};
+
+TEST_F(SettingsWindowTest, TheWindowFollowsTheRouterAndRebuildsThePaneOnEachTab)
+{
+    Preferences& prefs = open();
+    SettingsRouter router;
+    SettingsWindow window(panes(prefs), router, DeckTheme::make(ThemeID::Paper, false));
+    EXPECT_EQ(window.size(), QSize(860, 640));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Settings"));
+    SettingsView& view = window.view();
+    EXPECT_EQ(view.paneTab(), SettingsTab::Model);
+    EXPECT_TRUE(qobject_cast<ModelSettings*>(view.pane()));
+    EXPECT_EQ(view.title()->text(), QStringLiteral("Model"));
+    EXPECT_EQ(view.sidebar()->width(), 196);
+    EXPECT_EQ(view.scroller()->width(), 663);
+
+    router.setTab(SettingsTab::Dealers);
+    auto* dealersPane = qobject_cast<DealerSettings*>(view.pane());
+    ASSERT_TRUE(dealersPane);
+    dealersPane->select(DealerProfile::builtIns().last().id);
+    router.setTab(SettingsTab::About);
+    EXPECT_EQ(view.subtitle()->text(), QStringLiteral("Quillhaven for Linux."));
+    view.sidebar()->item(SettingsTab::Dealers)->click();
+    EXPECT_EQ(router.tab(), SettingsTab::Dealers);
+    dealersPane = qobject_cast<DealerSettings*>(view.pane());
+    ASSERT_TRUE(dealersPane);
+    EXPECT_EQ(dealersPane->selected(), DealerProfile::quill().id) << "returning to Dealers selects Quill";
+    EXPECT_TRUE(view.sidebar()->item(SettingsTab::Dealers)->on());
+    EXPECT_FALSE(view.sidebar()->item(SettingsTab::About)->on());
+}
+
+TEST_F(SettingsWindowTest, ProbesLightAndDark)
+{
+    Preferences& prefs = open();
+    prefs.setAgentKind(AgentKind::Gemini);
+    const QString folder = QDir::current().filePath(QStringLiteral("settings-probes"));
+    QDir().mkpath(folder);
+    for (const bool dark : { false, true }) {
+        SettingsRouter router;
+        SettingsWindow window(panes(prefs), router, DeckTheme::make(ThemeID::Paper, dark));
+        window.show();
+        for (const SettingsTab tab : { SettingsTab::Model, SettingsTab::Dealers, SettingsTab::Appearance }) {
+            router.setTab(tab);
+            QCoreApplication::processEvents();
+            auto* row = window.view().sidebar()->item(tab);
+            EXPECT_FALSE(row->washed()) << "the selected row never shows the hover wash";
+            const QImage picture = window.grab().toImage();
+            EXPECT_EQ(picture.size() / picture.devicePixelRatio(), QSize(860, 640));
+            picture.save(QStringLiteral("%1/%2-%3.png")
+                             .arg(folder, settingsTabWord(tab),
+                                 dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+        ShortcutsWindow keys(DeckTheme::make(ThemeID::Paper, dark));
+        keys.show();
+        QCoreApplication::processEvents();
+        keys.grab().save(QStringLiteral("%1/keyboard-%2.png").arg(folder, dark ? "dark" : "light"));
+        for (const auto& frame : keys.rowFrames())
+            EXPECT_EQ(frame.description.left(), ShortcutsWindow::inset + 212);
+        EXPECT_EQ(keys.width(), 520);
+    }
+}
+
+} // namespace
+} // namespace qh
