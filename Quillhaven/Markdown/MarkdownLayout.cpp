@@ -435,6 +435,11 @@ qreal MarkdownLayout::height() const
 
 void MarkdownLayout::paint(QPainter& painter, QPointF topLeft) const
 {
+    paintLines(painter, topLeft, QRectF());
+}
+
+void MarkdownLayout::paintLines(QPainter& painter, QPointF topLeft, const QRectF& visible) const
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -447,7 +452,13 @@ void MarkdownLayout::paint(QPainter& painter, QPointF topLeft) const
             painter.setClipPath(piece.clip.translated(topLeft), Qt::IntersectClip);
         }
         painter.setPen(piece.color);
-        piece.layout->draw(&painter, topLeft + piece.origin);
+        if (visible.isNull()) {
+            piece.layout->draw(&painter, topLeft + piece.origin);
+        } else if (piece.origin.y() + topLeft.y() < visible.bottom()
+            && piece.origin.y() + topLeft.y() + piece.height > visible.top()) {
+            // Lines are drawn whole or not at all.
+            piece.layout->draw(&painter, topLeft + piece.origin, {}, visible);
+        }
         if (clipped)
             painter.restore();
     }

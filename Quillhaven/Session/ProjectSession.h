@@ -23,6 +23,7 @@
 #include "Session/SessionViewState.h"
 #include "Session/SourceImport.h"
 #include "Session/StaleRefresh.h"
+#include "Sources/EchoFinder.h"
 #include "Sources/SourceReadError.h"
 #include "Store/StoreError.h"
 #include "Support/CancellationToken.h"
@@ -411,6 +412,28 @@ public:
 
     SourceImport& sources() { return m_sources; }
 
+    // ---- Landing: chosen cards as one model-written document kept on the deck
+    // (ProjectSessionLanding.cpp)
+
+    // Two or more selected cards, else the kept cards in the order they were kept.
+    QList<QUuid> landingCandidates() const;
+    // Asks the model for the document; one at a time, and it cannot be cancelled. The
+    // sheet opens on it when it arrives; a failure offers "Retry" with the same request.
+    void land(const QList<QUuid>& ids, const std::optional<QString>& kind);
+    // A blank title keeps the stored one; an edit that changes nothing is no undo step.
+    void updateLanding(const QUuid& id, const QString& title, const QString& markdown);
+    void deleteLanding(const QUuid& id);
+    const Landing* landingWithID(const QUuid& id) const;
+    // The landed document the sheet shows, and its edit mode.
+    void setOpenLanding(const std::optional<QUuid>& id);
+    void setEditingLanding(bool editing);
+
+    // ---- Echoes of other decks (ProjectSessionEchoes.cpp)
+
+    // Card serials since the last echo question: (newest serial) − (lastEchoSerial, or
+    // −100 when never asked).
+    static qint64 echoSince(const Project& deck);
+
 Q_SIGNALS:
     void projectChanged(qh::Motion motion);
     void saveErrorChanged(qh::Motion motion);
@@ -507,7 +530,14 @@ private:
     // Seams of later work; until it lands they change nothing.
     bool bringMemory(const Card& echoCard); // the reuse door of an echo card; true when brought
     void buildNext(const QUuid& doorID, const QUuid& cardID);
+
+    // Landing and echoes.
+    void finishLanding(
+        const Expected<Landing, AIError>& landed, const QList<QUuid>& ids, const std::optional<QString>& kind);
+    // The last step of placing a walked door's card: looks for an echo of other decks.
     void scoutEcho(const QUuid& after);
+    void askForEcho(const QUuid& projectID, const QUuid& after, const QList<EchoFinder::Match>& shortlist);
+    void placeEcho(const GeneratedCard& generated, const Card& near, const EchoRef& ref);
 
     // The names a new deck carries until its starting thought names it.
     static bool isUntitled(const QString& name);
