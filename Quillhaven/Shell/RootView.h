@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
+#include "Landing/LandingSheet.h"
 #include "Shell/SessionView.h"
 #include "Shell/SplashView.h"
 
@@ -58,6 +59,8 @@ private:
     void rebuild();
     // The composer, the key-entry card, the slots and the card menu of the open deck.
     void installDeckControls(SessionView& view);
+    // Saving, alerts and printing for the landing sheet, through the shell's dialogs.
+    LandingSheet::Desk landingDesk() const;
     void followTableEditors(CanvasWidget& canvas, ProjectSession& session, const DeckTheme& theme);
     void followLook();
     void dropSplash();
