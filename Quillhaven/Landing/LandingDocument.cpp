@@ -81,8 +81,8 @@ std::optional<QString> save(const Landing& landing, const QString& path)
 
 void print(const Landing& landing, QPrinter& printer)
 {
-    const MarkdownLayout layout(MarkdownBlocks(text(landing)), DeckTheme::paperLight(), printBodySize,
-        printWidth - 2 * printPadding);
+    const MarkdownLayout layout(
+        MarkdownBlocks(text(landing)), DeckTheme::paperLight(), printBodySize, printWidth - 2 * printPadding);
     const double total = layout.height() + 2 * printPadding;
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
     const double scale = page.width() / printWidth;
@@ -104,7 +104,7 @@ void print(const Landing& landing, QPrinter& printer)
         // The page ends between lines, so the lines on it are drawn whole and no others.
         const QRectF shown(0, 0, printWidth, bottom - top);
         painter.setClipRect(shown);
-        layout.paintLines(painter, QPointF(printPadding, printPadding - top), shown.adjusted(0, 0.5, 0, -0.5));
+        layout.paintLines(painter, QPointF(printPadding, printPadding - top), shown);
         painter.restore();
         // Guards against a page that could not move on.
         top = std::max(bottom, top + 1);

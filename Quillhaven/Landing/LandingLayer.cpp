@@ -4,7 +4,8 @@
 
 namespace qh {
 
-LandingLayer::LandingLayer(ProjectSession& session, const DeckTheme& theme, LandingSheet::Desk desk, QWidget* parent)
+LandingLayer::LandingLayer(
+    ProjectSession& session, const DeckTheme& theme, LandingSheet::Desk desk, QWidget* parent)
     : QWidget(parent)
     , m_session(&session)
     , m_theme(theme)

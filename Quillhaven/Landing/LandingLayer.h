@@ -13,7 +13,8 @@ class LandingLayer : public QWidget {
     Q_OBJECT
 
 public:
-    LandingLayer(ProjectSession& session, const DeckTheme& theme, LandingSheet::Desk desk, QWidget* parent = nullptr);
+    LandingLayer(
+        ProjectSession& session, const DeckTheme& theme, LandingSheet::Desk desk, QWidget* parent = nullptr);
 
     LandingSheet* sheet() const { return m_sheet; }
 

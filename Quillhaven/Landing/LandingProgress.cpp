@@ -35,8 +35,9 @@ LandingProgress::LandingProgress(const DeckTheme& theme, bool reduceMotion, QWid
     connect(&m_breath, &QVariantAnimation::finished, this, [this] {
         if (m_reduceMotion)
             return;
-        m_breath.setDirection(m_breath.direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
-                                                                                : QAbstractAnimation::Forward);
+        m_breath.setDirection(m_breath.direction() == QAbstractAnimation::Forward
+                ? QAbstractAnimation::Backward
+                : QAbstractAnimation::Forward);
         m_breath.start();
     });
     setReduceMotion(reduceMotion);

@@ -51,7 +51,8 @@ double wrappedHeight(const QFont& font, const QString& text, double width)
 
 } // namespace
 
-LandingReader::LandingReader(const Landing& landing, const QString& deckName, const DeckTheme& theme, QWidget* parent)
+LandingReader::LandingReader(
+    const Landing& landing, const QString& deckName, const DeckTheme& theme, QWidget* parent)
     : QWidget(parent)
     , m_landing(landing)
     , m_deckName(deckName)
@@ -94,8 +95,8 @@ LandingReader::Metrics LandingReader::measure(double width) const
 double LandingReader::contentHeight(double width) const
 {
     const Metrics m = measure(width);
-    return std::ceil(readerTop + kindRowHeight() + titleGap + m.title + provenanceGap + m.provenance + ruleGap + 2
-        + ruleGap + m.document.height() + brandGap + brandMark + readerBottom);
+    return std::ceil(readerTop + kindRowHeight() + titleGap + m.title + provenanceGap + m.provenance + ruleGap
+        + 2 + ruleGap + m.document.height() + brandGap + brandMark + readerBottom);
 }
 
 int LandingReader::heightForWidth(int width) const
@@ -108,7 +109,8 @@ QSize LandingReader::sizeHint() const
     return QSize(580, heightForWidth(580));
 }
 
-void LandingReader::paintKindRow(QPainter& painter, const QRectF& row, const Landing& landing, const DeckTheme& theme)
+void LandingReader::paintKindRow(
+    QPainter& painter, const QRectF& row, const Landing& landing, const DeckTheme& theme)
 {
     painter.save();
     const QColor copper = theme.isDark ? Brand::copperHi : Brand::copperDeep;

@@ -18,7 +18,8 @@ public:
     static constexpr double sidePadding = 36;
     static constexpr double bodySize = 14;
 
-    LandingReader(const Landing& landing, const QString& deckName, const DeckTheme& theme, QWidget* parent = nullptr);
+    LandingReader(
+        const Landing& landing, const QString& deckName, const DeckTheme& theme, QWidget* parent = nullptr);
 
     void setLanding(const Landing& landing, const QString& deckName);
     // "Landed from N card(s) in “Deck”".
@@ -31,7 +32,8 @@ public:
     QSize sizeHint() const override;
 
     // Paints the kind row into `row`: the copper arch and kind, the date at the end.
-    static void paintKindRow(QPainter& painter, const QRectF& row, const Landing& landing, const DeckTheme& theme);
+    static void paintKindRow(
+        QPainter& painter, const QRectF& row, const Landing& landing, const DeckTheme& theme);
     static double kindRowHeight();
 
 protected:

@@ -4,6 +4,7 @@
 #include "Design/Brand.h"
 #include "Design/Chrome.h"
 #include "Design/GrainTexture.h"
+#include "Design/SoftShadow.h"
 #include "Landing/LandingDocument.h"
 #include "Landing/LandingReader.h"
 #include "Session/ProjectSession.h"
@@ -32,7 +33,8 @@ constexpr double sheetRadius = 22;
 constexpr double scrimOpacity = 0.62;
 constexpr std::chrono::milliseconds closeDelay { 200 };
 constexpr int footerPadding = 36;
-const QString markdownHelp = QStringLiteral("Markdown: ## for a heading, - for a bullet, **bold**, *italic*.");
+const QString markdownHelp
+    = QStringLiteral("Markdown: ## for a heading, - for a bullet, **bold**, *italic*.");
 
 void paintOn(QWidget& widget, const DeckTheme& theme, const QFont& font, const QColor& text)
 {
@@ -69,11 +71,16 @@ LandingSheet::LandingSheet(
     m_reader->setAutoFillBackground(false);
     m_scroll->setWidget(m_reader);
     m_scroll->setWidgetResizable(true);
+    // The paper shows through: the scroll area would fill the reader with the window colour.
+    m_reader->setAutoFillBackground(false);
+    QPalette clear = m_scroll->viewport()->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    m_scroll->viewport()->setPalette(clear);
 
     m_editor = new QWidget(this);
     auto* editorLayout = new QVBoxLayout(m_editor);
-    editorLayout->setContentsMargins(footerPadding - 8, int(30 + LandingReader::kindRowHeight() + 8),
-        footerPadding - 8, 12);
+    editorLayout->setContentsMargins(
+        footerPadding - 8, int(30 + LandingReader::kindRowHeight() + 8), footerPadding - 8, 12);
     editorLayout->setSpacing(0);
     m_titleField = new QLineEdit(m_editor);
     m_titleField->setFrame(false);
@@ -161,10 +168,12 @@ std::optional<Landing> LandingSheet::stored() const
     return std::nullopt;
 }
 
-double LandingSheet::contentAreaHeight(double areaHeight, double footerHeight, double contentHeight, bool editing)
+double LandingSheet::contentAreaHeight(
+    double areaHeight, double footerHeight, double contentHeight, bool editing)
 {
     const double room = std::max(areaHeight - sheetMargin, smallestRoom) - footerHeight;
-    return editing ? std::min(room, std::max(minimumEditHeight, contentHeight)) : std::min(room, contentHeight);
+    return editing ? std::min(room, std::max(minimumEditHeight, contentHeight))
+                   : std::min(room, contentHeight);
 }
 
 QRectF LandingSheet::cardRect() const
@@ -216,7 +225,8 @@ void LandingSheet::buildFooter()
         row->addStretch(1);
         return;
     }
-    m_copy = add(m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy Markdown"), true, [this] { copyMarkdown(); });
+    m_copy = add(m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy Markdown"), true,
+        [this] { copyMarkdown(); });
     TextAction* edit = add(QStringLiteral("Edit"), false, [this] {
         if (m_session)
             m_session->setEditingLanding(true);
@@ -333,18 +343,12 @@ void LandingSheet::paintEvent(QPaintEvent*)
     const QRectF card = cardRect();
     QPainterPath shape;
     shape.addRoundedRect(card, sheetRadius, sheetRadius);
-    for (const auto& [opacity, radius, offset] : { std::tuple { 0.12, 30.0, 16.0 }, std::tuple { 0.06, 2.0, 1.0 } }) {
-        QColor shadow = m_theme.shadow;
-        // A soft shadow in a few widening rings.
-        for (int ring = 3; ring >= 1; --ring) {
-            shadow.setAlphaF(float(opacity * m_theme.shadowStrength / 3));
-            QPainterPath spread;
-            const double grow = radius * ring / 3;
-            spread.addRoundedRect(card.adjusted(-grow, -grow, grow, grow).translated(0, offset),
-                sheetRadius + grow, sheetRadius + grow);
-            painter.fillPath(spread, shadow);
-        }
-    }
+    QColor far = m_theme.shadow;
+    far.setAlphaF(float(0.12 * m_theme.shadowStrength));
+    SoftShadow::paint(painter, shape, far, 30, QPointF(0, 16));
+    QColor near = m_theme.shadow;
+    near.setAlphaF(float(0.06 * m_theme.shadowStrength));
+    SoftShadow::paint(painter, shape, near, 2, QPointF(0, 1));
     painter.fillPath(shape, m_theme.card);
     painter.save();
     painter.setClipPath(shape);

@@ -49,7 +49,8 @@ public:
     // The content area's height in an area `areaHeight` tall: the room left by the
     // margins and the footer, and no more than the content needs (at least 420 while
     // editing).
-    static double contentAreaHeight(double areaHeight, double footerHeight, double contentHeight, bool editing);
+    static double contentAreaHeight(
+        double areaHeight, double footerHeight, double contentHeight, bool editing);
     QRectF cardRect() const;
     bool copied() const { return m_copied; }
 

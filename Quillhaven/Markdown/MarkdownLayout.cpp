@@ -454,10 +454,15 @@ void MarkdownLayout::paintLines(QPainter& painter, QPointF topLeft, const QRectF
         painter.setPen(piece.color);
         if (visible.isNull()) {
             piece.layout->draw(&painter, topLeft + piece.origin);
-        } else if (piece.origin.y() + topLeft.y() < visible.bottom()
-            && piece.origin.y() + topLeft.y() + piece.height > visible.top()) {
-            // Lines are drawn whole or not at all.
-            piece.layout->draw(&painter, topLeft + piece.origin, {}, visible);
+        } else {
+            // Each line is drawn whole, by the one band that holds its middle.
+            const QPointF at = topLeft + piece.origin;
+            for (int i = 0; i < piece.layout->lineCount(); ++i) {
+                const QTextLine line = piece.layout->lineAt(i);
+                const qreal middle = at.y() + line.rect().center().y();
+                if (middle >= visible.top() && middle < visible.bottom())
+                    line.draw(&painter, at);
+            }
         }
         if (clipped)
             painter.restore();

@@ -38,8 +38,9 @@ public:
 
     // Paints with the top left corner at topLeft; leaves the painter as it was.
     void paint(QPainter& painter, QPointF topLeft) const;
-    // The same, drawing only the lines of text that touch `visible` (in the painter's
-    // coordinates), each whole: what a page of a long document shows.
+    // The same, drawing only the lines of text whose middle lies in `visible` (in the
+    // painter's coordinates), each whole: what a page of a long document shows, so that
+    // pages that meet between lines share none.
     void paintLines(QPainter& painter, QPointF topLeft, const QRectF& visible) const;
 
     // The address of the link under a point given from the top left corner; empty when

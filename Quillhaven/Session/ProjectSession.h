@@ -18,7 +18,6 @@
 #include "Session/PanelState.h"
 #include "Session/PendingSlot.h"
 #include "Session/ReplayState.h"
-#include "Support/SessionClock.h"
 #include "Session/SessionHost.h"
 #include "Session/SessionViewState.h"
 #include "Session/SourceImport.h"
@@ -28,6 +27,7 @@
 #include "Store/StoreError.h"
 #include "Support/CancellationToken.h"
 #include "Support/Expected.h"
+#include "Support/SessionClock.h"
 
 #include <QHash>
 #include <QObject>
@@ -532,8 +532,8 @@ private:
     void buildNext(const QUuid& doorID, const QUuid& cardID);
 
     // Landing and echoes.
-    void finishLanding(
-        const Expected<Landing, AIError>& landed, const QList<QUuid>& ids, const std::optional<QString>& kind);
+    void finishLanding(const Expected<Landing, AIError>& landed, const QList<QUuid>& ids,
+        const std::optional<QString>& kind);
     // The last step of placing a walked door's card: looks for an echo of other decks.
     void scoutEcho(const QUuid& after);
     void askForEcho(const QUuid& projectID, const QUuid& after, const QList<EchoFinder::Match>& shortlist);

@@ -139,7 +139,8 @@ void ProjectSession::placeEcho(const GeneratedCard& generated, const Card& near,
     const QPointF corner = CardLayout::placeFree(
         centre, QSizeF(echoProbeSize.width(), probe.height), m_project, pendingRects(), { near.frame() });
 
-    Card card = DealtCard::make(generated, QUuid::createUuid(), CardOrigin::Echo, m_clock.now(), profile().name);
+    Card card
+        = DealtCard::make(generated, QUuid::createUuid(), CardOrigin::Echo, m_clock.now(), profile().name);
     card.branch = -1;
     card.depth = 1;
     card.echo = ref;

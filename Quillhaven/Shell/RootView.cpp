@@ -10,10 +10,10 @@
 #include "Composer/RootEditor.h"
 #include "Composer/SlotView.h"
 #include "Controls/ThoughtField.h"
+#include "Desktop/DesktopSettings.h"
 #include "Landing/LandingDocument.h"
 #include "Landing/LandingLayer.h"
 #include "Landing/LandingProgress.h"
-#include "Desktop/DesktopSettings.h"
 #include "Session/ProjectSession.h"
 #include "Shell/LibraryProblemStandIn.h"
 #include "Shell/SessionView.h"
@@ -119,7 +119,8 @@ LandingSheet::Desk RootView::landingDesk() const
     desk.chooseMarkdownFile = [prompts](const QString& name) {
         return prompts->chooseSaveFile(name, QStringLiteral("Markdown (*.md)"), QStringLiteral("md"));
     };
-    desk.alert = [prompts](const QString& message, const QString& detail) { prompts->alert(message, detail); };
+    desk.alert
+        = [prompts](const QString& message, const QString& detail) { prompts->alert(message, detail); };
     desk.print = [](const Landing& landing, QWidget* parent) {
         QPrinter printer(QPrinter::HighResolution);
         QPrintDialog dialog(&printer, parent);

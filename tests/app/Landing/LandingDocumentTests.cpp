@@ -6,14 +6,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDevice>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
 
 namespace qh {
 namespace {
 
-Landing landingTitled(const QString& title, const QString& markdown = QStringLiteral("## Plan\n\nCook together."))
+Landing landingTitled(
+    const QString& title, const QString& markdown = QStringLiteral("## Plan\n\nCook together."))
 {
     Landing landing;
     landing.id = QUuid::createUuid();
@@ -54,22 +55,21 @@ TEST(LandingDocumentTest, SavingWritesTheTextAsUtf8OrSaysWhyNot)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QStringLiteral("# Café “plan”\n\n- one\n- two").toUtf8());
 
-    const QString locked = folder.filePath("locked");
-    ASSERT_TRUE(QDir().mkdir(locked));
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFile(locked + "/probe").open(QIODevice::WriteOnly))
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    const std::optional<QString> refused = LandingDocument::save(landing, locked + "/Plan.md");
+    // A folder standing where the file should go refuses it, whatever the rights.
+    const QString taken = folder.filePath("Taken.md");
+    ASSERT_TRUE(QDir().mkdir(taken));
+    const std::optional<QString> refused = LandingDocument::save(landing, taken);
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->isEmpty());
-    EXPECT_FALSE(QFile::exists(locked + "/Plan.md"));
+    EXPECT_TRUE(QFileInfo(taken).isDir());
 }
 
 TEST(LandingDocumentTest, PrintingToAPdfPutsTheTitleFirstAndBreaksLongDocumentsIntoPages)
 {
     QString markdown;
     for (int i = 1; i <= 120; ++i)
-        markdown += QStringLiteral("Paragraph %1 says the neighbours cook in turns and share the cost.\n\n").arg(i);
+        markdown += QStringLiteral("Paragraph %1 says the neighbours cook in turns and share the cost.\n\n")
+                        .arg(i);
     QTemporaryDir folder;
     const QString path = folder.filePath("plan.pdf");
     QPrinter printer(QPrinter::HighResolution);

@@ -49,7 +49,8 @@ protected:
         landing.id = QUuid::createUuid();
         landing.title = QStringLiteral("Neighbourhood dinner pilot");
         landing.kind = QStringLiteral("Project plan");
-        landing.markdown = QStringLiteral("## Plan\n\n- Cook in turns\n- Share the cost\n\nA **short** pilot.");
+        landing.markdown
+            = QStringLiteral("## Plan\n\n- Cook in turns\n- Share the cost\n\nA **short** pilot.");
         landing.cardIDs = deck.cards.keys().mid(0, 2);
         landing.createdAt = clock.now();
         deck.landings = QList<Landing> { landing };
@@ -65,7 +66,9 @@ protected:
             proposed = name;
             return chosen;
         };
-        desk.alert = [this](const QString& message, const QString& detail) { alerts.append(message + "|" + detail); };
+        desk.alert = [this](const QString& message, const QString& detail) {
+            alerts.append(message + "|" + detail);
+        };
         layer = std::make_unique<LandingLayer>(*session, theme, desk);
         layer->resize(800, 400);
         layer->show();
@@ -95,7 +98,8 @@ TEST_F(LandingSheetTest, ReadsCopiesAndExportsTheStoredDocument)
         "# Neighbourhood dinner pilot\n\n## Plan\n\n- Cook in turns\n- Share the cost\n\nA **short** pilot.");
     EXPECT_TRUE(sheet.copied());
     const QList<TextAction*> buttons = sheet.findChildren<TextAction*>();
-    EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(), [](TextAction* b) { return b->title() == "Copied"; }));
+    EXPECT_TRUE(
+        std::any_of(buttons.begin(), buttons.end(), [](TextAction* b) { return b->title() == "Copied"; }));
 
     QTemporaryDir folder;
     chosen = folder.filePath("plan.md");
@@ -157,7 +161,8 @@ TEST_F(LandingSheetTest, Specimens)
         showSheet(*theme);
         layer->resize(800, 640);
         QCoreApplication::processEvents();
-        test::saveSpecimen(layer->grab().toImage(), theme->isDark ? "landing-sheet-dark" : "landing-sheet-light");
+        test::saveSpecimen(
+            layer->grab().toImage(), theme->isDark ? "landing-sheet-dark" : "landing-sheet-light");
     }
     LandingProgress progress(DeckTheme::paperLight(), true);
     progress.resize(300, 260);

@@ -4,11 +4,12 @@
 namespace qh::sessiontest {
 namespace {
 
-QString landedReply(const QString& title, const QString& markdown = QStringLiteral("## Plan\n\nCook together."))
+QString landedReply(
+    const QString& title, const QString& markdown = QStringLiteral("## Plan\n\nCook together."))
 {
-    return QString::fromUtf8(QJsonDocument(QJsonObject { { "title", title }, { "kind", "Project plan" },
-                                               { "markdown", markdown } })
-            .toJson());
+    return QString::fromUtf8(QJsonDocument(
+        QJsonObject { { "title", title }, { "kind", "Project plan" }, { "markdown", markdown } })
+                                 .toJson());
 }
 
 // A settled deck of six cards, the ones named kept in that order.
