@@ -218,6 +218,8 @@ DealingSettings AppModel::dealingSettings() const
     settings.model = prefs.modelID(false);
     settings.deepModel = prefs.modelID(true);
     settings.defaultDealerID = prefs.defaultDealerID();
+    settings.echoes = prefs.echoes();
+    settings.agentWrites = prefs.agentKind().has_value();
     return settings;
 }
 

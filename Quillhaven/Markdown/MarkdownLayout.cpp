@@ -450,11 +450,22 @@ qreal MarkdownLayout::height() const
 
 void MarkdownLayout::paint(QPainter& painter, QPointF topLeft) const
 {
-    paint(painter, topLeft, 0, 0, QColor(), QColor());
+    paintPieces(painter, topLeft, QRectF(), 0, 0, QColor(), QColor());
 }
 
 void MarkdownLayout::paint(QPainter& painter, QPointF topLeft, int selectionStart, int selectionEnd,
     const QColor& selection, const QColor& selectionInk) const
+{
+    paintPieces(painter, topLeft, QRectF(), selectionStart, selectionEnd, selection, selectionInk);
+}
+
+void MarkdownLayout::paintLines(QPainter& painter, QPointF topLeft, const QRectF& visible) const
+{
+    paintPieces(painter, topLeft, visible, 0, 0, QColor(), QColor());
+}
+
+void MarkdownLayout::paintPieces(QPainter& painter, QPointF topLeft, const QRectF& visible,
+    int selectionStart, int selectionEnd, const QColor& selection, const QColor& selectionInk) const
 {
     const int from = std::min(selectionStart, selectionEnd);
     const int to = std::max(selectionStart, selectionEnd);
@@ -483,7 +494,18 @@ void MarkdownLayout::paint(QPainter& painter, QPointF topLeft, int selectionStar
             painter.setClipPath(piece.clip.translated(topLeft), Qt::IntersectClip);
         }
         painter.setPen(piece.color);
-        piece.layout->draw(&painter, topLeft + piece.origin, selected);
+        if (visible.isNull()) {
+            piece.layout->draw(&painter, topLeft + piece.origin, selected);
+        } else {
+            // Each line is drawn whole, by the one band that holds its middle.
+            const QPointF at = topLeft + piece.origin;
+            for (int n = 0; n < piece.layout->lineCount(); ++n) {
+                const QTextLine line = piece.layout->lineAt(n);
+                const qreal middle = at.y() + line.rect().center().y();
+                if (middle >= visible.top() && middle < visible.bottom())
+                    line.draw(&painter, at);
+            }
+        }
         if (clipped)
             painter.restore();
     }

@@ -56,11 +56,18 @@ public:
     // line breaks.
     QString text(int start, int end) const;
 
+    // Paints as paint() does, drawing only the lines of text whose middle lies in `visible` (in the
+    // painter's coordinates), each whole: what a page of a long document shows, so that
+    // pages that meet between lines share none.
+    void paintLines(QPainter& painter, QPointF topLeft, const QRectF& visible) const;
+
     // The address of the link under a point given from the top left corner; empty when
     // there is none. Only addresses that may be opened are ever links.
     QUrl linkAt(QPointF point) const;
 
 private:
+    void paintPieces(QPainter& painter, QPointF topLeft, const QRectF& visible, int selectionStart,
+        int selectionEnd, const QColor& selection, const QColor& selectionInk) const;
     struct Data;
     std::shared_ptr<const Data> d;
 };

@@ -20,6 +20,8 @@ struct DealingSettings {
     QString model; // recorded on cards dealt without deeper thinking
     QString deepModel;
     QString defaultDealerID;
+    bool echoes = false; // look for echoes of other decks after a walked door
+    bool agentWrites = false; // an agent program writes the cards
 
     const QString& modelID(bool deep) const { return deep ? deepModel : model; }
 };

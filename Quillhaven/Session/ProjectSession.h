@@ -23,6 +23,7 @@
 #include "Session/SessionViewState.h"
 #include "Session/SourceImport.h"
 #include "Session/StaleRefresh.h"
+#include "Sources/EchoFinder.h"
 #include "Sources/SourceReadError.h"
 #include "Store/StoreError.h"
 #include "Support/CancellationToken.h"
@@ -431,15 +432,6 @@ public:
     // Ends the arrival of the cards two seconds from now.
     void clearFreshLater(const QList<QUuid>& ids);
 
-    // ---- Landing
-
-    // What landing works on: the selected cards of the deck when two or more are
-    // selected, else the kept cards in kept order.
-    QList<QUuid> landingCandidates() const;
-    // Lands the cards as a document of the deck; `kind` none asks for the default kind.
-    // With no card among the ids the person is told to keep or select some.
-    void land(const QList<QUuid>& ids, std::optional<QString> kind);
-
     // ---- Sources: files, pages and pasted text as source cards (SourceImport)
 
     SourceImport& sources() { return m_sources; }
@@ -490,6 +482,28 @@ public:
     // Loads another deck of the library off the GUI thread; `done` gets it (none when
     // missing) only for the latest request, while the session lives.
     void loadOtherDeck(const QUuid& projectID, std::function<void(std::optional<Project>)> done);
+
+    // ---- Landing: chosen cards as one model-written document kept on the deck
+    // (ProjectSessionLanding.cpp)
+
+    // Two or more selected cards, else the kept cards in the order they were kept.
+    QList<QUuid> landingCandidates() const;
+    // Asks the model for the document; one at a time, and it cannot be cancelled. The
+    // sheet opens on it when it arrives; a failure offers "Retry" with the same request.
+    void land(const QList<QUuid>& ids, const std::optional<QString>& kind);
+    // A blank title keeps the stored one; an edit that changes nothing is no undo step.
+    void updateLanding(const QUuid& id, const QString& title, const QString& markdown);
+    void deleteLanding(const QUuid& id);
+    const Landing* landingWithID(const QUuid& id) const;
+    // The landed document the sheet shows, and its edit mode.
+    void setOpenLanding(const std::optional<QUuid>& id);
+    void setEditingLanding(bool editing);
+
+    // ---- Echoes of other decks (ProjectSessionEchoes.cpp)
+
+    // Card serials since the last echo question: (newest serial) − (lastEchoSerial, or
+    // −100 when never asked).
+    static qint64 echoSince(const Project& deck);
 
 Q_SIGNALS:
     void projectChanged(qh::Motion motion);
@@ -604,7 +618,14 @@ private:
     // The build side starts a run toward the goal from the goal card here.
     void startGoalBuild(const QString& instruction, const QUuid& from, const BuildGoal& goal);
     void buildNext(const QUuid& doorID, const QUuid& cardID);
+
+    // Landing and echoes.
+    void finishLanding(const Expected<Landing, AIError>& landed, const QList<QUuid>& ids,
+        const std::optional<QString>& kind);
+    // The last step of placing a walked door's card: looks for an echo of other decks.
     void scoutEcho(const QUuid& after);
+    void askForEcho(const QUuid& projectID, const QUuid& after, const QList<EchoFinder::Match>& shortlist);
+    void placeEcho(const GeneratedCard& generated, const Card& near, const EchoRef& ref);
 
     // The names a new deck carries until its starting thought names it.
     static bool isUntitled(const QString& name);

@@ -583,9 +583,4 @@ void ProjectSession::buildNext(const QUuid&, const QUuid&)
     // The build half continues a build card with the walked door's question here.
 }
 
-void ProjectSession::scoutEcho(const QUuid&)
-{
-    // The echo finder may look for earlier thinking in other decks here.
-}
-
 } // namespace qh

@@ -17,6 +17,9 @@
 #include "Desktop/DesktopSettings.h"
 #include "Dock/DockLayer.h"
 #include "Dock/DropForwarder.h"
+#include "Landing/LandingDocument.h"
+#include "Landing/LandingLayer.h"
+#include "Landing/LandingProgress.h"
 #include "OpenCard/DeckLayer.h"
 #include "OpenCard/OpenCardHost.h"
 #include "Session/ProjectSession.h"
@@ -26,6 +29,8 @@
 #include "Shell/SplashView.h"
 
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTimer>
 
 namespace qh {
@@ -100,6 +105,10 @@ void RootView::installDeckControls(SessionView& view)
     view.setLayer(
         SessionView::Layer::RootComposer, new RootComposer(m_app, *session, theme.rootStyle(), openModel));
     view.setLayer(SessionView::Layer::KeyEntry, new KeyEntryCard(m_app, *session, theme, openModel));
+    view.setLayer(SessionView::Layer::LandingSheet, new LandingLayer(*session, theme, landingDesk()));
+    auto* progress = new LandingProgress(theme, session->reduceMotion());
+    progress->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view.setLayer(SessionView::Layer::LandingProgress, progress);
     if (auto* canvas = qobject_cast<CanvasWidget*>(view.layer(SessionView::Layer::Canvas))) {
         canvas->setSlotItemMaker(SlotView::maker(*session, m_app, theme, openModel));
         canvas->setCardMenuProvider([session](QMenu& menu, const QUuid& id) {
@@ -162,6 +171,25 @@ void RootView::installDock(SessionView& view, ProjectSession& session)
     // Drops on the band take the table's road.
     auto* drops = new DropForwarder(view.layer(SessionView::Layer::Canvas), dock);
     drops->watch(dock);
+}
+
+LandingSheet::Desk RootView::landingDesk() const
+{
+    AppPrompts* prompts = &m_app.prompts();
+    LandingSheet::Desk desk;
+    desk.chooseMarkdownFile = [prompts](const QString& name) {
+        return prompts->chooseSaveFile(name, QStringLiteral("Markdown (*.md)"), QStringLiteral("md"));
+    };
+    desk.alert
+        = [prompts](const QString& message, const QString& detail) { prompts->alert(message, detail); };
+    desk.print = [](const Landing& landing, QWidget* parent) {
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintDialog dialog(&printer, parent);
+        dialog.setWindowModality(Qt::WindowModal);
+        if (dialog.exec() == QDialog::Accepted)
+            LandingDocument::print(landing, printer);
+    };
+    return desk;
 }
 
 void RootView::followTableEditors(CanvasWidget& canvas, ProjectSession& session, const DeckTheme& theme)

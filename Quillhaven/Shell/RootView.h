@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
+#include "Landing/LandingSheet.h"
 #include "Shell/SessionView.h"
 #include "Shell/SplashView.h"
 
@@ -63,6 +64,8 @@ private:
     void installDeckControls(SessionView& view);
     // The bottom band: dock, context strip and path trail.
     void installDock(SessionView& view, ProjectSession& session);
+    // Saving, alerts and printing for the landing sheet, through the shell's dialogs.
+    LandingSheet::Desk landingDesk() const;
     void followTableEditors(CanvasWidget& canvas, ProjectSession& session, const DeckTheme& theme);
     void followLook();
     void dropSplash();

@@ -295,8 +295,10 @@ QMenu* ShellMenus::cardMenu()
             if (s.view().selection().size() >= 2)
                 s.synthesize(s.view().selection().values());
         }));
-    menu->addAction(waiting(QStringLiteral("landThis"), QStringLiteral("Land This…"),
-        QKeySequence(QStringLiteral("Ctrl+Shift+L"))));
+    // The selected cards, or the kept ones; the session says when there are none.
+    menu->addAction(deckCommand(QStringLiteral("landThis"), QStringLiteral("Land This…"),
+        QKeySequence(QStringLiteral("Ctrl+Shift+L")), MenuCommand::LandThis,
+        [](ProjectSession& s) { s.land(s.landingCandidates(), std::nullopt); }));
     menu->addAction(deckCommand(QStringLiteral("lookForBridges"), QStringLiteral("Look for Bridges"), {},
         MenuCommand::LookForBridges, [](ProjectSession& s) { s.scoutBridges(true); }));
     menu->addSeparator();

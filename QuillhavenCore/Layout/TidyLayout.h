@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/Card.h"
+
 #include <QHash>
 #include <QList>
 #include <QPointF>

@@ -12,6 +12,8 @@ struct SessionStage {
     static DealingState& dealing(ProjectSession& session) { return session.m_dealingState; }
     static DeckSearch& search(ProjectSession& session) { return session.m_search; }
     static ReplayState& replay(ProjectSession& session) { return session.m_replay; }
+    // The last step of placing a walked door's card.
+    static void scoutEcho(ProjectSession& session, const QUuid& after) { session.scoutEcho(after); }
 };
 
 } // namespace qh

@@ -130,7 +130,7 @@ TEST_F(ShellWindowTest, EnabledStatesFollowTheSession)
     SessionStage::view(*app->session()).setSelection({ ids[0], ids[1] });
     EXPECT_TRUE(remove->isEnabled());
     EXPECT_TRUE(connectCards->isEnabled());
-    EXPECT_FALSE(land->isEnabled()) << "waits for its operation";
+    EXPECT_TRUE(land->isEnabled());
 
     remove->trigger();
     EXPECT_LT(app->session()->project().cards.size(), ids.size());

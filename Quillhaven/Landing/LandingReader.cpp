@@ -1,0 +1,178 @@
+#include "Landing/LandingReader.h"
+
+#include "Design/ArchShape.h"
+#include "Design/Brand.h"
+#include "Design/Chrome.h"
+#include "Design/LogoMark.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+constexpr double readerTop = 30;
+constexpr double readerBottom = 20;
+constexpr double titleGap = 8;
+constexpr double provenanceGap = 5;
+constexpr double ruleGap = 16;
+constexpr double brandGap = 22;
+constexpr double brandMark = 13;
+
+QFont titleFont()
+{
+    return Brand::display(24);
+}
+QFont provenanceFont()
+{
+    return Brand::text(12, FontWeight::Medium, true);
+}
+QFont kindFont()
+{
+    QFont font = Brand::text(10, FontWeight::Bold, false);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);
+    return font;
+}
+QFont brandFont()
+{
+    return Brand::text(10.5, FontWeight::Medium, true);
+}
+
+double wrappedHeight(const QFont& font, const QString& text, double width)
+{
+    return QFontMetricsF(font)
+        .boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft, text)
+        .height();
+}
+
+} // namespace
+
+LandingReader::LandingReader(
+    const Landing& landing, const QString& deckName, const DeckTheme& theme, QWidget* parent)
+    : QWidget(parent)
+    , m_landing(landing)
+    , m_deckName(deckName)
+    , m_theme(theme)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void LandingReader::setLanding(const Landing& landing, const QString& deckName)
+{
+    if (landing == m_landing && deckName == m_deckName)
+        return;
+    m_landing = landing;
+    m_deckName = deckName;
+    updateGeometry();
+    update();
+}
+
+QString LandingReader::provenance(const Landing& landing, const QString& deckName)
+{
+    const qsizetype count = landing.cardIDs.size();
+    return QStringLiteral("Landed from %1 card%2 in “%3”").arg(count).arg(count == 1 ? "" : "s", deckName);
+}
+
+double LandingReader::kindRowHeight()
+{
+    return std::max(QFontMetricsF(kindFont()).height(), QFontMetricsF(Chrome::small()).height());
+}
+
+LandingReader::Metrics LandingReader::measure(double width) const
+{
+    const double inner = std::max(1.0, width - 2 * sidePadding);
+    Metrics metrics;
+    metrics.title = wrappedHeight(titleFont(), m_landing.title, inner);
+    metrics.provenance = wrappedHeight(provenanceFont(), provenance(m_landing, m_deckName), inner);
+    metrics.document = MarkdownLayout(MarkdownBlocks(m_landing.markdown), m_theme, bodySize, inner);
+    return metrics;
+}
+
+double LandingReader::contentHeight(double width) const
+{
+    const Metrics m = measure(width);
+    return std::ceil(readerTop + kindRowHeight() + titleGap + m.title + provenanceGap + m.provenance + ruleGap
+        + 2 + ruleGap + m.document.height() + brandGap + brandMark + readerBottom);
+}
+
+int LandingReader::heightForWidth(int width) const
+{
+    return int(contentHeight(width));
+}
+
+QSize LandingReader::sizeHint() const
+{
+    return QSize(580, heightForWidth(580));
+}
+
+void LandingReader::paintKindRow(
+    QPainter& painter, const QRectF& row, const Landing& landing, const DeckTheme& theme)
+{
+    painter.save();
+    const QColor copper = theme.isDark ? Brand::copperHi : Brand::copperDeep;
+    const QRectF arch(row.left(), row.center().y() - 5, 7, 10);
+    painter.fillPath(ArchShape::path(arch), copper);
+    painter.setFont(kindFont());
+    painter.setPen(copper);
+    painter.drawText(QRectF(arch.right() + 8, row.top(), row.width() / 2, row.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, landing.kind.toUpper());
+    painter.setFont(Chrome::small());
+    painter.setPen(theme.muted);
+    painter.drawText(row, Qt::AlignRight | Qt::AlignVCenter,
+        QLocale().toString(landing.createdAt.toLocalTime().date(), QLocale::ShortFormat));
+    painter.restore();
+}
+
+void LandingReader::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const Metrics m = measure(width());
+    const double left = sidePadding;
+    const double inner = width() - 2 * sidePadding;
+    double y = readerTop;
+    paintKindRow(painter, QRectF(left, y, inner, kindRowHeight()), m_landing, m_theme);
+    y += kindRowHeight() + titleGap;
+
+    painter.setFont(titleFont());
+    painter.setPen(m_theme.ink);
+    painter.drawText(QRectF(left, y, inner, m.title), Qt::TextWordWrap | Qt::AlignLeft, m_landing.title);
+    y += m.title + provenanceGap;
+    painter.setFont(provenanceFont());
+    painter.setPen(m_theme.muted);
+    painter.drawText(QRectF(left, y, inner, m.provenance), Qt::TextWordWrap | Qt::AlignLeft,
+        provenance(m_landing, m_deckName));
+    y += m.provenance + ruleGap;
+
+    QPen dashed(m_theme.rule, 2);
+    dashed.setDashPattern({ 3, 2.5 }); // 6 and 5 points at a width of 2
+    dashed.setCapStyle(Qt::FlatCap);
+    painter.setPen(dashed);
+    painter.drawLine(QPointF(left, y + 1), QPointF(left + inner, y + 1));
+    y += 2 + ruleGap;
+
+    m.document.paint(painter, QPointF(left, y));
+    y += m.document.height() + brandGap;
+
+    LogoMark mark;
+    mark.style = m_theme.isDark ? LogoMark::Style::OnDark : LogoMark::Style::Color;
+    mark.ink = m_theme.ink;
+    mark.paper = m_theme.card;
+    mark.accent = Brand::copper;
+    mark.turn = 1;
+    const QString brand = QStringLiteral("Landed with Quillhaven");
+    const double textWidth = QFontMetricsF(brandFont()).horizontalAdvance(brand);
+    const double rowLeft = left;
+    mark.paint(painter, QRectF(rowLeft, y, brandMark, brandMark));
+    painter.setFont(brandFont());
+    painter.setPen(m_theme.muted);
+    painter.drawText(QRectF(rowLeft + brandMark + 6, y - 2, textWidth + 2, brandMark + 4),
+        Qt::AlignLeft | Qt::AlignVCenter, brand);
+}
+
+} // namespace qh

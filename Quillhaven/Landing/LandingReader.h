@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Markdown/MarkdownLayout.h"
+#include "Model/Landing.h"
+
+#include <QWidget>
+
+namespace qh {
+
+// The reading side of the landing sheet, as wide as the sheet: the kind row, the title,
+// where the document was landed from, a dashed rule, the document and the brand line.
+// Its height follows its width.
+class LandingReader : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double sidePadding = 36;
+    static constexpr double bodySize = 14;
+
+    LandingReader(
+        const Landing& landing, const QString& deckName, const DeckTheme& theme, QWidget* parent = nullptr);
+
+    void setLanding(const Landing& landing, const QString& deckName);
+    // "Landed from N card(s) in “Deck”".
+    static QString provenance(const Landing& landing, const QString& deckName);
+    // The natural height at a width.
+    double contentHeight(double width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+    // Paints the kind row into `row`: the copper arch and kind, the date at the end.
+    static void paintKindRow(
+        QPainter& painter, const QRectF& row, const Landing& landing, const DeckTheme& theme);
+    static double kindRowHeight();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Metrics {
+        double title = 0;
+        double provenance = 0;
+        MarkdownLayout document;
+    };
+    Metrics measure(double width) const;
+
+    Landing m_landing;
+    QString m_deckName;
+    DeckTheme m_theme;
+};
+
+} // namespace qh
