@@ -158,7 +158,15 @@ QTransform OpenCardOverlay::flipTransform(double degrees, const QPointF& centre,
 
 void OpenCardOverlay::setCard(const Card& card)
 {
+    // The notes show only in their own field, which already holds what was typed: a change
+    // of the notes alone leaves the faces as they are, so a notes keystroke on a big deck
+    // rebuilds and repaints nothing more than the field.
+    Card withNotes = m_card;
+    withNotes.notes = card.notes;
+    const bool onlyNotes = withNotes == card;
     m_card = card;
+    if (onlyNotes)
+        return;
     m_front->refresh();
     m_back->refresh();
     placeFaces();

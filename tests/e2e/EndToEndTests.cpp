@@ -810,6 +810,113 @@ TEST_F(EndToEndTest, CtrlShiftEExportsTheOpenDeckAsADeckFile)
     EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
 }
 
+// The share of the table, sampled every fourth pixel, whose colour sets `after` apart
+// from `before`: a backdrop or a full-window layer changes most of it, a mark on one
+// card a sliver.
+double changedShare(const QImage& before, const QImage& after, const QRect& table)
+{
+    int sampled = 0;
+    int changed = 0;
+    for (int y = table.top(); y <= table.bottom(); y += 4) {
+        for (int x = table.left(); x <= table.right(); x += 4) {
+            ++sampled;
+            changed += near(before.pixelColor(x, y), after.pixelColor(x, y)) ? 0 : 1;
+        }
+    }
+    return sampled == 0 ? 0 : double(changed) / sampled;
+}
+
+// The focused card opens on its back with "n", the notes typed there reach the library,
+// Escape closes it and "k" then keeps the card rather than typing into the notes; Ctrl+D
+// shows My Deck over the table.
+TEST_F(EndToEndTest, NotesOnTheOpenCardsBackAndKeepingReachMyDeck)
+{
+    auto run = launch(seeded, QStringLiteral("15-before-open-card"));
+    ASSERT_TRUE(run) << "no main window";
+    const auto window = run->windowGeometry();
+    ASSERT_TRUE(window);
+    const std::optional<Card> root = seeded.root();
+    ASSERT_TRUE(root);
+    const auto storedRoot = [&] {
+        const auto deck = stored(home.libraryPath(), seeded.id);
+        const Card* card = deck ? deck->cards.find(root->id) : nullptr;
+        return card ? std::optional<Card>(*card) : std::nullopt;
+    };
+
+    // An arrow with no card focused focuses the starting card; the table then holds still.
+    ASSERT_TRUE(run->press(QStringLiteral("Right")));
+    QImage table;
+    QRect onScreen;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage previous = table;
+            table = screenshot(QStringLiteral("15-card-focused"));
+            const auto found = tableOnScreen(table, *window);
+            if (!found || previous.isNull())
+                return false;
+            onScreen = *found;
+            return changedShare(previous, table, onScreen) < 0.002;
+        },
+        10000))
+        << "the table settles with the starting card focused";
+
+    ASSERT_TRUE(run->press(QStringLiteral("n")));
+    QImage back;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            back = screenshot(QStringLiteral("15-open-card-back"));
+            return changedShare(table, back, onScreen) > 0.1;
+        },
+        10000))
+        << "the open card and its backdrop cover the table; " << changedShare(table, back, onScreen);
+    const QString notes = QStringLiteral("Bring the folding chairs");
+    ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), notes }));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto card = storedRoot();
+            return card && card->notes == notes;
+        },
+        10000))
+        << "the typed notes reach the library; stored: "
+        << (storedRoot() ? storedRoot()->notes.toStdString() : std::string("no card"));
+    screenshot(QStringLiteral("15-open-card-back"));
+
+    ASSERT_TRUE(run->press(QStringLiteral("Escape")));
+    QImage closed;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            closed = screenshot(QStringLiteral("15-open-card-closed"));
+            return changedShare(table, closed, onScreen) < 0.05;
+        },
+        10000))
+        << "the card flies home and the backdrop goes; " << changedShare(table, closed, onScreen);
+
+    ASSERT_TRUE(run->press(QStringLiteral("k")));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto card = storedRoot();
+            return card && card->kept;
+        },
+        10000))
+        << "the focused card is kept in the library";
+    const auto kept = storedRoot();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->notes, notes) << "\"k\" went to the table, not to the closed card's notes";
+    EXPECT_TRUE(kept->keptAt.has_value());
+
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+d")));
+    QImage deck;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            deck = screenshot(QStringLiteral("16-my-deck"));
+            return changedShare(table, deck, onScreen) > 0.3;
+        },
+        10000))
+        << "My Deck covers the table; " << changedShare(table, deck, onScreen);
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
+}
+
 TEST_F(EndToEndTest, BrandExportOpensNoWindowAndEndsWithZero)
 {
     const QString folder = home.path(QStringLiteral("brand"));

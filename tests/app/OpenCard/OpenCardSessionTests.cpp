@@ -149,6 +149,12 @@ TEST_F(OpenCardSession, NotesAreStoredAsTypedWithoutAnUndoStep)
     Q_EMIT notes->textEdited(QStringLiteral("a thought"));
     EXPECT_EQ(session->project().cards.find(dealt())->notes, "a thought");
     EXPECT_EQ(steps(), before);
+    // The faces are left alone for the notes, but the open card's value follows them and
+    // every later change.
+    EXPECT_EQ(overlay()->card().notes, "a thought");
+    session->toggleKeep({ dealt() });
+    EXPECT_TRUE(overlay()->card().kept);
+    EXPECT_EQ(overlay()->card().notes, "a thought");
 }
 
 TEST_F(OpenCardSession, TheReasonIsReadAgainEachTimeTheCardIsSetAside)

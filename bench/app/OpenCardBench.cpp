@@ -1,0 +1,194 @@
+#include "../ThreadClock.h"
+#include "App/Preferences.h"
+#include "App/SettingsStore.h"
+#include "BigDeck.h"
+#include "Controls/ThoughtField.h"
+#include "OpenCard/DeckLayer.h"
+#include "OpenCard/OpenCardBack.h"
+#include "OpenCard/OpenCardHost.h"
+#include "OpenCard/OpenCardOverlay.h"
+#include "Session/ProjectSession.h"
+#include "Session/SessionHost.h"
+#include "Store/KeychainInMemory.h"
+#include "Support/ManualClock.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace qh {
+namespace {
+
+using bench::bigDeck;
+using bench::someTime;
+using bench::threadSeconds;
+
+// No library and no motion: the figures are the layers' own work, not saving or flights.
+class OpenCardBenchHost final : public SessionHost {
+public:
+    ProjectStore* store() const override { return nullptr; }
+    void setSummaries(QList<ProjectSummary>) override { }
+    QList<RunningBuild> runningBuilds() const override { return {}; }
+    void stopBuild(const QUuid&) override { }
+    bool reduceMotion() const override { return true; }
+    std::shared_ptr<const AIProvider> makeProvider(bool) const override { return nullptr; }
+};
+
+// What the notes keystrokes type: words of two to nine letters between spaces.
+QString notesTyped(int keys)
+{
+    QString text;
+    int word = 0;
+    for (int i = 0; i < keys; ++i) {
+        if (word >= 2 + (i * 7 % 8)) {
+            text += u' ';
+            word = 0;
+        } else {
+            text += QChar(u'a' + i % 26);
+            ++word;
+        }
+    }
+    return text;
+}
+
+void pressNoteKey(QWidget& field, QChar typed)
+{
+    const int key = typed == u' ' ? int(Qt::Key_Space) : int(Qt::Key_A) + (typed.unicode() - u'a');
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(typed));
+    QApplication::sendEvent(&field, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(typed));
+    QApplication::sendEvent(&field, &release);
+}
+
+// A notes keystroke on a 10,000-card deck with the card's back open: the key into the
+// notes field, the session's setNotes it sends, the overlay renewing its card and the
+// repaint that follows. Floor, in the same run: the same setNotes on a session of the
+// same deck with no overlay, its posted work run too. Target: ratio <= 1.5.
+void BM_NotesKeystrokeWithBackOpen10k(benchmark::State& state)
+{
+    constexpr int keys = 100;
+    const QString typed = notesTyped(keys);
+    OpenCardBenchHost host;
+    ManualClock clock;
+    const Project deck = bigDeck(10'000);
+    const QUuid id = deck.cards.sortedKeys().at(5);
+    ProjectSession bare(deck, host, clock);
+    ProjectSession open(deck, host, clock);
+
+    QTemporaryDir folder;
+    SettingsStore settings(folder.filePath(QStringLiteral("Settings.json")));
+    KeychainInMemory keychain;
+    Preferences prefs(settings, keychain);
+    OpenCardHost layer(open, prefs, DeckTheme::paperLight());
+    layer.resize(1280, 820);
+    layer.show();
+    open.openBack(id, true);
+    QApplication::processEvents();
+    ThoughtField* notes
+        = layer.overlay() && layer.overlay()->back() ? layer.overlay()->back()->notesField() : nullptr;
+    if (!notes) {
+        state.SkipWithError("the card's back did not open with its notes field");
+        return;
+    }
+
+    double floor = 0;
+    double measured = 0;
+    int round = 0;
+    for (auto _ : state) {
+        // Each round starts from empty notes on both sessions, outside the timing.
+        notes->setText(QString());
+        open.setNotes(id, QString());
+        bare.setNotes(id, QString());
+        QApplication::processEvents();
+
+        const double floorStart = threadSeconds();
+        for (int i = 0; i < keys; ++i) {
+            bare.setNotes(id, typed.left(i + 1));
+            QApplication::processEvents();
+        }
+        const double floorSeconds = threadSeconds() - floorStart;
+
+        const double start = threadSeconds();
+        for (int i = 0; i < keys; ++i) {
+            pressNoteKey(*notes, typed.at(i));
+            QApplication::processEvents();
+        }
+        const double seconds = threadSeconds() - start;
+
+        const Card* card = open.project().cards.find(id);
+        if (!card || card->notes != typed || bare.project().cards.find(id)->notes != typed) {
+            state.SkipWithError("the typed notes did not reach the session");
+            return;
+        }
+        floor += floorSeconds;
+        measured += seconds;
+        state.SetIterationTime(seconds / keys);
+        ++round;
+    }
+    state.counters["floorUs"] = floor / double(round * keys) * 1e6;
+    state.counters["keystrokeUs"] = measured / double(round * keys) * 1e6;
+    state.counters["ratio"] = measured / floor;
+}
+BENCHMARK(BM_NotesKeystrokeWithBackOpen10k)->UseManualTime()->Iterations(5)->Unit(benchmark::kMicrosecond);
+
+// A deck of 2,000 cards whose first `kept` cards are kept.
+Project deckKeeping(int kept)
+{
+    Project deck = bigDeck(2'000);
+    const QList<QUuid> ids = deck.cards.sortedKeys();
+    for (int i = 0; i < kept; ++i)
+        deck.cards.update(ids[i], [](Card& card) {
+            card.kept = true;
+            card.keptAt = someTime.addSecs(60);
+        });
+    return deck;
+}
+
+// My Deck's first frame (the layer made, sized and painted) and one scroll step painted
+// after it; the thread time both take.
+double myDeckFirstFrameAndScroll(ProjectSession& session, QImage& frame)
+{
+    const double start = threadSeconds();
+    {
+        DeckLayer layer(session, DeckTheme::paperLight());
+        layer.resize(frame.size());
+        layer.render(&frame);
+        layer.scrollTo(layer.scrollOffset() + 120);
+        layer.render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    return threadSeconds() - start;
+}
+
+// My Deck of 2,000 kept cards: its first frame and a scroll step, against the same for
+// 12 kept cards of a deck of the same size (the floor, measured in the same run): only
+// the rows in view are laid out and painted, so ratio <= 1.5.
+void BM_MyDeckKept2000(benchmark::State& state)
+{
+    OpenCardBenchHost host;
+    ManualClock clock;
+    ProjectSession many(deckKeeping(2'000), host, clock);
+    ProjectSession few(deckKeeping(12), host, clock);
+    QImage frame(1100, 760, QImage::Format_ARGB32_Premultiplied);
+    // The fonts and the shadow caches warm once, outside the timing.
+    myDeckFirstFrameAndScroll(few, frame);
+
+    double floor = 0;
+    double measured = 0;
+    for (auto _ : state) {
+        floor += myDeckFirstFrameAndScroll(few, frame);
+        const double seconds = myDeckFirstFrameAndScroll(many, frame);
+        measured += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["floorMs"] = floor / double(state.iterations()) * 1e3;
+    state.counters["keptMs"] = measured / double(state.iterations()) * 1e3;
+    state.counters["ratio"] = measured / floor;
+}
+BENCHMARK(BM_MyDeckKept2000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace qh
