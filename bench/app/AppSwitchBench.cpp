@@ -2,10 +2,10 @@
 #include "App/AppPrompts.h"
 #include "BenchLibrary.h"
 #include "BigDeck.h"
-#include "Support/ManualClock.h"
 #include "Session/ProjectSession.h"
 #include "Store/KeychainInMemory.h"
 #include "Store/ProjectStore.h"
+#include "Support/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,10 +3,10 @@
 #include "App/AppModel.h"
 #include "App/AppPrompts.h"
 #include "Model/Project.h"
-#include "Support/ManualClock.h"
 #include "Session/ProjectSession.h"
 #include "Store/KeychainInMemory.h"
 #include "Store/ProjectStore.h"
+#include "Support/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

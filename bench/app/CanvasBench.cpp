@@ -2,9 +2,9 @@
 #include "Canvas/CanvasBands.h"
 #include "Canvas/CanvasWidget.h"
 #include "Session/CameraMath.h"
-#include "Support/ManualClock.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
+#include "Support/ManualClock.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "BigDeck.h"
 #include "Dealing/MockProvider.h"
-#include "Support/ManualClock.h"
-#include "Support/OnDemandRunner.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
+#include "Support/ManualClock.h"
+#include "Support/OnDemandRunner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "BigDeck.h"
-#include "Support/ManualClock.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
-#include "Support/TimerClock.h"
 #include "Store/ProjectStore.h"
+#include "Support/ManualClock.h"
+#include "Support/TimerClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,10 +2,10 @@
 #include "BenchLibrary.h"
 #include "BigDeck.h"
 #include "Desktop/DesktopSettings.h"
-#include "Support/ManualClock.h"
 #include "Shell/RootView.h"
 #include "Store/KeychainInMemory.h"
 #include "Store/ProjectStore.h"
+#include "Support/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

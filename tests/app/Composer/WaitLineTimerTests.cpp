@@ -1,8 +1,8 @@
 #include "Canvas/CanvasWidget.h"
 #include "Composer/SlotView.h"
 #include "Composer/WaitLineTimer.h"
-#include "Support/ManualClock.h"
 #include "Session/ProjectSession.h"
+#include "Support/ManualClock.h"
 #include "app/Session/SessionStage.h"
 
 #include "app/App/AppTestSupport.h"

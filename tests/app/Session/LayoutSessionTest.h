@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Support/ManualClock.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
+#include "Support/ManualClock.h"
 
 #include "FakeMeasurer.h"
 #include "SessionTestDeck.h"

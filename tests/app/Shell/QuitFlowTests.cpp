@@ -1,5 +1,5 @@
-#include "Support/ManualClock.h"
 #include "Shell/QuitFlow.h"
+#include "Support/ManualClock.h"
 
 #include <QSignalSpy>
 

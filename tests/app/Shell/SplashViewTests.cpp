@@ -1,5 +1,5 @@
-#include "Support/ManualClock.h"
 #include "Shell/SplashView.h"
+#include "Support/ManualClock.h"
 
 #include <QDir>
 #include <QSignalSpy>
