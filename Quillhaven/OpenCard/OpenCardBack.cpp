@@ -7,6 +7,7 @@
 #include "Design/FlowRow.h"
 #include "OpenCard/OpenCardFront.h"
 #include "OpenCard/OpenCardOverlay.h"
+#include "OpenCard/OpenCardText.h"
 #include "OpenCard/Provenance.h"
 #include "OpenCard/StanceChip.h"
 #include "Session/ProjectSession.h"
@@ -20,37 +21,10 @@ namespace qh {
 
 namespace {
 
+// The back's texts can be selected and copied.
 QLabel* backLabelOf(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    // Stored texts are plain: a label would read "<…>" as rich text.
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
-QFont backFontAt(FontSpec spec, qreal size)
-{
-    spec.size = size;
-    return spec.font();
-}
-
-void emptyBackLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        // Later: the click that led here may still be running in one of them.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    return OpenCardText::label(text, font, color, parent, true);
 }
 
 ThoughtField* backTextField(const QString& placeholder, const QFont& font, const QColor& ink,
@@ -245,14 +219,14 @@ void OpenCardBack::rebuildWords()
     const Card& card = m_overlay.card();
     m_wordsEditing = m_overlay.editing;
     m_wordsTitle = card.title;
-    emptyBackLayout(m_words->layout());
+    OpenCardText::empty(m_words->layout());
     if (!m_overlay.editing) {
         QColor ink = theme.ink;
         ink.setAlphaF(0.85f);
         m_words->layout()->addWidget(backLabelOf(card.title, theme.title.font(), ink, m_words));
         return;
     }
-    const QFont titleFont = backFontAt(theme.title, theme.title.size + 2);
+    const QFont titleFont = OpenCardText::fontAt(theme.title, theme.title.size + 2);
     if (card.origin == CardOrigin::Root) {
         auto* thought
             = backTextField(QStringLiteral("What's on your mind?"), titleFont, theme.ink, theme, 14, m_words);
@@ -275,7 +249,7 @@ void OpenCardBack::rebuildWords()
     connect(
         titleField, &ThoughtField::textEdited, this, [this](const QString& text) { m_overlay.title = text; });
     auto* bodyField = backTextField(
-        QStringLiteral("Body"), backFontAt(theme.bodyFont, 15), theme.body, theme, 14, m_words);
+        QStringLiteral("Body"), OpenCardText::fontAt(theme.bodyFont, 15), theme.body, theme, 14, m_words);
     bodyField->setText(m_overlay.bodyText);
     connect(bodyField, &ThoughtField::textEdited, this,
         [this](const QString& text) { m_overlay.bodyText = text; });
@@ -290,7 +264,7 @@ void OpenCardBack::rebuildChips()
     if (list == m_shownStances && m_chips->layout()->count())
         return;
     m_shownStances = list;
-    emptyBackLayout(m_chips->layout());
+    OpenCardText::empty(m_chips->layout());
     ProjectSession* session = m_overlay.session();
     const QUuid id = m_overlay.card().id;
     const std::function<void()> toggles[] = {
@@ -315,7 +289,7 @@ void OpenCardBack::rebuildProvenance()
     if (lines == m_shownProvenance)
         return;
     m_shownProvenance = lines;
-    emptyBackLayout(m_provenance->layout());
+    OpenCardText::empty(m_provenance->layout());
     for (const QString& line : lines)
         m_provenance->layout()->addWidget(backLabelOf(
             line, Brand::text(12.5, FontWeight::Regular, false), m_overlay.theme().body, m_provenance));
@@ -330,7 +304,7 @@ void OpenCardBack::rebuildActions()
     if (list == m_shownActions && m_actionFlow->count())
         return;
     m_shownActions = list;
-    emptyBackLayout(m_actionFlow);
+    OpenCardText::empty(m_actionFlow);
     for (const Action& action : list) {
         auto* button = new TextAction(action.title, m_overlay.theme(), action.emphasized, m_actions);
         connect(button, &QAbstractButton::clicked, this, [this, kind = action.kind] { perform(kind); });

@@ -5,6 +5,7 @@
 #include "Faces/AddDoorField.h"
 #include "Faces/SourceStrip.h"
 #include "OpenCard/OpenCardOverlay.h"
+#include "OpenCard/OpenCardText.h"
 #include "OpenCard/OpenDoorRow.h"
 #include "OpenCard/SelectableText.h"
 #include "Session/ProjectSession.h"
@@ -21,30 +22,6 @@
 namespace qh {
 
 namespace {
-
-void emptyFrontLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
-QLabel* frontLabelOf(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 // The web pages behind the card, painted as the table paints them.
 class SourceStripView final : public QWidget {
@@ -144,10 +121,11 @@ void OpenCardFront::refresh()
     m_body->setMarkdown(card.body);
     m_body->setVisible(!card.body.isEmpty());
 
-    emptyFrontLayout(m_kicker->layout());
+    OpenCardText::empty(m_kicker->layout());
     if (card.kicker) {
         QFont kicker = theme.kicker.font();
-        m_kicker->layout()->addWidget(frontLabelOf(card.kicker->toUpper(), kicker, theme.muted, m_kicker));
+        m_kicker->layout()->addWidget(
+            OpenCardText::label(card.kicker->toUpper(), kicker, theme.muted, m_kicker));
     }
     m_kicker->setVisible(card.kicker.has_value());
 
@@ -167,7 +145,7 @@ void OpenCardFront::refresh()
     m_shownState = state;
     rebuildCrumbs();
     rebuildElaboration();
-    emptyFrontLayout(m_sources->layout());
+    OpenCardText::empty(m_sources->layout());
     const QList<WebSource> sources = card.allWebSources();
     if (!sources.isEmpty())
         m_sources->layout()->addWidget(new SourceStripView(sources, theme, m_sources));
@@ -177,7 +155,7 @@ void OpenCardFront::refresh()
 
 void OpenCardFront::rebuildCrumbs()
 {
-    emptyFrontLayout(m_crumbs->layout());
+    OpenCardText::empty(m_crumbs->layout());
     ProjectSession* session = m_overlay.session();
     QList<Card> path = session ? session->project().path(m_overlay.card().id) : QList<Card>();
     if (!path.isEmpty())
@@ -189,7 +167,7 @@ void OpenCardFront::rebuildCrumbs()
         if (i > 0) {
             QColor faint = theme.muted;
             faint.setAlphaF(0.6f);
-            row->addWidget(frontLabelOf(QStringLiteral("\u203A"), Chrome::small(), faint, m_crumbs));
+            row->addWidget(OpenCardText::label(QStringLiteral("\u203A"), Chrome::small(), faint, m_crumbs));
         }
         auto* crumb = new QPushButton(m_crumbs);
         crumb->setFlat(true);
@@ -213,7 +191,7 @@ void OpenCardFront::rebuildCrumbs()
 
 void OpenCardFront::rebuildElaboration()
 {
-    emptyFrontLayout(m_elaboration->layout());
+    OpenCardText::empty(m_elaboration->layout());
     const Card& card = m_overlay.card();
     const DeckTheme& theme = m_overlay.theme();
     ProjectSession* session = m_overlay.session();
@@ -225,7 +203,7 @@ void OpenCardFront::rebuildElaboration()
     }
     if (busy) {
         const bool fromSource = card.sourceDoc.has_value();
-        m_elaboration->layout()->addWidget(frontLabelOf(
+        m_elaboration->layout()->addWidget(OpenCardText::label(
             fromSource ? QStringLiteral("Thinking with this source\u2026") : QStringLiteral("Thinking\u2026"),
             Chrome::small(), theme.muted, m_elaboration));
     } else if (!card.elaboration && card.origin != CardOrigin::Root && !card.isBuild()) {
@@ -247,7 +225,7 @@ void OpenCardFront::rebuildElaboration()
 
 void OpenCardFront::rebuildDoors()
 {
-    emptyFrontLayout(m_doors->layout());
+    OpenCardText::empty(m_doors->layout());
     const Card& card = m_overlay.card();
     const DeckTheme& theme = m_overlay.theme();
     ProjectSession* session = m_overlay.session();
@@ -256,8 +234,8 @@ void OpenCardFront::rebuildDoors()
     auto* column = static_cast<QVBoxLayout*>(m_doors->layout());
     if (card.doors.isEmpty()) {
         if (card.isEnding())
-            column->addWidget(
-                frontLabelOf(QStringLiteral("THIS BRANCH ENDS HERE"), Chrome::small(), theme.muted, m_doors));
+            column->addWidget(OpenCardText::label(
+                QStringLiteral("THIS BRANCH ENDS HERE"), Chrome::small(), theme.muted, m_doors));
         return;
     }
     auto* rule = new QWidget(m_doors);

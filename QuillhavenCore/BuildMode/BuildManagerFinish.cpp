@@ -189,9 +189,15 @@ void BuildManager::settle(const QUuid& cardID, const Job& job, BuildRun run, con
     });
 }
 
-void BuildManager::complete(const QUuid& cardID, const Job& job, BuildRun run, const QString& title,
-    const QString& body, const QList<Door>& doors, bool filesChanged)
+void BuildManager::complete(const QUuid& cardRef, const Job& jobRef, BuildRun run, const QString& titleRef,
+    const QString& bodyRef, const QList<Door>& doorsRef, bool filesChanged)
 {
+    // Callers may pass parts of the live build or of its queued job, which go below.
+    const QUuid cardID = cardRef;
+    const Job job = jobRef;
+    const QString title = titleRef;
+    const QString body = bodyRef;
+    const QList<Door> doors = doorsRef;
     const auto found = m_live.find(cardID);
     if (found == m_live.end())
         return;

@@ -133,12 +133,21 @@ protected:
             ASSERT_TRUE(store);
             ASSERT_TRUE((*store)->save(seeded));
         }
-        home.writeSettings(QJsonObject {
+        useStandIn(home, seeded.id);
+    }
+
+    // Settings that deal from the stand-in model, opening the given deck at start.
+    void useStandIn(ProgramHome& at, const std::optional<QUuid>& lastProject = std::nullopt)
+    {
+        QJsonObject settings {
             { "providerKind", "custom" },
             { "customBaseURL", endpoint.baseURL().toString() },
             { "customModel", "mock" },
-            { "lastProject", seeded.id.toString(QUuid::WithoutBraces).toUpper() },
-        });
+        };
+        if (lastProject)
+            settings.insert(
+                QStringLiteral("lastProject"), lastProject->toString(QUuid::WithoutBraces).toUpper());
+        at.writeSettings(settings);
     }
 
     // Starts the program and waits for its window with the open deck painted.
@@ -195,12 +204,7 @@ protected:
             if (!store || !(*store)->save(deck))
                 return false;
         }
-        other.writeSettings(QJsonObject {
-            { "providerKind", "custom" },
-            { "customBaseURL", endpoint.baseURL().toString() },
-            { "customModel", "mock" },
-            { "lastProject", deck.id.toString(QUuid::WithoutBraces).toUpper() },
-        });
+        useStandIn(other, deck.id);
         return true;
     }
 
@@ -357,11 +361,7 @@ int storedCards(const QString& library)
 TEST_F(EndToEndTest, TypingAThoughtDealsAndAWalkedDoorLandsAndBothOutliveARestart)
 {
     ProgramHome fresh;
-    fresh.writeSettings(QJsonObject {
-        { "providerKind", "custom" },
-        { "customBaseURL", endpoint.baseURL().toString() },
-        { "customModel", "mock" },
-    });
+    useStandIn(fresh);
     {
         ProgramRun run(fresh);
         ASSERT_TRUE(run.waitForWindow());
@@ -665,11 +665,7 @@ TEST_F(EndToEndTest, AnOwnDoorWrittenOnTheCardIsWalked)
 TEST_F(EndToEndTest, ASlowModelsCardsShowOnTheirSlotsAsTheyStream)
 {
     ProgramHome fresh;
-    fresh.writeSettings(QJsonObject {
-        { "providerKind", "custom" },
-        { "customBaseURL", endpoint.baseURL().toString() },
-        { "customModel", "mock" },
-    });
+    useStandIn(fresh);
     endpoint.trickle(24, std::chrono::milliseconds(350)); // over eight seconds a reply
     ProgramRun run(fresh);
     ASSERT_TRUE(run.waitForWindow());
@@ -729,11 +725,7 @@ TEST_F(EndToEndTest, ASlowModelsCardsShowOnTheirSlotsAsTheyStream)
 TEST_F(EndToEndTest, AFileAddedAsASourceDealsItsCards)
 {
     ProgramHome fresh;
-    fresh.writeSettings(QJsonObject {
-        { "providerKind", "custom" },
-        { "customBaseURL", endpoint.baseURL().toString() },
-        { "customModel", "mock" },
-    });
+    useStandIn(fresh);
     // Not beside the library: the dialog opens every file of a folder it shows to learn
     // its type, and closing those opens drops the program's locks on the library, so
     // this test's own reads of it could then remove the program's journal.
