@@ -71,8 +71,9 @@ QStringList declaredTools(const QJsonObject& request)
 }
 
 // The Anthropic Messages side of a Claude Code run, one step per tool result so far: an
-// allowed command, a refused one, read_canvas, then the report through the structured
-// output tool. Requests that declare no Bash (titles, checks) get a short text.
+// allowed command, a refused one (programs of their own: with edit access Claude Code
+// runs a mere "echo … > file" in the folder as an edit, without asking), read_canvas, then the report through
+// the structured output tool. Requests that declare no Bash (titles, checks) get a short text.
 ScriptedReply claudeRunAnswer(const QJsonObject& request)
 {
     int results = 0;
@@ -85,11 +86,13 @@ ScriptedReply claudeRunAnswer(const QJsonObject& request)
         if (results == 0)
             call = { QStringLiteral("Bash"),
                 QJsonObject {
-                    { "command", "echo approved > approved.txt" }, { "description", "Write a file" } } };
+                    { "command", R"js(node -e "require('fs').writeFileSync('approved.txt', 'yes')")js" },
+                    { "description", "Write a file" } } };
         else if (results == 1)
             call = { QStringLiteral("Bash"),
                 QJsonObject {
-                    { "command", "echo refused > refused.txt" }, { "description", "Write another" } } };
+                    { "command", R"js(node -e "require('fs').writeFileSync('refused.txt', 'no')")js" },
+                    { "description", "Write another" } } };
         else if (results == 2)
             call = { QStringLiteral("mcp__quillhaven__read_canvas"), QJsonObject() };
         else if (results == 3)
