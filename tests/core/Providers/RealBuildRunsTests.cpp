@@ -54,7 +54,7 @@ QByteArray runSse(const char* name, const QJsonObject& data)
         + "\n\n";
 }
 
-QString compact(const QJsonValue& value)
+QString runJsonText(const QJsonValue& value)
 {
     return QString::fromUtf8(value.isObject()
             ? QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)
@@ -103,7 +103,7 @@ ScriptedReply claudeRunAnswer(const QJsonObject& request)
         { "input", QJsonObject() } }
                              : QJsonObject { { "type", "text" }, { "text", "" } };
     QJsonObject delta = call
-        ? QJsonObject { { "type", "input_json_delta" }, { "partial_json", compact(call->second) } }
+        ? QJsonObject { { "type", "input_json_delta" }, { "partial_json", runJsonText(call->second) } }
         : QJsonObject { { "type", "text_delta" }, { "text", "Done." } };
     const QJsonObject usage { { "input_tokens", 10 }, { "output_tokens", 1 } };
     const QString stop = call ? QStringLiteral("tool_use") : QStringLiteral("end_turn");
