@@ -69,5 +69,45 @@ TEST(AgentFixtureTests, CodexRunReadsAsSteps)
     EXPECT_EQ(parser.result()->preview, QStringLiteral("index.html"));
 }
 
+// Runs of the real programs against the loopback model, as RealBuildRunsTests keeps them
+// when QH_WRITE_AGENT_FIXTURES is set (their ids change each time they are written).
+TEST(AgentFixtureTests, RealClaudeCodeRunReadsAsSteps)
+{
+    ClaudeStreamParser parser(QStringLiteral("/tmp/quillhaven-build-run"));
+    EXPECT_EQ(replay(parser, "agents/claude-stream-real.jsonl"),
+        (QStringList {
+            "session fd5a097b-9f69-4457-9405-9e14e8659472",
+            "activity Thinking",
+            "activity Preparing a command",
+            "step toolu_1 command running Write a file",
+            "step toolu_1 command ok Write a file",
+            "activity Preparing a command",
+            "step toolu_2 command running Write another",
+            "step toolu_2 command failed Write another", // refused through the approve tool
+            "activity Reading your canvas",
+            "step toolu_3 read running Read your canvas",
+            "step toolu_3 read ok Read your canvas",
+            "activity Wrapping up",
+            "finished A tide page | Wrote approved.txt.",
+        }));
+}
+
+TEST(AgentFixtureTests, RealCodexRunReadsAsSteps)
+{
+    CodexEventParser parser(QStringLiteral("/tmp/quillhaven-build-run"));
+    EXPECT_EQ(replay(parser, "agents/codex-events-real.jsonl"),
+        (QStringList {
+            "session 01a27634-4d7d-78a0-a436-9972024a76f4",
+            // The loopback model is unknown to Codex, which says so as an error item.
+            "step item_0 problem failed Model metadata for double-model not found. Defaulting to fallback "
+            "metadata; this can degrade performance",
+            "step item_1 read running Read your canvas",
+            "step item_1 read ok Read your canvas",
+            "finished A tide page | Wrote approved.txt.",
+        }));
+    ASSERT_TRUE(parser.result());
+    EXPECT_EQ(parser.result()->preview, QStringLiteral("approved.txt"));
+}
+
 } // namespace
 } // namespace qh

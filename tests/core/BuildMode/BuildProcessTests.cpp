@@ -167,6 +167,45 @@ TEST(BuildProcessTests, TheExitReportWaitsForTheGroup)
     EXPECT_FALSE(ChildProcess::groupRuns(process.pid()));
 }
 
+TEST(BuildProcessTests, TerminateNowEndsAGroupThatIgnoresSignals)
+{
+    ScriptFolder folder;
+    Reported reported;
+    // The shell and its background sleeper ignore SIGINT and SIGTERM: only the kill that
+    // follows within moments ends them, without the 4 s and 3 s waits of a stop.
+    auto process = shellProcess(QStringLiteral("trap '' INT TERM; sleep 30 & echo ready; "
+                                               "while :; do sleep 0.02; done"),
+        folder.path());
+    ASSERT_TRUE(process.start(reported.onLine(), reported.onExit()));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        std::lock_guard guard(reported.lock);
+        return !reported.lines.isEmpty();
+    }));
+    const auto started = std::chrono::steady_clock::now();
+    process.terminateNow();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    ASSERT_TRUE(reported.waitForExit());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_TRUE(process.wasStopped());
+    EXPECT_EQ(*reported.code, 128 + SIGKILL);
+    EXPECT_FALSE(ChildProcess::groupRuns(process.pid()));
+}
+
+TEST(BuildProcessTests, TerminateNowBeforeTheSpawnLeavesNothingRunning)
+{
+    ScriptFolder folder;
+    Reported reported;
+    auto process = shellProcess(QStringLiteral("exec sleep 30"), folder.path());
+    process.terminateNow();
+    const auto started = std::chrono::steady_clock::now();
+    if (process.start(reported.onLine(), reported.onExit())) {
+        ASSERT_TRUE(reported.waitForExit());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_TRUE(process.wasStopped());
+    EXPECT_TRUE(process.pid() <= 0 || !ChildProcess::groupRuns(process.pid()));
+}
+
 TEST(BuildProcessTests, AMissingFolderFailsToStart)
 {
     ScriptFolder folder;

@@ -1,7 +1,8 @@
 // The real Claude Code and Codex, installed by scripts/setup into the project's .agents
 // folder, deal cards through a loopback double of their model services and list their
 // models, with temporary home and configuration folders: proof that the programs accept
-// the command lines and messages this program builds. Skipped when they are not installed.
+// the command lines and messages this program builds. Skipped when they are not installed,
+// except on CI.
 
 #include "Providers/AgentCLIProvider.h"
 #include "Providers/AgentModelCatalog.h"
@@ -53,8 +54,12 @@ class RealAgentProgramsTests : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (installed("claude").isEmpty() || installed("codex").isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty() || installed("claude").isEmpty()
+            || installed("codex").isEmpty()) {
+            if (qEnvironmentVariable("CI") == QLatin1StringView("true"))
+                FAIL() << "The agent programs must be installed on CI: run scripts/setup.";
             GTEST_SKIP() << "The agent programs are not installed; scripts/setup installs them.";
+        }
         // Codex's own home, with the double as its model provider where it reads its
         // configuration (its model list, not the card writer, which ignores it).
         QDir().mkpath(m_home.file(QStringLiteral("codex")));
