@@ -46,6 +46,8 @@ DockLayer::DockLayer(ProjectSession& session, Preferences& prefs, const DeckThem
     m_strip = new ContextStrip(session, theme, services, this);
     m_trail = new CurrentPathTrail(session, {}, theme, this);
     m_tipView = new DockTipView({}, theme, this);
+    // The slot starts empty; the first refresh fills it.
+    m_strip->hide();
     m_tipView->hide();
     m_fade = new QVariantAnimation(this);
     m_fade->setEasingCurve(QEasingCurve::OutCubic);

@@ -146,14 +146,27 @@ struct ChromeTable {
     QImage image;
 };
 
-template<class F>
-double secondsEach(int times, F&& f)
+// The floor and the measured work, taken in turns and each at its quickest, so a busy
+// machine slows neither more than the other.
+struct DockTimings {
+    double floor;
+    double measured;
+};
+
+template<class Floor, class Measured>
+DockTimings quickestInTurns(int times, Floor&& floor, Measured&& measured)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < times; ++i)
-        f();
-    return timer.nsecsElapsed() / 1e9 / times;
+    DockTimings best { 1e9, 1e9 };
+    for (int i = 0; i < times; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        floor();
+        best.floor = std::min(best.floor, timer.nsecsElapsed() / 1e9);
+        timer.restart();
+        measured();
+        best.measured = std::min(best.measured, timer.nsecsElapsed() / 1e9);
+    }
+    return best;
 }
 
 // A 1920 × 1080 frame of the 10,000-card deck at scale 1 with the dock, the strip and
@@ -166,10 +179,10 @@ void BM_DockOverCanvasFrame(benchmark::State& state)
     table.canvas->render(&table.image); // warm
     for (auto _ : state)
         table.window.render(&table.image);
-    const double floor = secondsEach(20, [&] { table.canvas->render(&table.image); });
-    const double measured = secondsEach(20, [&] { table.window.render(&table.image); });
-    state.counters["floor_ms"] = floor * 1e3;
-    state.counters["ratio"] = measured / floor;
+    const DockTimings t = quickestInTurns(
+        30, [&] { table.canvas->render(&table.image); }, [&] { table.window.render(&table.image); });
+    state.counters["floor_ms"] = t.floor * 1e3;
+    state.counters["ratio"] = t.measured / t.floor;
 }
 BENCHMARK(BM_DockOverCanvasFrame)->Unit(benchmark::kMillisecond);
 
@@ -183,10 +196,16 @@ void BM_WholeChromeOverCanvasFrame(benchmark::State& state)
     table.canvas->render(&table.image); // warm
     for (auto _ : state)
         table.window.render(&table.image);
-    const double floor = secondsEach(20, [&] { table.canvas->render(&table.image); });
-    const double measured = secondsEach(20, [&] { table.window.render(&table.image); });
-    state.counters["floor_ms"] = floor * 1e3;
-    state.counters["ratio"] = measured / floor;
+    const auto canvas = [&] { table.canvas->render(&table.image); };
+    const auto frame = [&] { table.window.render(&table.image); };
+    const DockTimings t = quickestInTurns(30, canvas, frame);
+    state.counters["floor_ms"] = t.floor * 1e3;
+    state.counters["ratio"] = t.measured / t.floor;
+    // Where the time goes: the frame without the shade, and without any chrome.
+    table.shade->hide();
+    state.counters["no_shade_ms"] = quickestInTurns(30, canvas, frame).measured * 1e3;
+    table.chrome->hide();
+    state.counters["no_chrome_ms"] = quickestInTurns(30, canvas, frame).measured * 1e3;
 }
 BENCHMARK(BM_WholeChromeOverCanvasFrame)->Unit(benchmark::kMillisecond);
 
@@ -206,10 +225,10 @@ void BM_DockFocusMoves(benchmark::State& state)
     moves(bare); // warm
     for (auto _ : state)
         moves(shown);
-    const double floor = secondsEach(10, [&] { moves(bare); });
-    const double measured = secondsEach(10, [&] { moves(shown); });
-    state.counters["floor_ms"] = floor * 1e3;
-    state.counters["ratio"] = measured / floor;
+    const DockTimings t = quickestInTurns(
+        10, [&] { moves(bare); }, [&] { moves(shown); });
+    state.counters["floor_ms"] = t.floor * 1e3;
+    state.counters["ratio"] = t.measured / t.floor;
 }
 BENCHMARK(BM_DockFocusMoves)->Unit(benchmark::kMillisecond);
 
