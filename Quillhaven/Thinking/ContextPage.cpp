@@ -451,7 +451,8 @@ void ContextPage::showReceipt(const ContextReceipt& shown, const Card& card)
     m_request->setVisible(asked);
     if (asked)
         m_request->setText(*shown.currentRequest);
-    const std::optional<QString> note = PageHelpers::staleNote(shown, card, m_sheet.session()->project());
+    const std::optional<QString> note
+        = PageHelpers::staleNote(shown, card, m_sheet.session()->project(), m_sheet.state().previewContext);
     m_staleNote->setVisible(note.has_value());
     if (note)
         m_staleNote->setText(*note);

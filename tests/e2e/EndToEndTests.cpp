@@ -969,8 +969,8 @@ TEST_F(EndToEndTest, AWaypointSavedFromTheCardMenuReachesTheLibrary)
         [&] { return changedShare(pointed, screenshot(QStringLiteral("71-card-menu")), menuArea) > 0.05; },
         10000))
         << "the card menu opens under the pointer";
-    // Open, Turn Over, Context Used…, Waypoints…
-    for (int i = 0; i < 4; ++i)
+    // The starting card's menu begins with Context Used…, Waypoints…
+    for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Down") }));
     ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
 

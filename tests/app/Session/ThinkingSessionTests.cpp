@@ -381,6 +381,10 @@ QByteArray readFile(const QString& path)
 
 TEST_F(ThinkingTest, AWaypointWithAFolderComesBackWithItsFilesInACopyAndTheFolderUntouched)
 {
+    // git runs on the program's workers, never on the GUI thread.
+    ThreadPoolRunner pool(2);
+    host.pool = &pool;
+    const auto settle = [&] { return QTest::qWaitFor([&] { return !busy(); }, 30000); };
     const QString site = folder.filePath("site");
     writeSite(site, "first");
     host.snapshots = std::make_shared<Snapshots>(folder.filePath("Snapshots"));
@@ -388,7 +392,7 @@ TEST_F(ThinkingTest, AWaypointWithAFolderComesBackWithItsFilesInACopyAndTheFolde
     openGarden([&](Project& deck) { deck.workspace = site; });
     panels().setOpenCardID(answer);
     session->captureWaypoint("Before the redesign");
-    letModelAnswer();
+    ASSERT_TRUE(settle());
     EXPECT_EQ(noticeText(), "Waypoint saved with its thinking and workspace.");
     const Waypoint saved = session->project().waypoints->first();
     ASSERT_TRUE(saved.state.workspaceSnapshotID);
@@ -402,7 +406,7 @@ TEST_F(ThinkingTest, AWaypointWithAFolderComesBackWithItsFilesInACopyAndTheFolde
         return next.get();
     };
     session->continueFromWaypoint(saved.id, true);
-    letModelAnswer();
+    ASSERT_TRUE(settle());
     ASSERT_TRUE(next);
     const QString copy = next->project().workspace.value_or(QString());
     EXPECT_EQ(QFileInfo(copy).fileName(), "site");
@@ -419,21 +423,27 @@ TEST_F(ThinkingTest, AWaypointWithAFolderComesBackWithItsFilesInACopyAndTheFolde
     // Thinking alone: no copy, and the new deck has no folder.
     next.reset();
     session->continueFromWaypoint(saved.id, false);
-    letModelAnswer();
+    ASSERT_TRUE(settle());
     ASSERT_TRUE(next);
     EXPECT_EQ(next->project().workspace, std::nullopt);
     EXPECT_EQ(QDir(host.variations).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    pool.waitForDone();
+    host.pool = nullptr;
 }
 
 TEST_F(ThinkingTest, AReturnWhoseFilesCantComeBackLeavesTheDeckOpenAndMakesNoFolder)
 {
+    // git runs on the program's workers, never on the GUI thread.
+    ThreadPoolRunner pool(2);
+    host.pool = &pool;
+    const auto settle = [&] { return QTest::qWaitFor([&] { return !busy(); }, 30000); };
     const QString site = folder.filePath("site");
     writeSite(site, "first");
     auto snapshots = std::make_shared<Snapshots>(folder.filePath("Snapshots"));
     host.snapshots = snapshots;
     openGarden([&](Project& deck) { deck.workspace = site; });
     session->captureWaypoint("Saved");
-    letModelAnswer();
+    ASSERT_TRUE(settle());
     const QUuid saved = session->project().waypoints->first().id;
     const Project before = session->project();
 
@@ -462,13 +472,15 @@ TEST_F(ThinkingTest, AReturnWhoseFilesCantComeBackLeavesTheDeckOpenAndMakesNoFol
         SCOPED_TRACE(c.name);
         c.arrange();
         session->continueFromWaypoint(saved, true);
-        letModelAnswer();
+        ASSERT_TRUE(settle());
         EXPECT_FALSE(busy());
         EXPECT_EQ(error(), c.error);
         EXPECT_TRUE(host.opened.isEmpty());
         EXPECT_EQ(session->project(), before);
     }
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("Variations")));
+    pool.waitForDone();
+    host.pool = nullptr;
 }
 
 // MARK: Comparison
