@@ -63,6 +63,8 @@ void SoftText::changed()
 {
     m_layout.reset();
     m_layoutWidth = -1;
+    m_heights.clear();
+    m_naturalWidth = -1;
     updateGeometry();
     update();
 }
@@ -189,6 +191,14 @@ void SoftText::setFont(const QFont& font)
     changed();
 }
 
+void SoftText::changeEvent(QEvent* event)
+{
+    // A font reaching the text from its parent changes every measure too.
+    if (event->type() == QEvent::FontChange)
+        changed();
+    QWidget::changeEvent(event);
+}
+
 void SoftText::setColor(const QColor& color)
 {
     m_color = color;
@@ -207,9 +217,15 @@ void SoftText::setMaxLines(int lines)
     changed();
 }
 
-qreal SoftText::wrappedHeight(qreal width) const
+qreal SoftText::wrappedHeight(int width) const
 {
+    const auto known = m_heights.constFind(width);
+    if (known != m_heights.constEnd())
+        return known.value();
     wrapped(width);
+    if (m_heights.size() >= 16) // widths seen while a window is dragged wider
+        m_heights.clear();
+    m_heights.insert(width, m_layoutHeight);
     return m_layoutHeight;
 }
 
@@ -228,7 +244,9 @@ qreal SoftText::firstBaseline() const
 QSize SoftText::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    const int width = int(std::ceil(metrics.horizontalAdvance(m_text)));
+    if (m_naturalWidth < 0)
+        m_naturalWidth = int(std::ceil(metrics.horizontalAdvance(m_text)));
+    const int width = m_naturalWidth;
     if (m_lines == Lines::One)
         return { width, int(std::ceil(metrics.height())) };
     // Unwrapped at its natural width, up to a readable measure.

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QWidget>
 
 #include <memory>
@@ -59,10 +60,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void changed();
-    qreal wrappedHeight(qreal width) const;
+    qreal wrappedHeight(int width) const;
     // The wrapped lines at a width, laid out once until the text, font or width change.
     const QTextLayout& wrapped(qreal width) const;
     qsizetype positionAt(const QPointF& point) const;
@@ -78,6 +80,11 @@ private:
     mutable std::unique_ptr<QTextLayout> m_layout;
     mutable qreal m_layoutWidth = -1;
     mutable qreal m_layoutHeight = 0;
+    // Measures that layouts ask for again and again between changes: heights by width
+    // (a layout asks at the natural width and at the given one in turn) and the width
+    // of the text on one line.
+    mutable QHash<int, qreal> m_heights;
+    mutable int m_naturalWidth = -1;
 };
 
 } // namespace qh
