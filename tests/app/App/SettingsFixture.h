@@ -45,7 +45,17 @@ protected:
     // Writes bytes as the settings file, as another run of the program left them.
     void plant(const QJsonObject& settings) { plantFile(settingsPath(), Json::serialize(settings)); }
 
-    QByteArray bytesOnDisk() const { return fileBytes(settingsPath()); }
+    // Once the settings' writes asked for so far are done.
+    QByteArray bytesOnDisk() const
+    {
+        if (m_store) {
+            auto done = std::make_shared<bool>(false);
+            m_store->afterWrites([done] { *done = true; });
+            EXPECT_TRUE(QTest::qWaitFor([done] { return *done; }, 10000))
+                << "the settings were never written";
+        }
+        return fileBytes(settingsPath());
+    }
     // What the file holds now; empty while there is none.
     QJsonObject onDisk() const { return Json::parseObject(bytesOnDisk()).valueOr({}); }
 
