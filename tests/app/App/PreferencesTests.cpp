@@ -297,7 +297,6 @@ TEST_F(PreferencesTest, QuickCaptureIsAskedForAfterTheAssignmentWithTheValueItHo
     QSignalSpy requested(&prefs, &Preferences::quickCaptureRequested);
 
     prefs.setQuickCapture(false);
-    EXPECT_EQ(onDisk().value("quickCapture"), false) << "written at once";
     EXPECT_EQ(requested.count(), 0) << "not during the assignment";
 
     prefs.setQuickCapture(true);
@@ -305,6 +304,9 @@ TEST_F(PreferencesTest, QuickCaptureIsAskedForAfterTheAssignmentWithTheValueItHo
     ASSERT_EQ(requested.count(), 2);
     EXPECT_EQ(requested.at(0).at(0), true);
     EXPECT_EQ(requested.at(1).at(0), true);
+    // The file follows off the GUI thread (the wait for it runs the event loop, so it
+    // comes after the requests are counted).
+    EXPECT_EQ(onDisk().value("quickCapture"), true);
 }
 
 } // namespace
