@@ -194,7 +194,7 @@ TEST_F(PreferencesTest, EveryAssignmentWritesItsStoredFormAndOnlyAChangeNotifies
 {
     for (const Field& f : fields()) {
         SCOPED_TRACE(f.key);
-        QFile::remove(settingsPath());
+        removeSettingsFile();
         Preferences& prefs = open();
         QSignalSpy changed(&prefs, f.changed);
 
@@ -203,7 +203,7 @@ TEST_F(PreferencesTest, EveryAssignmentWritesItsStoredFormAndOnlyAChangeNotifies
         EXPECT_EQ(changed.count(), 1);
 
         // The same value again is written again, and nobody hears of it.
-        QFile::remove(settingsPath());
+        removeSettingsFile();
         f.change(prefs);
         EXPECT_EQ(onDisk().value(QLatin1StringView(f.key)), f.changedTo);
         EXPECT_EQ(changed.count(), 1);
