@@ -5,7 +5,6 @@
 #include <QSet>
 
 #include <memory>
-#include <vector>
 
 namespace qh {
 
@@ -117,8 +116,6 @@ const Card* rootCard(const UuidMap<Card>& cards)
 // tell what is gone.
 struct ProjectWriter::CardRows {
     QList<UuidMap<Card>::const_iterator> changed;
-    // Beside each changed card: whether its row was written before, so it is there.
-    std::vector<bool> written;
     std::optional<QStringList> gone;
     const Card* root = nullptr;
     std::vector<const Card*> order; // every card, in the order of the deck's table
@@ -130,7 +127,6 @@ struct ProjectWriter::CardRows {
         rows.order.reserve(size_t(cards.size()));
         for (auto it = cards.begin(); it != cards.end(); ++it) {
             rows.changed.append(it);
-            rows.written.push_back(false);
             rows.order.push_back(&*it);
         }
         rows.root = rootCard(cards);
@@ -160,7 +156,6 @@ struct ProjectWriter::CardRows {
             if (stored && (stored == card || *stored == *card))
                 continue;
             rows.changed.append(it);
-            rows.written.push_back(stored != nullptr);
         }
 
         QStringList gone;
@@ -300,28 +295,14 @@ Expected<void, StoreError> ProjectWriter::writeCards(
         "  payload = excluded.payload");
     if (!cards)
         return Unexpected(cards.error());
-    // A row this writer wrote is there as written: it is updated in place, leaving its
-    // project and the index on it alone.
-    auto update = m_db.cached("UPDATE cards SET serial = ?, title = ?, body = ?, doors = ?, kept = ?, "
-                              "payload = ? WHERE id = ?");
-    if (!update)
-        return Unexpected(update.error());
     // Compared with what was last written, a changed card's row holds other bytes: it is
     // written without looking the row up first.
     const bool known = rows.gone.has_value();
-    for (qsizetype i = 0; i < rows.changed.size(); ++i) {
-        const auto& card = rows.changed[i];
+    for (const auto& card : rows.changed) {
         auto bytes = payload(*card);
         if (!bytes)
             return Unexpected(bytes.error());
         const QString cardID = idText(card.key());
-        if (known && rows.written[size_t(i)]) {
-            const SQLiteValue columns[]
-                = { card->serial, card->title, card->body, doorLabels(*card), card->kept, *bytes, cardID };
-            if (auto done = (*update)->bind(columns).run(); !done)
-                return done;
-            continue;
-        }
         const SQLiteValue row[] = { cardID, projectID, card->serial, card->title, card->body,
             doorLabels(*card), card->kept, *bytes };
         if (auto done = known ? cards->write(row) : cards->writeIfChanged(projectID, cardID, *bytes, row);
