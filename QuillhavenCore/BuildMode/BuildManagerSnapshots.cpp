@@ -20,8 +20,8 @@ void BuildManager::revert(const QUuid& projectID, const QUuid& cardID, bool undo
     BuildDeck* decks = m_services.deck;
     const std::optional<BuildRun>& run = card->build;
     if (!run || !run->before || !run->after || !m_services.snapshots) {
-        decks->notify(QStringLiteral("This run has no snapshot to ") + (undo ? QStringLiteral("undo") : QStringLiteral("redo"))
-                + QStringLiteral(" from."),
+        decks->notify(QStringLiteral("This run has no snapshot to ")
+                + (undo ? QStringLiteral("undo") : QStringLiteral("redo")) + QStringLiteral(" from."),
             snapshotNoticeShown);
         return;
     }
