@@ -102,8 +102,10 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     m_launcher = std::make_unique<ProcessAgentLauncher>();
     m_buildRules = std::make_unique<SavedBuildRules>(*m_prefs);
     m_checks = std::make_unique<CommandChecks>(m_buildRules.get(), m_env.clock, m_runner);
+    m_bridge = std::make_unique<AgentBridge>(m_env.clock, m_buildDecks.get(), m_buildRules.get());
     BuildManager::Services builds;
     builds.deck = m_buildDecks.get();
+    builds.tools = m_bridge.get();
     builds.launcher = m_launcher.get();
     builds.clock = &m_env.clock;
     builds.runner = &m_runner;
@@ -112,6 +114,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
         = std::make_shared<Snapshots>(QFileInfo(m_libraryPath).dir().filePath(QStringLiteral("Snapshots")));
     builds.snapshots = m_snapshots;
     m_builds = std::make_unique<BuildManager>(std::move(builds));
+    m_bridge->setManager(m_builds.get());
     openLibrary();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AgentBridge/AgentBridge.h"
 #include "App/AppEnvironment.h"
 #include "App/AppPrompts.h"
 #include "App/BuildDecks.h"
@@ -69,6 +70,8 @@ public:
     DealerStore& dealers() const { return *m_dealers; }
     // Every coding-agent run of the program.
     BuildManager& builds() const { return *m_builds; }
+    // The tool endpoint the running agents call.
+    AgentBridge& bridge() const { return *m_bridge; }
     // The person's always-allow rules of agent permission prompts.
     BuildRules& buildRules() const { return *m_buildRules; }
     SettingsStore& settings() const { return *m_settings; }
@@ -230,6 +233,8 @@ private:
     std::unique_ptr<SavedBuildRules> m_buildRules;
     std::unique_ptr<CommandChecks> m_checks;
     std::shared_ptr<const Snapshots> m_snapshots; // the builds' undo points, shared with waypoints
+    // Outlives the manager, which ends its runs' addresses.
+    std::unique_ptr<AgentBridge> m_bridge;
     std::unique_ptr<BuildManager> m_builds;
     QList<QPointer<ProjectSession>> m_retired;
     bool m_online = true;

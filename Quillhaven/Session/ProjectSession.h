@@ -342,6 +342,10 @@ public:
     // Writes the build manager's edit of a build card into the deck, measured again when
     // asked; no undo step. A card no longer in the deck is left alone.
     void applyBuild(const QUuid& cardID, bool remeasure, const std::function<void(Card&)>& change);
+    // The build manager brought a way's changes into the main folder `real`: the deck
+    // records it as one undo step, saved at once; false when it couldn't be saved.
+    bool keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
+        const std::optional<QString>& after, const QList<FileChange>& changes);
     // Slides a card that grew over others to a free place nearby; no undo step.
     void resolveGrowth(const QUuid& id);
     // Drops from the unseen list the cards the person has seen.
