@@ -105,6 +105,8 @@ DealerSettings::DealerSettings(
     auto* panel = new PaperPanel(theme, 14, m_list);
     auto* addNewButton = new SoftButton(SoftButton::Kind::Secondary, QStringLiteral("New"), theme);
     auto* copyButton = new SoftButton(SoftButton::Kind::Secondary, QStringLiteral("Copy"), theme);
+    addNewButton->setSymbol(QStringLiteral("plus"));
+    copyButton->setSymbol(QStringLiteral("plus.square.on.square"));
     connect(addNewButton, &QAbstractButton::clicked, this, &DealerSettings::addNew);
     connect(copyButton, &QAbstractButton::clicked, this, &DealerSettings::copySelected);
     auto* listColumn = new QWidget;

@@ -308,7 +308,7 @@ TEST_F(EndToEndTest, TheDecksNameStartsANewProjectFromTheBar)
     EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
 }
 
-// Ctrl+, opens the 860 × 640 settings window on its first tab.
+// Ctrl+, opens the 860 × 640 settings window on its first tab; its sidebar rows change the pane.
 TEST_F(EndToEndTest, CtrlCommaOpensTheSettingsWindowOnModel)
 {
     auto run = launch(seeded, QStringLiteral("60-before-settings"));
@@ -326,7 +326,35 @@ TEST_F(EndToEndTest, CtrlCommaOpensTheSettingsWindowOnModel)
     ASSERT_TRUE(shell);
     EXPECT_TRUE(shell->contains(QStringLiteral("WIDTH=860"))) << shell->toStdString();
     EXPECT_TRUE(shell->contains(QStringLiteral("HEIGHT=640"))) << shell->toStdString();
-    screenshot(QStringLiteral("61-settings-model"));
+    const QImage model = screenshot(QStringLiteral("61-settings-model"));
+
+    // A click on a sidebar row shows that tab's header and pane in the column beside it.
+    const auto at = [&](const QString& name) {
+        const QString field = QStringLiteral("\n") + name + u'=';
+        const int from = shell->indexOf(field) + field.size();
+        return shell->mid(from, shell->indexOf(u'\n', from) - from).toInt();
+    };
+    const QPoint origin(at(QStringLiteral("X")), at(QStringLiteral("Y")));
+    const QRect column(origin + QPoint(200, 30), QSize(600, 560));
+    const auto choose = [&](int row, const QString& shot, const QImage& before) {
+        // Rows 36 points apart from Model's at 102 in the sidebar.
+        const QPoint place = origin + QPoint(90, 102 + 36 * row);
+        if (!xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(place.x()),
+                QString::number(place.y()), QStringLiteral("click"), QStringLiteral("1") }))
+            return QImage();
+        QImage now;
+        const bool changed = waitUntil(
+            [&] {
+                now = screenshot(shot);
+                return now.size() == before.size() && now.copy(column) != before.copy(column);
+            },
+            10000);
+        return changed ? now : QImage();
+    };
+    const QImage appearance = choose(4, QStringLiteral("62-settings-appearance"), model);
+    ASSERT_FALSE(appearance.isNull()) << "the Appearance pane replaces the Model pane";
+    EXPECT_FALSE(choose(1, QStringLiteral("63-settings-dealers"), appearance).isNull())
+        << "the Dealers pane replaces the Appearance pane";
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
     EXPECT_EQ(run->waitForExit(), 0);
 }
