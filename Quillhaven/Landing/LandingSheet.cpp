@@ -250,8 +250,11 @@ void LandingSheet::relayout()
     m_scroll->setGeometry(content);
     m_editor->setGeometry(content);
     m_footer->setGeometry(QRectF(card.left(), card.bottom() - footer, sheetWidth, footer).toRect());
-    m_scroll->setVisible(!editing);
-    m_editor->setVisible(editing);
+    // While the card moves it is a picture; its parts come back once it stands.
+    const bool standing = !moving() && !m_closing;
+    m_scroll->setVisible(standing && !editing);
+    m_editor->setVisible(standing && editing);
+    m_footer->setVisible(standing);
     update();
 }
 
