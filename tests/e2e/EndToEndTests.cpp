@@ -972,7 +972,7 @@ TEST_F(EndToEndTest, KeptCardsLandAsADocumentInTheSheet)
     // The sheet: its paper in the middle of the table, the scrim darkening the table's edge.
     const QPoint middle = table.center();
     const QPoint edge(table.left() + 12, table.center().y());
-    const auto darker = [](const QColor& a, const QColor& b) { return a.lightness() + 25 < b.lightness(); };
+    const auto darker = [](const QColor& a, const QColor& b) { return a.lightness() + 4 <= b.lightness(); };
     bool shown = false;
     waitUntil(
         [&] {

@@ -162,16 +162,17 @@ TEST_F(LandingSheetTest, TheReaderSelectsAndCopiesTheDocument)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.moving(); }, 10000));
     auto* reader = sheet.findChild<LandingReader*>();
     ASSERT_TRUE(reader);
-    // A drag along the first line of the document selects its heading, and no more.
+    // A drag from the document's start to below its end selects the document, not the title.
     const QPointF origin = reader->documentOrigin();
     const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
         QMouseEvent event(type, at, reader->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
         QCoreApplication::sendEvent(reader, &event);
     };
-    send(QEvent::MouseButtonPress, origin + QPointF(0.5, 6), Qt::LeftButton);
-    send(QEvent::MouseMove, origin + QPointF(400, 6), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, origin + QPointF(400, 6), Qt::NoButton);
-    EXPECT_EQ(reader->selectedText().trimmed(), "Plan");
+    send(QEvent::MouseButtonPress, origin + QPointF(0.5, 1), Qt::LeftButton);
+    send(QEvent::MouseMove, origin + QPointF(400, 2000), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, origin + QPointF(400, 2000), Qt::NoButton);
+    EXPECT_TRUE(reader->selectedText().trimmed().startsWith("Plan")) << reader->selectedText().toStdString();
+    EXPECT_TRUE(reader->selectedText().trimmed().endsWith("pilot."));
 
     QTest::keyClick(reader, Qt::Key_A, Qt::ControlModifier);
     QGuiApplication::clipboard()->setText("before");
