@@ -17,11 +17,13 @@
 #include "Desktop/DesktopSettings.h"
 #include "Dock/DockLayer.h"
 #include "Dock/DropForwarder.h"
+#include "Faces/Favicons.h"
 #include "Landing/LandingDocument.h"
 #include "Landing/LandingLayer.h"
 #include "Landing/LandingProgress.h"
 #include "OpenCard/DeckLayer.h"
 #include "OpenCard/OpenCardHost.h"
+#include "Providers/Site.h"
 #include "Session/ProjectSession.h"
 #include "Shell/LibraryProblemStandIn.h"
 #include "Shell/SessionView.h"
@@ -44,6 +46,7 @@ RootView::RootView(AppModel& app, DesktopSettings& desktop, SessionClock& clock,
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_theme = ShellLook::windowTheme(app.prefs(), desktop.dark()).theme;
+    m_favicons = new Favicons(Site::faviconService(), WebFetcher::forLinkedPages(), app.taskRunner(), this);
     if (app.showSplash()) {
         m_splash = new SplashView(m_theme, desktop.reduceMotion(), clock, this);
         connect(m_splash, &SplashView::finished, this, [this] { m_app.setShowSplash(false); });
@@ -110,6 +113,7 @@ void RootView::installDeckControls(SessionView& view)
     progress->setAttribute(Qt::WA_TransparentForMouseEvents);
     view.setLayer(SessionView::Layer::LandingProgress, progress);
     if (auto* canvas = qobject_cast<CanvasWidget*>(view.layer(SessionView::Layer::Canvas))) {
+        canvas->setFavicons(m_favicons);
         canvas->setSlotItemMaker(SlotView::maker(*session, m_app, theme, openModel));
         canvas->setCardMenuProvider([session](QMenu& menu, const QUuid& id) {
             if (const Card* card = session->project().cards.find(id))
@@ -128,6 +132,7 @@ void RootView::installDeckControls(SessionView& view)
     };
     connect(&session->panels(), &PanelState::deckOpenChanged, &view, followDeck);
     auto* openCard = new OpenCardHost(*session, m_app.prefs(), theme);
+    openCard->setFavicons(m_favicons);
     view.setLayer(SessionView::Layer::OpenCard, openCard);
     if (auto* canvas = qobject_cast<CanvasWidget*>(view.layer(SessionView::Layer::Canvas)))
         canvas->setCloseCardHook([openCard = QPointer<OpenCardHost>(openCard)] {

@@ -1091,4 +1091,64 @@ TEST_F(EndToEndTest, BrandExportOpensNoWindowAndEndsWithZero)
     EXPECT_GT(qAlpha(icon.pixel(512, 512)), 0);
 }
 
+// Two kept cards land as a document: Ctrl+Shift+L asks the stand-in model, the landing
+// sheet comes up over a dimmed table, and the library keeps the document.
+TEST_F(EndToEndTest, KeptCardsLandAsADocumentInTheSheet)
+{
+    Project deck = sessiontest::settledDeck(
+        QStringLiteral("Dinner"), { "Dinner with the neighbours", "A long shared table", "Cook in turns" });
+    for (const QUuid& id : deck.cards.keys())
+        deck.cards.update(id, [](Card& card) { card.kept = card.serial > 0; });
+    ProgramHome landed;
+    ASSERT_TRUE(keep(landed, deck));
+    ProgramRun run(landed);
+    ASSERT_TRUE(run.waitForWindow());
+    const auto window = run.windowGeometry();
+    ASSERT_TRUE(window);
+    QImage before;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return paperWhereTheCameraPutsIt(before = screenshot(QStringLiteral("39-kept")), *window, deck);
+        },
+        10000))
+        << "the deck with two kept cards is painted";
+    const QRect table = *tableOnScreen(before, *window);
+
+    ASSERT_TRUE(run.press(QStringLiteral("ctrl+shift+l")));
+    std::optional<Landing> document;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::optional<Project> now = stored(landed.libraryPath(), deck.id);
+            if (now && now->landings && !now->landings->isEmpty())
+                document = now->landings->first();
+            return document.has_value();
+        },
+        30000))
+        << "the landed document reaches the library; " << endpoint.completions() << " completions";
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->title, QStringLiteral("Neighbourhood dinner pilot"));
+    EXPECT_EQ(document->cardIDs.size(), 2);
+
+    // The sheet: its paper in the middle of the table, the scrim darkening the table's edge.
+    const QPoint middle = table.center();
+    const QPoint edge(table.left() + 12, table.center().y());
+    const auto darker = [](const QColor& a, const QColor& b) { return a.lightness() + 4 <= b.lightness(); };
+    bool shown = false;
+    waitUntil(
+        [&] {
+            const QImage now = screenshot(QStringLiteral("40-landed"));
+            // Most of a short row across the middle is paper; text may cross it.
+            int paper = 0;
+            for (int dx = -40; dx <= 40; dx += 4)
+                paper += std::abs(now.pixelColor(middle + QPoint(dx, 0)).lightness() - theme.card.lightness())
+                    < 30;
+            shown = darker(now.pixelColor(edge), before.pixelColor(edge)) && paper > 12;
+            return shown;
+        },
+        15000);
+    EXPECT_TRUE(shown) << "the landing sheet shows over the dimmed table";
+    ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
+}
+
 } // namespace
