@@ -19,6 +19,7 @@ class ChromeButton;
 class DealerChip;
 class ProjectSession;
 class ProjectsPopover;
+class SearchControl;
 
 // The controls over an open deck's table: the top bar (brand, the deck's name with the
 // projects popover, the offline line, My Deck, search and look), the dock band along the
@@ -44,6 +45,7 @@ public:
     ChromeButton* deckButton() const { return m_deckButton; }
     ChromeButton* searchButton() const { return m_searchButton; }
     ChromeButton* lookButton() const { return m_lookButton; }
+    SearchControl* searchControl() const { return m_searchControl; }
     QLabel* offlineLine() const { return m_offline; }
     NoticeView* noticeView() const { return m_notice; }
     SaveProblemBar* saveProblemBar() const { return m_saveBar; }
@@ -107,6 +109,7 @@ private:
     ChromeButton* m_deckButton = nullptr;
     ChromeButton* m_searchButton = nullptr;
     ChromeButton* m_lookButton = nullptr;
+    SearchControl* m_searchControl = nullptr;
     QPointer<NoticeView> m_notice;
     QPointer<SaveProblemBar> m_saveBar;
     QPointer<QWidget> m_dock;

@@ -307,6 +307,61 @@ TEST_F(EndToEndTest, TheDecksNameStartsANewProjectFromTheBar)
     EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
 }
 
+// Ctrl+F opens the search field with the keyboard in it: typing lists the matching cards,
+// another deck's too, under the field; Escape closes it, and Return on a match of the open
+// deck brings that card into view, centred at actual size.
+TEST_F(EndToEndTest, TheKeyboardSearchesTheDecksAndRevealsACard)
+{
+    seeded.camera = Camera { 400, 100, 0.5 };
+    Project harbour
+        = sessiontest::settledDeck(QStringLiteral("Harbour"), { "Root thought", "Lantern by the quay" });
+    harbour.updatedAt = seeded.updatedAt.addSecs(-60);
+    {
+        auto store = ProjectStore::open(home.libraryPath());
+        ASSERT_TRUE(store);
+        ASSERT_TRUE((*store)->save(seeded));
+        ASSERT_TRUE((*store)->save(harbour));
+    }
+    auto run = launch(seeded, QStringLiteral("70-before-search"));
+    ASSERT_TRUE(run);
+    const auto window = run->windowGeometry();
+    ASSERT_TRUE(window);
+    const QImage before = screenshot(QStringLiteral("71-table"));
+    const auto table = tableOnScreen(before, *window);
+    ASSERT_TRUE(table);
+    // The list hangs under the field, which stands left of the look button.
+    const QPoint list(table->right() - ChromeLayer::trailing - 28 - 4 - 100, table->top() + 72);
+    const auto listShows = [&](const QString& shot) {
+        const QImage now = screenshot(shot);
+        return now.size() == before.size() && !near(now.pixelColor(list), before.pixelColor(list));
+    };
+    const auto type = [&](const QString& text) {
+        return xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text });
+    };
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+f")));
+    ASSERT_TRUE(type(QStringLiteral("Lantern")));
+    ASSERT_TRUE(waitUntil([&] { return listShows(QStringLiteral("72-search-other-deck")); }, 20000))
+        << "the list of matches opens under the field";
+    ASSERT_TRUE(run->press(QStringLiteral("Escape")));
+    ASSERT_TRUE(waitUntil([&] { return !listShows(QStringLiteral("73-search-closed")); }, 20000))
+        << "Escape closes the search and its list";
+
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+f")));
+    ASSERT_TRUE(type(QStringLiteral("Second")));
+    ASSERT_TRUE(waitUntil([&] { return listShows(QStringLiteral("74-search-this-deck")); }, 20000));
+    ASSERT_TRUE(run->press(QStringLiteral("Return")));
+    const Card second = test::cardTitled(seeded, QStringLiteral("Second"));
+    const auto centredOnSecond = [&] {
+        const auto deck = stored(home.libraryPath(), seeded.id);
+        return deck && std::abs(deck->camera.centerX - second.center().x()) < 1
+            && std::abs(deck->camera.centerY - second.center().y()) < 1 && deck->camera.scale == 1.0;
+    };
+    EXPECT_TRUE(waitUntil(centredOnSecond, 20000)) << "Return brings the card into view, centred";
+    screenshot(QStringLiteral("75-revealed"));
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
+}
+
 // Ctrl+, opens the 860 × 640 settings window on its first tab.
 TEST_F(EndToEndTest, CtrlCommaOpensTheSettingsWindowOnModel)
 {
