@@ -136,8 +136,7 @@ TEST_F(SearchControlTest, TheKeyboardFindsTheOpenDecksCardsAndOnlyOtherDecksElse
     EXPECT_EQ(search.index(), 11);
     EXPECT_EQ(list.highlightedRow(), 11);
     QTest::keyClick(search.field(), Qt::Key_Return);
-    ASSERT_NE(session.focusedCard(), nullptr);
-    EXPECT_EQ(session.focusedCard()->id, list.inDeck().at(11).id);
+    EXPECT_EQ(session.view().focusID(), list.inDeck().at(11).id);
     EXPECT_EQ(session.search().query(), "Renewal") << "revealing keeps the search";
 
     // A query with one row: the highlight points past it and Return does nothing, until
@@ -147,9 +146,9 @@ TEST_F(SearchControlTest, TheKeyboardFindsTheOpenDecksCardsAndOnlyOtherDecksElse
     EXPECT_EQ(search.index(), 11) << "the index is never reset";
     ASSERT_EQ(search.results()->inDeck().size(), 1);
     EXPECT_EQ(search.results()->highlightedRow(), std::nullopt);
-    const QUuid before = session.focusedCard()->id;
+    const std::optional<QUuid> before = session.view().focusID();
     QTest::keyClick(search.field(), Qt::Key_Return);
-    EXPECT_EQ(session.focusedCard()->id, before);
+    EXPECT_EQ(session.view().focusID(), before);
     QTest::keyClick(search.field(), Qt::Key_Down);
     EXPECT_EQ(search.index(), 0);
 
@@ -181,8 +180,7 @@ TEST_F(SearchControlTest, AHitInAnotherDeckOpensThatDeckAtTheCard)
     QTRY_VERIFY_WITH_TIMEOUT(app->session() && app->session()->project().id == other.id, 20000);
     delete chrome; // it belonged to the deck that closed
     chrome = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        app->session()->focusedCard() && app->session()->focusedCard()->id == card, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(app->session()->view().focusID() == card, 20000);
     EXPECT_FALSE(app->session()->search().isOpen());
 }
 
