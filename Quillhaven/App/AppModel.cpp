@@ -87,6 +87,10 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     : QObject(parent)
     , m_env(environment)
 {
+    // The network watch goes first. Its GLib backend registers GIO's D-Bus types on this
+    // thread; the key store's first read does the same on its own thread, and GLib
+    // deadlocks when both do it at once, leaving the program without a window.
+    watchNetwork();
     m_dealers = std::make_unique<DealerStore>();
     m_settings = m_env.settingsPath.isEmpty() ? std::make_unique<SettingsStore>()
                                               : std::make_unique<SettingsStore>(m_env.settingsPath);
@@ -107,7 +111,6 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     builds.snapshots
         = std::make_shared<Snapshots>(QFileInfo(m_libraryPath).dir().filePath(QStringLiteral("Snapshots")));
     m_builds = std::make_unique<BuildManager>(std::move(builds));
-    watchNetwork();
     openLibrary();
 }
 

@@ -721,7 +721,7 @@ TEST_F(EndToEndTest, ASlowModelsCardsShowOnTheirSlotsAsTheyStream)
 {
     ProgramHome fresh;
     useStandIn(fresh);
-    endpoint.trickle(24, std::chrono::milliseconds(350)); // over eight seconds a reply
+    endpoint.trickle(36, std::chrono::milliseconds(350)); // over twelve seconds a reply
     ProgramRun run(fresh);
     ASSERT_TRUE(run.waitForWindow());
     const auto window = run.windowGeometry();
@@ -751,8 +751,12 @@ TEST_F(EndToEndTest, ASlowModelsCardsShowOnTheirSlotsAsTheyStream)
     clock.start();
     std::optional<int> backs;
     qint64 grewAt = -1;
+    int storedWhenGrown = 0;
+    // Watched until a face shows or the hand lands, however slow this machine is.
     waitUntil(
         [&] {
+            if (storedCards(fresh.libraryPath()) >= 4)
+                return true;
             const QImage shot = screenshot(QStringLiteral("56-streaming"));
             const int now = ink(shot);
             if (now < 20000)
@@ -761,13 +765,14 @@ TEST_F(EndToEndTest, ASlowModelsCardsShowOnTheirSlotsAsTheyStream)
                 backs = now;
             if (now > *backs + 1500) {
                 grewAt = clock.elapsed();
+                storedWhenGrown = storedCards(fresh.libraryPath());
                 return true;
             }
             return false;
         },
-        8000);
+        60000);
     ASSERT_GE(grewAt, 0) << "no card face showed on a slot while the reply streamed";
-    EXPECT_LT(storedCards(fresh.libraryPath()), 4) << "the hand had not landed yet";
+    EXPECT_LT(storedWhenGrown, 4) << "the hand had not landed yet";
     EXPECT_TRUE(waitUntil([&] { return storedCards(fresh.libraryPath()) >= 4; }, 30000));
     EXPECT_GT(clock.elapsed() - grewAt, 2000) << "the faces came well before the hand landed";
     screenshot(QStringLiteral("57-streamed-landed"));
