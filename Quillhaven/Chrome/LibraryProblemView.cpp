@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -168,11 +169,18 @@ void LibraryProblemView::startFresh()
 
 void LibraryProblemView::placePanel()
 {
-    // The wrapped texts make the panel's height follow its width.
-    const int panelWidth = m_panel->sizeHint().width();
-    const int panelHeight
-        = m_panel->hasHeightForWidth() ? m_panel->heightForWidth(panelWidth) : m_panel->sizeHint().height();
-    m_panel->setGeometry((width() - panelWidth) / 2, (height() - panelHeight) / 2, panelWidth, panelHeight);
+    // The wrapped texts make the content's height follow the column's width: the panel
+    // grows with a long message rather than cutting it.
+    QWidget* content = m_panel->content();
+    QLayout* stack = content->layout();
+    stack->invalidate();
+    const int contentHeight
+        = stack->hasHeightForWidth() ? stack->totalHeightForWidth(columnWidth) : content->sizeHint().height();
+    content->setFixedHeight(contentHeight);
+    const QMargins room = PaperPanel::shadowMargins();
+    const QSize size(columnWidth + room.left() + room.right(), contentHeight + room.top() + room.bottom());
+    m_panel->setGeometry(
+        (width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
 }
 
 void LibraryProblemView::resizeEvent(QResizeEvent*)
