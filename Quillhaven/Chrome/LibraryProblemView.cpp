@@ -83,7 +83,6 @@ LibraryProblemView::LibraryProblemView(
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(26, 26, 26, 26);
     stack->setSpacing(14);
-    stack->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
@@ -169,13 +168,15 @@ void LibraryProblemView::startFresh()
 
 void LibraryProblemView::placePanel()
 {
-    // The wrapped texts make the content's height follow the column's width: the panel
-    // grows with a long message rather than cutting it.
+    // The wrapped texts take the height they need in the column, so the panel grows with
+    // a long message rather than cutting it.
+    const int textWidth = columnWidth - 2 * 26;
+    for (QLabel* label : { m_message, m_reassurance })
+        label->setFixedHeight(label->heightForWidth(textWidth));
     QWidget* content = m_panel->content();
-    QLayout* stack = content->layout();
-    stack->invalidate();
-    const int contentHeight
-        = stack->hasHeightForWidth() ? stack->totalHeightForWidth(columnWidth) : content->sizeHint().height();
+    content->layout()->invalidate();
+    content->layout()->activate();
+    const int contentHeight = content->layout()->sizeHint().height();
     content->setFixedHeight(contentHeight);
     const QMargins room = PaperPanel::shadowMargins();
     const QSize size(columnWidth + room.left() + room.right(), contentHeight + room.top() + room.bottom());
