@@ -108,8 +108,9 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     builds.clock = &m_env.clock;
     builds.runner = &m_runner;
     builds.checks = m_checks.get();
-    builds.snapshots
+    m_snapshots
         = std::make_shared<Snapshots>(QFileInfo(m_libraryPath).dir().filePath(QStringLiteral("Snapshots")));
+    builds.snapshots = m_snapshots;
     m_builds = std::make_unique<BuildManager>(std::move(builds));
     openLibrary();
 }
@@ -118,7 +119,7 @@ QList<RunningBuild> AppModel::runningBuilds() const
 {
     QList<RunningBuild> builds;
     for (const LiveBuild& build : m_builds->running())
-        builds.append(RunningBuild { build.id, build.projectID });
+        builds.append(RunningBuild { build.id, build.projectID, build.run.folder });
     return builds;
 }
 
