@@ -15,7 +15,20 @@ OpenCardHost::OpenCardHost(
 {
     connect(&session.panels(), &PanelState::openCardIDChanged, this, &OpenCardHost::follow);
     connect(&session, &ProjectSession::projectChanged, this, &OpenCardHost::follow);
+    const auto renewOffers = [this] {
+        if (m_overlay)
+            m_overlay->setOffers(offersOf(m_prefs));
+    };
+    for (auto changed : { &Preferences::providerKindChanged, &Preferences::modelChanged,
+             &Preferences::deepModelChanged, &Preferences::agentKindChanged, &Preferences::agentModelChanged,
+             &Preferences::agentModelsChanged })
+        connect(&prefs, changed, this, renewOffers);
     follow();
+}
+
+OpenCardOverlay::Offers OpenCardHost::offersOf(const Preferences& prefs)
+{
+    return { prefs.providerKind() == ProviderConfig::Kind::OpenRouter, prefs.deepModelName() };
 }
 
 void OpenCardHost::setTheme(const DeckTheme& theme)
@@ -56,6 +69,7 @@ void OpenCardHost::follow()
     }
     const OpenStyle style = openStyleFromWord(m_prefs.openStyle()).value_or(OpenStyle::Lift);
     m_overlay = new OpenCardOverlay(*m_session, *card, m_theme, style, this);
+    m_overlay->setOffers(offersOf(m_prefs));
     m_overlay->setGeometry(rect());
     m_overlay->show();
     m_overlay->setFocus(Qt::OtherFocusReason);

@@ -22,6 +22,7 @@ public:
 
     OpenCardOverlay* overlay() const { return m_overlay; }
     void setTheme(const DeckTheme& theme);
+    static OpenCardOverlay::Offers offersOf(const Preferences& prefs);
     // The overlay's own closing (edit saved, flight home); without one, the open card is
     // simply cleared.
     void close();
