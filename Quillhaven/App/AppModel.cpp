@@ -87,6 +87,10 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     : QObject(parent)
     , m_env(environment)
 {
+    // The network watch goes first. Its GLib backend registers GIO's D-Bus types on this
+    // thread; the key store's first read does the same on its own thread, and GLib
+    // deadlocks when both do it at once, leaving the program without a window.
+    watchNetwork();
     m_dealers = std::make_unique<DealerStore>();
     m_settings = m_env.settingsPath.isEmpty() ? std::make_unique<SettingsStore>()
                                               : std::make_unique<SettingsStore>(m_env.settingsPath);
@@ -104,10 +108,10 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     builds.clock = &m_env.clock;
     builds.runner = &m_runner;
     builds.checks = m_checks.get();
-    builds.snapshots
+    m_snapshots
         = std::make_shared<Snapshots>(QFileInfo(m_libraryPath).dir().filePath(QStringLiteral("Snapshots")));
+    builds.snapshots = m_snapshots;
     m_builds = std::make_unique<BuildManager>(std::move(builds));
-    watchNetwork();
     openLibrary();
 }
 
@@ -115,7 +119,7 @@ QList<RunningBuild> AppModel::runningBuilds() const
 {
     QList<RunningBuild> builds;
     for (const LiveBuild& build : m_builds->running())
-        builds.append(RunningBuild { build.id, build.projectID });
+        builds.append(RunningBuild { build.id, build.projectID, build.run.folder });
     return builds;
 }
 

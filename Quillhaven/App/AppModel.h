@@ -170,6 +170,7 @@ public:
         return open(project) ? m_session.get() : nullptr;
     }
     QString variationsFolder() const override;
+    std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return m_snapshots; }
 
     // The delay before a deck opened by id reveals its focus card.
     static constexpr int revealDelayMs = 150;
@@ -228,6 +229,7 @@ private:
     std::unique_ptr<ProcessAgentLauncher> m_launcher;
     std::unique_ptr<SavedBuildRules> m_buildRules;
     std::unique_ptr<CommandChecks> m_checks;
+    std::shared_ptr<const Snapshots> m_snapshots; // the builds' undo points, shared with waypoints
     std::unique_ptr<BuildManager> m_builds;
     QList<QPointer<ProjectSession>> m_retired;
     bool m_online = true;

@@ -15,6 +15,7 @@
 #include "Design/Chrome.h"
 #include "Design/LogoMark.h"
 #include "Design/Wordmark.h"
+#include "Dock/DockLayer.h"
 #include "Session/ProjectSession.h"
 #include "Store/ProjectStore.h"
 
@@ -108,7 +109,11 @@ ChromeLayer::ChromeLayer(AppModel& app, ProjectSession& session, const DeckTheme
         if (QWidget* dock = services.dock(session, theme)) {
             m_dock = dock;
             dock->setParent(this);
+            // The fourth layer: over the bar, under the legend and the problem column.
+            dock->stackUnder(m_legend);
             watch(dock);
+            if (DockLayer* band = dockLayer())
+                connect(band, &DockLayer::bandChanged, this, &ChromeLayer::updateMask);
         }
     }
     connect(&session, &ProjectSession::projectChanged, this, &ChromeLayer::follow);
@@ -366,7 +371,18 @@ QList<ChromeLayer::RaisedPart> ChromeLayer::raisedParts() const
     if (m_notice && m_notice->isVisible())
         parts << RaisedPart { QRectF(m_notice->geometry()), NoticeView::radius, m_theme.shadowStrength * 0.08,
             12, 4 };
+    if (const DockLayer* band = dockLayer()) {
+        const QPointF at = band->geometry().topLeft();
+        for (const DockLayer::Shadow& shadow : band->shadows())
+            parts << RaisedPart { shadow.rect.translated(at), shadow.radius, shadow.opacity, shadow.blur,
+                shadow.drop };
+    }
     return parts;
+}
+
+DockLayer* ChromeLayer::dockLayer() const
+{
+    return qobject_cast<DockLayer*>(m_dock.data());
 }
 
 ProjectsPopover* ChromeLayer::projectsPopover() const
@@ -423,6 +439,8 @@ void ChromeLayer::setTheme(const DeckTheme& theme)
     if (m_dealers)
         m_dealers->setTheme(theme);
     m_dealerChip->setTheme(theme);
+    if (DockLayer* band = dockLayer())
+        band->setTheme(theme);
 }
 
 void ChromeLayer::resizeEvent(QResizeEvent*)

@@ -17,6 +17,7 @@ class AppModel;
 class CanvasLegend;
 class ChromeButton;
 class DealerChip;
+class DockLayer;
 class ProjectSession;
 class ProjectsPopover;
 
@@ -48,6 +49,8 @@ public:
     NoticeView* noticeView() const { return m_notice; }
     SaveProblemBar* saveProblemBar() const { return m_saveBar; }
     QWidget* dockBand() const { return m_dock; }
+    // The band along the bottom when the dock maker made one.
+    DockLayer* dockLayer() const;
     QWidget* bar() const { return m_bar; }
     ProjectsPopover* projectsPopover() const;
     bool showProjects() const { return m_projects != nullptr; }
@@ -65,7 +68,7 @@ public:
         qreal blur;
         qreal drop;
     };
-    // The notice and the legend, for the shade to draw their shadows.
+    // The notice, the legend and the dock band, for the shade to draw their shadows.
     QList<RaisedPart> raisedParts() const;
     CanvasLegend* legend() const { return m_legend; }
 

@@ -3,6 +3,7 @@
 #include "Chrome/ChromeLayer.h"
 #include "Design/SmoothRect.h"
 #include "Design/SoftShadow.h"
+#include "Dock/DockLayer.h"
 #include "Session/ProjectSession.h"
 
 #include <QPainter>
@@ -80,6 +81,14 @@ void ChromeShade::paintEvent(QPaintEvent*)
         shadow.setAlphaF(std::clamp(shadow.alphaF() * part.opacity, 0.0, 1.0));
         SoftShadow::paint(
             painter, SmoothRect::path(part.rect, part.radius), shadow, part.blur, QPointF(0, part.drop));
+    }
+    // The dock band fading out has left the chrome (and the pointer) at once; its last
+    // picture fades here, where clicks pass to the table.
+    const DockLayer* band = m_layer->dockLayer();
+    if (band && band->ghost() && !band->isBandVisible()) {
+        const QPoint at = band->geometry().topLeft() + band->ghost()->at;
+        painter.setOpacity(band->bandOpacity());
+        painter.drawImage(at, band->ghost()->image);
     }
 }
 

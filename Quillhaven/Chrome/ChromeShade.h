@@ -13,7 +13,8 @@ class ProjectSession;
 
 // What lies under the chrome and takes no click: a wash of the table colour along the
 // top (hidden while My Deck is open) and along the bottom (hidden while My Deck or the
-// composer shows), and the shadows of the chrome's raised parts. The gradients are drawn
+// composer shows), the shadows of the chrome's raised parts, and the dock band's last
+// picture while it fades out. The gradients are drawn
 // from strips made once per theme and stretched across.
 class ChromeShade : public QWidget {
     Q_OBJECT

@@ -458,6 +458,16 @@ QList<StripItem> ContextStrip::itemsAt(Density density) const
 
 void ContextStrip::refresh()
 {
+    // The renderings follow the deck, the selection, the focus, a running synthesis and
+    // the width; when none of them moved there is nothing to lay out again.
+    if (m_session) {
+        const ProjectSession& s = *m_session;
+        Looked looked { s.projectRevision(), s.view().focusID(), s.view().selection(),
+            s.dealing().synthesizing(), m_available };
+        if (m_looked == looked)
+            return;
+        m_looked = std::move(looked);
+    }
     m_actions.clear();
     if (m_session) {
         const ProjectSession& s = *m_session;

@@ -141,6 +141,17 @@ private:
     int m_hover = -1;
     int m_pressed = -1;
     QPointer<PaperPopover> m_more;
+    // What the renderings were made from.
+    struct Looked {
+        qint64 revision = -1;
+        std::optional<QUuid> focus;
+        QSet<QUuid> selection;
+        bool synthesizing = false;
+        qreal available = 0;
+
+        bool operator==(const Looked&) const = default;
+    };
+    std::optional<Looked> m_looked;
 };
 
 } // namespace qh

@@ -7,12 +7,15 @@
 #include "Session/ProjectSession.h"
 #include "Support/Text.h"
 
+#include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+
+#include <functional>
 
 namespace qh {
 
@@ -42,6 +45,27 @@ QFont forkFont()
 {
     return Brand::text(11.5, FontWeight::Semibold, false);
 }
+
+// An invisible button over one piece of the trail for assistive technologies, which
+// press it; the trail itself draws the piece and takes the pointer.
+class TrailAccessTarget final : public QAbstractButton {
+public:
+    explicit TrailAccessTarget(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (press)
+                press();
+        });
+    }
+
+    std::function<void()> press;
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+};
 
 } // namespace
 
@@ -168,15 +192,66 @@ QList<CurrentPathTrail::Piece> CurrentPathTrail::layoutForm(bool compact) const
 
 void CurrentPathTrail::refresh()
 {
+    // The same card of the same deck revision at the same width: nothing to redo.
+    const qint64 revision = m_session ? m_session->projectRevision() : -1;
+    if (m_laidOut && revision == m_laidRevision && m_current == m_laidCurrent && m_available == m_laidWidth)
+        return;
+    m_laidOut = true;
+    m_laidRevision = revision;
+    m_laidCurrent = m_current;
+    m_laidWidth = m_available;
     m_path = m_session ? pathTo(m_session->project(), m_current) : QList<Card> {};
     const QList<CurrentPathTrail::Piece> full = layoutForm(false);
     const qreal fullWidth = full.isEmpty() ? 0 : full.last().rect.right() + trailPadX;
     m_compact = fullWidth > m_available;
     m_pieces = m_compact ? layoutForm(true) : full;
     m_hover = -1;
+    placeTargets();
     resize(sizeHint());
     updateGeometry();
     update();
+}
+
+QString CurrentPathTrail::crumbAccessibleName(const QString& title, bool current)
+{
+    return (current ? QStringLiteral("Current card: ") : QStringLiteral("Return to ")) + title;
+}
+
+void CurrentPathTrail::placeTargets()
+{
+    // The targets are kept and renamed: a focus move changes their words, not their number.
+    qsizetype used = 0;
+    for (const CurrentPathTrail::Piece& piece : std::as_const(m_pieces)) {
+        QString name;
+        switch (piece.kind) {
+        case TrailPieceKind::Crumb: {
+            const Card& card = m_path[piece.index];
+            name = crumbAccessibleName(card.title, card.id == m_current);
+            break;
+        }
+        case TrailPieceKind::Menu:
+            name = QStringLiteral("Earlier cards on this path");
+            break;
+        case TrailPieceKind::Fork:
+            name = piece.text;
+            break;
+        default:
+            continue;
+        }
+        if (used == m_targets.size())
+            m_targets << new TrailAccessTarget(this);
+        auto* target = static_cast<TrailAccessTarget*>(m_targets[used++]);
+        if (target->accessibleName() != name)
+            target->setAccessibleName(name);
+        target->setAccessibleDescription(piece.kind == TrailPieceKind::Fork
+                ? QStringLiteral("Return to the nearest card with an unexplored door.")
+                : QString());
+        target->press = [this, piece] { activate(piece); };
+        target->setGeometry(piece.rect.toAlignedRect());
+        target->setVisible(true);
+    }
+    for (qsizetype i = used; i < m_targets.size(); ++i)
+        m_targets[i]->setVisible(false);
 }
 
 QSize CurrentPathTrail::sizeHint() const

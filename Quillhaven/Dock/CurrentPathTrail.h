@@ -61,6 +61,8 @@ public:
     static bool hasForkGroup(qsizetype n) { return n >= 2; }
     static QString crumbText(const QString& title, bool compact);
     static QString menuText(const QString& title);
+    // What assistive technologies call a crumb.
+    static QString crumbAccessibleName(const QString& title, bool current);
 
     static constexpr qreal crumbMaxWidth = 180;
 
@@ -76,6 +78,7 @@ private:
     int pieceAt(QPointF point) const;
     void activate(const Piece& piece);
     void openMenu(const QRectF& at);
+    void placeTargets();
 
     QPointer<ProjectSession> m_session;
     QUuid m_current;
@@ -85,6 +88,13 @@ private:
     bool m_compact = false;
     qreal m_available = 10000;
     int m_hover = -1;
+    // Named buttons over the pieces for assistive technologies, kept between layouts.
+    QList<QWidget*> m_targets;
+    // What the pieces were laid out for.
+    bool m_laidOut = false;
+    qint64 m_laidRevision = -1;
+    QUuid m_laidCurrent;
+    qreal m_laidWidth = 0;
 };
 
 } // namespace qh

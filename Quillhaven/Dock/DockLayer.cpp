@@ -1,8 +1,6 @@
 #include "Dock/DockLayer.h"
 
 #include "App/Preferences.h"
-#include "Design/SmoothRect.h"
-#include "Design/SoftShadow.h"
 #include "Dock/ContextStrip.h"
 #include "Dock/ControlDock.h"
 #include "Dock/CurrentPathTrail.h"
@@ -10,10 +8,31 @@
 #include "Session/ProjectSession.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QPainter>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace qh {
+
+namespace {
+
+// Fades a part of the band by paint opacity; a whole part paints straight.
+void dockFadePart(QWidget* part, qreal opacity)
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(part->graphicsEffect());
+    if (opacity >= 1) {
+        if (effect)
+            part->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(part);
+        part->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(std::max<qreal>(0, opacity));
+}
+
+} // namespace
 
 DockLayer::DockLayer(ProjectSession& session, Preferences& prefs, const DeckTheme& theme,
     DockServices services, QWidget* parent)
@@ -27,6 +46,8 @@ DockLayer::DockLayer(ProjectSession& session, Preferences& prefs, const DeckThem
     m_strip = new ContextStrip(session, theme, services, this);
     m_trail = new CurrentPathTrail(session, {}, theme, this);
     m_tipView = new DockTipView({}, theme, this);
+    // The slot starts empty; the first refresh fills it.
+    m_strip->hide();
     m_tipView->hide();
     m_fade = new QVariantAnimation(this);
     m_fade->setEasingCurve(QEasingCurve::OutCubic);
@@ -34,12 +55,26 @@ DockLayer::DockLayer(ProjectSession& session, Preferences& prefs, const DeckThem
         m_opacity = value.toDouble();
         if (m_effect)
             m_effect->setOpacity(m_opacity);
+        Q_EMIT bandChanged();
     });
     connect(m_fade, &QVariantAnimation::finished, this, [this] {
         // Whole or gone: the band paints straight again.
         setGraphicsEffect(nullptr);
         m_effect = nullptr;
+        m_ghost.reset();
         refresh();
+    });
+    m_slotFade = new QVariantAnimation(this);
+    m_slotFade->setEasingCurve(QEasingCurve::OutCubic);
+    m_slotFade->setStartValue(0.0);
+    m_slotFade->setEndValue(1.0);
+    m_slotFade->setDuration(slotMilliseconds);
+    connect(m_slotFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const qreal t = value.toDouble();
+        m_tipShow = m_tipFrom + ((m_tipWanted ? 1 : 0) - m_tipFrom) * t;
+        m_stripShow = m_stripFrom + ((m_stripWanted ? 1 : 0) - m_stripFrom) * t;
+        applySlot();
+        relayout();
     });
 
     const auto watch
@@ -52,7 +87,11 @@ DockLayer::DockLayer(ProjectSession& session, Preferences& prefs, const DeckThem
     watch(&session.replay(), &ReplayState::visibleChanged);
     watch(&session.view(), &SessionViewState::selectionChanged);
     watch(&session.view(), &SessionViewState::focusIDChanged);
-    watch(&session.view(), &SessionViewState::cameraChanged);
+    // The camera moves only the zoom readout.
+    connect(&session.view(), &SessionViewState::cameraChanged, this, [this] {
+        if (m_visible)
+            m_dock->refresh();
+    });
     watch(&session.dealing(), &DealingState::synthesizingChanged);
     watch(&prefs, &Preferences::showHintsChanged);
 
@@ -69,7 +108,8 @@ void DockLayer::setTheme(const DeckTheme& theme)
     m_dock->setTheme(theme);
     m_strip->setTheme(theme);
     m_trail->setTheme(theme);
-    update();
+    m_tipView->update();
+    Q_EMIT bandChanged();
 }
 
 // ---- Decisions
@@ -156,7 +196,11 @@ void DockLayer::setShownTip(std::optional<DockTip> tip)
     if (tip == m_shownTip)
         return;
     m_shownTip = std::move(tip);
+    // Only a change of the shown tip fades the slot; the strip coming with a selection
+    // or the hints setting shows at once.
+    m_tipChanged = true;
     refresh();
+    m_tipChanged = false;
 }
 
 // ---- The band
@@ -168,32 +212,89 @@ void DockLayer::refresh()
     const ProjectSession& s = *m_session;
     const bool visibleNow = visible(factsOf(s));
     if (visibleNow != m_visible) {
+        if (visibleNow)
+            m_ghost.reset();
+        else
+            keepGhost();
         m_visible = visibleNow;
         fadeTo(visibleNow ? 1 : 0);
     }
-    // A band fading out can no longer be clicked.
+    // A band fading out can no longer be clicked: it leaves the mask at once, and the
+    // layer under the chrome draws its last picture while it fades.
     setAttribute(Qt::WA_TransparentForMouseEvents, !m_visible);
-    // Faded out, the band is not drawn at all.
-    const bool drawn = m_visible || m_fade->state() == QAbstractAnimation::Running;
-    m_dock->setVisible(drawn);
+    const bool drawn = m_visible;
+    if (drawn != m_dock->isVisibleTo(this))
+        m_dock->setVisible(drawn);
     if (drawn)
         m_dock->refresh();
     const bool strip
         = drawn && showsStrip(m_shownTip.has_value(), m_prefs.showHints(), s.view().selection().size());
     if (strip)
         m_strip->refresh();
-    m_strip->setVisible(strip);
     if (m_shownTip)
         m_tipView->setTip(*m_shownTip);
-    m_tipView->setVisible(drawn && m_shownTip.has_value());
+    setSlot(
+        drawn && m_shownTip.has_value(), strip, m_tipChanged && drawn && !s.reduceMotion() && isVisible());
     const auto focus = s.view().focusID();
     const bool trail = drawn && focus && s.project().cards.find(*focus);
     if (trail) {
         m_trail->setCurrent(*focus);
         m_trail->refresh();
     }
-    m_trail->setVisible(trail);
+    if (trail != m_trail->isVisibleTo(this))
+        m_trail->setVisible(trail);
     relayout();
+}
+
+void DockLayer::setSlot(bool tip, bool strip, bool animate)
+{
+    if (tip == m_tipWanted && strip == m_stripWanted)
+        return;
+    m_tipWanted = tip;
+    m_stripWanted = strip;
+    m_slotFade->stop();
+    if (!animate) {
+        m_tipShow = tip ? 1 : 0;
+        m_stripShow = strip ? 1 : 0;
+        applySlot();
+        return;
+    }
+    m_tipFrom = m_tipShow;
+    m_stripFrom = m_stripShow;
+    applySlot();
+    m_slotFade->start();
+}
+
+void DockLayer::applySlot()
+{
+    // A part fading out stays until it is gone.
+    const bool tip = m_tipWanted || m_tipShow > 0;
+    const bool strip = m_stripWanted || m_stripShow > 0;
+    if (tip != m_tipView->isVisibleTo(this))
+        m_tipView->setVisible(tip);
+    if (strip != m_strip->isVisibleTo(this))
+        m_strip->setVisible(strip);
+    dockFadePart(m_tipView, m_tipShow);
+    dockFadePart(m_strip, m_stripShow);
+}
+
+void DockLayer::keepGhost()
+{
+    m_ghost.reset();
+    if (!isVisible() || (m_session && m_session->reduceMotion()))
+        return;
+    const QRect box = band().boundingRect() & rect();
+    if (box.isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    Ghost ghost;
+    ghost.image = QImage(box.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    ghost.image.setDevicePixelRatio(ratio);
+    ghost.image.fill(Qt::transparent);
+    render(&ghost.image, QPoint(), QRegion(box), QWidget::DrawChildren);
+    ghost.at = box.topLeft();
+    ghost.shadows = shadows();
+    m_ghost = std::move(ghost);
 }
 
 void DockLayer::fadeTo(double opacity)
@@ -208,6 +309,7 @@ void DockLayer::fadeTo(double opacity)
         m_opacity = opacity;
         setGraphicsEffect(nullptr);
         m_effect = nullptr;
+        m_ghost.reset();
         return;
     }
     m_fade->setStartValue(m_opacity);
@@ -226,10 +328,13 @@ void DockLayer::relayout()
     bottom = m_dock->geometry().top() - spacing;
     int slotTop = bottom;
     if (m_strip->isVisibleTo(this)) {
-        m_strip->setAvailableWidth(w);
+        if (m_stripWanted)
+            m_strip->setAvailableWidth(w);
         const QSize size = m_strip->sizeHint();
-        m_strip->setGeometry(QRect(QPoint((w - size.width()) / 2, bottom - size.height()), size));
-        slotTop = std::min(slotTop, m_strip->geometry().top());
+        // Fading in it rises from 6 points lower; fading out it sinks as far.
+        const int sunk = int(std::lround(stripDrop * (1 - m_stripShow)));
+        m_strip->setGeometry(QRect(QPoint((w - size.width()) / 2, bottom - size.height() + sunk), size));
+        slotTop = std::min(slotTop, m_strip->geometry().top() - sunk);
     }
     if (m_tipView->isVisibleTo(this)) {
         const QSize size = m_tipView->sizeHint();
@@ -244,46 +349,54 @@ void DockLayer::relayout()
         m_trail->setGeometry(QRect(QPoint((w - size.width()) / 2, top), size));
     }
     const QRegion region = band();
+    const QList<Shadow> cast = shadows();
+    if (m_masked && region == m_lastBand && cast == m_lastShadows)
+        return;
+    m_masked = true;
+    m_lastBand = region;
+    m_lastShadows = cast;
     // An empty mask would be no mask at all: the whole layer would take the pointer.
-    setMask(region.isEmpty() ? QRegion(0, 0, 1, 1) : region);
-    update();
+    setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
+    Q_EMIT bandChanged();
 }
 
 QRegion DockLayer::band() const
 {
-    if (!m_dock->isVisibleTo(this))
+    if (!m_visible || !m_dock->isVisibleTo(this))
         return QRegion();
-    // Room for the shadows, which the layer paints under the dock and the strip.
-    QRegion region(m_dock->geometry().adjusted(-12, -4, 12, 20));
+    QRegion region(m_dock->geometry());
     if (m_strip->isVisibleTo(this))
-        region += m_strip->geometry().adjusted(-8, -4, 8, 12);
+        region += m_strip->geometry();
     if (m_trail->isVisibleTo(this))
         region += m_trail->geometry();
     return region;
 }
 
+QList<DockLayer::Shadow> DockLayer::shadows() const
+{
+    QList<Shadow> list;
+    if (!m_visible || !m_dock->isVisibleTo(this)) {
+        if (m_ghost) {
+            for (Shadow shadow : m_ghost->shadows) {
+                shadow.opacity *= m_opacity;
+                list << shadow;
+            }
+        }
+        return list;
+    }
+    const qreal strength = m_theme.shadowStrength * m_opacity;
+    const QRectF plate = QRectF(m_dock->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    list << Shadow { plate, 16, 0.1 * strength, 1, 1 } << Shadow { plate, 16, 0.14 * strength, 18, 10 };
+    if (m_strip->isVisibleTo(this) && m_stripShow > 0) {
+        const QRectF capsule = QRectF(m_strip->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+        list << Shadow { capsule, capsule.height() / 2, 0.1 * strength * m_stripShow, 10, 4 };
+    }
+    return list;
+}
+
 void DockLayer::resizeEvent(QResizeEvent*)
 {
     relayout();
-}
-
-void DockLayer::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF plate = QRectF(m_dock->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath shape = SmoothRect::path(plate, 16);
-    QColor shadow = m_theme.shadow;
-    shadow.setAlphaF(std::min(1.0, 0.1 * m_theme.shadowStrength));
-    SoftShadow::paint(painter, shape, shadow, 1, QPointF(0, 1));
-    shadow.setAlphaF(std::min(1.0, 0.14 * m_theme.shadowStrength));
-    SoftShadow::paint(painter, shape, shadow, 18, QPointF(0, 10));
-    if (m_strip->isVisibleTo(this)) {
-        const QRectF capsule = QRectF(m_strip->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor soft = m_theme.shadow;
-        soft.setAlphaF(std::min(1.0, 0.1 * m_theme.shadowStrength));
-        SoftShadow::paint(painter, SmoothRect::path(capsule, capsule.height() / 2), soft, 10, QPointF(0, 4));
-    }
 }
 
 } // namespace qh

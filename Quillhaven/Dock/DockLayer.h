@@ -5,6 +5,7 @@
 #include "Dock/DockTip.h"
 #include "Support/SessionClock.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -30,8 +31,10 @@ class ProjectSession;
 // stops taking the pointer at once and fades out over 0.25 s. The layer owns the tip
 // state the dock's controls write: a new tip shows at once, and a cleared one goes 0.15 s
 // later unless a control set another meanwhile, so sliding from one control to the next
-// swaps the tip without a gap. The layer fills the window and takes the pointer only
-// where the band draws.
+// swaps the tip without a gap; the tip and the strip fade as they take turns in the
+// slot. The layer fills the window and takes the pointer only where the band draws.
+// What lies under it draws the band's shadows and, while the band fades out, its last
+// picture: the band itself is gone from the pointer and the mask at once.
 class DockLayer final : public QWidget {
     Q_OBJECT
 
@@ -93,20 +96,53 @@ public:
     // The part of the layer that takes the pointer.
     QRegion band() const;
 
+    // A shadow the band casts on the table, in the theme's shadow colour at `opacity`
+    // (the band's and the strip's fades included).
+    struct Shadow {
+        QRectF rect;
+        qreal radius;
+        qreal opacity;
+        qreal blur;
+        qreal drop;
+
+        bool operator==(const Shadow&) const = default;
+    };
+    QList<Shadow> shadows() const;
+    // The band as it was when it began to fade out, and where it lay; drawn at
+    // bandOpacity() by the layer under the chrome until the fade ends.
+    struct Ghost {
+        QImage image;
+        QPoint at;
+        QList<Shadow> shadows;
+    };
+    const std::optional<Ghost>& ghost() const { return m_ghost; }
+    // How far the tip and the strip are in the shared slot, 0 to 1.
+    qreal tipPresence() const { return m_tipShow; }
+    qreal stripPresence() const { return m_stripShow; }
+
     static constexpr std::chrono::milliseconds tipGrace { 150 };
     static constexpr int fadeMilliseconds = 250;
     static constexpr int bottomPadding = 16;
     static constexpr int spacing = 10;
+    static constexpr int slotMilliseconds = 150;
+    // How far the strip sinks as it fades out.
+    static constexpr int stripDrop = 6;
+
+Q_SIGNALS:
+    // The band's region, its shadows or its fade changed.
+    void bandChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();
     void relayout();
     void setShownTip(std::optional<DockTip> tip);
     void fadeTo(double opacity);
+    void keepGhost();
+    void setSlot(bool tip, bool strip, bool animate);
+    void applySlot();
 
     QPointer<ProjectSession> m_session;
     Preferences& m_prefs;
@@ -124,6 +160,19 @@ private:
     double m_opacity = 0;
     QGraphicsOpacityEffect* m_effect = nullptr;
     QVariantAnimation* m_fade = nullptr;
+    std::optional<Ghost> m_ghost;
+    // The shared slot: where the tip and the strip are, where they go, where they began.
+    qreal m_tipShow = 0;
+    qreal m_stripShow = 0;
+    bool m_tipWanted = false;
+    bool m_stripWanted = false;
+    qreal m_tipFrom = 0;
+    qreal m_stripFrom = 0;
+    bool m_tipChanged = false;
+    QVariantAnimation* m_slotFade = nullptr;
+    bool m_masked = false;
+    QRegion m_lastBand;
+    QList<Shadow> m_lastShadows;
 };
 
 } // namespace qh

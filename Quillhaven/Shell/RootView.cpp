@@ -139,16 +139,21 @@ void RootView::installDeckControls(SessionView& view)
             if (openCard)
                 openCard->close();
         });
-    installDock(view, *session);
     connect(&view, &SessionView::modelBecameReady, session, &ProjectSession::modelBecameReady);
-    // The building pill and the dock come with their own tiers; until then their places
-    // stay empty.
-    auto* chrome = new ChromeLayer(m_app, *session, theme, ChromeServices {});
+    // The building pill comes with Build mode's views; until then its place stays empty.
+    ChromeServices services;
+    services.dock = [this, dock = dockServices()](ProjectSession& s, const DeckTheme& t) -> QWidget* {
+        return new DockLayer(s, m_app.prefs(), t, dock);
+    };
+    auto* chrome = new ChromeLayer(m_app, *session, theme, services);
     view.setLayer(SessionView::Layer::ChromeShade, new ChromeShade(*session, *chrome, theme));
     view.setLayer(SessionView::Layer::Chrome, chrome);
+    // Drops anywhere on the chrome take the table's road.
+    auto* drops = new DropForwarder(view.layer(SessionView::Layer::Canvas), chrome);
+    drops->watch(chrome);
 }
 
-void RootView::installDock(SessionView& view, ProjectSession& session)
+DockServices RootView::dockServices()
 {
     AppModel* app = &m_app;
     DockServices services;
@@ -171,11 +176,7 @@ void RootView::installDock(SessionView& view, ProjectSession& session)
                     app->exportDeck(app->session()->project().id);
             } },
     };
-    auto* dock = new DockLayer(session, m_app.prefs(), m_theme, std::move(services));
-    view.setLayer(SessionView::Layer::Dock, dock);
-    // Drops on the band take the table's road.
-    auto* drops = new DropForwarder(view.layer(SessionView::Layer::Canvas), dock);
-    drops->watch(dock);
+    return services;
 }
 
 LandingSheet::Desk RootView::landingDesk() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
+#include "Dock/DockServices.h"
 #include "Landing/LandingSheet.h"
 #include "Shell/SessionView.h"
 #include "Shell/SplashView.h"
@@ -62,8 +63,8 @@ private:
     void rebuild();
     // The composer, the key-entry card, the slots and the card menu of the open deck.
     void installDeckControls(SessionView& view);
-    // The bottom band: dock, context strip and path trail.
-    void installDock(SessionView& view, ProjectSession& session);
+    // What the dock band reaches beyond the deck: shortcuts, exports, the file manager.
+    DockServices dockServices();
     // Saving, alerts and printing for the landing sheet, through the shell's dialogs.
     LandingSheet::Desk landingDesk() const;
     void followTableEditors(CanvasWidget& canvas, ProjectSession& session, const DeckTheme& theme);

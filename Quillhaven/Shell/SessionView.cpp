@@ -4,7 +4,6 @@
 #include "Canvas/CanvasWidget.h"
 #include "Chrome/ChromeLayer.h"
 #include "Chrome/ChromeShade.h"
-#include "Dock/DockLayer.h"
 #include "OpenCard/OpenCardHost.h"
 #include "Session/ProjectSession.h"
 #include "Shell/ReadinessWatch.h"
@@ -86,7 +85,7 @@ const QList<SessionView::Layer>& SessionView::stackingOrder()
 {
     static const QList<Layer> order { Layer::Canvas, Layer::RootComposer, Layer::KeyEntry, Layer::OpenCard,
         Layer::DeckLayer, Layer::LandingSheet, Layer::LandingProgress, Layer::BuildConsent, Layer::PathChoice,
-        Layer::ChromeShade, Layer::Dock, Layer::Chrome, Layer::ThinkingPanel };
+        Layer::ChromeShade, Layer::Chrome, Layer::ThinkingPanel };
     return order;
 }
 
@@ -97,8 +96,6 @@ void SessionView::setTheme(const DeckTheme& theme)
         canvas->setTheme(theme);
     if (auto* open = dynamic_cast<OpenCardHost*>(layer(Layer::OpenCard)))
         open->setTheme(theme);
-    if (auto* dock = qobject_cast<DockLayer*>(layer(Layer::Dock)))
-        dock->setTheme(theme);
     if (auto* shade = qobject_cast<ChromeShade*>(layer(Layer::ChromeShade)))
         shade->setTheme(theme);
     if (auto* chrome = qobject_cast<ChromeLayer*>(layer(Layer::Chrome)))
@@ -133,7 +130,6 @@ bool SessionView::shows(Layer which) const
     const ProjectSession& s = *m_session;
     switch (which) {
     case Layer::Canvas:
-    case Layer::Dock: // it fades itself in and out
     case Layer::ChromeShade:
     case Layer::Chrome:
         return true;

@@ -37,7 +37,6 @@ public:
         BuildConsent,
         PathChoice,
         ChromeShade,
-        Dock,
         Chrome,
         ThinkingPanel,
     };

@@ -1,7 +1,10 @@
 #include "App/Preferences.h"
 #include "App/SettingsStore.h"
+#include "BenchLibrary.h"
 #include "BigDeck.h"
 #include "Canvas/CanvasWidget.h"
+#include "Chrome/ChromeLayer.h"
+#include "Chrome/ChromeShade.h"
 #include "Dock/ContextStrip.h"
 #include "Dock/DockLayer.h"
 #include "Session/ProjectSession.h"
@@ -9,6 +12,7 @@
 #include "Store/KeychainInMemory.h"
 #include "Support/ManualClock.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
@@ -53,6 +57,15 @@ Project settledBigDeck(int count)
 
 const QSize dockFullHd(1920, 1080);
 
+QUuid dockCardWithSerial(const Project& deck, qint64 serial)
+{
+    for (const Card& card : deck.cards) {
+        if (card.serial == serial)
+            return card.id;
+    }
+    return {};
+}
+
 // A session of the big deck with the table and, when asked, the dock's band over it.
 struct DockTable {
     explicit DockTable(bool band)
@@ -73,14 +86,7 @@ struct DockTable {
         image = QImage(dockFullHd, QImage::Format_RGB32);
         session.selectOnly(cardAt(5050));
     }
-    QUuid cardAt(qint64 serial) const
-    {
-        for (const Card& card : session.project().cards) {
-            if (card.serial == serial)
-                return card.id;
-        }
-        return {};
-    }
+    QUuid cardAt(qint64 serial) const { return dockCardWithSerial(session.project(), serial); }
 
     DockBenchHost host;
     ManualClock clock;
@@ -95,14 +101,72 @@ struct DockTable {
     QImage image;
 };
 
-template<class F>
-double secondsEach(int times, F&& f)
+// The same deck under the whole chrome as the deck's view stacks it: the shade (the
+// gradients and the shadows), then the top bar, the dock band with the strip and the
+// trail of a focused card, and the open legend.
+struct ChromeTable {
+    ChromeTable()
+        : app(library.openApp())
+        , session(settledBigDeck(10000), host, clock)
+    {
+        Preferences& prefs = app->prefs();
+        prefs.setShowHints(true);
+        prefs.setCanvasKeyMinimized(false);
+        session.resizeViewport(QSizeF(dockFullHd));
+        session.placeCamera(Camera { 16000, 13000, 1 });
+        window.resize(dockFullHd);
+        canvas = new CanvasWidget(session, &window);
+        canvas->resize(dockFullHd);
+        const DeckTheme theme = DeckTheme::paperLight();
+        ChromeServices services;
+        services.dock = [&prefs](ProjectSession& s, const DeckTheme& t) -> QWidget* {
+            return new DockLayer(s, prefs, t, {});
+        };
+        chrome = new ChromeLayer(*app, session, theme, services, &window);
+        shade = new ChromeShade(session, *chrome, theme, &window);
+        shade->resize(dockFullHd);
+        chrome->resize(dockFullHd);
+        chrome->raise();
+        session.selectOnly(dockCardWithSerial(session.project(), 5050));
+        window.show();
+        bench::BenchLibrary::waitFor([&] { return chrome->isVisible(); });
+        QCoreApplication::processEvents();
+        image = QImage(dockFullHd, QImage::Format_RGB32);
+    }
+
+    bench::BenchLibrary library;
+    std::unique_ptr<AppModel> app;
+    DockBenchHost host;
+    ManualClock clock;
+    ProjectSession session;
+    QWidget window;
+    CanvasWidget* canvas = nullptr;
+    ChromeShade* shade = nullptr;
+    ChromeLayer* chrome = nullptr;
+    QImage image;
+};
+
+// The floor and the measured work, taken in turns and each at its quickest, so a busy
+// machine slows neither more than the other.
+struct DockTimings {
+    double floor;
+    double measured;
+};
+
+template<class Floor, class Measured>
+DockTimings quickestInTurns(int times, Floor&& floor, Measured&& measured)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < times; ++i)
-        f();
-    return timer.nsecsElapsed() / 1e9 / times;
+    DockTimings best { 1e9, 1e9 };
+    for (int i = 0; i < times; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        floor();
+        best.floor = std::min(best.floor, timer.nsecsElapsed() / 1e9);
+        timer.restart();
+        measured();
+        best.measured = std::min(best.measured, timer.nsecsElapsed() / 1e9);
+    }
+    return best;
 }
 
 // A 1920 × 1080 frame of the 10,000-card deck at scale 1 with the dock, the strip and
@@ -115,12 +179,35 @@ void BM_DockOverCanvasFrame(benchmark::State& state)
     table.canvas->render(&table.image); // warm
     for (auto _ : state)
         table.window.render(&table.image);
-    const double floor = secondsEach(20, [&] { table.canvas->render(&table.image); });
-    const double measured = secondsEach(20, [&] { table.window.render(&table.image); });
-    state.counters["floor_ms"] = floor * 1e3;
-    state.counters["ratio"] = measured / floor;
+    const DockTimings t = quickestInTurns(
+        30, [&] { table.canvas->render(&table.image); }, [&] { table.window.render(&table.image); });
+    state.counters["floor_ms"] = t.floor * 1e3;
+    state.counters["ratio"] = t.measured / t.floor;
 }
 BENCHMARK(BM_DockOverCanvasFrame)->Unit(benchmark::kMillisecond);
+
+// A 1920 × 1080 frame of the 10,000-card deck at scale 1 under the whole chrome (the
+// gradients, the bar, the open legend, the dock, the strip and the trail of a focused
+// card) against the canvas frame alone, measured in the same run. ratio <= 1.3.
+void BM_WholeChromeOverCanvasFrame(benchmark::State& state)
+{
+    ChromeTable table;
+    table.window.render(&table.image);
+    table.canvas->render(&table.image); // warm
+    for (auto _ : state)
+        table.window.render(&table.image);
+    const auto canvas = [&] { table.canvas->render(&table.image); };
+    const auto frame = [&] { table.window.render(&table.image); };
+    const DockTimings t = quickestInTurns(30, canvas, frame);
+    state.counters["floor_ms"] = t.floor * 1e3;
+    state.counters["ratio"] = t.measured / t.floor;
+    // Where the time goes: the frame without the shade, and without any chrome.
+    table.shade->hide();
+    state.counters["no_shade_ms"] = quickestInTurns(30, canvas, frame).measured * 1e3;
+    table.chrome->hide();
+    state.counters["no_chrome_ms"] = quickestInTurns(30, canvas, frame).measured * 1e3;
+}
+BENCHMARK(BM_WholeChromeOverCanvasFrame)->Unit(benchmark::kMillisecond);
 
 // Arrow-key focus moves on that deck with the hints and the trail showing, against the
 // same moves with no band. ratio <= 1.15.
@@ -138,10 +225,10 @@ void BM_DockFocusMoves(benchmark::State& state)
     moves(bare); // warm
     for (auto _ : state)
         moves(shown);
-    const double floor = secondsEach(10, [&] { moves(bare); });
-    const double measured = secondsEach(10, [&] { moves(shown); });
-    state.counters["floor_ms"] = floor * 1e3;
-    state.counters["ratio"] = measured / floor;
+    const DockTimings t = quickestInTurns(
+        10, [&] { moves(bare); }, [&] { moves(shown); });
+    state.counters["floor_ms"] = t.floor * 1e3;
+    state.counters["ratio"] = t.measured / t.floor;
 }
 BENCHMARK(BM_DockFocusMoves)->Unit(benchmark::kMillisecond);
 
@@ -164,8 +251,10 @@ void BM_StripRenderingsOfADoneRun(benchmark::State& state)
     });
     table.session.selectOnly(id);
     ContextStrip strip(table.session, DeckTheme::paperLight(), {});
+    // A width that moves by a point makes the strip lay out its renderings again.
+    int step = 0;
     for (auto _ : state)
-        strip.refresh();
+        strip.setAvailableWidth(1920 + (step++ % 2));
 }
 BENCHMARK(BM_StripRenderingsOfADoneRun)->Unit(benchmark::kMicrosecond);
 

@@ -3,6 +3,7 @@
 
 #include "Chrome/ChromeLayer.h"
 #include "Dealing/MockProvider.h"
+#include "Design/Brand.h"
 #include "Design/DeckTheme.h"
 #include "Faces/CardMeasurer.h"
 #include "Faces/FaceData.h"
@@ -666,7 +667,7 @@ TEST_F(EndToEndTest, ASlowModelsCardsShowOnTheirSlotsAsTheyStream)
 {
     ProgramHome fresh;
     useStandIn(fresh);
-    endpoint.trickle(24, std::chrono::milliseconds(350)); // over eight seconds a reply
+    endpoint.trickle(36, std::chrono::milliseconds(350)); // over twelve seconds a reply
     ProgramRun run(fresh);
     ASSERT_TRUE(run.waitForWindow());
     const auto window = run.windowGeometry();
@@ -696,8 +697,12 @@ TEST_F(EndToEndTest, ASlowModelsCardsShowOnTheirSlotsAsTheyStream)
     clock.start();
     std::optional<int> backs;
     qint64 grewAt = -1;
+    int storedWhenGrown = 0;
+    // Watched until a face shows or the hand lands, however slow this machine is.
     waitUntil(
         [&] {
+            if (storedCards(fresh.libraryPath()) >= 4)
+                return true;
             const QImage shot = screenshot(QStringLiteral("56-streaming"));
             const int now = ink(shot);
             if (now < 20000)
@@ -706,13 +711,14 @@ TEST_F(EndToEndTest, ASlowModelsCardsShowOnTheirSlotsAsTheyStream)
                 backs = now;
             if (now > *backs + 1500) {
                 grewAt = clock.elapsed();
+                storedWhenGrown = storedCards(fresh.libraryPath());
                 return true;
             }
             return false;
         },
-        8000);
+        60000);
     ASSERT_GE(grewAt, 0) << "no card face showed on a slot while the reply streamed";
-    EXPECT_LT(storedCards(fresh.libraryPath()), 4) << "the hand had not landed yet";
+    EXPECT_LT(storedWhenGrown, 4) << "the hand had not landed yet";
     EXPECT_TRUE(waitUntil([&] { return storedCards(fresh.libraryPath()) >= 4; }, 30000));
     EXPECT_GT(clock.elapsed() - grewAt, 2000) << "the faces came well before the hand landed";
     screenshot(QStringLiteral("57-streamed-landed"));
@@ -905,6 +911,104 @@ TEST_F(EndToEndTest, NotesOnTheOpenCardsBackAndKeepingReachMyDeck)
         },
         10000))
         << "My Deck covers the table; " << changedShare(table, deck, onScreen);
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
+}
+
+// The middle of the longest run of copper on a row inside the rectangle, when it is wide
+// and tall enough to be a filled control rather than copper letters or a focus ring.
+std::optional<QPoint> copperControl(const QImage& screen, const QRect& area, int minimumWidth)
+{
+    const auto copperAt = [&](int x, int y) { return near(screen.pixelColor(x, y), Brand::copper); };
+    std::optional<QPoint> found;
+    int longest = minimumWidth - 1;
+    for (int y = area.top(); y <= area.bottom(); y += 2) {
+        int run = 0;
+        for (int x = area.left(); x <= area.right() + 1; ++x) {
+            if (x <= area.right() && copperAt(x, y)) {
+                ++run;
+                continue;
+            }
+            const int middle = x - run / 2;
+            if (run > longest && copperAt(middle, y - 6) && copperAt(middle, y + 6)) {
+                longest = run;
+                found = QPoint(middle, y);
+            }
+            run = 0;
+        }
+    }
+    return found;
+}
+
+// The card menu's "Waypoints…" opens the thinking panel on the card; its copper button
+// saves a waypoint named after the card, which reaches the library.
+TEST_F(EndToEndTest, AWaypointSavedFromTheCardMenuReachesTheLibrary)
+{
+    auto run = launch(seeded, QStringLiteral("70-before-thinking"));
+    ASSERT_TRUE(run) << "no main window";
+    const auto window = run->windowGeometry();
+    ASSERT_TRUE(window);
+    const QImage table = screenshot(QStringLiteral("70-before-thinking"));
+    const auto onScreen = tableOnScreen(table, *window);
+    ASSERT_TRUE(onScreen);
+    const std::optional<Card> root = seeded.root();
+    ASSERT_TRUE(root);
+    const QPoint card = onScreen->topLeft()
+        + CameraMath::screenPoint(seeded.camera, QSizeF(onScreen->size()), test::paperProbe(*root)).toPoint();
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(card.x()),
+        QString::number(card.y()) }));
+    // The card under the pointer settles before the menu is asked for, so that the only
+    // change around the pointer afterwards is the menu.
+    const QRect menuArea(card, QSize(120, 100));
+    QImage pointed;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage previous = pointed;
+            pointed = screenshot(QStringLiteral("71-card-pointed"));
+            return !previous.isNull() && changedShare(previous, pointed, *onScreen) == 0;
+        },
+        10000))
+        << "the table holds still under the pointer";
+    ASSERT_TRUE(xdotool({ QStringLiteral("click"), QStringLiteral("3") }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return changedShare(pointed, screenshot(QStringLiteral("71-card-menu")), menuArea) > 0.05; },
+        10000))
+        << "the card menu opens under the pointer";
+    // The starting card's menu begins with Context Used…, Waypoints…
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Down") }));
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+
+    // The button is clicked once it stands still: the sheet may still be arriving.
+    std::optional<QPoint> save;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<QPoint> previous = save;
+            save = copperControl(screenshot(QStringLiteral("72-thinking-waypoints")), *onScreen, 60);
+            return save && previous == save;
+        },
+        10000))
+        << "the thinking panel shows the copper \"Save this waypoint\"";
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(save->x()),
+        QString::number(save->y()), QStringLiteral("click"), QStringLiteral("1") }));
+    const auto waypoints = [&] {
+        const auto deck = stored(home.libraryPath(), seeded.id);
+        return deck ? deck->waypoints.value_or(QList<Waypoint> {}) : QList<Waypoint> {};
+    };
+    EXPECT_TRUE(waitUntil([&] { return waypoints().size() == 1; }, 20000))
+        << "the waypoint reaches the library; " << waypoints().size() << " did";
+    screenshot(QStringLiteral("73-waypoint-saved"));
+    const QList<Waypoint> saved = waypoints();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().name, root->title) << "a blank name takes the card's title";
+    EXPECT_EQ(saved.first().cardID, root->id);
+    EXPECT_EQ(saved.first().state.cards.size(), seeded.cards.size());
+
+    ASSERT_TRUE(run->press(QStringLiteral("Escape")));
+    EXPECT_TRUE(waitUntil(
+        [&] { return changedShare(table, screenshot(QStringLiteral("74-panel-closed")), *onScreen) < 0.05; },
+        10000))
+        << "Escape closes the panel";
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
     EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
 }

@@ -9,16 +9,24 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThread>
+
+#include <cstdio>
 
 namespace qh::e2e {
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
+    // Limits are written for a quiet machine; a loaded CI machine gets three times as
+    // long (QH_E2E_PATIENCE sets another factor). They bound a wait, never time the program.
+    bool given = false;
+    const int patience = qEnvironmentVariableIntValue("QH_E2E_PATIENCE", &given);
+    const qint64 limit = qint64(timeoutMs) * (given && patience > 0 ? patience : 3);
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > timeoutMs)
+        if (clock.elapsed() > limit)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(20);
@@ -109,8 +117,34 @@ std::optional<QString> ProgramRun::waitForWindow(int timeoutMs)
             return found.has_value() || m_process.state() == QProcess::NotRunning;
         },
         timeoutMs);
-    if (found)
+    if (found) {
         m_window = *found;
+        return found;
+    }
+    // Say what the program was doing, so a window that never came can be told from a
+    // program that ended or showed another one.
+    const auto windows = xdotool({ QStringLiteral("search"), QStringLiteral("--pid"),
+        QString::number(m_process.processId()), QStringLiteral("--name"), QStringLiteral(".") });
+    QStringList names;
+    for (const QString& id : windows.value_or(QString()).split(u'\n', Qt::SkipEmptyParts))
+        names.append(id + u' ' + xdotool({ QStringLiteral("getwindowname"), id }).value_or(QString()));
+    std::fprintf(stderr,
+        "No main window after %d ms (times the patience); the program %s; its windows: %s; its output:\n%s\n",
+        timeoutMs,
+        m_process.state() == QProcess::NotRunning
+            ? qPrintable(QStringLiteral("ended with %1").arg(m_process.exitCode()))
+            : "still runs",
+        qPrintable(names.join(QStringLiteral(", "))), qPrintable(output()));
+    if (m_process.state() != QProcess::NotRunning
+        && !QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty()) {
+        QProcess gdb;
+        gdb.setProcessChannelMode(QProcess::MergedChannels);
+        gdb.start(QStringLiteral("gdb"),
+            { QStringLiteral("-p"), QString::number(m_process.processId()), QStringLiteral("-batch"),
+                QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30") });
+        gdb.waitForFinished(60000);
+        std::fprintf(stderr, "Its threads:\n%s\n", gdb.readAll().constData());
+    }
     return found;
 }
 

@@ -13,7 +13,7 @@
 namespace qh::e2e {
 
 // Polls `done` (letting this program's own events run) until it holds or `timeoutMs`
-// passes; true when it held.
+// times the patience factor passes; true when it held.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs);
 
 // Runs xdotool with the arguments; its trimmed output, or nothing when it failed.

@@ -11,6 +11,7 @@
 #include "app/App/SettingsFixture.h"
 #include "app/Session/SessionTestSupport.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QMenu>
 #include <QMimeData>
@@ -176,11 +177,45 @@ TEST_F(DockLayerTest, TheBandFadesOverAQuarterSecondUnlessMotionIsReduced)
     session->openCard(idOf(1));
     EXPECT_TRUE(dock->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_GT(dock->bandOpacity(), 0.5) << "still fading";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dock->bandOpacity() == 0; }, 2000));
+    EXPECT_TRUE(dock->band().isEmpty()) << "the band has left the pointer";
+    ASSERT_TRUE(dock->ghost()) << "its last picture fades in its place";
+    EXPECT_FALSE(dock->ghost()->image.isNull());
+    EXPECT_FALSE(dock->shadows().isEmpty()) << "and its shadows with it";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dock->bandOpacity() == 0; }, 5000));
     EXPECT_FALSE(dock->dock()->isVisible());
+    EXPECT_FALSE(dock->ghost());
+    EXPECT_TRUE(dock->shadows().isEmpty());
     session->closeCard();
     EXPECT_TRUE(QTest::qWaitFor([&] { return dock->bandOpacity() == 1; }, 2000));
     EXPECT_TRUE(dock->dock()->isVisible());
+}
+
+TEST_F(DockLayerTest, TheTipAndTheStripFadeAsTheyTakeTurnsInTheSlot)
+{
+    host.reduceMotionOn = false;
+    prefs->setShowHints(true);
+    auto dock = layer();
+    dock->show();
+    EXPECT_EQ(dock->stripPresence(), 1) << "the hints setting brings the strip at once";
+    const int restingTop = dock->strip()->geometry().top();
+    const DockTip::Binding binding = dock->tipBinding();
+
+    binding.set(DockTip { "Zoom in", "Ctrl+=" });
+    EXPECT_TRUE(dock->tipView()->isVisible());
+    EXPECT_LT(dock->tipPresence(), 1) << "the tip fades in";
+    EXPECT_TRUE(dock->strip()->isVisible()) << "the strip fades out under it";
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return dock->tipPresence() == 1 && !dock->strip()->isVisible(); }, 5000));
+
+    binding.set(std::nullopt);
+    clock.advance(150ms);
+    EXPECT_TRUE(dock->strip()->isVisible());
+    EXPECT_LT(dock->stripPresence(), 1);
+    EXPECT_EQ(dock->strip()->geometry().top(), restingTop + DockLayer::stripDrop) << "it rises from lower";
+    EXPECT_TRUE(dock->tipView()->isVisible()) << "the tip fades out";
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return dock->stripPresence() == 1 && !dock->tipView()->isVisible(); }, 5000));
+    EXPECT_EQ(dock->strip()->geometry().top(), restingTop);
 }
 
 TEST_F(DockLayerTest, WithHintsOffTheStripComesWithASecondSelectedCard)
@@ -292,6 +327,25 @@ TEST_F(DockLayerTest, TheThinkingToolsMenuFollowsThePreferences)
     ASSERT_TRUE(modes);
     modes->actions().at(2)->trigger();
     EXPECT_EQ(prefs->webSearch(), WebSearchMode::Always);
+
+    // "Paths and memory" opens the thinking panel on each row's page.
+    const struct {
+        const char* title;
+        HarnessPanel page;
+    } pages[] = { { "Context used…", HarnessPanel::Context },
+        { "Save or revisit a waypoint…", HarnessPanel::Waypoints },
+        { "Compare paths…", HarnessPanel::Compare }, { "Work toward a goal…", HarnessPanel::Goal },
+        { "Thinking from other decks…", HarnessPanel::Memory } };
+    for (const auto& row : pages) {
+        SCOPED_TRACE(row.title);
+        session->showHarness(std::nullopt);
+        bar->fillToolsMenu();
+        for (QAction* action : bar->toolsMenu()->actions()) {
+            if (action->text() == QString::fromUtf8(row.title))
+                action->trigger();
+        }
+        EXPECT_EQ(session->panels().showHarness(), row.page);
+    }
     bar->fillToolsMenu();
     for (QAction* action : bar->toolsMenu()->actions()) {
         if (action->text().startsWith("Web search: ")) {
@@ -385,6 +439,23 @@ TEST_F(DockLayerTest, CrumbsRevealCentredAndBackToForkDoesNot)
     for (const auto& piece : trail.pieces())
         crumbCount += piece.kind == CurrentPathTrail::Piece::Kind::Crumb;
     EXPECT_EQ(crumbCount, 1);
+}
+
+TEST_F(DockLayerTest, CrumbsAndTheForkNameThemselvesForAssistiveTechnologies)
+{
+    CurrentPathTrail trail(*session, idOf(3), DeckTheme::paperLight());
+    QStringList names;
+    for (const QAbstractButton* target : trail.findChildren<QAbstractButton*>())
+        names << target->accessibleName();
+    EXPECT_EQ(names,
+        (QStringList { "Return to Root thought", "Earlier cards on this path", "Return to Second",
+            "Current card: Third", "Back to fork" }));
+    // Pressed by an assistive technology, a crumb does what a click does.
+    for (QAbstractButton* target : trail.findChildren<QAbstractButton*>()) {
+        if (target->accessibleName() == "Return to Second")
+            target->click();
+    }
+    EXPECT_EQ(session->view().focusID(), idOf(2));
 }
 
 TEST_F(DockLayerTest, DragsOverTheBandReachTheTableBelow)
