@@ -123,11 +123,16 @@ void RootView::installDeckControls(SessionView& view)
     }
     // My Deck is made afresh each time it opens, so it enters again; a closed one stays
     // hidden until then (it may be closing from inside its own click).
-    const auto followDeck = [&view, session] {
-        if (!session->panels().deckOpen())
+    // An animated change fades it in from a little larger, or out the same way.
+    const auto followDeck = [&view, session](Motion motion) {
+        if (!session->panels().deckOpen()) {
+            if (auto* closing = dynamic_cast<DeckLayer*>(view.layer(SessionView::Layer::DeckLayer)))
+                closing->fadeOut(motion);
             return;
+        }
         auto* deck = new DeckLayer(*session, view.theme());
         view.setLayer(SessionView::Layer::DeckLayer, deck);
+        deck->fadeIn(motion);
         deck->setFocus(Qt::OtherFocusReason);
     };
     connect(&session->panels(), &PanelState::deckOpenChanged, &view, followDeck);
