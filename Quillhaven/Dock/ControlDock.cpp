@@ -273,12 +273,30 @@ void ControlDock::fillToolsMenu()
         return action;
     };
 
-    // The thinking panel's pages open once the session has the panel; until then these
-    // rows are shown disabled.
+    // Each row opens the thinking panel on its page.
     m_menu->addSection(QStringLiteral("Paths and memory"));
-    for (const char* title : { "Context used…", "Save or revisit a waypoint…", "Compare paths…",
-             "Work toward a goal…", "Thinking from other decks…", "Review affected answers…" })
-        add(QString::fromUtf8(title), {}, false);
+    const struct {
+        const char* title;
+        HarnessPanel page;
+    } pages[] = {
+        { "Context used…", HarnessPanel::Context },
+        { "Save or revisit a waypoint…", HarnessPanel::Waypoints },
+        { "Compare paths…", HarnessPanel::Compare },
+        { "Work toward a goal…", HarnessPanel::Goal },
+        { "Thinking from other decks…", HarnessPanel::Memory },
+        { "Review affected answers…", HarnessPanel::Review },
+    };
+    for (const auto& row : pages) {
+        const HarnessPanel page = row.page;
+        const bool enabled = s && (page != HarnessPanel::Review || !s->cardsNeedingReview().isEmpty());
+        add(
+            QString::fromUtf8(row.title),
+            [s, page] {
+                if (s)
+                    s->showHarness(page);
+            },
+            enabled);
+    }
 
     m_menu->addSection(QStringLiteral("Thinking"));
     toggle(m_menu, QStringLiteral("Think harder on every door"), m_prefs.deepByDefault(),

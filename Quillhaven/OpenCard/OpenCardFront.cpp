@@ -3,7 +3,7 @@
 #include "Composer/TextAction.h"
 #include "Design/Chrome.h"
 #include "Faces/AddDoorField.h"
-#include "Faces/SourceStrip.h"
+#include "Faces/SourceTiles.h"
 #include "OpenCard/OpenCardOverlay.h"
 #include "OpenCard/OpenCardText.h"
 #include "OpenCard/OpenDoorRow.h"
@@ -20,41 +20,6 @@
 #include <cmath>
 
 namespace qh {
-
-namespace {
-
-// The web pages behind the card, painted as the table paints them.
-class SourceStripView final : public QWidget {
-public:
-    SourceStripView(const QList<WebSource>& sources, const DeckTheme& theme, QWidget* parent)
-        : QWidget(parent)
-        , m_sources(sources)
-        , m_theme(theme)
-    {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return int(std::ceil(SourceStrip(m_sources, m_theme, width).height()));
-    }
-    QSize sizeHint() const override { return { 300, heightForWidth(std::max(300, width())) }; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        SourceStrip(m_sources, m_theme, width()).paint(painter, QPointF());
-    }
-
-private:
-    QList<WebSource> m_sources;
-    DeckTheme m_theme;
-};
-
-} // namespace
 
 OpenCardFront::OpenCardFront(OpenCardOverlay& overlay)
     : m_overlay(overlay)
@@ -86,10 +51,10 @@ OpenCardFront::OpenCardFront(OpenCardOverlay& overlay)
     m_elaboration->layout()->setContentsMargins(0, 14, 0, 0);
     column->addWidget(m_elaboration);
 
-    // Web sources: the card's source strip, where the source tiles will go.
+    // Web sources: their tiles keep 20 points above themselves.
     m_sources = new QWidget(this);
     new QVBoxLayout(m_sources);
-    m_sources->layout()->setContentsMargins(0, 14, 0, 0);
+    m_sources->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_sources);
 
     m_doors = new QWidget(this);
@@ -145,12 +110,23 @@ void OpenCardFront::refresh()
     m_shownState = state;
     rebuildCrumbs();
     rebuildElaboration();
-    OpenCardText::empty(m_sources->layout());
-    const QList<WebSource> sources = card.allWebSources();
-    if (!sources.isEmpty())
-        m_sources->layout()->addWidget(new SourceStripView(sources, theme, m_sources));
-    m_sources->setVisible(!sources.isEmpty());
+    rebuildSources();
     rebuildDoors();
+}
+
+void OpenCardFront::setFavicons(Favicons* favicons)
+{
+    m_favicons = favicons;
+    rebuildSources();
+}
+
+void OpenCardFront::rebuildSources()
+{
+    OpenCardText::empty(m_sources->layout());
+    const QList<WebSource> sources = m_overlay.card().allWebSources();
+    if (!sources.isEmpty())
+        m_sources->layout()->addWidget(new SourceTiles(sources, m_overlay.theme(), m_favicons, m_sources));
+    m_sources->setVisible(!sources.isEmpty());
 }
 
 void OpenCardFront::rebuildCrumbs()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -8,6 +9,7 @@ class QVBoxLayout;
 namespace qh {
 
 class AddDoorField;
+class Favicons;
 class OpenCardOverlay;
 class SelectableText;
 
@@ -31,13 +33,16 @@ public:
     SelectableText* bodyText() const { return m_body; }
     QWidget* crumbs() const { return m_crumbs; }
     QWidget* doors() const { return m_doors; }
-    // Where the web pages behind the card show: the card's source strip for now.
+    // Where the web pages behind the card show, as numbered tiles.
     QWidget* sourceSpot() const { return m_sources; }
+    // The site icons of the tiles; none shows monograms.
+    void setFavicons(Favicons* favicons);
 
 private:
     void rebuildCrumbs();
     void rebuildDoors();
     void rebuildElaboration();
+    void rebuildSources();
 
     OpenCardOverlay& m_overlay;
     QWidget* m_crumbs = nullptr;
@@ -46,6 +51,7 @@ private:
     SelectableText* m_body = nullptr;
     QWidget* m_elaboration = nullptr;
     QWidget* m_sources = nullptr;
+    QPointer<Favicons> m_favicons;
     QWidget* m_doors = nullptr;
     bool m_addingDoor = false;
     QString m_shownState;

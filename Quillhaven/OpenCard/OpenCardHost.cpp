@@ -1,5 +1,8 @@
 #include "OpenCard/OpenCardHost.h"
 
+#include "Faces/Favicons.h"
+#include "OpenCard/OpenCardFront.h"
+
 #include "App/Preferences.h"
 #include "OpenCard/OpenCardOverlay.h"
 #include "Session/ProjectSession.h"
@@ -32,6 +35,13 @@ void OpenCardHost::close()
         m_session->closeCard();
 }
 
+void OpenCardHost::setFavicons(Favicons* favicons)
+{
+    m_favicons = favicons;
+    if (m_overlay)
+        m_overlay->front()->setFavicons(favicons);
+}
+
 void OpenCardHost::resizeEvent(QResizeEvent*)
 {
     if (m_overlay)
@@ -56,6 +66,8 @@ void OpenCardHost::follow()
     }
     const OpenStyle style = openStyleFromWord(m_prefs.openStyle()).value_or(OpenStyle::Lift);
     m_overlay = new OpenCardOverlay(*m_session, *card, m_theme, style, this);
+    if (m_favicons)
+        m_overlay->front()->setFavicons(m_favicons);
     m_overlay->setGeometry(rect());
     m_overlay->show();
     m_overlay->setFocus(Qt::OtherFocusReason);

@@ -158,6 +158,7 @@ QList<Card> ProjectSession::cardsNeedingReview() const
         return a->serial != b->serial ? a->serial < b->serial : a->id.toString() < b->id.toString();
     });
     StalenessCheck check(m_project);
+    list.reserve(judged.size()); // a card is large: copied once, never again as the list grows
     for (const Card* card : std::as_const(judged)) {
         if (!check.of(*StalenessCheck::receiptOf(*card)).isEmpty())
             list.append(*card);

@@ -7,11 +7,18 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
 namespace qh {
 
-// Waypoints: the deck's thinking saved at a card, and opened again as a separate deck.
-// Returning with the folder's files waits for the build side's folder copies; until then a
-// waypoint comes back with its thinking only.
+// Waypoints: the deck's thinking saved at a card with a snapshot of its folder, and opened
+// again as a separate deck, the files restored into a copy of the folder on request.
 
 namespace {
 
@@ -56,6 +63,64 @@ Project returnedDeck(const Project& from, const Waypoint& waypoint, const QDateT
     deck.buildAgent = from.buildAgent;
     deck.buildPaths = QStringLiteral("copy");
     return deck;
+}
+
+// One file cloned copy-on-write where the file system shares blocks, else copied whole.
+bool cloneWaypointFile(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source >= 0) {
+        const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const bool cloned = target >= 0 && ::ioctl(target, FICLONE, source) == 0;
+        if (target >= 0)
+            ::close(target);
+        ::close(source);
+        if (target >= 0 && !cloned)
+            std::filesystem::remove(to);
+        if (cloned) {
+            std::error_code error;
+            std::filesystem::permissions(to, std::filesystem::status(from).permissions(), error);
+            return !error;
+        }
+    }
+    std::error_code error;
+    return std::filesystem::copy_file(from, to, error) && !error;
+}
+
+// A copy of the folder as a folder of the same name inside `into`: links stay links and
+// are never followed out of the folder. The saved folder itself is only read. A copy that
+// can't be finished is removed.
+std::optional<QString> cloneWaypointFolder(const QString& folder, const QString& into)
+{
+    namespace fs = std::filesystem;
+    const fs::path source = fs::path(QDir::cleanPath(folder).toStdString());
+    const fs::path copy
+        = fs::path(QDir(into).filePath(QFileInfo(QDir::cleanPath(folder)).fileName()).toStdString());
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(source, error)) || !fs::create_directories(copy, error)) {
+        return std::nullopt;
+    }
+    bool whole = true;
+    for (auto it = fs::recursive_directory_iterator(source, error); whole && !error && it != fs::end(it);
+         it.increment(error)) {
+        const fs::path target = copy / fs::relative(it->path(), source, error);
+        const fs::file_status status = it->symlink_status(error);
+        if (error)
+            break;
+        if (fs::is_symlink(status))
+            fs::copy_symlink(it->path(), target, error);
+        else if (fs::is_directory(status))
+            fs::create_directory(target, error);
+        else if (fs::is_regular_file(status))
+            whole = cloneWaypointFile(it->path(), target);
+        // Sockets, pipes and devices are not workspace files; they are left out.
+        whole = whole && !error;
+    }
+    if (!whole || error) {
+        fs::remove_all(copy, error);
+        return std::nullopt;
+    }
+    return QString::fromStdString(copy.string());
 }
 
 } // namespace
@@ -137,29 +202,45 @@ void ProjectSession::continueFromWaypoint(const QUuid& waypointID, bool restoreW
     const Waypoint waypoint = *found;
     const std::shared_ptr<const Snapshots> snapshots = m_host.workspaceSnapshots();
     const QDateTime now = m_clock.now();
+    const QString destination
+        = QDir(m_host.variationsFolder())
+              .filePath(QStringLiteral("waypoint-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
     const CancellationToken token = beginHarnessStep();
     runHarnessStep(token,
-        [from, waypoint, snapshots, now, restoreWorkspace](
+        [from, waypoint, snapshots, now, restoreWorkspace, destination](
             const CancellationToken&) -> std::function<void(ProjectSession&)> {
             const WaypointState& state = waypoint.state;
+            std::optional<QString> restored;
             if (restoreWorkspace && state.folder && state.workspaceSnapshotID) {
-                // The files come back only through a copy of the folder, which the build
-                // side makes; until it does, the saved folder is left alone.
-                const QString reason
-                    = snapshots && !snapshots->contains(*state.workspaceSnapshotID, *state.folder)
-                    ? Snapshots::Failure::expired().message()
-                    : QStringLiteral("Couldn't restore the workspace. The original folder is unchanged.");
-                return [reason](ProjectSession& session) {
-                    session.m_dealingState.setHarnessBusy(false);
-                    session.m_dealingState.setHarnessError(
-                        QStringLiteral("Couldn't return to the waypoint: ") + reason);
+                const auto failed = [](const QString& reason) {
+                    return [reason](ProjectSession& session) {
+                        session.m_dealingState.setHarnessBusy(false);
+                        session.m_dealingState.setHarnessError(
+                            QStringLiteral("Couldn't return to the waypoint: ") + reason);
+                    };
                 };
+                const QString& folder = *state.folder;
+                const QString& id = *state.workspaceSnapshotID;
+                if (!snapshots || !snapshots->contains(id, folder))
+                    return failed(Snapshots::Failure::expired().message());
+                // A variations folder that can't be found leaves nothing to copy into.
+                restored = QFileInfo(destination).isAbsolute() ? cloneWaypointFolder(folder, destination)
+                                                               : std::nullopt;
+                if (restored && !snapshots->restore(folder, id, *restored)) {
+                    QDir(destination).removeRecursively();
+                    restored.reset();
+                }
+                if (!restored)
+                    return failed(
+                        QStringLiteral("Couldn't restore the workspace. The original folder is unchanged."));
             }
             Project deck = returnedDeck(from, waypoint, now);
+            deck.workspace = restored;
             std::optional<qint64> serial;
             if (const Card* saved = state.cards.find(waypoint.cardID))
                 serial = saved->serial;
-            return [deck = std::move(deck), serial](ProjectSession& session) {
+            const bool withFiles = restored.has_value();
+            return [deck = std::move(deck), serial, withFiles](ProjectSession& session) {
                 session.m_dealingState.setHarnessBusy(false);
                 // Opening the new deck leaves this one: nothing of it is touched afterwards.
                 ProjectSession* next = session.m_host.openProject(deck);
@@ -176,7 +257,9 @@ void ProjectSession::continueFromWaypoint(const QUuid& waypointID, bool restoreW
                         }
                     }
                 }
-                next->notify(QStringLiteral("Returned to the saved thinking in a new deck."));
+                next->notify(withFiles
+                        ? QStringLiteral("Returned to the saved thinking and files in a separate folder.")
+                        : QStringLiteral("Returned to the saved thinking in a new deck."));
             };
         });
 }

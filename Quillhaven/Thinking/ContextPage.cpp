@@ -16,7 +16,6 @@
 #include "Thinking/PageParts.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -50,13 +49,21 @@ QString scopeWord(ContextScope::Kind kind)
 class Badge : public QWidget {
 public:
     Badge(const QString& text, const DeckTheme& theme)
-        : m_text(text)
-        , m_theme(theme)
+        : m_theme(theme)
         , m_font(Brand::text(10, FontWeight::Semibold, false))
     {
+        setText(text);
+    }
+
+    void setText(const QString& text)
+    {
+        if (text == m_text)
+            return;
+        m_text = text;
         const QFontMetricsF metrics(m_font);
         setFixedSize(
             int(std::ceil(metrics.horizontalAdvance(text) + 16)), int(std::ceil(metrics.height() + 10)));
+        update();
     }
 
 protected:
@@ -78,12 +85,53 @@ private:
     QFont m_font;
 };
 
-// One item of the receipt on a rounded canvas box.
-class InclusionBox : public QWidget {
+} // namespace
+
+// One item of the receipt on a rounded canvas box: its role and scope, its title
+// leading to its card, why it was included, and its source passages.
+class ContextPage::ItemBox : public QWidget {
 public:
-    explicit InclusionBox(const DeckTheme& theme)
+    explicit ItemBox(const DeckTheme& theme)
         : m_theme(theme)
+        , m_role(new SoftText(QString(), Brand::text(10, FontWeight::Bold, false), PageParts::accent(theme),
+              SoftText::Lines::One))
+        , m_scope(new SoftText(
+              QString(), Brand::text(10, FontWeight::Regular, false), theme.muted, SoftText::Lines::One))
+        , m_title(new SoftButton(SoftButton::Kind::Quiet, QString(), theme))
+        , m_reason(new SoftText(QString(), Brand::text(12, FontWeight::Regular, false), theme.muted))
+        , m_sources(
+              PageParts::selectable(QString(), Brand::text(11, FontWeight::Regular, false), theme.muted))
     {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(14, 14, 14, 14);
+        column->setSpacing(5);
+        auto* top = new QHBoxLayout;
+        top->addWidget(m_role);
+        top->addStretch();
+        top->addWidget(m_scope);
+        column->addLayout(top);
+        column->addWidget(m_title, 0, Qt::AlignLeft);
+        column->addWidget(m_reason);
+        column->addWidget(m_sources);
+    }
+
+    SoftButton* title() const { return m_title; }
+    const std::optional<QUuid>& target() const { return m_target; }
+
+    void showItem(const ContextInclusion& item)
+    {
+        m_role->setText(PageHelpers::roleTitle(item.role));
+        m_scope->setVisible(item.scope.has_value());
+        if (item.scope)
+            m_scope->setText(scopeWord(item.scope->kind));
+        m_title->setLabel(item.title);
+        m_title->setEnabled(item.cardID.has_value());
+        m_target = item.cardID;
+        m_reason->setText(item.reason);
+        m_sources->setVisible(!item.sourceIDs.isEmpty());
+        if (!item.sourceIDs.isEmpty())
+            m_sources->setText(QStringLiteral("Source passages: ") + item.sourceIDs.join(u", "));
+        setVisible(true);
     }
 
 protected:
@@ -96,34 +144,62 @@ protected:
 
 private:
     DeckTheme m_theme;
+    SoftText* m_role;
+    SoftText* m_scope;
+    SoftButton* m_title;
+    SoftText* m_reason;
+    SoftText* m_sources;
+    std::optional<QUuid> m_target;
 };
-
-} // namespace
 
 ContextPage::ContextPage(HarnessSheet& sheet, QWidget* parent)
     : HarnessPage(sheet, parent)
     , m_column(new QVBoxLayout(this))
-    , m_top(new QVBoxLayout)
     , m_bottom(new QWidget)
 {
     const DeckTheme& theme = sheet.theme();
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(20);
-    m_top->setContentsMargins(0, 0, 0, 0);
-    m_top->setSpacing(20);
-    m_column->addLayout(m_top);
+
+    m_noCard = PageParts::explanation(
+        QStringLiteral("Choose a card to inspect what the AI knows at that point."), theme);
+    m_column->addWidget(m_noCard);
+    m_heading = new QWidget;
+    auto* heading = new QVBoxLayout(m_heading);
+    heading->setContentsMargins(0, 0, 0, 0);
+    heading->setSpacing(5);
+    QFont refFont = Brand::text(10, FontWeight::Bold, false);
+    refFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    m_headingRef = new SoftText(QString(), refFont, PageParts::accent(theme), SoftText::Lines::One);
+    m_headingTitle = new SoftText(QString(), Brand::display(20), theme.ink);
+    heading->addWidget(m_headingRef);
+    heading->addWidget(m_headingTitle);
+    m_column->addWidget(m_heading);
 
     m_preview = new SoftCheck(QStringLiteral("Preview the context for the next step"),
         Brand::text(12, FontWeight::Regular, false), theme);
-    m_preview->setParent(this);
     m_preview->setChecked(sheet.state().previewContext);
     connect(m_preview, &QAbstractButton::toggled, this, [this](bool on) {
         m_sheet.state().previewContext = on;
         refresh();
     });
+    m_column->addWidget(m_preview, 0, Qt::AlignLeft);
+
+    m_receipt = new QWidget;
+    auto* receipt = new QVBoxLayout(m_receipt);
+    receipt->setContentsMargins(0, 0, 0, 0);
+    receipt->setSpacing(20);
+    buildReceipt(receipt);
+    m_column->addWidget(m_receipt);
+    m_why = PageParts::explanation(QString(), theme);
+    m_column->addWidget(m_why);
+
     m_readContext = new SoftDisclosure(
-        QStringLiteral("Read the current context"), Brand::text(12, FontWeight::Regular, false), theme, this);
+        QStringLiteral("Read the current context"), Brand::text(12, FontWeight::Regular, false), theme);
     connect(m_readContext, &QAbstractButton::toggled, this, [this] { refresh(); });
+    m_column->addWidget(m_readContext, 0, Qt::AlignLeft);
+    m_contextText = PageParts::selectable(QString(), Brand::text(12, FontWeight::Regular, false), theme.ink);
+    m_column->addWidget(m_contextText);
 
     auto* bottom = new QVBoxLayout(m_bottom);
     bottom->setContentsMargins(0, 0, 0, 0);
@@ -217,157 +293,181 @@ std::optional<ContextReceipt> ContextPage::receiptWith(const std::optional<Conte
     return std::nullopt;
 }
 
-void ContextPage::refresh()
+void ContextPage::buildReceipt(QVBoxLayout* into)
 {
     const DeckTheme& theme = m_sheet.theme();
-    m_top->removeWidget(m_preview);
-    m_top->removeWidget(m_readContext);
-    m_preview->setParent(this);
-    m_readContext->setParent(this);
-    PageParts::clear(m_top);
+    auto* line = new QWidget;
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    m_badge = new Badge(QString(), theme);
+    row->addWidget(m_badge);
+    m_tokens = new SoftText(
+        QString(), Brand::text(11, FontWeight::Regular, false), theme.muted, SoftText::Lines::One);
+    row->addWidget(m_tokens);
+    row->addStretch();
+    into->addWidget(line);
+    m_overflow = PageParts::explanation(QStringLiteral("Binding material exceeds this step's budget. Your "
+                                                       "rules and decisions were preserved."),
+        theme);
+    into->addWidget(m_overflow);
+    m_requestTitle = PageParts::section(QStringLiteral("The request"), theme);
+    into->addWidget(m_requestTitle);
+    m_request = PageParts::selectable(QString(), Brand::text(13, FontWeight::Regular, false), theme.ink);
+    into->addWidget(m_request);
+    m_staleNote = PageParts::explanation(QString(), theme);
+    into->addWidget(m_staleNote);
+    m_items = new QVBoxLayout;
+    m_items->setContentsMargins(0, 0, 0, 0);
+    m_items->setSpacing(20);
+    into->addLayout(m_items);
+    m_omissionsTitle = PageParts::section(QStringLiteral("Left out of this step"), theme);
+    into->addWidget(m_omissionsTitle);
+    m_omissions = new QVBoxLayout;
+    m_omissions->setContentsMargins(0, 0, 0, 0);
+    m_omissions->setSpacing(20);
+    into->addLayout(m_omissions);
+}
+
+ContextPage::ItemBox* ContextPage::itemBox(qsizetype index)
+{
+    while (m_itemBoxes.size() <= index) {
+        auto* box = new ItemBox(m_sheet.theme());
+        connect(box->title(), &QAbstractButton::clicked, this, [this, box] {
+            ProjectSession* s = m_sheet.session();
+            if (!s || !box->target())
+                return;
+            const QUuid target = *box->target();
+            m_sheet.closePanel();
+            s->closeCard();
+            s->reveal(target, true);
+        });
+        m_items->addWidget(box);
+        m_itemBoxes.append(box);
+    }
+    return m_itemBoxes[index];
+}
+
+SoftText* ContextPage::omissionLine(qsizetype index)
+{
+    while (m_omissionLines.size() <= index) {
+        auto* line
+            = new SoftText(QString(), Brand::text(12, FontWeight::Regular, false), m_sheet.theme().muted);
+        m_omissions->addWidget(line);
+        m_omissionLines.append(line);
+    }
+    return m_omissionLines[index];
+}
+
+void ContextPage::refresh()
+{
     const std::optional<Card> card = m_sheet.card();
     ProjectSession* session = m_sheet.session();
-    if (!card || !session) {
-        m_preview->hide();
-        m_readContext->hide();
-        m_bottom->hide();
-        m_top->addWidget(PageParts::explanation(
-            QStringLiteral("Choose a card to inspect what the AI knows at that point."), theme));
+    const bool shown = card && session;
+    m_noCard->setVisible(!shown);
+    for (QWidget* part :
+        { m_heading, static_cast<QWidget*>(m_preview), static_cast<QWidget*>(m_readContext), m_bottom })
+        part->setVisible(shown);
+    if (!shown) {
+        m_receipt->hide();
+        m_why->hide();
+        m_contextText->hide();
         return;
     }
-    m_top->addWidget(PageParts::cardHeading(*card, theme));
-    m_top->addWidget(m_preview, 0, Qt::AlignLeft);
-    m_preview->show();
+    m_cardID = card->id;
+    showHeading(*card);
     // The preview and the open context text show one compile.
     std::optional<ContextPacket> preview;
     if (m_sheet.state().previewContext || m_readContext->isChecked())
         preview = previewPacket(session->project(), card->id);
-    if (const std::optional<ContextReceipt> shown = receiptWith(preview)) {
-        fillReceipt(m_top, *shown);
+    const std::optional<ContextReceipt> receipt = receiptWith(preview);
+    m_receipt->setVisible(receipt.has_value());
+    m_why->setVisible(!receipt);
+    if (receipt) {
+        showReceipt(*receipt, *card);
+    } else if (card->origin == CardOrigin::User && card->echo) {
+        m_why->setText(QStringLiteral("Brought from “") + card->echo->projectName + QStringLiteral("”: “")
+            + card->echo->cardTitle
+            + QStringLiteral("”. Its earlier rules weren't imported. Preview the context to see how this "
+                             "card applies here."));
+    } else if (card->isUserAuthored()) {
+        m_why->setText(
+            QStringLiteral("You wrote this card. Preview the context to see what the next step will know."));
     } else {
-        QString why;
-        if (card->origin == CardOrigin::User && card->echo)
-            why = QStringLiteral("Brought from “") + card->echo->projectName + QStringLiteral("”: “")
-                + card->echo->cardTitle
-                + QStringLiteral(
-                    "”. Its earlier rules weren't imported. Preview the context to see how this card "
-                    "applies here.");
-        else if (card->isUserAuthored())
-            why = QStringLiteral(
-                "You wrote this card. Preview the context to see what the next step will know.");
-        else
-            why = QStringLiteral("This earlier card has no recorded receipt. Preview the next step to "
-                                 "inspect its current context.");
-        m_top->addWidget(PageParts::explanation(why, theme));
+        m_why->setText(QStringLiteral("This earlier card has no recorded receipt. Preview the next step to "
+                                      "inspect its current context."));
     }
-    m_top->addWidget(m_readContext, 0, Qt::AlignLeft);
-    m_readContext->show();
-    if (m_readContext->isChecked()) {
-        QLabel* text
-            = PageParts::selectable(preview->text, Brand::text(12, FontWeight::Regular, false), theme.ink);
-        text->setContentsMargins(0, 8, 0, 0);
-        m_top->addWidget(text);
-    }
+    m_contextText->setVisible(m_readContext->isChecked());
+    if (m_readContext->isChecked())
+        m_contextText->setText(preview->text);
 
-    // Scope: rebuilt so that the choices follow the card.
-    m_bottom->show();
-    while (QLayoutItem* item = m_scopeRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    SoftOptions options { { int(ContextScope::Kind::Deck), QStringLiteral("This deck"), std::nullopt },
-        { int(ContextScope::Kind::Path), QStringLiteral("This path, from here"), std::nullopt } };
-    if (card->isBuild())
-        options.append({ int(ContextScope::Kind::Run), QStringLiteral("This run"), std::nullopt });
-    auto* picker = new SoftSegmented(options, theme, false);
-    picker->setAccessibleName(QStringLiteral("Scope"));
-    picker->setSelection(int(card->contextScope.value_or(ContextScope::deck()).kind));
-    const QUuid id = card->id;
-    connect(picker, &SoftSegmented::chosen, this, [this, id](const QVariant& value) {
-        const auto kind = ContextScope::Kind(value.toInt());
-        if (ProjectSession* s = m_sheet.session())
-            s->setContextScope(
-                kind == ContextScope::Kind::Deck ? ContextScope::deck() : ContextScope { kind, id }, id);
-    });
-    m_scopeRow->addWidget(picker, 0, Qt::AlignLeft);
-
+    showScope(*card);
     const bool revisable = card->decided || card->isGroundRule();
     m_revision->setVisible(revisable);
     m_revisionForm->setVisible(revisable && m_sheet.state().showRevision);
     m_saveRevision->setEnabled(!m_sheet.state().revisionTitle.trimmed().isEmpty());
 }
 
-void ContextPage::fillReceipt(QVBoxLayout* into, const ContextReceipt& shown)
+void ContextPage::showHeading(const Card& card)
 {
-    const DeckTheme& theme = m_sheet.theme();
-    const std::optional<Card> card = m_sheet.card();
-    auto* line = new QWidget;
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    row->addWidget(new Badge(m_sheet.state().previewContext ? QStringLiteral("Current preview")
-                                                            : QStringLiteral("Recorded when generated"),
-        theme));
-    row->addWidget(new SoftText(PageHelpers::tokenLine(shown.estimatedTokens, shown.tokenBudget),
-        Brand::text(11, FontWeight::Regular, false), theme.muted, SoftText::Lines::One));
-    row->addStretch();
-    into->addWidget(line);
-    if (shown.overflow)
-        into->addWidget(
-            PageParts::explanation(QStringLiteral("Binding material exceeds this step's budget. Your "
-                                                  "rules and decisions were preserved."),
-                theme));
-    if (shown.currentRequest && !shown.currentRequest->isEmpty()) {
-        into->addWidget(PageParts::section(QStringLiteral("The request"), theme));
-        into->addWidget(PageParts::selectable(
-            *shown.currentRequest, Brand::text(13, FontWeight::Regular, false), theme.ink));
+    m_headingRef->setText(card.ref().toUpper());
+    m_headingTitle->setText(card.title);
+}
+
+void ContextPage::showScope(const Card& card)
+{
+    // The picker is made again only when the run's choice comes or goes.
+    const bool hasRun = card.isBuild();
+    if (!m_scope || hasRun != m_scopeHasRun) {
+        delete m_scope;
+        SoftOptions options { { int(ContextScope::Kind::Deck), QStringLiteral("This deck"), std::nullopt },
+            { int(ContextScope::Kind::Path), QStringLiteral("This path, from here"), std::nullopt } };
+        if (hasRun)
+            options.append({ int(ContextScope::Kind::Run), QStringLiteral("This run"), std::nullopt });
+        m_scope = new SoftSegmented(options, m_sheet.theme(), false);
+        m_scope->setAccessibleName(QStringLiteral("Scope"));
+        connect(m_scope, &SoftSegmented::chosen, this, [this](const QVariant& value) {
+            const auto kind = ContextScope::Kind(value.toInt());
+            const QUuid id = m_cardID;
+            if (ProjectSession* s = m_sheet.session())
+                s->setContextScope(
+                    kind == ContextScope::Kind::Deck ? ContextScope::deck() : ContextScope { kind, id }, id);
+        });
+        m_scopeRow->addWidget(m_scope, 0, Qt::AlignLeft);
+        m_scopeHasRun = hasRun;
     }
-    if (card && m_sheet.session()) {
-        if (const std::optional<QString> note
-            = PageHelpers::staleNote(shown, *card, m_sheet.session()->project()))
-            into->addWidget(PageParts::explanation(*note, theme));
+    m_scope->setSelection(int(card.contextScope.value_or(ContextScope::deck()).kind));
+}
+
+void ContextPage::showReceipt(const ContextReceipt& shown, const Card& card)
+{
+    static_cast<Badge*>(m_badge)->setText(m_sheet.state().previewContext
+            ? QStringLiteral("Current preview")
+            : QStringLiteral("Recorded when generated"));
+    m_tokens->setText(PageHelpers::tokenLine(shown.estimatedTokens, shown.tokenBudget));
+    m_overflow->setVisible(shown.overflow);
+    const bool asked = shown.currentRequest && !shown.currentRequest->isEmpty();
+    m_requestTitle->setVisible(asked);
+    m_request->setVisible(asked);
+    if (asked)
+        m_request->setText(*shown.currentRequest);
+    const std::optional<QString> note
+        = PageHelpers::staleNote(shown, card, m_sheet.session()->project(), m_sheet.state().previewContext);
+    m_staleNote->setVisible(note.has_value());
+    if (note)
+        m_staleNote->setText(*note);
+    for (qsizetype i = 0; i < shown.included.size(); ++i)
+        itemBox(i)->showItem(shown.included[i]);
+    for (qsizetype i = shown.included.size(); i < m_itemBoxes.size(); ++i)
+        m_itemBoxes[i]->hide();
+    m_omissionsTitle->setVisible(!shown.omissions.isEmpty());
+    for (qsizetype i = 0; i < shown.omissions.size(); ++i) {
+        SoftText* line = omissionLine(i);
+        line->setText(shown.omissions[i].title + QStringLiteral(" — ") + shown.omissions[i].reason);
+        line->show();
     }
-    for (const ContextInclusion& item : shown.included) {
-        auto* box = new InclusionBox(theme);
-        auto* column = new QVBoxLayout(box);
-        column->setContentsMargins(14, 14, 14, 14);
-        column->setSpacing(5);
-        auto* top = new QHBoxLayout;
-        top->addWidget(new SoftText(PageHelpers::roleTitle(item.role),
-            Brand::text(10, FontWeight::Bold, false), PageParts::accent(theme), SoftText::Lines::One));
-        top->addStretch();
-        if (item.scope)
-            top->addWidget(new SoftText(scopeWord(item.scope->kind),
-                Brand::text(10, FontWeight::Regular, false), theme.muted, SoftText::Lines::One));
-        column->addLayout(top);
-        auto* title = new SoftButton(SoftButton::Kind::Quiet, item.title, theme);
-        title->setEnabled(item.cardID.has_value());
-        if (item.cardID) {
-            const QUuid target = *item.cardID;
-            connect(title, &QAbstractButton::clicked, this, [this, target] {
-                ProjectSession* s = m_sheet.session();
-                if (!s)
-                    return;
-                m_sheet.closePanel();
-                s->closeCard();
-                s->reveal(target, true);
-            });
-        }
-        column->addWidget(title, 0, Qt::AlignLeft);
-        column->addWidget(
-            new SoftText(item.reason, Brand::text(12, FontWeight::Regular, false), theme.muted));
-        if (!item.sourceIDs.isEmpty())
-            column->addWidget(
-                PageParts::selectable(QStringLiteral("Source passages: ") + item.sourceIDs.join(u", "),
-                    Brand::text(11, FontWeight::Regular, false), theme.muted));
-        into->addWidget(box);
-    }
-    if (!shown.omissions.isEmpty()) {
-        into->addWidget(PageParts::section(QStringLiteral("Left out of this step"), theme));
-        for (const ContextOmission& omission : shown.omissions)
-            into->addWidget(new SoftText(omission.title + QStringLiteral(" — ") + omission.reason,
-                Brand::text(12, FontWeight::Regular, false), theme.muted));
-    }
+    for (qsizetype i = shown.omissions.size(); i < m_omissionLines.size(); ++i)
+        m_omissionLines[i]->hide();
 }
 
 } // namespace qh

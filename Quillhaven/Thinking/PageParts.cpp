@@ -44,17 +44,10 @@ QWidget* cardHeading(const Card& card, const DeckTheme& theme)
     return heading;
 }
 
-QLabel* selectable(const QString& text, const QFont& font, const QColor& color)
+SoftText* selectable(const QString& text, const QFont& font, const QColor& color)
 {
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    label->setPalette(palette);
+    auto* label = new SoftText(text, font, color);
+    label->setSelectable(true);
     return label;
 }
 

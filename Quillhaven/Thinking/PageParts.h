@@ -24,7 +24,7 @@ SoftText* section(const QString& title, const DeckTheme& theme);
 // The card's reference in copper capitals above its title.
 QWidget* cardHeading(const Card& card, const DeckTheme& theme);
 // Text the person can select and copy.
-QLabel* selectable(const QString& text, const QFont& font, const QColor& color);
+SoftText* selectable(const QString& text, const QFont& font, const QColor& color);
 // A caption over a plain-text editor of a fixed height.
 QWidget* captioned(const QString& caption, SoftTextEditor* editor, const DeckTheme& theme);
 // Removes and deletes every item of the layout.

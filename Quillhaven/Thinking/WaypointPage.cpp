@@ -10,7 +10,6 @@
 #include "Thinking/PageParts.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -106,10 +105,9 @@ void WaypointPage::refresh()
         row->column()->addLayout(buttons);
         auto* more = new SoftDisclosure(
             QStringLiteral("Saved thinking"), Brand::text(12, FontWeight::Regular, false), theme);
-        QLabel* summary = PageParts::selectable(
+        SoftText* summary = PageParts::selectable(
             waypoint.summary.value_or(QStringLiteral("The cards and their relationships are saved.")),
             Brand::text(12, FontWeight::Regular, false), theme.ink);
-        summary->setContentsMargins(0, 8, 0, 0);
         summary->setMaximumWidth(560);
         summary->hide();
         connect(more, &QAbstractButton::toggled, summary, &QWidget::setVisible);

@@ -1,3 +1,5 @@
+#include "../ThreadClock.h"
+
 #include "BigDeck.h"
 #include "Context/CardRevision.h"
 #include "Context/ContextCompiler.h"
@@ -15,13 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 namespace qh {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using bench::bigDeck;
+using bench::threadSeconds; // processor time, so that the ratios hold on a busy machine
 
 class ThinkingHost final : public SessionHost {
 public:
@@ -59,25 +59,38 @@ void BM_ReviewListAgainstOneCheck(benchmark::State& state)
     ThinkingHost host;
     ManualClock clock;
     ProjectSession session(staleDeck(), host, clock);
-    Clock::duration listing {};
-    Clock::duration floor {};
+    double listing = 0;
+    double floor = 0;
     qsizetype listed = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
+    const auto list = [&] {
+        const double start = threadSeconds();
         listed = session.cardsNeedingReview().size();
-        const auto middle = Clock::now();
+        listing += threadSeconds() - start;
+    };
+    const auto checkAll = [&] {
+        const double start = threadSeconds();
         StalenessCheck check(session.project());
         qsizetype stale = 0;
         for (const Card& card : session.project().cards)
             stale += check.of(card).isEmpty() ? 0 : 1;
         benchmark::DoNotOptimize(stale);
-        const auto end = Clock::now();
-        listing += middle - start;
-        floor += end - middle;
+        floor += threadSeconds() - start;
+    };
+    // Each goes first in turn, so that neither gains from the other's warm caches.
+    bool listFirst = true;
+    for (auto _ : state) {
+        if (listFirst) {
+            list();
+            checkAll();
+        } else {
+            checkAll();
+            list();
+        }
+        listFirst = !listFirst;
     }
     if (listed != 500)
         state.SkipWithError("the deck should have 500 answers needing review");
-    state.counters["ratio"] = double(listing.count()) / double(floor.count());
+    state.counters["ratio"] = listing / floor;
 }
 BENCHMARK(BM_ReviewListAgainstOneCheck)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -107,22 +120,22 @@ void BM_ContextPageAfterAChange(benchmark::State& state)
     request.operation = ContextOperation::Explore;
     request.cardID = answer.id;
     request.budget = 8000;
-    Clock::duration rebuilt {};
-    Clock::duration floor {};
+    double rebuilt = 0;
+    double floor = 0;
     int round = 0;
     for (auto _ : state) {
         session.change(QStringLiteral("Edit Card"), [&](Project& deck) {
             deck.cards.update(answer.id, [&](Card& c) { c.notes = QStringLiteral("Note %1").arg(++round); });
         });
-        const auto start = Clock::now();
+        const double start = threadSeconds();
         page->refresh();
-        const auto middle = Clock::now();
+        const double middle = threadSeconds();
         benchmark::DoNotOptimize(ContextCompiler::compile(session.project(), request));
-        const auto end = Clock::now();
+        const double end = threadSeconds();
         rebuilt += middle - start;
         floor += end - middle;
     }
-    state.counters["ratio"] = double(rebuilt.count()) / double(floor.count());
+    state.counters["ratio"] = rebuilt / floor;
 }
 BENCHMARK(BM_ContextPageAfterAChange)->Unit(benchmark::kMillisecond)->Iterations(10);
 

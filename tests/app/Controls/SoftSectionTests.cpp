@@ -9,7 +9,10 @@
 #include "Design/Brand.h"
 #include "Design/DeckTheme.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLocale>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +170,43 @@ TEST(SoftStatusTest, DotIsGreenInEveryThemeOrCopperAndStandsOnTheBaseline)
         EXPECT_DOUBLE_EQ(status.dotRect().bottom(), text->geometry().top() + text->firstBaseline() - 1);
         EXPECT_EQ(text->geometry().left(), 14);
     }
+}
+
+// Plain text lets clicks through; selectable text takes a drag, a double click, Ctrl+A
+// and Ctrl+C, and draws what is chosen on a wash of its ink.
+TEST(SoftTextTest, SelectableTextSelectsByDragWordAndAllAndCopies)
+{
+    const QFont font = Brand::text(13, FontWeight::Regular, false);
+    SoftText plain(QStringLiteral("Alpha beta"), font, Qt::black);
+    EXPECT_TRUE(plain.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(plain.focusPolicy(), Qt::NoFocus);
+
+    SoftText text(QStringLiteral("Alpha beta gamma"), font, Qt::black);
+    text.setSelectable(true);
+    text.resize(400, text.heightForWidth(400));
+    EXPECT_FALSE(text.testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QImage unselected = grabbed(text);
+    const int middle = text.height() / 2;
+    const int afterAlpha = int(QFontMetricsF(font).horizontalAdvance(QStringLiteral("Alpha"))) + 1;
+    QTest::mousePress(&text, Qt::LeftButton, {}, QPoint(0, middle));
+    QTest::mouseMove(&text, QPoint(afterAlpha, middle));
+    QTest::mouseRelease(&text, Qt::LeftButton, {}, QPoint(afterAlpha, middle));
+    EXPECT_EQ(text.selectedText(), "Alpha");
+    EXPECT_NE(grabbed(text), unselected) << "the selection is drawn";
+
+    const int inGamma = int(QFontMetricsF(font).horizontalAdvance(QStringLiteral("Alpha beta ga")));
+    QTest::mouseDClick(&text, Qt::LeftButton, {}, QPoint(inGamma, middle));
+    EXPECT_EQ(text.selectedText(), "gamma");
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&text, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&text, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(text.selectedText(), "Alpha beta gamma");
+    EXPECT_EQ(QApplication::clipboard()->text(), "Alpha beta gamma");
+
+    // A new text starts with nothing chosen.
+    text.setText(QStringLiteral("Other"));
+    EXPECT_EQ(text.selectedText(), "");
 }
 
 } // namespace

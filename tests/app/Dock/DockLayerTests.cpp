@@ -335,6 +335,25 @@ TEST_F(DockLayerTest, TheThinkingToolsMenuFollowsThePreferences)
     ASSERT_TRUE(modes);
     modes->actions().at(2)->trigger();
     EXPECT_EQ(prefs->webSearch(), WebSearchMode::Always);
+
+    // "Paths and memory" opens the thinking panel on each row's page.
+    const struct {
+        const char* title;
+        HarnessPanel page;
+    } pages[] = { { "Context used…", HarnessPanel::Context },
+        { "Save or revisit a waypoint…", HarnessPanel::Waypoints },
+        { "Compare paths…", HarnessPanel::Compare }, { "Work toward a goal…", HarnessPanel::Goal },
+        { "Thinking from other decks…", HarnessPanel::Memory } };
+    for (const auto& row : pages) {
+        SCOPED_TRACE(row.title);
+        session->showHarness(std::nullopt);
+        bar->fillToolsMenu();
+        for (QAction* action : bar->toolsMenu()->actions()) {
+            if (action->text() == QString::fromUtf8(row.title))
+                action->trigger();
+        }
+        EXPECT_EQ(session->panels().showHarness(), row.page);
+    }
     bar->fillToolsMenu();
     for (QAction* action : bar->toolsMenu()->actions()) {
         if (action->text().startsWith("Web search: ")) {

@@ -74,6 +74,8 @@ public:
         return opening ? opening(project) : nullptr;
     }
     QList<RunningBuild> runningBuilds() const override { return running; }
+    std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return snapshots; }
+    QString variationsFolder() const override { return variations; }
     void stopBuild(const QUuid& cardID) override { stopped.append(cardID); }
     bool reduceMotion() const override { return reduceMotionOn; }
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override
@@ -96,6 +98,8 @@ public:
     QList<ProjectSummary> summaries;
     int summaryUpdates = 0;
     QList<RunningBuild> running;
+    std::shared_ptr<const Snapshots> snapshots; // none: waypoints keep no files
+    QString variations;
     QList<Project> opened; // every deck a session asked to open
     std::function<ProjectSession*(const Project&)> opening; // none: the person stays
     QList<QUuid> stopped;

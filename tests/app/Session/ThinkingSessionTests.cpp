@@ -1,6 +1,7 @@
 #include "DealingTestSupport.h"
 #include "app/Session/SessionStage.h"
 
+#include "BuildMode/Snapshots.h"
 #include "Composer/CardMenu.h"
 #include "Context/CardRevision.h"
 #include "Context/ContextCompiler.h"
@@ -357,6 +358,129 @@ TEST_F(ThinkingTest, AReturnThePersonRefusesLeavesTheDeckOpenWithALine)
 
     session->continueFromWaypoint(QUuid::createUuid(), false);
     EXPECT_FALSE(busy());
+}
+
+// A folder of two files, one in a subfolder.
+void writeSite(const QString& path, const QByteArray& index)
+{
+    ASSERT_TRUE(QDir().mkpath(path + "/css"));
+    QFile page(path + "/index.html");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    page.write(index);
+    page.close();
+    QFile style(path + "/css/site.css");
+    ASSERT_TRUE(style.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    style.write("body {}");
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+TEST_F(ThinkingTest, AWaypointWithAFolderComesBackWithItsFilesInACopyAndTheFolderUntouched)
+{
+    // git runs on the program's workers, never on the GUI thread.
+    ThreadPoolRunner pool(2);
+    host.pool = &pool;
+    const auto settle = [&] { return QTest::qWaitFor([&] { return !busy(); }, 30000); };
+    const QString site = folder.filePath("site");
+    writeSite(site, "first");
+    host.snapshots = std::make_shared<Snapshots>(folder.filePath("Snapshots"));
+    host.variations = folder.filePath("Variations");
+    openGarden([&](Project& deck) { deck.workspace = site; });
+    panels().setOpenCardID(answer);
+    session->captureWaypoint("Before the redesign");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(noticeText(), "Waypoint saved with its thinking and workspace.");
+    const Waypoint saved = session->project().waypoints->first();
+    ASSERT_TRUE(saved.state.workspaceSnapshotID);
+    EXPECT_EQ(saved.state.folder, site);
+
+    writeSite(site, "redesigned");
+    QFile(site + "/extra.txt").open(QIODevice::WriteOnly);
+    std::unique_ptr<ProjectSession> next;
+    host.opening = [&](const Project& deck) {
+        next = std::make_unique<ProjectSession>(deck, host, clock);
+        return next.get();
+    };
+    session->continueFromWaypoint(saved.id, true);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(next);
+    const QString copy = next->project().workspace.value_or(QString());
+    EXPECT_EQ(QFileInfo(copy).fileName(), "site");
+    EXPECT_TRUE(QFileInfo(copy).dir().dirName().startsWith("waypoint-"));
+    EXPECT_EQ(QFileInfo(QFileInfo(copy).dir().absolutePath()).dir().absolutePath(),
+        QDir(host.variations).absolutePath());
+    EXPECT_EQ(readFile(copy + "/index.html"), "first");
+    EXPECT_EQ(readFile(copy + "/css/site.css"), "body {}");
+    EXPECT_FALSE(QFile::exists(copy + "/extra.txt"));
+    EXPECT_EQ(readFile(site + "/index.html"), "redesigned"); // the saved folder is only read
+    EXPECT_TRUE(QFile::exists(site + "/extra.txt"));
+    EXPECT_EQ(next->notice()->text, "Returned to the saved thinking and files in a separate folder.");
+
+    // Thinking alone: no copy, and the new deck has no folder.
+    next.reset();
+    session->continueFromWaypoint(saved.id, false);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->project().workspace, std::nullopt);
+    EXPECT_EQ(QDir(host.variations).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    pool.waitForDone();
+    host.pool = nullptr;
+}
+
+TEST_F(ThinkingTest, AReturnWhoseFilesCantComeBackLeavesTheDeckOpenAndMakesNoFolder)
+{
+    // git runs on the program's workers, never on the GUI thread.
+    ThreadPoolRunner pool(2);
+    host.pool = &pool;
+    const auto settle = [&] { return QTest::qWaitFor([&] { return !busy(); }, 30000); };
+    const QString site = folder.filePath("site");
+    writeSite(site, "first");
+    auto snapshots = std::make_shared<Snapshots>(folder.filePath("Snapshots"));
+    host.snapshots = snapshots;
+    openGarden([&](Project& deck) { deck.workspace = site; });
+    session->captureWaypoint("Saved");
+    ASSERT_TRUE(settle());
+    const QUuid saved = session->project().waypoints->first().id;
+    const Project before = session->project();
+
+    const QString blocked = folder.filePath("Blocked");
+    QFile(blocked).open(QIODevice::WriteOnly); // a file where the variations folder should be
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        QString error;
+    } cases[] = {
+        { "variations folder is a file", [&] { host.variations = blocked; },
+            "Couldn't return to the waypoint: Couldn't restore the workspace. The original folder is "
+            "unchanged." },
+        { "no variations folder known", [&] { host.variations.clear(); },
+            "Couldn't return to the waypoint: Couldn't restore the workspace. The original folder is "
+            "unchanged." },
+        { "snapshots cleared",
+            [&] {
+                host.variations = folder.filePath("Variations");
+                ASSERT_TRUE(snapshots->clear());
+            },
+            "Couldn't return to the waypoint: This build’s Undo history has expired or was cleared. Its "
+            "workspace files are unchanged." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        session->continueFromWaypoint(saved, true);
+        ASSERT_TRUE(settle());
+        EXPECT_FALSE(busy());
+        EXPECT_EQ(error(), c.error);
+        EXPECT_TRUE(host.opened.isEmpty());
+        EXPECT_EQ(session->project(), before);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("Variations")));
+    pool.waitForDone();
+    host.pool = nullptr;
 }
 
 // MARK: Comparison

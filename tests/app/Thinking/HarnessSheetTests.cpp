@@ -4,6 +4,8 @@
 
 #include "Context/CardRevision.h"
 #include "Context/ContextCompiler.h"
+#include "Controls/SoftDisclosure.h"
+#include "Controls/SoftText.h"
 #include "Design/Brand.h"
 #include "Thinking/ContextPage.h"
 #include "Thinking/HarnessSheet.h"
@@ -121,6 +123,46 @@ TEST_F(HarnessSheetTest, ContextAndReviewPagesInLightAndDark)
         QCoreApplication::processEvents();
         test::saveSpecimen(review->grab().toImage(), "thinking-review-" + look);
     }
+}
+
+// The context page follows the deck by updating its widgets: nothing is made again, the
+// texts change, and the context text is selectable.
+TEST_F(HarnessSheetTest, TheContextPageFollowsAChangeInPlace)
+{
+    auto context = sheet(HarnessPanel::Context, DeckTheme::paperLight());
+    context->state().previewContext = true;
+    auto* page = qobject_cast<ContextPage*>(context->page());
+    ASSERT_TRUE(page);
+    auto* read = page->findChild<SoftDisclosure*>();
+    ASSERT_TRUE(read);
+    read->setChecked(true);
+    const auto showing = [&](const QString& part) {
+        QList<SoftText*> found;
+        for (SoftText* text : page->findChildren<SoftText*>()) {
+            if (text->isVisibleTo(page) && text->text().contains(part))
+                found.append(text);
+        }
+        return found;
+    };
+    const QList<SoftText*> titled = showing("Answer");
+    ASSERT_FALSE(titled.isEmpty());
+    SoftText* heading = titled.first();
+    EXPECT_EQ(heading->text(), "Answer");
+    const qsizetype widgets = page->findChildren<QWidget*>().size();
+
+    session->updateCard(answer, "Answer, reworded", "");
+    page->refresh();
+    page->refresh();
+    EXPECT_EQ(page->findChildren<QWidget*>().size(), widgets) << "no widget is made again";
+    EXPECT_EQ(heading->text(), "Answer, reworded");
+    bool selectable = false;
+    for (const SoftText* text : showing("Answer, reworded"))
+        selectable |= text->isSelectable();
+    EXPECT_TRUE(selectable) << "the preview's context text names the card and can be selected";
+
+    read->setChecked(false);
+    for (const SoftText* text : showing("Answer, reworded"))
+        EXPECT_FALSE(text->isSelectable()) << "the context text is hidden when closed";
 }
 
 } // namespace
