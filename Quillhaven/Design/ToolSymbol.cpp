@@ -2,11 +2,15 @@
 
 #include "Design/MarkPath.h"
 
+#include <QHash>
+#include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace qh {
 
@@ -250,19 +254,10 @@ QStringList ToolSymbol::names()
     return all;
 }
 
-bool ToolSymbol::paint(QPainter& painter, const QString& name, const QRectF& rect, qreal pointSize,
-    const QColor& color, qreal weight)
+namespace {
+
+void drawToolStrokes(QPainter& painter, const ToolStrokes& out, const QColor& color)
 {
-    const ToolRow* row = toolRow(name);
-    if (!row)
-        return false;
-    ToolStrokes out;
-    out.width = std::max<qreal>(0.9, pointSize * 0.09 * weight);
-    // The round ends stay inside the square.
-    const QRectF square = MarkPath::centredSquare(rect, side(pointSize));
-    const QRectF box = square.adjusted(out.width / 2, out.width / 2, -out.width / 2, -out.width / 2);
-    row->draw(out, box);
-    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (!out.strokes.isEmpty()) {
         painter.setPen(MarkPath::pen(color, out.width, Qt::RoundCap, Qt::RoundJoin));
@@ -274,7 +269,72 @@ bool ToolSymbol::paint(QPainter& painter, const QString& name, const QRectF& rec
         painter.setBrush(color);
         painter.drawPath(out.fills);
     }
-    painter.restore();
+}
+
+// Symbols drawn once per name, size, colour, weight, pixel ratio and quarter-pixel
+// offset: the controls over the table repaint theirs every frame.
+QHash<QString, QImage>& keptToolSymbols()
+{
+    thread_local QHash<QString, QImage> kept;
+    return kept;
+}
+
+constexpr int toolSymbolCacheLimit = 512;
+
+} // namespace
+
+bool ToolSymbol::paint(QPainter& painter, const QString& name, const QRectF& rect, qreal pointSize,
+    const QColor& color, qreal weight)
+{
+    const ToolRow* row = toolRow(name);
+    if (!row)
+        return false;
+    ToolStrokes out;
+    out.width = std::max<qreal>(0.9, pointSize * 0.09 * weight);
+    // The round ends stay inside the square.
+    const QRectF square = MarkPath::centredSquare(rect, side(pointSize));
+    const QRectF box = square.adjusted(out.width / 2, out.width / 2, -out.width / 2, -out.width / 2);
+    const QTransform transform = painter.worldTransform();
+    const QPaintDevice* device = painter.device();
+    if (transform.type() > QTransform::TxTranslate || !device) {
+        // Scaled or turned: drawn straight, as a picture would blur.
+        row->draw(out, box);
+        painter.save();
+        drawToolStrokes(painter, out, color);
+        painter.restore();
+        return true;
+    }
+    const qreal ratio = device->devicePixelRatioF();
+    const qreal margin = 2;
+    const QPointF origin = square.topLeft() - QPointF(margin, margin);
+    // Where the picture's corner lands in device pixels, and its part of a pixel.
+    const QPointF at = transform.map(origin) * ratio;
+    const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+    const QPointF part(std::round((at.x() - whole.x()) * 4) / 4, std::round((at.y() - whole.y()) * 4) / 4);
+    const QString key = name + QLatin1Char('|') + QString::number(pointSize) + QLatin1Char('|')
+        + QString::number(color.rgba64(), 16) + QLatin1Char('|') + QString::number(weight) + QLatin1Char('|')
+        + QString::number(ratio) + QLatin1Char('|') + QString::number(part.x()) + QLatin1Char('|')
+        + QString::number(part.y());
+    QHash<QString, QImage>& kept = keptToolSymbols();
+    auto found = kept.constFind(key);
+    if (found == kept.constEnd()) {
+        const qreal span = square.width() + 2 * margin;
+        const int pixels = int(std::ceil(span * ratio)) + 2;
+        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter onto(&image);
+            onto.translate(part / ratio - origin);
+            row->draw(out, box);
+            drawToolStrokes(onto, out, color);
+        }
+        if (kept.size() >= toolSymbolCacheLimit)
+            kept.clear();
+        found = kept.insert(key, image);
+    }
+    // Laid on whole device pixels, so the picture is copied, never resampled.
+    painter.drawImage(transform.inverted().map(whole / ratio), *found);
     return true;
 }
 
