@@ -102,8 +102,10 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     m_launcher = std::make_unique<ProcessAgentLauncher>();
     m_buildRules = std::make_unique<SavedBuildRules>(*m_prefs);
     m_checks = std::make_unique<CommandChecks>(m_buildRules.get(), m_env.clock, m_runner);
+    m_bridge = std::make_unique<AgentBridge>(m_env.clock, m_buildDecks.get(), m_buildRules.get());
     BuildManager::Services builds;
     builds.deck = m_buildDecks.get();
+    builds.tools = m_bridge.get();
     builds.launcher = m_launcher.get();
     builds.clock = &m_env.clock;
     builds.runner = &m_runner;
@@ -112,6 +114,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
         = std::make_shared<Snapshots>(QFileInfo(m_libraryPath).dir().filePath(QStringLiteral("Snapshots")));
     builds.snapshots = m_snapshots;
     m_builds = std::make_unique<BuildManager>(std::move(builds));
+    m_bridge->setManager(m_builds.get());
     openLibrary();
 }
 
@@ -133,6 +136,7 @@ AppModel::~AppModel()
     // Library work not yet started never starts; the one job running is waited for, and
     // what it posts back is dropped with this object. The same for key checks.
     m_stopping.cancel();
+    m_searching.cancel();
     m_builds.reset();
     m_storeWork.clear();
     for (const CancellationToken& token : std::as_const(m_keyChecks))
@@ -555,6 +559,34 @@ void AppModel::exportCopy()
             }
             post(QStringLiteral("Exported a copy. Your unsaved work is still open."));
         });
+}
+
+void AppModel::searchLibrary(const QString& query, const QUuid& excluding, QObject* receiver,
+    std::function<void(const QList<CardSearchHit>&)> done)
+{
+    cancelLibrarySearch();
+    if (!m_store || query.trimmed().isEmpty())
+        return;
+    const quint64 count = ++m_searchCount;
+    CancellationToken cancel = m_searching;
+    QPointer<QObject> listener(receiver);
+    inBackground(
+        [query, excluding, cancel](LibraryWorker& worker) -> QList<CardSearchHit> {
+            if (!worker.store || cancel.isCancelled())
+                return {};
+            return worker.store->search(query, otherDeckHits, excluding, cancel);
+        },
+        [this, count, cancel, listener, done = std::move(done)](const QList<CardSearchHit>& hits) {
+            if (count != m_searchCount || cancel.isCancelled() || !listener)
+                return;
+            done(hits);
+        });
+}
+
+void AppModel::cancelLibrarySearch()
+{
+    m_searching.cancel();
+    m_searching = CancellationToken();
 }
 
 void AppModel::exportDeck(const QUuid& id)

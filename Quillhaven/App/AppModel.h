@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AgentBridge/AgentBridge.h"
 #include "App/AppEnvironment.h"
 #include "App/AppPrompts.h"
 #include "App/BuildDecks.h"
@@ -12,6 +13,7 @@
 #include "Providers/HttpExchange.h"
 #include "Providers/ProviderConfig.h"
 #include "Session/SessionHost.h"
+#include "Store/CardSearchHit.h"
 #include "Store/ProjectSummary.h"
 #include "Support/ThreadPoolRunner.h"
 
@@ -69,6 +71,8 @@ public:
     DealerStore& dealers() const { return *m_dealers; }
     // Every coding-agent run of the program.
     BuildManager& builds() const { return *m_builds; }
+    // The tool endpoint the running agents call.
+    AgentBridge& bridge() const { return *m_bridge; }
     // The person's always-allow rules of agent permission prompts.
     BuildRules& buildRules() const { return *m_buildRules; }
     SettingsStore& settings() const { return *m_settings; }
@@ -121,6 +125,18 @@ public:
     // is on the table, unsaved changes included.
     void duplicate(const QUuid& id);
     void rename(const QUuid& id, const QString& name);
+
+    // ---- Searching
+
+    // The cards of decks other than `excluding` whose text matches `query`, best first, at
+    // most `otherDeckHits`, from the library's worker. A newer search supersedes an older
+    // one: its query stops and its answer is dropped. `done` runs while `receiver` lives;
+    // without a library, or for a query blank once trimmed, it never runs.
+    void searchLibrary(const QString& query, const QUuid& excluding, QObject* receiver,
+        std::function<void(const QList<CardSearchHit>&)> done);
+    // Stops the search on its way, if any; its answer is dropped.
+    void cancelLibrarySearch();
+    static constexpr int otherDeckHits = 6;
     void importDeck(const QString& path);
     void presentImport();
 
@@ -230,6 +246,8 @@ private:
     std::unique_ptr<SavedBuildRules> m_buildRules;
     std::unique_ptr<CommandChecks> m_checks;
     std::shared_ptr<const Snapshots> m_snapshots; // the builds' undo points, shared with waypoints
+    // Outlives the manager, which ends its runs' addresses.
+    std::unique_ptr<AgentBridge> m_bridge;
     std::unique_ptr<BuildManager> m_builds;
     QList<QPointer<ProjectSession>> m_retired;
     bool m_online = true;
@@ -244,6 +262,10 @@ private:
     // The library's worker: one thread, jobs in order. Cancelled at destruction, so jobs
     // not yet started never start.
     CancellationToken m_stopping;
+    // The library search on its way, and the count of searches asked, which tells an
+    // answer whether a newer search superseded it.
+    CancellationToken m_searching;
+    quint64 m_searchCount = 0;
     std::shared_ptr<LibraryWorker> m_worker = std::make_shared<LibraryWorker>();
     int m_working = 0;
     QThreadPool m_storeWork;

@@ -7,6 +7,8 @@
 #include "Support/ThreadGuard.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 namespace qh {
@@ -124,20 +126,12 @@ Expected<void, QString> BuildDecks::clearSnapshotReferences()
 {
     std::optional<QString> failure;
     for (const Project& deck : allProjects()) {
-        bool referenced = false;
-        for (const Card& card : deck.cards)
-            referenced |= card.build && (card.build->before || card.build->after);
-        if (!referenced)
+        // Runs, their goal attempts and the waypoints all name snapshots.
+        const Project cleared = deck.clearingBuildSnapshotHistory();
+        if (cleared == deck)
             continue;
-        const Expected<void, QString> saved = changeProject(deck.id, [](Project& changed) {
-            for (const QUuid& id : changed.cards.keys())
-                changed.cards.update(id, [](Card& card) {
-                    if (card.build) {
-                        card.build->before.reset();
-                        card.build->after.reset();
-                    }
-                });
-        });
+        const Expected<void, QString> saved = changeProject(
+            deck.id, [](Project& changed) { changed = changed.clearingBuildSnapshotHistory(); });
         if (!saved && !failure)
             failure = saved.error();
     }
@@ -166,11 +160,11 @@ void BuildDecks::buildFinished(const QUuid& cardID)
         session->buildFinished(cardID);
 }
 
-bool BuildDecks::keptWay(const QUuid&, const QString&, const std::optional<QString>&,
-    const std::optional<QString>&, const QList<FileChange>&)
+bool BuildDecks::keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
+    const std::optional<QString>& after, const QList<FileChange>& changes)
 {
-    // Keeping a way comes with the build actions of the session.
-    return false;
+    ProjectSession* session = m_app.session();
+    return session && session->keptWay(cardID, real, before, after, changes);
 }
 
 void BuildDecks::open(const QUuid& projectID, const std::optional<QUuid>& focus)
@@ -189,11 +183,29 @@ void BuildDecks::requestAttention()
         }
 }
 
-void BuildDecks::confirmOverwrite(qsizetype, bool, std::function<void(bool)> answer)
+void BuildDecks::confirmOverwrite(qsizetype files, bool path, std::function<void(bool)> answer)
 {
-    // Keeping a way comes with the build actions of the session; until then nothing
-    // replaces the main folder's files.
-    answer(false);
+    const QString way = path ? QStringLiteral("path") : QStringLiteral("way");
+    QWidget* window = QApplication::activeWindow();
+    auto* box
+        = new QMessageBox(QMessageBox::Warning, QStringLiteral("Your folder has changed in the same files"),
+            QStringLiteral("Your folder has changed in the same files"), QMessageBox::NoButton, window);
+    box->setInformativeText(QStringLiteral("Since this ") + way
+        + QStringLiteral(" split off, your folder changed some of the same files. Use this ") + way
+        + QStringLiteral("'s version of the ")
+        + (files == 1 ? QStringLiteral("file") : QStringLiteral("%1 files").arg(files))
+        + QStringLiteral(
+            " it changed? Your folder's other files stay as they are, and you can undo it from the "
+            "card."));
+    QPushButton* use = box->addButton(QStringLiteral("Use Its Files"), QMessageBox::AcceptRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(use);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // The GUI thread doesn't wait: the answer comes when the box closes.
+    QObject::connect(box, &QMessageBox::finished, box,
+        [box, use, answer = std::move(answer)](int) { answer(box->clickedButton() == use); });
+    box->open();
 }
 
 void BuildDecks::measure(Card& card)

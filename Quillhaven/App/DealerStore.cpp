@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUuid>
 
 #include <algorithm>
@@ -42,19 +43,47 @@ QString DealerStore::defaultPath()
 
 void DealerStore::load()
 {
-    const auto bytes = m_file.read();
+    const QPointer<DealerStore> self(this);
+    m_file.readInBackground([self](const std::optional<QByteArray>& bytes) {
+        if (self)
+            self->loadedFrom(bytes);
+    });
+}
+
+void DealerStore::loadedFrom(const std::optional<QByteArray>& bytes)
+{
+    m_loaded = true;
     if (bytes) {
         if (auto file = Json::decode<File>(*bytes)) {
-            m_overrides = file->overrides;
-            m_custom = file->custom;
-            return;
+            // What the person changed meanwhile stands over what the file held.
+            QMap<QString, DealerProfile> overrides = file->overrides;
+            overrides.insert(m_overrides);
+            QList<DealerProfile> custom = file->custom;
+            for (const DealerProfile& lens : std::as_const(m_custom)) {
+                const auto same = std::ranges::find(custom, lens.id, &DealerProfile::id);
+                if (same != custom.end())
+                    *same = lens;
+                else
+                    custom.append(lens);
+            }
+            setOverrides(overrides);
+            setCustom(custom);
+        } else {
+            m_file.markUnusable();
         }
-        m_file.markUnusable();
     }
     if (m_file.isUnusable()) {
         m_problem
             = unreadableFile(QStringLiteral("The file is kept: it is set aside before any dealer is saved."));
     }
+    if (std::exchange(m_saveBeforeLoad, false)) {
+        const QList<Saved> waiting = std::exchange(m_savesBeforeLoad, {});
+        save([waiting](const SaveResult& result) {
+            for (const Saved& told : waiting)
+                told(result);
+        });
+    }
+    Q_EMIT loaded();
 }
 
 void DealerStore::setOverrides(const QMap<QString, DealerProfile>& overrides)
@@ -99,7 +128,7 @@ bool DealerStore::isEdited(const QString& id) const
     return m_overrides.contains(id);
 }
 
-DealerStore::SaveResult DealerStore::update(const DealerProfile& lens)
+void DealerStore::update(const DealerProfile& lens, Saved saved)
 {
     if (lens.builtIn) {
         auto overrides = m_overrides;
@@ -113,10 +142,10 @@ DealerStore::SaveResult DealerStore::update(const DealerProfile& lens)
             setCustom(custom);
         }
     }
-    return save();
+    save(std::move(saved));
 }
 
-DealerStore::Added DealerStore::add(const std::optional<DealerProfile>& from)
+DealerProfile DealerStore::add(const std::optional<DealerProfile>& from, Saved saved)
 {
     const DealerProfile& quill = DealerProfile::quill();
     DealerProfile lens;
@@ -137,28 +166,60 @@ DealerStore::Added DealerStore::add(const std::optional<DealerProfile>& from)
     }
     lens.builtIn = false;
     setCustom(m_custom + QList { lens });
-    return { lens, save() };
+    save(std::move(saved));
+    return lens;
 }
 
-DealerStore::SaveResult DealerStore::remove(const QString& id)
+void DealerStore::remove(const QString& id, Saved saved)
 {
     auto custom = m_custom;
     custom.removeIf([&](const DealerProfile& lens) { return lens.id == id; });
     setCustom(custom);
-    return save();
+    save(std::move(saved));
 }
 
-DealerStore::SaveResult DealerStore::save()
+void DealerStore::afterSaves(std::function<void()> then)
 {
-    const auto bytes = Json::encode(File { m_overrides, m_custom });
-    if (!bytes)
-        return Unexpected(QStringLiteral("Couldn't save Dealers.json: ") + bytes.error().message());
-    auto written = m_file.write(*bytes);
-    if (m_problem && m_file.setAsidePath()) {
-        m_problem = unreadableFile(
-            QStringLiteral("The file was kept as “%1”.").arg(QFileInfo(*m_file.setAsidePath()).fileName()));
+    if (!m_loaded) {
+        // The saves waiting for the file are asked for once it is read; then comes this.
+        const QPointer<DealerStore> self(this);
+        connect(
+            this, &DealerStore::loaded, this,
+            [self, then = std::move(then)] {
+                if (self)
+                    self->m_file.afterWork(then);
+            },
+            Qt::SingleShotConnection);
+        return;
     }
-    return written;
+    m_file.afterWork(std::move(then));
+}
+
+void DealerStore::save(Saved saved)
+{
+    if (!m_loaded) {
+        m_saveBeforeLoad = true;
+        if (saved)
+            m_savesBeforeLoad.append(std::move(saved));
+        return;
+    }
+    const auto bytes = Json::encode(File { m_overrides, m_custom });
+    if (!bytes) {
+        if (saved)
+            saved(Unexpected(QStringLiteral("Couldn't save Dealers.json: ") + bytes.error().message()));
+        return;
+    }
+    const QPointer<DealerStore> self(this);
+    m_file.writeInBackground(*bytes, [self, saved = std::move(saved)](const SaveResult& written) {
+        if (!self)
+            return;
+        if (const auto aside = self->m_file.setAsidePath(); self->m_problem && aside) {
+            self->m_problem = unreadableFile(
+                QStringLiteral("The file was kept as “%1”.").arg(QFileInfo(*aside).fileName()));
+        }
+        if (saved)
+            saved(written);
+    });
 }
 
 } // namespace qh

@@ -8,27 +8,27 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 namespace qh {
 
 // What the person changed of the dealer lenses: edited versions of built-in lenses and
 // lenses of their own, kept in "Dealers.json" beside the library. It is the only reader
-// and writer of that file: it reads it once, at creation, and writes it whole after every
-// change. A file that is there but can't be read or understood is kept: it is set aside
-// before the next save (which is refused while that fails), and `problem` says so.
-// Main thread only.
+// and writer of that file: it reads it once, from its creation on, and writes it whole
+// after every change, both on the file's worker. The lenses read arrive through the
+// change signals; a change made before they did is kept over them. A file that is there
+// but can't be read or understood is kept: it is set aside before the next save (which
+// is refused while that fails), and `problem` says so. Main thread only.
 class DealerStore final : public QObject {
     Q_OBJECT
 public:
     // A sentence for the person when saving failed; the lenses stay in memory and reach
     // the file with the next save that works.
     using SaveResult = Expected<void, QString>;
-
-    struct Added {
-        DealerProfile lens;
-        SaveResult saved;
-    };
+    // Told, on the GUI thread, how a save went.
+    using Saved = std::function<void(const SaveResult&)>;
 
     // The file as stored: edited built-in lenses by id, and the person's own in order.
     struct File {
@@ -66,28 +66,39 @@ public:
     DealerProfile profile(const std::optional<QString>& id = std::nullopt) const;
     bool isEdited(const QString& id) const;
 
-    // Each changes the lenses and then saves, also when it changed nothing.
-    SaveResult update(const DealerProfile& lens);
+    // Each changes the lenses at once and then saves, also when it changed nothing.
+    void update(const DealerProfile& lens, Saved saved = {});
     // A new lens of the person, copied from `from` or made from the default lens.
-    Added add(const std::optional<DealerProfile>& from = std::nullopt);
+    DealerProfile add(const std::optional<DealerProfile>& from = std::nullopt, Saved saved = {});
     // Removes the person's lenses with that id; built-in lenses are only ever restored.
-    SaveResult remove(const QString& id);
-    SaveResult save();
+    void remove(const QString& id, Saved saved = {});
+    void save(Saved saved = {});
 
+    // `then` runs once the file has been read and the saves asked for so far are done.
+    void afterSaves(std::function<void()> then);
+
+    // Whether the file has been read (or found missing or unusable).
+    bool isLoaded() const { return m_loaded; }
     // Why the lenses found at start were not used, for the first session's notice.
     const std::optional<QString>& problem() const { return m_problem; }
 
 Q_SIGNALS:
     void overridesChanged();
     void customChanged();
+    void loaded();
 
 private:
     void load();
+    void loadedFrom(const std::optional<QByteArray>& bytes);
 
     WholeFile m_file;
     QMap<QString, DealerProfile> m_overrides;
     QList<DealerProfile> m_custom;
     std::optional<QString> m_problem;
+    bool m_loaded = false;
+    // Saves asked for before the file was read wait for it, so they keep what it holds.
+    QList<Saved> m_savesBeforeLoad;
+    bool m_saveBeforeLoad = false;
 };
 
 } // namespace qh

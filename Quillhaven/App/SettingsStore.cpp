@@ -1,6 +1,7 @@
 #include "App/SettingsStore.h"
 
 #include "Support/Json.h"
+#include "Support/ThreadGuard.h"
 
 #include <QStandardPaths>
 
@@ -13,7 +14,10 @@ const QString lastProjectKey = QStringLiteral("lastProject");
 SettingsStore::SettingsStore(QString path, WholeFile::Clock clock)
     : m_file(std::move(path), std::move(clock))
 {
-    const auto bytes = m_file.read();
+    const auto bytes = [&] {
+        const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::ReadSettingsAtStart);
+        return m_file.read();
+    }();
     if (!bytes)
         return;
     auto object = Json::parseObject(*bytes);
@@ -30,16 +34,16 @@ QString SettingsStore::defaultPath()
         + QStringLiteral("/Settings.json");
 }
 
-Expected<void, QString> SettingsStore::set(const QString& key, const QJsonValue& value)
+void SettingsStore::set(const QString& key, const QJsonValue& value, WholeFile::Written written)
 {
     m_values.insert(key, value);
-    return write();
+    write(std::move(written));
 }
 
-Expected<void, QString> SettingsStore::remove(const QString& key)
+void SettingsStore::remove(const QString& key, WholeFile::Written written)
 {
     m_values.remove(key);
-    return write();
+    write(std::move(written));
 }
 
 std::optional<QUuid> SettingsStore::lastProject() const
@@ -50,15 +54,15 @@ std::optional<QUuid> SettingsStore::lastProject() const
     return *id;
 }
 
-Expected<void, QString> SettingsStore::setLastProject(const QUuid& id)
+void SettingsStore::setLastProject(const QUuid& id, WholeFile::Written written)
 {
     const auto encoded = Json::encodeValue(id);
-    return set(lastProjectKey, *encoded);
+    set(lastProjectKey, *encoded, std::move(written));
 }
 
-Expected<void, QString> SettingsStore::write()
+void SettingsStore::write(WholeFile::Written written)
 {
-    return m_file.write(Json::serialize(m_values, Json::Layout::Indented));
+    m_file.writeInBackground(Json::serialize(m_values, Json::Layout::Indented), std::move(written));
 }
 
 } // namespace qh

@@ -14,8 +14,9 @@ namespace qh {
 // The person's settings on disk: one JSON object, one member per setting, in
 // "Settings.json" in the program's configuration folder. JSON keeps the type each value
 // was stored with, so a Boolean reads back as a Boolean. The file is read once, at
-// creation, and rewritten whole on every change; a file that is not a JSON object loads
-// as empty and is set aside before the first write. Main thread only.
+// creation, before the first window (whose look comes from it), and rewritten whole on
+// every change on the file's worker; a file that is not a JSON object loads as empty and
+// is set aside before the first write. Main thread only.
 class SettingsStore {
 public:
     explicit SettingsStore(QString path = defaultPath(), WholeFile::Clock clock = {});
@@ -29,17 +30,21 @@ public:
     QJsonValue value(const QString& key) const { return m_values.value(key); }
     bool contains(const QString& key) const { return m_values.contains(key); }
 
-    // Both change the value in memory and then write the file; a failed write is
-    // reported, and the value stays in memory.
-    Expected<void, QString> set(const QString& key, const QJsonValue& value);
-    Expected<void, QString> remove(const QString& key);
+    // Both change the value in memory at once and then write the file off the GUI
+    // thread; `written`, when given, is told how that went. After a failed write the value
+    // stays in memory and reaches the file with the next write that works.
+    void set(const QString& key, const QJsonValue& value, WholeFile::Written written = {});
+    void remove(const QString& key, WholeFile::Written written = {});
+
+    // `then` runs once the writes asked for so far are done.
+    void afterWrites(std::function<void()> then) { m_file.afterWork(std::move(then)); }
 
     // The project opened last: written in upper case, read in either case.
     std::optional<QUuid> lastProject() const;
-    Expected<void, QString> setLastProject(const QUuid& id);
+    void setLastProject(const QUuid& id, WholeFile::Written written = {});
 
 private:
-    Expected<void, QString> write();
+    void write(WholeFile::Written written);
 
     WholeFile m_file;
     QJsonObject m_values;

@@ -1,8 +1,12 @@
 #include "App/WholeFile.h"
 
+#include "Support/ThreadGuard.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QMutexLocker>
 #include <QSaveFile>
 
 namespace qh {
@@ -10,11 +14,66 @@ namespace qh {
 WholeFile::WholeFile(QString path, Clock clock)
     : m_path(std::move(path))
     , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
+    , m_home(std::make_unique<QObject>())
+    , m_worker(std::make_unique<SerialQueue>())
 {
+}
+
+WholeFile::~WholeFile()
+{
+    // The writes asked for reach the disk; their answers, which would reach no one, are
+    // dropped with the home they were posted to.
+    m_worker.reset();
+}
+
+void WholeFile::sendBack(std::function<void()> deliver)
+{
+    QMetaObject::invokeMethod(m_home.get(), std::move(deliver), Qt::QueuedConnection);
+}
+
+void WholeFile::readInBackground(Read done)
+{
+    m_worker->async([this, done = std::move(done)] {
+        std::optional<QByteArray> contents = read();
+        sendBack([done, contents = std::move(contents)] { done(contents); });
+    });
+}
+
+void WholeFile::writeInBackground(QByteArray bytes, Written done)
+{
+    m_worker->async([this, bytes = std::move(bytes), done = std::move(done)] {
+        Expected<void, QString> written = write(bytes);
+        if (done)
+            sendBack([done, written = std::move(written)] { done(written); });
+    });
+}
+
+void WholeFile::afterWork(std::function<void()> then)
+{
+    m_worker->async([this, then = std::move(then)] { sendBack(then); });
+}
+
+void WholeFile::markUnusable()
+{
+    const QMutexLocker locked(&m_lock);
+    m_unusable = true;
+}
+
+bool WholeFile::isUnusable() const
+{
+    const QMutexLocker locked(&m_lock);
+    return m_unusable;
+}
+
+std::optional<QString> WholeFile::setAsidePath() const
+{
+    const QMutexLocker locked(&m_lock);
+    return m_setAsidePath;
 }
 
 std::optional<QByteArray> WholeFile::read()
 {
+    ThreadGuard::offGuiThread("WholeFile::read");
     const QFileInfo info(m_path);
     if (!info.exists() && !info.isSymLink())
         return std::nullopt;
@@ -46,18 +105,23 @@ Expected<void, QString> WholeFile::setAside()
             QStringLiteral("Couldn't set aside the unreadable %1 to keep it, so nothing was saved.")
                 .arg(info.fileName()));
     }
+    const QMutexLocker locked(&m_lock);
     m_setAsidePath = target;
     return {};
 }
 
 Expected<void, QString> WholeFile::write(const QByteArray& bytes)
 {
+    ThreadGuard::offGuiThread("WholeFile::write");
     const QFileInfo info(m_path);
-    if (m_unusable && (info.exists() || info.isSymLink())) {
+    if (isUnusable() && (info.exists() || info.isSymLink())) {
         if (auto aside = setAside(); !aside)
             return aside;
     }
-    m_unusable = false;
+    {
+        const QMutexLocker locked(&m_lock);
+        m_unusable = false;
+    }
     QDir().mkpath(info.absolutePath());
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {

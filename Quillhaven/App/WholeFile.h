@@ -1,12 +1,16 @@
 #pragma once
 
+#include "Store/SerialQueue.h"
 #include "Support/Expected.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QMutex>
+#include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qh {
@@ -15,37 +19,64 @@ namespace qh {
 // every write (written aside, then moved into place). A file that is there but can't be
 // read, or whose contents its owner can't use, is never written over: before the first
 // write it is set aside in its folder as "<name> (set aside <date and time>).<suffix>",
-// and while that fails nothing is written. A missing file is simply empty. Main thread.
+// and while that fails nothing is written. A missing file is simply empty.
+//
+// The file is touched on a worker of its own, one job at a time in the order asked, so
+// the GUI thread never waits on the disk; what a job found comes back on the thread that
+// made the file, through its event loop. Going away, the file finishes the writes
+// already asked for.
 class WholeFile {
 public:
     using Clock = std::function<QDateTime()>;
+    // A sentence for the person when the write failed.
+    using Written = std::function<void(const Expected<void, QString>& written)>;
+    using Read = std::function<void(const std::optional<QByteArray>& contents)>;
 
     explicit WholeFile(QString path, Clock clock = {});
+    ~WholeFile();
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
 
     const QString& path() const { return m_path; }
 
+    // `read` on the worker; `done` gets the contents back.
+    void readInBackground(Read done);
+    // `write` on the worker after everything asked before; `done`, when given, gets the
+    // outcome back.
+    void writeInBackground(QByteArray bytes, Written done = {});
+
+    // `then` runs back on this thread once everything asked before has been done.
+    void afterWork(std::function<void()> then);
+
     // The contents, or nothing when the file is missing or can't be read; a file that
-    // can't be read is marked as unusable.
+    // can't be read is marked as unusable. Waits on the disk: never on the GUI thread.
     std::optional<QByteArray> read();
 
     // The owner couldn't make sense of what `read` gave.
-    void markUnusable() { m_unusable = true; }
+    void markUnusable();
 
     // Whether the file found at start couldn't be used and has not been set aside yet.
-    bool isUnusable() const { return m_unusable; }
+    bool isUnusable() const;
     // Where the unusable file went, once it was set aside.
-    const std::optional<QString>& setAsidePath() const { return m_setAsidePath; }
+    std::optional<QString> setAsidePath() const;
 
-    // Sets an unusable file aside first; the error is a sentence for the person.
+    // Sets an unusable file aside first; the error is a sentence for the person. Waits
+    // on the disk: never on the GUI thread.
     Expected<void, QString> write(const QByteArray& bytes);
 
 private:
     Expected<void, QString> setAside();
+    // Runs `deliver` on the thread that made the file, unless the file is gone by then.
+    void sendBack(std::function<void()> deliver);
 
-    QString m_path;
-    Clock m_clock;
-    bool m_unusable = false;
-    std::optional<QString> m_setAsidePath;
+    const QString m_path;
+    const Clock m_clock;
+    mutable QMutex m_lock;
+    bool m_unusable = false; // under m_lock
+    std::optional<QString> m_setAsidePath; // under m_lock
+    std::unique_ptr<QObject> m_home; // on the thread that made the file; answers go there
+    // Last, so it is the first to go: its jobs use everything above.
+    std::unique_ptr<SerialQueue> m_worker;
 };
 
 } // namespace qh

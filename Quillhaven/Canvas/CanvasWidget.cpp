@@ -1,5 +1,7 @@
 #include "Canvas/CanvasWidget.h"
 
+#include "Faces/Favicons.h"
+
 #include "Canvas/CanvasAccessible.h"
 #include "Canvas/CanvasDrops.h"
 #include "Canvas/CanvasEventFilter.h"
@@ -206,6 +208,20 @@ void CanvasWidget::setDeepByDefault(bool deep)
 void CanvasWidget::setDraftPaperShown(bool shown)
 {
     m_world.look().draftPaperShown = shown;
+    update();
+}
+
+void CanvasWidget::setFavicons(Favicons* favicons)
+{
+    if (m_world.look().favicons)
+        disconnect(m_world.look().favicons, nullptr, this, nullptr);
+    m_world.look().favicons = favicons;
+    if (favicons) {
+        connect(favicons, &Favicons::arrived, this, [this](const QString& domain) {
+            m_world.siteIconArrived(domain);
+            update();
+        });
+    }
     update();
 }
 

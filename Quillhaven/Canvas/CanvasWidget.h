@@ -35,6 +35,8 @@ class QMenu;
 
 namespace qh {
 
+class Favicons;
+
 class CanvasCard;
 class CanvasEventFilter;
 class ProjectSession;
@@ -80,6 +82,8 @@ public:
     // Whether the table paints the draft's paper itself; off where a live draft card is
     // laid over the draft, which comes and goes with its own motion.
     void setDraftPaperShown(bool shown);
+    // Site icons for the faces' source strips; an icon that arrives repaints its faces.
+    void setFavicons(Favicons* favicons);
 
     // The camera drawn now: the session's, or on its way there while a move glides.
     const Camera& shownCamera() const { return m_glide.shown(); }

@@ -1,5 +1,7 @@
 #include "Canvas/WorldPainter.h"
 
+#include "Faces/Favicons.h"
+
 #include "Canvas/CanvasBands.h"
 #include "Canvas/CanvasEdges.h"
 #include "Canvas/CanvasItem.h"
@@ -306,6 +308,12 @@ WorldPainter::ShownCard& WorldPainter::cardView(const Card& card, LOD detail)
 
     CanvasCard::Inputs inputs;
     inputs.data = FaceData(card);
+    if (m_look.favicons && !inputs.data.webSources.isEmpty()) {
+        QStringList domains;
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, inputs.data.webSources.size()); ++i)
+            domains.append(inputs.data.webSources.at(i).domain);
+        inputs.data.siteIcons = m_look.favicons->firstIcons(domains);
+    }
     if (card.collapsed.value_or(false))
         inputs.data.foldedCount = foldedCount(card);
     inputs.center = card.frame().center();
@@ -341,6 +349,21 @@ WorldPainter::ShownCard& WorldPainter::cardView(const Card& card, LOD detail)
     shown.key.reset();
     shown.shadows = shown.view->paper().shadows();
     return shown;
+}
+
+void WorldPainter::siteIconArrived(const QString& domain)
+{
+    for (auto& [id, shown] : m_cardViews) {
+        if (!shown.view)
+            continue;
+        const QList<WebSource>& sources = shown.view->inputs().data.webSources;
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, sources.size()); ++i) {
+            if (sources.at(i).domain == domain) {
+                shown.card = nullptr; // the next frame makes its face again
+                break;
+            }
+        }
+    }
 }
 
 void WorldPainter::paintCard(QPainter& painter, const Card& card, ShownCard& shown, const View& frame)

@@ -26,6 +26,8 @@ class QPainter;
 
 namespace qh {
 
+class Favicons;
+
 class CanvasScene;
 class CardImageCache;
 class ProjectSession;
@@ -51,6 +53,8 @@ public:
         // The height at actual size of the own-door field open on a card, which its face
         // makes room for.
         double ownDoorFieldHeight = 0;
+        // The program's site icons; none draws monograms.
+        Favicons* favicons = nullptr;
     };
     // Where one frame looks.
     struct View {
@@ -69,6 +73,8 @@ public:
     ~WorldPainter();
 
     Look& look() { return m_look; }
+    // A site's icon arrived: the faces that show it are made again, and only those.
+    void siteIconArrived(const QString& domain);
     const Look& look() const { return m_look; }
 
     // Paints one frame; whether anything on it still moves, so frames go on.

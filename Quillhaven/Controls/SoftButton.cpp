@@ -4,6 +4,7 @@
 #include "Controls/RaisedTile.h"
 #include "Design/Brand.h"
 #include "Design/PaintLayer.h"
+#include "Design/ToolSymbol.h"
 
 #include <QEnterEvent>
 #include <QFocusEvent>
@@ -30,6 +31,9 @@ QSizeF padding(SoftButton::Kind kind)
     }
     return { 0, 0 };
 }
+
+// The size of every kind's label, and of a symbol drawn with it.
+constexpr qreal softButtonPoints = 12.5;
 
 bool tiled(SoftButton::Kind kind)
 {
@@ -63,6 +67,15 @@ void SoftButton::setLabel(const QString& label)
     update();
 }
 
+void SoftButton::setSymbol(const QString& name)
+{
+    if (name == m_symbol)
+        return;
+    m_symbol = name;
+    updateGeometry();
+    update();
+}
+
 void SoftButton::setKind(Kind kind)
 {
     if (kind == m_kind)
@@ -88,7 +101,7 @@ bool SoftButton::lit() const
 QFont SoftButton::font(Kind kind)
 {
     const bool bold = kind == Kind::Primary || kind == Kind::Quiet;
-    return Brand::text(12.5, bold ? FontWeight::Bold : FontWeight::Semibold, false);
+    return Brand::text(softButtonPoints, bold ? FontWeight::Bold : FontWeight::Semibold, false);
 }
 
 QColor SoftButton::textColor(Kind kind, const DeckTheme& theme)
@@ -108,8 +121,10 @@ QColor SoftButton::textColor(Kind kind, const DeckTheme& theme)
 
 QSizeF SoftButton::labelSize() const
 {
-    const QFontMetricsF metrics(font(m_kind));
-    return { metrics.horizontalAdvance(m_label), metrics.height() };
+    const QFont face = font(m_kind);
+    const QFontMetricsF metrics(face);
+    const qreal symbol = m_symbol.isEmpty() ? 0 : ToolSymbol::side(softButtonPoints) + symbolGap;
+    return { symbol + metrics.horizontalAdvance(m_label), metrics.height() };
 }
 
 QSizeF SoftButton::bodySize() const
@@ -189,8 +204,21 @@ void SoftButton::paintLabel(QPainter& painter, const QRectF& box) const
     QFont face = font(m_kind);
     face.setUnderline(m_kind == Kind::Quiet && lit());
     painter.setFont(face);
-    painter.setPen(textColor(m_kind, m_theme));
-    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, m_label);
+    const QColor color = textColor(m_kind, m_theme);
+    painter.setPen(color);
+    if (m_symbol.isEmpty()) {
+        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, m_label);
+        return;
+    }
+    // The symbol and the label centred together as one run.
+    const QSizeF run = labelSize();
+    const qreal left = box.left() + (box.width() - run.width()) / 2;
+    const qreal side = ToolSymbol::side(softButtonPoints);
+    ToolSymbol::paint(painter, m_symbol, QRectF(left, box.top(), side, box.height()), softButtonPoints, color,
+        face.weight() >= QFont::Bold ? 1.6 : 1.4);
+    painter.setPen(color);
+    painter.drawText(QRectF(left + side + symbolGap, box.top(), run.width() - side - symbolGap, box.height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_label);
 }
 
 void SoftButton::enterEvent(QEnterEvent* event)

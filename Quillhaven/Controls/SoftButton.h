@@ -31,6 +31,10 @@ public:
     QString label() const { return m_label; }
     void setLabel(const QString& label);
 
+    // A stroke symbol of Design's table drawn before the label in its colour; empty for none.
+    QString symbol() const { return m_symbol; }
+    void setSymbol(const QString& name);
+
     Kind kind() const { return m_kind; }
     void setKind(Kind kind);
     const DeckTheme& theme() const { return m_theme; }
@@ -50,6 +54,7 @@ public:
     static QFont font(Kind kind);
     static QColor textColor(Kind kind, const DeckTheme& theme);
 
+    static constexpr qreal symbolGap = 5; // between a symbol and the label
     static constexpr qreal lipDepth = 2.5; // the primary's lip, and how far its face sinks
     static constexpr qreal tileSink = 0.5; // how far a pressed tile moves down
     static Spring pressSpring() { return Spring(0.18, 0.7); }
@@ -75,6 +80,7 @@ private:
 
     Kind m_kind;
     QString m_label;
+    QString m_symbol;
     DeckTheme m_theme;
     bool m_hover = false;
     KeyboardFocus m_keyboardFocus;

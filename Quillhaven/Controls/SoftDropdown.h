@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Controls/PaperPopover.h"
 #include "Controls/SoftOption.h"
 #include "Controls/SoftPressButton.h"
 #include "Design/DeckTheme.h"
@@ -11,7 +12,6 @@
 
 namespace qh {
 
-class PaperPopover;
 class SoftMenuRow;
 
 // Shows the current choice on a raised button with a chevron; a click opens a paper

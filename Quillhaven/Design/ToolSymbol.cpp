@@ -2,11 +2,15 @@
 
 #include "Design/MarkPath.h"
 
+#include <QHash>
+#include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace qh {
 
@@ -35,6 +39,19 @@ void toolDot(QPainterPath& path, QPointF centre, qreal radius)
 void toolCircle(QPainterPath& path, const QRectF& box, qreal inset)
 {
     path.addEllipse(box.adjusted(inset, inset, -inset, -inset));
+}
+
+// The ellipse inside the fractions (x0, y0) to (x1, y1) of the box.
+void toolOval(QPainterPath& path, const QRectF& box, qreal x0, qreal y0, qreal x1, qreal y1)
+{
+    path.addEllipse(QRectF(MarkPath::at(box, x0, y0), MarkPath::at(box, x1, y1)));
+}
+
+// A cubic curve on to `to` past the controls a and b, all in fractions of the box.
+void toolCurve(QPainterPath& path, const QRectF& box, QPointF a, QPointF b, QPointF to)
+{
+    path.cubicTo(
+        MarkPath::at(box, a.x(), a.y()), MarkPath::at(box, b.x(), b.y()), MarkPath::at(box, to.x(), to.y()));
 }
 
 // A small plus in a badge at the lower right, for the "add" variants.
@@ -154,6 +171,65 @@ const std::array toolRows = {
             MarkPath::polyline(out.strokes, box, { { 0.06, 0.5 }, { 0.5, 0.72 }, { 0.94, 0.5 } });
             MarkPath::polyline(out.strokes, box, { { 0.06, 0.7 }, { 0.5, 0.92 }, { 0.94, 0.7 } });
         } },
+    ToolRow { "key",
+        [](ToolStrokes& out, const QRectF& box) {
+            toolOval(out.strokes, box, 0.06, 0.3, 0.46, 0.7);
+            MarkPath::polyline(out.strokes, box, { { 0.46, 0.5 }, { 0.94, 0.5 } });
+            MarkPath::polyline(out.strokes, box, { { 0.8, 0.5 }, { 0.8, 0.68 } });
+            MarkPath::polyline(out.strokes, box, { { 0.66, 0.5 }, { 0.66, 0.64 } });
+        } },
+    ToolRow { "person.2",
+        [](ToolStrokes& out, const QRectF& box) {
+            // One person in front, a second a little behind at the right.
+            toolOval(out.strokes, box, 0.12, 0.12, 0.42, 0.42);
+            out.strokes.moveTo(MarkPath::at(box, 0.02, 0.9));
+            out.strokes.quadTo(MarkPath::at(box, 0.27, 0.42), MarkPath::at(box, 0.52, 0.9));
+            toolOval(out.strokes, box, 0.56, 0.18, 0.82, 0.44);
+            out.strokes.moveTo(MarkPath::at(box, 0.6, 0.62));
+            out.strokes.quadTo(MarkPath::at(box, 0.86, 0.5), MarkPath::at(box, 0.98, 0.86));
+        } },
+    ToolRow { "lightbulb",
+        [](ToolStrokes& out, const QRectF& box) {
+            out.strokes.moveTo(MarkPath::at(box, 0.36, 0.72));
+            toolCurve(out.strokes, box, { 0.1, 0.5 }, { 0.2, 0.04 }, { 0.5, 0.04 });
+            toolCurve(out.strokes, box, { 0.8, 0.04 }, { 0.9, 0.5 }, { 0.64, 0.72 });
+            out.strokes.closeSubpath();
+            MarkPath::polyline(out.strokes, box, { { 0.38, 0.84 }, { 0.62, 0.84 } });
+            MarkPath::polyline(out.strokes, box, { { 0.42, 0.96 }, { 0.58, 0.96 } });
+        } },
+    ToolRow { "hammer",
+        [](ToolStrokes& out, const QRectF& box) {
+            MarkPath::polygon(out.strokes, box,
+                { { 0.2, 0.12 }, { 0.7, 0.12 }, { 0.82, 0.26 }, { 0.7, 0.36 }, { 0.2, 0.36 } });
+            MarkPath::polyline(out.strokes, box, { { 0.45, 0.36 }, { 0.45, 0.96 } });
+        } },
+    ToolRow { "paintpalette",
+        [](ToolStrokes& out, const QRectF& box) {
+            // A palette with a thumb notch at the bottom and three dabs of paint.
+            out.strokes.moveTo(MarkPath::at(box, 0.5, 0.06));
+            toolCurve(out.strokes, box, { 0.1, 0.06 }, { 0.02, 0.5 }, { 0.16, 0.74 });
+            toolCurve(out.strokes, box, { 0.3, 0.96 }, { 0.56, 0.7 }, { 0.62, 0.86 });
+            toolCurve(out.strokes, box, { 0.72, 1.0 }, { 0.98, 0.8 }, { 0.96, 0.5 });
+            toolCurve(out.strokes, box, { 0.94, 0.22 }, { 0.76, 0.06 }, { 0.5, 0.06 });
+            for (const QPointF dab : { QPointF(0.35, 0.3), QPointF(0.61, 0.25), QPointF(0.79, 0.47) })
+                toolDot(out.fills, MarkPath::at(box, dab.x(), dab.y()), out.width * 0.8);
+        } },
+    ToolRow { "info.circle",
+        [](ToolStrokes& out, const QRectF& box) {
+            toolCircle(out.strokes, box, out.width / 2);
+            MarkPath::polyline(out.strokes, box, { { 0.5, 0.44 }, { 0.5, 0.74 } });
+            toolDot(out.fills, MarkPath::at(box, 0.5, 0.28), out.width * 0.7);
+        } },
+    ToolRow { "plus.square.on.square",
+        [](ToolStrokes& out, const QRectF& box) {
+            // A square with a plus, over the corner of another behind it.
+            const QRectF front(MarkPath::at(box, 0.3, 0.04), MarkPath::at(box, 0.96, 0.7));
+            out.strokes.addRoundedRect(front, box.width() * 0.12, box.width() * 0.12);
+            MarkPath::polyline(out.strokes, box,
+                { { 0.16, 0.3 }, { 0.04, 0.3 }, { 0.04, 0.96 }, { 0.7, 0.96 }, { 0.7, 0.84 } });
+            MarkPath::polyline(out.strokes, box, { { 0.63, 0.2 }, { 0.63, 0.54 } });
+            MarkPath::polyline(out.strokes, box, { { 0.46, 0.37 }, { 0.8, 0.37 } });
+        } },
 };
 
 const ToolRow* toolRow(const QString& name)
@@ -178,19 +254,10 @@ QStringList ToolSymbol::names()
     return all;
 }
 
-bool ToolSymbol::paint(QPainter& painter, const QString& name, const QRectF& rect, qreal pointSize,
-    const QColor& color, qreal weight)
+namespace {
+
+void drawToolStrokes(QPainter& painter, const ToolStrokes& out, const QColor& color)
 {
-    const ToolRow* row = toolRow(name);
-    if (!row)
-        return false;
-    ToolStrokes out;
-    out.width = std::max<qreal>(0.9, pointSize * 0.09 * weight);
-    // The round ends stay inside the square.
-    const QRectF square = MarkPath::centredSquare(rect, side(pointSize));
-    const QRectF box = square.adjusted(out.width / 2, out.width / 2, -out.width / 2, -out.width / 2);
-    row->draw(out, box);
-    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (!out.strokes.isEmpty()) {
         painter.setPen(MarkPath::pen(color, out.width, Qt::RoundCap, Qt::RoundJoin));
@@ -202,7 +269,72 @@ bool ToolSymbol::paint(QPainter& painter, const QString& name, const QRectF& rec
         painter.setBrush(color);
         painter.drawPath(out.fills);
     }
-    painter.restore();
+}
+
+// Symbols drawn once per name, size, colour, weight, pixel ratio and quarter-pixel
+// offset: the controls over the table repaint theirs every frame.
+QHash<QString, QImage>& keptToolSymbols()
+{
+    thread_local QHash<QString, QImage> kept;
+    return kept;
+}
+
+constexpr int toolSymbolCacheLimit = 512;
+
+} // namespace
+
+bool ToolSymbol::paint(QPainter& painter, const QString& name, const QRectF& rect, qreal pointSize,
+    const QColor& color, qreal weight)
+{
+    const ToolRow* row = toolRow(name);
+    if (!row)
+        return false;
+    ToolStrokes out;
+    out.width = std::max<qreal>(0.9, pointSize * 0.09 * weight);
+    // The round ends stay inside the square.
+    const QRectF square = MarkPath::centredSquare(rect, side(pointSize));
+    const QRectF box = square.adjusted(out.width / 2, out.width / 2, -out.width / 2, -out.width / 2);
+    const QTransform transform = painter.worldTransform();
+    const QPaintDevice* device = painter.device();
+    if (transform.type() > QTransform::TxTranslate || !device) {
+        // Scaled or turned: drawn straight, as a picture would blur.
+        row->draw(out, box);
+        painter.save();
+        drawToolStrokes(painter, out, color);
+        painter.restore();
+        return true;
+    }
+    const qreal ratio = device->devicePixelRatioF();
+    const qreal margin = 2;
+    const QPointF origin = square.topLeft() - QPointF(margin, margin);
+    // Where the picture's corner lands in device pixels, and its part of a pixel.
+    const QPointF at = transform.map(origin) * ratio;
+    const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+    const QPointF part(std::round((at.x() - whole.x()) * 4) / 4, std::round((at.y() - whole.y()) * 4) / 4);
+    const QString key = name + QLatin1Char('|') + QString::number(pointSize) + QLatin1Char('|')
+        + QString::number(color.rgba64(), 16) + QLatin1Char('|') + QString::number(weight) + QLatin1Char('|')
+        + QString::number(ratio) + QLatin1Char('|') + QString::number(part.x()) + QLatin1Char('|')
+        + QString::number(part.y());
+    QHash<QString, QImage>& kept = keptToolSymbols();
+    auto found = kept.constFind(key);
+    if (found == kept.constEnd()) {
+        const qreal span = square.width() + 2 * margin;
+        const int pixels = int(std::ceil(span * ratio)) + 2;
+        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter onto(&image);
+            onto.translate(part / ratio - origin);
+            row->draw(out, box);
+            drawToolStrokes(onto, out, color);
+        }
+        if (kept.size() >= toolSymbolCacheLimit)
+            kept.clear();
+        found = kept.insert(key, image);
+    }
+    // Laid on whole device pixels, so the picture is copied, never resampled.
+    painter.drawImage(transform.inverted().map(whole / ratio), *found);
     return true;
 }
 

@@ -10,9 +10,9 @@ class QPainter;
 namespace qh {
 
 // The symbols of the controls laid over the table (the top bar, its popovers, the dock and
-// the legend), drawn as strokes in the proportions of a glyph of a text size, like the card
-// faces' symbols. Each is found by its name in one table, so a control names the symbol it
-// shows ("magnifyingglass", "plus", "square.and.pencil" …) and a new control adds a row.
+// the legend, the settings window), drawn as strokes in the proportions of a glyph of a text size, like the
+// card faces' symbols. Each is found by its name in one table, so a control names the symbol it shows
+// ("magnifyingglass", "plus", "square.and.pencil" …) and a new control adds a row.
 class ToolSymbol {
 public:
     // Whether the table draws a symbol of that name.

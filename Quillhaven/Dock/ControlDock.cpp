@@ -176,6 +176,7 @@ const QList<QUuid>& ControlDock::keptIDs()
         for (const Card& card : m_session->project().keptCards())
             m_kept << card.id;
         m_keptRevision = m_session->projectRevision();
+        m_hasRoot = m_session->project().root().has_value();
     }
     return m_kept;
 }
@@ -188,9 +189,9 @@ void ControlDock::refresh()
     const double scale = s.view().camera().scale;
     m_readout->setLabel(readoutText(scale), readoutFont(), 44);
     m_readout->setAccessibleName(readoutAccessibleName(scale));
-    m_another->setEnabled(s.project().root().has_value());
     const QSet<QUuid>& selection = s.view().selection();
     const QList<QUuid>& kept = keptIDs();
+    m_another->setEnabled(m_hasRoot);
     const DockTip sense { QStringLiteral("Make sense"), makeSenseDetail(selection.size(), kept.size()) };
     if (m_makeSense->tip() != sense) {
         // The tip on show follows the new words when it was this button's.

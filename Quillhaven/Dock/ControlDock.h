@@ -80,9 +80,10 @@ private:
     DockButton* m_tools = nullptr;
     QMenu* m_menu = nullptr;
     QPointer<PaperPopover> m_build;
-    // The kept cards, sorted once per deck revision.
+    // The kept cards and whether the deck has a root, found once per deck revision.
     qint64 m_keptRevision = -1;
     QList<QUuid> m_kept;
+    bool m_hasRoot = false;
 };
 
 } // namespace qh

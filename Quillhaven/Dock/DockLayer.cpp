@@ -85,8 +85,10 @@ DockLayer::DockLayer(ProjectSession& session, Preferences& prefs, const DeckThem
     watch(&session.panels(), &PanelState::landingChanged);
     watch(&session.panels(), &PanelState::deckOpenChanged);
     watch(&session.replay(), &ReplayState::visibleChanged);
-    watch(&session.view(), &SessionViewState::selectionChanged);
-    watch(&session.view(), &SessionViewState::focusIDChanged);
+    // A focus move changes the selection and then the focus: the band looks once, when
+    // the event loop comes round, rather than once for each.
+    connect(&session.view(), &SessionViewState::selectionChanged, this, &DockLayer::refreshSoon);
+    connect(&session.view(), &SessionViewState::focusIDChanged, this, &DockLayer::refreshSoon);
     // The camera moves only the zoom readout.
     connect(&session.view(), &SessionViewState::cameraChanged, this, [this] {
         if (m_visible)
@@ -205,8 +207,17 @@ void DockLayer::setShownTip(std::optional<DockTip> tip)
 
 // ---- The band
 
+void DockLayer::refreshSoon()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(this, &DockLayer::refresh, Qt::QueuedConnection);
+}
+
 void DockLayer::refresh()
 {
+    m_refreshPending = false;
     if (!m_session)
         return;
     const ProjectSession& s = *m_session;

@@ -137,6 +137,7 @@ protected:
 
 private:
     void refresh();
+    void refreshSoon();
     void relayout();
     void setShownTip(std::optional<DockTip> tip);
     void fadeTo(double opacity);
@@ -169,6 +170,7 @@ private:
     qreal m_tipFrom = 0;
     qreal m_stripFrom = 0;
     bool m_tipChanged = false;
+    bool m_refreshPending = false;
     QVariantAnimation* m_slotFade = nullptr;
     bool m_masked = false;
     QRegion m_lastBand;

@@ -157,6 +157,8 @@ size_t qHash(const FaceData& data, size_t seed) noexcept
             door.operation, qHashMulti(h, door.id, door.label, door.byUser, door.targetID.value_or(QUuid())));
     for (const WebSource& web : data.webSources)
         h = qHashMulti(h, web.url, web.title, web.domain, web.snippet, web.claim);
+    for (const QImage& icon : data.siteIcons)
+        h = qHashMulti(h, icon.cacheKey());
     if (const std::optional<BuildFace>& build = data.build) {
         h = qHashMulti(h, int(build->status), build->folder, build->pageHidden);
         h = hashOf(build->version, hashOf(build->page, h));

@@ -6,6 +6,7 @@
 #include "Model/Door.h"
 #include "Model/WebSource.h"
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -46,6 +47,9 @@ struct FaceData {
     std::optional<QString> more; // the elaboration, trimmed; never blank
     std::optional<bool> ended;
     QList<WebSource> webSources;
+    // The site icons of the first three web sources that arrived (null where none yet),
+    // filled in by the canvas: an icon arriving repaints only the faces of its site.
+    QList<QImage> siteIcons;
     std::optional<BuildFace> build;
 
     FaceData() = default;

@@ -287,7 +287,7 @@ void FaceLayout::laySources(Parts& p, Cursor& c)
     const qreal column = c.column;
     qreal& y = c.y;
     y += 10;
-    Sources sources { SourceStrip(data.webSources, theme, column), QPointF(inset, y) };
+    Sources sources { SourceStrip(data.webSources, theme, column, data.siteIcons), QPointF(inset, y) };
     y += sources.strip.height();
     p.sources = sources;
 }

@@ -5,7 +5,9 @@
 #include "Design/Chrome.h"
 #include "Design/LogoMark.h"
 
+#include <QKeyEvent>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -59,6 +61,8 @@ LandingReader::LandingReader(
     , m_theme(theme)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::ClickFocus);
+    setCursor(Qt::IBeamCursor);
 }
 
 void LandingReader::setLanding(const Landing& landing, const QString& deckName)
@@ -67,6 +71,8 @@ void LandingReader::setLanding(const Landing& landing, const QString& deckName)
         return;
     m_landing = landing;
     m_deckName = deckName;
+    m_measured.reset();
+    m_selection.clear();
     updateGeometry();
     update();
 }
@@ -82,19 +88,70 @@ double LandingReader::kindRowHeight()
     return std::max(QFontMetricsF(kindFont()).height(), QFontMetricsF(Chrome::small()).height());
 }
 
-LandingReader::Metrics LandingReader::measure(double width) const
+const LandingReader::Metrics& LandingReader::measure(double width) const
 {
+    // The text keeps the sheet's width when a scroll bar narrows the reader: the bar takes
+    // part of the right margin, and the document is laid out once.
+    width = std::max(width, fullWidth);
+    if (m_measured && m_measured->first == width)
+        return m_measured->second;
     const double inner = std::max(1.0, width - 2 * sidePadding);
     Metrics metrics;
     metrics.title = wrappedHeight(titleFont(), m_landing.title, inner);
     metrics.provenance = wrappedHeight(provenanceFont(), provenance(m_landing, m_deckName), inner);
     metrics.document = MarkdownLayout(MarkdownBlocks(m_landing.markdown), m_theme, bodySize, inner);
-    return metrics;
+    m_measured.emplace(width, std::move(metrics));
+    return m_measured->second;
+}
+
+double LandingReader::documentTop(const Metrics& m)
+{
+    return readerTop + kindRowHeight() + titleGap + m.title + provenanceGap + m.provenance + ruleGap + 2
+        + ruleGap;
+}
+
+QPointF LandingReader::documentOrigin() const
+{
+    return QPointF(sidePadding, documentTop(measure(width())));
+}
+
+QString LandingReader::selectedText() const
+{
+    return m_selection.selectedText(measure(width()).document);
+}
+
+void LandingReader::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    setFocus(Qt::MouseFocusReason);
+    m_selection.press(measure(width()).document, event->position() - documentOrigin(), event->modifiers());
+    update();
+}
+
+void LandingReader::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_selection.drag(measure(width()).document, event->position() - documentOrigin()))
+        update();
+}
+
+void LandingReader::mouseReleaseEvent(QMouseEvent*)
+{
+    m_selection.release();
+}
+
+void LandingReader::keyPressEvent(QKeyEvent* event)
+{
+    if (m_selection.key(measure(width()).document, *event)) {
+        update();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 double LandingReader::contentHeight(double width) const
 {
-    const Metrics m = measure(width);
+    const Metrics& m = measure(width);
     return std::ceil(readerTop + kindRowHeight() + titleGap + m.title + provenanceGap + m.provenance + ruleGap
         + 2 + ruleGap + m.document.height() + brandGap + brandMark + readerBottom);
 }
@@ -132,9 +189,9 @@ void LandingReader::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const Metrics m = measure(width());
+    const Metrics& m = measure(width());
     const double left = sidePadding;
-    const double inner = width() - 2 * sidePadding;
+    const double inner = std::max(double(width()), fullWidth) - 2 * sidePadding;
     double y = readerTop;
     paintKindRow(painter, QRectF(left, y, inner, kindRowHeight()), m_landing, m_theme);
     y += kindRowHeight() + titleGap;
@@ -156,7 +213,9 @@ void LandingReader::paintEvent(QPaintEvent*)
     painter.drawLine(QPointF(left, y + 1), QPointF(left + inner, y + 1));
     y += 2 + ruleGap;
 
-    m.document.paint(painter, QPointF(left, y));
+    QColor wash = Brand::copper;
+    wash.setAlphaF(0.3f);
+    m_selection.paint(m.document, painter, QPointF(left, y), wash);
     y += m.document.height() + brandGap;
 
     LogoMark mark;

@@ -2,21 +2,27 @@
 
 #include "Design/DeckTheme.h"
 #include "Markdown/MarkdownLayout.h"
+#include "Markdown/MarkdownSelection.h"
 #include "Model/Landing.h"
 
 #include <QWidget>
+
+#include <optional>
+#include <utility>
 
 namespace qh {
 
 // The reading side of the landing sheet, as wide as the sheet: the kind row, the title,
 // where the document was landed from, a dashed rule, the document and the brand line.
-// Its height follows its width.
+// Its height follows its width. The document's text can be selected (drag, Shift+click,
+// Ctrl+A) and copied (Ctrl+C).
 class LandingReader : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr double sidePadding = 36;
     static constexpr double bodySize = 14;
+    static constexpr double fullWidth = 580; // the sheet's
 
     LandingReader(
         const Landing& landing, const QString& deckName, const DeckTheme& theme, QWidget* parent = nullptr);
@@ -36,8 +42,16 @@ public:
         QPainter& painter, const QRectF& row, const Landing& landing, const DeckTheme& theme);
     static double kindRowHeight();
 
+    QString selectedText() const;
+    // Where the document starts, at the reader's own width.
+    QPointF documentOrigin() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Metrics {
@@ -45,11 +59,15 @@ private:
         double provenance = 0;
         MarkdownLayout document;
     };
-    Metrics measure(double width) const;
+    // Laid out once per width and document: measuring, painting and selecting share it.
+    const Metrics& measure(double width) const;
+    static double documentTop(const Metrics& metrics);
 
     Landing m_landing;
     QString m_deckName;
     DeckTheme m_theme;
+    mutable std::optional<std::pair<double, Metrics>> m_measured;
+    MarkdownSelection m_selection;
 };
 
 } // namespace qh

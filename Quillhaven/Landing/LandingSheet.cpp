@@ -147,7 +147,60 @@ LandingSheet::LandingSheet(
     session.setEditingLanding(false);
     buildFooter();
     m_editor->hide();
+    m_motion.setStartValue(0.0);
+    m_motion.setEndValue(1.0);
+    m_motion.setCurrentTime(m_motion.duration());
+    connect(&m_motion, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_motion, &QVariantAnimation::finished, this, [this] {
+        m_cardPicture = QPixmap();
+        if (!m_closing)
+            relayout();
+    });
     relayout();
+}
+
+double LandingSheet::shownAmount() const
+{
+    return m_motion.currentValue().toDouble();
+}
+
+bool LandingSheet::moving() const
+{
+    return m_motion.state() == QAbstractAnimation::Running;
+}
+
+void LandingSheet::showEvent(QShowEvent*)
+{
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    if (!m_session || m_session->reduceMotion())
+        return;
+    present(true);
+}
+
+void LandingSheet::present(bool shown)
+{
+    const QRect card = cardRect().toAlignedRect();
+    // The picture is taken with the children in place, then they wait hidden until the
+    // card stands still.
+    m_scroll->setVisible(!(m_session && m_session->panels().editingLanding()));
+    m_editor->setVisible(!m_scroll->isVisible());
+    m_footer->show();
+    const double before = shownAmount();
+    m_motion.stop();
+    m_cardPicture = QPixmap();
+    m_grabbing = true;
+    m_cardPicture = grab(card);
+    m_grabbing = false;
+    for (QWidget* child : { static_cast<QWidget*>(m_scroll), m_editor, m_footer })
+        child->hide();
+    // A spring of response 0.45 s, damping fraction 0.86, in; an ease-out of 0.2 s, out.
+    m_motion.setDuration(shown ? 450 : 200);
+    m_motion.setEasingCurve(QEasingCurve::OutCubic);
+    m_motion.setStartValue(shown ? std::min(before, 0.0) : before);
+    m_motion.setEndValue(shown ? 1.0 : 0.0);
+    m_motion.start();
 }
 
 LandingSheet::~LandingSheet()
@@ -197,8 +250,11 @@ void LandingSheet::relayout()
     m_scroll->setGeometry(content);
     m_editor->setGeometry(content);
     m_footer->setGeometry(QRectF(card.left(), card.bottom() - footer, sheetWidth, footer).toRect());
-    m_scroll->setVisible(!editing);
-    m_editor->setVisible(editing);
+    // While the card moves it is a picture; its parts come back once it stands.
+    const bool standing = !moving() && !m_closing;
+    m_scroll->setVisible(standing && !editing);
+    m_editor->setVisible(standing && editing);
+    m_footer->setVisible(standing);
     update();
 }
 
@@ -317,10 +373,17 @@ void LandingSheet::close()
         return;
     if (m_session->panels().editingLanding())
         m_session->setEditingLanding(false);
+    if (m_session->reduceMotion()) {
+        m_motion.stop();
+        m_motion.setStartValue(0.0);
+        m_motion.setEndValue(0.0);
+        m_motion.setCurrentTime(0);
+        for (QWidget* child : { static_cast<QWidget*>(m_scroll), m_editor, m_footer })
+            child->hide();
+    } else {
+        present(false);
+    }
     m_closing = true;
-    m_scroll->hide();
-    m_editor->hide();
-    m_footer->hide();
     update();
     // Only this document's sheet goes: one opened meanwhile (a landing that arrived) stays.
     QPointer<LandingSheet> self(this);
@@ -334,13 +397,30 @@ void LandingSheet::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_closing)
+    const double amount = m_grabbing ? 1.0 : shownAmount();
+    if (amount <= 0)
         return;
-    QColor scrim = m_theme.canvasDeep;
-    scrim.setAlphaF(float(scrimOpacity));
-    painter.fillRect(rect(), scrim);
-
+    if (!m_grabbing) {
+        QColor scrim = m_theme.canvasDeep;
+        scrim.setAlphaF(float(scrimOpacity * amount));
+        painter.fillRect(rect(), scrim);
+    }
     const QRectF card = cardRect();
+    if (!m_grabbing && !m_cardPicture.isNull()) {
+        painter.setOpacity(amount);
+        const double scale = 0.97 + 0.03 * amount;
+        painter.translate(card.center() + QPointF(0, 24 * (1 - amount)));
+        painter.scale(scale, scale);
+        painter.translate(-card.center());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(card.toAlignedRect().topLeft(), m_cardPicture);
+        return;
+    }
+    paintCard(painter, card);
+}
+
+void LandingSheet::paintCard(QPainter& painter, const QRectF& card)
+{
     QPainterPath shape;
     shape.addRoundedRect(card, sheetRadius, sheetRadius);
     QColor far = m_theme.shadow;

@@ -4,7 +4,9 @@
 #include "Model/Landing.h"
 #include "Support/SessionClock.h"
 
+#include <QPixmap>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -53,6 +55,11 @@ public:
         double areaHeight, double footerHeight, double contentHeight, bool editing);
     QRectF cardRect() const;
     bool copied() const { return m_copied; }
+    // How far the sheet is presented, 0 to 1: the scrim's strength, the card's scale (0.97
+    // to 1), drop (24 points to none) and opacity. It rises as the sheet appears and falls
+    // as it closes; under Reduce Motion it is 1 at once.
+    double shownAmount() const;
+    bool moving() const;
 
     // The footer's actions, as the buttons do them.
     void copyMarkdown();
@@ -70,12 +77,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::optional<Landing> stored() const;
     void editingChanged();
     void buildFooter();
     void relayout();
+    // Moves between hidden and shown with the card painted from a picture of itself.
+    void present(bool shown);
+    void paintCard(QPainter& painter, const QRectF& card);
 
     QPointer<ProjectSession> m_session;
     QUuid m_landingID;
@@ -96,6 +107,10 @@ private:
     QWidget* m_footer = nullptr;
     TextAction* m_copy = nullptr;
     std::unique_ptr<SessionClock::Wait> m_closeWait;
+    QVariantAnimation m_motion;
+    QPixmap m_cardPicture; // the card while it moves
+    bool m_appeared = false;
+    bool m_grabbing = false;
 };
 
 } // namespace qh

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -8,8 +9,10 @@ class QVBoxLayout;
 namespace qh {
 
 class AddDoorField;
+class Favicons;
 class OpenCardOverlay;
 class SelectableText;
+struct Card;
 
 // The reading side of an open card: the path to it as crumbs, its kicker, title and body,
 // its elaboration with "Say more", the web pages behind it, its doors, a door of the
@@ -25,19 +28,37 @@ public:
     // The own door is offered only with 1 to 5 doors.
     static bool offersOwnDoor(int doorCount) { return doorCount >= 1 && doorCount <= 5; }
 
+    // What the elaboration block holds: above, the elaboration with its "Think harder
+    // about this" row (and "Look it up" until a look-up has run); below, the busy line,
+    // or the row that asks for it.
+    struct Elaboration {
+        bool text = false;
+        bool thinkHarder = false;
+        bool thinkHarderLookUp = false;
+        QString busyLine; // empty: none
+        QString sayMore; // "Say more", "Answer this", or empty: no row
+        bool sayMoreLookUp = false;
+        bool operator==(const Elaboration&) const = default;
+    };
+    static Elaboration elaborationOf(const Card& card, bool busy, bool webResearching, bool lookUpOffered);
+
     bool addingDoor() const { return m_addingDoor; }
     void setAddingDoor(bool on);
     SelectableText* titleText() const { return m_title; }
     SelectableText* bodyText() const { return m_body; }
     QWidget* crumbs() const { return m_crumbs; }
     QWidget* doors() const { return m_doors; }
-    // Where the web pages behind the card show: the card's source strip for now.
+    // Where the web pages behind the card show, as numbered tiles.
     QWidget* sourceSpot() const { return m_sources; }
+    // The site icons of the tiles; none shows monograms.
+    void setFavicons(Favicons* favicons);
 
 private:
     void rebuildCrumbs();
     void rebuildDoors();
     void rebuildElaboration();
+    void rebuildSources();
+    void addEndingFooter(QVBoxLayout& column);
 
     OpenCardOverlay& m_overlay;
     QWidget* m_crumbs = nullptr;
@@ -46,6 +67,7 @@ private:
     SelectableText* m_body = nullptr;
     QWidget* m_elaboration = nullptr;
     QWidget* m_sources = nullptr;
+    QPointer<Favicons> m_favicons;
     QWidget* m_doors = nullptr;
     bool m_addingDoor = false;
     QString m_shownState;

@@ -1,5 +1,8 @@
 #include "OpenCard/OpenCardHost.h"
 
+#include "Faces/Favicons.h"
+#include "OpenCard/OpenCardFront.h"
+
 #include "App/Preferences.h"
 #include "OpenCard/OpenCardOverlay.h"
 #include "Session/ProjectSession.h"
@@ -15,7 +18,20 @@ OpenCardHost::OpenCardHost(
 {
     connect(&session.panels(), &PanelState::openCardIDChanged, this, &OpenCardHost::follow);
     connect(&session, &ProjectSession::projectChanged, this, &OpenCardHost::follow);
+    const auto renewOffers = [this] {
+        if (m_overlay)
+            m_overlay->setOffers(offersOf(m_prefs));
+    };
+    for (auto changed : { &Preferences::providerKindChanged, &Preferences::modelChanged,
+             &Preferences::deepModelChanged, &Preferences::agentKindChanged, &Preferences::agentModelChanged,
+             &Preferences::agentModelsChanged })
+        connect(&prefs, changed, this, renewOffers);
     follow();
+}
+
+OpenCardOverlay::Offers OpenCardHost::offersOf(const Preferences& prefs)
+{
+    return { prefs.providerKind() == ProviderConfig::Kind::OpenRouter, prefs.deepModelName() };
 }
 
 void OpenCardHost::setTheme(const DeckTheme& theme)
@@ -30,6 +46,13 @@ void OpenCardHost::close()
         m_overlay->close();
     else if (m_session)
         m_session->closeCard();
+}
+
+void OpenCardHost::setFavicons(Favicons* favicons)
+{
+    m_favicons = favicons;
+    if (m_overlay)
+        m_overlay->front()->setFavicons(favicons);
 }
 
 void OpenCardHost::resizeEvent(QResizeEvent*)
@@ -56,6 +79,9 @@ void OpenCardHost::follow()
     }
     const OpenStyle style = openStyleFromWord(m_prefs.openStyle()).value_or(OpenStyle::Lift);
     m_overlay = new OpenCardOverlay(*m_session, *card, m_theme, style, this);
+    if (m_favicons)
+        m_overlay->front()->setFavicons(m_favicons);
+    m_overlay->setOffers(offersOf(m_prefs));
     m_overlay->setGeometry(rect());
     m_overlay->show();
     m_overlay->setFocus(Qt::OtherFocusReason);

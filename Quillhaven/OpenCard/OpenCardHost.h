@@ -8,6 +8,8 @@
 
 namespace qh {
 
+class Favicons;
+
 class Preferences;
 class ProjectSession;
 
@@ -22,6 +24,9 @@ public:
 
     OpenCardOverlay* overlay() const { return m_overlay; }
     void setTheme(const DeckTheme& theme);
+    // The site icons of the open card's web sources.
+    void setFavicons(Favicons* favicons);
+    static OpenCardOverlay::Offers offersOf(const Preferences& prefs);
     // The overlay's own closing (edit saved, flight home); without one, the open card is
     // simply cleared.
     void close();
@@ -36,6 +41,7 @@ private:
     Preferences& m_prefs;
     DeckTheme m_theme;
     QPointer<OpenCardOverlay> m_overlay;
+    QPointer<Favicons> m_favicons;
 };
 
 } // namespace qh

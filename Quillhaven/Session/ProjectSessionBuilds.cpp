@@ -1,3 +1,4 @@
+#include "BuildMode/BuildManager.h"
 #include "Session/HeightMeasurer.h"
 #include "Session/ProjectSession.h"
 #include "Support/Text.h"
@@ -33,6 +34,24 @@ void ProjectSession::applyBuild(const QUuid& cardID, bool remeasure, const std::
     });
     if (remeasure)
         resolveGrowth(cardID);
+}
+
+bool ProjectSession::keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
+    const std::optional<QString>& after, const QList<FileChange>& changes)
+{
+    const bool saved = changeAndSaveNow(QStringLiteral("Keep This Way"), [&](Project& deck) {
+        BuildManager::recordKeptWay(deck, cardID, real, before, after, changes);
+        deck.cards.update(cardID, [this](Card& card) { m_host.heightMeasurer()->remeasure(card, false); });
+    });
+    if (saved)
+        notify(QStringLiteral("This path's changes are in your folder now. Undo them from its card."));
+    else
+        notify(
+            QStringLiteral("This path's files are in your folder, but its deck and Undo information couldn't "
+                           "be saved. ")
+                + m_saveError.value_or(QString()),
+            std::nullopt, 14);
+    return saved;
 }
 
 } // namespace qh

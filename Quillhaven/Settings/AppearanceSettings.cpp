@@ -1,19 +1,15 @@
 #include "Settings/AppearanceSettings.h"
 
 #include "App/Preferences.h"
-#include "Controls/RaisedTile.h"
 #include "Controls/SoftDropdown.h"
-#include "Controls/SoftPressButton.h"
 #include "Controls/SoftRow.h"
 #include "Controls/SoftSection.h"
 #include "Controls/SoftSegmented.h"
-#include "Design/Brand.h"
+#include "Controls/ThemeSwatch.h"
 #include "Design/ThemeID.h"
 #include "Design/WindowTheme.h"
 #include "Settings/PaneLayout.h"
 
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace qh {
@@ -22,16 +18,15 @@ namespace {
 
 struct ThemeText {
     const char* word;
-    const char* swatch;
     const char* description;
 };
 
 constexpr ThemeText themeTexts[] = {
-    { "paper", "Oat", "Oat paper in light, espresso in dark" },
-    { "midnight", "Dark Roast", "Deep roast, cards that glow copper" },
-    { "index", "Kraft", "Oat cards on a warm kraft table" },
-    { "print", "Crema", "Pale and crisp, high contrast" },
-    { "play", "Tasting", "Every branch in full colour" },
+    { "paper", "Oat paper in light, espresso in dark" },
+    { "midnight", "Deep roast, cards that glow copper" },
+    { "index", "Oat cards on a warm kraft table" },
+    { "print", "Pale and crisp, high contrast" },
+    { "play", "Every branch in full colour" },
 };
 
 SoftOptions labelledOptions(std::initializer_list<const char*> words)
@@ -42,50 +37,6 @@ SoftOptions labelledOptions(std::initializer_list<const char*> words)
             std::nullopt });
     return options;
 }
-
-// A small table of a theme: its table colour, a card with an ink line and a branch
-// colour, and its name under it; the chosen one is rimmed in copper.
-class SwatchTile final : public SoftPressButton {
-public:
-    SwatchTile(const DeckTheme& preview, const QString& name, bool selected, const DeckTheme& theme)
-        : m_preview(preview)
-        , m_name(name)
-        , m_selected(selected)
-        , m_theme(theme)
-    {
-        setFixedSize(96, 88);
-        setAccessibleName(name);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintContent(QPainter& painter, const QRectF& rect) override
-    {
-        const QRectF table(rect.left() + 4, rect.top() + 4, rect.width() - 8, 58);
-        QPainterPath shape;
-        shape.addRoundedRect(table, 10, 10);
-        painter.fillPath(shape, m_preview.canvas);
-        RaisedTile(m_preview, 5)
-            .paint(painter, QRectF(table.left() + 18, table.top() + 12, table.width() - 36, 34));
-        painter.fillRect(QRectF(table.left() + 26, table.top() + 22, table.width() - 52, 3), m_preview.ink);
-        painter.fillRect(
-            QRectF(table.left() + 26, table.top() + 32, (table.width() - 52) * 0.6, 3), m_preview.branch(0));
-        QPen rim(m_selected ? Brand::copper : m_theme.rule, m_selected ? 2 : 1);
-        painter.setPen(rim);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape);
-        painter.setPen(m_selected ? m_theme.ink : m_theme.muted);
-        painter.setFont(Brand::text(11.5, m_selected ? FontWeight::Bold : FontWeight::Semibold, false));
-        painter.drawText(QRectF(rect.left(), table.bottom() + 4, rect.width(), 20),
-            Qt::AlignHCenter | Qt::AlignTop, m_name);
-    }
-
-private:
-    DeckTheme m_preview;
-    QString m_name;
-    bool m_selected;
-    DeckTheme m_theme;
-};
 
 } // namespace
 
@@ -150,8 +101,8 @@ AppearanceSettings::AppearanceSettings(
     QList<QWidget*> swatches;
     for (const ThemeText& text : themeTexts) {
         const ThemeID id = *themeIDFromWord(QString::fromLatin1(text.word));
-        auto* swatch = new SwatchTile(DeckTheme::make(id, dark), QString::fromUtf8(text.swatch),
-            prefs.theme() == QLatin1String(text.word), theme);
+        auto* swatch
+            = new ThemeSwatch(DeckTheme::make(id, dark), prefs.theme() == QLatin1String(text.word), theme);
         connect(swatch, &QAbstractButton::clicked, this,
             [this, word = QString::fromLatin1(text.word)] { m_prefs.setTheme(word); });
         swatches.append(swatch);

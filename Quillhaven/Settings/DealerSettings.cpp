@@ -1,5 +1,7 @@
 #include "Settings/DealerSettings.h"
 
+#include <QPointer>
+
 #include "App/Preferences.h"
 #include "Controls/PaperPanel.h"
 #include "Controls/RaisedTile.h"
@@ -103,6 +105,8 @@ DealerSettings::DealerSettings(
     auto* panel = new PaperPanel(theme, 14, m_list);
     auto* addNewButton = new SoftButton(SoftButton::Kind::Secondary, QStringLiteral("New"), theme);
     auto* copyButton = new SoftButton(SoftButton::Kind::Secondary, QStringLiteral("Copy"), theme);
+    addNewButton->setSymbol(QStringLiteral("plus"));
+    copyButton->setSymbol(QStringLiteral("plus.square.on.square"));
     connect(addNewButton, &QAbstractButton::clicked, this, &DealerSettings::addNew);
     connect(copyButton, &QAbstractButton::clicked, this, &DealerSettings::copySelected);
     auto* listColumn = new QWidget;
@@ -225,22 +229,20 @@ void DealerSettings::edit(const DealerProfile& draft)
     m_draft = draft;
     // Only a real difference is stored: a lens loaded into the editor writes nothing.
     if (m_draft != m_store.profile(m_draft.id))
-        saved(m_store.update(m_draft));
+        m_store.update(m_draft, told());
     followDraft();
 }
 
 void DealerSettings::addNew()
 {
-    const auto added = m_store.add();
-    saved(added.saved);
-    select(added.lens.id);
+    const DealerProfile added = m_store.add(std::nullopt, told());
+    select(added.id);
 }
 
 void DealerSettings::copySelected()
 {
-    const auto added = m_store.add(m_store.profile(m_selected));
-    saved(added.saved);
-    select(added.lens.id);
+    const DealerProfile added = m_store.add(m_store.profile(m_selected), told());
+    select(added.id);
 }
 
 void DealerSettings::makeDefault()
@@ -255,7 +257,7 @@ void DealerSettings::resetToOriginal()
     auto overrides = m_store.overrides();
     overrides.remove(m_draft.id);
     m_store.setOverrides(overrides);
-    saved(m_store.save());
+    m_store.save(told());
     loadDraft();
 }
 
@@ -263,8 +265,16 @@ void DealerSettings::deleteSelected()
 {
     if (m_draft.builtIn)
         return;
-    saved(m_store.remove(m_draft.id));
+    m_store.remove(m_draft.id, told());
     select(DealerProfile::quill().id);
+}
+
+DealerStore::Saved DealerSettings::told()
+{
+    return [self = QPointer<DealerSettings>(this)](const DealerStore::SaveResult& result) {
+        if (self)
+            self->saved(result);
+    };
 }
 
 void DealerSettings::saved(const DealerStore::SaveResult& result)

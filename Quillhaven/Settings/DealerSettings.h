@@ -55,6 +55,8 @@ private:
     void rebuildList();
     void loadDraft();
     void followDraft();
+    // Tells this pane how a save went, if it is still there then.
+    DealerStore::Saved told();
     void saved(const DealerStore::SaveResult& result);
 
     Preferences& m_prefs;

@@ -2,8 +2,8 @@
 
 #include "Controls/RaisedTile.h"
 #include "Design/Brand.h"
+#include "Design/ToolSymbol.h"
 #include "Settings/SettingsTabText.h"
-#include "Settings/TabSymbol.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -60,7 +60,7 @@ void SidebarItem::paintEvent(QPaintEvent*)
     const QColor symbolColor
         = m_on ? (m_theme.isDark ? Brand::copperHi : Brand::copperDeep) : m_theme.chromeMuted;
     const QRectF symbol(padX, box.center().y() - 8, symbolWidth, 16);
-    TabSymbol::paint(painter, SettingsTabText::symbol(m_tab), symbol, 13, symbolColor);
+    ToolSymbol::paint(painter, SettingsTabText::symbol(m_tab), symbol, 13, symbolColor, 1.25);
     QColor ink = m_on ? m_theme.ink : m_theme.chromeInk;
     if (!m_on)
         ink.setAlphaF(ink.alphaF() * 0.85);

@@ -5,6 +5,7 @@
 #include "Canvas/CanvasWidget.h"
 #include "Chrome/ChromeLayer.h"
 #include "Chrome/ChromeShade.h"
+#include "Chrome/LibraryProblemView.h"
 #include "Composer/CardMenu.h"
 #include "Composer/DraftCardView.h"
 #include "Composer/KeyEntryCard.h"
@@ -17,13 +18,14 @@
 #include "Desktop/DesktopSettings.h"
 #include "Dock/DockLayer.h"
 #include "Dock/DropForwarder.h"
+#include "Faces/Favicons.h"
 #include "Landing/LandingDocument.h"
 #include "Landing/LandingLayer.h"
 #include "Landing/LandingProgress.h"
 #include "OpenCard/DeckLayer.h"
 #include "OpenCard/OpenCardHost.h"
+#include "Providers/Site.h"
 #include "Session/ProjectSession.h"
-#include "Shell/LibraryProblemStandIn.h"
 #include "Shell/SessionView.h"
 #include "Shell/ShellLook.h"
 #include "Shell/SplashView.h"
@@ -44,6 +46,7 @@ RootView::RootView(AppModel& app, DesktopSettings& desktop, SessionClock& clock,
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_theme = ShellLook::windowTheme(app.prefs(), desktop.dark()).theme;
+    m_favicons = new Favicons(Site::faviconService(), WebFetcher::forLinkedPages(), app.taskRunner(), this);
     if (app.showSplash()) {
         m_splash = new SplashView(m_theme, desktop.reduceMotion(), clock, this);
         connect(m_splash, &SplashView::finished, this, [this] { m_app.setShowSplash(false); });
@@ -74,7 +77,7 @@ void RootView::rebuild()
         && m_sessionView->session() == m_app.session() && m_shownProject == project;
     if (wanted == m_content && (wanted != Content::Session || sameSession)) {
         if (wanted == Content::Problem && m_problem)
-            static_cast<LibraryProblemStandIn*>(m_problem.data())->setMessage(*m_app.storeError());
+            static_cast<LibraryProblemView*>(m_problem.data())->setMessage(*m_app.storeError());
         return;
     }
     delete m_sessionView.data();
@@ -87,7 +90,7 @@ void RootView::rebuild()
         m_sessionView->setGeometry(rect());
         m_sessionView->show();
     } else if (wanted == Content::Problem) {
-        auto* problem = new LibraryProblemStandIn(*m_app.storeError(), m_theme, this);
+        auto* problem = new LibraryProblemView(m_app, *m_app.storeError(), m_theme, this);
         m_problem = problem;
         problem->setGeometry(rect());
         problem->show();
@@ -110,6 +113,7 @@ void RootView::installDeckControls(SessionView& view)
     progress->setAttribute(Qt::WA_TransparentForMouseEvents);
     view.setLayer(SessionView::Layer::LandingProgress, progress);
     if (auto* canvas = qobject_cast<CanvasWidget*>(view.layer(SessionView::Layer::Canvas))) {
+        canvas->setFavicons(m_favicons);
         canvas->setSlotItemMaker(SlotView::maker(*session, m_app, theme, openModel));
         canvas->setCardMenuProvider([session](QMenu& menu, const QUuid& id) {
             if (const Card* card = session->project().cards.find(id))
@@ -119,15 +123,21 @@ void RootView::installDeckControls(SessionView& view)
     }
     // My Deck is made afresh each time it opens, so it enters again; a closed one stays
     // hidden until then (it may be closing from inside its own click).
-    const auto followDeck = [&view, session] {
-        if (!session->panels().deckOpen())
+    // An animated change fades it in from a little larger, or out the same way.
+    const auto followDeck = [&view, session](Motion motion) {
+        if (!session->panels().deckOpen()) {
+            if (auto* closing = dynamic_cast<DeckLayer*>(view.layer(SessionView::Layer::DeckLayer)))
+                closing->fadeOut(motion);
             return;
+        }
         auto* deck = new DeckLayer(*session, view.theme());
         view.setLayer(SessionView::Layer::DeckLayer, deck);
+        deck->fadeIn(motion);
         deck->setFocus(Qt::OtherFocusReason);
     };
     connect(&session->panels(), &PanelState::deckOpenChanged, &view, followDeck);
     auto* openCard = new OpenCardHost(*session, m_app.prefs(), theme);
+    openCard->setFavicons(m_favicons);
     view.setLayer(SessionView::Layer::OpenCard, openCard);
     if (auto* canvas = qobject_cast<CanvasWidget*>(view.layer(SessionView::Layer::Canvas)))
         canvas->setCloseCardHook([openCard = QPointer<OpenCardHost>(openCard)] {
@@ -232,7 +242,7 @@ void RootView::followLook()
     if (m_sessionView)
         m_sessionView->setTheme(m_theme);
     if (m_problem)
-        static_cast<LibraryProblemStandIn*>(m_problem.data())->setTheme(m_theme);
+        static_cast<LibraryProblemView*>(m_problem.data())->setTheme(m_theme);
     if (m_splash)
         m_splash->setTheme(m_theme);
     update();

@@ -14,6 +14,8 @@
 
 namespace qh {
 
+class Favicons;
+
 class AppModel;
 class CanvasWidget;
 class ProjectSession;
@@ -78,6 +80,7 @@ private:
     DeckTheme m_theme;
     Content m_content = Content::Backdrop;
     QUuid m_shownProject;
+    Favicons* m_favicons = nullptr; // one set of site icons for the program's views
     QPointer<SessionView> m_sessionView;
     QPointer<QWidget> m_problem;
     QPointer<SplashView> m_splash;

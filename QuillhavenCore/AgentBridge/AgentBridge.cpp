@@ -45,6 +45,12 @@ AgentBridge::AgentBridge(SessionClock& clock, BuildDeck* deck, BuildRules* rules
         [this](const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer) {
             propose(arguments, run, std::move(answer));
         });
+    setHandler(AgentTool::ReadGoal,
+        [this](const QJsonObject&, const Run& run, AgentToolServer::Answer answer) { answer(goal(run)); });
+    setHandler(AgentTool::AttachToCard,
+        [this](const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer) {
+            answer(attach(arguments, run));
+        });
     // The page camera comes later.
     const QString pagesLater = QStringLiteral("Pages can't be shown yet.");
     for (const AgentTool tool : { AgentTool(AgentTool::LookAtPage), AgentTool(AgentTool::ShowPage) })

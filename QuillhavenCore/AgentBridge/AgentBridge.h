@@ -4,6 +4,7 @@
 #include "AgentTools/AgentTool.h"
 #include "AgentTools/AgentToolServer.h"
 #include "BuildMode/BuildDeck.h"
+#include "BuildMode/BuildManager.h"
 #include "BuildMode/BuildRules.h"
 #include "BuildMode/RunTools.h"
 #include "Model/AgentAsk.h"
@@ -13,6 +14,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QUuid>
 
 #include <chrono>
@@ -80,6 +82,10 @@ public:
     void perform(
         AgentTool tool, const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer);
 
+    // The live runs behind read_goal, attach_to_card and the question a run waits on;
+    // without it those tools answer that the run ended.
+    void setManager(BuildManager* manager) { m_manager = manager; }
+
     ToolEndpoint& endpoint() { return m_endpoint; }
     // 24 random bytes as 48 lower-case hexadecimal digits; none when the system's random
     // source fails.
@@ -102,11 +108,14 @@ private:
     AgentToolResult query(const QJsonObject& arguments, const Run& run);
     AgentToolResult batch(const QJsonObject& arguments, const Run& run);
     void propose(const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer);
+    AgentToolResult goal(const Run& run);
+    AgentToolResult attach(const QJsonObject& arguments, const Run& run);
     bool isRegistered(const QUuid& cardID) const;
 
     SessionClock& m_clock;
     BuildDeck* m_deck;
     BuildRules* m_rules;
+    QPointer<BuildManager> m_manager;
     QHash<QString, Run> m_runs; // by token
     std::map<QUuid, Waiting> m_waiting; // by ask card
     std::map<int, Handler> m_handlers; // by tool

@@ -90,20 +90,27 @@ void AgentBridge::deal(const AgentAsk& ask, CardKind kind, const QString& title,
                 + QStringLiteral("\u201D is asking you something"),
             std::chrono::seconds(30), QStringLiteral("Show"), show);
     }
-    m_deck->write(projectID, ask.runID, true, false, [&](Card& runCard) {
-        if (runCard.build)
-            runCard.build.value().question = BuildQuestion { title, doors };
-    });
+    // The build card carries the question while the call waits: through the manager, which
+    // shows it on the live run too, else on the stored card alone.
+    QPointer<BuildManager> manager = m_manager;
+    const auto setQuestion = [deckAccess, manager, projectID](
+                                 const QUuid& runCardID, const std::optional<BuildQuestion>& question) {
+        if (manager) {
+            manager->setQuestion(question, runCardID, projectID);
+            return;
+        }
+        deckAccess->write(projectID, runCardID, true, false, [&question](Card& runCard) {
+            if (runCard.build)
+                runCard.build.value().question = question;
+        });
+    };
+    setQuestion(ask.runID, BuildQuestion { title, doors });
     m_deck->requestAttention();
 
     const QUuid runCardID = ask.runID;
     wait(askCardID, run.cardID,
-        [deckAccess, projectID, runCardID, completion = std::move(completion)](
-            const std::optional<QString>& answer) {
-            deckAccess->write(projectID, runCardID, true, false, [](Card& runCard) {
-                if (runCard.build)
-                    runCard.build.value().question.reset();
-            });
+        [setQuestion, runCardID, completion = std::move(completion)](const std::optional<QString>& answer) {
+            setQuestion(runCardID, std::nullopt);
             completion(answer);
         });
 }

@@ -8,6 +8,10 @@
 #include "AgentTools/ToolArguments.h"
 #include "Context/ContextCompiler.h"
 #include "Layout/CardLayout.h"
+#include "Support/Text.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -180,6 +184,58 @@ void AgentBridge::propose(const QJsonObject& arguments, const Run& run, AgentToo
                 { QStringLiteral("proposalID"), proposalID.toString(QUuid::WithoutBraces).toUpper() } });
             answer(result);
         });
+}
+
+namespace {
+
+// Whether an evidence location names something that exists strictly inside the folder,
+// links resolved: neither the folder itself nor a climb out of it.
+bool evidenceInside(const QString& location, const QString& folder)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return false;
+    const QString candidate = QFileInfo(QDir::cleanPath(root + u'/' + location)).canonicalFilePath();
+    return !candidate.isEmpty() && candidate.startsWith(root == QLatin1String("/") ? root : root + u'/');
+}
+
+} // namespace
+
+AgentToolResult AgentBridge::attach(const QJsonObject& arguments, const Run& run)
+{
+    const std::optional<QString> title = ToolArguments::string(arguments, QStringLiteral("title"));
+    const std::optional<QString> detail = ToolArguments::string(arguments, QStringLiteral("detail"));
+    if (!title || !detail || Text::characterCount(*title) > 200 || Text::characterCount(*detail) > 12000)
+        return AgentToolResult::error(
+            QStringLiteral("Evidence needs a short title and a bounded description."));
+    const std::optional<QString> location = ToolArguments::string(arguments, QStringLiteral("location"));
+    if (location) {
+        if (location->startsWith(QLatin1String("http://"))
+            || location->startsWith(QLatin1String("https://"))) {
+            const QUrl address(*location, QUrl::StrictMode);
+            if (!address.isValid() || address.host().isEmpty())
+                return AgentToolResult::error(QStringLiteral("Use a valid source URL."));
+        } else if (!evidenceInside(*location, run.folder)) {
+            return AgentToolResult::error(
+                QStringLiteral("An evidence file must exist inside the working folder."));
+        }
+    }
+    const QList<QString> criteria = ToolArguments::strings(arguments, QStringLiteral("criteria"));
+    if (criteria.size() > 100 || std::any_of(criteria.begin(), criteria.end(), [](const QString& criterion) {
+            return Text::characterCount(criterion) > 2000;
+        }))
+        return AgentToolResult::error(
+            QStringLiteral("Evidence may name up to 100 acceptance conditions, each within 2,000 characters. "
+                           "Shorten the list and try again."));
+    const BuildEvidence evidence { QUuid::createUuid(), *title, *detail, location, criteria, m_clock.now() };
+    if (m_manager && m_manager->attach(evidence, run.cardID, run.projectID))
+        return AgentToolResult::structured(
+            QStringLiteral("Attached to the run card as unverified evidence."), evidence);
+    if (m_manager && m_manager->projectSaveError())
+        return AgentToolResult::error(
+            QStringLiteral("The evidence couldn't be saved. ") + *m_manager->projectSaveError());
+    return AgentToolResult::error(
+        QStringLiteral("The run ended or its card is unavailable. No evidence was attached."));
 }
 
 } // namespace qh

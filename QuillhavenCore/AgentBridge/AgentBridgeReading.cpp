@@ -5,6 +5,7 @@
 #include "AgentBridge/CanvasReading.h"
 #include "AgentTools/ToolArguments.h"
 #include "Context/ContextCompiler.h"
+#include "Model/BuildVerdict.h"
 
 #include <QJsonDocument>
 
@@ -62,6 +63,29 @@ AgentToolResult AgentBridge::query(const QJsonObject& arguments, const Run& run)
     if (const auto receipt = Json::encodeValue(packet.receipt))
         reply.insert(QStringLiteral("receipt"), *receipt);
     AgentToolResult result = AgentToolResult::text(packet.text);
+    result.structuredContent = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    return result;
+}
+
+AgentToolResult AgentBridge::goal(const Run& run)
+{
+    // The live record, not the deck: the goal's state as the run stands now.
+    const LiveBuild* live = m_manager ? m_manager->live(run.cardID) : nullptr;
+    if (!live)
+        return AgentToolResult::error(QStringLiteral("This run ended."));
+    const BuildRun& record = live->run;
+    QJsonObject reply;
+    if (record.goal)
+        if (const auto encoded = Json::encodeValue(*record.goal))
+            reply.insert(QStringLiteral("goal"), *encoded);
+    if (const auto verification = Json::encodeValue(BuildVerdict::effective(record)))
+        reply.insert(QStringLiteral("verification"), *verification);
+    if (record.acceptedAt)
+        if (const auto accepted = Json::encodeValue(*record.acceptedAt))
+            reply.insert(QStringLiteral("acceptedAt"), *accepted);
+    AgentToolResult result
+        = AgentToolResult::text(record.goal ? record.goal->instruction()
+                                            : QStringLiteral("No bounded goal was authorized for this run."));
     result.structuredContent = QJsonDocument(reply).toJson(QJsonDocument::Compact);
     return result;
 }

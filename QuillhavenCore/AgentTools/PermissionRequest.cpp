@@ -5,6 +5,7 @@
 #include "Support/Text.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringList>
@@ -62,12 +63,30 @@ bool runsOnly(const QString& command, const QString& program)
     return true;
 }
 
+// The path with links resolved as far as it exists; a file about to be written need not.
+QString resolvedPath(const QString& path)
+{
+    QString existing = path;
+    QString rest;
+    while (!QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash <= 0)
+            return path;
+        rest.prepend(existing.mid(slash));
+        existing.truncate(slash);
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical + rest;
+}
+
+// Links count: a path through a link that leads out of the folder is outside it.
 bool insideFolder(const QString& path, const QString& folder)
 {
     if (folder.isEmpty())
         return false;
-    const QString root = QDir::cleanPath(folder);
-    const QString resolved = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : root + u'/' + path);
+    const QString root = resolvedPath(QDir::cleanPath(folder));
+    const QString resolved
+        = resolvedPath(QDir::cleanPath(QDir::isAbsolutePath(path) ? path : folder + u'/' + path));
     return resolved == root || resolved.startsWith(root == QLatin1String("/") ? root : root + u'/');
 }
 

@@ -122,6 +122,42 @@ public:
         const std::function<void(Card&)>& change);
     bool changeProject(const QUuid& projectID, const std::function<void(Project&)>& change);
 
+    // Undo (or redo) of a finished run's file changes in its folder as it stands now; the
+    // result arrives later as a notice and the card's `undone` mark.
+    void revert(const QUuid& projectID, const QUuid& cardID, bool undo);
+
+    // Brings a finished way's changes from its copy into the main folder and records it
+    // kept; with `overwrite` the way's versions of its changed files replace the main
+    // folder's. A conflict on the open deck asks the person whether to overwrite.
+    void keep(const QUuid& projectID, const QUuid& cardID, bool overwrite);
+    // The deck's side of a kept way: the group's ways marked, the others set aside, and
+    // the kept card's run describing the change to the main folder.
+    static void recordKeptWay(Project& project, const QUuid& cardID, const QString& real,
+        const std::optional<QString>& before, const std::optional<QString>& after,
+        const QList<FileChange>& changes);
+
+    // The snapshot store, when there is one.
+    const std::shared_ptr<const Snapshots>& snapshots() const { return m_services.snapshots; }
+    // The snapshots the decks' goal attempts and waypoints still point at in `folder`.
+    QSet<QString> protectedSnapshots(const QString& folder) const;
+    static QSet<QString> protectedSnapshots(const QList<Project>& projects, const QString& folder);
+    bool canClearSnapshots() const
+    {
+        return m_live.empty() && m_undoFolders.isEmpty() && !m_cleaningSnapshots;
+    }
+    // Deletes the whole snapshot history and every deck's references to it.
+    void clearSnapshots();
+
+    // The services behind the agent's tools.
+    // The page becomes the run's preview on its card.
+    void showPage(const QString& page, const QUuid& cardID);
+    // Appends evidence to the live run and its stored card; false when the run or card is
+    // gone, or the deck couldn't be saved (then `projectSaveError` says why).
+    bool attach(const BuildEvidence& evidence, const QUuid& cardID, const QUuid& projectID);
+    // The question the run waits on, or none once the wait ended.
+    void setQuestion(
+        const std::optional<BuildQuestion>& question, const QUuid& cardID, const QUuid& projectID);
+
 Q_SIGNALS:
     // A card's live build was added, changed or removed.
     void liveChanged(const QUuid& cardID);
@@ -145,6 +181,7 @@ private:
         const QString& body, const QList<Door>& doors, bool filesChanged);
     void announce(const QUuid& cardID, const Job& job, const QString& title, BuildRun::Status status);
     void continueGoal(const QUuid& cardID, const Job& job, const BuildRun& run);
+    void endUndo(const QString& canonical);
     void recordStop(const QUuid& projectID, const QUuid& cardID, const QString& text);
     void setProjectSaveError(const std::optional<QString>& error);
     void changed(const QUuid& cardID) { Q_EMIT liveChanged(cardID); }

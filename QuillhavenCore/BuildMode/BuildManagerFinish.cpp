@@ -133,7 +133,8 @@ void BuildManager::settle(const QUuid& cardID, const Job& job, BuildRun run, con
     const QString& body, const QList<Door>& doors)
 {
     const std::optional<QString> stamp = m_live.at(cardID).originalStamp;
-    QSet<QString> keeping; // the snapshots decks still point at stay through the prune
+    // The snapshots decks still point at stay through the prune.
+    QSet<QString> keeping = m_services.snapshots ? protectedSnapshots(job.folder) : QSet<QString>();
     if (run.before)
         keeping.insert(*run.before);
     std::shared_ptr<const Snapshots> snapshots = m_services.snapshots;

@@ -17,21 +17,29 @@ bool canonicalOverlap(const QString& a, const QString& b)
     return inside(a, b) || inside(b, a);
 }
 
+// Whether a run in the canonical folder must wait: a clearing, an undo, redo or keep
+// there, or a running build in an overlapping folder.
+bool busyAt(const QString& canonical, bool cleaning, const QSet<QString>& undoFolders,
+    const std::map<QUuid, LiveBuild>& live, const QHash<QUuid, QString>& canonicalOf)
+{
+    if (cleaning)
+        return true;
+    for (const QString& undoing : undoFolders)
+        if (canonicalOverlap(undoing, canonical))
+            return true;
+    for (const auto& entry : live)
+        if (entry.second.run.status == BuildRun::Status::Running
+            && canonicalOverlap(canonicalOf.value(entry.first), canonical))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool BuildManager::isBusy(const QString& folder) const
 {
-    if (m_cleaningSnapshots)
-        return true;
-    const QString canonical = WorkspaceAccess::canonical(folder);
-    for (const QString& undoing : m_undoFolders)
-        if (canonicalOverlap(undoing, canonical))
-            return true;
-    for (const auto& entry : m_live)
-        if (entry.second.run.status == BuildRun::Status::Running
-            && canonicalOverlap(m_canonical.value(entry.first), canonical))
-            return true;
-    return false;
+    return busyAt(
+        WorkspaceAccess::canonical(folder), m_cleaningSnapshots, m_undoFolders, m_live, m_canonical);
 }
 
 void BuildManager::enqueue(Job job)
@@ -129,15 +137,16 @@ void BuildManager::startWaiting()
 {
     if (m_shuttingDown)
         return;
-    for (bool started = true; started;) {
-        started = false;
-        for (qsizetype i = 0; i < m_waiting.size(); ++i)
-            if (!isBusy(m_waiting.at(i).folder)) {
-                const Job job = m_waiting.takeAt(i);
-                start(job);
-                started = true;
-                break;
-            }
+    // One pass in arrival order: a start only makes folders busier, so a job passed over
+    // stays behind. Each job's folder was made canonical when it was enqueued.
+    for (qsizetype i = 0; i < m_waiting.size();) {
+        if (busyAt(m_canonical.value(m_waiting.at(i).cardID), m_cleaningSnapshots, m_undoFolders, m_live,
+                m_canonical)) {
+            ++i;
+            continue;
+        }
+        const Job job = m_waiting.takeAt(i);
+        start(job);
     }
     for (const Job& job : std::as_const(m_waiting))
         explainWait(job);

@@ -3,12 +3,19 @@
 #include "AgentTools/PermissionRequest.h"
 #include "BuildMode/BuildProcess.h"
 #include "BuildMode/CheckPlan.h"
+#include "BuildMode/DevServerPlan.h"
 #include "BuildMode/WorkspaceAccess.h"
+#include "Model/BuildRunSummary.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QMetaObject>
 #include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -21,12 +28,22 @@ namespace {
 // What the GUI thread and the worker share while one series of checks runs.
 struct CheckSeries {
     std::atomic<bool> cancelled = false;
-    std::atomic<bool> timedOut = false;
+    std::atomic<int> timedOut = 0; // the command whose time limit passed
     QMutex lock;
     QWaitCondition changed;
     std::optional<std::pair<int, QString>> ending; // the running command's exit
     QStringList lines; // its last output lines
     int command = 0; // which command of the series runs; a late exit of another is ignored
+
+    // Makes the next command the current one, before its time limit is armed, so that a
+    // limit passing at once is never forgotten.
+    int begin()
+    {
+        const QMutexLocker locked(&lock);
+        ending.reset();
+        lines.clear();
+        return ++command;
+    }
 
     void wake()
     {
@@ -47,18 +64,10 @@ BuildCheck commandCheck(const CheckPlan::Command& command, bool passed, std::opt
 
 // Runs one command to its end, its time limit or a stop; on the worker.
 BuildCheck runCommand(const CheckPlan::Command& command, const QString& folder, qint64 limitSeconds,
-    const std::shared_ptr<CheckSeries>& series)
+    const std::shared_ptr<CheckSeries>& series, int current)
 {
     BuildProcess process(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), command.command }, folder,
         BuildProcess::environment({ { QStringLiteral("BROWSER"), QStringLiteral("none") } }));
-    {
-        const QMutexLocker locked(&series->lock);
-        series->ending.reset();
-        series->lines.clear();
-        series->timedOut = false;
-        ++series->command;
-    }
-    const int current = series->command;
     const auto started = process.start(
         [series, current](const QString& line) {
             const QMutexLocker locked(&series->lock);
@@ -79,7 +88,7 @@ BuildCheck runCommand(const CheckPlan::Command& command, const QString& folder, 
         return commandCheck(
             command, false, QStringLiteral("Couldn't start ") + command.command + QStringLiteral("."));
     QMutexLocker locked(&series->lock);
-    while (!series->ending && !series->cancelled && !series->timedOut)
+    while (!series->ending && !series->cancelled && series->timedOut != current)
         series->changed.wait(&series->lock);
     if (!series->ending) {
         // The first ending wins: a stopped or timed-out command is not waited for.
@@ -127,18 +136,20 @@ void CommandChecks::run(
     };
     (*watch)();
 
-    const auto armLimit = [clock, series](qint64 seconds) {
+    const auto armLimit = [clock, series](qint64 seconds, int current) {
         auto limit = std::make_shared<std::unique_ptr<SessionClock::Wait>>();
-        onGui([clock, series, seconds, limit] {
-            *limit = clock->after(std::chrono::seconds(seconds), [series, limit] {
-                series->timedOut = true;
+        onGui([clock, series, seconds, limit, current] {
+            *limit = clock->after(std::chrono::seconds(seconds), [series, limit, current] {
+                series->timedOut = current;
                 series->wake();
             });
         });
         return limit;
     };
 
-    m_runner.run([series, folder, access, rules, deadline, now, done, watch, wait, armLimit] {
+    auto finishing = [this, run, cancelled, done](
+                         QList<BuildCheck> checks) { checkPage(run, std::move(checks), cancelled, done); };
+    m_runner.run([series, folder, access, rules, deadline, now, finishing, watch, wait, armLimit] {
         QList<BuildCheck> checks;
         for (const CheckPlan::Command& command : CheckPlan::commands(folder)) {
             if (series->cancelled)
@@ -161,17 +172,159 @@ void CommandChecks::run(
                 }
                 limit = std::min(limit, left);
             }
-            const auto timer = armLimit(limit);
-            checks.append(runCommand(command, folder, limit, series));
+            const int current = series->begin();
+            const auto timer = armLimit(limit, current);
+            checks.append(runCommand(command, folder, limit, series, current));
             onGui([timer] { timer->reset(); });
         }
-        onGui([checks, done, watch, wait] {
+        onGui([checks, finishing, watch, wait] {
             // Ends the stop watch, which holds itself.
             wait->reset();
             *watch = nullptr;
-            done(checks);
+            finishing(checks);
         });
     });
+}
+
+namespace {
+
+const QString devServerHint = QStringLiteral(" Start the project's dev server before checking its preview.");
+
+BuildCheck pageCheck(bool passed, std::optional<QString> detail)
+{
+    return BuildCheck { QStringLiteral("Page"), passed, std::move(detail), {} };
+}
+
+bool isLocalhostName(const QString& host)
+{
+    const QString lower = host.toLower();
+    return lower == QLatin1String("localhost") || lower.endsWith(QLatin1String(".localhost"));
+}
+
+// One probe: each hop is a fresh request; the replies hold the probe until it answers.
+struct PageProbe {
+    QNetworkAccessManager* network = nullptr;
+    std::function<void(std::optional<QString>)> answer;
+    std::chrono::milliseconds limit;
+    int hops = 0;
+
+    void fetch(std::shared_ptr<PageProbe> self, const QUrl& page)
+    {
+        QUrl asked = page;
+        QNetworkRequest request;
+        // localhost names are asked at the loopback address, never looked up.
+        if (isLocalhostName(page.host())) {
+            asked.setHost(QStringLiteral("127.0.0.1"));
+            request.setRawHeader("Host",
+                (page.host() + (page.port() >= 0 ? u':' + QString::number(page.port()) : QString()))
+                    .toUtf8());
+        }
+        request.setUrl(asked);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        request.setTransferTimeout(int(limit.count()));
+        QNetworkReply* reply = network->get(request);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply, page] {
+            reply->deleteLater();
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid()) {
+                self->end(QStringLiteral("Nothing is answering at that local preview address."));
+                return;
+            }
+            const int code = status.toInt();
+            if (code >= 200 && code <= 299) {
+                self->end(std::nullopt);
+                return;
+            }
+            const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+            if (code >= 300 && code <= 399 && location.isValid() && self->hops < 10) {
+                const QUrl next = page.resolved(location);
+                if (DevServerPlan::isLocal(next)) {
+                    ++self->hops;
+                    self->fetch(self, next);
+                    return;
+                }
+            }
+            self->end(QStringLiteral("The local preview did not return a successful page."));
+        });
+    }
+
+    void end(std::optional<QString> failure)
+    {
+        if (!answer)
+            return;
+        auto told = std::move(answer);
+        answer = nullptr;
+        told(std::move(failure));
+    }
+};
+
+} // namespace
+
+CommandChecks::CommandChecks(const BuildRules* rules, SessionClock& clock, TaskRunner& runner)
+    : m_rules(rules)
+    , m_clock(clock)
+    , m_runner(runner)
+{
+}
+
+CommandChecks::~CommandChecks() = default;
+
+void CommandChecks::probe(
+    const QUrl& page, std::chrono::milliseconds limit, std::function<void(std::optional<QString>)> answer)
+{
+    if (!m_network)
+        m_network = std::make_unique<QNetworkAccessManager>();
+    if (limit.count() <= 0) {
+        answer(QStringLiteral("The page check reached the goal's time limit."));
+        return;
+    }
+    auto probe = std::make_shared<PageProbe>();
+    probe->network = m_network.get();
+    probe->answer = std::move(answer);
+    probe->limit = std::min<std::chrono::milliseconds>(limit, std::chrono::seconds(3));
+    probe->fetch(probe, page);
+}
+
+void CommandChecks::checkPage(const BuildRun& run, QList<BuildCheck> checks,
+    const std::function<bool()>& cancelled, std::function<void(QList<BuildCheck>)> done)
+{
+    const std::optional<QUrl> page = BuildRunSummary::pageURL(run);
+    if (cancelled() || !page) {
+        done(checks);
+        return;
+    }
+    if (!page->isLocalFile()) {
+        if (!DevServerPlan::isLocal(*page)) {
+            checks.append(pageCheck(
+                false, QStringLiteral("A checked preview must be in the working folder or on localhost.")));
+            done(checks);
+            return;
+        }
+        std::chrono::milliseconds limit = std::chrono::seconds(3);
+        if (run.goal) {
+            const QDateTime deadline
+                = run.goal->startedAt.addMSecs(qint64(run.goal->limits.timeSeconds() * 1000));
+            limit = std::min(limit, std::chrono::milliseconds(m_clock.now().msecsTo(deadline)));
+        }
+        probe(*page, limit, [checks, done](std::optional<QString> failure) mutable {
+            if (failure)
+                checks.append(pageCheck(false, *failure + devServerHint));
+            done(checks);
+        });
+        return;
+    }
+    const auto resolved = [](const QString& path) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+    };
+    const QString folder = resolved(run.folder);
+    if (!resolved(page->toLocalFile()).startsWith(folder + u'/'))
+        checks.append(pageCheck(false, QStringLiteral("The preview is outside the working folder.")));
+    done(checks);
 }
 
 } // namespace qh

@@ -5,7 +5,13 @@
 #include "Support/SessionClock.h"
 #include "Support/TaskRunner.h"
 
+#include <QUrl>
+
+#include <memory>
+
 #include <chrono>
+
+class QNetworkAccessManager;
 
 namespace qh {
 
@@ -18,18 +24,28 @@ public:
     static constexpr qsizetype keptLines = 200;
     static constexpr qsizetype excerptLines = 14;
 
-    CommandChecks(const BuildRules* rules, SessionClock& clock, TaskRunner& runner)
-        : m_rules(rules)
-        , m_clock(clock)
-        , m_runner(runner)
-    {
-    }
+    CommandChecks(const BuildRules* rules, SessionClock& clock, TaskRunner& runner);
+    ~CommandChecks() override;
 
     void run(const BuildRun& run, std::function<bool()> cancelled,
         std::function<void(QList<BuildCheck>)> done) override;
 
+    // Whether a page on this computer answers with a successful page: none when it does,
+    // else what went wrong. Redirects are followed while they stay local; localhost names
+    // are asked at 127.0.0.1 with their Host header, never looked up. On the GUI thread;
+    // `answer` comes once, later.
+    void probe(const QUrl& page, std::chrono::milliseconds limit,
+        std::function<void(std::optional<QString>)> answer);
+
 private:
+    // The page check after the commands; the page itself is looked at by the page camera
+    // when there is one, so only the probes and the folder test add a check.
+    void checkPage(const BuildRun& run, QList<BuildCheck> checks, const std::function<bool()>& cancelled,
+        std::function<void(QList<BuildCheck>)> done);
+
     const BuildRules* m_rules;
+    // The probes' requests, made on the GUI thread; nothing cached or stored.
+    std::unique_ptr<QNetworkAccessManager> m_network;
     SessionClock& m_clock;
     TaskRunner& m_runner;
 };

@@ -26,4 +26,10 @@ const QUrl& supportMail()
     return address;
 }
 
+const QUrl& faviconService()
+{
+    static const QUrl address(QStringLiteral("https://icons.duckduckgo.com"));
+    return address;
+}
+
 } // namespace qh::Site

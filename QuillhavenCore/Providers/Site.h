@@ -15,6 +15,8 @@ const QUrl& help();
 // Where the person writes for support, and the mail link that starts such a message.
 const QString& supportEmail();
 const QUrl& supportMail();
+// The public service that answers "/ip3/" + domain + ".ico" with a site's icon.
+const QUrl& faviconService();
 
 } // namespace Site
 } // namespace qh

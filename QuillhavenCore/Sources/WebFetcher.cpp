@@ -3,6 +3,7 @@
 #include "Sources/PublicAddress.h"
 
 #include <QHostInfo>
+#include <algorithm>
 
 namespace qh {
 
@@ -74,6 +75,13 @@ WebFetcher WebFetcher::forTypedAddress()
         systemResolver, [](const QHostAddress&) { return true; }, PublicAddress::isPublic, { 25s, 25s });
 }
 
+WebFetcher WebFetcher::withBodyLimit(qsizetype bytes) const
+{
+    WebFetcher smaller = *this;
+    smaller.m_maxBody = std::min(bytes, maxBodyBytes);
+    return smaller;
+}
+
 Expected<QList<QHostAddress>, QString> WebFetcher::systemResolver(const QString& host)
 {
     const QHostInfo info = QHostInfo::fromName(host);
@@ -113,7 +121,7 @@ Expected<HttpResponse, SourceReadError> WebFetcher::hop(
     QByteArray body;
     bool tooLarge = false;
     const auto reader = [&](int, QByteArrayView piece) {
-        if (body.size() + piece.size() > maxBodyBytes) {
+        if (body.size() + piece.size() > m_maxBody) {
             tooLarge = true;
             return false;
         }
@@ -125,7 +133,9 @@ Expected<HttpResponse, SourceReadError> WebFetcher::hop(
     if (!response)
         return Unexpected(fromHttpFailure(response.error()));
     if (tooLarge)
-        return Unexpected(SourceReadError::fetch(QStringLiteral("it is larger than 64 MB")));
+        return Unexpected(SourceReadError::fetch(m_maxBody == maxBodyBytes
+                ? QStringLiteral("it is larger than 64 MB")
+                : QStringLiteral("it is larger than %1 KB").arg(m_maxBody / 1024)));
     response->body = std::move(body);
     return std::move(*response);
 }

@@ -51,6 +51,9 @@ public:
     // status of 400 or more is the caller's to judge.
     Expected<FetchedPage, SourceReadError> get(const QUrl& url, const CancellationToken& token) const;
 
+    // The same fetcher with a smaller body limit, for small things such as site icons.
+    WebFetcher withBodyLimit(qsizetype bytes) const;
+
 private:
     Expected<HttpResponse, SourceReadError> hop(
         const QUrl& url, const AddressCheck& check, const CancellationToken& token) const;
@@ -59,6 +62,7 @@ private:
     AddressCheck m_typedHost;
     AddressCheck m_redirectedHost;
     HttpLimits m_limits;
+    qsizetype m_maxBody = maxBodyBytes;
 };
 
 } // namespace qh

@@ -30,6 +30,9 @@ public:
         DurableChange,
         // The open deck's save before another deck replaces it.
         SaveBeforeSwitch,
+        // The settings file, read once as the program starts: the first window's look
+        // and the deck it opens come from it.
+        ReadSettingsAtStart,
     };
 
     // Turns the guard on; an empty test turns it off.

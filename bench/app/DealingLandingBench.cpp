@@ -1,5 +1,7 @@
 #include "BigDeck.h"
 #include "Dealing/MockProvider.h"
+#include "Dealing/ResponseParser.h"
+#include "Session/PreviewFeed.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Support/ManualClock.h"
@@ -7,6 +9,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -129,6 +136,96 @@ void BM_LandAnExploredCardInTenThousandCards(benchmark::State& state)
         1);
 }
 BENCHMARK(BM_LandAnExploredCardInTenThousandCards)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// An opening-deal reply of about 4,000 tokens (12,000 bytes): three cards with long
+// bodies and four doors each.
+QString longOpeningReply()
+{
+    QJsonArray cards;
+    for (int i = 0; i < 3; ++i) {
+        QString body;
+        while (body.size() < 3700)
+            body += QStringLiteral(
+                "Neighbours who share a \"weekly\" dinner learn each other's names;\n- the host "
+                "keeps two seats open and the building fills them. ");
+        QJsonArray doors;
+        for (int d = 0; d < 4; ++d)
+            doors.append(QJsonObject {
+                { "label", QStringLiteral("What happens when guest %1 brings a friend?").arg(d) },
+                { "op", "example" } });
+        cards.append(
+            QJsonObject { { "type", "idea" }, { "title", QStringLiteral("Keep two seats open %1").arg(i) },
+                { "body", body }, { "kicker", QJsonValue() }, { "source", QJsonValue() }, { "doors", doors },
+                { "ends", false }, { "sources", QJsonArray() } });
+    }
+    const QJsonObject reply { { "deckTitle", "Neighbours at the table" }, { "cards", cards } };
+    return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
+
+// A deal's reply streamed in 8-character pieces with the previews on: each piece is read
+// by the feed (the worker's part) and the posting it makes is run at once (the GUI
+// thread's part: the slots take the cards drawn so far), an upper bound, since a running
+// program folds postings that wait. Floor, in the same run: one full reading of the
+// finished reply. Target: ratio (both parts against the floor) <= 10; the GUI thread's
+// time per piece and its share of the whole are reported.
+void BM_DealStreamedWithPreviewsInEightCharacterPieces(benchmark::State& state)
+{
+    const QString reply = longOpeningReply();
+    constexpr int floorRounds = 200;
+    QElapsedTimer floorTimer;
+    floorTimer.start();
+    for (int i = 0; i < floorRounds; ++i) {
+        auto cards = ResponseParser::partialCards(reply);
+        benchmark::DoNotOptimize(cards);
+    }
+    const double floorSeconds = floorTimer.nsecsElapsed() / 1e9 / floorRounds;
+
+    LandingHost host;
+    ManualClock clock;
+    double worker = 0;
+    double gui = 0;
+    qint64 pieces = 0;
+    for (auto _ : state) {
+        ProjectSession session(bigDeck(1), host, clock);
+        session.dealOpening();
+        QList<QUuid> slotIDs;
+        for (const PendingSlot& slot : session.dealing().pending())
+            slotIDs.append(slot.id);
+        if (slotIDs.size() != 3)
+            state.SkipWithError("the deal made no three slots");
+        QCoreApplication::processEvents();
+        const std::shared_ptr<PreviewFeed> feed = PreviewFeed::make(session, slotIDs);
+
+        double round = 0;
+        QElapsedTimer timer;
+        for (qsizetype end = 8;; end += 8) {
+            timer.start();
+            feed->read(reply.left(std::min(end, reply.size())));
+            const double read = timer.nsecsElapsed() / 1e9;
+            timer.start();
+            QCoreApplication::processEvents();
+            const double shown = timer.nsecsElapsed() / 1e9;
+            worker += read;
+            gui += shown;
+            round += read + shown;
+            ++pieces;
+            if (end >= reply.size())
+                break;
+        }
+        const QList<PendingSlot>& shown = session.dealing().pending();
+        if (std::none_of(
+                shown.begin(), shown.end(), [](const PendingSlot& slot) { return slot.preview.has_value(); }))
+            state.SkipWithError("no slot showed its card");
+        state.SetIterationTime(round);
+    }
+    const double rounds = double(state.iterations());
+    state.counters["floor_us"] = floorSeconds * 1e6;
+    state.counters["ratio"] = (worker + gui) / rounds / floorSeconds;
+    state.counters["gui_us_per_piece"] = gui / double(pieces) * 1e6;
+    state.counters["worker_us_per_piece"] = worker / double(pieces) * 1e6;
+    state.counters["gui_share"] = gui / (worker + gui);
+}
+BENCHMARK(BM_DealStreamedWithPreviewsInEightCharacterPieces)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qh

@@ -215,11 +215,16 @@ void BM_DockFocusMoves(benchmark::State& state)
 {
     DockTable shown(true);
     DockTable bare(false);
+    // Each key press is its own turn of the event loop, as in the program.
     const auto moves = [](DockTable& table) {
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 10; ++i) {
             table.session.moveFocus(i % 2 ? CardLayout::Direction::Left : CardLayout::Direction::Right);
-        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        }
+        for (int i = 0; i < 10; ++i) {
             table.session.moveFocus(i % 2 ? CardLayout::Direction::Up : CardLayout::Direction::Down);
+            QCoreApplication::processEvents();
+        }
     };
     moves(shown);
     moves(bare); // warm

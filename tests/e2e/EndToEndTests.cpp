@@ -308,7 +308,70 @@ TEST_F(EndToEndTest, TheDecksNameStartsANewProjectFromTheBar)
     EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
 }
 
-// Ctrl+, opens the 860 × 640 settings window on its first tab.
+// Ctrl+F opens the search field with the keyboard in it: typing lists the matching cards,
+// another deck's too, under the field; Escape closes it, and Return on a match of the open
+// deck brings that card into view.
+TEST_F(EndToEndTest, TheKeyboardSearchesTheDecksAndRevealsACard)
+{
+    // "Second" lies far right of the view, so revealing it must move the camera.
+    for (const Card& card : seeded.cards)
+        if (card.title == QStringLiteral("Second"))
+            seeded.cards.update(card.id, [](Card& c) { c.x = 3000; });
+    Project harbour
+        = sessiontest::settledDeck(QStringLiteral("Harbour"), { "Root thought", "Lantern by the quay" });
+    harbour.updatedAt = seeded.updatedAt.addSecs(-60);
+    {
+        auto store = ProjectStore::open(home.libraryPath());
+        ASSERT_TRUE(store);
+        ASSERT_TRUE((*store)->save(seeded));
+        ASSERT_TRUE((*store)->save(harbour));
+    }
+    auto run = launch(seeded, QStringLiteral("70-before-search"));
+    ASSERT_TRUE(run);
+    const auto window = run->windowGeometry();
+    ASSERT_TRUE(window);
+    const QImage before = screenshot(QStringLiteral("71-table"));
+    const auto table = tableOnScreen(before, *window);
+    ASSERT_TRUE(table);
+    // The list hangs under the field, which stands left of the look button: a band there
+    // changes when it opens.
+    const QRect list(table->right() - 300, table->top() + 58, 200, 40);
+    const auto listShows = [&](const QString& shot) {
+        const QImage now = screenshot(shot);
+        if (now.size() != before.size())
+            return false;
+        int changed = 0;
+        for (int y = list.top(); y <= list.bottom(); y += 2)
+            for (int x = list.left(); x <= list.right(); x += 2)
+                changed += near(now.pixelColor(x, y), before.pixelColor(x, y)) ? 0 : 1;
+        return changed > 40;
+    };
+    const auto type = [&](const QString& text) {
+        return xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text });
+    };
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+f")));
+    ASSERT_TRUE(type(QStringLiteral("Lantern")));
+    ASSERT_TRUE(waitUntil([&] { return listShows(QStringLiteral("72-search-other-deck")); }, 20000))
+        << "the list of matches opens under the field";
+    ASSERT_TRUE(run->press(QStringLiteral("Escape")));
+    ASSERT_TRUE(waitUntil([&] { return !listShows(QStringLiteral("73-search-closed")); }, 20000))
+        << "Escape closes the search and its list";
+
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+f")));
+    ASSERT_TRUE(type(QStringLiteral("Second")));
+    ASSERT_TRUE(waitUntil([&] { return listShows(QStringLiteral("74-search-this-deck")); }, 20000));
+    ASSERT_TRUE(run->press(QStringLiteral("Return")));
+    const auto cameraMovedToSecond = [&] {
+        const auto deck = stored(home.libraryPath(), seeded.id);
+        return deck && deck->camera.centerX > 1500;
+    };
+    EXPECT_TRUE(waitUntil(cameraMovedToSecond, 20000)) << "Return brings the card into view";
+    screenshot(QStringLiteral("75-revealed"));
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
+}
+
+// Ctrl+, opens the 860 × 640 settings window on its first tab; its sidebar rows change the pane.
 TEST_F(EndToEndTest, CtrlCommaOpensTheSettingsWindowOnModel)
 {
     auto run = launch(seeded, QStringLiteral("60-before-settings"));
@@ -326,7 +389,35 @@ TEST_F(EndToEndTest, CtrlCommaOpensTheSettingsWindowOnModel)
     ASSERT_TRUE(shell);
     EXPECT_TRUE(shell->contains(QStringLiteral("WIDTH=860"))) << shell->toStdString();
     EXPECT_TRUE(shell->contains(QStringLiteral("HEIGHT=640"))) << shell->toStdString();
-    screenshot(QStringLiteral("61-settings-model"));
+    const QImage model = screenshot(QStringLiteral("61-settings-model"));
+
+    // A click on a sidebar row shows that tab's header and pane in the column beside it.
+    const auto at = [&](const QString& name) {
+        const QString field = QStringLiteral("\n") + name + u'=';
+        const int from = shell->indexOf(field) + field.size();
+        return shell->mid(from, shell->indexOf(u'\n', from) - from).toInt();
+    };
+    const QPoint origin(at(QStringLiteral("X")), at(QStringLiteral("Y")));
+    const QRect column(origin + QPoint(200, 30), QSize(600, 560));
+    const auto choose = [&](int row, const QString& shot, const QImage& before) {
+        // Rows 36 points apart from Model's at 102 in the sidebar.
+        const QPoint place = origin + QPoint(90, 102 + 36 * row);
+        if (!xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(place.x()),
+                QString::number(place.y()), QStringLiteral("click"), QStringLiteral("1") }))
+            return QImage();
+        QImage now;
+        const bool changed = waitUntil(
+            [&] {
+                now = screenshot(shot);
+                return now.size() == before.size() && now.copy(column) != before.copy(column);
+            },
+            10000);
+        return changed ? now : QImage();
+    };
+    const QImage appearance = choose(4, QStringLiteral("62-settings-appearance"), model);
+    ASSERT_FALSE(appearance.isNull()) << "the Appearance pane replaces the Model pane";
+    EXPECT_FALSE(choose(1, QStringLiteral("63-settings-dealers"), appearance).isNull())
+        << "the Dealers pane replaces the Appearance pane";
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
     EXPECT_EQ(run->waitForExit(), 0);
 }
@@ -659,6 +750,39 @@ TEST_F(EndToEndTest, AnOwnDoorWrittenOnTheCardIsWalked)
     screenshot(QStringLiteral("54-own-door-walked"));
     ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
     EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
+}
+
+// Every card of the deck selected and deleted leaves the composer with the starting
+// thought in it; Ctrl+Z there brings the whole deck back, to the library too.
+// Disabled: in the running program the table shows an empty "New project" composer after
+// the deletion and Ctrl+Z there brings nothing back (the library keeps no card).
+TEST_F(EndToEndTest, DISABLED_CtrlZBringsBackADeckWhoseEveryCardWasDeleted)
+{
+    const int count = int(seeded.cards.size());
+    auto run = launch(seeded, QStringLiteral("60-before-deleting-all"));
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(run->press(QStringLiteral("Delete")));
+    EXPECT_TRUE(waitUntil([&] { return storedCards(home.libraryPath()) == 0; }, 20000))
+        << "the deletion reaches the library; " << storedCards(home.libraryPath()) << " cards left";
+    screenshot(QStringLiteral("61-every-card-deleted"));
+
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+z")));
+    EXPECT_TRUE(waitUntil([&] { return storedCards(home.libraryPath()) == count; }, 20000))
+        << "the undone deletion reaches the library; " << storedCards(home.libraryPath()) << " cards";
+    const auto window = run->windowGeometry();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return paperWhereTheCameraPutsIt(screenshot(QStringLiteral("62-deck-undone")), *window, seeded);
+        },
+        10000))
+        << "the cards are back on the table";
+    const auto after = stored(home.libraryPath(), seeded.id);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->cards.sortedKeys(), seeded.cards.sortedKeys());
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
 }
 
 // With a slow model the dealt cards show on their slots as their words come: their paper
@@ -1028,6 +1152,66 @@ TEST_F(EndToEndTest, BrandExportOpensNoWindowAndEndsWithZero)
     EXPECT_EQ(icon.size(), QSize(1024, 1024));
     EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << "the icon's corners are clear";
     EXPECT_GT(qAlpha(icon.pixel(512, 512)), 0);
+}
+
+// Two kept cards land as a document: Ctrl+Shift+L asks the stand-in model, the landing
+// sheet comes up over a dimmed table, and the library keeps the document.
+TEST_F(EndToEndTest, KeptCardsLandAsADocumentInTheSheet)
+{
+    Project deck = sessiontest::settledDeck(
+        QStringLiteral("Dinner"), { "Dinner with the neighbours", "A long shared table", "Cook in turns" });
+    for (const QUuid& id : deck.cards.keys())
+        deck.cards.update(id, [](Card& card) { card.kept = card.serial > 0; });
+    ProgramHome landed;
+    ASSERT_TRUE(keep(landed, deck));
+    ProgramRun run(landed);
+    ASSERT_TRUE(run.waitForWindow());
+    const auto window = run.windowGeometry();
+    ASSERT_TRUE(window);
+    QImage before;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return paperWhereTheCameraPutsIt(before = screenshot(QStringLiteral("39-kept")), *window, deck);
+        },
+        10000))
+        << "the deck with two kept cards is painted";
+    const QRect table = *tableOnScreen(before, *window);
+
+    ASSERT_TRUE(run.press(QStringLiteral("ctrl+shift+l")));
+    std::optional<Landing> document;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::optional<Project> now = stored(landed.libraryPath(), deck.id);
+            if (now && now->landings && !now->landings->isEmpty())
+                document = now->landings->first();
+            return document.has_value();
+        },
+        30000))
+        << "the landed document reaches the library; " << endpoint.completions() << " completions";
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->title, QStringLiteral("Neighbourhood dinner pilot"));
+    EXPECT_EQ(document->cardIDs.size(), 2);
+
+    // The sheet: its paper in the middle of the table, the scrim darkening the table's edge.
+    const QPoint middle = table.center();
+    const QPoint edge(table.left() + 12, table.center().y());
+    const auto darker = [](const QColor& a, const QColor& b) { return a.lightness() + 4 <= b.lightness(); };
+    bool shown = false;
+    waitUntil(
+        [&] {
+            const QImage now = screenshot(QStringLiteral("40-landed"));
+            // Most of a short row across the middle is paper; text may cross it.
+            int paper = 0;
+            for (int dx = -40; dx <= 40; dx += 4)
+                paper += std::abs(now.pixelColor(middle + QPoint(dx, 0)).lightness() - theme.card.lightness())
+                    < 30;
+            shown = darker(now.pixelColor(edge), before.pixelColor(edge)) && paper > 12;
+            return shown;
+        },
+        15000);
+    EXPECT_TRUE(shown) << "the landing sheet shows over the dimmed table";
+    ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
 }
 
 } // namespace

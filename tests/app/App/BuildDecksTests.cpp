@@ -86,5 +86,45 @@ TEST_F(BuildDecksTest, AFailedSaveRestoresTheOpenDeck)
         "The canvas change couldn't be saved and was not applied. "));
 }
 
+// Three ways of one request under the open deck's first card; the second is kept.
+TEST_F(BuildDecksTest, AKeptWayIsOneSavedUndoStepOfTheOpenDeck)
+{
+    const QUuid group = QUuid::createUuid();
+    QList<QUuid> ways;
+    app->session()->changeWithoutUndo([&](Project& deck) {
+        for (qint64 index = 0; index < 3; ++index) {
+            Card card = deck.cards.value(firstCard(open));
+            card.id = QUuid::createUuid();
+            card.build
+                = BuildRun::make(AgentKind::ClaudeCode, QStringLiteral("/tmp/way%1").arg(index), "Try it",
+                    BuildRun::Status::Done, card.createdAt, std::nullopt, std::nullopt, BuildAccess::Edit);
+            card.build->variant = BuildVariant::make(group, index, 3, "/tmp/main", QString(), false);
+            deck.cards.insert(card.id, card);
+            ways.append(card.id);
+        }
+    });
+    const int steps = app->session()->undoStack().count();
+    const QList<FileChange> changes { FileChange { "a.txt", FileChange::Kind::Modified, 1, 1 } };
+    ASSERT_TRUE(decks->keptWay(ways.at(1), "/tmp/main", QStringLiteral("b1"), QStringLiteral("a1"), changes));
+
+    const Project deck = app->session()->project();
+    EXPECT_EQ(deck.cards.value(ways.at(1)).build->folder, "/tmp/main");
+    EXPECT_EQ(deck.cards.value(ways.at(1)).build->after, "a1");
+    EXPECT_EQ(deck.cards.value(ways.at(0)).setAsideReason, "You kept way 2 of 3.");
+    EXPECT_EQ(stored(open.id)->cards.value(ways.at(1)).build->folder, "/tmp/main");
+    EXPECT_EQ(app->session()->undoStack().count(), steps + 1);
+    EXPECT_EQ(app->session()->undoStack().undoText(), "Keep This Way");
+    EXPECT_EQ(app->session()->notice()->text,
+        "This path's changes are in your folder now. Undo them from its card.");
+
+    breakWrites();
+    EXPECT_FALSE(
+        decks->keptWay(ways.at(2), "/tmp/main", QStringLiteral("b2"), QStringLiteral("a2"), changes));
+    mendWrites();
+    EXPECT_EQ(app->session()->project().cards.value(ways.at(2)).build->folder, "/tmp/way2");
+    EXPECT_TRUE(app->session()->notice()->text.startsWith(
+        "This path's files are in your folder, but its deck and Undo information couldn't be saved. "));
+}
+
 } // namespace
 } // namespace qh::apptest

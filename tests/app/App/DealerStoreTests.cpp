@@ -9,7 +9,10 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace qh {
 namespace {
@@ -19,14 +22,28 @@ DealerProfile ownLens(const QString& id, const QString& name)
     return { id, name, "Helps with " + name, "Be " + name, "spark", 0.7, false };
 }
 
+// The answer to one save, once it came back from the file's worker.
+DealerStore::SaveResult answerTo(const std::function<void(DealerStore::Saved)>& ask)
+{
+    auto answer = std::make_shared<std::optional<DealerStore::SaveResult>>();
+    ask([answer](const DealerStore::SaveResult& result) { *answer = result; });
+    if (!QTest::qWaitFor([answer] { return answer->has_value(); }, 10000))
+        return Unexpected(QStringLiteral("the save never answered"));
+    return **answer;
+}
+
 class DealerStoreTest : public ::testing::Test {
 protected:
     QString path() const { return m_dir.filePath("Dealers.json"); }
     QString setAsidePath() const { return m_dir.filePath(setAsideName("Dealers")); }
 
+    // A store that has read the file.
     std::unique_ptr<DealerStore> open() const
     {
-        return std::make_unique<DealerStore>(path(), [] { return setAsideTime; });
+        auto store = std::make_unique<DealerStore>(path(), [] { return setAsideTime; });
+        DealerStore* reading = store.get();
+        EXPECT_TRUE(QTest::qWaitFor([reading] { return reading->isLoaded(); }, 10000));
+        return store;
     }
     DealerStore::File fileOnDisk() const
     {
@@ -52,9 +69,9 @@ TEST_F(DealerStoreTest, LensesAreSavedAndReadBackInTheirOrder)
     edited.instructions = "Answer in haiku.";
     {
         const auto store = open();
-        ASSERT_TRUE(store->update(edited));
-        ASSERT_TRUE(store->add(ownLens("x", "Skeptic")).saved);
-        ASSERT_TRUE(store->add().saved);
+        ASSERT_TRUE(answerTo([&](auto told) { store->update(edited, told); }));
+        ASSERT_TRUE(answerTo([&](auto told) { store->add(ownLens("x", "Skeptic"), told); }));
+        ASSERT_TRUE(answerTo([&](auto told) { store->add(std::nullopt, told); }));
     }
     const auto store = open();
     EXPECT_EQ(store->overrides(), (QMap<QString, DealerProfile> { { edited.id, edited } }));
@@ -71,7 +88,7 @@ TEST_F(DealerStoreTest, AnEditedLensTakesTheBuiltInsPlaceUntilItIsRestored)
     DealerProfile quill = DealerProfile::quill();
     quill.temperature = 0.2;
     QSignalSpy overridesChanged(store.get(), &DealerStore::overridesChanged);
-    ASSERT_TRUE(store->update(quill));
+    ASSERT_TRUE(answerTo([&](auto told) { store->update(quill, told); }));
 
     EXPECT_TRUE(store->isEdited("quill"));
     EXPECT_EQ(store->all().at(0), quill);
@@ -83,7 +100,7 @@ TEST_F(DealerStoreTest, AnEditedLensTakesTheBuiltInsPlaceUntilItIsRestored)
     auto overrides = store->overrides();
     overrides.remove("quill");
     store->setOverrides(overrides);
-    ASSERT_TRUE(store->save());
+    ASSERT_TRUE(answerTo([&](auto told) { store->save(told); }));
     EXPECT_EQ(open()->all(), DealerProfile::builtIns());
 }
 
@@ -91,14 +108,14 @@ TEST_F(DealerStoreTest, NewLensesAreThePersonsOwnCopies)
 {
     const auto store = open();
     const DealerProfile& builtIn = DealerProfile::builtIns().at(2);
-    const DealerProfile copy = store->add(builtIn).lens;
+    const DealerProfile copy = store->add(builtIn);
     EXPECT_TRUE(QRegularExpression("^custom-[0-9a-f]{8}$").match(copy.id).hasMatch())
         << copy.id.toStdString();
     EXPECT_EQ(copy,
         (DealerProfile { copy.id, builtIn.name + " copy", builtIn.helps, builtIn.instructions, builtIn.emblem,
             builtIn.temperature, false }));
 
-    const DealerProfile fresh = store->add().lens;
+    const DealerProfile fresh = store->add();
     EXPECT_NE(fresh.id, copy.id);
     EXPECT_EQ(fresh,
         (DealerProfile { fresh.id, "New dealer", "Describe how this dealer helps.",
@@ -107,20 +124,20 @@ TEST_F(DealerStoreTest, NewLensesAreThePersonsOwnCopies)
 
     DealerProfile renamed = copy;
     renamed.name = "Mine";
-    ASSERT_TRUE(store->update(renamed));
-    ASSERT_TRUE(store->remove(fresh.id));
+    store->update(renamed);
+    ASSERT_TRUE(answerTo([&](auto told) { store->remove(fresh.id, told); }));
     EXPECT_EQ(fileOnDisk().custom, QList { renamed });
 }
 
 TEST_F(DealerStoreTest, ChangesThatChangeNothingStillSave)
 {
     const auto store = open();
-    ASSERT_TRUE(store->update(ownLens("custom-00000000", "Ghost")));
+    ASSERT_TRUE(answerTo([&](auto told) { store->update(ownLens("custom-00000000", "Ghost"), told); }));
     EXPECT_TRUE(store->custom().isEmpty());
     EXPECT_TRUE(QFile::exists(path()));
 
     QFile::remove(path());
-    ASSERT_TRUE(store->remove("quill"));
+    ASSERT_TRUE(answerTo([&](auto told) { store->remove("quill", told); }));
     EXPECT_EQ(store->all(), DealerProfile::builtIns()) << "built-in lenses are never deleted";
     EXPECT_TRUE(QFile::exists(path()));
 }
@@ -153,7 +170,8 @@ TEST_F(DealerStoreTest, AFileThatCantBeUsedIsSetAsideBeforeTheNextSave)
         ASSERT_TRUE(store->problem());
         EXPECT_EQ(fileBytes(path()), c.bytes) << "untouched until a save";
 
-        const DealerProfile added = store->add().lens;
+        DealerProfile added;
+        ASSERT_TRUE(answerTo([&](auto told) { added = store->add(std::nullopt, told); }));
         EXPECT_EQ(fileBytes(setAsidePath()), c.bytes);
         EXPECT_EQ(fileOnDisk().custom, QList { added });
         EXPECT_TRUE(store->problem()->contains(setAsideName("Dealers"))) << store->problem()->toStdString();
@@ -165,7 +183,7 @@ TEST_F(DealerStoreTest, AnUnreadableFileIsSetAsideToo)
     ASSERT_TRUE(QDir(m_dir.path()).mkpath("Dealers.json/inside"));
     const auto store = open();
     ASSERT_TRUE(store->problem());
-    ASSERT_TRUE(store->add().saved);
+    ASSERT_TRUE(answerTo([&](auto told) { store->add(std::nullopt, told); }));
     EXPECT_TRUE(QFileInfo(setAsidePath() + "/inside").isDir());
     EXPECT_EQ(fileOnDisk().custom.size(), 1);
 }
@@ -176,16 +194,17 @@ TEST_F(DealerStoreTest, NoSaveHappensWhileTheUnusableFileCantBeSetAside)
     plantFile(setAsidePath(), "an earlier one");
     const auto store = open();
 
-    const auto added = store->add();
-    ASSERT_FALSE(added.saved);
-    EXPECT_TRUE(added.saved.error().contains("Dealers.json")) << added.saved.error().toStdString();
+    DealerProfile added;
+    const auto saved = answerTo([&](auto told) { added = store->add(std::nullopt, told); });
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().contains("Dealers.json")) << saved.error().toStdString();
     EXPECT_EQ(fileBytes(path()), "{ broken");
-    EXPECT_EQ(store->custom(), QList { added.lens }) << "the lens lives on in memory";
+    EXPECT_EQ(store->custom(), QList { added }) << "the lens lives on in memory";
 
     QFile::remove(setAsidePath());
-    ASSERT_TRUE(store->save());
+    ASSERT_TRUE(answerTo([&](auto told) { store->save(told); }));
     EXPECT_EQ(fileBytes(setAsidePath()), "{ broken");
-    EXPECT_EQ(fileOnDisk().custom, QList { added.lens });
+    EXPECT_EQ(fileOnDisk().custom, QList { added });
 }
 
 TEST_F(DealerStoreTest, AFailedWriteIsReportedAndTheNextSaveWritesEverything)
@@ -193,18 +212,47 @@ TEST_F(DealerStoreTest, AFailedWriteIsReportedAndTheNextSaveWritesEverything)
     const auto store = open();
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("Dealers.json"));
 
-    const auto first = store->add();
-    ASSERT_FALSE(first.saved);
-    EXPECT_TRUE(first.saved.error().startsWith("Couldn't save Dealers.json"))
-        << first.saved.error().toStdString();
-    EXPECT_FALSE(store->update(DealerProfile::quill()));
-    EXPECT_FALSE(store->remove("nothing"));
+    DealerProfile first;
+    const auto saved = answerTo([&](auto told) { first = store->add(std::nullopt, told); });
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().startsWith("Couldn't save Dealers.json")) << saved.error().toStdString();
+    EXPECT_FALSE(answerTo([&](auto told) { store->update(DealerProfile::quill(), told); }));
+    EXPECT_FALSE(answerTo([&](auto told) { store->remove("nothing", told); }));
     EXPECT_EQ(store->problem(), std::nullopt);
 
     ASSERT_TRUE(QDir(m_dir.path()).rmdir("Dealers.json"));
-    ASSERT_TRUE(store->save());
-    EXPECT_EQ(fileOnDisk().custom, QList { first.lens });
+    ASSERT_TRUE(answerTo([&](auto told) { store->save(told); }));
+    EXPECT_EQ(fileOnDisk().custom, QList { first });
     EXPECT_EQ(fileOnDisk().overrides.keys(), QStringList { "quill" });
+}
+
+// The file is read off the GUI thread: a change made before its lenses arrive is kept,
+// over them, and the save it asked for waits for them instead of writing them away.
+TEST_F(DealerStoreTest, AChangeBeforeTheFileIsReadKeepsTheFilesLenses)
+{
+    DealerProfile edited = DealerProfile::quill();
+    edited.instructions = "From the file.";
+    plantFile(path(),
+        *Json::encode(DealerStore::File { { { edited.id, edited } }, { ownLens("custom-1", "Mine") } }));
+
+    DealerStore store(path(), {});
+    ASSERT_FALSE(store.isLoaded());
+    DealerProfile mine = ownLens("custom-1", "Mine");
+    mine.instructions = "Changed before the file came.";
+    QSignalSpy customChanged(&store, &DealerStore::customChanged);
+    DealerProfile added;
+    const auto saved = answerTo([&](auto told) {
+        added = store.add(std::nullopt, told);
+        store.update(mine);
+    });
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(store.isLoaded());
+    EXPECT_GE(customChanged.count(), 2) << "the file's lenses arrive through the signals";
+    EXPECT_EQ(store.overrides().value(edited.id), edited);
+    EXPECT_EQ(store.custom(), (QList { ownLens("custom-1", "Mine"), added }))
+        << "an update of a lens not there yet changes nothing";
+    EXPECT_EQ(fileOnDisk().custom, store.custom());
+    EXPECT_EQ(fileOnDisk().overrides.value(edited.id), edited);
 }
 
 TEST(DealerStoreLocation, IsBesideTheConfiguredLibrary)

@@ -169,7 +169,7 @@ TEST_F(ProviderChoiceTest, NamesAndReadinessFollowTheChoice)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(settingsPath());
+        removeSettingsFile();
         plantKey(keys, "openrouter", std::nullopt);
         Preferences& prefs = open(agents.programs());
         c.setup(prefs);
@@ -235,7 +235,7 @@ TEST_F(ProviderChoiceTest, TheConnectionOfEachRequest)
     plantKey(keys, "openrouter", QStringLiteral("sk-or-1"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(settingsPath());
+        removeSettingsFile();
         Preferences& prefs = open();
         c.setup(prefs);
         EXPECT_EQ(prefs.providerConfig(c.deep), c.expected);
@@ -405,7 +405,7 @@ TEST_F(ProviderChoiceTest, TheBuildAgentIsTheChoiceElseAnInstalledBuilder)
         FakeAgents agents;
         for (AgentKind kind : c.installed)
             agents.installed.insert(kind, "/bin/" + agentBinaryName(kind));
-        QFile::remove(settingsPath());
+        removeSettingsFile();
         Preferences& prefs = open(agents.programs());
         prefs.setBuildAgentChoice(c.choice);
         prefs.setAgentKind(c.cardWriter);

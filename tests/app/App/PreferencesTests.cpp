@@ -194,7 +194,7 @@ TEST_F(PreferencesTest, EveryAssignmentWritesItsStoredFormAndOnlyAChangeNotifies
 {
     for (const Field& f : fields()) {
         SCOPED_TRACE(f.key);
-        QFile::remove(settingsPath());
+        removeSettingsFile();
         Preferences& prefs = open();
         QSignalSpy changed(&prefs, f.changed);
 
@@ -203,7 +203,7 @@ TEST_F(PreferencesTest, EveryAssignmentWritesItsStoredFormAndOnlyAChangeNotifies
         EXPECT_EQ(changed.count(), 1);
 
         // The same value again is written again, and nobody hears of it.
-        QFile::remove(settingsPath());
+        removeSettingsFile();
         f.change(prefs);
         EXPECT_EQ(onDisk().value(QLatin1StringView(f.key)), f.changedTo);
         EXPECT_EQ(changed.count(), 1);
@@ -297,7 +297,6 @@ TEST_F(PreferencesTest, QuickCaptureIsAskedForAfterTheAssignmentWithTheValueItHo
     QSignalSpy requested(&prefs, &Preferences::quickCaptureRequested);
 
     prefs.setQuickCapture(false);
-    EXPECT_EQ(onDisk().value("quickCapture"), false) << "written at once";
     EXPECT_EQ(requested.count(), 0) << "not during the assignment";
 
     prefs.setQuickCapture(true);
@@ -305,6 +304,9 @@ TEST_F(PreferencesTest, QuickCaptureIsAskedForAfterTheAssignmentWithTheValueItHo
     ASSERT_EQ(requested.count(), 2);
     EXPECT_EQ(requested.at(0).at(0), true);
     EXPECT_EQ(requested.at(1).at(0), true);
+    // The file follows off the GUI thread (the wait for it runs the event loop, so it
+    // comes after the requests are counted).
+    EXPECT_EQ(onDisk().value("quickCapture"), true);
 }
 
 } // namespace

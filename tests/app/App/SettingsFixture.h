@@ -42,10 +42,31 @@ class SettingsFixture : public ::testing::Test {
 protected:
     QString settingsPath() const { return m_dir.filePath(QStringLiteral("Settings.json")); }
 
-    // Writes bytes as the settings file, as another run of the program left them.
-    void plant(const QJsonObject& settings) { plantFile(settingsPath(), Json::serialize(settings)); }
+    // Writes bytes as the settings file, as another run of the program left them (once
+    // the open settings' own writes are done).
+    void plant(const QJsonObject& settings)
+    {
+        (void)bytesOnDisk();
+        plantFile(settingsPath(), Json::serialize(settings));
+    }
+    // Removes the settings file once the open settings' own writes are done.
+    void removeSettingsFile()
+    {
+        (void)bytesOnDisk();
+        QFile::remove(settingsPath());
+    }
 
-    QByteArray bytesOnDisk() const { return fileBytes(settingsPath()); }
+    // Once the settings' writes asked for so far are done.
+    QByteArray bytesOnDisk() const
+    {
+        if (m_store) {
+            auto done = std::make_shared<bool>(false);
+            m_store->afterWrites([done] { *done = true; });
+            EXPECT_TRUE(QTest::qWaitFor([done] { return *done; }, 10000))
+                << "the settings were never written";
+        }
+        return fileBytes(settingsPath());
+    }
     // What the file holds now; empty while there is none.
     QJsonObject onDisk() const { return Json::parseObject(bytesOnDisk()).valueOr({}); }
 
@@ -53,6 +74,7 @@ protected:
     Preferences& open(AgentPrograms agents = AgentPrograms::none())
     {
         m_prefs.reset();
+        m_store.reset(); // its writes finish before the next run reads the file
         m_store = std::make_unique<SettingsStore>(settingsPath());
         m_prefs = std::make_unique<Preferences>(*m_store, keys, std::move(agents));
         Preferences* prefs = m_prefs.get();

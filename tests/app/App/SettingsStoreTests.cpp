@@ -8,10 +8,24 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace qh {
 namespace {
+
+// The answer to one write, once it came back from the file's worker.
+Expected<void, QString> writeAnswer(const std::function<void(WholeFile::Written)>& ask)
+{
+    auto answer = std::make_shared<std::optional<Expected<void, QString>>>();
+    ask([answer](const Expected<void, QString>& written) { *answer = written; });
+    if (!QTest::qWaitFor([answer] { return answer->has_value(); }, 10000))
+        return Unexpected(QStringLiteral("the write never answered"));
+    return **answer;
+}
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
@@ -30,12 +44,12 @@ TEST_F(SettingsStoreTest, EveryChangeRewritesTheFileAndValuesKeepTheirJsonTypes)
 {
     {
         SettingsStore store = open();
-        ASSERT_TRUE(store.set("showHints", false));
-        ASSERT_TRUE(store.set("buildBudget", 2.5));
-        ASSERT_TRUE(store.set("theme", "midnight"));
-        ASSERT_TRUE(store.set("agentModels", QJsonObject { { "codex", "o4" } }));
-        ASSERT_TRUE(store.set("gone", 1));
-        ASSERT_TRUE(store.remove("gone"));
+        store.set("showHints", false);
+        store.set("buildBudget", 2.5);
+        store.set("theme", "midnight");
+        store.set("agentModels", QJsonObject { { "codex", "o4" } });
+        store.set("gone", 1);
+        ASSERT_TRUE(writeAnswer([&](auto told) { store.remove("gone", told); }));
     }
     EXPECT_EQ(Json::parseObject(fileBytes(path())).valueOr({}),
         (QJsonObject { { "showHints", false }, { "buildBudget", 2.5 }, { "theme", "midnight" },
@@ -67,7 +81,7 @@ TEST_F(SettingsStoreTest, AFileThatIsNotAnObjectLoadsEmptyAndIsSetAsideBeforeThe
         EXPECT_TRUE(store.value("theme").isUndefined());
         EXPECT_EQ(fileBytes(path()), bytes) << "untouched until something is written";
 
-        ASSERT_TRUE(store.set("theme", "print"));
+        ASSERT_TRUE(writeAnswer([&](auto told) { store.set("theme", "print", told); }));
         EXPECT_EQ(fileBytes(setAsidePath()), bytes);
         EXPECT_EQ(Json::parseObject(fileBytes(path())).valueOr({}), (QJsonObject { { "theme", "print" } }));
     }
@@ -77,7 +91,7 @@ TEST_F(SettingsStoreTest, AFolderInPlaceOfTheFileIsSetAsideToo)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkpath("Settings.json/inside"));
     SettingsStore store = open();
-    ASSERT_TRUE(store.set("echoes", true));
+    ASSERT_TRUE(writeAnswer([&](auto told) { store.set("echoes", true, told); }));
     EXPECT_TRUE(QFileInfo(setAsidePath() + "/inside").isDir());
     EXPECT_EQ(store.value("echoes"), QJsonValue(true));
     EXPECT_EQ(Json::parseObject(fileBytes(path())).valueOr({}), (QJsonObject { { "echoes", true } }));
@@ -89,7 +103,7 @@ TEST_F(SettingsStoreTest, NothingIsWrittenOverAFileThatCouldNotBeSetAside)
     plantFile(setAsidePath(), "an earlier one");
     SettingsStore store = open();
 
-    const auto written = store.set("theme", "print");
+    const auto written = writeAnswer([&](auto told) { store.set("theme", "print", told); });
     ASSERT_FALSE(written);
     EXPECT_TRUE(written.error().contains("Settings.json")) << written.error().toStdString();
     EXPECT_EQ(fileBytes(path()), "not json");
@@ -101,9 +115,30 @@ TEST_F(SettingsStoreTest, AFailedWriteIsReported)
 {
     SettingsStore store = open();
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("Settings.json"));
-    const auto written = store.set("theme", "print");
+    const auto written = writeAnswer([&](auto told) { store.set("theme", "print", told); });
     ASSERT_FALSE(written);
     EXPECT_TRUE(written.error().startsWith("Couldn't save Settings.json")) << written.error().toStdString();
+}
+
+// Writes leave the GUI thread: the value is there at once, the file follows in the order
+// asked, and a store that goes away finishes the writes it was asked for.
+TEST_F(SettingsStoreTest, WritesGoInOrderOffTheGuiThreadAndFinishBeforeTheStoreGoes)
+{
+    std::vector<QByteArray> seen;
+    {
+        SettingsStore store = open();
+        for (int i = 0; i < 20; ++i) {
+            store.set("round", i, [&](const Expected<void, QString>& written) {
+                EXPECT_TRUE(written);
+                seen.push_back(fileBytes(path()));
+            });
+        }
+        EXPECT_EQ(store.value("round"), QJsonValue(19)) << "memory holds the value at once";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 20; }, 10000));
+        EXPECT_EQ(Json::parseObject(seen.back()).valueOr({}).value("round"), QJsonValue(19));
+        store.set("last", true);
+    }
+    EXPECT_EQ(Json::parseObject(fileBytes(path())).valueOr({}).value("last"), QJsonValue(true));
 }
 
 TEST_F(SettingsStoreTest, TheLastProjectIsWrittenInUpperCaseAndReadInEitherCase)
@@ -112,7 +147,7 @@ TEST_F(SettingsStoreTest, TheLastProjectIsWrittenInUpperCaseAndReadInEitherCase)
     {
         SettingsStore store = open();
         EXPECT_EQ(store.lastProject(), std::nullopt);
-        ASSERT_TRUE(store.setLastProject(id));
+        store.setLastProject(id);
         EXPECT_EQ(store.value("lastProject"), QJsonValue(id.toString(QUuid::WithoutBraces).toUpper()));
     }
     EXPECT_EQ(open().lastProject(), id);

@@ -5,10 +5,12 @@
 #include "Controls/SoftButton.h"
 #include "Controls/SoftLink.h"
 #include "Design/Brand.h"
+#include "Design/ToolSymbol.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -173,6 +175,30 @@ TEST_P(SoftButtons, SecondaryPressSettlesTheTileHalfAPointLower)
     QTest::mouseRelease(button, Qt::LeftButton, {}, body.center().toPoint());
     const int top = int(body.top());
     EXPECT_NE(rest.pixel(x, top), pressed.pixel(x, top));
+}
+
+TEST_P(SoftButtons, ASymbolLeadsTheLabelInItsColour)
+{
+    auto* plain = new SoftButton(SoftButton::Kind::Secondary, QStringLiteral("New"), theme());
+    auto* marked = new SoftButton(SoftButton::Kind::Secondary, QStringLiteral("New"), theme());
+    marked->setSymbol(QStringLiteral("plus"));
+    EXPECT_NEAR(marked->sizeHint().width() - plain->sizeHint().width(),
+        ToolSymbol::side(12.5) + SoftButton::symbolGap, 1.0);
+    Stage plainStage(theme(), plain);
+    Stage markedStage(theme(), marked);
+    // The plus's crossing sits where the plain button's label begins: the label moved right.
+    const QRectF body = marked->bodyRect();
+    const qreal run = ToolSymbol::side(12.5) + SoftButton::symbolGap
+        + QFontMetricsF(SoftButton::font(SoftButton::Kind::Secondary))
+              .horizontalAdvance(QStringLiteral("New"));
+    const QPoint crossing(
+        int(body.center().x() - run / 2 + ToolSymbol::side(12.5) / 2), int(body.center().y()));
+    const QImage shot = markedStage.shot();
+    EXPECT_LT(
+        distance(shot.pixel(crossing), SoftButton::textColor(SoftButton::Kind::Secondary, theme()).rgb()),
+        90);
+    marked->setSymbol(QString());
+    EXPECT_EQ(marked->sizeHint(), plain->sizeHint());
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, SoftButtons, ::testing::Bool(),

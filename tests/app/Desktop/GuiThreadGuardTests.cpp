@@ -1,8 +1,10 @@
+#include "App/WholeFile.h"
 #include "Desktop/GuiThreadGuard.h"
 #include "Store/KeychainInMemory.h"
 #include "Support/ThreadGuard.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -20,8 +22,14 @@ TEST(GuiThreadGuard, ArmsTheApplicationsThreadOnly)
     KeychainInMemory keys;
     keys.get(QStringLiteral("openrouter"));
     std::async(std::launch::async, [&keys] { keys.get(QStringLiteral("openrouter")); }).get();
+    // The settings and dealers files too.
+    const QTemporaryDir folder;
+    WholeFile file(folder.filePath(QStringLiteral("Settings.json")));
+    (void)file.write("{}");
+    (void)file.read();
+    std::async(std::launch::async, [&file] { (void)file.write("{}"); }).get();
     ThreadGuard::setViolationHook({});
-    EXPECT_EQ(calls, QStringList { "Keychain::get" });
+    EXPECT_EQ(calls, (QStringList { "Keychain::get", "WholeFile::write", "WholeFile::read" }));
 }
 
 TEST(GuiThreadGuard, IsArmedInTheProgramOnlyWhenAsked)

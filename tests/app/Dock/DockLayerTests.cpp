@@ -12,6 +12,7 @@
 #include "app/Session/SessionTestSupport.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
 #include <QMimeData>
@@ -223,12 +224,16 @@ TEST_F(DockLayerTest, WithHintsOffTheStripComesWithASecondSelectedCard)
     auto dock = layer();
     dock->show();
     EXPECT_FALSE(dock->strip()->isVisible());
+    // The band looks at a selection change once the event loop comes round.
     session->select(idOf(1), false);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(dock->strip()->isVisible());
     session->select(idOf(2), true);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(dock->strip()->isVisible());
     EXPECT_EQ(dock->strip()->items().front().title, "2 selected");
     session->select(idOf(2), true);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(dock->strip()->isVisible());
 }
 
@@ -238,10 +243,12 @@ TEST_F(DockLayerTest, TheTrailFollowsTheFocusAndGoesWithADeletedCard)
     dock->show();
     EXPECT_FALSE(dock->trail()->isVisible());
     session->selectOnly(idOf(3));
+    QCoreApplication::processEvents();
     ASSERT_TRUE(dock->trail()->isVisible());
     EXPECT_EQ(dock->trail()->current(), idOf(3));
     const QUuid third = idOf(3);
     session->deleteCards({ third });
+    QCoreApplication::processEvents();
     EXPECT_FALSE(dock->trail()->isVisible()) << "a focus naming no card shows no trail";
 }
 
@@ -284,6 +291,7 @@ TEST_F(DockLayerTest, MakeSenseFollowsTheSelectionAndTheKeptCards)
     EXPECT_EQ(sense->tip()->detail, "Ctrl+Shift+M  ·  your 3 kept cards");
     session->select(idOf(1), false);
     session->select(idOf(4), true);
+    QCoreApplication::processEvents();
     EXPECT_EQ(sense->tip()->detail, "Ctrl+Shift+M  ·  the 2 selected cards");
     SessionStage::dealing(*session).setSynthesizing(true);
     EXPECT_FALSE(sense->isEnabled());
@@ -514,6 +522,7 @@ TEST_F(DockLayerTest, PicturesOfTheBandInLightAndDark)
         auto dock = layer(theme);
         dock->show();
         session->selectOnly(idOf(3));
+        QCoreApplication::processEvents();
         DockButton* another = dock->dock()->button("Deal another direction");
         QEnterEvent enter({}, {}, {});
         QCoreApplication::sendEvent(dock->dock()->button("See everything"), &enter);
@@ -526,7 +535,9 @@ TEST_F(DockLayerTest, PicturesOfTheBandInLightAndDark)
         EXPECT_TRUE(dock->tipView()->isVisible());
         const QImage dockPicture = dock->dock()->grab().toImage();
         keep(dockPicture, dark ? "dock-dark" : "dock-light");
-        EXPECT_FALSE(another->isEnabled() && false);
+        // A deck without a root shows the composer over the band, so the button is
+        // only ever seen enabled.
+        EXPECT_TRUE(another->isEnabled());
 
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(dock->dock()->button("See everything"), &leave);

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -155,11 +156,65 @@ TEST_F(LandingSheetTest, ClosingLeavesADocumentOpenedMeanwhile)
     EXPECT_EQ(layer->sheet()->landingID(), other.id);
 }
 
+TEST_F(LandingSheetTest, TheReaderSelectsAndCopiesTheDocument)
+{
+    LandingSheet& sheet = showSheet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.moving(); }, 10000));
+    auto* reader = sheet.findChild<LandingReader*>();
+    ASSERT_TRUE(reader);
+    // A drag from the document's start to below its end selects the document, not the title.
+    const QPointF origin = reader->documentOrigin();
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, reader->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(reader, &event);
+    };
+    send(QEvent::MouseButtonPress, origin + QPointF(0.5, 1), Qt::LeftButton);
+    send(QEvent::MouseMove, origin + QPointF(400, 2000), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, origin + QPointF(400, 2000), Qt::NoButton);
+    EXPECT_TRUE(reader->selectedText().trimmed().startsWith("Plan")) << reader->selectedText().toStdString();
+    EXPECT_TRUE(reader->selectedText().trimmed().endsWith("pilot."));
+
+    QTest::keyClick(reader, Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText("before");
+    QTest::keyClick(reader, Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith("Plan")) << copied.toStdString();
+    EXPECT_TRUE(copied.contains("Share the cost"));
+    EXPECT_TRUE(copied.endsWith("pilot.")) << "the whole document, not the title";
+}
+
+TEST_F(LandingSheetTest, TheSheetRisesIntoPlaceAndSinksAway)
+{
+    LandingSheet& sheet = showSheet();
+    EXPECT_LT(sheet.shownAmount(), 1);
+    auto* reader = sheet.findChild<LandingReader*>();
+    EXPECT_FALSE(reader->isVisibleTo(&sheet)) << "painted from its picture while it moves";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.moving(); }, 10000));
+    EXPECT_EQ(sheet.shownAmount(), 1);
+    EXPECT_TRUE(reader->isVisibleTo(&sheet));
+    const QList<TextAction*> buttons = sheet.findChildren<TextAction*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    EXPECT_TRUE(buttons.first()->isVisibleTo(&sheet)) << "the footer is back";
+
+    sheet.close();
+    EXPECT_TRUE(sheet.moving());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.moving(); }, 10000));
+    EXPECT_EQ(sheet.shownAmount(), 0);
+
+    host.reduceMotionOn = true;
+    clock.advance(std::chrono::milliseconds(200));
+    session->setOpenLanding(id);
+    ASSERT_TRUE(layer->sheet());
+    EXPECT_EQ(layer->sheet()->shownAmount(), 1) << "no motion under Reduce Motion";
+    EXPECT_FALSE(layer->sheet()->moving());
+}
+
 TEST_F(LandingSheetTest, Specimens)
 {
     for (const DeckTheme* theme : { &DeckTheme::paperLight(), &DeckTheme::midnight() }) {
         showSheet(*theme);
         layer->resize(800, 640);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !layer->sheet()->moving(); }, 10000));
         QCoreApplication::processEvents();
         test::saveSpecimen(
             layer->grab().toImage(), theme->isDark ? "landing-sheet-dark" : "landing-sheet-light");

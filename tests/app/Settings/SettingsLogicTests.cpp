@@ -1,4 +1,5 @@
 #include "App/ModelPreset.h"
+#include "Design/ToolSymbol.h"
 #include "Settings/AboutSettings.h"
 #include "Settings/AgentModelChoice.h"
 #include "Settings/AppearanceSettings.h"
@@ -37,6 +38,7 @@ TEST(SettingsTabTextTest, TabsReadInSidebarOrder)
         EXPECT_EQ(allSettingsTabs()[i], cases[i].tab);
         EXPECT_EQ(SettingsTabText::label(cases[i].tab), QString::fromUtf8(cases[i].label));
         EXPECT_EQ(SettingsTabText::symbol(cases[i].tab), QString::fromUtf8(cases[i].symbol));
+        EXPECT_TRUE(ToolSymbol::has(SettingsTabText::symbol(cases[i].tab))) << "the row draws its symbol";
         EXPECT_EQ(SettingsTabText::subtitle(cases[i].tab), QString::fromUtf8(cases[i].subtitle));
     }
 }

@@ -209,7 +209,8 @@ TEST_F(DealerPaneTest, ActionsEditTheStoreAndAFailedSaveIsShownUntilOneWorks)
     DealerSettings failing(prefs, stuck, theme);
     QTest::keyClick(failing.nameField()->editor(), Qt::Key_End);
     QTest::keyClicks(failing.nameField()->editor(), QStringLiteral("?"));
-    ASSERT_TRUE(failing.saveProblem());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failing.saveProblem().has_value(); }, 10000))
+        << "the failed save comes back from the file's worker";
     EXPECT_TRUE(failing.problemLine()->isVisibleTo(&failing));
     EXPECT_EQ(failing.problemLine()->text(), *failing.saveProblem());
     EXPECT_EQ(stuck.profile(DealerProfile::quill().id).name, DealerProfile::quill().name + "?")

@@ -27,6 +27,7 @@ public:
     QHash<QUuid, Project> decks;
     std::optional<QUuid> openDeck;
     std::optional<QString> failSaves; // every save fails with this reason
+    std::optional<QString> clearFails; // dropping snapshot references fails with this reason
     QStringList notices;
     QList<QUuid> finishedCards;
     int attention = 0;
@@ -63,7 +64,14 @@ public:
         return {};
     }
     QList<Project> allProjects() override { return decks.values(); }
-    Expected<void, QString> clearSnapshotReferences() override { return {}; }
+    Expected<void, QString> clearSnapshotReferences() override
+    {
+        if (clearFails)
+            return Unexpected(*clearFails);
+        for (Project& deck : decks)
+            deck = deck.clearingBuildSnapshotHistory();
+        return {};
+    }
     std::optional<QUuid> openProjectID() const override { return openDeck; }
     void notify(const QString& text, std::chrono::seconds, const std::optional<QString>&,
         std::function<void()>) override
@@ -71,14 +79,24 @@ public:
         notices.append(text);
     }
     void buildFinished(const QUuid& cardID) override { finishedCards.append(cardID); }
-    bool keptWay(const QUuid&, const QString&, const std::optional<QString>&, const std::optional<QString>&,
-        const QList<FileChange>&) override
+    // The open deck records a kept way as the session does; false when saves fail.
+    bool keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
+        const std::optional<QString>& after, const QList<FileChange>& changes) override
     {
+        if (!openDeck || failSaves)
+            return false;
+        BuildManager::recordKeptWay(decks[*openDeck], cardID, real, before, after, changes);
         return true;
     }
     void open(const QUuid&, const std::optional<QUuid>&) override { }
     void requestAttention() override { ++attention; }
-    void confirmOverwrite(qsizetype, bool, std::function<void(bool)> answer) override { answer(false); }
+    bool overwrite = false; // the person's answer to the overwrite question
+    QList<std::pair<qsizetype, bool>> overwriteAsked;
+    void confirmOverwrite(qsizetype files, bool path, std::function<void(bool)> answer) override
+    {
+        overwriteAsked.append({ files, path });
+        answer(overwrite);
+    }
     void measure(Card& card) override
     {
         card.height = 240;

@@ -1,6 +1,7 @@
 #include "BuildMode/CommandChecks.h"
 #include "Support/ManualClock.h"
 #include "Support/ThreadPoolRunner.h"
+#include "core/Providers/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,8 +82,7 @@ TEST_F(CommandChecksTest, EachCommandGivesOneCheckInOrder)
     EXPECT_FALSE(made.at(2).passed);
 }
 
-// Not yet passing: the time-out of a running command does not reach the waiting worker.
-TEST_F(CommandChecksTest, DISABLED_ACommandPastItsTimeLimitFailsWithTheLimit)
+TEST_F(CommandChecksTest, ACommandPastItsTimeLimitFailsWithTheLimit)
 {
     plan({ { "Slow", "sleep 30" } });
     BuildRun run = finishedRun();
@@ -119,6 +120,61 @@ TEST_F(CommandChecksTest, AnEditOnlyRunRunsOnlyWhatItsRulesCover)
     const QList<BuildCheck> made = runAll(finishedRun(BuildAccess::Edit));
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(made.first().name, "Tests");
+}
+
+// A finished run showing a page; its folder has no commands.
+TEST_F(CommandChecksTest, PagesAreProbedOnThisComputerOrInTheFolder)
+{
+    LoopbackHttpServer site;
+    site.respondWith([&site](const RecordedRequest& request) {
+        if (request.path == "/a/site2")
+            return ScriptedReply::whole(200, "<h1>Tide</h1>");
+        if (request.path == "/moved")
+            return ScriptedReply::redirect(302, site.url("/a/site2"));
+        if (request.path == "/away")
+            return ScriptedReply::redirect(302, QUrl("https://example.com/"));
+        if (request.path == "/named")
+            return ScriptedReply::whole(
+                request.headers.value("host").startsWith("app.localhost:") ? 200 : 500, "");
+        return ScriptedReply::whole(404, "gone");
+    });
+    // A port where nothing listens.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 nobody = closed.serverPort();
+    closed.close();
+    const QString dev = QStringLiteral(" Start the project's dev server before checking its preview.");
+    QFile(folder.filePath("index.html")).open(QIODevice::WriteOnly);
+
+    const struct {
+        QString preview;
+        std::optional<QString> failure; // none: no page check is added
+    } cases[] = {
+        { site.url("/a/site2").toString(), std::nullopt },
+        { site.url("/moved").toString(), std::nullopt },
+        { QStringLiteral("http://app.localhost:%1/named").arg(site.url().port()), std::nullopt },
+        { "index.html", std::nullopt },
+        { site.url("/missing").toString(), "The local preview did not return a successful page." + dev },
+        { site.url("/away").toString(), "The local preview did not return a successful page." + dev },
+        { QStringLiteral("http://127.0.0.1:%1/").arg(nobody),
+            "Nothing is answering at that local preview address." + dev },
+        { "https://example.com/page.html",
+            "A checked preview must be in the working folder or on localhost." },
+        { "../outside.html", "The preview is outside the working folder." },
+    };
+    for (const auto& example : cases) {
+        BuildRun run = finishedRun();
+        run.preview = example.preview;
+        const QList<BuildCheck> made = runAll(run);
+        if (!example.failure) {
+            EXPECT_TRUE(made.isEmpty()) << example.preview.toStdString();
+            continue;
+        }
+        ASSERT_EQ(made.size(), 1) << example.preview.toStdString();
+        EXPECT_EQ(made.first().name, "Page");
+        EXPECT_FALSE(made.first().passed);
+        EXPECT_EQ(made.first().detail, example.failure) << example.preview.toStdString();
+    }
 }
 
 } // namespace
