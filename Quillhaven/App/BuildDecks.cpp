@@ -172,13 +172,14 @@ void BuildDecks::open(const QUuid& projectID, const std::optional<QUuid>& focus)
     m_app.open(projectID, focus);
 }
 
-void BuildDecks::requestAttention()
+void BuildDecks::requestAttention(Attention attention)
 {
     if (QApplication::activeWindow())
         return;
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible()) {
-            QApplication::alert(window, 1000);
+            // No duration: the alert stays until the window is activated.
+            QApplication::alert(window, attention == Attention::UntilActivated ? 0 : 1000);
             return;
         }
 }
