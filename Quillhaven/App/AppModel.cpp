@@ -136,6 +136,7 @@ AppModel::~AppModel()
     // Library work not yet started never starts; the one job running is waited for, and
     // what it posts back is dropped with this object. The same for key checks.
     m_stopping.cancel();
+    m_searching.cancel();
     m_builds.reset();
     m_storeWork.clear();
     for (const CancellationToken& token : std::as_const(m_keyChecks))
@@ -558,6 +559,34 @@ void AppModel::exportCopy()
             }
             post(QStringLiteral("Exported a copy. Your unsaved work is still open."));
         });
+}
+
+void AppModel::searchLibrary(const QString& query, const QUuid& excluding, QObject* receiver,
+    std::function<void(const QList<CardSearchHit>&)> done)
+{
+    cancelLibrarySearch();
+    if (!m_store || query.trimmed().isEmpty())
+        return;
+    const quint64 count = ++m_searchCount;
+    CancellationToken cancel = m_searching;
+    QPointer<QObject> listener(receiver);
+    inBackground(
+        [query, excluding, cancel](LibraryWorker& worker) -> QList<CardSearchHit> {
+            if (!worker.store || cancel.isCancelled())
+                return {};
+            return worker.store->search(query, otherDeckHits, excluding, cancel);
+        },
+        [this, count, cancel, listener, done = std::move(done)](const QList<CardSearchHit>& hits) {
+            if (count != m_searchCount || cancel.isCancelled() || !listener)
+                return;
+            done(hits);
+        });
+}
+
+void AppModel::cancelLibrarySearch()
+{
+    m_searching.cancel();
+    m_searching = CancellationToken();
 }
 
 void AppModel::exportDeck(const QUuid& id)

@@ -13,6 +13,7 @@
 #include "Providers/HttpExchange.h"
 #include "Providers/ProviderConfig.h"
 #include "Session/SessionHost.h"
+#include "Store/CardSearchHit.h"
 #include "Store/ProjectSummary.h"
 #include "Support/ThreadPoolRunner.h"
 
@@ -124,6 +125,18 @@ public:
     // is on the table, unsaved changes included.
     void duplicate(const QUuid& id);
     void rename(const QUuid& id, const QString& name);
+
+    // ---- Searching
+
+    // The cards of decks other than `excluding` whose text matches `query`, best first, at
+    // most `otherDeckHits`, from the library's worker. A newer search supersedes an older
+    // one: its query stops and its answer is dropped. `done` runs while `receiver` lives;
+    // without a library, or for a query blank once trimmed, it never runs.
+    void searchLibrary(const QString& query, const QUuid& excluding, QObject* receiver,
+        std::function<void(const QList<CardSearchHit>&)> done);
+    // Stops the search on its way, if any; its answer is dropped.
+    void cancelLibrarySearch();
+    static constexpr int otherDeckHits = 6;
     void importDeck(const QString& path);
     void presentImport();
 
@@ -249,6 +262,10 @@ private:
     // The library's worker: one thread, jobs in order. Cancelled at destruction, so jobs
     // not yet started never start.
     CancellationToken m_stopping;
+    // The library search on its way, and the count of searches asked, which tells an
+    // answer whether a newer search superseded it.
+    CancellationToken m_searching;
+    quint64 m_searchCount = 0;
     std::shared_ptr<LibraryWorker> m_worker = std::make_shared<LibraryWorker>();
     int m_working = 0;
     QThreadPool m_storeWork;

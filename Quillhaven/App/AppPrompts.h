@@ -49,6 +49,14 @@ public:
         Q_UNUSED(suffix);
         return std::nullopt;
     }
+    // A question with an ordinary button titled `accept` and "Cancel"; true for `accept`.
+    virtual bool confirm(const QString& message, const QString& detail, const QString& accept)
+    {
+        Q_UNUSED(message);
+        Q_UNUSED(detail);
+        Q_UNUSED(accept);
+        return false;
+    }
     // A modal alert: its message and, beneath it, the detail.
     virtual void alert(const QString& message, const QString& detail) { showError(message + u'\n' + detail); }
 };

@@ -10,6 +10,7 @@
 #include "Chrome/NoticeView.h"
 #include "Chrome/ProjectsPopover.h"
 #include "Chrome/SaveProblemBar.h"
+#include "Chrome/SearchControl.h"
 #include "Controls/PaperPopover.h"
 #include "Design/Brand.h"
 #include "Design/Chrome.h"
@@ -190,6 +191,8 @@ void ChromeLayer::buildBar(const ChromeServices& services)
             m_session->openSearch();
     });
     controls->addWidget(m_searchButton);
+    m_searchControl = new SearchControl(m_app, session, m_theme, m_bar);
+    controls->addWidget(m_searchControl);
     m_lookButton = new ChromeButton(m_theme, m_bar);
     m_lookButton->setSymbol(QStringLiteral("slider.horizontal.3"), 13, QSizeF(28, 26));
     m_lookButton->setAccessibleName(QStringLiteral("Settings"));
@@ -203,7 +206,7 @@ void ChromeLayer::buildBar(const ChromeServices& services)
     for (QWidget* part : { static_cast<QWidget*>(brand), static_cast<QWidget*>(m_projectButton),
              static_cast<QWidget*>(m_dealerChip), static_cast<QWidget*>(m_offline),
              static_cast<QWidget*>(m_deckButton), static_cast<QWidget*>(m_searchButton),
-             static_cast<QWidget*>(m_lookButton) })
+             static_cast<QWidget*>(m_searchControl), static_cast<QWidget*>(m_lookButton) })
         watch(part);
 }
 
@@ -321,8 +324,8 @@ void ChromeLayer::followSaveError()
     if (m_session && m_session->saveError()) {
         SaveProblemBar::State state;
         state.message = *m_session->saveError();
-        // Read-only or missing, the library can't take this deck's changes.
-        state.blocked = !m_app.store() || m_app.store()->isReadOnly();
+        state.blocked = m_session->saveBlockedByDesign();
+        state.incomplete = m_app.store() && m_session->loadedIncomplete();
         QPointer<ProjectSession> session = m_session;
         AppModel* app = &m_app;
         m_saveBar = new SaveProblemBar(
@@ -331,7 +334,8 @@ void ChromeLayer::followSaveError()
                 if (!session)
                     return;
                 if (action == SaveProblemBar::Action::TryAgain) {
-                    session->flushSaveNow();
+                    // The save records its own outcome in the session's error.
+                    session->saveNowThen([](bool) {});
                 } else if (action == SaveProblemBar::Action::DuplicateDeck) {
                     const QUuid id = session->project().id;
                     QTimer::singleShot(0, app, [app, id] { app->duplicate(id); });
@@ -439,6 +443,7 @@ void ChromeLayer::setTheme(const DeckTheme& theme)
     if (m_dealers)
         m_dealers->setTheme(theme);
     m_dealerChip->setTheme(theme);
+    m_searchControl->setTheme(theme);
     if (DockLayer* band = dockLayer())
         band->setTheme(theme);
 }

@@ -20,6 +20,7 @@ class DealerChip;
 class DockLayer;
 class ProjectSession;
 class ProjectsPopover;
+class SearchControl;
 
 // The controls over an open deck's table: the top bar (brand, the deck's name with the
 // projects popover, the offline line, My Deck, search and look), the dock band along the
@@ -45,6 +46,7 @@ public:
     ChromeButton* deckButton() const { return m_deckButton; }
     ChromeButton* searchButton() const { return m_searchButton; }
     ChromeButton* lookButton() const { return m_lookButton; }
+    SearchControl* searchControl() const { return m_searchControl; }
     QLabel* offlineLine() const { return m_offline; }
     NoticeView* noticeView() const { return m_notice; }
     SaveProblemBar* saveProblemBar() const { return m_saveBar; }
@@ -110,6 +112,7 @@ private:
     ChromeButton* m_deckButton = nullptr;
     ChromeButton* m_searchButton = nullptr;
     ChromeButton* m_lookButton = nullptr;
+    SearchControl* m_searchControl = nullptr;
     QPointer<NoticeView> m_notice;
     QPointer<SaveProblemBar> m_saveBar;
     QPointer<QWidget> m_dock;

@@ -1,17 +1,12 @@
 #include "Composer/CardMenu.h"
 
+#include "Export/FileReveal.h"
 #include "Session/ProjectSession.h"
 #include "Support/CardTextSplit.h"
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
-#include <QUrl>
 
 namespace qh {
 
@@ -271,27 +266,7 @@ std::function<void(QMenu&, const QUuid&)> CardMenu::provider(ProjectSession& ses
 
 bool CardMenu::revealFolder(const QString& path)
 {
-    const QFileInfo folder(path);
-    if (path.isEmpty() || !folder.isDir())
-        return false;
-    const QUrl url = QUrl::fromLocalFile(folder.absoluteFilePath());
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return QDesktopServices::openUrl(url);
-    // Asked without waiting; a desktop without a file manager service answers with an
-    // error, and the folder goes to the desktop's opener instead.
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("ShowFolders"));
-    call << QStringList { url.toString() } << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, QCoreApplication::instance(),
-        [url](QDBusPendingCallWatcher* done) {
-            done->deleteLater();
-            if (done->isError())
-                QDesktopServices::openUrl(url);
-        });
-    return true;
+    return FileReveal::showFolder(path);
 }
 
 } // namespace qh

@@ -59,4 +59,10 @@ void ComposerChip::refresh()
     update();
 }
 
+void ComposerChip::setTheme(const DeckTheme& theme)
+{
+    m_theme = theme;
+    update();
+}
+
 } // namespace qh

@@ -18,6 +18,8 @@ public:
     // The chip's words as they are drawn.
     virtual QString label() const = 0;
 
+    void setTheme(const DeckTheme& theme);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -35,12 +35,14 @@ KeyEntryCard::KeyEntryCard(AppModel& app, ProjectSession& session, const DeckThe
     stack->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* heading = new SoftText(title(), theme.title.fontAtSize(19), theme.ink);
+    m_heading = heading;
     heading->setFixedWidth(width - 40);
     stack->addWidget(heading);
     auto* explanation
         = new SoftText(QStringLiteral("Quillhaven uses your own OpenRouter key. It's kept in your "
                                       "keyring and only ever sent to OpenRouter."),
             theme.bodyFont.fontAtSize(13.5), theme.body);
+    m_explanation = explanation;
     explanation->setLineSpacing(3);
     explanation->setFixedWidth(width - 40);
     stack->addWidget(explanation);
@@ -69,6 +71,7 @@ KeyEntryCard::KeyEntryCard(AppModel& app, ProjectSession& session, const DeckThe
     auto* getKey = new TextAction(QStringLiteral("Get a key at openrouter.ai"), theme, false, this);
     connect(getKey, &QAbstractButton::clicked, this, [] { QDesktopServices::openUrl(keysPage()); });
     auto* another = new TextAction(QStringLiteral("Use another provider…"), theme, false, this);
+    m_actions = { getKey, another };
     connect(another, &QAbstractButton::clicked, this, [open = std::move(openModelSettings)] {
         if (open)
             open();
@@ -178,6 +181,21 @@ void KeyEntryCard::rebuildAgents()
     }
     buttons->addStretch();
     block->addLayout(buttons);
+}
+
+void KeyEntryCard::setTheme(const DeckTheme& theme)
+{
+    m_theme = theme;
+    m_heading->setFont(theme.title.fontAtSize(19));
+    m_heading->setColor(theme.ink);
+    m_explanation->setFont(theme.bodyFont.fontAtSize(13.5));
+    m_explanation->setColor(theme.body);
+    m_errorLine->setColor(theme.problem());
+    m_field->setTheme(theme);
+    for (TextAction* action : std::as_const(m_actions))
+        action->setTheme(theme);
+    rebuildAgents();
+    update();
 }
 
 void KeyEntryCard::paintEvent(QPaintEvent*)

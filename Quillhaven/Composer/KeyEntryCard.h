@@ -19,6 +19,7 @@ class ProjectSession;
 class SoftText;
 class SoftTextField;
 class TactileButton;
+class TextAction;
 
 // The card that connects a model before the first deal, shown below the root card while
 // the deck needs one: paste an OpenRouter key, which is checked with one small request
@@ -55,6 +56,9 @@ public:
     // Return in the key field and "Deal": checks the key.
     void save();
 
+    // The look follows the window's: the sheet, the texts, the field and the actions.
+    void setTheme(const DeckTheme& theme);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -71,6 +75,9 @@ private:
     SoftTextField* m_field;
     TactileButton* m_deal;
     SoftText* m_errorLine;
+    SoftText* m_heading;
+    SoftText* m_explanation;
+    QList<TextAction*> m_actions;
     QWidget* m_agents;
 };
 

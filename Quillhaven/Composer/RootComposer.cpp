@@ -120,6 +120,18 @@ void RootComposer::focusChanged(bool focused)
     update();
 }
 
+void RootComposer::setTheme(const DeckTheme& theme)
+{
+    m_theme = theme;
+    ThoughtFont::dress(*m_field, placeholder(), theme.ink, maxLines);
+    m_hint->setFont(theme.bodyFont.font());
+    m_hint->setColor(theme.muted);
+    m_dealer->setTheme(theme);
+    m_model->setTheme(theme);
+    follow();
+    update();
+}
+
 void RootComposer::follow()
 {
     m_field->setFont(ThoughtFont::composer(m_theme, m_text).editorFont());

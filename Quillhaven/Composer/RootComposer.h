@@ -53,6 +53,9 @@ public:
         return QStringLiteral("An idea, problem, decision, or something you can't quite explain.");
     }
 
+    // The look follows the window's: the sheet, the texts and the chips.
+    void setTheme(const DeckTheme& theme);
+
     QString text() const { return m_text; }
     bool inputFocused() const { return m_inputFocused; }
     ThoughtField* field() const { return m_field; }

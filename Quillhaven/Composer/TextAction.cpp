@@ -101,4 +101,10 @@ void TextAction::resizeEvent(QResizeEvent* event)
     QAbstractButton::resizeEvent(event);
 }
 
+void TextAction::setTheme(const DeckTheme& theme)
+{
+    m_theme = theme;
+    update();
+}
+
 } // namespace qh

@@ -24,6 +24,7 @@ public:
     TextAction(const QString& title, const DeckTheme& theme, bool emphasized, QWidget* parent = nullptr);
 
     QString title() const { return m_title; }
+    void setTheme(const DeckTheme& theme);
     bool emphasized() const { return m_emphasized; }
     bool hovered() const { return m_hover; }
 

@@ -137,8 +137,18 @@ void PaperPopover::popup(QWidget* anchor, Qt::Edge edge)
         std::max(paperShadowRoom.left() + reach, size.width() - paperShadowRoom.right() - reach));
     setGeometry(QRect(QPoint(x, y), size));
     show();
-    if (m_content)
+    if (m_content && !m_passive)
         m_content->setFocus(Qt::PopupFocusReason);
+}
+
+void PaperPopover::setPassive()
+{
+    m_passive = true;
+    // A tool tip window: above the main window, never activated, no grab.
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
 }
 
 QPainterPath PaperPopover::outline() const

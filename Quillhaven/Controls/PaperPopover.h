@@ -40,6 +40,12 @@ public:
     // control that opened the popover is not opened again by the click that closes it.
     void popup(QWidget* anchor, Qt::Edge edge = Qt::BottomEdge);
 
+    // Makes the popover a companion of a field that keeps the keyboard: it neither grabs
+    // the pointer nor takes focus, and a click elsewhere leaves it open; its owner closes
+    // it. Call before the first popup.
+    void setPassive();
+    bool isPassive() const { return m_passive; }
+
     // The edge of the popover that carries the arrow, and where the content's paper
     // lies in the widget.
     Qt::Edge arrowEdge() const { return m_arrowEdge; }
@@ -72,6 +78,7 @@ private:
     QPointer<QWidget> m_anchor;
     Qt::Edge m_arrowEdge = Qt::TopEdge;
     qreal m_arrowX = 0; // the arrow's tip across the popover
+    bool m_passive = false;
 };
 
 } // namespace qh

@@ -10,31 +10,52 @@
 
 namespace qh {
 
-void FileReveal::show(const QString& path)
+namespace {
+
+// Asks the file manager to show `item` (ShowItems or ShowFolders); a desktop without a
+// file manager service answers with an error, and `folder` opens instead.
+void askFileManager(const QString& method, const QString& item, const QString& folder)
 {
-    const QFileInfo file(path);
-    if (!file.exists())
-        return;
-    // Only the folder goes to the desktop's opener: a file handed to it could run.
-    const QUrl folder = QUrl::fromLocalFile(file.absolutePath());
+    const QUrl folderUrl = QUrl::fromLocalFile(folder);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
+        QDesktopServices::openUrl(folderUrl);
         return;
     }
-    // Asked without waiting; a desktop without a file manager service answers with an
-    // error, and the folder opens instead.
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("ShowItems"));
-    call << QStringList { QUrl::fromLocalFile(file.absoluteFilePath()).toString() } << QString();
+        method);
+    call << QStringList { QUrl::fromLocalFile(item).toString() } << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, QCoreApplication::instance(),
-        [folder](QDBusPendingCallWatcher* done) {
+        [folderUrl](QDBusPendingCallWatcher* done) {
             done->deleteLater();
             if (done->isError())
-                QDesktopServices::openUrl(folder);
+                QDesktopServices::openUrl(folderUrl);
         });
+}
+
+} // namespace
+
+bool FileReveal::show(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo file(path);
+    if (file.exists() && !file.isDir()) {
+        askFileManager(QStringLiteral("ShowItems"), file.absoluteFilePath(), file.absolutePath());
+        return true;
+    }
+    return showFolder(file.exists() ? file.absoluteFilePath() : file.absolutePath());
+}
+
+bool FileReveal::showFolder(const QString& path)
+{
+    const QFileInfo folder(path);
+    if (path.isEmpty() || !folder.isDir())
+        return false;
+    askFileManager(QStringLiteral("ShowFolders"), folder.absoluteFilePath(), folder.absoluteFilePath());
+    return true;
 }
 
 } // namespace qh

@@ -1,9 +1,11 @@
 #include "OpenCard/DeckLayer.h"
 
+#include "Composer/FadeScaleEffect.h"
 #include "Composer/TextAction.h"
 #include "Design/Brand.h"
 #include "Design/Chrome.h"
 #include "Design/SmoothRect.h"
+#include "Design/SpringAnimation.h"
 #include "Faces/CardShape.h"
 #include "OpenCard/DeckCard.h"
 #include "OpenCard/LandMenu.h"
@@ -16,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -33,8 +36,16 @@ DeckLayer::DeckLayer(ProjectSession& session, const DeckTheme& theme, QWidget* p
     : QWidget(parent)
     , m_session(&session)
     , m_theme(theme)
+    , m_hoverSpring(DeckCard::hoverResponse, DeckCard::hoverDamping)
 {
     setMouseTracking(true);
+    // A frame clock: it runs only while something moves.
+    m_frames = new QVariantAnimation(this);
+    m_frames->setStartValue(0.0);
+    m_frames->setEndValue(1.0);
+    m_frames->setDuration(1000);
+    m_frames->setLoopCount(-1);
+    connect(m_frames, &QVariantAnimation::valueChanged, this, &DeckLayer::tick);
     setFocusPolicy(Qt::StrongFocus);
     m_makeSense = new TextAction(QStringLiteral("Make sense of these"), theme, true, this);
     connect(m_makeSense, &QAbstractButton::clicked, this, [this] {
@@ -255,7 +266,8 @@ void DeckLayer::paintEvent(QPaintEvent*)
         const Card& card = m_kept[cell.index];
         painter.save();
         painter.translate(cell.rect.topLeft());
-        DeckCard::paint(painter, faceOf(card), m_theme, cell.index, cell.index == m_hovered);
+        DeckCard::paint(painter, faceOf(card), m_theme,
+            DeckCard::pose(cell.index, hoverOf(cell.index), entranceSeconds()));
         painter.restore();
     }
 
@@ -316,17 +328,144 @@ int DeckLayer::cellAt(QPointF point) const
 
 void DeckLayer::mouseMoveEvent(QMouseEvent* event)
 {
-    const int at = cellAt(event->position());
-    if (at != m_hovered) {
-        m_hovered = at;
-        update();
-    }
+    setHovered(cellAt(event->position()));
 }
 
 void DeckLayer::leaveEvent(QEvent*)
 {
-    m_hovered = -1;
+    setHovered(-1);
+}
+
+void DeckLayer::setHovered(int cell)
+{
+    if (cell == m_hovered)
+        return;
+    m_hovered = cell;
+    const int index = cell >= 0 ? m_cells[cell].index : -1;
+    if (index >= 0 && !m_hover.contains(index))
+        m_hover.insert(index, {});
+    if (m_session && m_session->reduceMotion()) {
+        m_hover.clear();
+        if (index >= 0)
+            m_hover.insert(index, { 1, 0 });
+    } else if (m_frames->state() != QAbstractAnimation::Running) {
+        m_lastTick = m_clock.isValid() ? m_clock.elapsed() : 0;
+        m_frames->start();
+    }
     update();
+}
+
+double DeckLayer::entranceSeconds() const
+{
+    // A layer never put on screen (a picture of it) shows its cards in place.
+    return m_entered ? m_seconds : DeckCard::entranceLength(int(m_kept.size()));
+}
+
+double DeckLayer::hoverOf(int index) const
+{
+    return m_hover.value(index).value;
+}
+
+void DeckLayer::showEvent(QShowEvent*)
+{
+    if (m_entered)
+        return;
+    m_entered = true;
+    m_clock.start();
+    m_lastTick = 0;
+    if (m_session && m_session->reduceMotion()) {
+        m_seconds = DeckCard::entranceLength(int(m_kept.size()));
+        return;
+    }
+    m_frames->start();
+}
+
+bool DeckLayer::isMoving() const
+{
+    return m_frames->state() == QAbstractAnimation::Running;
+}
+
+void DeckLayer::tick()
+{
+    if (!m_clock.isValid())
+        m_clock.start();
+    const qint64 now = m_clock.elapsed();
+    const double dt = std::max<qint64>(now - m_lastTick, 0) / 1000.0;
+    m_lastTick = now;
+    m_seconds += dt;
+    const int hoveredIndex = m_hovered >= 0 && m_hovered < m_cells.size() ? m_cells[m_hovered].index : -1;
+    bool moving = m_seconds < DeckCard::entranceLength(int(m_kept.size()));
+    for (auto it = m_hover.begin(); it != m_hover.end();) {
+        const double target = it.key() == hoveredIndex ? 1 : 0;
+        it.value() = m_hoverSpring.step(it.value(), target, dt);
+        const bool still
+            = std::abs(it.value().value - target) < 0.001 && std::abs(it.value().velocity) < 0.01;
+        if (still)
+            it.value() = { target, 0 };
+        moving = moving || !still;
+        if (still && target == 0)
+            it = m_hover.erase(it);
+        else
+            ++it;
+    }
+    if (!moving)
+        m_frames->stop();
+    update();
+}
+
+void DeckLayer::fadeIn(const Motion& motion)
+{
+    runFade(motion, true);
+}
+
+void DeckLayer::fadeOut(const Motion& motion)
+{
+    if (!motion.isAnimated() || (m_session && m_session->reduceMotion())) {
+        hide();
+        return;
+    }
+    // Shown again only to fade; clicks already belong to the table.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    show();
+    runFade(motion, false);
+}
+
+void DeckLayer::runFade(const Motion& motion, bool in)
+{
+    if (!motion.isAnimated() || (m_session && m_session->reduceMotion()))
+        return;
+    if (!m_fade) {
+        m_fade = new FadeScaleEffect(this);
+        setGraphicsEffect(m_fade);
+    }
+    delete m_fadeMotion;
+    if (motion.curve == Motion::Curve::Spring) {
+        m_fadeMotion = new SpringAnimation(Spring(motion.response, motion.dampingFraction), this);
+    } else {
+        m_fadeMotion = new QVariantAnimation(this);
+        m_fadeMotion->setDuration(int(motion.response * 1000));
+        m_fadeMotion->setEasingCurve(QEasingCurve::OutCubic);
+    }
+    const double from = m_fade->opacity() < 1 || !in ? m_fade->opacity() : 0;
+    m_fadeMotion->setStartValue(in ? from : m_fade->opacity());
+    m_fadeMotion->setEndValue(in ? 1.0 : 0.0);
+    QPointer<FadeScaleEffect> fade = m_fade;
+    connect(m_fadeMotion, &QVariantAnimation::valueChanged, this, [fade](const QVariant& value) {
+        const double v = std::clamp(value.toDouble(), 0.0, 1.0);
+        if (fade)
+            fade->setLook(v, 1.01 - 0.01 * v);
+    });
+    connect(m_fadeMotion, &QAbstractAnimation::finished, this, [this, in] {
+        if (!in) {
+            hide();
+            return;
+        }
+        // At rest the layer paints straight, not through the effect's picture.
+        setGraphicsEffect(nullptr);
+        m_fade = nullptr;
+    });
+    m_fade->setLook(in ? from : m_fade->opacity(), in ? 1.01 - 0.01 * from : m_fade->scale());
+    m_fadeMotion->start();
 }
 
 void DeckLayer::reveal(const QUuid& id)
@@ -356,8 +495,9 @@ void DeckLayer::mousePressEvent(QMouseEvent* event)
     }
     const Cell cell = m_cells[at];
     const Card card = m_kept[cell.index];
-    const FaceControl control = DeckCard::controlAt(
-        faceOf(card), cell.index, cell.index == m_hovered, content - cell.rect.topLeft());
+    const DeckCard::Pose pose = DeckCard::pose(cell.index, hoverOf(cell.index), entranceSeconds());
+    const FaceControl control
+        = DeckCard::controlAt(faceOf(card), pose.tilt, content - cell.rect.topLeft() - QPointF(0, pose.drop));
     switch (control.kind) {
     case FaceControl::Kind::Door:
         if (control.index >= 0 && control.index < card.doors.size()) {

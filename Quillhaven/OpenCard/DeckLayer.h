@@ -1,15 +1,21 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
+#include "Design/Spring.h"
 #include "Faces/FaceLayout.h"
 #include "Model/Project.h"
+#include "Session/Motion.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
 
+class QVariantAnimation;
+
 namespace qh {
 
+class FadeScaleEffect;
 class ProjectSession;
 class TextAction;
 
@@ -34,6 +40,12 @@ public:
 
     // Closes My Deck with the short ease-out.
     void close();
+    // Comes in from a little larger and transparent, or goes out the same way and hides,
+    // along the motion of the change that opened or closed My Deck.
+    void fadeIn(const Motion& motion);
+    void fadeOut(const Motion& motion);
+    // The cards are rising into place, or one is turning upright or back.
+    bool isMoving() const;
     qreal scrollOffset() const { return m_scroll; }
     void scrollTo(qreal offset);
     qreal contentHeight() const;
@@ -49,6 +61,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Cell {
@@ -64,6 +77,11 @@ private:
     int cellAt(QPointF point) const;
     QList<QUuid> keptIDs() const;
     void reveal(const QUuid& id);
+    void tick();
+    void setHovered(int cell);
+    double hoverOf(int index) const;
+    double entranceSeconds() const;
+    void runFade(const Motion& motion, bool in);
 
     QPointer<ProjectSession> m_session;
     DeckTheme m_theme;
@@ -77,6 +95,18 @@ private:
     mutable QHash<QUuid, FaceLayout> m_faces;
     TextAction* m_makeSense = nullptr;
     TextAction* m_land = nullptr;
+
+    // Motion: the seconds since My Deck came on screen drive the staggered entrance; each
+    // card under or just left by the pointer has its own hover spring.
+    QVariantAnimation* m_frames = nullptr;
+    QElapsedTimer m_clock;
+    qint64 m_lastTick = 0;
+    double m_seconds = 0;
+    bool m_entered = false;
+    QHash<int, Spring::State> m_hover;
+    Spring m_hoverSpring;
+    FadeScaleEffect* m_fade = nullptr;
+    QVariantAnimation* m_fadeMotion = nullptr;
 };
 
 } // namespace qh

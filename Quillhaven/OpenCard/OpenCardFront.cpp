@@ -2,11 +2,14 @@
 
 #include "Composer/TextAction.h"
 #include "Design/Chrome.h"
+#include "Design/MarkPath.h"
 #include "Faces/AddDoorField.h"
+#include "Faces/PendingDot.h"
 #include "Faces/SourceTiles.h"
 #include "OpenCard/OpenCardOverlay.h"
 #include "OpenCard/OpenCardText.h"
 #include "OpenCard/OpenDoorRow.h"
+#include "OpenCard/PendingPulse.h"
 #include "OpenCard/SelectableText.h"
 #include "Session/ProjectSession.h"
 #include "Support/Text.h"
@@ -20,6 +23,95 @@
 #include <cmath>
 
 namespace qh {
+
+namespace {
+
+// The elaboration beside a bar in the card's branch colour, from its first line down.
+class ElaborationBlock final : public QWidget {
+public:
+    ElaborationBlock(const QColor& bar, QWidget* parent)
+        : QWidget(parent)
+        , m_bar(MarkPath::faded(bar, 0.5))
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(14, 16, 0, 0);
+        column->setSpacing(8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRectF(0, 16, 2, height() - 16), m_bar);
+    }
+
+private:
+    QColor m_bar;
+};
+
+// A breathing dot and the words of the work running on the card.
+class BusyLine final : public QWidget {
+public:
+    BusyLine(const QString& text, const DeckTheme& theme, bool reduceMotion, QWidget* parent)
+        : QWidget(parent)
+        , m_text(text)
+        , m_color(theme.muted)
+        , m_pulse(new PendingPulse(this, reduceMotion))
+    {
+        setFont(Chrome::small());
+        setAccessibleName(text);
+        m_pulse->setRunning(true);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return { int(PendingDot::size) + 8 + metrics.horizontalAdvance(m_text) + 2, metrics.height() };
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const qreal dot = PendingDot::size;
+        PendingDot::paint(painter, QRectF(0, (height() - dot) / 2, dot, dot), m_color, m_pulse->opacity());
+        painter.setPen(m_color);
+        painter.drawText(rect().adjusted(int(dot) + 8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    QColor m_color;
+    PendingPulse* m_pulse;
+};
+
+QHBoxLayout* actionRow(int spacing)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
+
+} // namespace
+
+OpenCardFront::Elaboration OpenCardFront::elaborationOf(
+    const Card& card, bool busy, bool webResearching, bool lookUpOffered)
+{
+    Elaboration out;
+    out.text = card.elaboration.has_value();
+    out.thinkHarder = out.text && !busy;
+    out.thinkHarderLookUp = out.thinkHarder && lookUpOffered && !card.elaborationSources;
+    if (busy) {
+        out.busyLine = webResearching ? QStringLiteral("Reading the web\u2026")
+            : card.sourceDoc          ? QStringLiteral("Thinking with this source\u2026")
+                                      : QStringLiteral("Thinking\u2026");
+    } else if (!card.elaboration && card.origin != CardOrigin::Root && !card.isBuild()) {
+        out.sayMore
+            = card.origin == CardOrigin::User ? QStringLiteral("Answer this") : QStringLiteral("Say more");
+        out.sayMoreLookUp = lookUpOffered;
+    }
+    return out;
+}
 
 OpenCardFront::OpenCardFront(OpenCardOverlay& overlay)
     : m_overlay(overlay)
@@ -48,7 +140,8 @@ OpenCardFront::OpenCardFront(OpenCardOverlay& overlay)
 
     m_elaboration = new QWidget(this);
     new QVBoxLayout(m_elaboration);
-    m_elaboration->layout()->setContentsMargins(0, 14, 0, 0);
+    m_elaboration->layout()->setContentsMargins(0, 0, 0, 0);
+    m_elaboration->layout()->setSpacing(0);
     column->addWidget(m_elaboration);
 
     // Web sources: their tiles keep 20 points above themselves.
@@ -73,6 +166,12 @@ OpenCardFront::OpenCardFront(OpenCardOverlay& overlay)
     turnRow->addWidget(turn);
     column->addLayout(turnRow);
     column->addStretch(1);
+    if (ProjectSession* session = overlay.session()) {
+        const DealingState* dealing = &session->dealing();
+        for (auto changed : { &DealingState::busyCardsChanged, &DealingState::webResearchingChanged,
+                 &DealingState::pendingChanged })
+            connect(dealing, changed, this, [this] { refresh(); });
+    }
     refresh();
 }
 
@@ -97,8 +196,12 @@ void OpenCardFront::refresh()
     // Rebuild what depends on more than the words only when it changed, so a keystroke
     // stored elsewhere on the card does not remake the rows.
     const bool busy = session && session->dealing().busyCards().contains(card.id);
-    QString state = QString::number(card.doors.size()) + u'|' + QString::number(busy) + u'|'
-        + card.elaboration.value_or(QString()) + u'|' + QString::number(m_addingDoor);
+    const bool web = session && session->dealing().webResearching().contains(card.id);
+    const OpenCardOverlay::Offers& offers = m_overlay.offers();
+    QString state = QString::number(card.doors.size()) + u'|' + QString::number(busy) + QString::number(web)
+        + u'|' + card.elaboration.value_or(QString()) + u'|' + QString::number(m_addingDoor)
+        + QString::number(offers.lookUp) + offers.deepModelName
+        + QString::number(card.elaborationSources.has_value());
     for (const Door& door : card.doors)
         state += door.id.toString() + door.label + QString::number(door.isExplored());
     for (const WebSource& source : card.allWebSources())
@@ -172,31 +275,65 @@ void OpenCardFront::rebuildElaboration()
     const DeckTheme& theme = m_overlay.theme();
     ProjectSession* session = m_overlay.session();
     const bool busy = session && session->dealing().busyCards().contains(card.id);
-    if (card.elaboration) {
-        auto* text = new SelectableText(theme, 14, m_elaboration);
+    const bool web = session && session->dealing().webResearching().contains(card.id);
+    const Elaboration shown = elaborationOf(card, busy, web, m_overlay.offers().lookUp);
+    auto* column = static_cast<QVBoxLayout*>(m_elaboration->layout());
+    const QUuid id = card.id;
+    const auto elaborate = [this, id](bool deep) {
+        if (ProjectSession* s = m_overlay.session())
+            s->elaborate(id, deep, false);
+    };
+    const auto lookUp = [this, id] {
+        if (ProjectSession* s = m_overlay.session())
+            s->lookUp(id);
+    };
+    const auto lookUpAction = [&](QWidget* parent) {
+        auto* action = new TextAction(QStringLiteral("Look it up"), theme, false, parent);
+        connect(action, &QAbstractButton::clicked, this, lookUp);
+        return action;
+    };
+
+    if (shown.text) {
+        auto* block = new ElaborationBlock(theme.branch(int(card.branch)), m_elaboration);
+        auto* text = new SelectableText(theme, 14.5, block);
         text->setMarkdown(*card.elaboration);
-        m_elaboration->layout()->addWidget(text);
+        block->layout()->addWidget(text);
+        if (shown.thinkHarder) {
+            auto* row = actionRow(16);
+            auto* harder = new TextAction(QStringLiteral("Think harder about this"), theme, false, block);
+            harder->setToolTip(
+                (QStringLiteral("Rewrites this with ") + m_overlay.offers().deepModelName).toHtmlEscaped());
+            connect(harder, &QAbstractButton::clicked, this, [elaborate] { elaborate(true); });
+            row->addWidget(harder);
+            if (shown.thinkHarderLookUp) {
+                auto* look = lookUpAction(block);
+                look->setToolTip(QStringLiteral("Check this card against the web"));
+                row->addWidget(look);
+            }
+            row->addStretch(1);
+            static_cast<QVBoxLayout*>(block->layout())->addLayout(row);
+        }
+        column->addWidget(block);
     }
-    if (busy) {
-        const bool fromSource = card.sourceDoc.has_value();
-        m_elaboration->layout()->addWidget(OpenCardText::label(
-            fromSource ? QStringLiteral("Thinking with this source\u2026") : QStringLiteral("Thinking\u2026"),
-            Chrome::small(), theme.muted, m_elaboration));
-    } else if (!card.elaboration && card.origin != CardOrigin::Root && !card.isBuild()) {
-        const bool user = card.origin == CardOrigin::User;
-        auto* more = new TextAction(
-            user ? QStringLiteral("Answer this") : QStringLiteral("Say more"), theme, false, m_elaboration);
-        const QUuid id = card.id;
-        connect(more, &QAbstractButton::clicked, this, [this, id] {
-            if (ProjectSession* s = m_overlay.session())
-                s->elaborate(id, false, false);
-        });
-        auto* row = new QHBoxLayout;
-        row->addWidget(more);
+    if (!shown.busyLine.isEmpty()) {
+        column->addSpacing(16);
+        auto* row = actionRow(0);
+        row->addWidget(
+            new BusyLine(shown.busyLine, theme, session && session->reduceMotion(), m_elaboration));
         row->addStretch(1);
-        static_cast<QVBoxLayout*>(m_elaboration->layout())->addLayout(row);
+        column->addLayout(row);
+    } else if (!shown.sayMore.isEmpty()) {
+        column->addSpacing(14);
+        auto* row = actionRow(16);
+        auto* more = new TextAction(shown.sayMore, theme, true, m_elaboration);
+        connect(more, &QAbstractButton::clicked, this, [elaborate] { elaborate(false); });
+        row->addWidget(more);
+        if (shown.sayMoreLookUp)
+            row->addWidget(lookUpAction(m_elaboration));
+        row->addStretch(1);
+        column->addLayout(row);
     }
-    m_elaboration->setVisible(m_elaboration->layout()->count() > 0);
+    m_elaboration->setVisible(column->count() > 0);
 }
 
 void OpenCardFront::rebuildDoors()
@@ -210,8 +347,7 @@ void OpenCardFront::rebuildDoors()
     auto* column = static_cast<QVBoxLayout*>(m_doors->layout());
     if (card.doors.isEmpty()) {
         if (card.isEnding())
-            column->addWidget(OpenCardText::label(
-                QStringLiteral("THIS BRANCH ENDS HERE"), Chrome::small(), theme.muted, m_doors));
+            addEndingFooter(*column);
         return;
     }
     auto* rule = new QWidget(m_doors);
@@ -259,6 +395,37 @@ void OpenCardFront::rebuildDoors()
     });
     connect(field, &AddDoorField::cancelled, this, [this] { setAddingDoor(false); });
     column->addWidget(field);
+}
+
+void OpenCardFront::addEndingFooter(QVBoxLayout& column)
+{
+    const DeckTheme& theme = m_overlay.theme();
+    column.addSpacing(20);
+    auto* rule = new QWidget(m_doors);
+    rule->setFixedSize(24, 1);
+    rule->setAutoFillBackground(true);
+    QPalette palette = rule->palette();
+    palette.setColor(QPalette::Window, MarkPath::faded(theme.muted, 0.5));
+    rule->setPalette(palette);
+    column.addWidget(rule);
+    column.addSpacing(8);
+    auto* row = actionRow(16);
+    QFont caption = Chrome::small();
+    caption.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    row->addWidget(
+        OpenCardText::label(QStringLiteral("THIS BRANCH ENDS HERE"), caption, theme.muted, m_doors));
+    auto* back = new TextAction(QStringLiteral("\u2039 Back to the last fork"), theme, false, m_doors);
+    back->setAccessibleName(QStringLiteral("Back to the last fork"));
+    const QUuid id = m_overlay.card().id;
+    connect(back, &QAbstractButton::clicked, this, [this, id] {
+        QPointer<ProjectSession> s = m_overlay.session();
+        m_overlay.close();
+        if (s)
+            s->backToFork(id);
+    });
+    row->addWidget(back);
+    row->addStretch(1);
+    column.addLayout(row);
 }
 
 void OpenCardFront::setAddingDoor(bool on)

@@ -12,6 +12,7 @@ class AddDoorField;
 class Favicons;
 class OpenCardOverlay;
 class SelectableText;
+struct Card;
 
 // The reading side of an open card: the path to it as crumbs, its kicker, title and body,
 // its elaboration with "Say more", the web pages behind it, its doors, a door of the
@@ -26,6 +27,20 @@ public:
     void submitStartingThought(const QString& text);
     // The own door is offered only with 1 to 5 doors.
     static bool offersOwnDoor(int doorCount) { return doorCount >= 1 && doorCount <= 5; }
+
+    // What the elaboration block holds: above, the elaboration with its "Think harder
+    // about this" row (and "Look it up" until a look-up has run); below, the busy line,
+    // or the row that asks for it.
+    struct Elaboration {
+        bool text = false;
+        bool thinkHarder = false;
+        bool thinkHarderLookUp = false;
+        QString busyLine; // empty: none
+        QString sayMore; // "Say more", "Answer this", or empty: no row
+        bool sayMoreLookUp = false;
+        bool operator==(const Elaboration&) const = default;
+    };
+    static Elaboration elaborationOf(const Card& card, bool busy, bool webResearching, bool lookUpOffered);
 
     bool addingDoor() const { return m_addingDoor; }
     void setAddingDoor(bool on);
@@ -43,6 +58,7 @@ private:
     void rebuildDoors();
     void rebuildElaboration();
     void rebuildSources();
+    void addEndingFooter(QVBoxLayout& column);
 
     OpenCardOverlay& m_overlay;
     QWidget* m_crumbs = nullptr;

@@ -18,7 +18,20 @@ OpenCardHost::OpenCardHost(
 {
     connect(&session.panels(), &PanelState::openCardIDChanged, this, &OpenCardHost::follow);
     connect(&session, &ProjectSession::projectChanged, this, &OpenCardHost::follow);
+    const auto renewOffers = [this] {
+        if (m_overlay)
+            m_overlay->setOffers(offersOf(m_prefs));
+    };
+    for (auto changed : { &Preferences::providerKindChanged, &Preferences::modelChanged,
+             &Preferences::deepModelChanged, &Preferences::agentKindChanged, &Preferences::agentModelChanged,
+             &Preferences::agentModelsChanged })
+        connect(&prefs, changed, this, renewOffers);
     follow();
+}
+
+OpenCardOverlay::Offers OpenCardHost::offersOf(const Preferences& prefs)
+{
+    return { prefs.providerKind() == ProviderConfig::Kind::OpenRouter, prefs.deepModelName() };
 }
 
 void OpenCardHost::setTheme(const DeckTheme& theme)
@@ -68,6 +81,7 @@ void OpenCardHost::follow()
     m_overlay = new OpenCardOverlay(*m_session, *card, m_theme, style, this);
     if (m_favicons)
         m_overlay->front()->setFavicons(m_favicons);
+    m_overlay->setOffers(offersOf(m_prefs));
     m_overlay->setGeometry(rect());
     m_overlay->show();
     m_overlay->setFocus(Qt::OtherFocusReason);

@@ -173,6 +173,15 @@ void OpenCardOverlay::setCard(const Card& card)
     update();
 }
 
+void OpenCardOverlay::setOffers(const Offers& offers)
+{
+    if (m_offers == offers)
+        return;
+    m_offers = offers;
+    m_front->refresh();
+    placeFaces();
+}
+
 void OpenCardOverlay::setEditing(bool on)
 {
     if (editing == on)

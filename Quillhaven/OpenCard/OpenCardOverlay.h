@@ -59,6 +59,16 @@ public:
     OpenStyle style() const { return m_style; }
     void setCard(const Card& card);
 
+    // What the person's settings offer on the front: "Look it up" while cards are
+    // written through OpenRouter, and the deeper model's name for "Think harder".
+    struct Offers {
+        bool lookUp = false;
+        QString deepModelName;
+        bool operator==(const Offers&) const = default;
+    };
+    const Offers& offers() const { return m_offers; }
+    void setOffers(const Offers& offers);
+
     // Saves an edit in progress, flies home, then clears the open card.
     void close();
     void turn(OpenSide side);
@@ -104,6 +114,7 @@ private:
     Card m_card;
     DeckTheme m_theme;
     OpenStyle m_style;
+    Offers m_offers;
 
     bool m_shownTarget = false;
     double m_shown = 0; // 0 at the canvas place, 1 at the target

@@ -2,8 +2,10 @@
 
 #include "App/ModelPreset.h"
 #include "Composer/TextAction.h"
-#include "Design/Chrome.h"
 #include "Design/DoorGlyph.h"
+#include "Faces/FaceLayout.h"
+#include "Faces/PendingDot.h"
+#include "OpenCard/PendingPulse.h"
 #include "Session/ProjectSession.h"
 
 #include <QContextMenuEvent>
@@ -49,7 +51,9 @@ OpenDoorRow::OpenDoorRow(int index, const Door& door, const Card& card, const De
     connect(m_lookUp, &QAbstractButton::clicked, this, [this] { choose(false, true); });
     m_thinkHarder = new TextAction(QStringLiteral("Think harder"), theme, false, this);
     connect(m_thinkHarder, &QAbstractButton::clicked, this, [this] { choose(true, false); });
+    m_pulse = new PendingPulse(this, session.reduceMotion());
     connect(&session.view(), &SessionViewState::optionHeldChanged, this, [this] { followHover(); });
+    connect(&session.dealing(), &DealingState::pendingChanged, this, [this] { followHover(); });
     followHover();
 }
 
@@ -65,7 +69,7 @@ DoorState OpenDoorRow::stateOf(const Door& door, const QUuid& cardID, const Proj
     for (const PendingSlot& slot : session.dealing().pending()) {
         const auto* through = std::get_if<PendingSlot::Door>(&slot.kind);
         if (through && through->cardID == cardID && through->doorID == door.id)
-            return slot.error ? DoorState::Failed : DoorState::Pending;
+            return DoorState::Pending; // a failed deal waiting for a retry reads as pending too
     }
     return DoorState::Idle;
 }
@@ -113,8 +117,14 @@ void OpenDoorRow::followHover()
         m_thinkHarder->setToolTip(QStringLiteral("Deal this one with %1. Shortcut: Alt-click.")
                                       .arg(ModelPreset::nameFor(settings.deepModel))
                                       .toHtmlEscaped());
+    m_pulse->setRunning(m_session && stateOf(m_door, m_cardID, *m_session) == DoorState::Pending);
     resizeEvent(nullptr);
     update();
+}
+
+bool OpenDoorRow::showsThinkHarderMark(bool hovered, DoorState state, bool optionHeld)
+{
+    return hovered && optionHeld && (state == DoorState::Idle || state == DoorState::Pending);
 }
 
 void OpenDoorRow::resizeEvent(QResizeEvent*)
@@ -155,21 +165,25 @@ void OpenDoorRow::paintEvent(QPaintEvent*)
     QRectF box = labelRect(width());
     box.setHeight(height() - 2 * doorRowPadY);
     painter.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_door.label);
+    const QColor branch = m_theme.branch(int(m_branch));
     if (state == DoorState::Pending) {
-        QColor dot = m_theme.branch(int(m_branch));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(dot);
-        painter.drawEllipse(QRectF(doorNumberWidth - 9, height() / 2.0 - 2.5, 5, 5));
+        const qreal dot = PendingDot::size;
+        PendingDot::paint(painter, QRectF(doorNumberWidth - dot - 4, height() / 2.0 - dot / 2, dot, dot),
+            branch, m_pulse->opacity());
     }
-    if (state == DoorState::Failed) {
-        painter.setFont(Chrome::small());
-        painter.setPen(m_theme.problem());
-        painter.drawText(QRectF(width() - doorGlyphWidth - 48, 0, 44, height()),
-            Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Retry"));
+    const bool optionHeld = m_session && m_session->view().optionHeld();
+    if (showsThinkHarderMark(m_hover, state, optionHeld)) {
+        // Alt is down: the next click deals deep, and the row says so where its glyph was.
+        const QFont font = FaceLayout::thinkHarderFont();
+        painter.setFont(font);
+        painter.setPen(m_theme.branchText(int(m_branch)));
+        painter.drawText(QRectF(0, 0, width() - 8, height()), Qt::AlignRight | Qt::AlignVCenter,
+            QStringLiteral("Think harder"));
+        return;
     }
     DoorGlyph glyph;
     glyph.explored = state == DoorState::Explored;
-    glyph.color = glyph.explored ? m_theme.muted : m_theme.branch(int(m_branch));
+    glyph.color = glyph.explored ? m_theme.muted : branch;
     const QSizeF size = DoorGlyph::size;
     glyph.paint(painter, QRectF(QPointF(width() - doorGlyphWidth + 4, (height() - size.height()) / 2), size));
 }

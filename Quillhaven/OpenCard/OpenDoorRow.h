@@ -11,6 +11,7 @@
 
 namespace qh {
 
+class PendingPulse;
 class ProjectSession;
 class TextAction;
 
@@ -26,6 +27,10 @@ public:
 
     // Whether the two hover actions show.
     static bool showsHoverActions(bool hovered, const Door& door, bool optionHeld);
+    // Whether Alt's "Think harder" mark stands in place of the glyph.
+    static bool showsThinkHarderMark(bool hovered, DoorState state, bool optionHeld);
+    // Pending while a deal through the door runs or waits, failed, for a retry; never
+    // failed itself.
     static DoorState stateOf(const Door& door, const QUuid& cardID, const ProjectSession& session);
 
     bool hovered() const { return m_hover; }
@@ -57,6 +62,7 @@ private:
     bool m_hover = false;
     TextAction* m_lookUp = nullptr;
     TextAction* m_thinkHarder = nullptr;
+    PendingPulse* m_pulse = nullptr;
 };
 
 } // namespace qh

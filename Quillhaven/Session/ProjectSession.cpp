@@ -70,9 +70,10 @@ ProjectSession::ProjectSession(Project project, SessionHost& host, SessionClock&
     markStaleBuilds();
     measureMissingHeights();
     if (ProjectStore* store = m_host.store(); store && hadCards) {
+        m_loadedIncomplete = store->isIncomplete(m_project.id);
         if (store->isReadOnly())
             setSaveError(StoreError::newerLibrary().description());
-        else if (store->isIncomplete(m_project.id))
+        else if (m_loadedIncomplete)
             setSaveError(StoreError::incomplete().description());
     }
     tidy(false);
@@ -395,6 +396,12 @@ bool ProjectSession::flushSaveNow()
     m_storedMayHoldCards = hasCards;
     saveFinished(std::nullopt);
     return true;
+}
+
+bool ProjectSession::saveBlockedByDesign() const
+{
+    const ProjectStore* store = m_host.store();
+    return !store || store->isReadOnly() || m_loadedIncomplete;
 }
 
 void ProjectSession::setSaveError(std::optional<QString> value)

@@ -142,6 +142,12 @@ public:
     // the session lives, whether it is safe (written, or nothing to write).
     void saveNowThen(std::function<void(bool saved)> done);
     const std::optional<QString>& saveError() const { return m_saveError; }
+    // Whether saving can't work as things stand: no library, a read-only one, or a deck
+    // the library loaded incompletely (which it refuses to write). Known from the load:
+    // reading it asks the library nothing.
+    bool saveBlockedByDesign() const;
+    // Whether the library loaded this deck with rows it couldn't read.
+    bool loadedIncomplete() const { return m_loadedIncomplete; }
     void setSaveError(std::optional<QString> value);
     qint64 projectRevision() const { return m_projectRevision; }
     qint64 savedRevision() const { return m_savedRevision; }
@@ -297,6 +303,8 @@ public:
     void openSearch();
     // Closes the search field and forgets the query.
     void closeSearch();
+    // What the search field holds; the deck's matches follow at once.
+    void setSearchQuery(const QString& query);
     void openOwnDoorField(const QUuid& cardID);
     void closeOwnDoorField();
     void beginEditingRoot();
@@ -554,6 +562,7 @@ private:
     std::unique_ptr<SessionClock::Wait> m_saveWait;
     std::optional<QString> m_saveError;
     bool m_discarded = false;
+    bool m_loadedIncomplete = false;
     QUndoStack m_undoStack;
 
     // Notices.

@@ -71,6 +71,11 @@ void ProjectSession::closeSearch()
     m_search.setQuery(QString());
 }
 
+void ProjectSession::setSearchQuery(const QString& query)
+{
+    m_search.setQuery(query);
+}
+
 void ProjectSession::openOwnDoorField(const QUuid& cardID)
 {
     m_panels.setAddingDoorTo(cardID);

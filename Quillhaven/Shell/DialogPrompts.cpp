@@ -1,8 +1,8 @@
 #include "Shell/DialogPrompts.h"
 
+#include "Export/FileReveal.h"
 #include "Session/ProjectSession.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,6 +28,12 @@ int DialogPrompts::alert(
     box.exec();
     const qsizetype chosen = added.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
     return chosen < 0 ? dismissed : int(chosen);
+}
+
+bool DialogPrompts::confirm(const QString& message, const QString& detail, const QString& accept)
+{
+    // The accepting button first and default; closing the alert cancels.
+    return alert(m_window, message, detail, { accept, QStringLiteral("Cancel") }, 1) == 0;
 }
 
 AppPrompts::SaveFailureChoice DialogPrompts::askSaveFailure(const ProjectSession& session)
@@ -90,7 +96,7 @@ void DialogPrompts::showError(const QString& text)
 
 void DialogPrompts::showFolder(const QString& folder)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    FileReveal::showFolder(folder);
 }
 
 QList<QUrl> DialogPrompts::chooseSourceFiles()

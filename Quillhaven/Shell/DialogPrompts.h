@@ -30,6 +30,7 @@ public:
     std::optional<QString> chooseSaveFile(
         const QString& name, const QString& filter, const QString& suffix) override;
     void alert(const QString& message, const QString& detail) override;
+    bool confirm(const QString& message, const QString& detail, const QString& accept) override;
 
 private:
     QPointer<QWidget> m_window;

@@ -5,6 +5,7 @@
 #include "Canvas/CanvasWidget.h"
 #include "Chrome/ChromeLayer.h"
 #include "Chrome/ChromeShade.h"
+#include "Chrome/LibraryProblemView.h"
 #include "Composer/CardMenu.h"
 #include "Composer/DraftCardView.h"
 #include "Composer/KeyEntryCard.h"
@@ -25,7 +26,6 @@
 #include "OpenCard/OpenCardHost.h"
 #include "Providers/Site.h"
 #include "Session/ProjectSession.h"
-#include "Shell/LibraryProblemStandIn.h"
 #include "Shell/SessionView.h"
 #include "Shell/ShellLook.h"
 #include "Shell/SplashView.h"
@@ -77,7 +77,7 @@ void RootView::rebuild()
         && m_sessionView->session() == m_app.session() && m_shownProject == project;
     if (wanted == m_content && (wanted != Content::Session || sameSession)) {
         if (wanted == Content::Problem && m_problem)
-            static_cast<LibraryProblemStandIn*>(m_problem.data())->setMessage(*m_app.storeError());
+            static_cast<LibraryProblemView*>(m_problem.data())->setMessage(*m_app.storeError());
         return;
     }
     delete m_sessionView.data();
@@ -90,7 +90,7 @@ void RootView::rebuild()
         m_sessionView->setGeometry(rect());
         m_sessionView->show();
     } else if (wanted == Content::Problem) {
-        auto* problem = new LibraryProblemStandIn(*m_app.storeError(), m_theme, this);
+        auto* problem = new LibraryProblemView(m_app, *m_app.storeError(), m_theme, this);
         m_problem = problem;
         problem->setGeometry(rect());
         problem->show();
@@ -123,11 +123,16 @@ void RootView::installDeckControls(SessionView& view)
     }
     // My Deck is made afresh each time it opens, so it enters again; a closed one stays
     // hidden until then (it may be closing from inside its own click).
-    const auto followDeck = [&view, session] {
-        if (!session->panels().deckOpen())
+    // An animated change fades it in from a little larger, or out the same way.
+    const auto followDeck = [&view, session](Motion motion) {
+        if (!session->panels().deckOpen()) {
+            if (auto* closing = dynamic_cast<DeckLayer*>(view.layer(SessionView::Layer::DeckLayer)))
+                closing->fadeOut(motion);
             return;
+        }
         auto* deck = new DeckLayer(*session, view.theme());
         view.setLayer(SessionView::Layer::DeckLayer, deck);
+        deck->fadeIn(motion);
         deck->setFocus(Qt::OtherFocusReason);
     };
     connect(&session->panels(), &PanelState::deckOpenChanged, &view, followDeck);
@@ -237,7 +242,7 @@ void RootView::followLook()
     if (m_sessionView)
         m_sessionView->setTheme(m_theme);
     if (m_problem)
-        static_cast<LibraryProblemStandIn*>(m_problem.data())->setTheme(m_theme);
+        static_cast<LibraryProblemView*>(m_problem.data())->setTheme(m_theme);
     if (m_splash)
         m_splash->setTheme(m_theme);
     update();

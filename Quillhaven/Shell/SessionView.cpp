@@ -4,6 +4,8 @@
 #include "Canvas/CanvasWidget.h"
 #include "Chrome/ChromeLayer.h"
 #include "Chrome/ChromeShade.h"
+#include "Composer/KeyEntryCard.h"
+#include "Composer/RootComposer.h"
 #include "OpenCard/OpenCardHost.h"
 #include "Session/ProjectSession.h"
 #include "Shell/ReadinessWatch.h"
@@ -100,6 +102,10 @@ void SessionView::setTheme(const DeckTheme& theme)
         shade->setTheme(theme);
     if (auto* chrome = qobject_cast<ChromeLayer*>(layer(Layer::Chrome)))
         chrome->setTheme(theme);
+    if (auto* composer = qobject_cast<RootComposer*>(layer(Layer::RootComposer)))
+        composer->setTheme(theme.rootStyle());
+    if (auto* keyCard = qobject_cast<KeyEntryCard*>(layer(Layer::KeyEntry)))
+        keyCard->setTheme(theme);
 }
 
 void SessionView::setLayer(Layer which, QWidget* widget)

@@ -3,6 +3,8 @@
 #include "Store/SearchTerms.h"
 #include "Support/Json.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -33,22 +35,42 @@ LibrarySearch::LibrarySearch(SQLiteDB& db)
 {
 }
 
-QList<CardSearchHit> LibrarySearch::search(const QString& query, int limit)
+QList<CardSearchHit> LibrarySearch::search(
+    const QString& query, int limit, const QUuid& excluding, const CancellationToken& cancel)
 {
+    if (cancel.isCancelled())
+        return {};
+    // SQLite asks the handler every few hundred virtual machine steps; non-zero interrupts
+    // the statement, which then ends as if it had no more rows.
+    struct Stopper {
+        sqlite3* db;
+        Stopper(sqlite3* handle, const CancellationToken& token)
+            : db(handle)
+        {
+            sqlite3_progress_handler(
+                db, 500,
+                [](void* flag) { return static_cast<const CancellationToken*>(flag)->isCancelled() ? 1 : 0; },
+                const_cast<CancellationToken*>(&token));
+        }
+        ~Stopper() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+    } stopper(m_db.handle(), cancel);
+
+    // An id text no card has when nothing is excluded.
+    const QString left = excluding.isNull() ? QString() : idText(excluding);
     const QString match = SearchTerms::matchExpression(query);
     if (!match.isEmpty()) {
-        if (auto hits = rankedHits(match, limit); !hits.isEmpty())
+        if (auto hits = rankedHits(match, limit, left); !hits.isEmpty() || cancel.isCancelled())
             return hits;
     }
 
     auto rows = m_db.prepare("SELECT c.project_id, p.name, c.id, c.title, c.body FROM cards c\n"
                              "JOIN projects p ON p.id = c.project_id\n"
-                             "WHERE c.title LIKE ?1 ESCAPE '\\' OR c.body LIKE ?1 ESCAPE '\\' "
-                             "OR c.doors LIKE ?1 ESCAPE '\\'\n"
+                             "WHERE c.project_id != ?3 AND (c.title LIKE ?1 ESCAPE '\\' "
+                             "OR c.body LIKE ?1 ESCAPE '\\' OR c.doors LIKE ?1 ESCAPE '\\')\n"
                              "ORDER BY p.updated DESC LIMIT ?2");
     if (!rows)
         return {};
-    rows->bind({ SearchTerms::likePattern(query), limit });
+    rows->bind({ SearchTerms::likePattern(query), limit, left });
     QList<CardSearchHit> hits;
     while (rows->step() == Statement::Row) {
         if (auto hit = searchHit(*rows))
@@ -62,14 +84,14 @@ QList<CardSearchHit> LibrarySearch::search(const QString& query, int limit)
 // ranks its matches by itself, far faster than a ranking joined with every matching card;
 // only the best ones are then joined to their cards, with every match tied with the last
 // of them, since the project may still reorder those.
-QList<CardSearchHit> LibrarySearch::rankedHits(const QString& match, int limit)
+QList<CardSearchHit> LibrarySearch::rankedHits(const QString& match, int limit, const QString& excluding)
 {
     if (limit == 0)
         return {};
     auto ranked = m_db.cached("SELECT rowid, card_id, rank FROM cards_memory_fts\n"
                               "WHERE cards_memory_fts MATCH ? AND rank MATCH 'bm25()' ORDER BY rank");
     auto card = m_db.cached("SELECT c.project_id, p.name, c.id, c.title, c.body, p.updated FROM cards c\n"
-                            "JOIN projects p ON p.id = c.project_id WHERE c.id = ?");
+                            "JOIN projects p ON p.id = c.project_id WHERE c.id = ?1 AND c.project_id != ?2");
     if (!ranked || !card)
         return {};
     struct Ranked {
@@ -85,7 +107,7 @@ QList<CardSearchHit> LibrarySearch::rankedHits(const QString& match, int limit)
         const double score = (*ranked)->real(2);
         if (found.size() >= wanted && score != found.back().score)
             break;
-        if ((*card)->bind({ (*ranked)->text(1) }).step() == Statement::Row)
+        if ((*card)->bind({ (*ranked)->text(1), excluding }).step() == Statement::Row)
             found.push_back({ score, (*card)->real(5), (*ranked)->integer(0), searchHit(**card) });
         (*card)->reset();
     }

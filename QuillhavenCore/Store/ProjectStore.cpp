@@ -419,6 +419,16 @@ QList<CardSearchHit> ProjectStore::search(const QString& query, int limit)
     return m_queue.sync([&] { return m_search.search(trimmed, limit); });
 }
 
+QList<CardSearchHit> ProjectStore::search(
+    const QString& query, int limit, const QUuid& excluding, const CancellationToken& cancel)
+{
+    ThreadGuard::offGuiThread("ProjectStore::search");
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty() || cancel.isCancelled())
+        return {};
+    return m_queue.sync([&] { return m_search.search(trimmed, limit, excluding, cancel); });
+}
+
 QList<InvestedCard> ProjectStore::investedCards(const QUuid& excluding, int limit)
 {
     ThreadGuard::offGuiThread("ProjectStore::investedCards");

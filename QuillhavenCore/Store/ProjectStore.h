@@ -93,6 +93,9 @@ public:
 
     // Cards of any project whose text matches the query, best first.
     QList<CardSearchHit> search(const QString& query, int limit);
+    // The same without the cards of `excluding`; a cancelled token stops the query.
+    QList<CardSearchHit> search(
+        const QString& query, int limit, const QUuid& excluding, const CancellationToken& cancel);
     // The invested cards of every other project, most recently updated project first.
     QList<InvestedCard> investedCards(const QUuid& excluding, int limit);
 

@@ -33,8 +33,10 @@ public:
     void setSummaries(QList<ProjectSummary>) override { }
     QList<RunningBuild> runningBuilds() const override { return {}; }
     void stopBuild(const QUuid&) override { }
-    bool reduceMotion() const override { return true; }
+    bool reduceMotion() const override { return !motion; }
     std::shared_ptr<const AIProvider> makeProvider(bool) const override { return nullptr; }
+
+    bool motion = false;
 };
 
 // What the notes keystrokes type: words of two to nine letters between spaces.
@@ -189,6 +191,128 @@ void BM_MyDeckKept2000(benchmark::State& state)
     state.counters["ratio"] = measured / floor;
 }
 BENCHMARK(BM_MyDeckKept2000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// A card with words enough to fill a 700-point face.
+Project deckWithLongCard(int cards, QUuid& id)
+{
+    Project deck = bigDeck(cards);
+    id = deck.cards.sortedKeys().at(5);
+    deck.cards.update(id, [](Card& card) {
+        QString body;
+        for (int i = 0; i < 40; ++i)
+            body
+                += QStringLiteral("A paragraph of the card's body, long enough to wrap over a line or two. ");
+        card.body = body;
+    });
+    return deck;
+}
+
+// Report: one frame of the open card turning over at 540 x 700, painted from the faces'
+// pictures under the flip, against the 16.7 ms of a 60 Hz frame (ratio = frame / 16.7 ms).
+// The same overlay's frame at rest, its live faces painted, is printed beside it.
+void BM_OpenCardFlipFrame540x700(benchmark::State& state)
+{
+    OpenCardBenchHost host;
+    host.motion = true;
+    ManualClock clock;
+    QUuid id;
+    ProjectSession session(deckWithLongCard(2'000, id), host, clock);
+    QTemporaryDir folder;
+    SettingsStore settings(folder.filePath(QStringLiteral("Settings.json")));
+    KeychainInMemory keychain;
+    Preferences prefs(settings, keychain);
+    prefs.setOpenStyle(QStringLiteral("focus"));
+    OpenCardHost layer(session, prefs, DeckTheme::paperLight());
+    layer.resize(1280, 810); // focus: 540 wide, 700 tall
+    layer.show();
+    session.openCard(id);
+    OpenCardOverlay* overlay = layer.overlay();
+    if (!overlay) {
+        state.SkipWithError("the card did not open");
+        return;
+    }
+    while (overlay->isMoving())
+        QApplication::processEvents();
+    QImage frame(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    const double restStart = threadSeconds();
+    overlay->render(&frame);
+    const double rest = threadSeconds() - restStart;
+    state.counters["cardW"] = overlay->cardRect().width();
+    state.counters["cardH"] = overlay->cardRect().height();
+
+    double measured = 0;
+    int frames = 0;
+    bool back = false;
+    for (auto _ : state) {
+        if (!overlay->isMoving()) {
+            // A new turn; its first frame pictures the faces, once a turn.
+            back = !back;
+            overlay->turn(back ? PanelState::OpenSide::Back : PanelState::OpenSide::Front);
+            overlay->render(&frame);
+        }
+        QApplication::processEvents();
+        const double start = threadSeconds();
+        overlay->render(&frame);
+        const double seconds = threadSeconds() - start;
+        benchmark::DoNotOptimize(frame.constBits());
+        measured += seconds;
+        ++frames;
+        state.SetIterationTime(seconds);
+    }
+    const double frameMs = measured / frames * 1e3;
+    state.counters["restMs"] = rest * 1e3;
+    state.counters["frameMs"] = frameMs;
+    state.counters["ratio"] = frameMs / 16.7;
+}
+BENCHMARK(BM_OpenCardFlipFrame540x700)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// Opening a card on 10,000 cards without motion: the overlay made with both faces, and
+// its first frame. Floor, in the same run: the same on a deck of 12 cards. Report.
+double openCardFirstFrame(ProjectSession& session, OpenCardHost& layer, const QUuid& id, QImage& frame)
+{
+    const double start = threadSeconds();
+    session.openCard(id);
+    if (layer.overlay())
+        layer.overlay()->render(&frame);
+    const double seconds = threadSeconds() - start;
+    session.closeCard();
+    QApplication::processEvents();
+    return seconds;
+}
+
+void BM_OpenCardOn10k(benchmark::State& state)
+{
+    OpenCardBenchHost host;
+    ManualClock clock;
+    QUuid bigID;
+    QUuid smallID;
+    ProjectSession big(deckWithLongCard(10'000, bigID), host, clock);
+    ProjectSession small(deckWithLongCard(12, smallID), host, clock);
+    QTemporaryDir folder;
+    SettingsStore settings(folder.filePath(QStringLiteral("Settings.json")));
+    KeychainInMemory keychain;
+    Preferences prefs(settings, keychain);
+    OpenCardHost bigLayer(big, prefs, DeckTheme::paperLight());
+    OpenCardHost smallLayer(small, prefs, DeckTheme::paperLight());
+    for (OpenCardHost* layer : { &bigLayer, &smallLayer }) {
+        layer->resize(1280, 820);
+        layer->show();
+    }
+    QImage frame(1280, 820, QImage::Format_ARGB32_Premultiplied);
+    openCardFirstFrame(small, smallLayer, smallID, frame); // fonts warm outside the timing
+    double floor = 0;
+    double measured = 0;
+    for (auto _ : state) {
+        floor += openCardFirstFrame(small, smallLayer, smallID, frame);
+        const double seconds = openCardFirstFrame(big, bigLayer, bigID, frame);
+        measured += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["floorMs"] = floor / double(state.iterations()) * 1e3;
+    state.counters["openMs"] = measured / double(state.iterations()) * 1e3;
+    state.counters["ratio"] = measured / floor;
+}
+BENCHMARK(BM_OpenCardOn10k)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qh

@@ -308,6 +308,69 @@ TEST_F(EndToEndTest, TheDecksNameStartsANewProjectFromTheBar)
     EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
 }
 
+// Ctrl+F opens the search field with the keyboard in it: typing lists the matching cards,
+// another deck's too, under the field; Escape closes it, and Return on a match of the open
+// deck brings that card into view.
+TEST_F(EndToEndTest, TheKeyboardSearchesTheDecksAndRevealsACard)
+{
+    // "Second" lies far right of the view, so revealing it must move the camera.
+    for (const Card& card : seeded.cards)
+        if (card.title == QStringLiteral("Second"))
+            seeded.cards.update(card.id, [](Card& c) { c.x = 3000; });
+    Project harbour
+        = sessiontest::settledDeck(QStringLiteral("Harbour"), { "Root thought", "Lantern by the quay" });
+    harbour.updatedAt = seeded.updatedAt.addSecs(-60);
+    {
+        auto store = ProjectStore::open(home.libraryPath());
+        ASSERT_TRUE(store);
+        ASSERT_TRUE((*store)->save(seeded));
+        ASSERT_TRUE((*store)->save(harbour));
+    }
+    auto run = launch(seeded, QStringLiteral("70-before-search"));
+    ASSERT_TRUE(run);
+    const auto window = run->windowGeometry();
+    ASSERT_TRUE(window);
+    const QImage before = screenshot(QStringLiteral("71-table"));
+    const auto table = tableOnScreen(before, *window);
+    ASSERT_TRUE(table);
+    // The list hangs under the field, which stands left of the look button: a band there
+    // changes when it opens.
+    const QRect list(table->right() - 300, table->top() + 58, 200, 40);
+    const auto listShows = [&](const QString& shot) {
+        const QImage now = screenshot(shot);
+        if (now.size() != before.size())
+            return false;
+        int changed = 0;
+        for (int y = list.top(); y <= list.bottom(); y += 2)
+            for (int x = list.left(); x <= list.right(); x += 2)
+                changed += near(now.pixelColor(x, y), before.pixelColor(x, y)) ? 0 : 1;
+        return changed > 40;
+    };
+    const auto type = [&](const QString& text) {
+        return xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text });
+    };
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+f")));
+    ASSERT_TRUE(type(QStringLiteral("Lantern")));
+    ASSERT_TRUE(waitUntil([&] { return listShows(QStringLiteral("72-search-other-deck")); }, 20000))
+        << "the list of matches opens under the field";
+    ASSERT_TRUE(run->press(QStringLiteral("Escape")));
+    ASSERT_TRUE(waitUntil([&] { return !listShows(QStringLiteral("73-search-closed")); }, 20000))
+        << "Escape closes the search and its list";
+
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+f")));
+    ASSERT_TRUE(type(QStringLiteral("Second")));
+    ASSERT_TRUE(waitUntil([&] { return listShows(QStringLiteral("74-search-this-deck")); }, 20000));
+    ASSERT_TRUE(run->press(QStringLiteral("Return")));
+    const auto cameraMovedToSecond = [&] {
+        const auto deck = stored(home.libraryPath(), seeded.id);
+        return deck && deck->camera.centerX > 1500;
+    };
+    EXPECT_TRUE(waitUntil(cameraMovedToSecond, 20000)) << "Return brings the card into view";
+    screenshot(QStringLiteral("75-revealed"));
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
+}
+
 // Ctrl+, opens the 860 × 640 settings window on its first tab; its sidebar rows change the pane.
 TEST_F(EndToEndTest, CtrlCommaOpensTheSettingsWindowOnModel)
 {

@@ -62,8 +62,15 @@ public:
     {
         errors.append(message + u'|' + detail);
     }
+    bool confirm(const QString& message, const QString&, const QString& accept) override
+    {
+        confirmations.append(message + u'|' + accept);
+        return confirmAnswer;
+    }
 
     std::deque<std::function<SaveFailureChoice()>> answers;
+    QStringList confirmations;
+    bool confirmAnswer = false;
     int questions = 0;
     std::optional<QString> exportFile;
     std::optional<QString> saveFile;

@@ -397,3 +397,56 @@ TEST_F(ChromeLayerTest, TheSaveBarSitsAtTheTopAndTheNoticeUnderIt)
 
 } // namespace
 } // namespace qh::apptest
+
+namespace qh::apptest {
+namespace {
+
+TEST_F(ChromeLayerTest, TryAgainSavesTheDeckOnceTheCauseIsGoneAndTheBarGoes)
+{
+    auto shown = show(DeckTheme::paperLight());
+    ChromeLayer& chrome = *shown->chrome;
+    ProjectSession& session = *app->session();
+    EXPECT_FALSE(session.saveBlockedByDesign());
+    breakWrites();
+    session.rename(QStringLiteral("Trip to Oslo"));
+    bool answered = false;
+    session.saveNowThen([&](bool) { answered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
+    SaveProblemBar* bar = chrome.saveProblemBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(SaveProblemBar::title(bar->state()), QStringLiteral("Your changes aren't being saved"));
+    ASSERT_NE(bar->button(), nullptr);
+
+    mendWrites();
+    bar->button()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(chrome.saveProblemBar() == nullptr, 20000);
+    EXPECT_EQ(session.savedRevision(), session.projectRevision());
+    shown.reset();
+    app.reset();
+    const auto stored = sessiontest::offGuiThread([&] {
+        auto store = ProjectStore::open(libraryPath());
+        return store ? (*store)->load(trip.id) : std::nullopt;
+    });
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name, QStringLiteral("Trip to Oslo"));
+}
+
+TEST_F(ChromeLayerTest, ADeckLoadedIncompletelyOffersOnlyItsDuplicate)
+{
+    app.reset();
+    storetest::execOn(libraryPath(), "UPDATE projects SET meta = CAST('[]' AS BLOB) WHERE name = 'Trip'");
+    start();
+    ProjectSession& session = *app->session();
+    ASSERT_EQ(session.project().id, trip.id);
+    EXPECT_TRUE(session.loadedIncomplete());
+    EXPECT_TRUE(session.saveBlockedByDesign());
+    auto shown = show(DeckTheme::paperLight());
+    SaveProblemBar* bar = shown->chrome->saveProblemBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(SaveProblemBar::title(bar->state()), QStringLiteral("Changes here aren't saved"));
+    ASSERT_NE(bar->button(), nullptr);
+    EXPECT_EQ(bar->button()->accessibleName(), QStringLiteral("Duplicate Deck"));
+}
+
+} // namespace
+} // namespace qh::apptest

@@ -146,3 +146,31 @@ TEST_F(RootComposerTest, Specimens)
 }
 
 } // namespace
+
+namespace {
+
+// A look chosen while the composer shows reaches it: its sheet and texts match those of
+// a composer made in the new look.
+TEST_F(RootComposerTest, ANewLookReachesTheShownComposer)
+{
+    const DeckTheme light = DeckTheme::paperLight();
+    const DeckTheme dark = DeckTheme::paperDark();
+    RootComposer* switched = make(light);
+    switched->setTheme(dark.rootStyle());
+    auto* fresh = new RootComposer(*app, *app->session(), dark.rootStyle(), {});
+    EXPECT_EQ(switched->hintParagraphText()->color(), fresh->hintParagraphText()->color());
+    EXPECT_NE(switched->hintParagraphText()->color(), light.rootStyle().muted);
+    Stage first(dark, switched);
+    Stage second(dark, fresh);
+    const QImage a = switched->grab().toImage();
+    const QImage b = fresh->grab().toImage();
+    ASSERT_EQ(a.size(), b.size());
+    const QMarginsF shadow = CardSheet::shadowMargins();
+    const QPoint paper(int(shadow.left()) + 8, a.height() / 2);
+    EXPECT_EQ(a.pixelColor(paper), b.pixelColor(paper));
+    auto* lit = new RootComposer(*app, *app->session(), light.rootStyle(), {});
+    Stage third(light, lit);
+    EXPECT_NE(a.pixelColor(paper), lit->grab().toImage().pixelColor(paper));
+}
+
+} // namespace

@@ -36,6 +36,44 @@ TEST(DeckCard, TiltElevationAndEntranceDelay)
     EXPECT_EQ(DeckCard::elevation(true), 0.8);
 }
 
+TEST(DeckCard, EntranceAndHoverPoses)
+{
+    // Before its delay a card waits hidden 30 below; the thirteenth waits as long as the
+    // fortieth; long after, every card stands in place, and a hovered one stands upright.
+    const struct {
+        int index;
+        double hover;
+        double seconds;
+        double drop;
+        double opacity;
+        double tilt;
+        double elevation;
+    } cases[] = {
+        { 0, 0, 0, 30, 0, -0.8, 0.15 },
+        { 1, 0, 0.029, 30, 0, 0.6, 0.15 },
+        { 12, 0, 0.359, 30, 0, -0.8, 0.15 },
+        { 40, 0, 0.359, 30, 0, 0.6, 0.15 },
+        { 2, 0, 10, 0, 1, -0.3, 0.15 },
+        { 2, 1, 10, 0, 1, 0, 0.8 },
+        { 1, 0.5, 10, 0, 1, 0.3, 0.475 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("index %1 at %2 s").arg(c.index).arg(c.seconds).toStdString());
+        const DeckCard::Pose pose = DeckCard::pose(c.index, c.hover, c.seconds);
+        EXPECT_NEAR(pose.drop, c.drop, 1e-3);
+        EXPECT_NEAR(pose.opacity, c.opacity, 1e-3);
+        EXPECT_NEAR(pose.tilt, c.tilt, 1e-9);
+        EXPECT_NEAR(pose.elevation, c.elevation, 1e-9);
+    }
+    // Midway it is on its way, and the later card is behind the earlier one.
+    const DeckCard::Pose first = DeckCard::pose(0, 0, 0.2);
+    const DeckCard::Pose fifth = DeckCard::pose(4, 0, 0.2);
+    EXPECT_GT(first.opacity, fifth.opacity);
+    EXPECT_LT(first.drop, fifth.drop);
+    EXPECT_GT(fifth.drop, 0);
+    EXPECT_LE(DeckCard::pose(24, 0, DeckCard::entranceLength(25)).drop, 0.03);
+}
+
 TEST(DeckCard, FacesAreLaidOutAtTheDeckWidthAndHitUnderTheTilt)
 {
     Card card;

@@ -1,9 +1,11 @@
 #include "App/Preferences.h"
 #include "App/SettingsStore.h"
 #include "Canvas/CanvasWidget.h"
+#include "Composer/TextAction.h"
 #include "Controls/ThoughtField.h"
 #include "OpenCard/DeckLayer.h"
 #include "OpenCard/OpenCardBack.h"
+#include "OpenCard/OpenCardFront.h"
 #include "OpenCard/OpenCardHost.h"
 #include "OpenCard/OpenCardOverlay.h"
 #include "Store/KeychainInMemory.h"
@@ -41,6 +43,15 @@ protected:
     }
 
     OpenCardOverlay* overlay() const { return openCard->overlay(); }
+    // The front's text action of that title that is on show, if any.
+    TextAction* frontAction(const QString& title) const
+    {
+        for (TextAction* action : overlay()->front()->findChildren<TextAction*>()) {
+            if (action->title() == title && action->isVisibleTo(overlay()->front()))
+                return action;
+        }
+        return nullptr;
+    }
     QUuid dealt(int n = 0) const { return hand().at(n).id; }
     int steps() const { return session->undoStack().count(); }
 
@@ -155,6 +166,80 @@ TEST_F(OpenCardSession, NotesAreStoredAsTypedWithoutAnUndoStep)
     session->toggleKeep({ dealt() });
     EXPECT_TRUE(overlay()->card().kept);
     EXPECT_EQ(overlay()->card().notes, "a thought");
+}
+
+TEST_F(OpenCardSession, TheFrontFollowsTheElaborationAndItsOffers)
+{
+    const QUuid id = dealt();
+    session->changeWithoutUndo([&](Project& p) {
+        p.cards.update(id, [](Card& c) { c.elaboration = QStringLiteral("Said more."); });
+    });
+    session->openCard(id);
+    ASSERT_TRUE(overlay());
+    overlay()->setOffers({ false, QStringLiteral("Deep") }); // a custom service
+    TextAction* harder = frontAction(QStringLiteral("Think harder about this"));
+    ASSERT_TRUE(harder);
+    EXPECT_TRUE(harder->toolTip().startsWith("Rewrites this with "));
+    EXPECT_FALSE(frontAction(QStringLiteral("Look it up"))) << "only with OpenRouter";
+    overlay()->setOffers({ true, QStringLiteral("Deep <b>model</b>") });
+    harder = frontAction(QStringLiteral("Think harder about this"));
+    ASSERT_TRUE(harder);
+    EXPECT_EQ(harder->toolTip(), "Rewrites this with Deep &lt;b&gt;model&lt;/b&gt;");
+    EXPECT_TRUE(frontAction(QStringLiteral("Look it up")));
+
+    // Thinking harder marks the card busy: the row leaves while the elaboration stays.
+    const int waiting = host.runner.waiting();
+    harder->click();
+    EXPECT_EQ(host.runner.waiting(), waiting + 1);
+    EXPECT_TRUE(session->dealing().busyCards().contains(id));
+    EXPECT_FALSE(frontAction(QStringLiteral("Think harder about this")));
+    EXPECT_TRUE(session->panels().openCardID()) << "the card stays open while it thinks";
+}
+
+TEST_F(OpenCardSession, TheEndingFooterGoesBackToTheFork)
+{
+    const QUuid id = dealt();
+    session->changeWithoutUndo([&](Project& p) {
+        p.cards.update(id, [](Card& c) {
+            c.doors.clear();
+            c.ended = true;
+        });
+    });
+    session->openCard(id);
+    ASSERT_TRUE(overlay());
+    TextAction* back = frontAction(QStringLiteral("\u2039 Back to the last fork"));
+    ASSERT_TRUE(back);
+    back->click();
+    clock.advance(220ms);
+    EXPECT_FALSE(session->panels().openCardID());
+    // The way back selects the fork the line left from: the starting card here.
+    EXPECT_EQ(session->view().focusID(), session->project().root()->id);
+}
+
+TEST_F(OpenCardSession, MyDeckFadesInRisesAndFadesOut)
+{
+    session->toggleKeep({ dealt(0), dealt(1) });
+    DeckLayer deck(*session, DeckTheme::paperLight());
+    deck.resize(1100, 760);
+    deck.show();
+    deck.fadeIn(Motion::spring(0.45, 0.85));
+    EXPECT_TRUE(deck.graphicsEffect()) << "it comes in through the fade";
+    EXPECT_TRUE(deck.isMoving()) << "the cards rise into place";
+    QTRY_VERIFY_WITH_TIMEOUT(!deck.graphicsEffect() && !deck.isMoving(), 20000);
+    deck.fadeOut(Motion::easeOut(0.2));
+    EXPECT_TRUE(deck.isVisible());
+    EXPECT_TRUE(deck.testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks go to the table";
+    QTRY_VERIFY_WITH_TIMEOUT(!deck.isVisible(), 20000);
+
+    // Under Reduce Motion it comes and goes at once, its cards in place.
+    host.reduceMotionOn = true;
+    DeckLayer still(*session, DeckTheme::paperLight());
+    still.show();
+    still.fadeIn(Motion::spring(0.45, 0.85));
+    EXPECT_FALSE(still.graphicsEffect());
+    EXPECT_FALSE(still.isMoving());
+    still.fadeOut(Motion::easeOut(0.2));
+    EXPECT_FALSE(still.isVisible());
 }
 
 TEST_F(OpenCardSession, TheReasonIsReadAgainEachTimeTheCardIsSetAside)

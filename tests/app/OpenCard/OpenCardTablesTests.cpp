@@ -160,6 +160,65 @@ TEST(OpenCardBack, StancesAndTheirExplanation)
     EXPECT_EQ(chips[2].hint, "Never violate this");
 }
 
+TEST(OpenCardFront, ElaborationBlock)
+{
+    using E = OpenCardFront::Elaboration;
+    Card dealtCard;
+    Card mine;
+    mine.origin = CardOrigin::User;
+    Card root;
+    root.origin = CardOrigin::Root;
+    Card elaborated;
+    elaborated.elaboration = QStringLiteral("More words.");
+    Card lookedUp = elaborated;
+    lookedUp.elaborationSources = QList<WebSource>();
+    Card fromSource;
+    fromSource.sourceDoc = SourceDoc {};
+    const QString thinking = QStringLiteral("Thinking\u2026");
+    // text, think harder, its look-up, busy line, say-more title, its look-up
+    const auto e
+        = [](bool text, bool harder, bool harderLookUp, QString busy, QString more, bool moreLookUp) {
+              return E { text, harder, harderLookUp, std::move(busy), std::move(more), moreLookUp };
+          };
+    const struct {
+        const char* name;
+        const Card& card;
+        bool busy;
+        bool web;
+        bool openRouter;
+        E expected;
+    } cases[] = {
+        { "starting card, nothing yet", root, false, false, true, e(false, false, false, {}, {}, false) },
+        { "dealt card asks for more", dealtCard, false, false, false,
+            e(false, false, false, {}, "Say more", false) },
+        { "with OpenRouter, a look-up beside it", dealtCard, false, false, true,
+            e(false, false, false, {}, "Say more", true) },
+        { "a card of the person's own is answered", mine, false, false, false,
+            e(false, false, false, {}, "Answer this", false) },
+        { "busy", dealtCard, true, false, true, e(false, false, false, thinking, {}, false) },
+        { "busy on the starting card", root, true, false, false,
+            e(false, false, false, thinking, {}, false) },
+        { "reading the web", dealtCard, true, true, true,
+            e(false, false, false, "Reading the web\u2026", {}, false) },
+        { "dealt from a source", fromSource, true, false, false,
+            e(false, false, false, "Thinking with this source\u2026", {}, false) },
+        { "elaborated", elaborated, false, false, false, e(true, true, false, {}, {}, false) },
+        { "elaborated, OpenRouter", elaborated, false, false, true, e(true, true, true, {}, {}, false) },
+        { "looked up already", lookedUp, false, false, true, e(true, true, false, {}, {}, false) },
+        { "elaborated and busy", elaborated, true, false, true, e(true, false, false, thinking, {}, false) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const E got = OpenCardFront::elaborationOf(c.card, c.busy, c.web, c.openRouter);
+        EXPECT_EQ(got.text, c.expected.text);
+        EXPECT_EQ(got.thinkHarder, c.expected.thinkHarder);
+        EXPECT_EQ(got.thinkHarderLookUp, c.expected.thinkHarderLookUp);
+        EXPECT_EQ(got.busyLine, c.expected.busyLine);
+        EXPECT_EQ(got.sayMore, c.expected.sayMore);
+        EXPECT_EQ(got.sayMoreLookUp, c.expected.sayMoreLookUp);
+    }
+}
+
 TEST(OpenDoorRow, HoverActionsAndTheOwnDoor)
 {
     Door idle;
@@ -169,6 +228,12 @@ TEST(OpenDoorRow, HoverActionsAndTheOwnDoor)
     EXPECT_FALSE(OpenDoorRow::showsHoverActions(false, idle, false));
     EXPECT_FALSE(OpenDoorRow::showsHoverActions(true, walked, false));
     EXPECT_FALSE(OpenDoorRow::showsHoverActions(true, idle, true)); // Alt held
+    // Alt's mark stands in for the glyph on a hovered door not yet walked.
+    EXPECT_TRUE(OpenDoorRow::showsThinkHarderMark(true, DoorState::Idle, true));
+    EXPECT_TRUE(OpenDoorRow::showsThinkHarderMark(true, DoorState::Pending, true));
+    EXPECT_FALSE(OpenDoorRow::showsThinkHarderMark(true, DoorState::Explored, true));
+    EXPECT_FALSE(OpenDoorRow::showsThinkHarderMark(false, DoorState::Idle, true));
+    EXPECT_FALSE(OpenDoorRow::showsThinkHarderMark(true, DoorState::Idle, false));
     EXPECT_FALSE(OpenCardFront::offersOwnDoor(0));
     EXPECT_TRUE(OpenCardFront::offersOwnDoor(1));
     EXPECT_TRUE(OpenCardFront::offersOwnDoor(5));

@@ -1,6 +1,9 @@
 #include "App/Preferences.h"
 #include "App/SettingsOpener.h"
 #include "App/SettingsRouter.h"
+#include "Chrome/LibraryProblemView.h"
+#include "Composer/RootComposer.h"
+#include "Controls/SoftText.h"
 #include "Desktop/DesktopSettings.h"
 #include "Shell/MainWindow.h"
 #include "Shell/RootView.h"
@@ -14,6 +17,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -80,6 +84,9 @@ TEST_F(ShellWindowTest, ALibraryThatCannotOpenShowsTheProblem)
     ASSERT_TRUE(app->storeError());
     EXPECT_EQ(root->content(), RootView::Content::Problem);
     EXPECT_FALSE(root->sessionView());
+    auto* problem = root->findChild<LibraryProblemView*>();
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->messageLabel()->text(), *app->storeError());
 }
 
 // The window is there before the library has answered; a library that then fails to
@@ -167,6 +174,12 @@ TEST_F(ShellWindowTest, ThePickersSetTheLookAndFollowIt)
     EXPECT_EQ(app->prefs().theme(), "midnight");
     EXPECT_TRUE(menus->action(QStringLiteral("theme-midnight"))->isChecked());
     EXPECT_TRUE(root->theme().isDark) << "the window recolours at once";
+    ASSERT_TRUE(root->sessionView());
+    auto* composer
+        = qobject_cast<RootComposer*>(root->sessionView()->layer(SessionView::Layer::RootComposer));
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->hintParagraphText()->color(), root->theme().rootStyle().muted)
+        << "the composer shown recolours too";
     app->prefs().setConnectionStyle(QStringLiteral("thread"));
     EXPECT_TRUE(menus->action(QStringLiteral("connections-thread"))->isChecked());
     EXPECT_EQ(menus->action(QStringLiteral("connections-thread"))->text(), "Thread");

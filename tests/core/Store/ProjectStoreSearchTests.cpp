@@ -134,6 +134,29 @@ TEST_F(ProjectStoreSearchTest, BestHitsFirstThenNewerProjectsUpToTheLimit)
     EXPECT_EQ(store->search("lantern", 0).size(), 0);
 }
 
+TEST_F(ProjectStoreSearchTest, LeavesTheExcludedDeckOutBeforeTheLimitCounts)
+{
+    // The open deck is newer and matches fifty times: it must not crowd out the other.
+    QStringList many { "Root" };
+    for (int i = 0; i < 50; ++i)
+        many << QStringLiteral("renewal note %1").arg(i);
+    const Project open = saveDeck("Open", many, 200);
+    saveDeck("Other", { "Root", "renewal terms", "renewal discount" }, 100);
+    const CancellationToken none = CancellationToken::none();
+    // The full-text path and the substring fallback ("enewa" is no word).
+    for (const char* query : { "renewal", "enewa" }) {
+        SCOPED_TRACE(query);
+        const QList<CardSearchHit> hits = store->search(query, 6, open.id, none);
+        ASSERT_EQ(hits.size(), 2);
+        for (const CardSearchHit& hit : hits)
+            EXPECT_EQ(hit.projectName, "Other");
+        EXPECT_EQ(store->search(query, 6, QUuid(), none).size(), 6) << "nothing excluded";
+    }
+    CancellationToken cancelled;
+    cancelled.cancel();
+    EXPECT_TRUE(store->search("renewal", 6, QUuid(), cancelled).isEmpty());
+}
+
 TEST(SearchTerms, UsesTheFirstTwelveTokensEachAsAQuotedString)
 {
     EXPECT_EQ(SearchTerms::matchExpression("Houses say \"no\" box"),

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Model/Card.h"
+#include "Store/CardSearchHit.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLineEdit;
+
+namespace qh {
+
+class AppModel;
+class PaperPopover;
+class ProjectSession;
+class SearchResults;
+
+// The search field beside the chrome's search button, shown while the session's search is
+// open. While it holds any text a popover under it lists the open deck's matches (at once,
+// as the session finds them) and, from two characters, the matches in other decks (when
+// the library answers; a newer key supersedes the older search). The arrows move the
+// highlight over the deck's rows, Return reveals the highlighted card, Escape closes the
+// search. The popover neither grabs nor takes focus, so typing stays in the field.
+class SearchControl : public QWidget {
+    Q_OBJECT
+
+public:
+    SearchControl(AppModel& app, ProjectSession& session, const DeckTheme& theme, QWidget* parent = nullptr);
+    ~SearchControl() override;
+
+    void setTheme(const DeckTheme& theme);
+
+    QLineEdit* field() const { return m_field; }
+    // The list while the popover shows.
+    SearchResults* results() const;
+    int index() const { return m_index; }
+    const QList<CardSearchHit>& elsewhere() const { return m_elsewhere; }
+
+    // The rules of the list, apart from any widget.
+    static QList<Card> inDeckResults(const QList<Card>& matches);
+    static int indexAfterDown(int index, qsizetype resultCount);
+    static int indexAfterUp(int index);
+    // Whether a query is long enough to search the other decks: two user-perceived
+    // characters, the query untrimmed.
+    static bool searchesElsewhere(const QString& query);
+    // The library's hits with the open deck's left out, at most the rows shown.
+    static QList<CardSearchHit> otherDeckRows(const QList<CardSearchHit>& hits, const QUuid& openDeck);
+
+    static constexpr int maxInDeckRows = 12;
+    static constexpr int fieldWidth = 200;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void followOpen();
+    void followQuery();
+    void followList();
+    void jump(int index);
+
+    AppModel& m_app;
+    QPointer<ProjectSession> m_session;
+    DeckTheme m_theme;
+    QLineEdit* m_field = nullptr;
+    QPointer<PaperPopover> m_popover;
+    int m_index = 0;
+    QList<CardSearchHit> m_elsewhere;
+};
+
+} // namespace qh

@@ -1,0 +1,174 @@
+#include "Chrome/SearchResults.h"
+
+#include "Design/Brand.h"
+#include "Design/Chrome.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace qh {
+
+namespace {
+
+constexpr int resultsInset = 6;
+constexpr int resultsSpacing = 2;
+constexpr int resultPadX = 10;
+constexpr int resultPadY = 6;
+
+QFont resultTitleFont()
+{
+    return Brand::text(13, FontWeight::Medium, false);
+}
+
+// One line of a text that may hold several.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+SearchResults::SearchResults(const DeckTheme& theme, QWidget* parent)
+    : QWidget(parent)
+    , m_theme(theme)
+{
+    setAccessibleName(QStringLiteral("Search results"));
+    layoutRows();
+}
+
+void SearchResults::setRows(const QList<Card>& inDeck, const QList<CardSearchHit>& others, int highlighted)
+{
+    m_inDeck = inDeck;
+    m_others = others;
+    m_highlighted = highlighted;
+    layoutRows();
+    updateGeometry();
+    update();
+}
+
+void SearchResults::setTheme(const DeckTheme& theme)
+{
+    m_theme = theme;
+    update();
+}
+
+std::optional<int> SearchResults::highlightedRow() const
+{
+    if (m_highlighted >= 0 && m_highlighted < m_inDeck.size())
+        return m_highlighted;
+    return std::nullopt;
+}
+
+QSize SearchResults::sizeHint() const
+{
+    return { listWidth, m_height };
+}
+
+void SearchResults::layoutRows()
+{
+    const int title = QFontMetrics(resultTitleFont()).height();
+    const int small = QFontMetrics(Chrome::small()).height();
+    const int rowWidth = listWidth - 2 * resultsInset;
+    m_deckRows.clear();
+    m_otherRows.clear();
+    m_heading = {};
+    m_noMatch = {};
+    int y = resultsInset;
+    const auto place = [&](int height) {
+        const QRect box(resultsInset, y, rowWidth, height);
+        y += height + resultsSpacing;
+        return box;
+    };
+    if (showsNoMatch())
+        m_noMatch = place(12 + QFontMetrics(Chrome::label()).height() + 12);
+    for (const Card& card : std::as_const(m_inDeck))
+        m_deckRows << place(resultPadY + title + (card.body.isEmpty() ? 0 : 2 + small) + resultPadY);
+    if (!m_others.isEmpty()) {
+        m_heading = place(8 + small);
+        for (qsizetype i = 0; i < m_others.size(); ++i)
+            m_otherRows << place(resultPadY + title + 2 + small + resultPadY);
+    }
+    m_height = y - resultsSpacing + resultsInset;
+}
+
+void SearchResults::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor primary = palette().color(QPalette::WindowText);
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QFont titleFont = resultTitleFont();
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics smallMetrics(Chrome::small());
+    const auto line = [&](const QFont& font, const QFontMetrics& metrics, const QColor& colour, int x, int y,
+                          int width, const QString& text) {
+        painter.setFont(font);
+        painter.setPen(colour);
+        painter.drawText(QRect(x, y, width, metrics.height()), Qt::AlignLeft | Qt::AlignTop,
+            metrics.elidedText(oneLine(text), Qt::ElideRight, width));
+    };
+
+    if (!m_noMatch.isNull()) {
+        painter.setFont(Chrome::label());
+        painter.setPen(secondary);
+        painter.drawText(m_noMatch.adjusted(12, 12, -12, -12), Qt::AlignLeft | Qt::AlignTop,
+            QStringLiteral("No cards match"));
+    }
+    for (qsizetype i = 0; i < m_deckRows.size(); ++i) {
+        const QRect row = m_deckRows.at(i);
+        const Card& card = m_inDeck.at(i);
+        if (i == m_highlighted) {
+            QColor wash = primary;
+            wash.setAlphaF(0.07);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(row), 5, 5);
+            painter.fillPath(shape, wash);
+        }
+        const int x = row.left() + resultPadX;
+        const int top = row.top() + resultPadY;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_theme.branch(int(card.branch)));
+        painter.drawEllipse(QRectF(x, top + 5, 6, 6));
+        painter.setBrush(Qt::NoBrush);
+        const int textX = x + 6 + 8;
+        const int textWidth = row.right() + 1 - resultPadX - textX;
+        line(titleFont, titleMetrics, primary, textX, top, textWidth, card.title);
+        if (!card.body.isEmpty())
+            line(Chrome::small(), smallMetrics, secondary, textX, top + titleMetrics.height() + 2, textWidth,
+                card.body);
+    }
+    if (!m_heading.isNull())
+        line(Chrome::small(), smallMetrics, secondary, m_heading.left() + 10, m_heading.top() + 8,
+            m_heading.width() - 20, QStringLiteral("In other projects"));
+    for (qsizetype i = 0; i < m_otherRows.size(); ++i) {
+        const QRect row = m_otherRows.at(i);
+        const int width = row.width() - 2 * resultPadX;
+        const int top = row.top() + resultPadY;
+        line(titleFont, titleMetrics, primary, row.left() + resultPadX, top, width, m_others.at(i).title);
+        line(Chrome::small(), smallMetrics, secondary, row.left() + resultPadX,
+            top + titleMetrics.height() + 2, width, m_others.at(i).projectName);
+    }
+}
+
+void SearchResults::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    for (qsizetype i = 0; i < m_deckRows.size(); ++i) {
+        if (m_deckRows.at(i).contains(at)) {
+            Q_EMIT cardChosen(m_inDeck.at(i).id);
+            return;
+        }
+    }
+    for (qsizetype i = 0; i < m_otherRows.size(); ++i) {
+        if (m_otherRows.at(i).contains(at)) {
+            Q_EMIT hitChosen(m_others.at(i));
+            return;
+        }
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+} // namespace qh
