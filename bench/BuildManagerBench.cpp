@@ -71,7 +71,7 @@ public:
         return true;
     }
     void open(const QUuid&, const std::optional<QUuid>&) override { }
-    void requestAttention() override { }
+    void requestAttention(Attention) override { }
     void confirmOverwrite(qsizetype, bool, std::function<void(bool)> answer) override { answer(false); }
     void measure(Card& card) override { card.height = 240; }
 };

@@ -124,19 +124,17 @@ QList<Project> BuildDecks::allProjects()
 
 Expected<void, QString> BuildDecks::clearSnapshotReferences()
 {
-    std::optional<QString> failure;
-    for (const Project& deck : allProjects()) {
-        // Runs, their goal attempts and the waypoints all name snapshots.
-        const Project cleared = deck.clearingBuildSnapshotHistory();
-        if (cleared == deck)
-            continue;
-        const Expected<void, QString> saved = changeProject(
-            deck.id, [](Project& changed) { changed = changed.clearingBuildSnapshotHistory(); });
-        if (!saved && !failure)
-            failure = saved.error();
+    const Durable waiting(ThreadGuard::Waiver::DurableChange);
+    // The stored decks first: when one can't be rewritten the open deck stays as it is.
+    if (ProjectStore* store = m_app.store())
+        if (const Expected<void, StoreError> cleared = store->clearBuildSnapshots(); !cleared)
+            return Unexpected(cleared.error().description());
+    if (ProjectSession* session = m_app.session()) {
+        // Not the person's change, so no undo step; the session's own failure notice
+        // stands when the save fails, since the snapshots are gone either way.
+        session->changeWithoutUndo([](Project& deck) { deck = deck.clearingBuildSnapshotHistory(); });
+        session->flushSaveNow();
     }
-    if (failure)
-        return Unexpected(*failure);
     return {};
 }
 
@@ -172,13 +170,14 @@ void BuildDecks::open(const QUuid& projectID, const std::optional<QUuid>& focus)
     m_app.open(projectID, focus);
 }
 
-void BuildDecks::requestAttention()
+void BuildDecks::requestAttention(Attention attention)
 {
     if (QApplication::activeWindow())
         return;
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible()) {
-            QApplication::alert(window, 1000);
+            // No duration: the alert stays until the window is activated.
+            QApplication::alert(window, attention == Attention::UntilActivated ? 0 : 1000);
             return;
         }
 }

@@ -29,7 +29,7 @@ public:
     bool keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
         const std::optional<QString>& after, const QList<FileChange>& changes) override;
     void open(const QUuid& projectID, const std::optional<QUuid>& focus) override;
-    void requestAttention() override;
+    void requestAttention(Attention attention) override;
     void confirmOverwrite(qsizetype files, bool path, std::function<void(bool)> answer) override;
     void measure(Card& card) override;
 

@@ -105,7 +105,7 @@ void AgentBridge::deal(const AgentAsk& ask, CardKind kind, const QString& title,
         });
     };
     setQuestion(ask.runID, BuildQuestion { title, doors });
-    m_deck->requestAttention();
+    m_deck->requestAttention(BuildDeck::Attention::UntilActivated);
 
     const QUuid runCardID = ask.runID;
     wait(askCardID, run.cardID,

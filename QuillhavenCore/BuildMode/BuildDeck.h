@@ -66,8 +66,11 @@ public:
     // Opens a deck and reveals a card in it.
     virtual void open(const QUuid& projectID, const std::optional<QUuid>& focus) = 0;
 
-    // A brief request for the person's attention when the program is in the background.
-    virtual void requestAttention() = 0;
+    // How long a request for the person's attention lasts: a finished run asks briefly;
+    // a question that holds up a run asks until the window is activated.
+    enum class Attention { Brief, UntilActivated };
+    // Asks for the person's attention when the program is in the background.
+    virtual void requestAttention(Attention attention) = 0;
 
     // Asks whether a way's files may replace the main folder's changed ones (`path`: the
     // way is a path's own copy); the answer comes later, on the GUI thread.

@@ -254,7 +254,7 @@ void BuildManager::complete(const QUuid& cardRef, const Job& jobRef, BuildRun ru
         m_services.finished(cardID, run);
     } else {
         announce(cardID, job, title, run.status);
-        m_services.deck->requestAttention();
+        m_services.deck->requestAttention(BuildDeck::Attention::Brief);
     }
     continueGoal(cardID, job, run);
     startWaiting();

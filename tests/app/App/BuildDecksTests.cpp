@@ -16,6 +16,8 @@ protected:
         open = settledDeck("Open");
         closed = settledDeck("Closed");
         closed.updatedAt = open.updatedAt.addSecs(-60);
+        giveSnapshots(open);
+        giveSnapshots(closed);
         seed({ open, closed });
         SettingsStore(folder.filePath("Settings.json")).setLastProject(open.id);
         start();
@@ -33,6 +35,16 @@ protected:
         return sessiontest::offGuiThread([&] { return app->store()->load(id); });
     }
     QUuid firstCard(const Project& deck) const { return deck.cards.sortedKeys().first(); }
+    static void giveSnapshots(Project& deck)
+    {
+        deck.cards.update(deck.cards.sortedKeys().first(), [](Card& card) {
+            card.build = BuildRun::make(AgentKind::ClaudeCode, "/tmp/run", "Try it", BuildRun::Status::Done,
+                card.createdAt, std::nullopt, std::nullopt, BuildAccess::Edit);
+            card.build->before = QStringLiteral("b0");
+            card.build->after = QStringLiteral("a0");
+        });
+    }
+    static bool namesSnapshots(const Project& deck) { return !(deck.clearingBuildSnapshotHistory() == deck); }
     static std::function<void(Card&)> retitle(const QString& title)
     {
         return [title](Card& card) { card.title = title; };
@@ -124,6 +136,29 @@ TEST_F(BuildDecksTest, AKeptWayIsOneSavedUndoStepOfTheOpenDeck)
     EXPECT_EQ(app->session()->project().cards.value(ways.at(2)).build->folder, "/tmp/way2");
     EXPECT_TRUE(app->session()->notice()->text.startsWith(
         "This path's files are in your folder, but its deck and Undo information couldn't be saved. "));
+}
+
+TEST_F(BuildDecksTest, ClearingSnapshotsRewritesEveryDeckAndTheOpenOneWithoutAnUndoStep)
+{
+    const int steps = app->session()->undoStack().count();
+    ASSERT_TRUE(decks->clearSnapshotReferences());
+    EXPECT_FALSE(namesSnapshots(*stored(closed.id)));
+    EXPECT_FALSE(namesSnapshots(app->session()->project()));
+    EXPECT_FALSE(namesSnapshots(*stored(open.id)));
+    EXPECT_FALSE(app->session()->isSaveWaiting());
+    EXPECT_EQ(app->session()->undoStack().count(), steps);
+}
+
+TEST_F(BuildDecksTest, ALibraryThatCantBeRewrittenLeavesTheOpenDeckAlone)
+{
+    breakWrites();
+    const Expected<void, QString> cleared = decks->clearSnapshotReferences();
+    mendWrites();
+    ASSERT_FALSE(cleared);
+    EXPECT_FALSE(cleared.error().isEmpty());
+    EXPECT_TRUE(namesSnapshots(app->session()->project()));
+    // The manager words the failure; nothing is said here.
+    EXPECT_FALSE(app->session()->notice());
 }
 
 } // namespace

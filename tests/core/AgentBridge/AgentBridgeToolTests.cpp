@@ -108,6 +108,7 @@ TEST_F(AgentBridgeToolTests, AQuestionBecomesAnAskCardAndItsAnswerTheReply)
     EXPECT_EQ(decks.opened.last(), std::pair(run.projectID, std::optional(card.id)));
     EXPECT_EQ(deck().cards.find(run.cardID)->build->question->text, numberedWords(40));
     EXPECT_EQ(decks.attentionRequests, 1);
+    EXPECT_EQ(decks.lastAttention, BuildDeck::Attention::UntilActivated);
 
     bridge.resolve(card.id, QStringLiteral("  Blue\n"));
     ASSERT_TRUE(*result);

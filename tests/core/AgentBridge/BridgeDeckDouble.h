@@ -24,6 +24,7 @@ public:
     QList<Notice> notices;
     QList<std::pair<QUuid, std::optional<QUuid>>> opened;
     int attentionRequests = 0;
+    std::optional<Attention> lastAttention;
     QMap<QString, QStringList> savedRules;
 
     std::optional<Project> project(const QUuid& projectID) override;
@@ -46,7 +47,11 @@ public:
     {
         opened.append({ projectID, focus });
     }
-    void requestAttention() override { ++attentionRequests; }
+    void requestAttention(Attention kind) override
+    {
+        ++attentionRequests;
+        lastAttention = kind;
+    }
     void confirmOverwrite(qsizetype, bool, std::function<void(bool)> answer) override { answer(false); }
     void measure(Card& card) override;
 

@@ -1,13 +1,12 @@
 // The official MCP client (@modelcontextprotocol/sdk, pinned in scripts/setup) speaks to
-// the tool endpoint: with the token in the path, and with it in a bearer header. Skipped
-// without Node.js or the package, except on CI.
+// the tool endpoint of a live run with a goal: with the token in the path, and with it in
+// a bearer header. Skipped without Node.js or the package, except on CI.
 
 #include "AgentBridge/AgentBridge.h"
 
 #include "Support/ManualClock.h"
 
-#include "core/AgentBridge/BridgeDeckDouble.h"
-#include "core/TestDecks.h"
+#include "core/BuildMode/BuildManagerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace qh {
@@ -36,31 +36,30 @@ protected:
                 FAIL() << "Node.js or @modelcontextprotocol/sdk is missing; scripts/setup installs them.";
             GTEST_SKIP() << "Node.js or @modelcontextprotocol/sdk is missing; scripts/setup installs them.";
         }
-        Project deck = test::deckOf({ test::cardAt(0), test::cardAt(1, 0) });
-        deck.cards.update(test::testId(1), [](Card& build) {
-            build.build = BuildRun::make(AgentKind::ClaudeCode, QStringLiteral("/tmp/work"),
-                QStringLiteral("Make it"), BuildRun::Status::Running, test::testTime(), std::nullopt,
-                std::nullopt, BuildAccess::Edit);
-        });
-        decks.decks.insert(deck.id, deck);
-        decks.openID = deck.id;
-        run = { test::testId(1), deck.id, QStringLiteral("/tmp/work"), AgentKind::ClaudeCode,
-            BuildAccess::Edit };
+        bridge.setManager(rig.manager.get());
+        BuildManager::Job job = test::buildJob(rig, 2, work.path());
+        job.templateRun->goal = goal;
+        rig.deck.openDeck = job.projectID;
+        rig.manager->enqueue(job);
+        rig.settle();
+        run = { job.cardID, job.projectID, work.path(), AgentKind::ClaudeCode, BuildAccess::Edit };
         bridge.prepare();
     }
 
     std::optional<QUuid> askCard() const
     {
-        for (const Card& card : decks.decks.value(run.projectID).cards)
+        for (const Card& card : rig.deck.decks.value(run.projectID).cards)
             if (card.asks)
                 return card.id;
         return std::nullopt;
     }
 
     QString node;
-    ManualClock clock;
-    test::BridgeDeckDouble decks;
-    AgentBridge bridge { clock, &decks, &decks };
+    QTemporaryDir work;
+    test::ManagerRig rig;
+    const BuildGoal goal = BuildGoal::make(
+        QUuid::createUuid(), { "The page loads" }, BuildLimits(600, 2.5, 40, 3), true, rig.clock.now());
+    AgentBridge bridge { rig.clock, &rig.deck };
     AgentBridge::Run run;
 };
 
@@ -99,10 +98,16 @@ TEST_P(OfficialClientTests, ListsCallsAndWaitsForThePerson)
     for (const AgentTool& tool : AgentTool::allCases())
         expected.append(tool.rawName());
     EXPECT_EQ(names, expected);
-    for (const char* answered : { "read_goal", "attach_to_card" })
-        EXPECT_FALSE(
-            steps.value(QLatin1StringView(answered)).value(QLatin1StringView("text")).toString().isEmpty())
+    for (const char* answered : { "read_goal", "attach_to_card", "ask_person" })
+        EXPECT_FALSE(steps.value(QLatin1StringView(answered)).value(QLatin1StringView("isError")).toBool())
             << answered;
+    EXPECT_EQ(steps.value(QStringLiteral("read_goal")).value(QLatin1StringView("text")).toString(),
+        goal.instruction());
+    EXPECT_EQ(steps.value(QStringLiteral("attach_to_card")).value(QLatin1StringView("text")).toString(),
+        QStringLiteral("Attached to the run card as unverified evidence."));
+    const std::optional<QList<BuildEvidence>> evidence = test::storedCard(rig, 2).build->evidence;
+    ASSERT_TRUE(evidence && evidence->size() == 1);
+    EXPECT_EQ(evidence->first().title, QStringLiteral("Screenshot"));
     EXPECT_EQ(steps.value(QStringLiteral("ask_person")).value(QLatin1StringView("text")).toString(),
         QStringLiteral("They answered: Blue"));
     // After the run ended its token is unknown.

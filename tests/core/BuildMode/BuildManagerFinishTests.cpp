@@ -71,6 +71,7 @@ TEST_F(BuildManagerFinish, AReportAndExitZeroMakeADoneCard)
     EXPECT_EQ(card.build->verification, VerificationOutcome::Unverified);
     EXPECT_EQ(rig.deck.finishedCards, QList<QUuid> { testId(2) });
     EXPECT_EQ(rig.deck.attention, 1);
+    EXPECT_EQ(rig.deck.lastAttention, BuildDeck::Attention::Brief);
     EXPECT_EQ(rig.manager->liveCount(), 0);
 }
 

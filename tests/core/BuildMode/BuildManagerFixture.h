@@ -31,6 +31,7 @@ public:
     QStringList notices;
     QList<QUuid> finishedCards;
     int attention = 0;
+    std::optional<Attention> lastAttention;
     int saves = 0;
     int syncWrites = 0;
 
@@ -89,7 +90,11 @@ public:
         return true;
     }
     void open(const QUuid&, const std::optional<QUuid>&) override { }
-    void requestAttention() override { ++attention; }
+    void requestAttention(Attention kind) override
+    {
+        ++attention;
+        lastAttention = kind;
+    }
     bool overwrite = false; // the person's answer to the overwrite question
     QList<std::pair<qsizetype, bool>> overwriteAsked;
     void confirmOverwrite(qsizetype files, bool path, std::function<void(bool)> answer) override
