@@ -171,17 +171,27 @@ BENCHMARK(BM_SettingsOpenWhileAgentLookupsWait)->Iterations(12)->Unit(benchmark:
 // the edit and rewrites its file, and the list shows the new name. Reported; ratio
 // against the store's update alone (the same edit and file write, no pane), measured in
 // the same run.
+// Lets the dealer store's file writes, which run on its worker, come to an end.
+void waitForSaves(DealerStore& dealers)
+{
+    bool done = false;
+    dealers.afterSaves([&done] { done = true; });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 void BM_DealerNameKeystrokeWith200Lenses(benchmark::State& state)
 {
     BenchSettings settings(nullptr);
     QTemporaryDir folder;
     DealerStore dealers(folder.filePath(QStringLiteral("Dealers.json")), {});
     for (int i = 0; i < 200; ++i) {
-        DealerProfile lens = dealers.add().lens;
+        DealerProfile lens = dealers.add();
         lens.name = QStringLiteral("Lens %1").arg(i);
         lens.instructions = QStringLiteral("Look at the deck from side %1 and say what it misses.").arg(i);
-        (void)dealers.update(lens);
+        dealers.update(lens);
     }
+    waitForSaves(dealers);
     const QString target = dealers.custom().at(100).id;
     DealerSettings pane(*settings.prefs, dealers, DeckTheme::make(ThemeID::Paper, false));
     pane.resize(603, 900);
@@ -202,8 +212,10 @@ void BM_DealerNameKeystrokeWith200Lenses(benchmark::State& state)
         state.PauseTiming();
         DealerProfile lens = dealers.profile(target);
         lens.name += u'b';
+        waitForSaves(dealers);
         timer.restart();
-        benchmark::DoNotOptimize(dealers.update(lens));
+        dealers.update(lens);
+        waitForSaves(dealers);
         storeSeconds += timer.nsecsElapsed() / 1e9;
         pane.select(target);
         editor = pane.nameField()->editor();
