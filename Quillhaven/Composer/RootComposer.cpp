@@ -14,7 +14,10 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace qh {
 
@@ -67,6 +70,8 @@ RootComposer::RootComposer(AppModel& app, ProjectSession& session, const DeckThe
     connect(m_field, &ThoughtField::textEdited, this, &RootComposer::textChanged);
     connect(m_field, &ThoughtField::submitted, this, &RootComposer::submit);
     connect(m_field, &ThoughtField::focusChanged, this, &RootComposer::focusChanged);
+    connect(&session, &ProjectSession::projectChanged, this, &RootComposer::followRoot);
+    followRoot();
     follow();
 }
 
@@ -138,6 +143,21 @@ void RootComposer::follow()
     const KeyHint hint = keyHint(m_text, m_inputFocused);
     m_keyHint->setText(hint.text);
     m_keyHint->setColor(hint.ink ? m_theme.ink : m_theme.muted);
+}
+
+void RootComposer::followRoot()
+{
+    if (const auto root = m_session.project().root()) {
+        m_rootThought = root->title;
+        return;
+    }
+    if (m_rootThought.isEmpty())
+        return;
+    // Set as the field's text, not typed, and the typing that once wrote it forgotten: the
+    // field holds no edit to undo, so Ctrl+Z reaches the deck and brings the cards back.
+    m_field->setText(std::exchange(m_rootThought, QString()));
+    m_field->document()->clearUndoRedoStacks();
+    textChanged(m_field->text());
 }
 
 void RootComposer::paintEvent(QPaintEvent*)

@@ -77,12 +77,16 @@ private:
     void textChanged(const QString& text);
     void focusChanged(bool focused);
     void follow();
+    // Keeps the starting thought while the deck has one, and gives it back to an empty
+    // field when the starting card goes (every card deleted), so it can be dealt again.
+    void followRoot();
     // Fades the hint paragraph in or out over hintFadeMs as the text turns empty or not.
     void fadeHint(bool shown);
 
     ProjectSession& m_session;
     DeckTheme m_theme;
     QString m_text;
+    QString m_rootThought;
     bool m_inputFocused = false;
     ThoughtField* m_field;
     SoftText* m_hint;

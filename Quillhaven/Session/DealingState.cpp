@@ -17,6 +17,12 @@ void DealingState::setPending(QList<PendingSlot> value)
     m_slotsAssigned();
 }
 
+void DealingState::setPreviews(QList<PendingSlot> value)
+{
+    m_pending = std::move(value);
+    Q_EMIT pendingChanged(m_motion);
+}
+
 void DealingState::setFresh(QHash<QUuid, CardEntrance> value)
 {
     publishField(*this, m_fresh, std::move(value), &DealingState::freshChanged, m_motion);

@@ -54,6 +54,9 @@ public:
 
     // Only the session calls these: it alone holds this object other than const.
     void setPending(QList<PendingSlot> value);
+    // The same slots with new cards drawn on them (the caller has seen that they differ):
+    // told without comparing every slot again, and with no tidy, since no slot moved.
+    void setPreviews(QList<PendingSlot> value);
     void setFresh(QHash<QUuid, CardEntrance> value);
     void setFreshLinks(QSet<QUuid> value);
     void setNeedsKey(bool value);

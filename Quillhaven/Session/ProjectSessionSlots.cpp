@@ -20,7 +20,7 @@ void ProjectSession::showPreviews(const QList<QUuid>& slotIDs, const QList<Parti
         changed = true;
     }
     if (changed)
-        m_dealingState.setPending(std::move(slots));
+        m_dealingState.setPreviews(std::move(slots));
 }
 
 bool ProjectSession::showedPreview(const QUuid& slotID) const

@@ -754,9 +754,7 @@ TEST_F(EndToEndTest, AnOwnDoorWrittenOnTheCardIsWalked)
 
 // Every card of the deck selected and deleted leaves the composer with the starting
 // thought in it; Ctrl+Z there brings the whole deck back, to the library too.
-// Disabled: in the running program the table shows an empty "New project" composer after
-// the deletion and Ctrl+Z there brings nothing back (the library keeps no card).
-TEST_F(EndToEndTest, DISABLED_CtrlZBringsBackADeckWhoseEveryCardWasDeleted)
+TEST_F(EndToEndTest, CtrlZBringsBackADeckWhoseEveryCardWasDeleted)
 {
     const int count = int(seeded.cards.size());
     auto run = launch(seeded, QStringLiteral("60-before-deleting-all"));

@@ -4,6 +4,7 @@
 #include "Chrome/LibraryProblemView.h"
 #include "Composer/RootComposer.h"
 #include "Controls/SoftText.h"
+#include "Controls/ThoughtField.h"
 #include "Desktop/DesktopSettings.h"
 #include "Shell/MainWindow.h"
 #include "Shell/RootView.h"
@@ -15,6 +16,7 @@
 #include "app/Shell/PaperProbe.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -164,6 +166,39 @@ TEST_F(ShellWindowTest, ShortcutsFireOnlyWhileTheirCommandIsEnabled)
 
     QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(quits, 1);
+}
+
+// Deleting every card brings back the composer holding the starting thought; with no edit
+// of its own there, Ctrl+Z takes the deck's undo and the cards come back.
+TEST_F(ShellWindowTest, CtrlZBringsBackADeckWhoseEveryCardWasDeleted)
+{
+    seed({ sessiontest::settledDeck(QStringLiteral("Seeded")) });
+    start();
+    build();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ProjectSession& session = *app->session();
+    const QList<QUuid> ids = session.project().cards.sortedKeys();
+    const QString thought = session.project().root()->title;
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClick(focus, key, modifiers);
+    };
+    root->sessionView()->layer(SessionView::Layer::Canvas)->setFocus();
+    press(Qt::Key_A, Qt::ControlModifier);
+    press(Qt::Key_Delete);
+    ASSERT_TRUE(session.project().cards.isEmpty());
+    auto* composer
+        = qobject_cast<RootComposer*>(root->sessionView()->layer(SessionView::Layer::RootComposer));
+    ASSERT_TRUE(composer && composer->isVisible());
+    EXPECT_EQ(composer->field()->toPlainText(), thought) << "the composer holds the starting thought";
+
+    composer->field()->setFocus();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(session.project().cards.sortedKeys(), ids) << "the deck's undo, not the composer's";
+    EXPECT_FALSE(composer->isVisible());
 }
 
 TEST_F(ShellWindowTest, ThePickersSetTheLookAndFollowIt)
