@@ -178,10 +178,10 @@ void BM_DealerNameKeystrokeWith200Lenses(benchmark::State& state)
     QTemporaryDir folder;
     DealerStore dealers(folder.filePath(QStringLiteral("Dealers.json")), {});
     for (int i = 0; i < 200; ++i) {
-        DealerProfile lens = dealers.add().lens;
+        DealerProfile lens = dealers.add();
         lens.name = QStringLiteral("Lens %1").arg(i);
         lens.instructions = QStringLiteral("Look at the deck from side %1 and say what it misses.").arg(i);
-        (void)dealers.update(lens);
+        dealers.update(lens);
     }
     const QString target = dealers.custom().at(100).id;
     DealerSettings pane(*settings.prefs, dealers, DeckTheme::make(ThemeID::Paper, false));
@@ -204,7 +204,7 @@ void BM_DealerNameKeystrokeWith200Lenses(benchmark::State& state)
         DealerProfile lens = dealers.profile(target);
         lens.name += u'b';
         timer.restart();
-        benchmark::DoNotOptimize(dealers.update(lens));
+        dealers.update(lens);
         storeSeconds += timer.nsecsElapsed() / 1e9;
         pane.select(target);
         editor = pane.nameField()->editor();
