@@ -1,5 +1,6 @@
 #include "App/Preferences.h"
 
+#include "App/LookupPool.h"
 #include "App/ModelPreset.h"
 #include "App/RefusingProvider.h"
 #include "App/SettingsStore.h"
@@ -477,7 +478,7 @@ void Preferences::lookUpAgentPath(QObject* receiver, PathFound done)
     const QPointer<Preferences> self(this);
     const QPointer<QObject> target(receiver);
     const int revision = m_agentRevision;
-    QThreadPool::globalInstance()->start(
+    LookupPool::instance()->start(
         [self, target, revision, kind = *kind, find = m_agents.find, done = std::move(done)] {
             auto path = find(kind);
             QMetaObject::invokeMethod(
@@ -504,7 +505,7 @@ void Preferences::lookUpBuildPath(AgentKind kind, QObject* receiver, PathFound d
     const QPointer<Preferences> self(this);
     const QPointer<QObject> target(receiver);
     const int revision = m_agentRevision;
-    QThreadPool::globalInstance()->start(
+    LookupPool::instance()->start(
         [self, target, revision, kind, find = m_agents.find, done = std::move(done)] {
             auto path = find(kind);
             QMetaObject::invokeMethod(

@@ -87,7 +87,8 @@ void SoftTextEditor::setText(const QString& text)
     m_edit->document()->setUndoRedoEnabled(false);
     spaceLines();
     m_edit->document()->setUndoRedoEnabled(true);
-    m_edit->moveCursor(QTextCursor::End);
+    // A loaded text is read from its beginning, not from wherever it ends.
+    m_edit->moveCursor(QTextCursor::Start);
     m_settingText = false;
 }
 

@@ -1,5 +1,7 @@
 #include "Settings/AgentModelChoice.h"
 
+#include "App/LookupPool.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
@@ -157,7 +159,7 @@ void AgentModelChoice::load()
     m_loading = true;
     Q_EMIT changed();
     const QPointer<AgentModelChoice> self(this);
-    QThreadPool::globalInstance()->start([self, number, request, lister = m_lister, token = m_running] {
+    LookupPool::instance()->start([self, number, request, lister = m_lister, token = m_running] {
         auto answer
             = lister(request.agent, *request.binary, request.userSettings, request.refresh > 0, token);
         if (token.isCancelled())

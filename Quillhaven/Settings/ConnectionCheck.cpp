@@ -1,5 +1,7 @@
 #include "Settings/ConnectionCheck.h"
 
+#include "App/LookupPool.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
@@ -26,7 +28,7 @@ void ConnectionCheck::start(std::shared_ptr<const AIProvider> provider, std::fun
     m_result.reset();
     Q_EMIT changed();
     const QPointer<ConnectionCheck> self(this);
-    QThreadPool::globalInstance()->start([self, number, provider = std::move(provider), token = m_running] {
+    LookupPool::instance()->start([self, number, provider = std::move(provider), token = m_running] {
         auto outcome
             = provider ? provider->ping(token) : Expected<void, AIError>(Unexpected(AIError::missingKey()));
         // The application object outlives every check; the check itself may not.

@@ -23,6 +23,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qh {
 
 namespace {
@@ -95,7 +97,9 @@ DealerSettings::DealerSettings(
 {
     auto* columns = new QHBoxLayout(this);
     columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(18);
+    // The list's and the editor's papers stand 18 apart where their shadows allow it.
+    const QMargins shadow = PaperPanel::shadowMargins();
+    columns->setSpacing(std::max(0, 18 - shadow.right() - shadow.left()));
 
     // The list column.
     m_list = new QWidget;

@@ -1,5 +1,6 @@
 #include "Settings/ModelSettings.h"
 
+#include "App/LookupPool.h"
 #include "App/Preferences.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftDropdown.h"
@@ -357,7 +358,7 @@ void ModelSettings::loadCatalog()
     m_loadingCatalog = true;
     followCatalog();
     const QPointer<ModelSettings> self(this);
-    QThreadPool::globalInstance()->start([self, fetch = m_services.fetchCatalog, token = m_catalogToken] {
+    LookupPool::instance()->start([self, fetch = m_services.fetchCatalog, token = m_catalogToken] {
         auto fetched = fetch(token);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -1,6 +1,7 @@
 #include "Settings/SettingsView.h"
 
 #include "App/SettingsRouter.h"
+#include "Controls/PaperPanel.h"
 #include "Controls/SoftText.h"
 #include "Design/Brand.h"
 #include "Design/GrainTexture.h"
@@ -98,13 +99,18 @@ void SettingsView::rebuild()
     m_column->setAutoFillBackground(false);
     m_column->installEventFilter(this);
     auto* column = new QVBoxLayout(m_column);
-    column->setContentsMargins(contentInsets);
+    // The panes' papers reserve room for their shadows at the sides; the column leaves that
+    // room out of its insets so the papers line up with the title and a wide pane, such as
+    // Dealers with its list beside the editor, keeps clear of the scroll bar.
+    const QMargins shadow = PaperPanel::shadowMargins();
+    column->setContentsMargins(contentInsets.left() - shadow.left(), contentInsets.top(),
+        contentInsets.right() - shadow.right(), contentInsets.bottom());
     column->setSpacing(22);
     m_title = new SoftText(QString(), Brand::display(25), m_theme.ink);
     m_subtitle = new SoftText(QString(), Brand::text(13, FontWeight::Medium, false), m_theme.muted);
     auto* header = new QWidget;
     auto* headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(0, 0, 0, 2);
+    headerLayout->setContentsMargins(shadow.left(), 0, shadow.right(), 2);
     headerLayout->setSpacing(5);
     headerLayout->addWidget(m_title);
     headerLayout->addWidget(m_subtitle);

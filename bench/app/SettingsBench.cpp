@@ -1,5 +1,6 @@
 #include "App/AgentPrograms.h"
 #include "App/DealerStore.h"
+#include "App/LookupPool.h"
 #include "App/Preferences.h"
 #include "App/SettingsRouter.h"
 #include "App/SettingsStore.h"
@@ -157,7 +158,7 @@ void BM_SettingsOpenWhileAgentLookupsWait(benchmark::State& state)
         state.ResumeTiming();
     }
     lookups.release();
-    QThreadPool::globalInstance()->waitForDone();
+    LookupPool::instance()->waitForDone();
     QCoreApplication::processEvents();
 
     const double iterations = double(state.iterations());

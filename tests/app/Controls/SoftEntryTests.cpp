@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -177,6 +178,15 @@ TEST_P(SoftEntry, EditorKeepsItsMinimumHeightAndSpacesLines)
     editor->setText(QStringLiteral("a") + QChar(QChar::Nbsp) + QStringLiteral("b"));
     EXPECT_EQ(editor->text(), QStringLiteral("a") + QChar(QChar::Nbsp) + QStringLiteral("b"));
     EXPECT_EQ(edited.count(), before);
+
+    // A long loaded text shows its first lines, not its last.
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    editor->setText(lines.join(QLatin1Char('\n')));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->editor()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(editor->editor()->textCursor().position(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, SoftEntry, ::testing::Bool(),

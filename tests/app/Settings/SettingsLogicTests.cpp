@@ -1,3 +1,4 @@
+#include "App/LookupPool.h"
 #include "App/ModelPreset.h"
 #include "Design/ToolSymbol.h"
 #include "Settings/AboutSettings.h"
@@ -245,7 +246,7 @@ TEST_F(AgentModelChoiceTest, OnlyTheNewestLoadIsTakenAndANewPathEmptiesTheList)
     held.answer(2, AgentModelChoice::Entries { { "new", "New", std::nullopt, false } });
     settle(*choice);
     held.answer(1, AgentModelChoice::Entries { { "old", "Old", std::nullopt, false } });
-    QThreadPool::globalInstance()->waitForDone();
+    LookupPool::instance()->waitForDone();
     QCoreApplication::processEvents();
     ASSERT_EQ(choice->entries().size(), 1);
     EXPECT_EQ(choice->entries()[0].id, QStringLiteral("new")) << "an older answer never replaces a newer";

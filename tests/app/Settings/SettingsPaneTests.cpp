@@ -1,4 +1,5 @@
 #include "App/DealerStore.h"
+#include "App/LookupPool.h"
 #include "App/SettingsRouter.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftStatus.h"
@@ -154,7 +155,7 @@ TEST(ConnectionCheckTest, AnOlderCheckEndingLastIsNotShown)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !check.testing(); }, 10000));
     EXPECT_EQ(check.result(), QStringLiteral("Connected to new"));
     older.set_value(Unexpected(AIError::invalidKey()));
-    QThreadPool::globalInstance()->waitForDone();
+    LookupPool::instance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(check.result(), QStringLiteral("Connected to new"));
     EXPECT_TRUE(check.ok());
@@ -305,6 +306,9 @@ TEST_F(SettingsWindowTest, ProbesLightAndDark)
             QCoreApplication::processEvents();
             auto* row = window.view().sidebar()->item(tab);
             EXPECT_FALSE(row->washed()) << "the selected row never shows the hover wash";
+            const QScrollArea* scroller = window.view().scroller();
+            EXPECT_LE(scroller->widget()->width(), scroller->viewport()->width())
+                << settingsTabWord(tab).toStdString() << ": the pane fits beside the scroll bar";
             const QImage picture = window.grab().toImage();
             EXPECT_EQ(picture.size() / picture.devicePixelRatio(), QSize(860, 640));
             picture.save(QStringLiteral("%1/%2-%3.png")
