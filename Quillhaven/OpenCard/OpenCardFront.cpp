@@ -4,6 +4,7 @@
 #include "Design/Chrome.h"
 #include "Design/MarkPath.h"
 #include "Faces/AddDoorField.h"
+#include "Faces/Favicons.h"
 #include "Faces/PendingDot.h"
 #include "Faces/SourceTiles.h"
 #include "OpenCard/OpenCardOverlay.h"
