@@ -11,17 +11,20 @@ namespace qh {
 
 namespace {
 
-// A small icon decoded within a bound: a hostile file that claims huge sides is refused
-// by the reader before it allocates.
+// A small icon decoded within a bound: a file that claims huge sides, or none, is refused
+// from its header before anything is allocated. (The reader's allocation limit is the
+// whole program's, so it is left alone.)
 QImage decodedIcon(const QByteArray& body)
 {
     QBuffer buffer;
     buffer.setData(body);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(8); // megabytes
     const QSize size = reader.size();
-    if (size.isValid() && (size.width() > Favicons::maxIconSide || size.height() > Favicons::maxIconSide))
+    constexpr qint64 largestArea = 1024 * 1024;
+    if (!size.isValid() || qint64(size.width()) * size.height() > largestArea)
+        return {};
+    if (size.width() > Favicons::maxIconSide || size.height() > Favicons::maxIconSide)
         reader.setScaledSize(size.scaled(Favicons::maxIconSide, Favicons::maxIconSide, Qt::KeepAspectRatio));
     QImage image = reader.read();
     if (image.isNull() || image.width() > 4 * Favicons::maxIconSide

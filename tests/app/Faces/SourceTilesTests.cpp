@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -102,6 +103,7 @@ TEST(Favicons, FetchesADomainOnceAndRemembersFailures)
     });
     Favicons& favicons = service.favicons;
     QSignalSpy arrived(&favicons, &Favicons::arrived);
+    const int readerLimit = QImageReader::allocationLimit();
 
     EXPECT_TRUE(favicons.icon(QStringLiteral("good.org")).isNull()); // loading
     EXPECT_TRUE(favicons.icon(QStringLiteral("missing.org")).isNull());
@@ -111,6 +113,9 @@ TEST(Favicons, FetchesADomainOnceAndRemembersFailures)
     const QImage icon = favicons.icon(QStringLiteral("good.org"));
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.pixelColor(8, 8), QColor(Qt::red));
+    // The image reader's allocation limit belongs to the whole program: a decoded icon
+    // leaves it as it was, so a large picture still reads afterwards.
+    EXPECT_EQ(QImageReader::allocationLimit(), readerLimit);
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
