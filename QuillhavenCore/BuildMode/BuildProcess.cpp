@@ -40,11 +40,23 @@ QMap<QString, QString> BuildProcess::environment(const QMap<QString, QString>& e
 
 Expected<void, BuildError> BuildProcess::start(LineHandler onLine, ExitHandler onExit)
 {
+    bool alreadyStopped = false;
     {
         std::lock_guard guard(m_state->lock);
         if (m_state->started)
             return Unexpected(BuildError::couldNotStart(QStringLiteral("it was started before")));
         m_state->started = true;
+        alreadyStopped = m_state->stopped;
+    }
+    if (alreadyStopped) {
+        // A stop that came first means the run never begins: a child signalled in its
+        // first milliseconds may still be installing handlers and lose the interrupt.
+        // It is reported as an interrupted run, from another thread like every report.
+        std::thread([onExit = std::move(onExit)]() {
+            if (onExit)
+                onExit(128 + SIGINT, QString());
+        }).detach();
+        return {};
     }
     ChildProcess::Spec spec;
     spec.program = m_executable;

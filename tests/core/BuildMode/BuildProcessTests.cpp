@@ -136,17 +136,23 @@ TEST(BuildProcessTests, StopInterruptsTheGroupAndReportsTheSignal)
     EXPECT_EQ(*reported.code, 143);
 }
 
-TEST(BuildProcessTests, AStopBeforeTheSpawnEndsTheChildAtOnce)
+TEST(BuildProcessTests, AStopBeforeTheStartMeansNoChildAndAnInterruptedReport)
 {
-    ScriptFolder folder;
-    Reported reported;
-    auto process = shellProcess(QStringLiteral("exec sleep 30"), folder.path());
-    process.stop();
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(process.start(reported.onLine(), reported.onExit()));
-    ASSERT_TRUE(reported.waitForExit());
-    EXPECT_EQ(*reported.code, 128 + SIGINT);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    // Signalled in its first milliseconds, a shell may catch the interrupt and lose it;
+    // so a stopped run is never spawned. Repeated, since the old race hit one run in sixty.
+    for (int round = 0; round < 20; ++round) {
+        ScriptFolder folder;
+        Reported reported;
+        auto process = shellProcess(QStringLiteral("exec sleep 30"), folder.path());
+        process.stop();
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(process.start(reported.onLine(), reported.onExit()));
+        ASSERT_TRUE(reported.waitForExit());
+        EXPECT_EQ(*reported.code, 128 + SIGINT);
+        EXPECT_EQ(process.pid(), 0);
+        EXPECT_TRUE(process.wasStopped());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    }
 }
 
 TEST(BuildProcessTests, TheExitReportWaitsForTheGroup)
