@@ -40,6 +40,8 @@ protected:
         SettingsStore(folder.filePath("Settings.json")).setLastProject(trip.id);
         start();
         ASSERT_EQ(app->session()->project().id, trip.id);
+        // Parts land in place at once; the motion has a test of its own.
+        app->setReduceMotion(true);
     }
 
     // The chrome over a table-coloured window of the given theme.
@@ -393,6 +395,48 @@ TEST_F(ChromeLayerTest, TheSaveBarSitsAtTheTopAndTheNoticeUnderIt)
         EXPECT_EQ(chrome.noticeView()->geometry().top(), ChromeLayer::columnTop);
         session.setNotice(std::nullopt);
     }
+}
+
+TEST_F(ChromeLayerTest, TheColumnSpringsItsPartsInAndOutOfPlace)
+{
+    app->setReduceMotion(false);
+    auto shown = show(DeckTheme::paperLight());
+    ChromeLayer& chrome = *shown->chrome;
+    ProjectSession& session = *app->session();
+    const auto settled = [&] { return !chrome.columnMoving(); };
+
+    // A notice comes down from above the top edge to its place.
+    session.notify(QStringLiteral("Kept 2 cards"));
+    QPointer<NoticeView> first = chrome.noticeView();
+    ASSERT_TRUE(first);
+    EXPECT_LT(first->geometry().top(), ChromeLayer::columnTop);
+    EXPECT_TRUE(chrome.columnMoving());
+    ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
+    EXPECT_EQ(first->geometry().top(), ChromeLayer::columnTop);
+
+    // The save bar takes the top and the notice moves down under it.
+    session.setSaveError(QStringLiteral("The library refused the change: disk full."));
+    QPointer<SaveProblemBar> bar = chrome.saveProblemBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
+    EXPECT_EQ(bar->geometry().top(), ChromeLayer::columnTop);
+    EXPECT_EQ(first->geometry().top(), bar->geometry().bottom() + 1 + 8);
+
+    // A new notice replaces the first, which leaves taking no clicks and is gone once out
+    // of sight; a cleared error sends the bar away and the notice moves up.
+    session.notify(QStringLiteral("Removed 1 card"));
+    QPointer<NoticeView> second = chrome.noticeView();
+    ASSERT_TRUE(second);
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->testAttribute(Qt::WA_TransparentForMouseEvents));
+    session.setSaveError(std::nullopt);
+    EXPECT_EQ(chrome.saveProblemBar(), nullptr);
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(chrome.mask().contains(bar->geometry().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && !first && !bar; }, 20000));
+    EXPECT_EQ(second->geometry().top(), ChromeLayer::columnTop);
+    EXPECT_TRUE(chrome.mask().contains(second->geometry().center()));
 }
 
 } // namespace
