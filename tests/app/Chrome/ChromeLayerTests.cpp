@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <algorithm>
+
 namespace qh::apptest {
 namespace {
 
@@ -229,6 +231,34 @@ TEST_F(ChromeLayerTest, TheProjectsPopoverListsDecksAndStartsANewOne)
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->session()->project().id != trip.id; }));
     settle();
     EXPECT_TRUE(app->session()->project().isEmpty());
+}
+
+TEST_F(ChromeLayerTest, TheOpenProjectsListShowsEveryRowAfterTheLibraryChanges)
+{
+    auto shown = show(DeckTheme::paperLight());
+    ChromeLayer& chrome = *shown->chrome;
+    chrome.setShowProjects(true);
+    ProjectsPopover* popover = chrome.projectsPopover();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover->window()));
+    const auto wholeRows = [&] {
+        const QList<ProjectRow*> rows = popover->rows();
+        return rows.size() == 2 && std::all_of(rows.begin(), rows.end(), [](ProjectRow* row) {
+            return row->isVisible() && row->visibleRegion().boundingRect().height() == row->height();
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(wholeRows, 20000));
+    // The list is made again while the popover shows.
+    app->rename(other.id, QStringLiteral("Other things"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<ProjectSummary> all = app->summaries();
+            return std::any_of(all.begin(), all.end(),
+                [](const ProjectSummary& s) { return s.name == QStringLiteral("Other things"); });
+        },
+        20000));
+    // Laid out on a later turn; a list cut short stays cut short.
+    EXPECT_TRUE(QTest::qWaitFor(wholeRows, 20000));
 }
 
 } // namespace
