@@ -91,6 +91,19 @@ TEST_F(ChromeLayerTest, TheBarNamesTheDeckAndCountsItsKeptCards)
     EXPECT_EQ(shown->shade->bottomOpacity(), 0);
     chrome.deckButton()->click();
     EXPECT_EQ(shown->shade->topOpacity(), 1);
+    EXPECT_EQ(shown->shade->paintedTopOpacity(), 1) << "no fade under Reduce Motion";
+
+    // With motion, the gradients ease out over the toggle's time.
+    app->setReduceMotion(false);
+    chrome.deckButton()->click();
+    EXPECT_EQ(shown->shade->topOpacity(), 0);
+    EXPECT_GT(shown->shade->paintedTopOpacity(), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown->shade->paintedTopOpacity() == 0 && shown->shade->paintedBottomOpacity() == 0; },
+        20000));
+    chrome.deckButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->shade->paintedTopOpacity() == 1; }, 20000));
+    app->setReduceMotion(true);
 
     chrome.searchButton()->click();
     EXPECT_TRUE(app->session()->search().isOpen());
