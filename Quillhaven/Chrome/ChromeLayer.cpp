@@ -4,8 +4,10 @@
 #include "App/Preferences.h"
 #include "Chrome/CanvasLegend.h"
 #include "Chrome/ChromeButton.h"
+#include "Chrome/ColumnMotion.h"
 #include "Chrome/DealerChip.h"
 #include "Chrome/DealerPicker.h"
+#include "Chrome/GroundRules.h"
 #include "Chrome/LookPopover.h"
 #include "Chrome/NoticeView.h"
 #include "Chrome/ProjectsPopover.h"
@@ -22,6 +24,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -89,6 +92,22 @@ private:
     DeckTheme m_theme;
 };
 
+// Fades a part of the column while it comes or goes; a whole part paints straight.
+void fadeColumnPart(QWidget* part, qreal opacity)
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(part->graphicsEffect());
+    if (opacity >= 1) {
+        if (effect)
+            part->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(part);
+        part->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(std::max<qreal>(0, opacity));
+}
+
 } // namespace
 
 ChromeLayer::ChromeLayer(AppModel& app, ProjectSession& session, const DeckTheme& theme,
@@ -97,7 +116,15 @@ ChromeLayer::ChromeLayer(AppModel& app, ProjectSession& session, const DeckTheme
     , m_app(app)
     , m_session(&session)
     , m_theme(theme)
+    , m_column(new ColumnMotion(columnSpring(), this))
 {
+    connect(m_column, &ColumnMotion::stepped, this, &ChromeLayer::layoutColumn);
+    connect(m_column, &ColumnMotion::gone, this, [this](QWidget* part) {
+        m_columnParts.removeAll(QPointer<QWidget>(part));
+        part->hide();
+        part->deleteLater();
+        updateMask();
+    });
     buildBar(services);
     Preferences& prefs = app.prefs();
     m_legend = new CanvasLegend(
@@ -185,10 +212,12 @@ void ChromeLayer::buildBar(const ChromeServices& services)
     connect(m_searchButton, &QAbstractButton::clicked, this, [this] {
         if (!m_session)
             return;
-        if (m_session->search().isOpen())
-            m_session->closeSearch();
-        else
-            m_session->openSearch();
+        m_session->animate(Motion::spring(0.3, 0.85), [this] {
+            if (m_session->search().isOpen())
+                m_session->closeSearch();
+            else
+                m_session->openSearch();
+        });
     });
     controls->addWidget(m_searchButton);
     m_searchControl = new SearchControl(m_app, session, m_theme, m_bar);
@@ -245,7 +274,17 @@ void ChromeLayer::follow()
 
 void ChromeLayer::followNotice()
 {
-    delete m_notice;
+    // The column springs when the notice's identity changes; the same notice told again
+    // takes its place at once.
+    const std::optional<QUuid> before = m_notice ? std::optional<QUuid>(m_notice->notice().id) : std::nullopt;
+    const std::optional<QUuid> after
+        = m_session && m_session->notice() ? std::optional<QUuid>(m_session->notice()->id) : std::nullopt;
+    const bool animated = columnAnimates() && before != after;
+    if (m_notice) {
+        QWidget* old = m_notice;
+        m_notice = nullptr;
+        sendAway(old, animated);
+    }
     if (m_session && m_session->notice()) {
         QPointer<ProjectSession> session = m_session;
         m_notice = new NoticeView(
@@ -256,9 +295,10 @@ void ChromeLayer::followNotice()
             },
             this);
         watch(m_notice);
+        m_columnParts.append(m_notice.data());
         m_notice->show();
     }
-    placeColumn();
+    placeColumn(animated);
 }
 
 void ChromeLayer::followLook()
@@ -320,7 +360,15 @@ void ChromeLayer::followDealers()
 
 void ChromeLayer::followSaveError()
 {
-    delete m_saveBar;
+    const std::optional<QString> before
+        = m_saveBar ? std::optional<QString>(m_saveBar->state().message) : std::nullopt;
+    const std::optional<QString> now = m_session ? m_session->saveError() : std::optional<QString>();
+    const bool animated = columnAnimates() && before != now;
+    if (m_saveBar) {
+        QWidget* old = m_saveBar;
+        m_saveBar = nullptr;
+        sendAway(old, animated);
+    }
     if (m_session && m_session->saveError()) {
         SaveProblemBar::State state;
         state.message = *m_session->saveError();
@@ -343,23 +391,52 @@ void ChromeLayer::followSaveError()
             },
             this);
         watch(m_saveBar);
+        m_columnParts.append(m_saveBar.data());
         m_saveBar->show();
     }
-    placeColumn();
+    placeColumn(animated);
 }
 
-void ChromeLayer::placeColumn()
+bool ChromeLayer::columnAnimates() const
+{
+    return m_session && !m_session->reduceMotion() && isVisible();
+}
+
+bool ChromeLayer::columnMoving() const
+{
+    return m_column->isMoving();
+}
+
+void ChromeLayer::sendAway(QWidget* part, bool animated)
+{
+    part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    part->removeEventFilter(this);
+    m_column->moveTo(part, 0, false, animated);
+}
+
+void ChromeLayer::placeColumn(bool animated)
 {
     // The save problem bar at the column's top, the notice 8 under it, or at the top alone.
     int top = columnTop;
     if (m_saveBar) {
-        const QSize size = m_saveBar->sizeHint();
-        m_saveBar->setGeometry((width() - size.width()) / 2, top, size.width(), size.height());
-        top += size.height() + 8;
+        m_column->moveTo(m_saveBar, top, true, animated);
+        top += m_saveBar->sizeHint().height() + 8;
     }
-    if (m_notice) {
-        const QSize size = m_notice->sizeHint();
-        m_notice->setGeometry((width() - size.width()) / 2, top, size.width(), size.height());
+    if (m_notice)
+        m_column->moveTo(m_notice, top, true, animated);
+    layoutColumn();
+}
+
+void ChromeLayer::layoutColumn()
+{
+    for (const QPointer<QWidget>& part : std::as_const(m_columnParts)) {
+        if (!part)
+            continue;
+        const ColumnMotion::Place place = m_column->place(part);
+        const QSize size = part->sizeHint();
+        part->setGeometry(
+            (width() - size.width()) / 2, int(std::lround(place.top)), size.width(), size.height());
+        fadeColumnPart(part, place.shown);
     }
     updateMask();
 }
@@ -369,12 +446,17 @@ QList<ChromeLayer::RaisedPart> ChromeLayer::raisedParts() const
     QList<RaisedPart> parts;
     if (m_legend && m_legend->isVisible())
         parts << RaisedPart { QRectF(m_legend->geometry()), CanvasLegend::radius, 0.12, 8, 3 };
-    if (m_saveBar && m_saveBar->isVisible())
-        parts << RaisedPart { QRectF(m_saveBar->geometry()), SaveProblemBar::radius,
-            m_theme.shadowStrength * 0.12, 14, 5 };
-    if (m_notice && m_notice->isVisible())
-        parts << RaisedPart { QRectF(m_notice->geometry()), NoticeView::radius, m_theme.shadowStrength * 0.08,
-            12, 4 };
+    for (const QPointer<QWidget>& part : m_columnParts) {
+        if (!part || !part->isVisible())
+            continue;
+        const qreal shown = m_column->place(part).shown;
+        if (qobject_cast<SaveProblemBar*>(part))
+            parts << RaisedPart { QRectF(part->geometry()), SaveProblemBar::radius,
+                m_theme.shadowStrength * 0.12 * shown, 14, 5 };
+        else
+            parts << RaisedPart { QRectF(part->geometry()), NoticeView::radius,
+                m_theme.shadowStrength * 0.08 * shown, 12, 4 };
+    }
     if (const DockLayer* band = dockLayer()) {
         const QPointF at = band->geometry().topLeft();
         for (const DockLayer::Shadow& shadow : band->shadows())
@@ -394,6 +476,12 @@ ProjectsPopover* ChromeLayer::projectsPopover() const
     return m_projects ? qobject_cast<ProjectsPopover*>(m_projects->content()) : nullptr;
 }
 
+GroundRules* ChromeLayer::groundRules() const
+{
+    ProjectsPopover* projects = projectsPopover();
+    return projects ? qobject_cast<GroundRules*>(projects->foot()) : nullptr;
+}
+
 void ChromeLayer::setShowProjects(bool shown)
 {
     if (shown == showProjects() || !m_session)
@@ -410,10 +498,13 @@ void ChromeLayer::setShowProjects(bool shown)
     auto* popover = new PaperPopover(m_theme, this);
     popover->setAttribute(Qt::WA_DeleteOnClose, false);
     QPointer<ChromeLayer> self = this;
-    popover->setContent(new ProjectsPopover(m_app, m_session->project().id, m_theme, [self] {
+    auto* projects = new ProjectsPopover(m_app, m_session->project().id, m_theme, [self] {
         if (self)
             self->setShowProjects(false);
-    }));
+    });
+    if (m_session->project().root())
+        projects->setFoot(new GroundRules(m_app, *m_session, m_theme));
+    popover->setContent(projects);
     connect(popover, &PaperPopover::closed, this, [this, popover] {
         if (m_projects == popover) {
             m_projects = nullptr;
@@ -436,8 +527,11 @@ void ChromeLayer::setTheme(const DeckTheme& theme)
     if (m_notice)
         m_notice->setTheme(theme);
     m_legend->setTheme(theme);
-    if (m_projects)
+    if (m_projects) {
         m_projects->setTheme(theme);
+        if (GroundRules* rules = groundRules())
+            rules->setTheme(theme);
+    }
     if (m_look)
         m_look->setTheme(theme);
     if (m_dealers)
@@ -453,7 +547,7 @@ void ChromeLayer::resizeEvent(QResizeEvent*)
     m_bar->setGeometry(0, 0, width(), barHeight);
     if (m_dock)
         m_dock->setGeometry(rect());
-    placeColumn();
+    placeColumn(false);
 }
 
 bool ChromeLayer::eventFilter(QObject* watched, QEvent* event)

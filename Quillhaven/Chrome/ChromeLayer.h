@@ -5,6 +5,7 @@
 #include "Chrome/SaveProblemBar.h"
 #include "Controls/PaperPopover.h"
 #include "Design/DeckTheme.h"
+#include "Design/Spring.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,9 +16,11 @@ namespace qh {
 
 class AppModel;
 class CanvasLegend;
+class ColumnMotion;
 class ChromeButton;
 class DealerChip;
 class DockLayer;
+class GroundRules;
 class ProjectSession;
 class ProjectsPopover;
 class SearchControl;
@@ -55,6 +58,8 @@ public:
     DockLayer* dockLayer() const;
     QWidget* bar() const { return m_bar; }
     ProjectsPopover* projectsPopover() const;
+    // The ground rules at the popover's foot, while the deck has a starting thought.
+    GroundRules* groundRules() const;
     bool showProjects() const { return m_projects != nullptr; }
     // The look popover while the session's flag asks for it.
     PaperPopover* lookPopover() const { return m_look; }
@@ -82,6 +87,9 @@ public:
     static constexpr int trailing = 16;
     static constexpr int columnTop = 58;
     static constexpr QPoint legendCorner { 16, 68 };
+    static Spring columnSpring() { return Spring(0.35, 0.85); }
+    // Whether the column's parts are on their way.
+    bool columnMoving() const;
 
 Q_SIGNALS:
     // A visible part moved, showed or hid: the shade redraws the shadows.
@@ -97,7 +105,14 @@ private:
     void followNotice();
     void followLook();
     void followDealers();
-    void placeColumn();
+    // Sets the column's targets: the save problem bar at the top, the notice under it.
+    void placeColumn(bool animated);
+    // Puts the column's parts where their motion stands now.
+    void layoutColumn();
+    // A part leaving the column takes no clicks; it slides up as it fades and is deleted
+    // once out of sight.
+    void sendAway(QWidget* part, bool animated);
+    bool columnAnimates() const;
     void followSaveError();
     void updateMask();
     void watch(QWidget* part);
@@ -121,6 +136,8 @@ private:
     QPointer<PaperPopover> m_look;
     QPointer<PaperPopover> m_dealers;
     DealerChip* m_dealerChip = nullptr;
+    ColumnMotion* m_column = nullptr;
+    QList<QPointer<QWidget>> m_columnParts; // shown and leaving
 };
 
 } // namespace qh

@@ -8,6 +8,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qh {
 
 namespace {
@@ -35,10 +38,43 @@ ChromeShade::ChromeShade(ProjectSession& session, ChromeLayer& layer, const Deck
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     makeStrips();
-    const auto repaint = [this] { update(); };
-    connect(&session.panels(), &PanelState::deckOpenChanged, this, repaint);
-    connect(&session, &ProjectSession::projectChanged, this, repaint);
-    connect(&layer, &ChromeLayer::partsMoved, this, repaint);
+    for (auto* animation : { &m_topFade, &m_bottomFade })
+        connect(animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(&m_topFade, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& now) { m_paintedTop = now.toReal(); });
+    connect(&m_bottomFade, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& now) { m_paintedBottom = now.toReal(); });
+    connect(&session.panels(), &PanelState::deckOpenChanged, this, &ChromeShade::followGradients);
+    connect(&session, &ProjectSession::projectChanged, this, &ChromeShade::followGradients);
+    connect(&layer, &ChromeLayer::partsMoved, this, [this] { update(); });
+    m_paintedTop = topOpacity();
+    m_paintedBottom = bottomOpacity();
+}
+
+void ChromeShade::followGradients(const Motion& motion)
+{
+    fade(m_topFade, m_paintedTop, topOpacity(), motion);
+    fade(m_bottomFade, m_paintedBottom, bottomOpacity(), motion);
+    update();
+}
+
+void ChromeShade::fade(QVariantAnimation& animation, qreal& painted, qreal target, const Motion& motion)
+{
+    const bool moving = animation.state() == QAbstractAnimation::Running;
+    if (moving && animation.endValue().toReal() == target)
+        return;
+    animation.stop();
+    const bool animated = motion.isAnimated() && m_session && !m_session->reduceMotion() && isVisible();
+    if (!animated || painted == target) {
+        painted = target;
+        return;
+    }
+    // The ease-out of the change that asked, whatever its curve, over its time.
+    animation.setStartValue(painted);
+    animation.setEndValue(target);
+    animation.setDuration(int(std::lround(std::max(0.05, motion.response) * 1000)));
+    animation.setEasingCurve(QEasingCurve::OutQuad);
+    animation.start();
 }
 
 void ChromeShade::setTheme(const DeckTheme& theme)
@@ -69,9 +105,9 @@ qreal ChromeShade::bottomOpacity() const
 void ChromeShade::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setOpacity(topOpacity());
+    painter.setOpacity(m_paintedTop);
     painter.drawImage(QRect(0, 0, width(), topHeight), m_top);
-    painter.setOpacity(bottomOpacity());
+    painter.setOpacity(m_paintedBottom);
     painter.drawImage(QRect(0, height() - bottomHeight, width(), bottomHeight), m_bottom);
     painter.setOpacity(1);
     if (!m_layer)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
+#include "Session/Motion.h"
 
 #include <QImage>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 namespace qh {
@@ -24,8 +26,12 @@ public:
         ProjectSession& session, ChromeLayer& layer, const DeckTheme& theme, QWidget* parent = nullptr);
 
     void setTheme(const DeckTheme& theme);
+    // Where each gradient's opacity is heading: 0 hidden, 1 shown.
     qreal topOpacity() const;
     qreal bottomOpacity() const;
+    // The opacities drawn now, on their way when the change that moved them was animated.
+    qreal paintedTopOpacity() const { return m_paintedTop; }
+    qreal paintedBottomOpacity() const { return m_paintedBottom; }
 
     static constexpr int topHeight = 64;
     static constexpr int bottomHeight = 110;
@@ -35,12 +41,19 @@ protected:
 
 private:
     void makeStrips();
+    // Moves the painted opacities toward their targets with the motion of the change.
+    void followGradients(const Motion& motion);
+    void fade(QVariantAnimation& animation, qreal& painted, qreal target, const Motion& motion);
 
     QPointer<ProjectSession> m_session;
     QPointer<ChromeLayer> m_layer;
     DeckTheme m_theme;
     QImage m_top;
     QImage m_bottom;
+    qreal m_paintedTop = 1;
+    qreal m_paintedBottom = 1;
+    QVariantAnimation m_topFade;
+    QVariantAnimation m_bottomFade;
 };
 
 } // namespace qh

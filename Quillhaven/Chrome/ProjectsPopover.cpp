@@ -184,9 +184,11 @@ std::optional<ProjectSummary> ProjectsPopover::summaryOf(const QUuid& id) const
 
 void ProjectsPopover::rebuildRows()
 {
-    for (ProjectRow* row : rows())
-        delete row;
-    delete m_list->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    // Rows, the empty line and the stretch after them, all made again.
+    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
     const QList<ProjectSummary> shown = filtered(m_app.summaries(), m_filter);
     const QDateTime now = QDateTime::currentDateTime();
     if (shown.isEmpty()) {
@@ -195,6 +197,7 @@ void ProjectsPopover::rebuildRows()
         empty->setForegroundRole(QPalette::PlaceholderText);
         empty->setContentsMargins(12, 12, 12, 12);
         m_listLayout->addWidget(empty);
+        empty->show();
     }
     for (const ProjectSummary& summary : shown) {
         auto* row = new ProjectRow(
@@ -221,6 +224,9 @@ void ProjectsPopover::rebuildRows()
         connect(row, &QWidget::customContextMenuRequested, this,
             [this, id, row](const QPoint& at) { showMenu(id, row->mapToGlobal(at)); });
         m_listLayout->addWidget(row);
+        // Shown now: a layout shows a new child of a visible list only on the next turn,
+        // and until then the height below would leave it out.
+        row->show();
     }
     m_listLayout->addStretch(0);
     // Tall enough for every row up to 380, then it scrolls.

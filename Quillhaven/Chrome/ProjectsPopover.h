@@ -63,6 +63,7 @@ public:
 
     // The foot under the list (the ground rules editor of the open deck); none leaves it bare.
     void setFoot(QWidget* foot);
+    QWidget* foot() const { return m_foot; }
 
 private:
     void rebuildRows();

@@ -4,15 +4,17 @@
 #include "Chrome/SearchResults.h"
 #include "Controls/PaperPopover.h"
 #include "Design/Chrome.h"
+#include "Design/SpringAnimation.h"
 #include "Session/ProjectSession.h"
 
-#include <QHBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTextBoundaryFinder>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qh {
 
@@ -22,8 +24,8 @@ SearchControl::SearchControl(AppModel& app, ProjectSession& session, const DeckT
     , m_session(&session)
     , m_theme(theme)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 0, 0, 0);
+    // The field is placed by hand: it slides in from the right as the control widens.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_field = new QLineEdit(this);
     m_field->setFrame(false);
     m_field->setPlaceholderText(QStringLiteral("Search cards"));
@@ -31,7 +33,6 @@ SearchControl::SearchControl(AppModel& app, ProjectSession& session, const DeckT
     m_field->setFont(Chrome::label());
     m_field->setFixedWidth(fieldWidth);
     m_field->installEventFilter(this);
-    row->addWidget(m_field);
     setTheme(theme);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -43,7 +44,7 @@ SearchControl::SearchControl(AppModel& app, ProjectSession& session, const DeckT
     connect(&session.search(), &DeckSearch::openChanged, this, &SearchControl::followOpen);
     connect(&session.search(), &DeckSearch::queryChanged, this, &SearchControl::followQuery);
     connect(&session.search(), &DeckSearch::matchesChanged, this, &SearchControl::followList);
-    followOpen();
+    followOpen(Motion::none());
 }
 
 SearchControl::~SearchControl()
@@ -109,10 +110,83 @@ QList<CardSearchHit> SearchControl::otherDeckRows(const QList<CardSearchHit>& hi
     return rows;
 }
 
-void SearchControl::followOpen()
+QSize SearchControl::sizeHint() const
+{
+    const int full = gap + fieldWidth;
+    return { int(std::lround(full * std::clamp(m_shown, 0.0, 1.0))), m_field->sizeHint().height() };
+}
+
+void SearchControl::resizeEvent(QResizeEvent*)
+{
+    placeField();
+}
+
+void SearchControl::placeField()
+{
+    // In from the right edge: the field stands `1 - in` of its width further right.
+    const double in = std::clamp(m_shown, 0.0, 1.0);
+    const int height = m_field->sizeHint().height();
+    m_field->setGeometry(
+        gap + int(std::lround((1 - in) * fieldWidth)), (this->height() - height) / 2, fieldWidth, height);
+}
+
+void SearchControl::slideTo(double target, const Motion& motion)
+{
+    delete m_slide;
+    const bool animated
+        = motion.isAnimated() && m_session && !m_session->reduceMotion() && window()->isVisible();
+    if (!animated) {
+        applyShown(target);
+        return;
+    }
+    QVariantAnimation* slide = nullptr;
+    if (motion.curve == Motion::Curve::Spring) {
+        slide = new SpringAnimation(Spring(motion.response, motion.dampingFraction), this);
+    } else {
+        slide = new QVariantAnimation(this);
+        slide->setDuration(int(std::lround(motion.response * 1000)));
+        slide->setEasingCurve(QEasingCurve::OutCubic);
+    }
+    slide->setStartValue(m_shown);
+    slide->setEndValue(target);
+    connect(slide, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& now) { applyShown(now.toDouble()); });
+    connect(slide, &QAbstractAnimation::finished, this, [this, slide, target] {
+        applyShown(target);
+        if (m_slide == slide)
+            m_slide = nullptr;
+        slide->deleteLater();
+    });
+    m_slide = slide;
+    applyShown(m_shown);
+    slide->start();
+}
+
+void SearchControl::applyShown(double shown)
+{
+    m_shown = shown;
+    const double in = std::clamp(shown, 0.0, 1.0);
+    // Open, it stands from the first frame, so the field can take the keyboard at once.
+    setVisible(in > 0 || (m_session && m_session->search().isOpen()));
+    updateGeometry();
+    placeField();
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_field->graphicsEffect());
+    if (in >= 1) {
+        if (effect)
+            m_field->setGraphicsEffect(nullptr);
+    } else {
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(m_field);
+            m_field->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(in);
+    }
+}
+
+void SearchControl::followOpen(const Motion& motion)
 {
     const bool open = m_session && m_session->search().isOpen();
-    setVisible(open);
+    slideTo(open ? 1 : 0, motion);
     if (open) {
         m_field->setText(m_session->search().query());
         // Shown, the field takes the keyboard, so typing goes straight into it.
@@ -147,8 +221,7 @@ void SearchControl::followQuery()
 
 void SearchControl::followList()
 {
-    const bool wanted
-        = m_session && m_session->search().isOpen() && !m_session->search().query().isEmpty() && !isHidden();
+    const bool wanted = m_session && m_session->search().isOpen() && !m_session->search().query().isEmpty();
     if (!wanted) {
         if (m_popover) {
             QPointer<PaperPopover> popover = m_popover;

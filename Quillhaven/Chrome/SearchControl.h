@@ -2,9 +2,11 @@
 
 #include "Design/DeckTheme.h"
 #include "Model/Card.h"
+#include "Session/Motion.h"
 #include "Store/CardSearchHit.h"
 
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 class QLineEdit;
@@ -47,14 +49,26 @@ public:
     // The library's hits with the open deck's left out, at most the rows shown.
     static QList<CardSearchHit> otherDeckRows(const QList<CardSearchHit>& hits, const QUuid& openDeck);
 
+    // How far the field is in: 0 out past the right edge and unseen, 1 in place.
+    double shown() const { return m_shown; }
+    bool isSliding() const { return m_slide != nullptr; }
+
     static constexpr int maxInDeckRows = 12;
     static constexpr int fieldWidth = 200;
+    static constexpr int gap = 6; // between the button and the field
+
+    QSize sizeHint() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void followOpen();
+    void followOpen(const Motion& motion);
+    // Moves the field in (1) or out (0) with the motion of the change that asked.
+    void slideTo(double target, const Motion& motion);
+    void applyShown(double shown);
+    void placeField();
     void followQuery();
     void followList();
     void jump(int index);
@@ -66,6 +80,8 @@ private:
     QPointer<PaperPopover> m_popover;
     int m_index = 0;
     QList<CardSearchHit> m_elsewhere;
+    double m_shown = 0;
+    QPointer<QVariantAnimation> m_slide;
 };
 
 } // namespace qh

@@ -1,7 +1,7 @@
 #include "Session/CardSearch.h"
 
-#include "Model/CardTree.h"
 #include "Model/Project.h"
+#include "Session/FoldedCards.h"
 
 #include <algorithm>
 
@@ -18,20 +18,9 @@ bool matches(const Card& card, const QString& loweredQuery)
 
 QList<Card> matches(const Project& project, const QString& query)
 {
-    const QString lowered = query.trimmed().toLower();
-    if (lowered.isEmpty())
+    if (query.trimmed().isEmpty())
         return {};
-    QList<const Card*> found;
-    for (const Card& card : project.cards) {
-        if (matches(card, lowered))
-            found.append(&card);
-    }
-    std::sort(found.begin(), found.end(), CardTree::serialOrder);
-    QList<Card> result;
-    result.reserve(found.size());
-    for (const Card* card : found)
-        result.append(*card);
-    return result;
+    return FoldedCards(project).matches(project, query);
 }
 
 } // namespace qh::CardSearch

@@ -1,7 +1,5 @@
 #include "Session/DeckSearch.h"
 
-#include "Session/CardSearch.h"
-
 #include "Session/PublishedField.h"
 
 namespace qh {
@@ -30,13 +28,20 @@ void DeckSearch::setMatches(QList<Card> value)
 
 void DeckSearch::deckChanged()
 {
+    m_folded.reset();
     if (!m_query.isEmpty())
         recompute();
 }
 
 void DeckSearch::recompute()
 {
-    setMatches(CardSearch::matches(m_deck, m_query));
+    if (m_query.trimmed().isEmpty()) {
+        setMatches({});
+        return;
+    }
+    if (!m_folded)
+        m_folded.emplace(m_deck);
+    setMatches(m_folded->matches(m_deck, m_query));
 }
 
 } // namespace qh

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Model/Project.h"
+#include "Session/FoldedCards.h"
 #include "Session/Motion.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 namespace qh {
 
@@ -44,6 +47,9 @@ private:
     bool m_open { false };
     QString m_query;
     QList<Card> m_matches;
+    // The deck's texts folded for matching, made on the first query after a change of the
+    // deck, so a key costs only the match.
+    std::optional<FoldedCards> m_folded;
 };
 
 } // namespace qh

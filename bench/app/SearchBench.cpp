@@ -4,7 +4,7 @@
 #include "Chrome/ChromeLayer.h"
 #include "Chrome/SearchControl.h"
 #include "Design/DeckTheme.h"
-#include "Session/CardSearch.h"
+#include "Session/FoldedCards.h"
 #include "Session/ProjectSession.h"
 #include "Store/ProjectStore.h"
 
@@ -53,16 +53,18 @@ QUuid seedLibrary(bench::BenchLibrary& library, int others)
     return open.id;
 }
 
-// Runs the event loop, sleeping while there is nothing to do, until `done` holds.
+// Runs the event loop, sleeping while there is nothing to do, until `done` holds. The
+// library's answers arrive as events and wake the loop, so no fast timer wakes the GUI
+// thread while it waits (its time per key would count the waiting, longer for the larger
+// library); a slow timer only guards against a wake that never comes.
 void waitIdle(const std::function<bool()>& done)
 {
     QElapsedTimer waited;
     waited.start();
-    while (!done() && waited.elapsed() < 120'000) {
-        QTimer wake;
-        wake.start(1);
+    QTimer guard;
+    guard.start(50);
+    while (!done() && waited.elapsed() < 120'000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
 }
 
 // Runs the event loop for `ms` milliseconds.
@@ -168,22 +170,31 @@ void BM_SearchWhileTyping(benchmark::State& state)
 }
 BENCHMARK(BM_SearchWhileTyping)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Reported: the open deck's matches recomputed for each key of the query at 10,000 cards,
-// and closing the projects popover over that deck.
+// Reported: the open deck's matches recomputed for each key of the query at 10,000 cards
+// (and the folding of its texts, once per change of the deck), and closing the projects
+// popover over that deck.
 void BM_SearchInLargeDeck(benchmark::State& state)
 {
     const Project deck = searchedDeck(10'000, 25, QStringLiteral("Large"));
     std::vector<double> perKey;
+    std::vector<double> folds;
     for (auto _ : state) {
+        // The texts are folded once per deck revision, then each key only matches.
+        QElapsedTimer folding;
+        folding.start();
+        const FoldedCards folded(deck);
+        folds.push_back(folding.nsecsElapsed() / 1e9);
         for (qsizetype k = 1; k <= typedQuery.size(); ++k) {
             QElapsedTimer timer;
             timer.start();
-            benchmark::DoNotOptimize(CardSearch::matches(deck, typedQuery.left(k)));
+            benchmark::DoNotOptimize(folded.matches(deck, typedQuery.left(k)));
             perKey.push_back(timer.nsecsElapsed() / 1e9);
         }
     }
     std::sort(perKey.begin(), perKey.end());
+    std::sort(folds.begin(), folds.end());
     state.counters["matches_ms_per_key"] = perKey[perKey.size() / 2] * 1e3;
+    state.counters["fold_ms"] = folds[folds.size() / 2] * 1e3;
 
     bench::BenchLibrary library;
     library.seed({ deck });

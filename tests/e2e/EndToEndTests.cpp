@@ -1256,4 +1256,70 @@ TEST_F(EndToEndTest, KeptCardsLandAsADocumentInTheSheet)
     EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
 }
 
+// The ground rules sit at the foot of the projects popover: a rule typed there and sent
+// with Return reaches the library with the deck, and Escape closes the popover.
+TEST_F(EndToEndTest, AGroundRuleWrittenInTheProjectsPopoverReachesTheLibrary)
+{
+    auto run = launch(seeded, QStringLiteral("90-before-rules"));
+    ASSERT_TRUE(run);
+    const auto window = run->windowGeometry();
+    ASSERT_TRUE(window);
+    const QImage before = screenshot(QStringLiteral("91-bar"));
+    const auto onScreen = tableOnScreen(before, *window);
+    ASSERT_TRUE(onScreen);
+    const QPoint name = onScreen->topLeft() + QPoint(ChromeLayer::projectButtonLeft() + 20, 26);
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(name.x()),
+        QString::number(name.y()), QStringLiteral("click"), QStringLiteral("1") }));
+    // The "Save rules" button is the popover's one copper shape: the first copper that
+    // was not there before, under the deck's name.
+    const auto copper = [](const QColor& c) { return c.red() > 170 && c.red() - c.blue() > 45; };
+    std::optional<QPoint> button;
+    QImage open;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            open = screenshot(QStringLiteral("92-projects-with-rules"));
+            if (open.size() != before.size())
+                return false;
+            for (int y = name.y() + 60; y < std::min(open.height(), name.y() + 600) && !button; ++y)
+                for (int x = std::max(0, name.x() - 120); x < name.x() + 200; ++x)
+                    if (copper(open.pixelColor(x, y)) && copper(open.pixelColor(x, y + 2))
+                        && copper(open.pixelColor(x + 6, y + 2)) && !copper(before.pixelColor(x, y))) {
+                        button = QPoint(x, y);
+                        break;
+                    }
+            return button.has_value();
+        },
+        10000))
+        << "the projects popover opens with the ground rules at its foot";
+    // The field stands over the button's row: 6 between them, 5 of padding, then half a line.
+    const QPoint field = *button + QPoint(40, -6 - 5 - 9);
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(field.x()),
+        QString::number(field.y()), QStringLiteral("click"), QStringLiteral("1") }));
+    ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+        QStringLiteral("No apps. Must work for renters.") }));
+    screenshot(QStringLiteral("93-rule-typed"));
+    ASSERT_TRUE(run->press(QStringLiteral("Return")));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto deck = stored(home.libraryPath(), seeded.id);
+            return deck && deck->constraints == QStringLiteral("No apps. Must work for renters.");
+        },
+        20000))
+        << "the rule reaches the library with the deck";
+    screenshot(QStringLiteral("94-rule-saved"));
+    ASSERT_TRUE(run->press(QStringLiteral("Escape")));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QImage now = screenshot(QStringLiteral("95-popover-closed"));
+            return now.size() == before.size() && !copper(now.pixelColor(*button + QPoint(4, 4)));
+        },
+        10000))
+        << "Escape closes the popover";
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
+    const auto after = stored(home.libraryPath(), seeded.id);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->constraints, QStringLiteral("No apps. Must work for renters."));
+}
+
 } // namespace

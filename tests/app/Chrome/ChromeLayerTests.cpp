@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <algorithm>
+
 namespace qh::apptest {
 namespace {
 
@@ -40,6 +42,8 @@ protected:
         SettingsStore(folder.filePath("Settings.json"), {}).setLastProject(trip.id);
         start();
         ASSERT_EQ(app->session()->project().id, trip.id);
+        // Parts land in place at once; the motion has a test of its own.
+        app->setReduceMotion(true);
     }
 
     // The chrome over a table-coloured window of the given theme.
@@ -87,6 +91,19 @@ TEST_F(ChromeLayerTest, TheBarNamesTheDeckAndCountsItsKeptCards)
     EXPECT_EQ(shown->shade->bottomOpacity(), 0);
     chrome.deckButton()->click();
     EXPECT_EQ(shown->shade->topOpacity(), 1);
+    EXPECT_EQ(shown->shade->paintedTopOpacity(), 1) << "no fade under Reduce Motion";
+
+    // With motion, the gradients ease out over the toggle's time.
+    app->setReduceMotion(false);
+    chrome.deckButton()->click();
+    EXPECT_EQ(shown->shade->topOpacity(), 0);
+    EXPECT_GT(shown->shade->paintedTopOpacity(), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown->shade->paintedTopOpacity() == 0 && shown->shade->paintedBottomOpacity() == 0; },
+        20000));
+    chrome.deckButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->shade->paintedTopOpacity() == 1; }, 20000));
+    app->setReduceMotion(true);
 
     chrome.searchButton()->click();
     EXPECT_TRUE(app->session()->search().isOpen());
@@ -227,6 +244,34 @@ TEST_F(ChromeLayerTest, TheProjectsPopoverListsDecksAndStartsANewOne)
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->session()->project().id != trip.id; }));
     settle();
     EXPECT_TRUE(app->session()->project().isEmpty());
+}
+
+TEST_F(ChromeLayerTest, TheOpenProjectsListShowsEveryRowAfterTheLibraryChanges)
+{
+    auto shown = show(DeckTheme::paperLight());
+    ChromeLayer& chrome = *shown->chrome;
+    chrome.setShowProjects(true);
+    ProjectsPopover* popover = chrome.projectsPopover();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover->window()));
+    const auto wholeRows = [&] {
+        const QList<ProjectRow*> rows = popover->rows();
+        return rows.size() == 2 && std::all_of(rows.begin(), rows.end(), [](ProjectRow* row) {
+            return row->isVisible() && row->visibleRegion().boundingRect().height() == row->height();
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(wholeRows, 20000));
+    // The list is made again while the popover shows.
+    app->rename(other.id, QStringLiteral("Other things"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<ProjectSummary> all = app->summaries();
+            return std::any_of(all.begin(), all.end(),
+                [](const ProjectSummary& s) { return s.name == QStringLiteral("Other things"); });
+        },
+        20000));
+    // Laid out on a later turn; a list cut short stays cut short.
+    EXPECT_TRUE(QTest::qWaitFor(wholeRows, 20000));
 }
 
 } // namespace
@@ -393,6 +438,48 @@ TEST_F(ChromeLayerTest, TheSaveBarSitsAtTheTopAndTheNoticeUnderIt)
         EXPECT_EQ(chrome.noticeView()->geometry().top(), ChromeLayer::columnTop);
         session.setNotice(std::nullopt);
     }
+}
+
+TEST_F(ChromeLayerTest, TheColumnSpringsItsPartsInAndOutOfPlace)
+{
+    app->setReduceMotion(false);
+    auto shown = show(DeckTheme::paperLight());
+    ChromeLayer& chrome = *shown->chrome;
+    ProjectSession& session = *app->session();
+    const auto settled = [&] { return !chrome.columnMoving(); };
+
+    // A notice comes down from above the top edge to its place.
+    session.notify(QStringLiteral("Kept 2 cards"));
+    QPointer<NoticeView> first = chrome.noticeView();
+    ASSERT_TRUE(first);
+    EXPECT_LT(first->geometry().top(), ChromeLayer::columnTop);
+    EXPECT_TRUE(chrome.columnMoving());
+    ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
+    EXPECT_EQ(first->geometry().top(), ChromeLayer::columnTop);
+
+    // The save bar takes the top and the notice moves down under it.
+    session.setSaveError(QStringLiteral("The library refused the change: disk full."));
+    QPointer<SaveProblemBar> bar = chrome.saveProblemBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
+    EXPECT_EQ(bar->geometry().top(), ChromeLayer::columnTop);
+    EXPECT_EQ(first->geometry().top(), bar->geometry().bottom() + 1 + 8);
+
+    // A new notice replaces the first, which leaves taking no clicks and is gone once out
+    // of sight; a cleared error sends the bar away and the notice moves up.
+    session.notify(QStringLiteral("Removed 1 card"));
+    QPointer<NoticeView> second = chrome.noticeView();
+    ASSERT_TRUE(second);
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->testAttribute(Qt::WA_TransparentForMouseEvents));
+    session.setSaveError(std::nullopt);
+    EXPECT_EQ(chrome.saveProblemBar(), nullptr);
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(chrome.mask().contains(bar->geometry().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && !first && !bar; }, 20000));
+    EXPECT_EQ(second->geometry().top(), ChromeLayer::columnTop);
+    EXPECT_TRUE(chrome.mask().contains(second->geometry().center()));
 }
 
 } // namespace

@@ -196,5 +196,39 @@ TEST_F(SearchControlTest, AOneCharacterQueryWithoutMatchesSaysSo)
     EXPECT_FALSE(app->isWorking()) << "one character never asks the library";
 }
 
+TEST_F(SearchControlTest, TheButtonSlidesTheFieldInFromTheRightAndEscapeDropsItAtOnce)
+{
+    ProjectSession& session = *app->session();
+    SearchControl& search = *chrome->searchControl();
+    chrome->searchButton()->click();
+    ASSERT_TRUE(session.search().isOpen());
+    // Open, it stands from the first frame with the field far right and unseen, and the
+    // field has the keyboard while it comes in.
+    EXPECT_FALSE(search.isHidden());
+    EXPECT_TRUE(search.isSliding());
+    EXPECT_LT(search.shown(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(search.field()->hasFocus(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search.isSliding(); }, 20000));
+    EXPECT_EQ(search.shown(), 1);
+    EXPECT_EQ(search.field()->x(), SearchControl::gap);
+    EXPECT_EQ(search.width(), SearchControl::gap + SearchControl::fieldWidth);
+
+    chrome->searchButton()->click();
+    EXPECT_FALSE(session.search().isOpen());
+    EXPECT_FALSE(search.isHidden()) << "it slides out before it goes";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search.isSliding(); }, 20000));
+    EXPECT_TRUE(search.isHidden());
+
+    // Escape closes without motion; so does the button under Reduce Motion.
+    session.openSearch();
+    EXPECT_EQ(search.shown(), 1);
+    QTest::keyClick(search.field(), Qt::Key_Escape);
+    EXPECT_TRUE(search.isHidden());
+    app->setReduceMotion(true);
+    chrome->searchButton()->click();
+    EXPECT_FALSE(search.isSliding());
+    EXPECT_EQ(search.shown(), 1);
+}
+
 } // namespace
 } // namespace qh::apptest

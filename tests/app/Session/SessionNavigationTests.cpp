@@ -184,4 +184,13 @@ TEST_F(SearchTest, MatchesFollowTheQueryAndTheDeck)
 
     SessionStage::search(*session).setQuery(QStringLiteral("  "));
     EXPECT_TRUE(session->search().matches().isEmpty());
+
+    // A change made while no query is typed is found by the next one.
+    SessionStage::search(*session).setQuery(QString());
+    session->change(QStringLiteral("Edit Card"), [](Project& d) {
+        d.cards.update(cardId(1), [](Card& c) { c.body = QStringLiteral("Harbour walk"); });
+    });
+    SessionStage::search(*session).setQuery(QStringLiteral("harbour"));
+    ASSERT_EQ(session->search().matches().size(), 1);
+    EXPECT_EQ(session->search().matches().first().id, cardId(1));
 }
