@@ -60,7 +60,15 @@ QList<OpenCardBack::Action> OpenCardBack::actions(const Card& card, const Projec
         out.append({ K::DeepDoors, QStringLiteral("Think harder: new doors") });
         out.append({ K::LookUp, QStringLiteral("Look it up") });
     }
-    if (!project.children(card.id).isEmpty())
+    // Only whether a child exists: one pass that stops at the first, nothing sorted or copied.
+    bool parent = false;
+    for (const Card& other : project.cards) {
+        if (other.parentID == card.id) {
+            parent = true;
+            break;
+        }
+    }
+    if (parent)
         out.append({ K::Collapse,
             card.collapsed.value_or(false) ? QStringLiteral("Expand branch")
                                            : QStringLiteral("Collapse branch") });
@@ -273,9 +281,11 @@ void OpenCardBack::rebuildChips()
         [session, id] { session->toggleGroundRule(id); },
         [session, id] { session->toggleSetAside(id); },
     };
+    const QPointer<ProjectSession> weak(session);
+    const std::function<bool()> reduceMotion = [weak] { return weak && weak->reduceMotion(); };
     for (qsizetype i = 0; i < list.size(); ++i)
-        m_chips->layout()->addWidget(
-            new StanceChip(list[i].label, list[i].hint, list[i].on, m_overlay.theme(), toggles[i], m_chips));
+        m_chips->layout()->addWidget(new StanceChip(
+            list[i].label, list[i].hint, list[i].on, m_overlay.theme(), toggles[i], reduceMotion, m_chips));
     static_cast<QHBoxLayout*>(m_chips->layout())->addStretch(1);
     m_chips->setVisible(!list.isEmpty());
 }
