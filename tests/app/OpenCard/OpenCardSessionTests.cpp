@@ -401,6 +401,37 @@ TEST_P(OpenCardProbe, MyDeckGridAndEmptyState)
     EXPECT_EQ(deck.cardRects().size(), 2);
 }
 
+// While it turns the card is one picture of its side on its paper, the live faces away;
+// once turned the back's own widgets show again.
+TEST_P(OpenCardProbe, TurningIsDrawnFromThePicturesOfItsSides)
+{
+    host.reduceMotionOn = true; // it arrives at once
+    OpenCardHost layer(*session, *prefs, theme());
+    session->openCard(dealt());
+    show(layer);
+    OpenCardOverlay* overlay = layer.overlay();
+    ASSERT_TRUE(overlay);
+    const QImage rest = probe(layer, theme(), "open-rest-" + suffix());
+    host.reduceMotionOn = false;
+    overlay->turn(PanelState::OpenSide::Back);
+    ASSERT_TRUE(overlay->isMoving());
+    EXPECT_FALSE(overlay->front()->isVisibleTo(overlay)) << "the live front gives way to its picture";
+    const QImage turning = probe(layer, theme(), "open-turning-" + suffix());
+    const QRectF card = overlay->cardRect();
+    const QPoint backdrop(5, 5);
+    EXPECT_EQ(turning.pixel(backdrop), rest.pixel(backdrop));
+    // The turn has not moved yet: the picture stands where the paper stood.
+    for (const QPoint at : { card.center().toPoint(), (card.topLeft() + QPointF(12, 12)).toPoint(),
+             (card.bottomRight() - QPointF(12, 12)).toPoint() }) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        EXPECT_NE(turning.pixel(at), turning.pixel(backdrop)) << "paper, not backdrop";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([overlay] { return !overlay->isMoving(); }, 20000));
+    EXPECT_TRUE(overlay->back()->isVisibleTo(overlay));
+    EXPECT_EQ(overlay->sideInView(), PanelState::OpenSide::Back);
+    probe(layer, theme(), "open-turned-" + suffix());
+}
+
 // The busy line's dot, in the muted ink at the line's leading edge: steady under Reduce
 // Motion, and at 30 % at least while it breathes.
 TEST_P(OpenCardProbe, TheBusyLineDrawsItsDot)
