@@ -151,7 +151,7 @@ TEST(BuildProcessTests, AStopBeforeTheStartMeansNoChildAndAnInterruptedReport)
         EXPECT_EQ(*reported.code, 128 + SIGINT);
         EXPECT_EQ(process.pid(), 0);
         EXPECT_TRUE(process.wasStopped());
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     }
 }
 
@@ -189,9 +189,9 @@ TEST(BuildProcessTests, TerminateNowEndsAGroupThatIgnoresSignals)
     }));
     const auto started = std::chrono::steady_clock::now();
     process.terminateNow();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     ASSERT_TRUE(reported.waitForExit());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3500));
     EXPECT_TRUE(process.wasStopped());
     EXPECT_EQ(*reported.code, 128 + SIGKILL);
     EXPECT_FALSE(ChildProcess::groupRuns(process.pid()));

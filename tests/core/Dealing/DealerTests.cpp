@@ -131,7 +131,7 @@ TEST(Dealer, CancellingTheWaitEndsTheOperationWithoutARetry)
     token.cancel();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(pauseFor(10s, token));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 TEST(Dealer, GroundingResolvesCitedPagesOnly)

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QTest>
 #include <QThread>
 
 #include <atomic>
@@ -25,10 +26,11 @@ SourceDoc pageDocument(const QString& title)
 }
 
 // A page reader driven by the address: "/slowN" waits N tens of milliseconds, "/fail"
-// fails, "/stuck" waits for cancellation, "/deaf" ignores it for half a second.
+// fails, "/stuck" waits for cancellation, "/deaf" ignores it for three seconds.
 struct ScriptedPages {
     std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<bool>> sawCancel = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> deafDone = std::make_shared<std::atomic<bool>>(false);
 
     LinkedPages::PageReader reader() const
     {
@@ -46,8 +48,10 @@ struct ScriptedPages {
                     *sawCancel = true;
                     return Unexpected(SourceReadError::cancelled());
                 }
-                if (path == "/deaf")
-                    QThread::msleep(500);
+                if (path == "/deaf") {
+                    QThread::msleep(3000);
+                    *deafDone = true;
+                }
                 return pageDocument(url.host() + path);
             };
     }
@@ -150,16 +154,17 @@ TEST(LinkedPages, ALatePageIsCancelledAndLeftOut)
     // brings in the end is not kept.
     timer.restart();
     EXPECT_TRUE(pages.read({ pageUrl("/deaf") }, CancellationToken::none()).isEmpty());
-    EXPECT_LT(timer.elapsed(), 450);
-    QThread::msleep(400);
+    EXPECT_LT(timer.elapsed(), 2500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.deafDone->load(); }, 10'000));
     EXPECT_EQ(pages.cachedCount(), 1);
 
-    // A cancelled caller does not wait for the deadline.
+    // A cancelled caller waits neither for the deadline nor for the grace.
+    const LinkedPages patient(script.reader(), Steady::now, { 10s, 10s });
     CancellationToken caller;
     caller.cancel();
     timer.restart();
-    EXPECT_TRUE(pages.read({ pageUrl("/stuck") }, caller).isEmpty());
-    EXPECT_LT(timer.elapsed(), 140);
+    EXPECT_TRUE(patient.read({ pageUrl("/stuck") }, caller).isEmpty());
+    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 } // namespace

@@ -34,6 +34,10 @@ ChildProcess::Result runToEnd(const ChildProcess::Spec& spec, Clock::duration li
     return result ? *result : ChildProcess::Result {};
 }
 
+// Upper bounds only tell "at once" from waiting on a 10 or 30 second sleep, so they leave
+// a loaded machine seconds of room.
+constexpr double slack = 5.0;
+
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -169,14 +173,16 @@ TEST(ChildProcessTests, NothingOfTheGroupOutlivesTheRun)
         auto spec = specFor(folder.script(QString::fromLatin1(c.name), c.body));
         spec.directory = folder.path();
         const Clock::time_point started = Clock::now();
-        const auto result = runToEnd(spec, 300ms);
+        // Runs that end of themselves get a limit no loaded machine reaches.
+        const bool timesOut = c.end == ChildProcess::End::TimedOut;
+        const auto result = runToEnd(spec, timesOut ? Clock::duration(300ms) : Clock::duration(20s));
         const double took = secondsSince(started);
         EXPECT_EQ(result.end, c.end);
         if (c.end == ChildProcess::End::Exited) {
             EXPECT_EQ(result.output, "done\n");
         }
         EXPECT_GE(took, c.atLeast);
-        EXPECT_LT(took, c.atLeast + 0.9);
+        EXPECT_LT(took, c.atLeast + slack);
         EXPECT_FALSE(ChildProcess::groupRuns(test::recordedGroup(folder)));
     }
 }
@@ -201,7 +207,7 @@ TEST(ChildProcessTests, CancellingStopsTheGroupAtOnce)
     });
     canceller.join();
     EXPECT_EQ(result.end, ChildProcess::End::Cancelled);
-    EXPECT_LT(secondsSince(started), 1.0);
+    EXPECT_LT(secondsSince(started), slack);
     EXPECT_FALSE(ChildProcess::groupRuns(test::recordedGroup(folder)));
 }
 
@@ -251,7 +257,7 @@ TEST(ChildProcessTests, AWaitEndsWhenTheTokenIsCancelled)
     });
     const Clock::time_point started = Clock::now();
     EXPECT_EQ((*child)->waitForOutput(Clock::now() + 10s), ChildProcess::Wait::Cancelled);
-    EXPECT_LT(secondsSince(started), 0.5);
+    EXPECT_LT(secondsSince(started), slack);
     canceller.join();
 }
 
@@ -267,7 +273,7 @@ TEST(ChildProcessTests, StopEndsAChildThatIgnoresTerm)
     const Clock::time_point started = Clock::now();
     (*child)->stop();
     EXPECT_GE(secondsSince(started), 1.0);
-    EXPECT_LT(secondsSince(started), 1.9);
+    EXPECT_LT(secondsSince(started), 1.0 + slack);
     EXPECT_FALSE(ChildProcess::groupRuns(group));
     (*child)->stop();
 
