@@ -5,6 +5,8 @@
 #include "Design/Brand.h"
 #include "Design/Chrome.h"
 #include "Design/FlowRow.h"
+#include "Faces/CardPaper.h"
+#include "Faces/SuitBadge.h"
 #include "OpenCard/OpenCardFront.h"
 #include "OpenCard/OpenCardOverlay.h"
 #include "OpenCard/OpenCardText.h"
@@ -16,6 +18,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace qh {
 
@@ -124,6 +128,11 @@ OpenCardBack::OpenCardBack(OpenCardOverlay& overlay)
     connect(
         turn, &QAbstractButton::clicked, this, [this] { m_overlay.turn(OpenCardOverlay::OpenSide::Front); });
     header->addWidget(turn);
+    // The paper's suit badge sits in the top trailing corner, further in on a kept card's
+    // fold: the turn control keeps clear of it rather than running under it.
+    if (CardPaper { FaceData(overlay.card()), theme }.showsBadge())
+        header->setContentsMargins(
+            0, 0, int(std::ceil(SuitBadge::side + 14 + 0.65 * 18 + 4 - OpenCardOverlay::facePadding)), 0);
     m_column->addLayout(header);
     m_column->addSpacing(10);
 
