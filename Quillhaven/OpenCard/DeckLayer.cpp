@@ -207,6 +207,19 @@ QList<QPair<QUuid, QRectF>> DeckLayer::cardRects() const
     return out;
 }
 
+QList<QPair<QUuid, QRectF>> DeckLayer::landedRects() const
+{
+    QList<QPair<QUuid, QRectF>> out;
+    for (const auto& row : m_landed)
+        out.append({ row.first.id, row.second.translated(0, -m_scroll) });
+    return out;
+}
+
+double DeckLayer::landedPress() const
+{
+    return m_landingPress->amount();
+}
+
 void DeckLayer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -52,6 +52,10 @@ public:
     qreal contentHeight() const;
     // Where each kept card stands, in layer points, for those laid out so far.
     QList<QPair<QUuid, QRectF>> cardRects() const;
+    // Where each landed document's row stands, newest first, and how far the last
+    // pressed one is pressed in.
+    QList<QPair<QUuid, QRectF>> landedRects() const;
+    double landedPress() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

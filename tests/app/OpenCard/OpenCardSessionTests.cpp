@@ -273,6 +273,37 @@ TEST_F(OpenCardSession, PressedControlsSpringInAndBack)
     }
 }
 
+// A landed document's row is a button: it springs in on press and opens the document on
+// release over it; a press dragged off it opens nothing.
+TEST_F(OpenCardSession, ALandedRowOpensOnRelease)
+{
+    host.reduceMotionOn = true;
+    Landing landing;
+    landing.id = QUuid::createUuid();
+    landing.title = QStringLiteral("Supper plan");
+    landing.kind = QStringLiteral("plan");
+    landing.createdAt = QDateTime::currentDateTimeUtc();
+    session->changeWithoutUndo([&](Project& p) { p.landings = QList<Landing> { landing }; });
+    session->toggleKeep({ dealt(0), dealt(1) });
+    DeckLayer deck(*session, DeckTheme::paperLight());
+    deck.resize(1100, 900);
+    deck.show();
+    ASSERT_EQ(deck.landedRects().size(), 1);
+    const QPoint row = deck.landedRects().first().second.center().toPoint();
+    ASSERT_TRUE(deck.rect().contains(row));
+
+    QTest::mousePress(&deck, Qt::LeftButton, {}, row);
+    EXPECT_EQ(deck.landedPress(), 1.0);
+    EXPECT_FALSE(session->panels().openLandingID()) << "nothing opens on the press";
+    QTest::mouseRelease(&deck, Qt::LeftButton, {}, row + QPoint(0, 200));
+    EXPECT_EQ(deck.landedPress(), 0.0);
+    EXPECT_FALSE(session->panels().openLandingID()) << "released off the row";
+
+    QTest::mousePress(&deck, Qt::LeftButton, {}, row);
+    QTest::mouseRelease(&deck, Qt::LeftButton, {}, row);
+    EXPECT_EQ(session->panels().openLandingID().value_or(QUuid()), landing.id);
+}
+
 TEST_F(OpenCardSession, MyDeckFadesInRisesAndFadesOut)
 {
     session->toggleKeep({ dealt(0), dealt(1) });
