@@ -467,8 +467,9 @@ public:
     // A new kept decision under the card that supersedes it; the card loses its marks.
     void reviseDecision(const QUuid& cardID, const QString& title, const QString& body);
 
-    // Cards whose baseline receipt has changed dependencies, in deck order.
-    QList<Card> cardsNeedingReview() const;
+    // Ids of the cards whose baseline receipt has changed dependencies, in deck order;
+    // ids, not cards, since the list is asked for on every refresh of the panel and dock.
+    QList<QUuid> cardsNeedingReview() const;
     // Closes the panel and asks for the answer again with the current decisions.
     void revisitCard(const QUuid& cardID);
     // Records a fresh receipt as the card's reviewed baseline.
