@@ -295,25 +295,29 @@ void FaceLayout::laySources(Parts& p, Cursor& c)
 // The footer of a branch that ends here.
 void FaceLayout::layFooter(Parts& p, Cursor& c)
 {
-    const DeckTheme& theme = c.theme;
-    const qreal column = c.column;
-    qreal& y = c.y;
-    y += 14;
+    c.y += 14;
+    p.footer = endingFooter(c.theme, c.column, QPointF(inset, c.y));
+    c.y = p.footer->button.bottom();
+}
+
+FaceLayout::Footer FaceLayout::endingFooter(const DeckTheme& theme, qreal column, QPointF at)
+{
+    const qreal x = at.x();
+    qreal y = at.y();
     Footer footer;
     footer.caption = FaceText(QStringLiteral("THIS BRANCH ENDS HERE"),
         tracked(Brand::text(9.5, FontWeight::Semibold, false), 1.2), column - 26, { 0, 1, false });
     const qreal captionHeight = std::max<qreal>(1, footer.caption.height());
-    footer.dash = QRectF(inset, y + captionHeight / 2 - 0.5, 18, 1);
-    footer.captionAt = QPointF(inset + 26, y);
+    footer.dash = QRectF(x, y + captionHeight / 2 - 0.5, 18, 1);
+    footer.captionAt = QPointF(x + 26, y);
     y += captionHeight + 6;
     footer.back = FaceText(QStringLiteral("Back to the last fork"),
         specFont(theme.door, std::nullopt, FontWeight::Regular, std::nullopt), column - 11, { 0, 1, false });
     const qreal content = std::max<qreal>(9, footer.back.height());
-    footer.chevron = QRectF(inset, y + 5 + (content - 9) / 2, 5, 9);
-    footer.backAt = QPointF(inset + 11, y + 5 + (content - footer.back.height()) / 2);
-    footer.button = QRectF(inset - 10, y, 10 + 11 + footer.back.naturalWidth() + 10, content + 10);
-    y += content + 10;
-    p.footer = footer;
+    footer.chevron = QRectF(x, y + 5 + (content - 9) / 2, 5, 9);
+    footer.backAt = QPointF(x + 11, y + 5 + (content - footer.back.height()) / 2);
+    footer.button = QRectF(x - 10, y, 10 + 11 + footer.back.naturalWidth() + 10, content + 10);
+    return footer;
 }
 
 // The divider, a row per door and the door of the person's own.
@@ -327,29 +331,68 @@ void FaceLayout::layDoors(Parts& p, Cursor& c, bool addingDoor)
     y += 14;
     p.divider = QRectF(inset, y, column, 1);
     y += 1 + 5;
-    const qreal labelWidth = column - rowSpacing - minimumSpacer - rowSpacing - glyphReserve(theme);
     for (const Door& door : data.doors) {
-        DoorRow row;
-        row.label = FaceText(door.label, doorFont(theme, door.byUser), labelWidth);
-        row.labelAt = QPointF(inset, y + doorRowPadding);
-        row.baseline = row.labelAt.y() + row.label.firstAscent();
-        row.rect = QRectF(inset - 10, y, column + 20, doorRowPadding * 2 + row.label.height());
-        row.glyphRight = inset + column;
-        y = row.rect.bottom();
-        p.doors.append(row);
+        p.doors.append(doorRow(door, theme, column, QPointF(inset, y)));
+        y = p.doors.last().rect.bottom();
     }
     if (ownDoor && !addingDoor) {
         y += 3;
-        OwnDoor own;
         const QString label = data.build ? QStringLiteral("Tell it what\u2019s next\u2026")
                                          : QStringLiteral("Your own door\u2026");
-        own.label = FaceText(label, specFont(theme.door, std::nullopt, FontWeight::Medium, true), labelWidth);
-        own.labelAt = QPointF(inset, y + doorRowPadding);
-        own.rect = QRectF(inset - 10, y, column + 20, doorRowPadding * 2 + own.label.height());
-        own.arch = QRectF(inset + column - 8, own.labelAt.y() + own.label.firstAscent() - 11, 8, 11);
-        y = own.rect.bottom();
-        p.ownDoor = own;
+        p.ownDoor = ownDoorRow(label, theme, column, QPointF(inset, y));
+        y = p.ownDoor->rect.bottom();
     }
+}
+
+namespace {
+
+// A door label leaves room for the spacer and the widest trailing glyph.
+qreal doorLabelWidth(const DeckTheme& theme, qreal column)
+{
+    return column - rowSpacing - minimumSpacer - rowSpacing - glyphReserve(theme);
+}
+
+} // namespace
+
+FaceLayout::Trailing FaceLayout::turnOverRow(qreal column, QPointF at)
+{
+    Trailing row;
+    row.row.kind = FaceTrailing::Kind::TurnOver;
+    const qreal x = at.x();
+    const qreal y = at.y();
+    row.text = FaceText(
+        QStringLiteral("Turn over"), Brand::text(11.5, FontWeight::Regular, false), 1e6, { 0, 1, false });
+    const qreal symbol = FaceSymbol::side(9.5);
+    const qreal content = std::max(symbol, row.text.height());
+    const qreal buttonWidth = 8 + row.text.naturalWidth() + 5 + symbol + 8;
+    row.rect = QRectF(x, y, column, content + 13);
+    row.hit = QRectF(x + column - buttonWidth, y, buttonWidth, content + 13);
+    row.textAt = QPointF(row.hit.left() + 8, y + 6.5 + (content - row.text.height()) / 2);
+    row.mark = QRectF(row.hit.right() - 8 - symbol, y + 6.5 + (content - symbol) / 2, symbol, symbol);
+    return row;
+}
+
+FaceLayout::DoorRow FaceLayout::doorRow(const Door& door, const DeckTheme& theme, qreal column, QPointF at)
+{
+    DoorRow row;
+    row.label = FaceText(door.label, doorFont(theme, door.byUser), doorLabelWidth(theme, column));
+    row.labelAt = QPointF(at.x(), at.y() + doorRowPadding);
+    row.baseline = row.labelAt.y() + row.label.firstAscent();
+    row.rect = QRectF(at.x() - 10, at.y(), column + 20, doorRowPadding * 2 + row.label.height());
+    row.glyphRight = at.x() + column;
+    return row;
+}
+
+FaceLayout::OwnDoor FaceLayout::ownDoorRow(
+    const QString& label, const DeckTheme& theme, qreal column, QPointF at)
+{
+    OwnDoor own;
+    own.label = FaceText(
+        label, specFont(theme.door, std::nullopt, FontWeight::Medium, true), doorLabelWidth(theme, column));
+    own.labelAt = QPointF(at.x(), at.y() + doorRowPadding);
+    own.rect = QRectF(at.x() - 10, at.y(), column + 20, doorRowPadding * 2 + own.label.height());
+    own.arch = QRectF(at.x() + column - 8, own.labelAt.y() + own.label.firstAscent() - 11, 8, 11);
+    return own;
 }
 
 // The row after the doors: a quiet action, a pending line, "Turn over" or a field.
@@ -382,18 +425,10 @@ void FaceLayout::layTrailing(Parts& p, Cursor& c, const FaceTrailing& trailing)
         row.textAt = QPointF(inset + 13, y + 7 + (content - row.text.height()) / 2);
         break;
     }
-    case FaceTrailing::Kind::TurnOver: {
-        row.text = FaceText(
-            QStringLiteral("Turn over"), Brand::text(11.5, FontWeight::Regular, false), 1e6, { 0, 1, false });
-        const qreal symbol = FaceSymbol::side(9.5);
-        const qreal content = std::max(symbol, row.text.height());
-        const qreal buttonWidth = 8 + row.text.naturalWidth() + 5 + symbol + 8;
-        row.rect = QRectF(inset, y, column, content + 13);
-        row.hit = QRectF(inset + column - buttonWidth, y, buttonWidth, content + 13);
-        row.textAt = QPointF(row.hit.left() + 8, y + 6.5 + (content - row.text.height()) / 2);
-        row.mark = QRectF(row.hit.right() - 8 - symbol, y + 6.5 + (content - symbol) / 2, symbol, symbol);
+    case FaceTrailing::Kind::TurnOver:
+        row = turnOverRow(column, QPointF(inset, y));
+        row.row = trailing;
         break;
-    }
     case FaceTrailing::Kind::Field:
         row.rect = QRectF(inset - 10, y + 3, column + 20, trailing.fieldHeight);
         break;

@@ -168,6 +168,13 @@ public:
     static qreal rulePitch(const FontSpec& bodyFont);
     static qreal firstRule(const FontSpec& bodyFont);
 
+    // The door rows and the ending footer for a text column `column` wide whose top-left
+    // corner is `at`, laid as a face lays them: the open card draws the same rows wider.
+    static DoorRow doorRow(const Door& door, const DeckTheme& theme, qreal column, QPointF at);
+    static OwnDoor ownDoorRow(const QString& label, const DeckTheme& theme, qreal column, QPointF at);
+    static Footer endingFooter(const DeckTheme& theme, qreal column, QPointF at);
+    static Trailing turnOverRow(qreal column, QPointF at);
+
     // Fonts of the face's small parts.
     static QFont stripFont();
     static QFont doorFont(const DeckTheme& theme, bool byUser);

@@ -64,83 +64,27 @@ void paintStrip(QPainter& painter, const FaceLayout::Strip& strip, const DeckThe
     }
 }
 
-void paintDoorRow(QPainter& painter, const FaceLayout& layout, const FacePaintState& state, int i,
+void paintFaceDoorRow(QPainter& painter, const FaceLayout& layout, const FacePaintState& state, int i,
     const QColor& branch, const QColor& branchInk)
 {
-    const FaceLayout::DoorRow& row = layout.parts().doors.at(i);
-    const DeckTheme& theme = layout.theme();
-    const DoorState doorState = FacePainter::stateOf(layout, state, i);
-    const bool lit = FacePainter::lit(state, i);
-    const double press = pressOf(state, { ControlKind::Door, i });
-    painter.save();
-    DoorPressStyle::transform(painter, row.rect, press);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (const double washed = FacePainter::wash(state, { ControlKind::Door, i }, lit); washed > 0)
-        painter.fillPath(SmoothRect::path(row.rect, 6), MarkPath::faded(theme.hover, washed));
-    if (state.highlightedDoor == i && state.interactive) {
-        const QRectF marker(row.rect.left() + 2, row.rect.center().y() - 7, 2.5, 14);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(branch);
-        painter.drawRoundedRect(marker, 1.25, 1.25);
-    }
-    if (doorState == DoorState::Pending) {
-        PendingDot::paint(painter, row.dot(), branch, state.pulse);
-    }
-    row.label.paint(painter, row.labelAt,
-        doorState == DoorState::Explored ? theme.muted : MarkPath::faded(theme.ink, 0.92));
-    // The glyph, on the label's first baseline at the trailing edge.
-    if (doorState == DoorState::Failed) {
-        const QFont font = FaceLayout::retryFont();
-        painter.setFont(font);
-        painter.setPen(theme.muted);
-        const qreal width = QFontMetricsF(font).horizontalAdvance(QStringLiteral("Retry"));
-        painter.drawText(QPointF(row.glyphRight - width, row.baseline), QStringLiteral("Retry"));
-    } else if (doorState == DoorState::Explored) {
-        const QRectF glyph(row.glyphRight - DoorGlyph::size.width(), row.baseline - DoorGlyph::size.height(),
-            DoorGlyph::size.width(), DoorGlyph::size.height());
-        DoorGlyph { true, 0, MarkPath::faded(branch, 0.7) }.paint(painter, glyph);
-    } else if (state.thinkHarder && lit) {
-        const QFont font = FaceLayout::thinkHarderFont();
-        painter.setFont(font);
-        painter.setPen(branchInk);
-        const qreal width = QFontMetricsF(font).horizontalAdvance(QStringLiteral("Think harder"));
-        painter.drawText(QPointF(row.glyphRight - width, row.baseline), QStringLiteral("Think harder"));
-    } else {
-        const qreal shift = lit ? 1.5 : 0;
-        const QRectF glyph(row.glyphRight - DoorGlyph::size.width() - 1.5 + shift,
-            row.baseline - DoorGlyph::size.height(), DoorGlyph::size.width(), DoorGlyph::size.height());
-        DoorGlyph { false, lit ? 1.0 : 0.0, lit ? branch : MarkPath::faded(theme.muted, 0.7) }.paint(
-            painter, glyph);
-    }
-    DoorPressStyle::darken(painter, row.rect, press);
-    painter.restore();
+    FacePainter::DoorLook look;
+    look.state = FacePainter::stateOf(layout, state, i);
+    look.lit = FacePainter::lit(state, i);
+    look.wash = FacePainter::wash(state, { ControlKind::Door, i }, look.lit);
+    look.press = pressOf(state, { ControlKind::Door, i });
+    look.marker = state.highlightedDoor == i && state.interactive;
+    look.thinkHarder = state.thinkHarder;
+    look.pulse = state.pulse;
+    FacePainter::paintDoorRow(painter, layout.parts().doors.at(i), layout.theme(), branch, branchInk, look);
 }
 
-void paintOwnDoor(QPainter& painter, const FaceLayout& layout, const FacePaintState& state,
+void paintFaceOwnDoor(QPainter& painter, const FaceLayout& layout, const FacePaintState& state,
     const QColor& branch, const QColor& branchInk)
 {
-    const FaceLayout::OwnDoor& own = *layout.parts().ownDoor;
-    const DeckTheme& theme = layout.theme();
     const bool lit = state.interactive && state.hovered.kind == ControlKind::OwnDoor;
-    const double press = pressOf(state, { ControlKind::OwnDoor, -1 });
-    painter.save();
-    DoorPressStyle::transform(painter, own.rect, press);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (const double washed = FacePainter::wash(state, { ControlKind::OwnDoor, -1 }, lit); washed > 0)
-        painter.fillPath(SmoothRect::path(own.rect, 6), MarkPath::faded(branch, 0.07 * washed));
-    QPen border = MarkPath::pen(MarkPath::faded(branch, lit ? 0.5 : 0.28), 1);
-    border.setDashPattern({ 3, 2.5 });
-    painter.setPen(border);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(SmoothRect::rimPath(own.rect, 6, 1));
-    own.label.paint(painter, own.labelAt, lit ? branchInk : MarkPath::faded(theme.body, 0.75));
-    QPen arch = MarkPath::pen(lit ? branch : MarkPath::faded(branch, 0.75), 1.2, Qt::FlatCap, Qt::RoundJoin);
-    arch.setDashPattern({ 2 / 1.2, 1.6 / 1.2 });
-    painter.setPen(arch);
-    painter.drawPath(ArchShape::path(own.arch));
-    FaceSymbol::paint(painter, FaceSymbol::Plus, own.arch.translated(0, 1.5), 6, branch, 1.6);
-    DoorPressStyle::darken(painter, own.rect, press);
-    painter.restore();
+    FacePainter::paintOwnDoor(painter, *layout.parts().ownDoor, layout.theme(), branch, branchInk, lit,
+        FacePainter::wash(state, { ControlKind::OwnDoor, -1 }, lit),
+        pressOf(state, { ControlKind::OwnDoor, -1 }));
 }
 
 void paintTrailing(QPainter& painter, const FaceLayout& layout, const FacePaintState& state)
@@ -169,28 +113,11 @@ void paintTrailing(QPainter& painter, const FaceLayout& layout, const FacePaintS
     painter.restore();
 }
 
-void paintFooter(QPainter& painter, const FaceLayout& layout, const FacePaintState& state)
+void paintFaceFooter(QPainter& painter, const FaceLayout& layout, const FacePaintState& state)
 {
-    const FaceLayout::Footer& footer = *layout.parts().footer;
-    const DeckTheme& theme = layout.theme();
-    const bool hovered = state.hovered.kind == ControlKind::Back;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(footer.dash, MarkPath::faded(theme.muted, 0.5));
-    footer.caption.paint(painter, footer.captionAt, theme.muted);
-    DoorPressStyle::transform(painter, footer.button, pressOf(state, { ControlKind::Back, -1 }));
-    if (hovered && state.interactive)
-        painter.fillPath(SmoothRect::path(footer.button, 6), theme.hover);
-    // The chevron turned half a turn, so that it points back.
-    QTransform turn;
-    turn.translate(footer.chevron.center().x(), footer.chevron.center().y());
-    turn.rotate(180);
-    turn.translate(-footer.chevron.center().x(), -footer.chevron.center().y());
-    painter.setPen(MarkPath::pen(theme.muted, 1.4, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(turn.map(ArrowGlyph { ArrowGlyph::Kind::Chevron }.path(footer.chevron)));
-    footer.back.paint(painter, footer.backAt, hovered ? theme.ink : theme.muted);
-    painter.restore();
+    FacePainter::paintFooter(painter, *layout.parts().footer, layout.theme(),
+        state.hovered.kind == ControlKind::Back, state.interactive,
+        pressOf(state, { ControlKind::Back, -1 }));
 }
 
 } // namespace
@@ -238,6 +165,100 @@ QColor FacePainter::titleColor(const FaceData& data, const DeckTheme& theme)
     if (theme.id == ThemeID::Play && data.branch >= 0)
         return branchColor(data, theme);
     return theme.ink;
+}
+
+void FacePainter::paintDoorRow(QPainter& painter, const FaceLayout::DoorRow& row, const DeckTheme& theme,
+    const QColor& branch, const QColor& branchInk, const DoorLook& look)
+{
+    const DoorState doorState = look.state;
+    const bool lit = look.lit;
+    painter.save();
+    DoorPressStyle::transform(painter, row.rect, look.press);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (look.wash > 0)
+        painter.fillPath(SmoothRect::path(row.rect, 6), MarkPath::faded(theme.hover, look.wash));
+    if (look.marker) {
+        const QRectF marker(row.rect.left() + 2, row.rect.center().y() - 7, 2.5, 14);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(branch);
+        painter.drawRoundedRect(marker, 1.25, 1.25);
+    }
+    if (doorState == DoorState::Pending) {
+        PendingDot::paint(painter, row.dot(), branch, look.pulse);
+    }
+    row.label.paint(painter, row.labelAt,
+        doorState == DoorState::Explored ? theme.muted : MarkPath::faded(theme.ink, 0.92));
+    // The glyph, on the label's first baseline at the trailing edge.
+    if (doorState == DoorState::Failed) {
+        const QFont font = FaceLayout::retryFont();
+        painter.setFont(font);
+        painter.setPen(theme.muted);
+        const qreal width = QFontMetricsF(font).horizontalAdvance(QStringLiteral("Retry"));
+        painter.drawText(QPointF(row.glyphRight - width, row.baseline), QStringLiteral("Retry"));
+    } else if (doorState == DoorState::Explored) {
+        const QRectF glyph(row.glyphRight - DoorGlyph::size.width(), row.baseline - DoorGlyph::size.height(),
+            DoorGlyph::size.width(), DoorGlyph::size.height());
+        DoorGlyph { true, 0, MarkPath::faded(branch, 0.7) }.paint(painter, glyph);
+    } else if (look.thinkHarder && lit) {
+        const QFont font = FaceLayout::thinkHarderFont();
+        painter.setFont(font);
+        painter.setPen(branchInk);
+        const qreal width = QFontMetricsF(font).horizontalAdvance(QStringLiteral("Think harder"));
+        painter.drawText(QPointF(row.glyphRight - width, row.baseline), QStringLiteral("Think harder"));
+    } else {
+        const qreal shift = lit ? 1.5 : 0;
+        const QRectF glyph(row.glyphRight - DoorGlyph::size.width() - 1.5 + shift,
+            row.baseline - DoorGlyph::size.height(), DoorGlyph::size.width(), DoorGlyph::size.height());
+        DoorGlyph { false, lit ? 1.0 : 0.0, lit ? branch : MarkPath::faded(theme.muted, 0.7) }.paint(
+            painter, glyph);
+    }
+    DoorPressStyle::darken(painter, row.rect, look.press);
+    painter.restore();
+}
+
+void FacePainter::paintOwnDoor(QPainter& painter, const FaceLayout::OwnDoor& own, const DeckTheme& theme,
+    const QColor& branch, const QColor& branchInk, bool lit, double wash, double press)
+{
+    painter.save();
+    DoorPressStyle::transform(painter, own.rect, press);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (wash > 0)
+        painter.fillPath(SmoothRect::path(own.rect, 6), MarkPath::faded(branch, 0.07 * wash));
+    QPen border = MarkPath::pen(MarkPath::faded(branch, lit ? 0.5 : 0.28), 1);
+    border.setDashPattern({ 3, 2.5 });
+    painter.setPen(border);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(SmoothRect::rimPath(own.rect, 6, 1));
+    own.label.paint(painter, own.labelAt, lit ? branchInk : MarkPath::faded(theme.body, 0.75));
+    QPen arch = MarkPath::pen(lit ? branch : MarkPath::faded(branch, 0.75), 1.2, Qt::FlatCap, Qt::RoundJoin);
+    arch.setDashPattern({ 2 / 1.2, 1.6 / 1.2 });
+    painter.setPen(arch);
+    painter.drawPath(ArchShape::path(own.arch));
+    FaceSymbol::paint(painter, FaceSymbol::Plus, own.arch.translated(0, 1.5), 6, branch, 1.6);
+    DoorPressStyle::darken(painter, own.rect, press);
+    painter.restore();
+}
+
+void FacePainter::paintFooter(QPainter& painter, const FaceLayout::Footer& footer, const DeckTheme& theme,
+    bool hovered, bool interactive, double press)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(footer.dash, MarkPath::faded(theme.muted, 0.5));
+    footer.caption.paint(painter, footer.captionAt, theme.muted);
+    DoorPressStyle::transform(painter, footer.button, press);
+    if (hovered && interactive)
+        painter.fillPath(SmoothRect::path(footer.button, 6), theme.hover);
+    // The chevron turned half a turn, so that it points back.
+    QTransform turn;
+    turn.translate(footer.chevron.center().x(), footer.chevron.center().y());
+    turn.rotate(180);
+    turn.translate(-footer.chevron.center().x(), -footer.chevron.center().y());
+    painter.setPen(MarkPath::pen(theme.muted, 1.4, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(turn.map(ArrowGlyph { ArrowGlyph::Kind::Chevron }.path(footer.chevron)));
+    footer.back.paint(painter, footer.backAt, hovered ? theme.ink : theme.muted);
+    painter.restore();
 }
 
 void FacePainter::paint(QPainter& painter, const FaceLayout& layout, const FacePaintState& state)
@@ -313,7 +334,7 @@ void FacePainter::paint(QPainter& painter, const FaceLayout& layout, const FaceP
     // The footer and the door section, by the doors' reveal.
     if (parts.footer && state.doors > 0) {
         faded(state.doors);
-        paintFooter(painter, layout, state);
+        paintFaceFooter(painter, layout, state);
         faded(1);
     }
     if (parts.divider && (state.doors > 0 || data.streaming)) {
@@ -334,12 +355,12 @@ void FacePainter::paint(QPainter& painter, const FaceLayout& layout, const FaceP
             faded(row(i));
             painter.save();
             painter.translate(0, 5 * (1 - row(i)));
-            paintDoorRow(painter, layout, rows, i, branch, branchInk);
+            paintFaceDoorRow(painter, layout, rows, i, branch, branchInk);
             painter.restore();
         }
         if (parts.ownDoor && row(int(parts.doors.size())) > 0) {
             faded(row(int(parts.doors.size())));
-            paintOwnDoor(painter, layout, state, branch, branchInk);
+            paintFaceOwnDoor(painter, layout, state, branch, branchInk);
         }
         faded(state.doors);
         if (parts.trailingRow)

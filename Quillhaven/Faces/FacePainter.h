@@ -40,6 +40,24 @@ class FacePainter {
 public:
     static void paint(QPainter& painter, const FaceLayout& layout, const FacePaintState& state = {});
 
+    // How one door row looks at the moment it is painted.
+    struct DoorLook {
+        DoorState state = DoorState::Idle;
+        bool lit = false; // hovered or highlighted, and taking clicks
+        double wash = 0; // the hover wash's opacity
+        double press = 0; // how far the row is pressed in
+        bool marker = false; // the keyboard's highlight bar at the leading edge
+        bool thinkHarder = false; // Alt is held: a lit row says "Think harder" for its glyph
+        double pulse = 1; // the pending dot's opacity
+    };
+    // The rows a face and the open card share, in the card's branch colour and ink.
+    static void paintDoorRow(QPainter& painter, const FaceLayout::DoorRow& row, const DeckTheme& theme,
+        const QColor& branch, const QColor& branchInk, const DoorLook& look);
+    static void paintOwnDoor(QPainter& painter, const FaceLayout::OwnDoor& own, const DeckTheme& theme,
+        const QColor& branch, const QColor& branchInk, bool lit, double wash, double press);
+    static void paintFooter(QPainter& painter, const FaceLayout::Footer& footer, const DeckTheme& theme,
+        bool hovered, bool interactive, double press);
+
     static DoorState stateOf(const FaceLayout& layout, const FacePaintState& state, int door);
     // A door row is lit when interactive and hovered or highlighted.
     static bool lit(const FacePaintState& state, int door);

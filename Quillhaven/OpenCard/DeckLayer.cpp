@@ -7,8 +7,10 @@
 #include "Design/SmoothRect.h"
 #include "Design/SpringAnimation.h"
 #include "Faces/CardShape.h"
+#include "Faces/DoorPressStyle.h"
 #include "OpenCard/DeckCard.h"
 #include "OpenCard/LandMenu.h"
+#include "OpenCard/PressSpring.h"
 #include "Session/ProjectSession.h"
 
 #include <QContextMenuEvent>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qh {
 
@@ -39,6 +42,7 @@ DeckLayer::DeckLayer(ProjectSession& session, const DeckTheme& theme, QWidget* p
     , m_hoverSpring(DeckCard::hoverResponse, DeckCard::hoverDamping)
 {
     setMouseTracking(true);
+    m_landingPress = new PressSpring(this, [this] { return m_session && m_session->reduceMotion(); });
     // A frame clock: it runs only while something moves.
     m_frames = new QVariantAnimation(this);
     m_frames->setStartValue(0.0);
@@ -203,6 +207,19 @@ QList<QPair<QUuid, QRectF>> DeckLayer::cardRects() const
     return out;
 }
 
+QList<QPair<QUuid, QRectF>> DeckLayer::landedRects() const
+{
+    QList<QPair<QUuid, QRectF>> out;
+    for (const auto& row : m_landed)
+        out.append({ row.first.id, row.second.translated(0, -m_scroll) });
+    return out;
+}
+
+double DeckLayer::landedPress() const
+{
+    return m_landingPress->amount();
+}
+
 void DeckLayer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -280,7 +297,12 @@ void DeckLayer::paintEvent(QPaintEvent*)
     painter.drawText(
         QRectF(p.left() + sidePadding, m_gridBottom + 34, 300, 16), Qt::AlignLeft, QStringLiteral("LANDED"));
     const QLocale locale;
-    for (const auto& [landing, box] : m_landed) {
+    for (qsizetype i = 0; i < m_landed.size(); ++i) {
+        const Landing& landing = m_landed[i].first;
+        const QRectF& box = m_landed[i].second;
+        const double press = i == m_landingPressShown ? m_landingPress->amount() : 0;
+        painter.save();
+        DoorPressStyle::transform(painter, box, press);
         const QPainterPath shape = SmoothRect::path(box, 6);
         painter.fillPath(shape, m_theme.card);
         painter.setPen(QPen(m_theme.cardStroke, 0.8));
@@ -301,6 +323,8 @@ void DeckLayer::paintEvent(QPaintEvent*)
         painter.setPen(m_theme.muted);
         painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter,
             locale.toString(landing.createdAt.date(), QLocale::ShortFormat));
+        DoorPressStyle::darken(painter, box, press);
+        painter.restore();
     }
 }
 
@@ -481,9 +505,12 @@ void DeckLayer::mousePressEvent(QMouseEvent* event)
         return;
     QPointer<ProjectSession> session = m_session;
     const QPointF content = event->position() + QPointF(0, m_scroll);
-    for (const auto& [landing, box] : m_landed) {
-        if (box.contains(content)) {
-            session->showLanding(landing.id);
+    for (qsizetype i = 0; i < m_landed.size(); ++i) {
+        if (m_landed[i].second.contains(content)) {
+            // A landed row is a button: it springs in now and opens on release.
+            m_pressedLanding = int(i);
+            m_landingPressShown = i;
+            m_landingPress->press(true);
             return;
         }
     }
@@ -519,6 +546,17 @@ void DeckLayer::mousePressEvent(QMouseEvent* event)
         reveal(card.id);
         return;
     }
+}
+
+void DeckLayer::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || m_pressedLanding < 0)
+        return;
+    const int pressed = std::exchange(m_pressedLanding, -1);
+    m_landingPress->press(false);
+    const QPointF content = event->position() + QPointF(0, m_scroll);
+    if (m_session && pressed < m_landed.size() && m_landed[pressed].second.contains(content))
+        m_session->showLanding(m_landed[pressed].first.id);
 }
 
 void DeckLayer::contextMenuEvent(QContextMenuEvent* event)

@@ -17,6 +17,7 @@ namespace qh {
 
 class FadeScaleEffect;
 class ProjectSession;
+class PressSpring;
 class TextAction;
 
 // My Deck: the kept cards as tilted deck cards in a grid of 300-wide columns, the landed
@@ -51,6 +52,10 @@ public:
     qreal contentHeight() const;
     // Where each kept card stands, in layer points, for those laid out so far.
     QList<QPair<QUuid, QRectF>> cardRects() const;
+    // Where each landed document's row stands, newest first, and how far the last
+    // pressed one is pressed in.
+    QList<QPair<QUuid, QRectF>> landedRects() const;
+    double landedPress() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,6 +63,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -95,6 +101,11 @@ private:
     mutable QHash<QUuid, FaceLayout> m_faces;
     TextAction* m_makeSense = nullptr;
     TextAction* m_land = nullptr;
+    // The landed row under the press (-1: none), and the row the press spring draws,
+    // which stays the released one while it springs back.
+    int m_pressedLanding = -1;
+    qsizetype m_landingPressShown = -1;
+    PressSpring* m_landingPress = nullptr;
 
     // Motion: the seconds since My Deck came on screen drive the staggered entrance; each
     // card under or just left by the pointer has its own hover spring.

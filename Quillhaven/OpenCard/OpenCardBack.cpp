@@ -5,6 +5,8 @@
 #include "Design/Brand.h"
 #include "Design/Chrome.h"
 #include "Design/FlowRow.h"
+#include "Faces/CardPaper.h"
+#include "Faces/SuitBadge.h"
 #include "OpenCard/OpenCardFront.h"
 #include "OpenCard/OpenCardOverlay.h"
 #include "OpenCard/OpenCardText.h"
@@ -16,6 +18,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace qh {
 
@@ -60,7 +64,15 @@ QList<OpenCardBack::Action> OpenCardBack::actions(const Card& card, const Projec
         out.append({ K::DeepDoors, QStringLiteral("Think harder: new doors") });
         out.append({ K::LookUp, QStringLiteral("Look it up") });
     }
-    if (!project.children(card.id).isEmpty())
+    // Only whether a child exists: one pass that stops at the first, nothing sorted or copied.
+    bool parent = false;
+    for (const Card& other : project.cards) {
+        if (other.parentID == card.id) {
+            parent = true;
+            break;
+        }
+    }
+    if (parent)
         out.append({ K::Collapse,
             card.collapsed.value_or(false) ? QStringLiteral("Expand branch")
                                            : QStringLiteral("Collapse branch") });
@@ -116,6 +128,11 @@ OpenCardBack::OpenCardBack(OpenCardOverlay& overlay)
     connect(
         turn, &QAbstractButton::clicked, this, [this] { m_overlay.turn(OpenCardOverlay::OpenSide::Front); });
     header->addWidget(turn);
+    // The paper's suit badge sits in the top trailing corner, further in on a kept card's
+    // fold: the turn control keeps clear of it rather than running under it.
+    if (CardPaper { FaceData(overlay.card()), theme }.showsBadge())
+        header->setContentsMargins(
+            0, 0, int(std::ceil(SuitBadge::side + 14 + 0.65 * 18 + 4 - OpenCardOverlay::facePadding)), 0);
     m_column->addLayout(header);
     m_column->addSpacing(10);
 
@@ -273,9 +290,11 @@ void OpenCardBack::rebuildChips()
         [session, id] { session->toggleGroundRule(id); },
         [session, id] { session->toggleSetAside(id); },
     };
+    const QPointer<ProjectSession> weak(session);
+    const std::function<bool()> reduceMotion = [weak] { return weak && weak->reduceMotion(); };
     for (qsizetype i = 0; i < list.size(); ++i)
-        m_chips->layout()->addWidget(
-            new StanceChip(list[i].label, list[i].hint, list[i].on, m_overlay.theme(), toggles[i], m_chips));
+        m_chips->layout()->addWidget(new StanceChip(
+            list[i].label, list[i].hint, list[i].on, m_overlay.theme(), toggles[i], reduceMotion, m_chips));
     static_cast<QHBoxLayout*>(m_chips->layout())->addStretch(1);
     m_chips->setVisible(!list.isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "Faces/Favicons.h"
 #include "Faces/PendingDot.h"
 #include "Faces/SourceTiles.h"
+#include "OpenCard/FaceRowButton.h"
 #include "OpenCard/OpenCardOverlay.h"
 #include "OpenCard/OpenCardText.h"
 #include "OpenCard/OpenDoorRow.h"
@@ -157,15 +158,12 @@ OpenCardFront::OpenCardFront(OpenCardOverlay& overlay)
     doorColumn->setSpacing(0);
     column->addWidget(m_doors);
 
-    auto* turnRow = new QHBoxLayout;
-    turnRow->setContentsMargins(0, 14, 0, 0);
-    turnRow->addStretch(1);
-    auto* turn = new TextAction(QStringLiteral("Turn over"), theme, false, this);
-    turn->setAccessibleName(QStringLiteral("Turn card over"));
+    column->addSpacing(14);
+    auto* turn = new FaceRowButton(
+        FaceRowButton::Kind::TurnOver, overlay.card().branch, theme, reduceMotion(), this);
     connect(
         turn, &QAbstractButton::clicked, this, [this] { m_overlay.turn(OpenCardOverlay::OpenSide::Back); });
-    turnRow->addWidget(turn);
-    column->addLayout(turnRow);
+    column->addWidget(turn);
     column->addStretch(1);
     if (ProjectSession* session = overlay.session()) {
         const DealingState* dealing = &session->dealing();
@@ -367,15 +365,10 @@ void OpenCardFront::rebuildDoors()
         return;
     column->addSpacing(2);
     if (!m_addingDoor) {
-        auto* own = new TextAction(QStringLiteral("Your own door\u2026"), theme, false, m_doors);
-        own->setToolTip(QStringLiteral("Ask your own question from this card  (+)"));
-        own->setAccessibleName(QStringLiteral("Add your own door"));
+        auto* own
+            = new FaceRowButton(FaceRowButton::Kind::OwnDoor, card.branch, theme, reduceMotion(), m_doors);
         connect(own, &QAbstractButton::clicked, this, [this] { setAddingDoor(true); });
-        auto* row = new QHBoxLayout;
-        row->setContentsMargins(22, 6, 0, 0);
-        row->addWidget(own);
-        row->addStretch(1);
-        column->addLayout(row);
+        column->addWidget(own);
         return;
     }
     std::optional<QColor> accent;
@@ -400,33 +393,24 @@ void OpenCardFront::rebuildDoors()
 
 void OpenCardFront::addEndingFooter(QVBoxLayout& column)
 {
-    const DeckTheme& theme = m_overlay.theme();
-    column.addSpacing(20);
-    auto* rule = new QWidget(m_doors);
-    rule->setFixedSize(24, 1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, MarkPath::faded(theme.muted, 0.5));
-    rule->setPalette(palette);
-    column.addWidget(rule);
-    column.addSpacing(8);
-    auto* row = actionRow(16);
-    QFont caption = Chrome::small();
-    caption.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    row->addWidget(
-        OpenCardText::label(QStringLiteral("THIS BRANCH ENDS HERE"), caption, theme.muted, m_doors));
-    auto* back = new TextAction(QStringLiteral("\u2039 Back to the last fork"), theme, false, m_doors);
-    back->setAccessibleName(QStringLiteral("Back to the last fork"));
-    const QUuid id = m_overlay.card().id;
+    const Card& card = m_overlay.card();
+    column.addSpacing(14);
+    auto* back = new FaceRowButton(
+        FaceRowButton::Kind::EndingFooter, card.branch, m_overlay.theme(), reduceMotion(), m_doors);
+    const QUuid id = card.id;
     connect(back, &QAbstractButton::clicked, this, [this, id] {
         QPointer<ProjectSession> s = m_overlay.session();
         m_overlay.close();
         if (s)
             s->backToFork(id);
     });
-    row->addWidget(back);
-    row->addStretch(1);
-    column.addLayout(row);
+    column.addWidget(back);
+}
+
+std::function<bool()> OpenCardFront::reduceMotion() const
+{
+    QPointer<ProjectSession> session = m_overlay.session();
+    return [session] { return session && session->reduceMotion(); };
 }
 
 void OpenCardFront::setAddingDoor(bool on)

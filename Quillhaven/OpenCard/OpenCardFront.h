@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QVBoxLayout;
 
@@ -59,6 +60,8 @@ private:
     void rebuildElaboration();
     void rebuildSources();
     void addEndingFooter(QVBoxLayout& column);
+    // Read as each press starts.
+    std::function<bool()> reduceMotion() const;
 
     OpenCardOverlay& m_overlay;
     QWidget* m_crumbs = nullptr;

@@ -325,9 +325,12 @@ void OpenCardOverlay::placeFaces()
 
 void OpenCardOverlay::startMotion()
 {
+    // Both sides are pictured once, paper and shadows included, so that every frame of
+    // the flight or the turn is one transformed picture.
     if (!size().isEmpty()) {
-        m_frontPicture = facePicture(true);
-        m_backPicture = facePicture(false);
+        m_pictureFrame = cardRect().size();
+        m_frontPicture = cardPicture(true);
+        m_backPicture = cardPicture(false);
     }
     m_frontScroll->hide();
     m_backScroll->hide();
@@ -344,7 +347,7 @@ void OpenCardOverlay::settle()
 QPixmap OpenCardOverlay::facePicture(bool front) const
 {
     QScrollArea* scroll = front ? m_frontScroll : m_backScroll;
-    const QRect frame = cardRect().toRect();
+    const QRect frame(cardRect().topLeft().toPoint(), m_pictureFrame.toSize());
     scroll->setGeometry(QRect(QPoint(), frame.size()));
     scroll->ensurePolished();
     if (QLayout* layout = scroll->widget()->layout())
@@ -354,18 +357,63 @@ QPixmap OpenCardOverlay::facePicture(bool front) const
     return picture;
 }
 
-void OpenCardOverlay::paintCard(QPainter& painter, const QRectF& frame, bool front) const
+CardPaper OpenCardOverlay::paper() const
 {
     CardPaper paper { FaceData(m_card), m_theme };
     paper.fold = m_card.kept ? 18 : 0;
     paper.elevation = m_style == OpenStyle::Inline ? 0.6 : 1.2;
     paper.focused = true;
-    paper.paintShadows(painter, frame);
-    paper.paintBehind(painter, frame);
+    return paper;
+}
+
+qreal OpenCardOverlay::pictureMargin() const
+{
+    qreal margin = CardPaper::reach;
+    for (const CardPaper::Shadow& shadow : paper().shadows())
+        margin
+            = std::max(margin, 2 * shadow.blur + std::abs(shadow.offset.x()) + std::abs(shadow.offset.y()));
+    return std::ceil(margin);
+}
+
+QPixmap OpenCardOverlay::cardPicture(bool front) const
+{
+    const QPixmap face = facePicture(front);
+    const QRectF frame(QPointF(), m_pictureFrame);
+    const qreal margin = pictureMargin();
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture((frame.size() + QSizeF(2 * margin, 2 * margin)).toSize() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(margin, margin);
+    const CardPaper sheet = paper();
+    sheet.paintShadows(painter, frame);
+    sheet.paintBehind(painter, frame);
+    painter.drawPixmap(frame, face, QRectF(face.rect()));
+    sheet.paintOver(painter, frame);
+    return picture;
+}
+
+void OpenCardOverlay::paintCard(QPainter& painter, const QRectF& frame, bool front) const
+{
     const QPixmap& picture = front ? m_frontPicture : m_backPicture;
-    if (isMoving() && !picture.isNull())
-        painter.drawPixmap(frame, picture, QRectF(picture.rect()));
-    paper.paintOver(painter, frame);
+    if (isMoving() && !picture.isNull()) {
+        const qreal margin = pictureMargin();
+        const QRectF pictured(QPointF(), m_pictureFrame);
+        // The picture's frame stretched onto the frame drawn, should the two differ.
+        const qreal sx = pictured.width() > 0 ? frame.width() / pictured.width() : 1;
+        const qreal sy = pictured.height() > 0 ? frame.height() / pictured.height() : 1;
+        const QRectF target(frame.left() - margin * sx, frame.top() - margin * sy,
+            (pictured.width() + 2 * margin) * sx, (pictured.height() + 2 * margin) * sy);
+        painter.drawPixmap(target, picture, QRectF(picture.rect()));
+        return;
+    }
+    const CardPaper sheet = paper();
+    sheet.paintShadows(painter, frame);
+    sheet.paintBehind(painter, frame);
+    sheet.paintOver(painter, frame);
 }
 
 void OpenCardOverlay::paintEvent(QPaintEvent*)
@@ -379,7 +427,10 @@ void OpenCardOverlay::paintEvent(QPaintEvent*)
     backdrop.setAlphaF(float(std::clamp(flightMix(hiddenOpacity, shownOpacity, m_shown), 0.0, 1.0)));
     painter.fillRect(rect(), backdrop);
 
-    const QRectF frame(QPointF(), cardRect().size());
+    // In motion the frame is the pictured one: measuring the faces again each frame
+    // would lay them out for nothing.
+    const bool pictured = isMoving() && !m_pictureFrame.isEmpty();
+    const QRectF frame(QPointF(), pictured ? m_pictureFrame : cardRect().size());
     const QRectF source = sourceRect();
     const QRectF t = target();
     const double startScale = t.width() > 0 ? source.width() / t.width() : 1;

@@ -2,6 +2,7 @@
 
 #include "Design/DeckTheme.h"
 #include "Design/OpenStyle.h"
+#include "Faces/CardPaper.h"
 #include "Model/Card.h"
 #include "Session/PanelState.h"
 #include "Session/ProjectSession.h"
@@ -108,6 +109,9 @@ private:
     void startMotion();
     void settle();
     QPixmap facePicture(bool front) const;
+    CardPaper paper() const;
+    qreal pictureMargin() const;
+    QPixmap cardPicture(bool front) const;
     void paintCard(QPainter& painter, const QRectF& frame, bool front) const;
 
     QPointer<ProjectSession> m_session;
@@ -123,6 +127,7 @@ private:
     QVariantAnimation* m_flight = nullptr;
     QVariantAnimation* m_turn = nullptr;
     QVariantAnimation* m_home = nullptr;
+    QSizeF m_pictureFrame; // the card's size when its sides were pictured
     QPixmap m_frontPicture;
     QPixmap m_backPicture;
 

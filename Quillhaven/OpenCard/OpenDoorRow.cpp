@@ -4,8 +4,9 @@
 #include "Composer/TextAction.h"
 #include "Design/DoorGlyph.h"
 #include "Faces/FaceLayout.h"
-#include "Faces/PendingDot.h"
+#include "Faces/FacePainter.h"
 #include "OpenCard/PendingPulse.h"
+#include "OpenCard/PressSpring.h"
 #include "Session/ProjectSession.h"
 
 #include <QContextMenuEvent>
@@ -21,8 +22,7 @@
 namespace qh {
 
 namespace {
-constexpr qreal doorNumberWidth = 22;
-constexpr qreal doorRowPadY = 9;
+constexpr qreal doorNumberWidth = 22; // the number and the gap before the door
 constexpr qreal doorGlyphWidth = 22;
 } // namespace
 
@@ -52,6 +52,7 @@ OpenDoorRow::OpenDoorRow(int index, const Door& door, const Card& card, const De
     m_thinkHarder = new TextAction(QStringLiteral("Think harder"), theme, false, this);
     connect(m_thinkHarder, &QAbstractButton::clicked, this, [this] { choose(true, false); });
     m_pulse = new PendingPulse(this, session.reduceMotion());
+    m_press = new PressSpring(this, [this] { return m_session && m_session->reduceMotion(); });
     connect(&session.view(), &SessionViewState::optionHeldChanged, this, [this] { followHover(); });
     connect(&session.dealing(), &DealingState::pendingChanged, this, [this] { followHover(); });
     followHover();
@@ -85,19 +86,21 @@ void OpenDoorRow::choose(bool deep, bool web)
         session->choose(door, card, deep, web);
 }
 
-QRectF OpenDoorRow::labelRect(int width) const
+FaceLayout::DoorRow OpenDoorRow::rowFor(int width) const
 {
-    const qreal right = width - doorGlyphWidth - 8;
-    return QRectF(doorNumberWidth, doorRowPadY, std::max<qreal>(1, right - doorNumberWidth), 0);
+    // The face's own door row, its hover fill starting after the number.
+    const qreal column = std::max<qreal>(1, width - doorNumberWidth - 20);
+    return FaceLayout::doorRow(m_door, m_theme, column, QPointF(doorNumberWidth + 10, 0));
+}
+
+double OpenDoorRow::pressed() const
+{
+    return m_press->amount();
 }
 
 int OpenDoorRow::heightForWidth(int width) const
 {
-    const QFontMetricsF metrics(m_theme.door.font());
-    const QRectF box = labelRect(width);
-    const QRectF text = metrics.boundingRect(
-        QRectF(0, 0, box.width(), 1e6), Qt::TextWordWrap | Qt::AlignLeft, m_door.label);
-    return int(std::ceil(text.height() + 2 * doorRowPadY));
+    return int(std::ceil(rowFor(width).rect.height()));
 }
 
 QSize OpenDoorRow::sizeHint() const
@@ -144,8 +147,7 @@ void OpenDoorRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hover)
-        painter.fillRect(rect(), m_theme.hover);
+    const FaceLayout::DoorRow row = rowFor(width());
     QFont number = QFont(QStringLiteral("monospace"));
     number.setPointSizeF(11);
     number.setWeight(QFont::Medium);
@@ -153,39 +155,18 @@ void OpenDoorRow::paintEvent(QPaintEvent*)
     muted.setAlphaF(0.7f);
     painter.setFont(number);
     painter.setPen(muted);
-    painter.drawText(QRectF(0, doorRowPadY, doorNumberWidth - 4, height() - 2 * doorRowPadY),
-        Qt::AlignLeft | Qt::AlignTop, QString::number(m_index + 1));
-    const DoorState state = m_session ? stateOf(m_door, m_cardID, *m_session)
-                                      : (m_door.isExplored() ? DoorState::Explored : DoorState::Idle);
-    QFont font = m_theme.door.font();
-    font.setItalic(m_door.byUser);
-    painter.setFont(font);
-    QColor ink = m_door.isExplored() ? m_theme.muted : m_theme.ink;
-    painter.setPen(ink);
-    QRectF box = labelRect(width());
-    box.setHeight(height() - 2 * doorRowPadY);
-    painter.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_door.label);
-    const QColor branch = m_theme.branch(int(m_branch));
-    if (state == DoorState::Pending) {
-        const qreal dot = PendingDot::size;
-        PendingDot::paint(painter, QRectF(doorNumberWidth - dot - 4, height() / 2.0 - dot / 2, dot, dot),
-            branch, m_pulse->opacity());
-    }
-    const bool optionHeld = m_session && m_session->view().optionHeld();
-    if (showsThinkHarderMark(m_hover, state, optionHeld)) {
-        // Alt is down: the next click deals deep, and the row says so where its glyph was.
-        const QFont font = FaceLayout::thinkHarderFont();
-        painter.setFont(font);
-        painter.setPen(m_theme.branchText(int(m_branch)));
-        painter.drawText(QRectF(0, 0, width() - 8, height()), Qt::AlignRight | Qt::AlignVCenter,
-            QStringLiteral("Think harder"));
-        return;
-    }
-    DoorGlyph glyph;
-    glyph.explored = state == DoorState::Explored;
-    glyph.color = glyph.explored ? m_theme.muted : branch;
-    const QSizeF size = DoorGlyph::size;
-    glyph.paint(painter, QRectF(QPointF(width() - doorGlyphWidth + 4, (height() - size.height()) / 2), size));
+    painter.drawText(QPointF(0, row.baseline), QString::number(m_index + 1)); // on the door's first baseline
+
+    FacePainter::DoorLook look;
+    look.state = m_session ? stateOf(m_door, m_cardID, *m_session)
+                           : (m_door.isExplored() ? DoorState::Explored : DoorState::Idle);
+    look.lit = m_hover;
+    look.wash = m_hover ? 1 : 0;
+    look.press = m_press->amount();
+    look.thinkHarder = m_session && m_session->view().optionHeld();
+    look.pulse = m_pulse->opacity();
+    FacePainter::paintDoorRow(
+        painter, row, m_theme, m_theme.branch(int(m_branch)), m_theme.branchText(int(m_branch)), look);
 }
 
 void OpenDoorRow::enterEvent(QEnterEvent*)
@@ -200,9 +181,18 @@ void OpenDoorRow::leaveEvent(QEvent*)
     followHover();
 }
 
+void OpenDoorRow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_press->press(true);
+}
+
 void OpenDoorRow::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_press->press(false);
+    if (!rect().contains(event->position().toPoint()))
         return;
     // The keys held now, not those of the click.
     const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();

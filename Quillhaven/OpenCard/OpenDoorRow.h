@@ -2,6 +2,7 @@
 
 #include "Design/DeckTheme.h"
 #include "Faces/DoorState.h"
+#include "Faces/FaceLayout.h"
 #include "Model/Card.h"
 
 #include <QPointer>
@@ -12,6 +13,7 @@
 namespace qh {
 
 class PendingPulse;
+class PressSpring;
 class ProjectSession;
 class TextAction;
 
@@ -34,6 +36,7 @@ public:
     static DoorState stateOf(const Door& door, const QUuid& cardID, const ProjectSession& session);
 
     bool hovered() const { return m_hover; }
+    double pressed() const;
     void choose(bool deep, bool web);
 
     QSize sizeHint() const override;
@@ -44,13 +47,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void followHover();
-    QRectF labelRect(int width) const;
+    FaceLayout::DoorRow rowFor(int width) const;
 
     int m_index;
     Door m_door;
@@ -63,6 +67,7 @@ private:
     TextAction* m_lookUp = nullptr;
     TextAction* m_thinkHarder = nullptr;
     PendingPulse* m_pulse = nullptr;
+    PressSpring* m_press = nullptr;
 };
 
 } // namespace qh

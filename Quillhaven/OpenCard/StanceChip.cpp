@@ -2,6 +2,8 @@
 
 #include "Design/Brand.h"
 #include "Design/SmoothRect.h"
+#include "Faces/DoorPressStyle.h"
+#include "OpenCard/PressSpring.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -17,10 +19,11 @@ constexpr qreal stanceChipRadius = 6;
 } // namespace
 
 StanceChip::StanceChip(const QString& label, const QString& hint, bool on, const DeckTheme& theme,
-    std::function<void()> action, QWidget* parent)
+    std::function<void()> action, std::function<bool()> reduceMotion, QWidget* parent)
     : QAbstractButton(parent)
     , m_on(on)
     , m_theme(theme)
+    , m_press(new PressSpring(this, std::move(reduceMotion)))
 {
     setText(label);
     setToolTip(hint.toHtmlEscaped());
@@ -50,17 +53,38 @@ void StanceChip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QRectF box = QRectF(rect());
-    if (isDown()) {
-        // Pressed: a little smaller about the leading edge, a touch darker.
-        box.setWidth(box.width() * 0.975);
-        box.setHeight(box.height() * 0.975);
-        box.moveTop(box.top() + rect().height() * 0.0125);
-    }
+    const QRectF box = QRectF(rect());
+    // Pressed: a little smaller about the leading edge, a touch darker.
+    DoorPressStyle::transform(painter, box, m_press->amount());
     painter.fillPath(SmoothRect::path(box, stanceChipRadius), m_on ? m_theme.ink : m_theme.hover);
     painter.setFont(font());
     painter.setPen(m_on ? m_theme.card : m_theme.ink);
     painter.drawText(box, Qt::AlignCenter, text());
+    DoorPressStyle::darken(painter, box, m_press->amount());
+}
+
+double StanceChip::pressed() const
+{
+    return m_press->amount();
+}
+
+void StanceChip::mousePressEvent(QMouseEvent* event)
+{
+    QAbstractButton::mousePressEvent(event);
+    m_press->press(isDown());
+}
+
+void StanceChip::mouseMoveEvent(QMouseEvent* event)
+{
+    QAbstractButton::mouseMoveEvent(event);
+    m_press->press(isDown());
+}
+
+void StanceChip::mouseReleaseEvent(QMouseEvent* event)
+{
+    // Read before the click's action runs: it may take the button away.
+    m_press->press(false);
+    QAbstractButton::mouseReleaseEvent(event);
 }
 
 } // namespace qh

@@ -49,13 +49,13 @@ QList<const Card*> CardTree::descendants(const QUuid& id) const
     return result;
 }
 
-QList<const Card*> CardTree::path(const QUuid& id) const
+QList<const Card*> CardTree::pathIn(const UuidMap<Card>& cards, const QUuid& id)
 {
     QList<const Card*> result;
-    const Card* card = m_cards.find(id);
+    const Card* card = cards.find(id);
     while (card && result.size() < maxPath) {
         result.append(card);
-        card = card->parentID ? m_cards.find(*card->parentID) : nullptr;
+        card = card->parentID ? cards.find(*card->parentID) : nullptr;
     }
     std::reverse(result.begin(), result.end());
     return result;

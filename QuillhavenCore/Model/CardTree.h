@@ -23,7 +23,9 @@ public:
     QList<const Card*> descendants(const QUuid& id) const;
 
     // The card, its ancestors up to a limit of maxPath cards, topmost first.
-    QList<const Card*> path(const QUuid& id) const;
+    QList<const Card*> path(const QUuid& id) const { return pathIn(m_cards, id); }
+    // The same walk up without an index of children, which would cost the whole deck.
+    static QList<const Card*> pathIn(const UuidMap<Card>& cards, const QUuid& id);
 
     static constexpr qsizetype maxPath = 10000;
 

@@ -160,7 +160,7 @@ QString Project::rootThought() const
 
 QList<Card> Project::path(const QUuid& to) const
 {
-    return copies(CardTree(cards).path(to));
+    return copies(CardTree::pathIn(cards, to));
 }
 
 QList<Card> Project::children(const QUuid& of) const

@@ -3,11 +3,15 @@
 #include "Canvas/CanvasWidget.h"
 #include "Composer/TextAction.h"
 #include "Controls/ThoughtField.h"
+#include "Faces/PendingDot.h"
 #include "OpenCard/DeckLayer.h"
+#include "OpenCard/FaceRowButton.h"
 #include "OpenCard/OpenCardBack.h"
 #include "OpenCard/OpenCardFront.h"
 #include "OpenCard/OpenCardHost.h"
 #include "OpenCard/OpenCardOverlay.h"
+#include "OpenCard/OpenDoorRow.h"
+#include "OpenCard/StanceChip.h"
 #include "Store/KeychainInMemory.h"
 
 #include "app/Session/DealingTestSupport.h"
@@ -207,13 +211,97 @@ TEST_F(OpenCardSession, TheEndingFooterGoesBackToTheFork)
     });
     session->openCard(id);
     ASSERT_TRUE(overlay());
-    TextAction* back = frontAction(QStringLiteral("\u2039 Back to the last fork"));
+    FaceRowButton* back = nullptr;
+    for (FaceRowButton* row : overlay()->front()->findChildren<FaceRowButton*>())
+        back = row->kind() == FaceRowButton::Kind::EndingFooter ? row : back;
     ASSERT_TRUE(back);
+    EXPECT_EQ(back->accessibleName(), "Back to the last fork");
+    // Only the way back takes clicks, not the caption above it.
+    back->resize(400, back->heightForWidth(400));
+    EXPECT_FALSE(back->buttonRect(400).contains(QPointF(300, 2)));
     back->click();
     clock.advance(220ms);
     EXPECT_FALSE(session->panels().openCardID());
     // The way back selects the fork the line left from: the starting card here.
     EXPECT_EQ(session->view().focusID(), session->project().root()->id);
+}
+
+// A door row, a stance chip and the own door spring in while pressed and back on
+// release; under Reduce Motion they jump.
+TEST_F(OpenCardSession, PressedControlsSpringInAndBack)
+{
+    const DeckTheme theme = DeckTheme::paperLight();
+    const auto reduceMotion = [this] { return session->reduceMotion(); };
+    Door door; // names no door of the deck: its click deals nothing
+    door.id = QUuid::createUuid();
+    door.label = QStringLiteral("Where next?");
+    OpenDoorRow row(0, door, *session->project().cards.find(dealt()), theme, *session, [] {});
+    StanceChip chip(QStringLiteral("Keep"), QStringLiteral("This matters"), false, theme, {}, reduceMotion);
+    FaceRowButton own(FaceRowButton::Kind::OwnDoor, 0, theme, reduceMotion);
+    row.resize(400, row.heightForWidth(400));
+    chip.resize(chip.sizeHint());
+    own.resize(400, own.heightForWidth(400));
+    struct Control {
+        const char* name;
+        QWidget* widget;
+        std::function<double()> pressed;
+    };
+    const Control controls[] = {
+        { "door row", &row, [&row] { return row.pressed(); } },
+        { "stance chip", &chip, [&chip] { return chip.pressed(); } },
+        { "own door", &own, [&own] { return own.pressed(); } },
+    };
+    for (const bool reduce : { false, true }) {
+        host.reduceMotionOn = reduce;
+        for (const Control& control : controls) {
+            SCOPED_TRACE(std::string(control.name) + (reduce ? ", reduce motion" : ", motion"));
+            control.widget->show();
+            const QPoint inside(control.widget->width() / 2, control.widget->height() / 2);
+            QTest::mousePress(control.widget, Qt::LeftButton, {}, inside);
+            if (reduce) {
+                EXPECT_EQ(control.pressed(), 1.0);
+            } else {
+                EXPECT_LT(control.pressed(), 1.0) << "it springs, not jumps";
+                EXPECT_TRUE(QTest::qWaitFor([&control] { return control.pressed() == 1.0; }, 20000));
+            }
+            QTest::mouseRelease(control.widget, Qt::LeftButton, {}, inside);
+            if (reduce)
+                EXPECT_EQ(control.pressed(), 0.0);
+            else
+                EXPECT_TRUE(QTest::qWaitFor([&control] { return control.pressed() == 0.0; }, 20000));
+        }
+    }
+}
+
+// A landed document's row is a button: it springs in on press and opens the document on
+// release over it; a press dragged off it opens nothing.
+TEST_F(OpenCardSession, ALandedRowOpensOnRelease)
+{
+    host.reduceMotionOn = true;
+    Landing landing;
+    landing.id = QUuid::createUuid();
+    landing.title = QStringLiteral("Supper plan");
+    landing.kind = QStringLiteral("plan");
+    landing.createdAt = QDateTime::currentDateTimeUtc();
+    session->changeWithoutUndo([&](Project& p) { p.landings = QList<Landing> { landing }; });
+    session->toggleKeep({ dealt(0), dealt(1) });
+    DeckLayer deck(*session, DeckTheme::paperLight());
+    deck.resize(1100, 900);
+    deck.show();
+    ASSERT_EQ(deck.landedRects().size(), 1);
+    const QPoint row = deck.landedRects().first().second.center().toPoint();
+    ASSERT_TRUE(deck.rect().contains(row));
+
+    QTest::mousePress(&deck, Qt::LeftButton, {}, row);
+    EXPECT_EQ(deck.landedPress(), 1.0);
+    EXPECT_FALSE(session->panels().openLandingID()) << "nothing opens on the press";
+    QTest::mouseRelease(&deck, Qt::LeftButton, {}, row + QPoint(0, 200));
+    EXPECT_EQ(deck.landedPress(), 0.0);
+    EXPECT_FALSE(session->panels().openLandingID()) << "released off the row";
+
+    QTest::mousePress(&deck, Qt::LeftButton, {}, row);
+    QTest::mouseRelease(&deck, Qt::LeftButton, {}, row);
+    EXPECT_EQ(session->panels().openLandingID().value_or(QUuid()), landing.id);
 }
 
 TEST_F(OpenCardSession, MyDeckFadesInRisesAndFadesOut)
@@ -342,6 +430,70 @@ TEST_P(OpenCardProbe, MyDeckGridAndEmptyState)
     // Removing a card from My Deck takes it out at once; the layer stays.
     session->toggleKeep({ dealt(1) });
     EXPECT_EQ(deck.cardRects().size(), 2);
+}
+
+// While it turns the card is one picture of its side on its paper, the live faces away;
+// once turned the back's own widgets show again.
+TEST_P(OpenCardProbe, TurningIsDrawnFromThePicturesOfItsSides)
+{
+    host.reduceMotionOn = true; // it arrives at once
+    OpenCardHost layer(*session, *prefs, theme());
+    session->openCard(dealt());
+    show(layer);
+    OpenCardOverlay* overlay = layer.overlay();
+    ASSERT_TRUE(overlay);
+    const QImage rest = probe(layer, theme(), "open-rest-" + suffix());
+    host.reduceMotionOn = false;
+    overlay->turn(PanelState::OpenSide::Back);
+    ASSERT_TRUE(overlay->isMoving());
+    EXPECT_FALSE(overlay->front()->isVisibleTo(overlay)) << "the live front gives way to its picture";
+    const QImage turning = probe(layer, theme(), "open-turning-" + suffix());
+    const QRectF card = overlay->cardRect();
+    const QPoint backdrop(5, 5);
+    EXPECT_EQ(turning.pixel(backdrop), rest.pixel(backdrop));
+    // The turn has not moved yet: the picture stands where the paper stood.
+    for (const QPoint at : { card.center().toPoint(), (card.topLeft() + QPointF(12, 12)).toPoint(),
+             (card.bottomRight() - QPointF(12, 12)).toPoint() }) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        EXPECT_NE(turning.pixel(at), turning.pixel(backdrop)) << "paper, not backdrop";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([overlay] { return !overlay->isMoving(); }, 20000));
+    EXPECT_TRUE(overlay->back()->isVisibleTo(overlay));
+    EXPECT_EQ(overlay->sideInView(), PanelState::OpenSide::Back);
+    probe(layer, theme(), "open-turned-" + suffix());
+}
+
+// The busy line's dot, in the muted ink at the line's leading edge: steady under Reduce
+// Motion, and at 30 % at least while it breathes.
+TEST_P(OpenCardProbe, TheBusyLineDrawsItsDot)
+{
+    for (const bool reduce : { true, false }) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "breathing");
+        host.reduceMotionOn = reduce;
+        OpenCardHost layer(*session, *prefs, theme());
+        session->openCard(dealt()); // asks for the elaboration: the card is busy
+        show(layer);
+        ASSERT_TRUE(layer.overlay());
+        QWidget* line = nullptr;
+        for (QWidget* child : layer.overlay()->front()->findChildren<QWidget*>()) {
+            if (child->accessibleName() == QStringLiteral("Thinking\u2026"))
+                line = child;
+        }
+        ASSERT_TRUE(line);
+        QImage image(line->size(), QImage::Format_ARGB32); // read back unpremultiplied
+        image.fill(Qt::transparent);
+        line->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const int middle = line->height() / 2;
+        const QColor muted = theme().muted;
+        const QColor dot = QColor::fromRgba(image.pixel(2, middle));
+        EXPECT_GE(dot.alphaF(), muted.alphaF() * (reduce ? 0.95 : 0.28));
+        EXPECT_NEAR(dot.red(), muted.red(), 8);
+        EXPECT_NEAR(dot.green(), muted.green(), 8);
+        EXPECT_NEAR(dot.blue(), muted.blue(), 8);
+        EXPECT_EQ(qAlpha(image.pixel(int(PendingDot::size) + 2, middle)), 0) << "a gap after the dot";
+        session->closeCard();
+        QCoreApplication::processEvents();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, OpenCardProbe, ::testing::Bool());
