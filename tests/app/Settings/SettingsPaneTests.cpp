@@ -295,7 +295,8 @@ TEST_F(SettingsWindowTest, ProbesLightAndDark)
 {
     Preferences& prefs = open();
     prefs.setAgentKind(AgentKind::Gemini);
-    const QString folder = QDir::current().filePath(QStringLiteral("settings-probes"));
+    // Pictures for a person to look at, beside the other specimens.
+    const QString folder = QStringLiteral(QH_SPECIMEN_DIR "/settings");
     QDir().mkpath(folder);
     for (const bool dark : { false, true }) {
         SettingsRouter router;
