@@ -41,6 +41,8 @@ private:
     DeckTheme m_theme;
     QImage m_top;
     QImage m_bottom;
+    QImage m_wideTop;
+    QImage m_wideBottom;
 };
 
 } // namespace qh

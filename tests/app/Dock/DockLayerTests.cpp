@@ -252,6 +252,44 @@ TEST_F(DockLayerTest, TheTrailFollowsTheFocusAndGoesWithADeletedCard)
     EXPECT_FALSE(dock->trail()->isVisible()) << "a focus naming no card shows no trail";
 }
 
+// The band's parts keep their pictures between frames: each must follow what it shows.
+TEST_F(DockLayerTest, KeptPicturesFollowWhatThePartsShow)
+{
+    prefs->setShowHints(true);
+    auto dock = layer();
+    dock->show();
+    session->selectOnly(idOf(3));
+    QCoreApplication::processEvents();
+    CurrentPathTrail* trail = dock->trail();
+    const QImage third = trail->grab().toImage();
+    session->selectOnly(idOf(4));
+    QCoreApplication::processEvents();
+    EXPECT_NE(trail->grab().toImage(), third) << "the trail of another card";
+    session->selectOnly(idOf(3));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trail->grab().toImage(), third);
+
+    DockButton* button = dock->dock()->button("See everything");
+    const QImage rest = button->grab().toImage();
+    QEnterEvent enter({}, {}, {});
+    QCoreApplication::sendEvent(button, &enter);
+    EXPECT_NE(button->grab().toImage(), rest) << "a hovered button";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &leave);
+    EXPECT_EQ(button->grab().toImage(), rest);
+    clock.advance(200ms); // the tip goes and the strip comes back
+
+    ContextStrip* strip = dock->strip();
+    ASSERT_TRUE(strip->isVisible());
+    const QImage stripLight = strip->grab().toImage();
+    ASSERT_FALSE(stripLight.isNull());
+    const QImage plateLight = dock->dock()->grab().toImage();
+    dock->setTheme(DeckTheme::make(ThemeID::Paper, true));
+    EXPECT_NE(strip->grab().toImage(), stripLight) << "the strip on a dark theme";
+    EXPECT_NE(dock->dock()->grab().toImage(), plateLight) << "the plate on a dark theme";
+    EXPECT_NE(trail->grab().toImage(), third) << "the trail on a dark theme";
+}
+
 TEST_F(DockLayerTest, TheDockDrivesTheCameraAndReadsItBack)
 {
     auto dock = layer();
