@@ -571,6 +571,12 @@ TEST_F(DockLayerTest, PicturesOfTheBandInLightAndDark)
         const QColor plateColor = withTip.pixelColor(plate.left() + 3, plate.center().y());
         EXPECT_GT(plateColor.alpha(), 200);
         EXPECT_TRUE(dock->tipView()->isVisible());
+        // The layer draws only inside its mask: the tip's dark capsule is part of it.
+        const QRectF capsule = dock->tipView()->capsuleRect();
+        const QPoint tipTop
+            = dock->tipView()->mapTo(dock.get(), QPoint(int(capsule.center().x()), int(capsule.top()) + 3));
+        EXPECT_TRUE(dock->mask().contains(tipTop));
+        EXPECT_LT(withTip.pixelColor(tipTop).lightness(), 80) << "the tip is drawn";
         const QImage dockPicture = dock->dock()->grab().toImage();
         keep(dockPicture, dark ? "dock-dark" : "dock-light");
         // A deck without a root shows the composer over the band, so the button is
