@@ -50,6 +50,7 @@ ProjectSession::ProjectSession(Project project, SessionHost& host, SessionClock&
     , m_replay(m_motion)
 {
     m_undoStack.setUndoLimit(undoLimit);
+    connect(&m_undoStack, &QUndoStack::indexChanged, this, &ProjectSession::followUndoOffer);
     const bool hadCards = !m_project.cards.isEmpty();
 
     bool restored = false;
@@ -81,7 +82,11 @@ ProjectSession::ProjectSession(Project project, SessionHost& host, SessionClock&
         scheduleSave();
 }
 
-ProjectSession::~ProjectSession() = default;
+ProjectSession::~ProjectSession()
+{
+    // The stack clears itself as it goes, after the notice it would look at is gone.
+    disconnect(&m_undoStack, nullptr, this, nullptr);
+}
 
 QString ProjectSession::provisionalName(const QString& thought)
 {
@@ -114,10 +119,24 @@ void ProjectSession::notify(const QString& text, const std::optional<QString>& a
         [this] { animate(Motion::easeOut(0.25), [this] { setNotice(std::nullopt); }); });
 }
 
+void ProjectSession::offerUndo(const QString& text)
+{
+    const QUndoCommand* step = latestStep();
+    if (!step)
+        return;
+    QPointer<ProjectSession> self(this);
+    notify(text, QStringLiteral("Undo"), noticeSeconds, [self, step] {
+        if (self && self->latestStep() == step)
+            self->m_undoStack.undo();
+    });
+    m_undoOffer = step;
+}
+
 void ProjectSession::setNotice(std::optional<Notice> value)
 {
     // Notices have no equality: every assignment is news.
     m_notice = std::move(value);
+    m_undoOffer = nullptr;
     Q_EMIT noticeChanged(m_motion);
 }
 
@@ -239,6 +258,23 @@ bool ProjectSession::changeToAndSaveNow(Project after, const QString& undoName)
 void ProjectSession::registerUndo(Project restoring, const QString& name)
 {
     m_undoStack.push(new DeckUndoCommand(*this, std::move(restoring), name));
+    // A push at the undo limit keeps the index, so the stack may not signal it.
+    followUndoOffer();
+}
+
+const QUndoCommand* ProjectSession::latestStep() const
+{
+    const int index = m_undoStack.index();
+    return index > 0 ? m_undoStack.command(index - 1) : nullptr;
+}
+
+void ProjectSession::followUndoOffer()
+{
+    if (!m_undoOffer || latestStep() == m_undoOffer)
+        return;
+    m_undoOffer = nullptr;
+    m_noticeWait.reset();
+    animate(Motion::easeOut(0.25), [this] { setNotice(std::nullopt); });
 }
 
 void ProjectSession::restore(Project restored)

@@ -176,6 +176,10 @@ public:
     // Shows a notice and clears it `seconds` later unless a newer one replaced it.
     void notify(const QString& text, const std::optional<QString>& actionTitle = std::nullopt,
         double seconds = noticeSeconds, std::function<void()> action = {});
+    // Shows a notice whose "Undo" takes back the latest undo step. The offer lasts while
+    // that step is the latest: once it is undone by any route (the button, Ctrl+Z, the
+    // Edit menu) or another step comes after it, the notice goes.
+    void offerUndo(const QString& text);
 
     // ---- Lifecycle
 
@@ -467,8 +471,9 @@ public:
     // A new kept decision under the card that supersedes it; the card loses its marks.
     void reviseDecision(const QUuid& cardID, const QString& title, const QString& body);
 
-    // Cards whose baseline receipt has changed dependencies, in deck order.
-    QList<Card> cardsNeedingReview() const;
+    // Ids of the cards whose baseline receipt has changed dependencies, in deck order;
+    // ids, not cards, since the list is asked for on every refresh of the panel and dock.
+    QList<QUuid> cardsNeedingReview() const;
     // Closes the panel and asks for the answer again with the current decisions.
     void revisitCard(const QUuid& cardID);
     // Records a fresh receipt as the card's reviewed baseline.
@@ -533,6 +538,9 @@ private:
     Project assignChange(Project after);
     bool changeToAndSaveNow(Project after, const QString& undoName);
     void registerUndo(Project restoring, const QString& name);
+    const QUndoCommand* latestStep() const;
+    // Clears a notice offering to undo a step that is no longer the latest.
+    void followUndoOffer();
     // Puts back a value of an undo step, then repairs what points into the deck.
     void restore(Project restored);
     void afterRestore();
@@ -572,6 +580,9 @@ private:
     // Notices.
     std::optional<Notice> m_notice;
     std::unique_ptr<SessionClock::Wait> m_noticeWait;
+    // The step the notice offers to undo. Only compared, never followed: the offer ends
+    // before the stack can delete it.
+    const QUndoCommand* m_undoOffer = nullptr;
 
     // What the person sees besides the deck.
     AnchorStore m_anchors;

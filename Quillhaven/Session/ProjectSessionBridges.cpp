@@ -215,14 +215,8 @@ void ProjectSession::rethink(const QString& thought, bool forceRedeal)
         }
     }
 
-    if (before >= 2) {
-        QPointer<ProjectSession> self(this);
-        notify(QStringLiteral("Dealt fresh cards for your new thought"), QStringLiteral("Undo"),
-            noticeSeconds, [self] {
-                if (self)
-                    self->m_undoStack.undo();
-            });
-    }
+    if (before >= 2)
+        offerUndo(QStringLiteral("Dealt fresh cards for your new thought"));
 }
 
 void ProjectSession::setDealer(const QString& id)

@@ -150,13 +150,8 @@ void ProjectSession::deleteCards(const QSet<QUuid>& ids)
         m_dealingState.setNeedsKey(false);
         m_panels.setAddingDoorTo(std::nullopt);
     }
-    if (count >= 2) {
-        QPointer<ProjectSession> self(this);
-        notify(CardEdits::deletionNotice(count), QStringLiteral("Undo"), noticeSeconds, [self] {
-            if (self)
-                self->m_undoStack.undo();
-        });
-    }
+    if (count >= 2)
+        offerUndo(CardEdits::deletionNotice(count));
 }
 
 void ProjectSession::rename(const QString& name)

@@ -142,26 +142,25 @@ void ProjectSession::reviseDecision(const QUuid& cardID, const QString& title, c
 
 // MARK: Review of changed context
 
-QList<Card> ProjectSession::cardsNeedingReview() const
+QList<QUuid> ProjectSession::cardsNeedingReview() const
 {
-    // Only cards with a receipt are judged, and copied only when listed; one check
-    // indexes the deck once for every receipt.
+    // Only cards with a receipt are judged; one check indexes the deck once for every
+    // receipt.
     QList<const Card*> judged;
     for (const Card& card : m_project.cards) {
         if (StalenessCheck::receiptOf(card))
             judged.append(&card);
     }
-    QList<Card> list;
+    QList<QUuid> list;
     if (judged.isEmpty())
         return list;
     std::sort(judged.begin(), judged.end(), [](const Card* a, const Card* b) {
         return a->serial != b->serial ? a->serial < b->serial : a->id.toString() < b->id.toString();
     });
     StalenessCheck check(m_project);
-    list.reserve(judged.size()); // a card is large: copied once, never again as the list grows
     for (const Card* card : std::as_const(judged)) {
         if (!check.of(*StalenessCheck::receiptOf(*card)).isEmpty())
-            list.append(*card);
+            list.append(card->id);
     }
     return list;
 }

@@ -269,23 +269,30 @@ ContextPage::ContextPage(HarnessSheet& sheet, QWidget* parent)
     });
 }
 
+const ContextPacket& ContextPage::preview(const QUuid& cardID) const
+{
+    const ProjectSession& session = *m_sheet.session();
+    const qint64 revision = session.projectRevision();
+    if (!m_previewCache || m_previewCache->revision != revision || m_previewCache->cardID != cardID)
+        m_previewCache = Preview { revision, cardID, previewPacket(session.project(), cardID) };
+    return m_previewCache->packet;
+}
+
 std::optional<ContextReceipt> ContextPage::receipt() const
 {
     const std::optional<Card> card = m_sheet.card();
     if (!card || !m_sheet.session())
         return std::nullopt;
-    return receiptWith(m_sheet.state().previewContext
-            ? std::optional(previewPacket(m_sheet.session()->project(), card->id))
-            : std::nullopt);
+    return receiptWith(m_sheet.state().previewContext ? &preview(card->id) : nullptr);
 }
 
-std::optional<ContextReceipt> ContextPage::receiptWith(const std::optional<ContextPacket>& preview) const
+std::optional<ContextReceipt> ContextPage::receiptWith(const ContextPacket* packet) const
 {
     const std::optional<Card> card = m_sheet.card();
     if (!card)
         return std::nullopt;
-    if (m_sheet.state().previewContext && preview)
-        return preview->receipt;
+    if (m_sheet.state().previewContext && packet)
+        return packet->receipt;
     if (card->contextReceipt)
         return *card->contextReceipt;
     if (card->build && card->build->contextReceipt)
@@ -377,10 +384,10 @@ void ContextPage::refresh()
     m_cardID = card->id;
     showHeading(*card);
     // The preview and the open context text show one compile.
-    std::optional<ContextPacket> preview;
+    const ContextPacket* packet = nullptr;
     if (m_sheet.state().previewContext || m_readContext->isChecked())
-        preview = previewPacket(session->project(), card->id);
-    const std::optional<ContextReceipt> receipt = receiptWith(preview);
+        packet = &preview(card->id);
+    const std::optional<ContextReceipt> receipt = receiptWith(packet);
     m_receipt->setVisible(receipt.has_value());
     m_why->setVisible(!receipt);
     if (receipt) {
@@ -399,7 +406,7 @@ void ContextPage::refresh()
     }
     m_contextText->setVisible(m_readContext->isChecked());
     if (m_readContext->isChecked())
-        m_contextText->setText(preview->text);
+        m_contextText->setText(packet->text);
 
     showScope(*card);
     const bool revisable = card->decided || card->isGroundRule();

@@ -40,8 +40,10 @@ public:
 private:
     class ItemBox;
 
-    // `preview`: the next step's context, compiled once per refresh when it is needed.
-    std::optional<ContextReceipt> receiptWith(const std::optional<ContextPacket>& preview) const;
+    // The next step's context at the card. Compiled once per change of the deck: the page
+    // also refreshes on selection, busy and error changes, which leave it as it was.
+    const ContextPacket& preview(const QUuid& cardID) const;
+    std::optional<ContextReceipt> receiptWith(const ContextPacket* packet) const;
     void buildReceipt(QVBoxLayout* into);
     void showReceipt(const ContextReceipt& receipt, const Card& card);
     void showHeading(const Card& card);
@@ -82,6 +84,13 @@ private:
     SoftTextField* m_revisionTitle;
     SoftTextEditor* m_revisionBody;
     SoftButton* m_saveRevision;
+
+    struct Preview {
+        qint64 revision = -1; // the session's deck revision it was compiled from
+        QUuid cardID;
+        ContextPacket packet;
+    };
+    mutable std::optional<Preview> m_previewCache;
 };
 
 } // namespace qh

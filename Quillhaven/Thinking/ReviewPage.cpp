@@ -34,13 +34,14 @@ void ReviewPage::refresh()
             theme));
     if (!session)
         return;
-    const QList<Card> cards = session->cardsNeedingReview();
-    if (cards.isEmpty())
+    const QList<QUuid> ids = session->cardsNeedingReview();
+    if (ids.isEmpty())
         m_column->addWidget(
             PageParts::explanation(QStringLiteral("No recorded context needs review. Moving cards or "
                                                   "changing the view doesn't change their meaning."),
                 theme));
-    for (const Card& card : cards) {
+    for (const QUuid& id : ids) {
+        const Card& card = *session->project().cards.find(id);
         auto* row = new RowCard(10, theme);
         row->column()->addWidget(new SoftText(card.title, Brand::display(17), theme.ink));
         row->column()->addWidget(new SoftText(QStringLiteral("Changed: ")
@@ -57,7 +58,6 @@ void ReviewPage::refresh()
         buttons->addWidget(inspect);
         buttons->addStretch();
         row->column()->addLayout(buttons);
-        const QUuid id = card.id;
         QPointer<ProjectSession> deck(session);
         connect(revisit, &QAbstractButton::clicked, this, [deck, id] {
             if (deck)

@@ -202,8 +202,10 @@ void BM_DealStreamedWithPreviewsInEightCharacterPieces(benchmark::State& state)
             timer.start();
             feed->read(reply.left(std::min(end, reply.size())));
             const double read = timer.nsecsElapsed() / 1e9;
+            // Only the queued postings run: polling the desktop for events is not the
+            // previews' work.
             timer.start();
-            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
             const double shown = timer.nsecsElapsed() / 1e9;
             worker += read;
             gui += shown;

@@ -76,7 +76,11 @@ void BM_ReviewListAgainstOneCheck(benchmark::State& state)
         benchmark::DoNotOptimize(stale);
         floor += threadSeconds() - start;
     };
-    // Each goes first in turn, so that neither gains from the other's warm caches.
+    // The deck's index is built once for both, before the timing; then each goes first
+    // in turn, so that neither gains from the other's warm caches.
+    list();
+    checkAll();
+    listing = floor = 0;
     bool listFirst = true;
     for (auto _ : state) {
         if (listFirst) {
@@ -92,7 +96,7 @@ void BM_ReviewListAgainstOneCheck(benchmark::State& state)
         state.SkipWithError("the deck should have 500 answers needing review");
     state.counters["ratio"] = listing / floor;
 }
-BENCHMARK(BM_ReviewListAgainstOneCheck)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ReviewListAgainstOneCheck)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // The context page of that deck rebuilt after a change, with the preview on and the
 // context text open, against one compile of the same request (the floor). Target:
@@ -123,17 +127,36 @@ void BM_ContextPageAfterAChange(benchmark::State& state)
     double rebuilt = 0;
     double floor = 0;
     int round = 0;
-    for (auto _ : state) {
+    // Each side follows a change of its own, so that both compile a deck nothing has
+    // indexed yet (the deck's index is shared by every compile of the same deck), and
+    // each goes first in turn.
+    const auto edit = [&] {
         session.change(QStringLiteral("Edit Card"), [&](Project& deck) {
             deck.cards.update(answer.id, [&](Card& c) { c.notes = QStringLiteral("Note %1").arg(++round); });
         });
+    };
+    const auto rebuild = [&] {
+        edit();
         const double start = threadSeconds();
         page->refresh();
-        const double middle = threadSeconds();
+        rebuilt += threadSeconds() - start;
+    };
+    const auto compileOnce = [&] {
+        edit();
+        const double start = threadSeconds();
         benchmark::DoNotOptimize(ContextCompiler::compile(session.project(), request));
-        const double end = threadSeconds();
-        rebuilt += middle - start;
-        floor += end - middle;
+        floor += threadSeconds() - start;
+    };
+    bool pageFirst = true;
+    for (auto _ : state) {
+        if (pageFirst) {
+            rebuild();
+            compileOnce();
+        } else {
+            compileOnce();
+            rebuild();
+        }
+        pageFirst = !pageFirst;
     }
     state.counters["ratio"] = rebuilt / floor;
 }

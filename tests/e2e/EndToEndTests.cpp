@@ -769,8 +769,21 @@ TEST_F(EndToEndTest, AnOwnDoorWrittenOnTheCardIsWalked)
     EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
 }
 
+// Dark ink of text in the notice's place: the top of the table's middle, where nothing of
+// the seeded deck lies under its camera.
+int noticeInk(const QImage& screen, const QRect& table)
+{
+    const QRect place(table.center().x() - 110, table.top() + ChromeLayer::columnTop, 220, 34);
+    int count = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x)
+            count += qGray(screen.pixel(x, y)) < 90;
+    return count;
+}
+
 // Every card of the deck selected and deleted leaves the composer with the starting
-// thought in it; Ctrl+Z there brings the whole deck back, to the library too.
+// thought in it; Ctrl+Z there brings the whole deck back, to the library too, and the
+// notice offering to undo the deletion goes with it.
 TEST_F(EndToEndTest, CtrlZBringsBackADeckWhoseEveryCardWasDeleted)
 {
     const int count = int(seeded.cards.size());
@@ -780,19 +793,33 @@ TEST_F(EndToEndTest, CtrlZBringsBackADeckWhoseEveryCardWasDeleted)
     ASSERT_TRUE(run->press(QStringLiteral("Delete")));
     EXPECT_TRUE(waitUntil([&] { return storedCards(home.libraryPath()) == 0; }, 20000))
         << "the deletion reaches the library; " << storedCards(home.libraryPath()) << " cards left";
-    screenshot(QStringLiteral("61-every-card-deleted"));
+    const auto window = run->windowGeometry();
+    ASSERT_TRUE(window);
+    {
+        // The notice lasts five seconds, which a loaded machine may already have spent.
+        const QImage deleted = screenshot(QStringLiteral("61-every-card-deleted"));
+        const auto table = tableOnScreen(deleted, *window);
+        ASSERT_TRUE(table);
+        if (noticeInk(deleted, *table) == 0)
+            std::fprintf(stderr, "The deletion's notice had gone before Ctrl+Z\n");
+    }
 
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+z")));
     EXPECT_TRUE(waitUntil([&] { return storedCards(home.libraryPath()) == count; }, 20000))
         << "the undone deletion reaches the library; " << storedCards(home.libraryPath()) << " cards";
-    const auto window = run->windowGeometry();
-    ASSERT_TRUE(window);
+    // The cards come back in the same turn as the notice goes, so the first picture with
+    // them has no notice, however soon it is taken.
+    QImage undone;
     EXPECT_TRUE(waitUntil(
         [&] {
-            return paperWhereTheCameraPutsIt(screenshot(QStringLiteral("62-deck-undone")), *window, seeded);
+            undone = screenshot(QStringLiteral("62-deck-undone"));
+            return paperWhereTheCameraPutsIt(undone, *window, seeded);
         },
         10000))
         << "the cards are back on the table";
+    const auto table = tableOnScreen(undone, *window);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(noticeInk(undone, *table), 0) << "the notice offering to undo the deletion is gone";
     const auto after = stored(home.libraryPath(), seeded.id);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->cards.sortedKeys(), seeded.cards.sortedKeys());

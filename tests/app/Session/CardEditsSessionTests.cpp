@@ -179,6 +179,50 @@ TEST_F(EditsTest, DeletingTakesBranchesNamesTheStepAndCleansWhatPointedAtThem)
     EXPECT_EQ(session->project().cards.size(), 5);
 }
 
+// The "Undo" of a notice stands for one step: whichever route undoes that step, the
+// offer goes with it, and a step made after it ends the offer rather than becoming what
+// the button undoes.
+TEST_F(EditsTest, ANoticeOfferingUndoGoesOnceItsStepIsNoLongerTheLatest)
+{
+    const struct {
+        const char* route;
+        std::function<void(ProjectSession&)> act;
+        int cardsAfter;
+    } cases[] = {
+        { "undone from the stack (Ctrl+Z, the Edit menu)", [](ProjectSession& s) { s.undoStack().undo(); },
+            6 },
+        { "undone by its own button", [](ProjectSession& s) { s.notice()->action(); }, 6 },
+        { "covered by a newer step", [](ProjectSession& s) { s.rename(QStringLiteral("Later")); }, 4 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        open(handDeck());
+        session->deleteCards({ cardId(2), cardId(3) });
+        ASSERT_TRUE(session->notice());
+        ASSERT_EQ(session->notice()->text, "Removed 2 cards");
+        const std::function<void()> offered = session->notice()->action;
+        c.act(*session);
+        EXPECT_FALSE(session->notice());
+        EXPECT_EQ(session->project().cards.size(), c.cardsAfter);
+        const QString latest = lastStep();
+        offered(); // a button pressed as the notice leaves takes back nothing else
+        EXPECT_EQ(lastStep(), latest);
+        EXPECT_EQ(session->project().cards.size(), c.cardsAfter);
+    }
+
+    // Redoing the step does not bring back an offer that has gone; a newer notice is
+    // not cleared by the stack.
+    open(handDeck());
+    session->deleteCards({ cardId(2), cardId(3) });
+    session->undoStack().undo();
+    session->undoStack().redo();
+    EXPECT_FALSE(session->notice());
+    session->notify(QStringLiteral("Something else"));
+    session->undoStack().undo();
+    ASSERT_TRUE(session->notice());
+    EXPECT_EQ(session->notice()->text, "Something else");
+}
+
 TEST_F(EditsTest, DeletingEveryCardTakesTheStartingCardToo)
 {
     SessionStage::dealing(*session).setNeedsKey(true);

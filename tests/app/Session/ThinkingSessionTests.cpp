@@ -42,6 +42,13 @@ protected:
     }
 
     const Card& card(const QUuid& id) const { return *session->project().cards.find(id); }
+    QStringList reviewTitles() const
+    {
+        QStringList titles;
+        for (const QUuid& id : session->cardsNeedingReview())
+            titles.append(card(id).title);
+        return titles;
+    }
     PanelState& panels() { return SessionStage::panels(*session); }
     SessionViewState& view() { return SessionStage::view(*session); }
     bool busy() const { return session->dealing().harnessBusy(); }
@@ -184,7 +191,7 @@ TEST_F(ThinkingTest, AnAnswerOnARevisedDecisionNeedsReviewUntilMarkedAndUndoBrin
     openGarden();
     EXPECT_TRUE(session->cardsNeedingReview().isEmpty());
     session->reviseDecision(source, "New choice", "");
-    EXPECT_EQ(titlesOf(session->cardsNeedingReview()), QStringList({ "Answer" }));
+    EXPECT_EQ(reviewTitles(), QStringList({ "Answer" }));
 
     const ContextReceipt recorded = *card(answer).contextReceipt;
     session->markReviewed(answer);
@@ -197,7 +204,7 @@ TEST_F(ThinkingTest, AnAnswerOnARevisedDecisionNeedsReviewUntilMarkedAndUndoBrin
     EXPECT_EQ(noticeText(), "Reviewed against your current context. Its original receipt is preserved.");
 
     session->undoStack().undo();
-    EXPECT_EQ(titlesOf(session->cardsNeedingReview()), QStringList({ "Answer" }));
+    EXPECT_EQ(reviewTitles(), QStringList({ "Answer" }));
 }
 
 TEST_F(ThinkingTest, ReviewListsOnlyCardsWithReceiptsInDeckOrder)
@@ -210,7 +217,7 @@ TEST_F(ThinkingTest, ReviewListsOnlyCardsWithReceiptsInDeckOrder)
         deck.cards.update(cardTitled(deck, "Bystander").id, [&](Card& c) { c.contextReceipt = receipt; });
     });
     session->updateCard(source, "Source, edited", "changed body");
-    EXPECT_EQ(titlesOf(session->cardsNeedingReview()), QStringList({ "Answer", "Bystander" }));
+    EXPECT_EQ(reviewTitles(), QStringList({ "Answer", "Bystander" }));
 }
 
 TEST_F(ThinkingTest, RevisitingClosesThePanelAndDealsOneAnswerForTheNewDoor)
