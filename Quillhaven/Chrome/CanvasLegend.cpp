@@ -75,6 +75,7 @@ QColor CanvasLegend::panelFill(const DeckTheme& theme)
 void CanvasLegend::setTheme(const DeckTheme& theme)
 {
     m_theme = theme;
+    m_picture.clear();
     update();
 }
 
@@ -86,6 +87,7 @@ void CanvasLegend::follow()
     setToolTip(words);
     updateGeometry();
     adjustSize();
+    m_picture.clear();
     update();
 }
 
@@ -118,7 +120,11 @@ bool CanvasLegend::hitButton(const QPoint& pos) const
 void CanvasLegend::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    m_picture.draw(painter, size(), devicePixelRatioF(), [this](QPainter& p) { paintLegend(p); });
+}
+
+void CanvasLegend::paintLegend(QPainter& painter) const
+{
     const QRectF panel = rect();
     painter.fillPath(SmoothRect::path(panel, radius), panelFill(m_theme));
     painter.setPen(QPen(m_theme.cardStroke, 1));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
+#include "Design/PaintCache.h"
 
 #include <QAbstractButton>
 
@@ -41,9 +42,11 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
+    void paintLegend(QPainter& painter) const;
     void paintSymbol(QPainter& painter, int row, const QRectF& frame) const;
 
     DeckTheme m_theme;
+    PaintCache m_picture;
     std::function<bool()> m_minimized;
     std::function<void(bool)> m_setMinimized;
 };

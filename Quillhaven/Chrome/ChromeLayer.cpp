@@ -17,6 +17,7 @@
 #include "Design/Brand.h"
 #include "Design/Chrome.h"
 #include "Design/LogoMark.h"
+#include "Design/PaintCache.h"
 #include "Design/Wordmark.h"
 #include "Dock/DockLayer.h"
 #include "Session/ProjectSession.h"
@@ -48,6 +49,7 @@ public:
     void setTheme(const DeckTheme& theme)
     {
         m_theme = theme;
+        m_picture.clear();
         update();
     }
 
@@ -62,7 +64,12 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
+        m_picture.draw(painter, size(), devicePixelRatioF(), [this](QPainter& p) { paintBrand(p); });
+    }
+
+private:
+    void paintBrand(QPainter& painter) const
+    {
         LogoMark logo;
         logo.style = m_theme.isDark ? LogoMark::Style::OnDark : LogoMark::Style::Color;
         logo.ink = m_theme.chromeInk;
@@ -84,12 +91,12 @@ protected:
             QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("/"));
     }
 
-private:
     Wordmark wordmark() const { return Wordmark { m_theme.chromeInk, 15, Brand::copper }; }
     static QFont slashFont() { return Brand::text(13, FontWeight::Light, false); }
     static constexpr qreal spacing = 9;
 
     DeckTheme m_theme;
+    PaintCache m_picture;
 };
 
 // Fades a part of the column while it comes or goes; a whole part paints straight.

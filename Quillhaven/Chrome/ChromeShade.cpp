@@ -88,6 +88,8 @@ void ChromeShade::makeStrips()
 {
     m_top = shadeStrip(m_theme.canvas, topHeight, 0.85, 0);
     m_bottom = shadeStrip(m_theme.canvas, bottomHeight, 0, 0.7);
+    m_wideTop = QImage();
+    m_wideBottom = QImage();
 }
 
 qreal ChromeShade::topOpacity() const
@@ -105,10 +107,26 @@ qreal ChromeShade::bottomOpacity() const
 void ChromeShade::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setOpacity(m_paintedTop);
-    painter.drawImage(QRect(0, 0, width(), topHeight), m_top);
-    painter.setOpacity(m_paintedBottom);
-    painter.drawImage(QRect(0, height() - bottomHeight, width(), bottomHeight), m_bottom);
+    // The washes stretched across the view once per width, then laid down unscaled at
+    // each frame, at the opacity their fades have reached.
+    const qreal ratio = devicePixelRatioF();
+    if (m_wideTop.width() != qRound(width() * ratio) || m_wideTop.devicePixelRatio() != ratio) {
+        const auto widen = [&](const QImage& strip, int height) {
+            QImage wide = strip.scaled(qRound(width() * ratio), qRound(height * ratio));
+            wide.setDevicePixelRatio(ratio);
+            return wide;
+        };
+        m_wideTop = widen(m_top, topHeight);
+        m_wideBottom = widen(m_bottom, bottomHeight);
+    }
+    if (m_paintedTop > 0) {
+        painter.setOpacity(m_paintedTop);
+        painter.drawImage(QPoint(0, 0), m_wideTop);
+    }
+    if (m_paintedBottom > 0) {
+        painter.setOpacity(m_paintedBottom);
+        painter.drawImage(QPoint(0, height() - bottomHeight), m_wideBottom);
+    }
     painter.setOpacity(1);
     if (!m_layer)
         return;

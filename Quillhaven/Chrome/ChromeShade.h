@@ -54,6 +54,8 @@ private:
     qreal m_paintedBottom = 1;
     QVariantAnimation m_topFade;
     QVariantAnimation m_bottomFade;
+    QImage m_wideTop;
+    QImage m_wideBottom;
 };
 
 } // namespace qh

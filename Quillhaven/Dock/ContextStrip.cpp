@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -77,7 +78,7 @@ Hint stripHintOf(const StripItem& item)
     return Hint { item.title, item.key, item.on, item.primary, bool(item.run), item.enabled, false };
 }
 
-QSizeF stripItemSize(const StripItem& item)
+QSizeF stripMeasuredSize(const StripItem& item)
 {
     switch (item.kind) {
     case StripKind::Label: {
@@ -98,6 +99,27 @@ QSizeF stripItemSize(const StripItem& item)
         return QSizeF(pendingSide, pendingSide);
     }
     return {};
+}
+
+// An item's size depends on its kind, its title and its key alone; the same few come back
+// at every focus move, each laying out three renderings, so each is measured once.
+QSizeF stripItemSize(const StripItem& item)
+{
+    if (item.kind != StripKind::Label && item.kind != StripKind::Hint)
+        return stripMeasuredSize(item);
+    thread_local QHash<QString, QSizeF> measured;
+    QString key = item.title;
+    key += item.kind == StripKind::Label ? u'\x1e' : u'\x1f';
+    if (item.key)
+        key += *item.key;
+    if (const auto found = measured.constFind(key); found != measured.constEnd())
+        return *found;
+    // Titles carry counts and names: start again rather than grow without end.
+    if (measured.size() >= 2048)
+        measured.clear();
+    const QSizeF size = stripMeasuredSize(item);
+    measured.insert(key, size);
+    return size;
 }
 
 // Opens the card on its front.
@@ -139,7 +161,7 @@ MoreActions* ContextStrip::moreActions() const
 void ContextStrip::setTheme(const DeckTheme& theme)
 {
     m_theme = theme;
-    update();
+    redraw();
 }
 
 void ContextStrip::setAvailableWidth(qreal width)
@@ -503,7 +525,7 @@ void ContextStrip::refresh()
         resize(size);
         updateGeometry();
     }
-    update();
+    redraw();
 }
 
 QSize ContextStrip::sizeHint() const
@@ -537,10 +559,20 @@ int ContextStrip::itemAt(QPointF point) const
     return -1;
 }
 
+void ContextStrip::redraw()
+{
+    m_picture.clear();
+    update();
+}
+
 void ContextStrip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    m_picture.draw(painter, size(), devicePixelRatioF(), [this](QPainter& p) { paintStrip(p); });
+}
+
+void ContextStrip::paintStrip(QPainter& painter) const
+{
     const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath shape = SmoothRect::path(capsule, capsule.height() / 2);
     painter.fillPath(shape, m_theme.isDark ? m_theme.card : QColor(247, 241, 231));
@@ -607,7 +639,7 @@ void ContextStrip::mouseMoveEvent(QMouseEvent* event)
     if (hit != m_hover) {
         m_hover = hit;
         setCursor(hit >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        update();
+        redraw();
     }
 }
 
@@ -615,7 +647,7 @@ void ContextStrip::leaveEvent(QEvent*)
 {
     m_hover = -1;
     unsetCursor();
-    update();
+    redraw();
 }
 
 void ContextStrip::mousePressEvent(QMouseEvent* event)
@@ -647,7 +679,8 @@ void ContextStrip::toggleMore()
     auto* content = new MoreActions(m_actions, m_theme, [popover] { popover->close(); });
     popover->setContent(content);
     m_more = popover;
-    connect(popover, &PaperPopover::closed, this, [this] { update(); });
+    connect(popover, &PaperPopover::closed, this, &ContextStrip::redraw);
+    connect(popover, &QObject::destroyed, this, &ContextStrip::redraw);
     // The popover hangs above the More control.
     const QList<QRectF> rects = itemRects(m_items);
     QRect anchor = rect();
@@ -661,7 +694,7 @@ void ContextStrip::toggleMore()
     place->show();
     connect(popover, &QObject::destroyed, place, &QObject::deleteLater);
     popover->popup(place, Qt::TopEdge);
-    update();
+    redraw();
 }
 
 } // namespace qh

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
+#include "Design/PaintCache.h"
 #include "Dock/DockServices.h"
 #include "Model/Project.h"
 
@@ -122,6 +123,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // Paints the strip again at the next frame: what it shows changed.
+    void redraw();
+    void paintStrip(QPainter& painter) const;
     QList<Item> itemsAt(Density density) const;
     QList<QRectF> itemRects(const QList<Item>& items) const;
     int itemAt(QPointF point) const;
@@ -139,6 +143,7 @@ private:
     qint64 m_parentsRevision = -1;
     QSet<QUuid> m_parents;
     int m_hover = -1;
+    PaintCache m_picture;
     int m_pressed = -1;
     QPointer<PaperPopover> m_more;
     // What the renderings were made from.

@@ -166,6 +166,7 @@ void ControlDock::setTheme(const DeckTheme& theme)
     m_theme = theme;
     for (DockButton* button : m_buttons)
         button->setTheme(theme);
+    m_plate.clear();
     update();
 }
 
@@ -375,21 +376,28 @@ void ControlDock::openBuild()
 
 void ControlDock::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath shape = SmoothRect::path(plate, 16);
-    painter.fillPath(shape, m_theme.isDark ? m_theme.card : QColor(247, 241, 231));
-    QLinearGradient sheen(plate.topLeft(), QPointF(plate.left(), plate.center().y()));
-    sheen.setColorAt(0, QColor(255, 255, 255, int(255 * (m_theme.isDark ? 0.03 : 0.5))));
-    sheen.setColorAt(1, QColor(255, 255, 255, 0));
-    painter.fillPath(shape, sheen);
-    painter.setPen(QPen(m_theme.cardStroke, 1));
-    painter.drawPath(shape);
-    for (QWidget* divider : m_dividers) {
-        const QRect at = divider->geometry();
-        painter.fillRect(QRectF(at.center().x(), at.top(), 1, at.height()), m_theme.rule);
+    // The plate and its rules stay as they are while the buttons over them change.
+    QList<QRect> dividers;
+    for (QWidget* divider : m_dividers)
+        dividers << divider->geometry();
+    if (dividers != m_plateDividers) {
+        m_plateDividers = dividers;
+        m_plate.clear();
     }
+    QPainter painter(this);
+    m_plate.draw(painter, size(), devicePixelRatioF(), [this](QPainter& p) {
+        const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QPainterPath shape = SmoothRect::path(plate, 16);
+        p.fillPath(shape, m_theme.isDark ? m_theme.card : QColor(247, 241, 231));
+        QLinearGradient sheen(plate.topLeft(), QPointF(plate.left(), plate.center().y()));
+        sheen.setColorAt(0, QColor(255, 255, 255, int(255 * (m_theme.isDark ? 0.03 : 0.5))));
+        sheen.setColorAt(1, QColor(255, 255, 255, 0));
+        p.fillPath(shape, sheen);
+        p.setPen(QPen(m_theme.cardStroke, 1));
+        p.drawPath(shape);
+        for (const QRect& at : m_plateDividers)
+            p.fillRect(QRectF(at.center().x(), at.top(), 1, at.height()), m_theme.rule);
+    });
 }
 
 } // namespace qh

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
+#include "Design/PaintCache.h"
 #include "Dock/DockServices.h"
 #include "Dock/DockTip.h"
 #include "Model/Project.h"
@@ -74,6 +75,8 @@ private:
     DockServices m_services;
     QList<DockButton*> m_buttons;
     QList<QWidget*> m_dividers;
+    PaintCache m_plate;
+    QList<QRect> m_plateDividers;
     DockButton* m_readout = nullptr;
     DockButton* m_another = nullptr;
     DockButton* m_makeSense = nullptr;

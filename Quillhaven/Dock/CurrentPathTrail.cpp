@@ -85,7 +85,7 @@ CurrentPathTrail::CurrentPathTrail(
 void CurrentPathTrail::setTheme(const DeckTheme& theme)
 {
     m_theme = theme;
-    update();
+    redraw();
 }
 
 void CurrentPathTrail::setCurrent(const QUuid& id)
@@ -209,7 +209,7 @@ void CurrentPathTrail::refresh()
     placeTargets();
     resize(sizeHint());
     updateGeometry();
-    update();
+    redraw();
 }
 
 QString CurrentPathTrail::crumbAccessibleName(const QString& title, bool current)
@@ -274,10 +274,20 @@ int CurrentPathTrail::pieceAt(QPointF point) const
     return -1;
 }
 
+void CurrentPathTrail::redraw()
+{
+    m_picture.clear();
+    update();
+}
+
 void CurrentPathTrail::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    m_picture.draw(painter, size(), devicePixelRatioF(), [this](QPainter& p) { paintTrail(p); });
+}
+
+void CurrentPathTrail::paintTrail(QPainter& painter) const
+{
     const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath shape = SmoothRect::path(capsule, capsule.height() / 2);
     painter.fillPath(shape, m_theme.card);
@@ -333,7 +343,7 @@ void CurrentPathTrail::mouseMoveEvent(QMouseEvent* event)
     if (hit != m_hover) {
         m_hover = hit;
         setCursor(hit >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        update();
+        redraw();
     }
 }
 
@@ -341,7 +351,7 @@ void CurrentPathTrail::leaveEvent(QEvent*)
 {
     m_hover = -1;
     unsetCursor();
-    update();
+    redraw();
 }
 
 bool CurrentPathTrail::event(QEvent* event)

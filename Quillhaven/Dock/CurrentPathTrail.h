@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
+#include "Design/PaintCache.h"
 #include "Model/Project.h"
 
 #include <QPointer>
@@ -74,6 +75,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Paints the trail again at the next frame: what it shows changed.
+    void redraw();
+    void paintTrail(QPainter& painter) const;
     QList<Piece> layoutForm(bool compact) const;
     int pieceAt(QPointF point) const;
     void activate(const Piece& piece);
@@ -88,6 +92,7 @@ private:
     bool m_compact = false;
     qreal m_available = 10000;
     int m_hover = -1;
+    PaintCache m_picture;
     // Named buttons over the pieces for assistive technologies, kept between layouts.
     QList<QWidget*> m_targets;
     // What the pieces were laid out for.

@@ -28,6 +28,7 @@ DockButton::DockButton(const QString& icon, const DockTip& tip, const DeckTheme&
 void DockButton::setTheme(const DeckTheme& theme)
 {
     m_theme = theme;
+    m_picture.clear();
     update();
 }
 
@@ -36,6 +37,7 @@ void DockButton::setLabel(const QString& text, const QFont& font, int width)
     m_label = text;
     m_labelFont = font;
     m_width = width;
+    m_picture.clear();
     updateGeometry();
     update();
 }
@@ -103,16 +105,29 @@ void DockButton::changeEvent(QEvent* event)
 void DockButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const DockPressStyle style { m_theme, m_active };
     const DockPressStyle::Situation situation { isEnabled(), m_hover, isDown() };
     const QRectF frame = rect();
     const double scale = m_scale.value();
-    painter.translate(frame.center());
-    painter.scale(scale, scale);
-    painter.translate(-frame.center());
-    style.paintBackground(painter, frame, situation);
-    paintContent(painter, frame, style.foreground(situation));
+    const auto paint = [&](QPainter& p) {
+        style.paintBackground(p, frame, situation);
+        paintContent(p, frame, style.foreground(situation));
+    };
+    if (scale != 1) {
+        // Shrinking under a press: drawn afresh at each step of the spring.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(frame.center());
+        painter.scale(scale, scale);
+        painter.translate(-frame.center());
+        paint(painter);
+        return;
+    }
+    const int state = (situation.enabled ? 1 : 0) | (situation.hover ? 2 : 0) | (situation.pressed ? 4 : 0);
+    if (state != m_pictureState) {
+        m_pictureState = state;
+        m_picture.clear();
+    }
+    m_picture.draw(painter, size(), devicePixelRatioF(), paint);
 }
 
 void DockButton::paintContent(QPainter& painter, const QRectF& frame, const QColor& color)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
+#include "Design/PaintCache.h"
 #include "Design/SpringValue.h"
 #include "Dock/DockPressStyle.h"
 #include "Dock/DockTip.h"
@@ -64,6 +65,9 @@ private:
     bool m_pointing = true;
     bool m_hover = false;
     SpringValue m_scale;
+    // The button at rest as it last looked, and in which situation.
+    PaintCache m_picture;
+    int m_pictureState = -1;
 };
 
 } // namespace qh

@@ -378,6 +378,9 @@ QRegion DockLayer::band() const
     QRegion region(m_dock->geometry());
     if (m_strip->isVisibleTo(this))
         region += m_strip->geometry();
+    // The mask clips what the layer draws too: a tip left out of it would never show.
+    if (m_tipView->isVisibleTo(this))
+        region += m_tipView->geometry();
     if (m_trail->isVisibleTo(this))
         region += m_trail->geometry();
     return region;

@@ -93,7 +93,8 @@ public:
     ContextStrip* strip() const { return m_strip; }
     DockTipView* tipView() const { return m_tipView; }
     CurrentPathTrail* trail() const { return m_trail; }
-    // The part of the layer that takes the pointer.
+    // The part of the layer that is drawn and takes the pointer: the dock, the strip,
+    // the tip and the trail.
     QRegion band() const;
 
     // A shadow the band casts on the table, in the theme's shadow colour at `opacity`

@@ -560,6 +560,10 @@ private:
     // The deck and saving.
     Project m_project;
     qint64 m_projectRevision = 0;
+    // Whether the deck lacks its starting card, as of a revision: finding the root scans
+    // every card, and the chrome asks at each frame.
+    mutable qint64 m_rootlessRevision = -1;
+    mutable bool m_rootless = false;
     qint64 m_savedRevision = -1;
     qint64 m_saveGeneration = 0;
     Camera m_lastSavedCamera;

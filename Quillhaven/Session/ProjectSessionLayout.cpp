@@ -135,7 +135,11 @@ QRectF ProjectSession::visibleWorldRect() const
 
 bool ProjectSession::composerVisible() const
 {
-    return !m_project.root();
+    if (m_rootlessRevision != m_projectRevision) {
+        m_rootlessRevision = m_projectRevision;
+        m_rootless = !m_project.root();
+    }
+    return m_rootless;
 }
 
 void ProjectSession::zoom(double factor, QPointF anchor)

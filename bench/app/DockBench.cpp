@@ -198,7 +198,7 @@ void BM_WholeChromeOverCanvasFrame(benchmark::State& state)
         table.window.render(&table.image);
     const auto canvas = [&] { table.canvas->render(&table.image); };
     const auto frame = [&] { table.window.render(&table.image); };
-    const DockTimings t = quickestInTurns(30, canvas, frame);
+    const DockTimings t = quickestInTurns(50, canvas, frame);
     state.counters["floor_ms"] = t.floor * 1e3;
     state.counters["ratio"] = t.measured / t.floor;
     // Where the time goes: the frame without the shade, and without any chrome.
@@ -230,8 +230,9 @@ void BM_DockFocusMoves(benchmark::State& state)
     moves(bare); // warm
     for (auto _ : state)
         moves(shown);
+    // Enough turns that each side meets a quiet moment of a busy machine.
     const DockTimings t = quickestInTurns(
-        10, [&] { moves(bare); }, [&] { moves(shown); });
+        25, [&] { moves(bare); }, [&] { moves(shown); });
     state.counters["floor_ms"] = t.floor * 1e3;
     state.counters["ratio"] = t.measured / t.floor;
 }

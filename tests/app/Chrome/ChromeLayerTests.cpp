@@ -310,6 +310,10 @@ TEST_F(ChromeLayerTest, TheLegendFoldsThroughTheSettingAndTakesClicksOnlyOnItsHe
         QTest::mouseClick(legend, Qt::LeftButton, {}, legend->headerRect().center().toPoint());
         EXPECT_FALSE(app->prefs().canvasKeyMinimized());
         EXPECT_EQ(legend->size(), open);
+        // The legend keeps its picture between frames, until the theme changes it.
+        const QImage before = legend->grab().toImage();
+        shown->chrome->setTheme(dark ? DeckTheme::paperLight() : DeckTheme::paperDark());
+        EXPECT_NE(legend->grab().toImage(), before);
     }
 }
 

@@ -252,6 +252,44 @@ TEST_F(DockLayerTest, TheTrailFollowsTheFocusAndGoesWithADeletedCard)
     EXPECT_FALSE(dock->trail()->isVisible()) << "a focus naming no card shows no trail";
 }
 
+// The band's parts keep their pictures between frames: each must follow what it shows.
+TEST_F(DockLayerTest, KeptPicturesFollowWhatThePartsShow)
+{
+    prefs->setShowHints(true);
+    auto dock = layer();
+    dock->show();
+    session->selectOnly(idOf(3));
+    QCoreApplication::processEvents();
+    CurrentPathTrail* trail = dock->trail();
+    const QImage third = trail->grab().toImage();
+    session->selectOnly(idOf(4));
+    QCoreApplication::processEvents();
+    EXPECT_NE(trail->grab().toImage(), third) << "the trail of another card";
+    session->selectOnly(idOf(3));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trail->grab().toImage(), third);
+
+    DockButton* button = dock->dock()->button("See everything");
+    const QImage rest = button->grab().toImage();
+    QEnterEvent enter({}, {}, {});
+    QCoreApplication::sendEvent(button, &enter);
+    EXPECT_NE(button->grab().toImage(), rest) << "a hovered button";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &leave);
+    EXPECT_EQ(button->grab().toImage(), rest);
+    clock.advance(200ms); // the tip goes and the strip comes back
+
+    ContextStrip* strip = dock->strip();
+    ASSERT_TRUE(strip->isVisible());
+    const QImage stripLight = strip->grab().toImage();
+    ASSERT_FALSE(stripLight.isNull());
+    const QImage plateLight = dock->dock()->grab().toImage();
+    dock->setTheme(DeckTheme::make(ThemeID::Paper, true));
+    EXPECT_NE(strip->grab().toImage(), stripLight) << "the strip on a dark theme";
+    EXPECT_NE(dock->dock()->grab().toImage(), plateLight) << "the plate on a dark theme";
+    EXPECT_NE(trail->grab().toImage(), third) << "the trail on a dark theme";
+}
+
 TEST_F(DockLayerTest, TheDockDrivesTheCameraAndReadsItBack)
 {
     auto dock = layer();
@@ -533,6 +571,12 @@ TEST_F(DockLayerTest, PicturesOfTheBandInLightAndDark)
         const QColor plateColor = withTip.pixelColor(plate.left() + 3, plate.center().y());
         EXPECT_GT(plateColor.alpha(), 200);
         EXPECT_TRUE(dock->tipView()->isVisible());
+        // The layer draws only inside its mask: the tip's dark capsule is part of it.
+        const QRectF capsule = dock->tipView()->capsuleRect();
+        const QPoint tipTop
+            = dock->tipView()->mapTo(dock.get(), QPoint(int(capsule.center().x()), int(capsule.top()) + 3));
+        EXPECT_TRUE(dock->mask().contains(tipTop));
+        EXPECT_LT(withTip.pixelColor(tipTop).lightness(), 80) << "the tip is drawn";
         const QImage dockPicture = dock->dock()->grab().toImage();
         keep(dockPicture, dark ? "dock-dark" : "dock-light");
         // A deck without a root shows the composer over the band, so the button is

@@ -121,4 +121,9 @@ TEST_F(CameraTest, ComposerShowsWhileThereIsNoStartingCard)
     EXPECT_TRUE(session->composerVisible());
     open(twoCards());
     EXPECT_FALSE(session->composerVisible());
+    // The answer is kept per revision of the deck: a change that takes the starting card
+    // away is seen at once.
+    const QList<QUuid> ids = session->project().cards.keys();
+    session->deleteCards(QSet<QUuid>(ids.begin(), ids.end()));
+    EXPECT_TRUE(session->composerVisible());
 }
