@@ -1,3 +1,4 @@
+#include "App/SettingsStore.h"
 #include "DeckExport/ReplayVideo.h"
 #include "Design/AppIconArtwork.h"
 #include "Desktop/GuiThreadGuard.h"
@@ -52,13 +53,17 @@ int main(int argc, char** argv)
     if (!channel->listen())
         channel.reset();
 
-    int status = 0;
-    {
-        qh::QuillhavenApplication quillhaven(std::move(channel));
-        quillhaven.start(arguments);
-        status = app.exec();
-        // A film still rendering stops, and its temporary file goes with it.
-        qh::ReplayVideo::stopAll();
-    }
+    // The settings file (the first window's look, the deck it opens) is read off the GUI
+    // thread; the program is made and its window shown as soon as it has been.
+    std::unique_ptr<qh::QuillhavenApplication> quillhaven;
+    qh::SettingsStore::readInBackground(qh::SettingsStore::defaultPath(), &app,
+        [&quillhaven, &channel, &arguments](qh::SettingsStore::Found found) {
+            quillhaven = std::make_unique<qh::QuillhavenApplication>(std::move(channel), std::move(found));
+            quillhaven->start(arguments);
+        });
+    const int status = app.exec();
+    // A film still rendering stops, and its temporary file goes with it.
+    qh::ReplayVideo::stopAll();
+    quillhaven.reset();
     return status;
 }

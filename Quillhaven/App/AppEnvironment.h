@@ -2,6 +2,7 @@
 
 #include "App/AgentPrograms.h"
 #include "App/LibraryFiles.h"
+#include "App/SettingsStore.h"
 
 #include <QString>
 
@@ -25,6 +26,8 @@ struct AppEnvironment {
     Keychain& keychain;
     AppPrompts& prompts;
     SessionClock& clock;
+    // What the settings file held, read off the GUI thread before the model is made.
+    SettingsStore::Found settings = {};
     // Measures card faces for the open decks; none keeps the session's stand-in. The
     // shell hands in the card faces' measurer.
     std::shared_ptr<HeightMeasurer> measurer = nullptr;

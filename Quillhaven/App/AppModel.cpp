@@ -13,7 +13,6 @@
 #include "Store/Exchange.h"
 #include "Store/LibraryBackups.h"
 #include "Store/ProjectStore.h"
-#include "Support/ThreadGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,8 +91,9 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     // deadlocks when both do it at once, leaving the program without a window.
     watchNetwork();
     m_dealers = std::make_unique<DealerStore>();
-    m_settings = m_env.settingsPath.isEmpty() ? std::make_unique<SettingsStore>()
-                                              : std::make_unique<SettingsStore>(m_env.settingsPath);
+    m_settings = std::make_unique<SettingsStore>(
+        m_env.settingsPath.isEmpty() ? SettingsStore::defaultPath() : m_env.settingsPath,
+        std::exchange(m_env.settings, {}));
     m_prefs = std::make_unique<Preferences>(*m_settings, m_env.keychain, m_env.agents);
     m_libraryPath = m_env.libraryPath();
     m_linkedPages = std::make_shared<LinkedPages>();
@@ -512,26 +512,55 @@ void AppModel::post(const QString& text)
         m_session->notify(text, std::nullopt, noticeSeconds);
 }
 
-bool AppModel::settleOpenSession()
+void AppModel::settleOpenSession(std::function<void(bool leave)> leave)
 {
-    const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::SaveBeforeSwitch);
-    if (m_session->flushSaveNow())
-        return true;
-    for (;;) {
-        switch (m_env.prompts.askSaveFailure(*m_session)) {
-        case AppPrompts::SaveFailureChoice::Stay:
-            return false;
-        case AppPrompts::SaveFailureChoice::Retry:
-            if (m_session->flushSaveNow())
-                return true;
-            break;
-        case AppPrompts::SaveFailureChoice::Export:
-            exportCopy();
-            return false;
-        case AppPrompts::SaveFailureChoice::Discard:
-            return true;
+    const QPointer<ProjectSession> session = m_session.get();
+    const qint64 revision = session->projectRevision();
+    const QPointer<AppModel> self(this);
+    // A session that goes before its save answers (replaced meanwhile) drops the answer:
+    // the switch is then decided as staying, once.
+    auto answered = std::make_shared<bool>(false);
+    std::function<void(bool)> once = [answered, leave = std::move(leave)](bool go) {
+        if (!std::exchange(*answered, true))
+            leave(go);
+    };
+    // Not while the model itself goes: nothing is told then.
+    connect(session.data(), &QObject::destroyed, this, [this, once] {
+        if (!m_stopping.isCancelled())
+            once(false);
+    });
+    session->saveNowThen([self, session, revision, leave = std::move(once)](bool saved) {
+        // The deck was replaced or removed meanwhile: this switch has nothing left to do.
+        if (!self || !session || session != self->m_session.get()) {
+            if (self)
+                leave(false);
+            return;
         }
-    }
+        // Edits made while the save was on its way are saved too before the deck goes.
+        if (saved && !session->isDiscarded() && session->projectRevision() != revision) {
+            self->settleOpenSession(leave);
+            return;
+        }
+        if (saved) {
+            leave(true);
+            return;
+        }
+        switch (self->m_env.prompts.askSaveFailure(*session)) {
+        case AppPrompts::SaveFailureChoice::Stay:
+            leave(false);
+            return;
+        case AppPrompts::SaveFailureChoice::Retry:
+            self->settleOpenSession(leave);
+            return;
+        case AppPrompts::SaveFailureChoice::Export:
+            self->exportCopy();
+            leave(false);
+            return;
+        case AppPrompts::SaveFailureChoice::Discard:
+            leave(true);
+            return;
+        }
+    });
 }
 
 void AppModel::exportCopy()
@@ -634,14 +663,36 @@ QString AppModel::variationsFolder() const
     return QFileInfo(m_libraryPath).absoluteDir().filePath(QStringLiteral("Variations"));
 }
 
-bool AppModel::open(const Project& project)
+void AppModel::open(const Project& project, std::function<void(ProjectSession*)> opened)
 {
-    if (m_session) {
-        m_session->commitDraft();
-        if (!settleOpenSession())
-            return false;
-        m_session->discard();
+    const quint64 ask = ++m_switches;
+    const auto finish = [this, project, ask, opened = std::move(opened)](bool leave) {
+        if (leave && ask == m_switches)
+            replaceSession(project);
+        else
+            leave = false;
+        if (opened)
+            opened(leave ? m_session.get() : nullptr);
+    };
+    if (!m_session) {
+        finish(true);
+        return;
     }
+    // The open deck's save counts as library work until the switch is decided.
+    ++m_working;
+    m_session->commitDraft();
+    settleOpenSession([this, finish](bool leave) {
+        --m_working;
+        finish(leave);
+        if (m_working == 0)
+            Q_EMIT workDone();
+    });
+}
+
+void AppModel::replaceSession(const Project& project)
+{
+    if (m_session)
+        m_session->discard();
     std::unique_ptr<ProjectSession> old
         = std::exchange(m_session, std::make_unique<ProjectSession>(project, *this, m_env.clock));
     Q_EMIT sessionChanged();
@@ -652,7 +703,6 @@ bool AppModel::open(const Project& project)
         old.release()->deleteLater();
     }
     m_settings->setLastProject(project.id);
-    return true;
 }
 
 void AppModel::newProject()
@@ -662,9 +712,9 @@ void AppModel::newProject()
     openNewProject();
 }
 
-bool AppModel::openNewProject()
+void AppModel::openNewProject()
 {
-    return open(Project::create(QUuid::createUuid(), QStringLiteral("New project"), m_env.clock.now()));
+    open(Project::create(QUuid::createUuid(), QStringLiteral("New project"), m_env.clock.now()));
 }
 
 void AppModel::open(const QUuid& id, const std::optional<QUuid>& focus)
@@ -678,11 +728,15 @@ void AppModel::open(const QUuid& id, const std::optional<QUuid>& focus)
         return;
     inBackground([id](LibraryWorker& worker) { return worker.store ? worker.store->load(id) : std::nullopt; },
         [this, focus](std::optional<Project> project) {
-            if (!project || !open(*project) || !focus)
+            if (!project)
                 return;
-            QTimer::singleShot(revealDelayMs, this, [this, card = *focus] {
-                if (m_session)
-                    m_session->reveal(card, true);
+            open(*project, [this, focus](ProjectSession* opened) {
+                if (!opened || !focus)
+                    return;
+                QTimer::singleShot(revealDelayMs, this, [this, card = *focus] {
+                    if (m_session)
+                        m_session->reveal(card, true);
+                });
             });
         });
 }
@@ -722,9 +776,11 @@ void AppModel::remove(const QUuid& id)
         [this, id, openCopy](Removed removed) {
             if (removed.error) {
                 // Counted as a change, the returned deck is saved again with its edits.
-                if (openCopy && m_session && m_session->isDiscarded() && m_session->project().id == id
-                    && open(*openCopy))
-                    m_session->rewriteDeck([](Project&) {});
+                if (openCopy && m_session && m_session->isDiscarded() && m_session->project().id == id)
+                    open(*openCopy, [](ProjectSession* returned) {
+                        if (returned)
+                            returned->rewriteDeck([](Project&) {});
+                    });
                 post(*removed.error);
                 return;
             }
@@ -739,9 +795,11 @@ void AppModel::remove(const QUuid& id)
                 setSummaries(std::move(removed.summaries));
             if (!stillOpen)
                 return;
-            if (removed.next && open(*removed.next))
-                return;
-            openNewProject();
+            // The discarded deck has nothing to save, so the switch is made at once.
+            if (removed.next)
+                open(*removed.next);
+            else
+                openNewProject();
         });
 }
 
@@ -836,8 +894,10 @@ void AppModel::importDeck(const QString& path)
             }
             if (m_store)
                 setSummaries(std::move(imported.summaries));
-            if (open(*imported.project))
-                post(QStringLiteral("Imported “%1”").arg(imported.project->name));
+            open(*imported.project, [this, name = imported.project->name](ProjectSession* opened) {
+                if (opened)
+                    post(QStringLiteral("Imported “%1”").arg(name));
+            });
         });
 }
 

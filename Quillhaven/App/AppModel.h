@@ -44,14 +44,13 @@ struct Project;
 // machine is online. Made once by the shell and handed to whoever needs it.
 //
 // While the library is open a session is open; while it is not, `storeError` says why
-// and no session exists. Switching decks never loses work: the open deck's save is
-// flushed first, and when it fails the person decides. GUI thread only.
+// and no session exists. Switching decks never loses work: the open deck's save lands
+// first, and when it fails the person decides. GUI thread only.
 //
 // The library's work (opening, checking and backing it up, loading, listing, removing,
 // duplicating, importing and exporting) runs on one worker thread, one job after another
 // in the order asked; each result comes back to this thread while the model lives and is
-// applied then. The model never waits for the library, except for the open deck's save
-// before another deck replaces it.
+// applied then. The model never waits for the library.
 class AppModel final : public QObject, public SessionHost {
     Q_OBJECT
 public:
@@ -93,7 +92,8 @@ public:
 
     // Opens the library again and, when it opens, the first deck.
     void retryLibrary();
-    // Whether library work asked for has not come back yet; `workDone` when it all has.
+    // Whether library work asked for (a switch's save among it) has not come back yet;
+    // `workDone` when it all has.
     bool isWorking() const { return m_working > 0; }
     // Sets the library files aside under a dated name and starts an empty library.
     void startNewLibrary();
@@ -113,9 +113,10 @@ public:
 
     // ---- Deck operations
 
-    // Makes `project` the open deck. False when the person chose to stay on the open
-    // deck whose save failed.
-    bool open(const Project& project);
+    // Makes `project` the open deck once the open deck's save has landed, off this
+    // thread. `opened`, when given, hears the new session, or none when the person chose
+    // to stay on the open deck whose save failed, or a later switch replaced this one.
+    void open(const Project& project, std::function<void(ProjectSession*)> opened = {});
     // Opens a fresh "New project", unless the open deck already is an empty new one.
     void newProject();
     // Opens a stored deck (unless open) and reveals `focus` centred.
@@ -181,9 +182,9 @@ public:
     void openSettings(SettingsPage page) override;
     QList<QUrl> chooseSourceFiles() override { return m_env.prompts.chooseSourceFiles(); }
     QList<ProjectSummary> projectSummaries() const override { return m_summaries; }
-    ProjectSession* openProject(const Project& project) override
+    void openProject(const Project& project, std::function<void(ProjectSession*)> opened) override
     {
-        return open(project) ? m_session.get() : nullptr;
+        open(project, std::move(opened));
     }
     QString variationsFolder() const override;
     std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return m_snapshots; }
@@ -215,11 +216,14 @@ private:
 
     void openLibrary();
     // A fresh "New project", which reaches the library with its first save.
-    bool openNewProject();
+    void openNewProject();
+    // The open session gives way to a new one on `project`.
+    void replaceSession(const Project& project);
     void setStoreError(std::optional<QString> error);
     void post(const QString& text);
-    // Asks until the open deck's save works or the person leaves; false to stay.
-    bool settleOpenSession();
+    // Saves the open deck off this thread, and again while edits came meanwhile; when a
+    // save fails, asks until one works or the person leaves. `leave` hears false to stay.
+    void settleOpenSession(std::function<void(bool leave)> leave);
     void exportCopy();
     // Asks where the deck file goes, then writes it off the GUI thread.
     void saveDeckFile(const Project& deck);
@@ -250,6 +254,8 @@ private:
     std::unique_ptr<AgentBridge> m_bridge;
     std::unique_ptr<BuildManager> m_builds;
     QList<QPointer<ProjectSession>> m_retired;
+    // Switches asked for; a switch still waiting for its save gives way to a later one.
+    quint64 m_switches = 0;
     bool m_online = true;
     bool m_showSplash = true;
     bool m_reduceMotion = false;

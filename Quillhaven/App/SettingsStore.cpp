@@ -1,9 +1,10 @@
 #include "App/SettingsStore.h"
 
 #include "Support/Json.h"
-#include "Support/ThreadGuard.h"
-
+#include <QMetaObject>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace qh {
 
@@ -11,21 +12,47 @@ namespace {
 const QString lastProjectKey = QStringLiteral("lastProject");
 }
 
-SettingsStore::SettingsStore(QString path, WholeFile::Clock clock)
-    : m_file(std::move(path), std::move(clock))
+SettingsStore::Found SettingsStore::read(const QString& path)
 {
-    const auto bytes = [&] {
-        const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::ReadSettingsAtStart);
-        return m_file.read();
-    }();
+    Found found;
+    bool unreadable = false;
+    const std::optional<QByteArray> bytes = WholeFile::read(path, unreadable);
+    found.unusable = unreadable;
     if (!bytes)
-        return;
-    auto object = Json::parseObject(*bytes);
-    if (!object) {
+        return found;
+    if (auto object = Json::parseObject(*bytes))
+        found.values = *object;
+    else
+        found.unusable = true;
+    return found;
+}
+
+void SettingsStore::readInBackground(QString path, QObject* context, std::function<void(Found)> done)
+{
+    const QPointer<QObject> target(context);
+    QThread* reader = QThread::create([path = std::move(path), target, done = std::move(done)] {
+        Found found = read(path);
+        // Queued to the context, the answer is dropped should it go first.
+        if (!target)
+            return;
+        QMetaObject::invokeMethod(
+            target.data(),
+            [target, done, found = std::move(found)]() mutable {
+                if (target)
+                    done(std::move(found));
+            },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    reader->start();
+}
+
+SettingsStore::SettingsStore(QString path, Found found, WholeFile::Clock clock)
+    : m_file(std::move(path), std::move(clock))
+    , m_values(std::move(found.values))
+{
+    if (found.unusable)
         m_file.markUnusable();
-        return;
-    }
-    m_values = *object;
 }
 
 QString SettingsStore::defaultPath()

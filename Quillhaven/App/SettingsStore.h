@@ -7,19 +7,36 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace qh {
 
 // The person's settings on disk: one JSON object, one member per setting, in
 // "Settings.json" in the program's configuration folder. JSON keeps the type each value
-// was stored with, so a Boolean reads back as a Boolean. The file is read once, at
-// creation, before the first window (whose look comes from it), and rewritten whole on
-// every change on the file's worker; a file that is not a JSON object loads as empty and
-// is set aside before the first write. Main thread only.
+// was stored with, so a Boolean reads back as a Boolean. The file is read once, off the
+// GUI thread, before the store is made (the first window's look and the deck it opens
+// come from it), and rewritten whole on every change on the file's worker; a file that
+// is not a JSON object loads as empty and is set aside before the first write. Main
+// thread only.
 class SettingsStore {
 public:
-    explicit SettingsStore(QString path = defaultPath(), WholeFile::Clock clock = {});
+    // What the file held when it was read.
+    struct Found {
+        QJsonObject values;
+        // There, but unreadable or not a JSON object: set aside before the first write.
+        bool unusable = false;
+    };
+    // Waits on the disk: never on the GUI thread.
+    static Found read(const QString& path);
+    // Reads on a thread of its own; `done` gets what was found on `context`'s thread
+    // while `context` lives.
+    static void readInBackground(QString path, QObject* context, std::function<void(Found)> done);
+
+    // A store over what `found` says the file at `path` holds.
+    SettingsStore(QString path, Found found, WholeFile::Clock clock = {});
 
     // "Settings.json" in the program's configuration folder.
     static QString defaultPath();

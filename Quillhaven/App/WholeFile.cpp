@@ -73,18 +73,28 @@ std::optional<QString> WholeFile::setAsidePath() const
 
 std::optional<QByteArray> WholeFile::read()
 {
+    bool unreadable = false;
+    std::optional<QByteArray> bytes = read(m_path, unreadable);
+    if (unreadable)
+        markUnusable();
+    return bytes;
+}
+
+std::optional<QByteArray> WholeFile::read(const QString& path, bool& unreadable)
+{
     ThreadGuard::offGuiThread("WholeFile::read");
-    const QFileInfo info(m_path);
+    unreadable = false;
+    const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return std::nullopt;
-    QFile file(m_path);
+    QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        markUnusable();
+        unreadable = true;
         return std::nullopt;
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        markUnusable();
+        unreadable = true;
         return std::nullopt;
     }
     return bytes;

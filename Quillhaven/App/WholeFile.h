@@ -51,6 +51,9 @@ public:
     // The contents, or nothing when the file is missing or can't be read; a file that
     // can't be read is marked as unusable. Waits on the disk: never on the GUI thread.
     std::optional<QByteArray> read();
+    // The same for a file at `path` that no WholeFile holds yet; `unreadable` tells a file
+    // that is there but can't be read from one that is missing.
+    static std::optional<QByteArray> read(const QString& path, bool& unreadable);
 
     // The owner couldn't make sense of what `read` gave.
     void markUnusable();

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -242,24 +243,28 @@ void ProjectSession::continueFromWaypoint(const QUuid& waypointID, bool restoreW
             const bool withFiles = restored.has_value();
             return [deck = std::move(deck), serial, withFiles](ProjectSession& session) {
                 session.m_dealingState.setHarnessBusy(false);
-                // Opening the new deck leaves this one: nothing of it is touched afterwards.
-                ProjectSession* next = session.m_host.openProject(deck);
-                if (!next) {
-                    session.m_dealingState.setHarnessError(
-                        QStringLiteral("Couldn't open the restored path. Your current deck remains open."));
-                    return;
-                }
-                if (serial) {
-                    for (const Card& card : next->project().sortedCards()) {
-                        if (card.serial == *serial) {
-                            next->reveal(card.id, true);
-                            break;
+                // Opening the new deck leaves this one: once it opened, nothing of this one
+                // is touched.
+                const QPointer<ProjectSession> from(&session);
+                session.m_host.openProject(deck, [from, serial, withFiles](ProjectSession* next) {
+                    if (!next) {
+                        if (from)
+                            from->m_dealingState.setHarnessError(QStringLiteral(
+                                "Couldn't open the restored path. Your current deck remains open."));
+                        return;
+                    }
+                    if (serial) {
+                        for (const Card& card : next->project().sortedCards()) {
+                            if (card.serial == *serial) {
+                                next->reveal(card.id, true);
+                                break;
+                            }
                         }
                     }
-                }
-                next->notify(withFiles
-                        ? QStringLiteral("Returned to the saved thinking and files in a separate folder.")
-                        : QStringLiteral("Returned to the saved thinking in a new deck."));
+                    next->notify(withFiles
+                            ? QStringLiteral("Returned to the saved thinking and files in a separate folder.")
+                            : QStringLiteral("Returned to the saved thinking in a new deck."));
+                });
             };
         });
 }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace qh {
@@ -83,9 +84,13 @@ public:
 
     // The project list as last read, most recently updated first.
     virtual QList<ProjectSummary> projectSummaries() const { return {}; }
-    // Makes this deck the open one, saving and leaving the open deck first: the new
-    // session, or none when the person chose to stay.
-    virtual ProjectSession* openProject(const Project&) { return nullptr; }
+    // Makes this deck the open one, saving and leaving the open deck first; `opened`
+    // hears the new session, or none when the person chose to stay.
+    virtual void openProject(const Project&, std::function<void(ProjectSession*)> opened)
+    {
+        if (opened)
+            opened(nullptr);
+    }
     // The store of workspace snapshots; none until builds keep them.
     virtual std::shared_ptr<const Snapshots> workspaceSnapshots() const { return nullptr; }
     // Where copies of workspace folders go; empty when the library's place is unknown.

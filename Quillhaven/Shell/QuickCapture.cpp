@@ -153,20 +153,23 @@ void QuickCapture::hide()
 void QuickCapture::submit(const QString& thought)
 {
     hide();
-    if (!m_start(thought))
-        show(thought);
+    const QPointer<QuickCapture> self(this);
+    m_start(thought, [self, thought](bool started) {
+        if (self && !started)
+            self->show(thought);
+    });
 }
 
-bool QuickCapture::startDeck(AppModel& app, const QString& thought)
+void QuickCapture::startDeck(AppModel& app, const QString& thought, std::function<void(bool started)> started)
 {
     const Project project = Project::create(
         QUuid::createUuid(), QStringLiteral("New project"), QDateTime::currentDateTimeUtc());
-    if (!app.open(project) || !app.session() || app.session()->project().id != project.id)
-        return false;
-    // Straight to the session just made: nothing can open another deck in between.
-    ProjectSession& session = *app.session();
-    session.submitRoot(thought);
-    return session.project().root().has_value();
+    app.open(project, [thought, started = std::move(started)](ProjectSession* session) {
+        // Straight to the session just made: nothing can open another deck in between.
+        if (session)
+            session->submitRoot(thought);
+        started(session && session->project().root().has_value());
+    });
 }
 
 } // namespace qh

@@ -24,9 +24,10 @@ class QuickCapture final : public QObject {
     Q_OBJECT
 
 public:
-    // Starts a deck from the thought; false when it could not (the person stayed on a deck
-    // whose save failed), and the prompt comes back with the thought.
-    using StartDeck = std::function<bool(const QString& thought)>;
+    // Starts a deck from the thought and tells `started`, perhaps later, whether it did;
+    // when it could not (the person stayed on a deck whose save failed) the prompt comes
+    // back with the thought.
+    using StartDeck = std::function<void(const QString& thought, std::function<void(bool started)> started)>;
     using ThemeSource = std::function<DeckTheme()>;
 
     QuickCapture(StartDeck start, ThemeSource theme, QObject* parent = nullptr);
@@ -49,9 +50,9 @@ public:
     void submit(const QString& thought);
 
     // Opens a new deck in the model and makes the thought its starting card, which deals
-    // the opening hand as a thought typed into the composer does; false when the model
-    // stayed on the open deck, which keeps its own starting thought.
-    static bool startDeck(AppModel& app, const QString& thought);
+    // the opening hand as a thought typed into the composer does; `started` hears false
+    // when the model stayed on the open deck, which keeps its own starting thought.
+    static void startDeck(AppModel& app, const QString& thought, std::function<void(bool started)> started);
 
     static bool waylandSession();
 

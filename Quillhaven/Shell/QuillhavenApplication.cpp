@@ -62,7 +62,8 @@ void askSoftwareCentre(QObject* context, std::function<void(bool)> answer)
 
 } // namespace
 
-QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> channel, QObject* parent)
+QuillhavenApplication::QuillhavenApplication(
+    std::unique_ptr<InstanceChannel> channel, SettingsStore::Found settings, QObject* parent)
     : QObject(parent)
     , m_desktop(std::make_unique<DesktopSettings>())
     , m_keychain(std::make_unique<KeychainSecretService>())
@@ -70,10 +71,11 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
     , m_clock(std::make_unique<TimerClock>())
     , m_channel(std::move(channel))
 {
-    m_app = std::make_unique<AppModel>(AppEnvironment { false, QString(), *m_keychain, *m_prompts, *m_clock,
+    AppEnvironment environment { false, QString(), *m_keychain, *m_prompts, *m_clock, std::move(settings),
         std::make_shared<CardMeasurer>(),
         // Once the login shell's PATH is known, programs not found before are looked for again.
-        AgentPrograms::installed(this, [this] { m_app->prefs().recheckAgents(); }) });
+        AgentPrograms::installed(this, [this] { m_app->prefs().recheckAgents(); }) };
+    m_app = std::make_unique<AppModel>(std::move(environment));
     m_app->setReduceMotion(m_desktop->reduceMotion());
     m_router = std::make_unique<SettingsRouter>();
     m_opener = std::make_unique<SettingsOpener>(*m_router);
@@ -126,11 +128,12 @@ QuillhavenApplication::QuillhavenApplication(std::unique_ptr<InstanceChannel> ch
     });
 
     m_capture = std::make_unique<QuickCapture>(
-        [this](const QString& thought) {
-            const bool started = QuickCapture::startDeck(*m_app, thought);
-            if (started)
-                m_window->bringForward();
-            return started;
+        [this](const QString& thought, std::function<void(bool)> done) {
+            QuickCapture::startDeck(*m_app, thought, [this, done = std::move(done)](bool started) {
+                if (started)
+                    m_window->bringForward();
+                done(started);
+            });
         },
         [this] { return ShellLook::windowTheme(m_app->prefs(), m_desktop->dark()).theme; });
     connect(&m_app->prefs(), &Preferences::quickCaptureRequested, m_capture.get(), &QuickCapture::update);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/SettingsStore.h"
 #include "Desktop/LaunchArguments.h"
 #include "Shell/SettingsWindow.h"
 #include "Shell/ShortcutsWindow.h"
@@ -39,8 +40,10 @@ class QuillhavenApplication final : public QObject {
     Q_OBJECT
 
 public:
-    // `channel` (may be none) already listens for later launches.
-    QuillhavenApplication(std::unique_ptr<InstanceChannel> channel, QObject* parent = nullptr);
+    // `channel` (may be none) already listens for later launches; `settings` is what the
+    // settings file held, read off the GUI thread before the program is made.
+    QuillhavenApplication(
+        std::unique_ptr<InstanceChannel> channel, SettingsStore::Found settings, QObject* parent = nullptr);
     ~QuillhavenApplication() override;
 
     // Shows the main window and carries out the launch's own arguments.

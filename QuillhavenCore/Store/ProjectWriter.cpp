@@ -116,6 +116,8 @@ const Card* rootCard(const UuidMap<Card>& cards)
 // tell what is gone.
 struct ProjectWriter::CardRows {
     QList<UuidMap<Card>::const_iterator> changed;
+    // How many of the first `changed` cards had a row written before (the rest are new).
+    qsizetype written = 0;
     std::optional<QStringList> gone;
     const Card* root = nullptr;
     std::vector<const Card*> order; // every card, in the order of the deck's table
@@ -140,6 +142,7 @@ struct ProjectWriter::CardRows {
         CardRows rows;
         rows.order.reserve(size_t(cards.size()));
         qsizetype kept = 0;
+        QList<UuidMap<Card>::const_iterator> fresh;
         for (auto it = cards.begin(); it != cards.end(); ++it) {
             const Card* card = &*it;
             const size_t place = rows.order.size();
@@ -155,8 +158,14 @@ struct ProjectWriter::CardRows {
                 ++kept;
             if (stored && (stored == card || *stored == *card))
                 continue;
-            rows.changed.append(it);
+            if (stored)
+                fresh.append(it);
+            else
+                rows.changed.append(it);
         }
+        // Cards written before first, so their rows can be updated in place.
+        rows.written = fresh.size();
+        rows.changed = fresh + rows.changed;
 
         QStringList gone;
         if (kept != written.cards.size()) {
@@ -295,14 +304,30 @@ Expected<void, StoreError> ProjectWriter::writeCards(
         "  payload = excluded.payload");
     if (!cards)
         return Unexpected(cards.error());
+    // A card this writer wrote before most likely still has its row in this deck: it is
+    // updated in place, leaving the row's deck, and the index on it, alone. A row that is
+    // not there after all is written whole below.
+    auto update = m_db.cached("UPDATE cards SET serial = ?, title = ?, body = ?, doors = ?, kept = ?, "
+                              "payload = ? WHERE id = ? AND project_id = ?");
+    if (!update)
+        return Unexpected(update.error());
     // Compared with what was last written, a changed card's row holds other bytes: it is
     // written without looking the row up first.
     const bool known = rows.gone.has_value();
-    for (const auto& card : rows.changed) {
+    for (qsizetype i = 0; i < rows.changed.size(); ++i) {
+        const auto& card = rows.changed[i];
         auto bytes = payload(*card);
         if (!bytes)
             return Unexpected(bytes.error());
         const QString cardID = idText(card.key());
+        if (known && i < rows.written) {
+            const SQLiteValue columns[] = { card->serial, card->title, card->body, doorLabels(*card),
+                card->kept, *bytes, cardID, projectID };
+            if (auto done = (*update)->bind(columns).run(); !done)
+                return done;
+            if (m_db.changes() > 0)
+                continue;
+        }
         const SQLiteValue row[] = { cardID, projectID, card->serial, card->title, card->body,
             doorLabels(*card), card->kept, *bytes };
         if (auto done = known ? cards->write(row) : cards->writeIfChanged(projectID, cardID, *bytes, row);

@@ -166,6 +166,11 @@ void SQLiteDB::Statement::reset()
     sqlite3_reset(m_stmt.get());
 }
 
+qint64 SQLiteDB::changes() const
+{
+    return sqlite3_changes64(m_db.get());
+}
+
 Expected<void, StoreError> SQLiteDB::Statement::run()
 {
     const int result = step();

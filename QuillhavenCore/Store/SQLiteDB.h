@@ -82,6 +82,9 @@ public:
     // closes; the caller resets it when it leaves rows unread.
     Expected<Statement*, StoreError> cached(const char* sql);
 
+    // The rows the last finished INSERT, UPDATE or DELETE of this connection changed.
+    qint64 changes() const;
+
     // The integrity check, then the foreign-key check.
     Expected<void, StoreError> checkIntegrity();
 

@@ -28,11 +28,6 @@ public:
         // A change the session keeps only once it is on disk (set-aside cards restored,
         // say); the session saves it before it answers.
         DurableChange,
-        // The open deck's save before another deck replaces it.
-        SaveBeforeSwitch,
-        // The settings file, read once as the program starts: the first window's look
-        // and the deck it opens come from it.
-        ReadSettingsAtStart,
     };
 
     // Turns the guard on; an empty test turns it off.

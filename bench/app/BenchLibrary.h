@@ -55,8 +55,9 @@ public:
     // have come back from the worker.
     std::unique_ptr<AppModel> openApp(bool settle = true)
     {
+        const QString settings = m_folder.filePath("Settings.json");
         auto app = std::make_unique<AppModel>(
-            AppEnvironment { false, m_folder.filePath("Settings.json"), m_keychain, m_prompts, clock });
+            AppEnvironment { false, settings, m_keychain, m_prompts, clock, SettingsStore::read(settings) });
         if (settle)
             waitFor([&] { return !app->isWorking(); });
         return app;

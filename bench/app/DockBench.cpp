@@ -70,7 +70,7 @@ QUuid dockCardWithSerial(const Project& deck, qint64 serial)
 struct DockTable {
     explicit DockTable(bool band)
         : session(settledBigDeck(10000), host, clock)
-        , store(dir.filePath(QStringLiteral("Settings.json")))
+        , store(dir.filePath(QStringLiteral("Settings.json")), {})
         , prefs(store, keychain)
     {
         prefs.setShowHints(true);

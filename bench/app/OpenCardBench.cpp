@@ -81,7 +81,7 @@ void BM_NotesKeystrokeWithBackOpen10k(benchmark::State& state)
     ProjectSession open(deck, host, clock);
 
     QTemporaryDir folder;
-    SettingsStore settings(folder.filePath(QStringLiteral("Settings.json")));
+    SettingsStore settings(folder.filePath(QStringLiteral("Settings.json")), {});
     KeychainInMemory keychain;
     Preferences prefs(settings, keychain);
     OpenCardHost layer(open, prefs, DeckTheme::paperLight());
@@ -218,7 +218,7 @@ void BM_OpenCardFlipFrame540x700(benchmark::State& state)
     QUuid id;
     ProjectSession session(deckWithLongCard(2'000, id), host, clock);
     QTemporaryDir folder;
-    SettingsStore settings(folder.filePath(QStringLiteral("Settings.json")));
+    SettingsStore settings(folder.filePath(QStringLiteral("Settings.json")), {});
     KeychainInMemory keychain;
     Preferences prefs(settings, keychain);
     prefs.setOpenStyle(QStringLiteral("focus"));
@@ -289,7 +289,7 @@ void BM_OpenCardOn10k(benchmark::State& state)
     ProjectSession big(deckWithLongCard(10'000, bigID), host, clock);
     ProjectSession small(deckWithLongCard(12, smallID), host, clock);
     QTemporaryDir folder;
-    SettingsStore settings(folder.filePath(QStringLiteral("Settings.json")));
+    SettingsStore settings(folder.filePath(QStringLiteral("Settings.json")), {});
     KeychainInMemory keychain;
     Preferences prefs(settings, keychain);
     OpenCardHost bigLayer(big, prefs, DeckTheme::paperLight());

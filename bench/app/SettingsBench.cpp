@@ -70,7 +70,7 @@ void typeKey(QWidget* target, Qt::Key key, const QString& text = {})
 // or at once without them.
 struct BenchSettings {
     explicit BenchSettings(SlowLookups* lookups)
-        : store(folder.filePath(QStringLiteral("Settings.json")))
+        : store(folder.filePath(QStringLiteral("Settings.json")), {})
     {
         AgentPrograms agents = AgentPrograms::none();
         agents.find = [lookups](AgentKind) -> std::optional<QString> {

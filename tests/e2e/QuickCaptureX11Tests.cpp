@@ -44,7 +44,8 @@ private:
 
 TEST(QuickCaptureX11Test, TheHotKeyShowsThePromptAndHidesIt)
 {
-    QuickCapture capture([](const QString&) { return true; }, [] { return DeckTheme::paperLight(); });
+    QuickCapture capture([](const QString&, const std::function<void(bool)>& started) { started(true); },
+        [] { return DeckTheme::paperLight(); });
     capture.update(true);
     ASSERT_TRUE(capture.isHeld()) << capture.note().toStdString();
     EXPECT_TRUE(capture.note().isEmpty());
@@ -65,7 +66,8 @@ TEST(QuickCaptureX11Test, AKeyAnotherProgramHoldsIsSaid)
 {
     KeyThief thief;
     ASSERT_TRUE(thief.held());
-    QuickCapture capture([](const QString&) { return true; }, [] { return DeckTheme::paperLight(); });
+    QuickCapture capture([](const QString&, const std::function<void(bool)>& started) { started(true); },
+        [] { return DeckTheme::paperLight(); });
     capture.update(true);
     EXPECT_FALSE(capture.isHeld());
     EXPECT_EQ(capture.note(), QuickCapture::takenNote());

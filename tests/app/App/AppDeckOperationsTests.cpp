@@ -23,7 +23,7 @@ protected:
         other = settledDeck("Other");
         other.updatedAt = trip.updatedAt.addSecs(-60);
         seed({ trip, other });
-        SettingsStore(folder.filePath("Settings.json")).setLastProject(trip.id);
+        SettingsStore(folder.filePath("Settings.json"), {}).setLastProject(trip.id);
         start();
         ASSERT_EQ(app->session()->project().id, trip.id);
     }
@@ -51,12 +51,32 @@ protected:
 TEST_F(AppDeckTest, SwitchingSavesTheOpenDeckAndRemembersTheNewOne)
 {
     editOpenDeck();
-    ASSERT_TRUE(app->open(other));
+    ASSERT_NE(switchTo(other), nullptr);
     EXPECT_EQ(prompts.questions, 0);
     EXPECT_EQ(app->session()->project().id, other.id);
     EXPECT_EQ(stored(trip.id)->constraints, "Only cheap flights");
     EXPECT_EQ(
         app->settings().value("lastProject").toString(), other.id.toString(QUuid::WithoutBraces).toUpper());
+}
+
+// The switch waits for the open deck's save, off the GUI thread: edits made meanwhile are
+// saved too before the deck goes, and a later switch replaces one still waiting.
+TEST_F(AppDeckTest, SwitchingWaitsForTheSaveAndKeepsEditsMadeMeanwhile)
+{
+    ProjectSession* tripSession = app->session();
+    editOpenDeck();
+    std::optional<ProjectSession*> replaced;
+    app->open(other, [&replaced](ProjectSession* opened) { replaced = opened; });
+    EXPECT_EQ(app->session(), tripSession) << "nothing switches before the save lands";
+    editOpenDeck("Trains only");
+    const Project fresh = Project::create(QUuid::createUuid(), "Fresh", clock.now());
+    ProjectSession* opened = switchTo(fresh);
+    EXPECT_EQ(opened, app->session());
+    EXPECT_EQ(app->session()->project().id, fresh.id);
+    ASSERT_TRUE(QTest::qWaitFor([&replaced] { return replaced.has_value(); }, 30000));
+    EXPECT_EQ(*replaced, nullptr) << "the earlier switch gave way";
+    EXPECT_EQ(prompts.questions, 0);
+    EXPECT_EQ(stored(trip.id)->constraints, "Trains only");
 }
 
 TEST_F(AppDeckTest, AFailedSaveLetsThePersonDecide)
@@ -66,14 +86,14 @@ TEST_F(AppDeckTest, AFailedSaveLetsThePersonDecide)
     breakWrites();
 
     prompts.answers = { [] { return Choice::Stay; } };
-    EXPECT_FALSE(app->open(other));
+    EXPECT_EQ(switchTo(other), nullptr);
     EXPECT_EQ(app->session(), tripSession);
     EXPECT_EQ(app->session()->project().constraints, "Only cheap flights");
 
     // Export writes a copy and stays, also when the panel is cancelled.
     prompts.exportFile = folder.filePath("Trip copy.quillhaven");
     prompts.answers = { [] { return Choice::Retry; }, [] { return Choice::Export; } };
-    EXPECT_FALSE(app->open(other));
+    EXPECT_EQ(switchTo(other), nullptr);
     EXPECT_EQ(prompts.questions, 3);
     EXPECT_EQ(prompts.proposedNames, QStringList { "Trip.quillhaven" });
     EXPECT_EQ(app->session(), tripSession);
@@ -86,7 +106,7 @@ TEST_F(AppDeckTest, AFailedSaveLetsThePersonDecide)
     EXPECT_EQ(decoded->constraints, "Only cheap flights");
     prompts.exportFile.reset();
     prompts.answers = { [] { return Choice::Export; } };
-    EXPECT_FALSE(app->open(other));
+    EXPECT_EQ(switchTo(other), nullptr);
     EXPECT_EQ(app->session(), tripSession);
 
     // Retry once the library works again.
@@ -94,7 +114,7 @@ TEST_F(AppDeckTest, AFailedSaveLetsThePersonDecide)
         mendWrites();
         return Choice::Retry;
     } };
-    EXPECT_TRUE(app->open(other));
+    EXPECT_NE(switchTo(other), nullptr);
     EXPECT_EQ(stored(trip.id)->constraints, "Only cheap flights");
 }
 
@@ -103,7 +123,7 @@ TEST_F(AppDeckTest, DiscardingSwitchesAndNeverWritesTheChanges)
     editOpenDeck();
     breakWrites();
     prompts.answers = { [] { return Choice::Discard; } };
-    EXPECT_TRUE(app->open(other));
+    EXPECT_NE(switchTo(other), nullptr);
     mendWrites();
     clock.advance(ProjectSession::saveDelay * 4);
     drain();
@@ -114,6 +134,7 @@ TEST_F(AppDeckTest, DiscardingSwitchesAndNeverWritesTheChanges)
 TEST_F(AppDeckTest, NewProjectOnlyWhenNotAlreadyOnAnEmptyNewDeck)
 {
     app->newProject();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->session()->project().id != trip.id; }, 30000));
     ProjectSession* fresh = app->session();
     EXPECT_EQ(fresh->project().name, "New project");
     EXPECT_TRUE(fresh->project().cards.isEmpty());
@@ -305,8 +326,12 @@ namespace {
 // A session retired by a switch goes with the model even when the loop never ran again.
 TEST_F(AppDeckTest, RetiredSessionsGoBeforeTheModel)
 {
+    // A discarded deck has nothing to save, so the switch happens within the call.
     QPointer<ProjectSession> retired = app->session();
-    ASSERT_TRUE(app->open(other));
+    retired->discard();
+    bool opened = false;
+    app->open(other, [&opened](ProjectSession* next) { opened = next != nullptr; });
+    ASSERT_TRUE(opened);
     ASSERT_FALSE(retired.isNull());
     EXPECT_TRUE(retired->isDiscarded());
     app.reset();

@@ -49,20 +49,20 @@ TEST_F(AppTest, StartUpOpensTheRightDeckOrSaysWhyItCant)
         { "remembered deck",
             [&] {
                 seed({ older, newer });
-                SettingsStore(folder.filePath("Settings.json")).setLastProject(older.id);
+                SettingsStore(folder.filePath("Settings.json"), {}).setLastProject(older.id);
             },
             "Older", {} },
         { "remembered deck in lower case",
             [&] {
                 seed({ older, newer });
-                SettingsStore(folder.filePath("Settings.json"))
+                SettingsStore(folder.filePath("Settings.json"), {})
                     .set("lastProject", older.id.toString(QUuid::WithoutBraces).toLower());
             },
             "Older", {} },
         { "remembered deck deleted",
             [&] {
                 seed({ older, newer });
-                SettingsStore(folder.filePath("Settings.json")).setLastProject(QUuid::createUuid());
+                SettingsStore(folder.filePath("Settings.json"), {}).setLastProject(QUuid::createUuid());
             },
             "Newer", {} },
         { "damaged",

@@ -9,6 +9,7 @@
 #include "Store/ProjectStore.h"
 #include "Support/ManualClock.h"
 
+#include "app/App/TestFiles.h"
 #include "app/Session/SessionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,7 @@ protected:
         app.reset();
         AppEnvironment environment { brandExport, folder.filePath("Settings.json"), keychain, prompts,
             clock };
+        environment.settings = readSettings(environment.settingsPath);
         environment.agents = agents;
         if (renameFile)
             environment.renameFile = renameFile;
@@ -123,6 +125,16 @@ protected:
     void settle()
     {
         ASSERT_TRUE(QTest::qWaitFor([this] { return !app || !app->isWorking(); }, 20000));
+    }
+
+    // Asks the model to open `deck` and waits until the switch is decided, once the open
+    // deck's save has landed: the new session, or none when the model stayed.
+    ProjectSession* switchTo(const Project& deck)
+    {
+        auto answer = std::make_shared<std::optional<ProjectSession*>>();
+        app->open(deck, [answer](ProjectSession* opened) { *answer = opened; });
+        EXPECT_TRUE(QTest::qWaitFor([answer] { return answer->has_value(); }, 30000)) << "no switch";
+        return answer->value_or(nullptr);
     }
 
     // Stores decks straight into the library, before the model opens it.

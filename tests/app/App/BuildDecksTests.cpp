@@ -19,7 +19,7 @@ protected:
         giveSnapshots(open);
         giveSnapshots(closed);
         seed({ open, closed });
-        SettingsStore(folder.filePath("Settings.json")).setLastProject(open.id);
+        SettingsStore(folder.filePath("Settings.json"), {}).setLastProject(open.id);
         start();
         ASSERT_EQ(app->session()->project().id, open.id);
         decks = std::make_unique<BuildDecks>(*app);

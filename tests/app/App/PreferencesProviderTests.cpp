@@ -314,7 +314,7 @@ TEST_F(ProviderChoiceTest, KeysAreStoredTrimmedAndAFailedStoreIsReported)
 TEST(ProviderKeys, AreReadOnAWorkerAtStartAndKeptAsStored)
 {
     QTemporaryDir dir;
-    SettingsStore store(dir.filePath("Settings.json"));
+    SettingsStore store(dir.filePath("Settings.json"), {});
     CountingKeychain keychain;
     plantKey(keychain, "openrouter", QStringLiteral("sk-or-1"));
 
@@ -340,7 +340,7 @@ TEST(ProviderKeys, AreReadOnAWorkerAtStartAndKeptAsStored)
 TEST(ProviderKeys, AStoreStillUnderWayWhenTheSettingsGoIsDropped)
 {
     QTemporaryDir dir;
-    SettingsStore store(dir.filePath("Settings.json"));
+    SettingsStore store(dir.filePath("Settings.json"), {});
     KeychainInMemory keychain;
     bool answered = false;
     {

@@ -75,7 +75,7 @@ protected:
     {
         m_prefs.reset();
         m_store.reset(); // its writes finish before the next run reads the file
-        m_store = std::make_unique<SettingsStore>(settingsPath());
+        m_store = std::make_unique<SettingsStore>(settingsPath(), readSettings(settingsPath()));
         m_prefs = std::make_unique<Preferences>(*m_store, keys, std::move(agents));
         Preferences* prefs = m_prefs.get();
         EXPECT_TRUE(QTest::qWaitFor([prefs] { return prefs->keysKnown(); }, 10000));

@@ -34,7 +34,7 @@ protected:
 
     SettingsStore open() const
     {
-        return SettingsStore(path(), [] { return setAsideTime; });
+        return SettingsStore(path(), readSettings(path()), [] { return setAsideTime; });
     }
 
     QTemporaryDir m_dir;

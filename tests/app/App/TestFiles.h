@@ -1,10 +1,17 @@
 #pragma once
 
+#include "App/SettingsStore.h"
+
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QString>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
 
 namespace qh {
 
@@ -21,6 +28,17 @@ inline QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The settings file at `path` as the program reads it at start: off this thread, waited
+// for here.
+inline SettingsStore::Found readSettings(const QString& path)
+{
+    auto found = std::make_shared<std::optional<SettingsStore::Found>>();
+    SettingsStore::readInBackground(
+        path, QCoreApplication::instance(), [found](SettingsStore::Found read) { *found = std::move(read); });
+    EXPECT_TRUE(QTest::qWaitFor([found] { return found->has_value(); }, 30000)) << path.toStdString();
+    return found->value_or(SettingsStore::Found {});
 }
 
 // The time the stores are told it is, and the stamp it gives names of set-aside files.

@@ -37,7 +37,7 @@ protected:
         other = settledDeck("Other");
         other.updatedAt = trip.updatedAt.addSecs(-60);
         seed({ trip, other });
-        SettingsStore(folder.filePath("Settings.json")).setLastProject(trip.id);
+        SettingsStore(folder.filePath("Settings.json"), {}).setLastProject(trip.id);
         start();
         ASSERT_EQ(app->session()->project().id, trip.id);
     }
@@ -119,7 +119,7 @@ TEST_F(ChromeLayerTest, TheBarNamesTheDeckAndCountsItsKeptCards)
 TEST_F(ChromeLayerTest, ANewEmptyDeckIsCalledNewProjectUntilItHasCards)
 {
     app->newProject();
-    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->session()->project().id != trip.id; }, 30000));
     ProjectSession& session = *app->session();
     ASSERT_TRUE(session.project().isEmpty());
     EXPECT_EQ(ChromeLayer::projectTitle(session), QStringLiteral("New project"));

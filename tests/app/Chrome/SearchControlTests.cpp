@@ -78,7 +78,7 @@ protected:
         other = settledDeck("Other", { "Root thought", "Renewal discount", "Renewal terms", "Lunch" });
         other.updatedAt = open.updatedAt.addSecs(-60);
         seed({ open, other });
-        SettingsStore(folder.filePath("Settings.json")).setLastProject(open.id);
+        SettingsStore(folder.filePath("Settings.json"), {}).setLastProject(open.id);
         start();
         ASSERT_EQ(app->session()->project().id, open.id);
         host.resize(900, 320);

@@ -29,7 +29,7 @@ protected:
     {
         AppModel& model = start();
         Project deck = sessiontest::settledDeck("Deck", titles);
-        EXPECT_TRUE(model.open(deck));
+        EXPECT_NE(switchTo(deck), nullptr);
         return *model.session();
     }
     ProjectSession& freshDeck()

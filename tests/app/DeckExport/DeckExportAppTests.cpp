@@ -21,7 +21,7 @@ protected:
         closed = settledDeck("Other: Q3/Q4");
         closed.updatedAt = open.updatedAt.addSecs(-60);
         seed({ open, closed });
-        SettingsStore(folder.filePath("Settings.json")).setLastProject(open.id);
+        SettingsStore(folder.filePath("Settings.json"), {}).setLastProject(open.id);
         start();
         ASSERT_EQ(app->session()->project().id, open.id);
     }

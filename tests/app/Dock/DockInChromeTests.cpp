@@ -25,7 +25,7 @@ protected:
         AppTest::SetUp();
         const Project trip = settledDeck("Trip");
         seed({ trip });
-        SettingsStore(folder.filePath("Settings.json")).setLastProject(trip.id);
+        SettingsStore(folder.filePath("Settings.json"), {}).setLastProject(trip.id);
         start();
         ASSERT_EQ(app->session()->project().id, trip.id);
     }

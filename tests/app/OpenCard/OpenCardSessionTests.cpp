@@ -31,7 +31,7 @@ protected:
         DealingTest::SetUp();
         openEmpty();
         dealHand();
-        settings = std::make_unique<SettingsStore>(folder.filePath("Settings.json"));
+        settings = std::make_unique<SettingsStore>(folder.filePath("Settings.json"), SettingsStore::Found {});
         prefs = std::make_unique<Preferences>(*settings, keys);
         openCard = std::make_unique<OpenCardHost>(*session, *prefs, DeckTheme::paperLight());
         openCard->resize(1280, 820);

@@ -68,10 +68,12 @@ public:
         ++summaryUpdates;
     }
     QList<ProjectSummary> projectSummaries() const override { return summaries; }
-    ProjectSession* openProject(const Project& project) override
+    void openProject(const Project& project, std::function<void(ProjectSession*)> done) override
     {
         opened.append(project);
-        return opening ? opening(project) : nullptr;
+        ProjectSession* next = opening ? opening(project) : nullptr;
+        if (done)
+            done(next);
     }
     QList<RunningBuild> runningBuilds() const override { return running; }
     std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return snapshots; }

@@ -21,7 +21,7 @@ protected:
     {
         const Project trip = settledDeck("Trip");
         seed({ trip });
-        SettingsStore(folder.filePath("Settings.json")).setLastProject(trip.id);
+        SettingsStore(folder.filePath("Settings.json"), {}).setLastProject(trip.id);
         start();
         ASSERT_NE(app->session(), nullptr);
         ASSERT_EQ(app->session()->project().id, trip.id);

@@ -31,9 +31,9 @@ TEST(QuickCaptureTest, ReturnHandsOverTheTrimmedThoughtAndARefusalBringsItBack)
     QStringList started;
     bool accept = false;
     QuickCapture capture(
-        [&](const QString& thought) {
+        [&](const QString& thought, const std::function<void(bool)>& done) {
             started.append(thought);
-            return accept;
+            done(accept);
         },
         [] { return DeckTheme::paperLight(); });
     capture.show();
@@ -66,7 +66,8 @@ TEST(QuickCaptureTest, WithoutAnX11SessionTheKeyIsNotOffered)
 {
     const QByteArray saved = qgetenv("WAYLAND_DISPLAY");
     qputenv("WAYLAND_DISPLAY", "wayland-0");
-    QuickCapture capture([](const QString&) { return true; }, [] { return DeckTheme::paperLight(); });
+    QuickCapture capture([](const QString&, const std::function<void(bool)>& started) { started(true); },
+        [] { return DeckTheme::paperLight(); });
     capture.update(true);
     EXPECT_FALSE(capture.isHeld());
     EXPECT_EQ(capture.note(), QuickCapture::waylandNote());
@@ -98,7 +99,9 @@ protected:
     std::unique_ptr<QuickCapture> makeCapture()
     {
         return std::make_unique<QuickCapture>(
-            [this](const QString& thought) { return QuickCapture::startDeck(*app, thought); },
+            [this](const QString& thought, std::function<void(bool)> started) {
+                QuickCapture::startDeck(*app, thought, std::move(started));
+            },
             [] { return DeckTheme::paperLight(); });
     }
 
@@ -136,12 +139,12 @@ TEST_F(CaptureStartsADeckTest, TheThoughtStartsANewDeckThatDeals)
     auto capture = makeCapture();
     type(*capture, QStringLiteral("  How should neighbours share a dinner? "));
     EXPECT_FALSE(capture->isShown());
+    // The seeded deck's save lands first, off this thread; then the new deck opens.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->session()->project().id != seeded.id; }, 30000));
     ProjectSession* first = app->session();
-    ASSERT_NE(first->project().id, seeded.id);
     const std::optional<Card> root = first->project().root();
     ASSERT_TRUE(root) << "the thought is the starting card";
     EXPECT_EQ(root->title, "How should neighbours share a dinner?");
-    EXPECT_EQ(first->dealing().pending().size(), 3) << "the opening hand is being dealt";
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return hand().size() == 3 && first->dealing().pending().isEmpty(); }, 10000))
         << hand().size() << " cards dealt";
@@ -149,7 +152,8 @@ TEST_F(CaptureStartsADeckTest, TheThoughtStartsANewDeckThatDeals)
 
     type(*capture, QStringLiteral("Why do plans slip?"));
     EXPECT_FALSE(capture->isShown());
-    ASSERT_NE(app->session()->project().id, firstID) << "a capture always makes a new deck";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->session()->project().id != firstID; }, 30000))
+        << "a capture always makes a new deck";
     ASSERT_TRUE(app->session()->project().root());
     EXPECT_EQ(app->session()->project().root()->title, "Why do plans slip?");
     ASSERT_TRUE(QTest::qWaitFor([&] { return hand().size() == 3; }, 10000));
@@ -171,6 +175,8 @@ TEST_F(CaptureStartsADeckTest, ARefusedSwitchKeepsTheThoughtInThePrompt)
     breakWrites();
     prompts.answers = { [] { return AppPrompts::SaveFailureChoice::Stay; } };
     type(*capture, QStringLiteral("A thought worth keeping"));
+    EXPECT_FALSE(capture->isShown()) << "the prompt goes while the open deck saves";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture->isShown(); }, 30000));
     EXPECT_EQ(prompts.questions, 1);
     EXPECT_EQ(app->session()->project().id, seeded.id);
     EXPECT_EQ(app->session()->project().root(), seeded.root());

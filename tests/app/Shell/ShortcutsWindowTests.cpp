@@ -38,7 +38,7 @@ TEST(ShortcutsWindowTest, EscapeAndCtrlWCloseTheSmallWindows)
     const DeckTheme theme = DeckTheme::make(ThemeID::Paper, false);
     SettingsRouter router;
     QTemporaryDir dir;
-    SettingsStore settings(dir.filePath(QStringLiteral("Settings.json")));
+    SettingsStore settings(dir.filePath(QStringLiteral("Settings.json")), {});
     KeychainInMemory keys;
     Preferences prefs(settings, keys);
     DealerStore dealers(dir.filePath(QStringLiteral("Dealers.json")), {});

@@ -294,6 +294,28 @@ TEST_F(ProjectStoreSavingTest, RowsChangedByAnotherConnectionAreWrittenAgain)
     EXPECT_EQ(column("SELECT count(*) FROM cards"), QStringList { "3" });
 }
 
+// A changed card is updated in place only where its row still belongs to its deck: a row
+// another deck took over since (a shared card id) is written back into this deck whole.
+TEST_F(ProjectStoreSavingTest, AChangedCardWhoseRowAnotherDeckTookIsWrittenBackIntoItsDeck)
+{
+    Project first = makeDeck("First", { "Root", "Lantern" });
+    saveOrFail(first);
+    Project second = makeDeck("Second", { "Other root" });
+    const Card shared = cardTitled(first, "Lantern");
+    second.cards.insert(shared.id, shared);
+    saveOrFail(second);
+
+    Card lantern = shared;
+    lantern.title = "Lighthouse";
+    first.cards.insert(lantern.id, lantern);
+    saveOrFail(first);
+    const std::optional<Project> loaded = store->load(first.id);
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(loaded->cards.contains(lantern.id));
+    EXPECT_EQ(loaded->cards.find(lantern.id)->title, "Lighthouse");
+    EXPECT_EQ(store->search("lighthouse", 10).value(0).projectID, first.id);
+}
+
 TEST_F(ProjectStoreSavingTest, SaveWaitsForAnotherWriterThenFailsWithNothingWritten)
 {
     Project deck = makeDeck("Deck");
