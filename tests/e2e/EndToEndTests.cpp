@@ -8,8 +8,10 @@
 #include "Faces/CardMeasurer.h"
 #include "Faces/FaceData.h"
 #include "Faces/FaceLayout.h"
+#include "Layout/CardLayout.h"
 #include "Providers/ChatCompletionsProvider.h"
 #include "Session/CameraMath.h"
+#include "Session/PendingSlot.h"
 #include "Store/Exchange.h"
 #include "Store/ProjectStore.h"
 #include "Support/Json.h"
@@ -17,6 +19,7 @@
 #include "app/Session/SessionTestSupport.h"
 #include "app/Shell/PaperProbe.h"
 
+#include <QClipboard>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -1320,6 +1323,123 @@ TEST_F(EndToEndTest, AGroundRuleWrittenInTheProjectsPopoverReachesTheLibrary)
     const auto after = stored(home.libraryPath(), seeded.id);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->constraints, QStringLiteral("No apps. Must work for renters."));
+}
+
+// A door walked from a card leaves that card chosen; a click on the door's waiting slot
+// chooses nothing, so Delete then removes no card.
+TEST_F(EndToEndTest, DeleteAfterAClickOnAWaitingSlotRemovesNoCard)
+{
+    QUuid tableID;
+    const Project deck = doorsDeck(tableID);
+    ProgramHome doors;
+    ASSERT_TRUE(keep(doors, deck));
+    const Card table = *deck.cards.find(tableID);
+    const FaceLayout face(FaceData(table), theme);
+    // The slot stands where the session places a door's slot: beside the card, from the
+    // walked door's row.
+    const QRectF slot(CardLayout::placeChild(table, PendingSlot::size, table.branch, deck, {},
+                          table.y + face.doorAnchors().last()),
+        PendingSlot::size);
+    endpoint.stall();
+
+    ProgramRun run(doors);
+    ASSERT_TRUE(run.waitForWindow());
+    const auto window = run.windowGeometry();
+    ASSERT_TRUE(window);
+    QImage before;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return paperWhereTheCameraPutsIt(
+                before = screenshot(QStringLiteral("80-before-slot")), *window, deck);
+        },
+        10000));
+    const QRect onScreen = *tableOnScreen(before, *window);
+    auto screenPoint = [&](QPointF world) {
+        return onScreen.topLeft()
+            + CameraMath::screenPoint(deck.camera, QSizeF(onScreen.size()), world).toPoint();
+    };
+    const QRect slotOnScreen(screenPoint(slot.topLeft()), screenPoint(slot.bottomRight()));
+    ASSERT_TRUE(onScreen.contains(slotOnScreen)) << "the slot lies in view";
+
+    const QPoint door = screenPoint(face.parts().doors.last().rect.center());
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(door.x()),
+        QString::number(door.y()), QStringLiteral("click"), QStringLiteral("1") }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return endpoint.completions() >= 1
+                && changedShare(before, screenshot(QStringLiteral("81-slot-waiting")), slotOnScreen) > 0.3;
+        },
+        20000))
+        << "the walked door's slot shows beside the card; " << endpoint.completions() << " completions";
+
+    // The slot's middle, clear of its status line and Cancel.
+    const QPoint middle = slotOnScreen.center();
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(middle.x()),
+        QString::number(middle.y()), QStringLiteral("click"), QStringLiteral("1") }));
+    screenshot(QStringLiteral("82-slot-clicked"));
+    ASSERT_TRUE(run.press(QStringLiteral("Delete")));
+    screenshot(QStringLiteral("83-after-delete"));
+    // Keys are taken in turn: once Ctrl+Q has ended the program, Delete was handled and saved.
+    ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
+    const auto after = stored(doors.libraryPath(), deck.id);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->cards.sortedKeys(), deck.cards.sortedKeys()) << "Delete removed a card nobody chose";
+}
+
+// With no program on the desktop to open links, Help ▸ Quillhaven Help says so in an alert
+// giving the address, and its default button copies it.
+TEST_F(EndToEndTest, AHelpLinkNothingOpensIsReportedWithItsAddress)
+{
+    // No opener to be found: a search path with no programs in it and no browser named.
+    home.setVariable(QStringLiteral("PATH"), home.path(QStringLiteral("home")));
+    for (const char* name : { "BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION",
+             "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION" })
+        home.setVariable(QString::fromLatin1(name), std::nullopt);
+    auto run = launch(seeded, QStringLiteral("90-before-help"));
+    ASSERT_TRUE(run);
+    const auto window = run->windowGeometry();
+    ASSERT_TRUE(window);
+    const QImage before = screenshot(QStringLiteral("90-before-help"));
+    ASSERT_TRUE(run->press(QStringLiteral("alt+h")));
+    ASSERT_TRUE(waitUntil(
+        [&] { return changedShare(before, screenshot(QStringLiteral("91-help-menu")), *window) > 0.005; },
+        10000))
+        << "the Help menu opens";
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Down") }));
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    // The alert comes up over the middle of the window, well below the menu.
+    const QRect middle(window->center() - QPoint(150, 40), QSize(300, 80));
+    ASSERT_TRUE(waitUntil(
+        [&] { return changedShare(before, screenshot(QStringLiteral("92-help-unopened")), middle) > 0.3; },
+        10000))
+        << "an alert says that nothing opened the help";
+    // The alert has no name of its own: it is the program's visible window that is not the main one.
+    const auto visible = [](const QString& by, const QString& pattern) {
+        return xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), by, pattern })
+            .value_or(QString())
+            .split(u'\n', Qt::SkipEmptyParts);
+    };
+    const QStringList main = visible(QStringLiteral("--name"), QStringLiteral("^Quillhaven$"));
+    QString alert;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QString& id : visible(QStringLiteral("--class"), QStringLiteral("quillhaven")))
+                if (!main.contains(id))
+                    alert = id;
+            return !alert.isEmpty();
+        },
+        10000))
+        << "the alert is a window of the program's own";
+    ASSERT_TRUE(xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), alert,
+        QStringLiteral("key"), QStringLiteral("Return") }));
+    const QString address = QStringLiteral("https://quillhaven.app/help");
+    EXPECT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == address; }, 10000))
+        << "the alert's Copy Address copies the help's address; the clipboard holds "
+        << QGuiApplication::clipboard()->text().toStdString();
+    screenshot(QStringLiteral("93-address-copied"));
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
 }
 
 } // namespace

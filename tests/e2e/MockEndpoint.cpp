@@ -36,8 +36,16 @@ test::ScriptedReply MockEndpoint::complete(const test::RecordedRequest& request)
                     { "finish_reason", "stop" } } } } };
         return test::ScriptedReply::whole(200, Json::serialize(whole));
     }
-    // The reply in growing pieces, as a service streams it.
     QList<QByteArray> events;
+    if (m_stalled) {
+        // Empty pieces keep the connection alive, so the program waits rather than times out.
+        const QJsonObject nothing { { "choices",
+            QJsonArray { QJsonObject { { "delta", QJsonObject { { "content", "" } } } } } } };
+        for (int i = 0; i < 600; ++i)
+            events.append("data: " + Json::serialize(nothing) + "\n\n");
+        return test::ScriptedReply::events(events, std::chrono::seconds(1));
+    }
+    // The reply in growing pieces, as a service streams it.
     const qsizetype step = std::max<qsizetype>(1, reply.size() / std::max(1, m_pieces.load()));
     for (qsizetype at = 0; at < reply.size(); at += step) {
         const QJsonObject delta { { "choices",
@@ -58,6 +66,11 @@ void MockEndpoint::trickle(int pieces, std::chrono::milliseconds pause)
 {
     m_pieces = pieces;
     m_pauseMs = int(pause.count());
+}
+
+void MockEndpoint::stall()
+{
+    m_stalled = true;
 }
 
 QUrl MockEndpoint::baseURL() const

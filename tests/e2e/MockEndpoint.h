@@ -22,6 +22,9 @@ public:
     // From now on a streamed reply comes in `pieces` pieces, `pause` apart, as a slow
     // model writes; none: in four pieces at once.
     void trickle(int pieces, std::chrono::milliseconds pause);
+    // From now on a streamed reply never comes: the service sends empty pieces, a second
+    // apart, for ten minutes, as a model that keeps thinking; its step waits all along.
+    void stall();
 
 private:
     test::ScriptedReply complete(const test::RecordedRequest& request) const;
@@ -29,6 +32,7 @@ private:
     test::LoopbackHttpServer m_server;
     std::atomic<int> m_pieces { 4 };
     std::atomic<int> m_pauseMs { 0 };
+    std::atomic<bool> m_stalled { false };
 };
 
 } // namespace qh::e2e

@@ -78,6 +78,12 @@ QProcessEnvironment ProgramHome::environment() const
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     // No desktop bus: no key store and no portal answer, quickly.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    for (const auto& [name, value] : m_variables) {
+        if (value)
+            environment.insert(name, *value);
+        else
+            environment.remove(name);
+    }
     return environment;
 }
 
@@ -87,6 +93,11 @@ void ProgramHome::writeSettings(const QJsonObject& settings) const
     QFile file(settingsPath());
     if (file.open(QIODevice::WriteOnly))
         file.write(Json::serialize(settings));
+}
+
+void ProgramHome::setVariable(const QString& name, const std::optional<QString>& value)
+{
+    m_variables.append({ name, value });
 }
 
 ProgramRun::ProgramRun(const ProgramHome& home, const QStringList& arguments)

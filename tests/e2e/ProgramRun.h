@@ -30,9 +30,12 @@ public:
     QString path(const QString& name) const { return m_root.filePath(name); }
     QProcessEnvironment environment() const;
     void writeSettings(const QJsonObject& settings) const;
+    // The program's environment variable set to the value, or left out when there is none.
+    void setVariable(const QString& name, const std::optional<QString>& value);
 
 private:
     QTemporaryDir m_root;
+    QList<std::pair<QString, std::optional<QString>>> m_variables;
 };
 
 // One run of the program under the test's X server.

@@ -26,7 +26,7 @@ protected:
         other = settledDeck("Other");
         other.updatedAt = trip.updatedAt.addSecs(-60);
         seed({ trip, other });
-        SettingsStore(folder.filePath("Settings.json")).setLastProject(trip.id);
+        SettingsStore(folder.filePath("Settings.json"), {}).setLastProject(trip.id);
         start();
         ASSERT_EQ(app->session()->project().id, trip.id);
     }
