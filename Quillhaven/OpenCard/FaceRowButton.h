@@ -16,6 +16,8 @@ class PressSpring;
 // "Back to the last fork" alone takes clicks, or the turn-over button at the trailing
 // edge. It springs in while pressed.
 class FaceRowButton final : public QAbstractButton {
+    Q_OBJECT
+
 public:
     enum class Kind { OwnDoor, EndingFooter, TurnOver };
 
