@@ -120,20 +120,24 @@ FaceLayout::FaceLayout(
 // "Review".
 void FaceLayout::layStrip(Parts& p, Cursor& c)
 {
-    const FaceData& data = c.data;
-    const qreal column = c.column;
-    qreal& y = c.y;
+    p.strip = statusStrip(c.data, c.column - trailingFree, QPointF(inset, c.y));
+    c.y += 16 + 6;
+}
+
+FaceLayout::Strip FaceLayout::statusStrip(const FaceData& data, qreal width, QPointF at)
+{
     Strip strip;
-    strip.rect = QRectF(inset, y, column - trailingFree, 16);
+    strip.rect = QRectF(at, QSizeF(width, 16));
     const QFont font = stripFont();
     const qreal middle = strip.rect.center().y();
     qreal available = strip.rect.width();
     if (data.stale) {
         strip.reviewText = FaceText(QStringLiteral("Review"), font, 1e6, { 0, 1, false });
         const qreal symbol = FaceSymbol::side(10);
-        const qreal width = symbol + 3 + strip.reviewText.naturalWidth();
-        strip.review = QRectF(strip.rect.right() - width, strip.rect.top(), width, strip.rect.height());
-        available -= width + 6;
+        const qreal reviewWidth = symbol + 3 + strip.reviewText.naturalWidth();
+        strip.review
+            = QRectF(strip.rect.right() - reviewWidth, strip.rect.top(), reviewWidth, strip.rect.height());
+        available -= reviewWidth + 6;
     }
     QString mark;
     if (data.groundRule)
@@ -166,8 +170,7 @@ void FaceLayout::layStrip(Parts& p, Cursor& c)
             strip.scopeAt = QPointF(x, middle - strip.scope->height() / 2);
         }
     }
-    p.strip = strip;
-    y += 16 + 6;
+    return strip;
 }
 
 void FaceLayout::layKicker(Parts& p, Cursor& c)

@@ -40,6 +40,9 @@ public:
         std::optional<QPointF> scopeAt;
         std::optional<QRectF> review; // the symbol and the word
         FaceText reviewText;
+
+        // A card with no mark, no scope and nothing to review shows an empty strip.
+        bool isEmpty() const { return !mark && !scope && !review; }
     };
     struct Kicker {
         QRectF arch;
@@ -174,6 +177,9 @@ public:
     static OwnDoor ownDoorRow(const QString& label, const DeckTheme& theme, qreal column, QPointF at);
     static Footer endingFooter(const DeckTheme& theme, qreal column, QPointF at);
     static Trailing turnOverRow(qreal column, QPointF at);
+    // The status strip for a row `width` wide whose top-left corner is `at`: the face
+    // keeps room beside it, the open card gives it the whole column.
+    static Strip statusStrip(const FaceData& data, qreal width, QPointF at);
 
     // Fonts of the face's small parts.
     static QFont stripFont();

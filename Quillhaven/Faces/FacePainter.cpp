@@ -44,26 +44,6 @@ void paintRules(QPainter& painter, const FaceLayout::Body& body, const QColor& c
     painter.restore();
 }
 
-void paintStrip(QPainter& painter, const FaceLayout::Strip& strip, const DeckTheme& theme)
-{
-    const QColor copper = theme.isDark ? Brand::copperHi : Brand::copperDeep;
-    if (strip.mark)
-        strip.mark->paint(painter, *strip.markAt, strip.markCopper ? copper : theme.muted);
-    if (strip.separatorAt)
-        strip.separator.paint(painter, *strip.separatorAt, MarkPath::faded(theme.muted, 0.6));
-    if (strip.scope)
-        strip.scope->paint(painter, *strip.scopeAt, theme.muted);
-    if (strip.review) {
-        const QRectF r = *strip.review;
-        const qreal symbol = FaceSymbol::side(10);
-        const QColor problem = theme.problem();
-        FaceSymbol::paint(painter, FaceSymbol::ExclamationCircle,
-            QRectF(r.left(), r.center().y() - symbol / 2, symbol, symbol), 10, problem);
-        strip.reviewText.paint(
-            painter, QPointF(r.left() + symbol + 3, r.center().y() - strip.reviewText.height() / 2), problem);
-    }
-}
-
 void paintFaceDoorRow(QPainter& painter, const FaceLayout& layout, const FacePaintState& state, int i,
     const QColor& branch, const QColor& branchInk)
 {
@@ -368,6 +348,26 @@ void FacePainter::paint(QPainter& painter, const FaceLayout& layout, const FaceP
         faded(1);
     }
     painter.restore();
+}
+
+void FacePainter::paintStrip(QPainter& painter, const FaceLayout::Strip& strip, const DeckTheme& theme)
+{
+    const QColor copper = theme.isDark ? Brand::copperHi : Brand::copperDeep;
+    if (strip.mark)
+        strip.mark->paint(painter, *strip.markAt, strip.markCopper ? copper : theme.muted);
+    if (strip.separatorAt)
+        strip.separator.paint(painter, *strip.separatorAt, MarkPath::faded(theme.muted, 0.6));
+    if (strip.scope)
+        strip.scope->paint(painter, *strip.scopeAt, theme.muted);
+    if (strip.review) {
+        const QRectF r = *strip.review;
+        const qreal symbol = FaceSymbol::side(10);
+        const QColor problem = theme.problem();
+        FaceSymbol::paint(painter, FaceSymbol::ExclamationCircle,
+            QRectF(r.left(), r.center().y() - symbol / 2, symbol, symbol), 10, problem);
+        strip.reviewText.paint(
+            painter, QPointF(r.left() + symbol + 3, r.center().y() - strip.reviewText.height() / 2), problem);
+    }
 }
 
 } // namespace qh

@@ -58,6 +58,9 @@ public:
     static void paintFooter(QPainter& painter, const FaceLayout::Footer& footer, const DeckTheme& theme,
         bool hovered, bool interactive, double press);
 
+    // The status strip, on a face or over the open card's kicker.
+    static void paintStrip(QPainter& painter, const FaceLayout::Strip& strip, const DeckTheme& theme);
+
     static DoorState stateOf(const FaceLayout& layout, const FacePaintState& state, int door);
     // A door row is lit when interactive and hovered or highlighted.
     static bool lit(const FacePaintState& state, int door);

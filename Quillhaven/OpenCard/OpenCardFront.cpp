@@ -4,6 +4,8 @@
 #include "Design/Chrome.h"
 #include "Design/MarkPath.h"
 #include "Faces/AddDoorField.h"
+#include "Faces/CardStatusStrip.h"
+#include "Faces/FaceData.h"
 #include "Faces/Favicons.h"
 #include "Faces/PendingDot.h"
 #include "Faces/SourceTiles.h"
@@ -129,6 +131,18 @@ OpenCardFront::OpenCardFront(OpenCardOverlay& overlay)
     crumbRow->setSpacing(6);
     column->addWidget(m_crumbs);
 
+    m_stripRow = new QWidget(this);
+    auto* stripColumn = new QVBoxLayout(m_stripRow);
+    stripColumn->setContentsMargins(0, 0, 0, 10);
+    m_strip = new CardStatusStrip(theme, m_stripRow);
+    stripColumn->addWidget(m_strip);
+    // "Review" opens the thinking panel's review page over the card, which it works on.
+    connect(m_strip, &CardStatusStrip::reviewRequested, this, [this] {
+        if (ProjectSession* session = m_overlay.session())
+            session->showHarness(HarnessPanel::Review);
+    });
+    column->addWidget(m_stripRow);
+
     m_kicker = new QWidget(this);
     new QVBoxLayout(m_kicker);
     m_kicker->layout()->setContentsMargins(0, 0, 0, 6);
@@ -183,6 +197,8 @@ void OpenCardFront::refresh()
     m_title->setMarkdown(QStringLiteral("# ") + QString(card.title).replace(u'\n', u' '));
     m_body->setMarkdown(card.body);
     m_body->setVisible(!card.body.isEmpty());
+    m_strip->setData(FaceData(card));
+    m_stripRow->setVisible(!m_strip->isEmpty());
 
     OpenCardText::empty(m_kicker->layout());
     if (card.kicker) {

@@ -10,12 +10,14 @@ class QVBoxLayout;
 namespace qh {
 
 class AddDoorField;
+class CardStatusStrip;
 class Favicons;
 class OpenCardOverlay;
 class SelectableText;
 struct Card;
 
-// The reading side of an open card: the path to it as crumbs, its kicker, title and body,
+// The reading side of an open card: the path to it as crumbs, its marks and warnings,
+// its kicker, title and body,
 // its elaboration with "Say more", the web pages behind it, its doors, a door of the
 // person's own, and the row that turns it over.
 class OpenCardFront final : public QWidget {
@@ -48,6 +50,8 @@ public:
     SelectableText* titleText() const { return m_title; }
     SelectableText* bodyText() const { return m_body; }
     QWidget* crumbs() const { return m_crumbs; }
+    // The card's marks and warnings above the kicker; hidden on a card with none.
+    CardStatusStrip* statusStrip() const { return m_strip; }
     QWidget* doors() const { return m_doors; }
     // Where the web pages behind the card show, as numbered tiles.
     QWidget* sourceSpot() const { return m_sources; }
@@ -65,6 +69,8 @@ private:
 
     OpenCardOverlay& m_overlay;
     QWidget* m_crumbs = nullptr;
+    QWidget* m_stripRow = nullptr;
+    CardStatusStrip* m_strip = nullptr;
     QWidget* m_kicker = nullptr;
     SelectableText* m_title = nullptr;
     SelectableText* m_body = nullptr;
