@@ -213,7 +213,7 @@ void OpenCardOverlay::appear()
     } else {
         m_flight->setStartValue(0.0);
         m_flight->setEndValue(1.0);
-        startMotion();
+        startMotion(false);
         m_flight->start();
     }
     QPointer<OpenCardOverlay> self(this);
@@ -248,7 +248,7 @@ void OpenCardOverlay::turn(OpenSide side)
         settle();
         return;
     }
-    startMotion();
+    startMotion(true);
     m_turn->stop();
     m_turn->setStartValue(m_flip);
     m_turn->setEndValue(goal);
@@ -267,7 +267,7 @@ void OpenCardOverlay::close()
         return;
     }
     m_shownTarget = false;
-    startMotion();
+    startMotion(m_turn->state() == QAbstractAnimation::Running);
     m_flight->stop();
     m_home->stop();
     m_home->setStartValue(m_shown);
@@ -305,11 +305,24 @@ qreal OpenCardOverlay::measuredHeight(bool front) const
     return content > 0 ? qreal(content) : (front ? frontStartHeight : backStartHeight);
 }
 
+qreal OpenCardOverlay::sideHeight(bool front) const
+{
+    return std::max<qreal>(0, std::min(target().height(), measuredHeight(front)));
+}
+
+qreal OpenCardOverlay::movingHeight() const
+{
+    // The turn's own value, overshoot trimmed: the pictures reach no further.
+    const double turned = std::clamp(m_flip / 180, 0.0, 1.0);
+    return std::min(flightMix(m_picturedFront, m_picturedBack, turned), m_pictureFrame.height());
+}
+
 QRectF OpenCardOverlay::cardRect() const
 {
     const QRectF t = target();
-    const qreal h = std::min(t.height(), measuredHeight(m_flipTarget <= 90));
-    return { t.topLeft(), QSizeF(t.width(), std::max<qreal>(h, 0)) };
+    const bool pictured = isMoving() && !m_pictureFrame.isEmpty();
+    const qreal h = pictured ? movingHeight() : sideHeight(m_flipTarget <= 90);
+    return { t.topLeft(), QSizeF(t.width(), h) };
 }
 
 void OpenCardOverlay::placeFaces()
@@ -323,12 +336,16 @@ void OpenCardOverlay::placeFaces()
     m_backScroll->setVisible(still && m_shownTarget && !front);
 }
 
-void OpenCardOverlay::startMotion()
+void OpenCardOverlay::startMotion(bool turning)
 {
     // Both sides are pictured once, paper and shadows included, so that every frame of
-    // the flight or the turn is one transformed picture.
+    // the flight or the turn is at most two slices of one transformed picture.
     if (!size().isEmpty()) {
-        m_pictureFrame = cardRect().size();
+        m_picturedFront = sideHeight(true);
+        m_picturedBack = sideHeight(false);
+        const qreal inView = m_flipTarget <= 90 ? m_picturedFront : m_picturedBack;
+        m_pictureFrame = QSizeF(target().width(),
+            turning ? std::max(m_picturedFront, m_picturedBack) : std::max<qreal>(inView, 0));
         m_frontPicture = cardPicture(true);
         m_backPicture = cardPicture(false);
     }
@@ -344,10 +361,10 @@ void OpenCardOverlay::settle()
     update();
 }
 
-QPixmap OpenCardOverlay::facePicture(bool front) const
+QPixmap OpenCardOverlay::facePicture(bool front, const QSize& size) const
 {
     QScrollArea* scroll = front ? m_frontScroll : m_backScroll;
-    const QRect frame(cardRect().topLeft().toPoint(), m_pictureFrame.toSize());
+    const QRect frame(target().topLeft().toPoint(), size);
     scroll->setGeometry(QRect(QPoint(), frame.size()));
     scroll->ensurePolished();
     if (QLayout* layout = scroll->widget()->layout())
@@ -377,7 +394,10 @@ qreal OpenCardOverlay::pictureMargin() const
 
 QPixmap OpenCardOverlay::cardPicture(bool front) const
 {
-    const QPixmap face = facePicture(front);
+    // The face as tall as its side, clipped there as its scroller clips it, on paper as
+    // tall as the picture.
+    const qreal height = std::min(front ? m_picturedFront : m_picturedBack, m_pictureFrame.height());
+    const QPixmap face = facePicture(front, QSizeF(m_pictureFrame.width(), height).toSize());
     const QRectF frame(QPointF(), m_pictureFrame);
     const qreal margin = pictureMargin();
     const qreal ratio = devicePixelRatioF();
@@ -391,7 +411,8 @@ QPixmap OpenCardOverlay::cardPicture(bool front) const
     const CardPaper sheet = paper();
     sheet.paintShadows(painter, frame);
     sheet.paintBehind(painter, frame);
-    painter.drawPixmap(frame, face, QRectF(face.rect()));
+    if (!face.isNull())
+        painter.drawPixmap(QRectF(frame.topLeft(), face.deviceIndependentSize()), face, QRectF(face.rect()));
     sheet.paintOver(painter, frame);
     return picture;
 }
@@ -401,13 +422,28 @@ void OpenCardOverlay::paintCard(QPainter& painter, const QRectF& frame, bool fro
     const QPixmap& picture = front ? m_frontPicture : m_backPicture;
     if (isMoving() && !picture.isNull()) {
         const qreal margin = pictureMargin();
-        const QRectF pictured(QPointF(), m_pictureFrame);
-        // The picture's frame stretched onto the frame drawn, should the two differ.
+        const QSizeF pictured = m_pictureFrame;
+        // The picture's width stretched onto the frame's, should the two differ.
         const qreal sx = pictured.width() > 0 ? frame.width() / pictured.width() : 1;
-        const qreal sy = pictured.height() > 0 ? frame.height() / pictured.height() : 1;
-        const QRectF target(frame.left() - margin * sx, frame.top() - margin * sy,
-            (pictured.width() + 2 * margin) * sx, (pictured.height() + 2 * margin) * sy);
-        painter.drawPixmap(target, picture, QRectF(picture.rect()));
+        const qreal left = frame.left() - margin * sx;
+        const qreal wide = (pictured.width() + 2 * margin) * sx;
+        const qreal ratio = picture.devicePixelRatio();
+        // Rows of the picture (margin included, from its top) onto rows of the frame.
+        const auto slice = [&](qreal from, qreal to, qreal rows) {
+            painter.drawPixmap(QRectF(left, frame.top() + to, wide, rows), picture,
+                QRectF(0, from * ratio, picture.width(), rows * ratio));
+        };
+        const qreal tall = frame.height();
+        if (std::abs(tall - pictured.height()) < 0.5) {
+            slice(0, -margin, pictured.height() + 2 * margin);
+            return;
+        }
+        // Shorter than pictured: the top of the side, then its foot (the bottom padding,
+        // the rounded corners and the shadow below) raised under it, as the side's scroller
+        // clips it. The top reaches a point further, so no seam shows under the turn.
+        const qreal foot = std::min({ facePadding, tall / 2, pictured.height() / 2 });
+        slice(0, -margin, margin + tall - foot + 1);
+        slice(margin + pictured.height() - foot, tall - foot, foot + margin);
         return;
     }
     const CardPaper sheet = paper();
@@ -427,10 +463,9 @@ void OpenCardOverlay::paintEvent(QPaintEvent*)
     backdrop.setAlphaF(float(std::clamp(flightMix(hiddenOpacity, shownOpacity, m_shown), 0.0, 1.0)));
     painter.fillRect(rect(), backdrop);
 
-    // In motion the frame is the pictured one: measuring the faces again each frame
-    // would lay them out for nothing.
-    const bool pictured = isMoving() && !m_pictureFrame.isEmpty();
-    const QRectF frame(QPointF(), pictured ? m_pictureFrame : cardRect().size());
+    // In motion the frame's height comes from the pictured sides' heights: measuring the
+    // faces again each frame would lay them out for nothing.
+    const QRectF frame(QPointF(), cardRect().size());
     const QRectF source = sourceRect();
     const QRectF t = target();
     const double startScale = t.width() > 0 ? source.width() / t.width() : 1;

@@ -78,7 +78,9 @@ public:
     double flip() const { return m_flipTarget; }
     bool isMoving() const;
     OpenSide sideInView() const { return m_flipTarget > 90 ? OpenSide::Back : OpenSide::Front; }
-    QRectF cardRect() const; // where the card stands now, with the height of its side
+    // Where the card stands now. At rest its height is that of the side in view; while it
+    // turns the height follows the turn's spring from one side's height to the other's.
+    QRectF cardRect() const;
 
     // The overlay's edit buffers, shared by its faces.
     bool editing = false;
@@ -105,10 +107,16 @@ private:
     QRectF sourceRect() const;
     QRectF target() const;
     qreal measuredHeight(bool front) const;
+    // The height a side takes: its measured height, no taller than the target.
+    qreal sideHeight(bool front) const;
+    // In motion: the pictured heights mixed by how far the turn has come.
+    qreal movingHeight() const;
     void placeFaces();
-    void startMotion();
+    // Pictures both sides for the motion that starts; a turn pictures them on paper as
+    // tall as the taller side, so that either can be drawn at any height between.
+    void startMotion(bool turning);
     void settle();
-    QPixmap facePicture(bool front) const;
+    QPixmap facePicture(bool front, const QSize& size) const;
     CardPaper paper() const;
     qreal pictureMargin() const;
     QPixmap cardPicture(bool front) const;
@@ -127,7 +135,9 @@ private:
     QVariantAnimation* m_flight = nullptr;
     QVariantAnimation* m_turn = nullptr;
     QVariantAnimation* m_home = nullptr;
-    QSizeF m_pictureFrame; // the card's size when its sides were pictured
+    QSizeF m_pictureFrame; // the paper's size when the sides were pictured
+    qreal m_picturedFront = 0; // each side's height then
+    qreal m_picturedBack = 0;
     QPixmap m_frontPicture;
     QPixmap m_backPicture;
 
