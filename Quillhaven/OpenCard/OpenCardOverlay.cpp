@@ -91,6 +91,7 @@ OpenCardOverlay::OpenCardOverlay(
     };
     m_flight = animation(style == OpenStyle::Focus ? 0.42 : 0.36, 0.86, [this](double v) { m_shown = v; });
     m_turn = animation(0.5, 0.82, [this](double v) { m_flip = v; });
+    m_turn->setObjectName(QStringLiteral("turn")); // tests step the turn's spring by it
     // The way home is quicker and firmer than the way out.
     m_home = animation(0.3, 0.9, [this](double v) { m_shown = v; });
 
@@ -427,23 +428,37 @@ void OpenCardOverlay::paintCard(QPainter& painter, const QRectF& frame, bool fro
         const qreal sx = pictured.width() > 0 ? frame.width() / pictured.width() : 1;
         const qreal left = frame.left() - margin * sx;
         const qreal wide = (pictured.width() + 2 * margin) * sx;
-        const qreal ratio = picture.devicePixelRatio();
-        // Rows of the picture (margin included, from its top) onto rows of the frame.
-        const auto slice = [&](qreal from, qreal to, qreal rows) {
-            painter.drawPixmap(QRectF(left, frame.top() + to, wide, rows), picture,
-                QRectF(0, from * ratio, picture.width(), rows * ratio));
-        };
         const qreal tall = frame.height();
         if (std::abs(tall - pictured.height()) < 0.5) {
-            slice(0, -margin, pictured.height() + 2 * margin);
+            painter.drawPixmap(QRectF(left, frame.top() - margin, wide, pictured.height() + 2 * margin),
+                picture, QRectF(picture.rect()));
             return;
         }
         // Shorter than pictured: the top of the side, then its foot (the bottom padding,
         // the rounded corners and the shadow below) raised under it, as the side's scroller
-        // clips it. The top reaches a point further, so no seam shows under the turn.
-        const qreal foot = std::min({ facePadding, tall / 2, pictured.height() / 2 });
-        slice(0, -margin, margin + tall - foot + 1);
-        slice(margin + pictured.height() - foot, tall - foot, foot + margin);
+        // clips it. Joined row for row in a picture of their own, so that no seam shows
+        // once the turn transforms it.
+        const qreal ratio = picture.devicePixelRatio();
+        const int foot = int(std::round(std::min({ facePadding, tall / 2, pictured.height() / 2 }) * ratio));
+        const int top = int(std::round((margin + tall) * ratio)) - foot;
+        const int footFrom = int(std::round((margin + pictured.height()) * ratio)) - foot;
+        const int bottom = int(std::round(margin * ratio));
+        const int across = picture.width();
+        QPixmap joined(across, top + foot + bottom);
+        joined.setDevicePixelRatio(ratio);
+        joined.fill(Qt::transparent);
+        {
+            QPainter join(&joined);
+            join.setCompositionMode(QPainter::CompositionMode_Source);
+            const auto rows = [&](int from, int to, int count) {
+                join.drawPixmap(QRectF(0, to / ratio, across / ratio, count / ratio), picture,
+                    QRectF(0, from, across, count));
+            };
+            rows(0, 0, top);
+            rows(footFrom, top, foot + bottom);
+        }
+        painter.drawPixmap(QRectF(left, frame.top() - margin, wide, qreal(joined.height()) / ratio), joined,
+            QRectF(joined.rect()));
         return;
     }
     const CardPaper sheet = paper();

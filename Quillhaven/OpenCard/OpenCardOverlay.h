@@ -76,6 +76,7 @@ public:
 
     bool isShown() const { return m_shownTarget; }
     double flip() const { return m_flipTarget; }
+    double flipDrawn() const { return m_flip; } // the angle along the turn's spring now
     bool isMoving() const;
     OpenSide sideInView() const { return m_flipTarget > 90 ? OpenSide::Back : OpenSide::Front; }
     // Where the card stands now. At rest its height is that of the side in view; while it

@@ -34,6 +34,10 @@ void OpenCardText::empty(QLayout* layout)
         if (QWidget* widget = item->widget()) {
             widget->hide();
             widget->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            // A row's widgets belong to the layout's widget, not to the row: they would
+            // stay on show where the row stood.
+            empty(inner);
         }
         delete item;
     }

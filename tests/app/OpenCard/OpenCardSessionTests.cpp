@@ -3,6 +3,9 @@
 #include "Canvas/CanvasWidget.h"
 #include "Composer/TextAction.h"
 #include "Controls/ThoughtField.h"
+#include "Design/Brand.h"
+#include "Design/SpringAnimation.h"
+#include "Faces/CardStatusStrip.h"
 #include "Faces/PendingDot.h"
 #include "OpenCard/DeckLayer.h"
 #include "OpenCard/FaceRowButton.h"
@@ -11,6 +14,7 @@
 #include "OpenCard/OpenCardHost.h"
 #include "OpenCard/OpenCardOverlay.h"
 #include "OpenCard/OpenDoorRow.h"
+#include "OpenCard/SelectableText.h"
 #include "OpenCard/StanceChip.h"
 #include "Store/KeychainInMemory.h"
 
@@ -347,6 +351,152 @@ TEST_F(OpenCardSession, TheReasonIsReadAgainEachTimeTheCardIsSetAside)
     EXPECT_EQ(overlay()->reason, "");
 }
 
+// The card's stances and a changed context, written straight into the deck.
+struct OpenCardMarks {
+    const char* name;
+    bool kept = false;
+    bool decided = false;
+    bool groundRule = false;
+    bool setAside = false;
+    bool stale = false;
+};
+
+void markOpenCard(ProjectSession& session, const QUuid& id, const OpenCardMarks& marks)
+{
+    session.rewriteDeck([&](Project& deck) {
+        deck.cards.update(id, [&](Card& card) {
+            card.kept = marks.kept;
+            card.decided = marks.decided;
+            card.groundRule = marks.groundRule;
+            card.setAside = marks.setAside;
+            card.staleDependencies = marks.stale
+                ? std::optional<QList<QUuid>>(QList<QUuid> { QUuid::createUuid() })
+                : std::nullopt;
+        });
+    });
+}
+
+TEST_F(OpenCardSession, TheFrontsStripShowsTheCardsMarksAndWarnings)
+{
+    const struct {
+        OpenCardMarks marks;
+        QString mark; // empty: none
+        bool copper;
+        bool review;
+        QString spoken;
+    } cases[] = {
+        { { "plain" }, {}, false, false, {} },
+        { { "kept", true }, "Kept", false, false, "Kept" },
+        { { "decided", true, true }, "Decided", true, false, "Decided" },
+        { { "ground rule", false, false, true }, "Ground rule", true, false, "Ground rule" },
+        { { "set aside", false, false, false, true }, "Set aside", false, false, "Set aside" },
+        // A ground rule outranks the other marks.
+        { { "kept ground rule", true, false, true }, "Ground rule", true, false, "Ground rule" },
+        { { "stale", false, false, false, false, true }, {}, false, true,
+            "Needs review: its context changed" },
+        { { "kept and stale", true, false, false, false, true }, "Kept", false, true,
+            "Kept, Needs review: its context changed" },
+    };
+    session->openCard(dealt());
+    ASSERT_TRUE(overlay());
+    CardStatusStrip* strip = overlay()->front()->statusStrip();
+    ASSERT_TRUE(strip);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marks.name);
+        markOpenCard(*session, dealt(), c.marks); // the open card follows the deck
+        const bool shows = !c.mark.isEmpty() || c.review;
+        EXPECT_EQ(strip->isVisibleTo(overlay()->front()), shows);
+        const FaceLayout::Strip laid = strip->strip();
+        EXPECT_EQ(laid.mark ? laid.mark->text() : QString(), c.mark);
+        EXPECT_EQ(laid.mark && laid.markCopper, c.copper);
+        EXPECT_EQ(laid.review.has_value(), c.review);
+        EXPECT_EQ(strip->accessibleName(), c.spoken);
+    }
+}
+
+TEST_F(OpenCardSession, ReviewOnTheStripOpensTheReviewPageOnTheOpenCard)
+{
+    host.reduceMotionOn = true;
+    markOpenCard(*session, dealt(), { "kept and stale", true, false, false, false, true });
+    openCard->show();
+    session->openCard(dealt());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(overlay());
+    CardStatusStrip* strip = overlay()->front()->statusStrip();
+    ASSERT_TRUE(strip->isVisible());
+    const FaceLayout::Strip laid = strip->strip();
+    ASSERT_TRUE(laid.review && laid.markAt);
+    EXPECT_GT(laid.review->left(), strip->width() / 2) << "at the trailing edge";
+
+    QTest::mouseClick(strip, Qt::LeftButton, {}, laid.markAt->toPoint() + QPoint(4, 6));
+    EXPECT_FALSE(session->panels().showHarness()) << "the mark is no control";
+    QTest::mouseClick(strip, Qt::LeftButton, {}, laid.review->center().toPoint());
+    EXPECT_EQ(session->panels().showHarness(), HarnessPanel::Review);
+    ASSERT_TRUE(session->harnessCard());
+    EXPECT_EQ(session->harnessCard()->id, dealt()) << "the page works on the open card";
+    EXPECT_EQ(session->panels().openCardID(), dealt()) << "the card stays open under the panel";
+}
+
+// Turning a card whose back is taller than its front: the frame's height rides the
+// turn's spring from the front's height to the back's, stepped here by the spring itself.
+TEST_F(OpenCardSession, TheHeightFollowsTheTurnsSpring)
+{
+    host.reduceMotionOn = true; // it arrives at once
+    prefs->setOpenStyle(QStringLiteral("focus")); // 710 tall at most
+    openCard->show();
+    session->openCard(dealt());
+    QCoreApplication::processEvents();
+    OpenCardOverlay* open = overlay();
+    ASSERT_TRUE(open);
+    const qreal front = open->cardRect().height();
+    host.reduceMotionOn = false;
+    open->turn(PanelState::OpenSide::Back);
+    auto* turn = open->findChild<SpringAnimation*>(QStringLiteral("turn"));
+    ASSERT_TRUE(turn && open->isMoving());
+    EXPECT_DOUBLE_EQ(open->cardRect().height(), front) << "it starts at the front's height";
+
+    turn->setCurrentTime(turn->duration());
+    ASSERT_FALSE(open->isMoving());
+    const qreal back = open->cardRect().height();
+    ASSERT_GT(back, front + 40) << "this card's back is the taller side";
+    ASSERT_LT(back, 710) << "and not clipped by the target";
+
+    // Again, stepping through it: every step lies between the two heights, and climbs
+    // with the angle.
+    host.reduceMotionOn = true;
+    open->turn(PanelState::OpenSide::Front);
+    ASSERT_DOUBLE_EQ(open->cardRect().height(), front) << "Reduce Motion: the front's height at once";
+    host.reduceMotionOn = false;
+    open->turn(PanelState::OpenSide::Back);
+    qreal last = front;
+    for (const int ms : { 40, 80, 150, 250 }) {
+        SCOPED_TRACE(ms);
+        turn->setCurrentTime(ms);
+        const qreal now = open->cardRect().height();
+        EXPECT_GT(now, front);
+        EXPECT_LT(now, back);
+        EXPECT_GT(now, last);
+        EXPECT_NEAR(now, front + (back - front) * open->flipDrawn() / 180, 0.5) << "the turn's own value";
+        last = now;
+    }
+
+    // Painted at that height from the pictures: paper down to it, the backdrop beyond
+    // the shadow under it.
+    turn->setCurrentTime(60);
+    const QRectF card = open->cardRect();
+    ASSERT_LT(card.bottom() + 130, open->height());
+    QImage image(open->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    open->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int x = int(card.center().x());
+    const QRgb backdrop = image.pixel(4, open->height() - 4);
+    EXPECT_NE(image.pixel(x, int(card.bottom() - 6)), backdrop) << "paper at the foot of the frame";
+    EXPECT_EQ(image.pixel(x, int(card.bottom() + 120)), backdrop) << "nothing below the frame's shadow";
+
+    turn->setCurrentTime(turn->duration());
+    EXPECT_DOUBLE_EQ(open->cardRect().height(), back) << "it ends at the back's height";
+}
+
 } // namespace
 } // namespace qh::sessiontest
 
@@ -494,6 +644,46 @@ TEST_P(OpenCardProbe, TheBusyLineDrawsItsDot)
         session->closeCard();
         QCoreApplication::processEvents();
     }
+}
+
+// The strip over the kicker, in the face's own colours: the copper of a decision, and
+// "Review" in the problem colour at the trailing edge.
+TEST_P(OpenCardProbe, TheFrontsStatusStrip)
+{
+    host.reduceMotionOn = true;
+    markOpenCard(*session, dealt(), { "decided and stale", false, true, false, false, true });
+    OpenCardHost layer(*session, *prefs, theme());
+    session->openCard(dealt());
+    show(layer);
+    ASSERT_TRUE(layer.overlay());
+    CardStatusStrip* strip = layer.overlay()->front()->statusStrip();
+    ASSERT_TRUE(strip->isVisible());
+    const QImage image = probe(layer, theme(), "open-strip-" + suffix());
+    const FaceLayout::Strip laid = strip->strip();
+    ASSERT_TRUE(laid.mark && laid.review);
+    const QPoint origin = strip->mapTo(&layer, QPoint());
+    // The colour nearest to `ink` within a rectangle of the strip.
+    const auto nearest = [&](const QRectF& area, const QColor& ink) {
+        int best = 1 << 30;
+        const QRect inLayer = area.toAlignedRect().translated(origin);
+        for (int y = inLayer.top(); y <= inLayer.bottom(); ++y) {
+            for (int x = inLayer.left(); x <= inLayer.right(); ++x) {
+                const QColor seen(image.pixel(x, y));
+                const int distance = std::abs(seen.red() - ink.red()) + std::abs(seen.green() - ink.green())
+                    + std::abs(seen.blue() - ink.blue());
+                best = std::min(best, distance);
+            }
+        }
+        return best;
+    };
+    const QColor copper = theme().isDark ? Brand::copperHi : Brand::copperDeep;
+    const QRectF markArea(*laid.markAt, QSizeF(laid.mark->naturalWidth(), laid.mark->height()));
+    EXPECT_LT(nearest(markArea, copper), 60) << "\"Decided\" in copper";
+    EXPECT_LT(nearest(*laid.review, theme().problem()), 60) << "\"Review\" in the problem colour";
+    EXPECT_LT(nearest(markArea, copper), nearest(markArea, theme().problem()));
+    // Above the kicker, the title below it.
+    EXPECT_LT(strip->mapTo(layer.overlay()->front(), QPoint(0, strip->height())).y(),
+        layer.overlay()->front()->titleText()->mapTo(layer.overlay()->front(), QPoint()).y());
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, OpenCardProbe, ::testing::Bool());
