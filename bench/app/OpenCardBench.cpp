@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 namespace qh {
 namespace {
 
@@ -193,13 +195,13 @@ void BM_MyDeckKept2000(benchmark::State& state)
 BENCHMARK(BM_MyDeckKept2000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // A card with words enough to fill a 700-point face.
-Project deckWithLongCard(int cards, QUuid& id)
+Project deckWithLongCard(int cards, QUuid& id, int paragraphs = 40)
 {
     Project deck = bigDeck(cards);
     id = deck.cards.sortedKeys().at(5);
-    deck.cards.update(id, [](Card& card) {
+    deck.cards.update(id, [paragraphs](Card& card) {
         QString body;
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < paragraphs; ++i)
             body
                 += QStringLiteral("A paragraph of the card's body, long enough to wrap over a line or two. ");
         card.body = body;
@@ -210,13 +212,13 @@ Project deckWithLongCard(int cards, QUuid& id)
 // Report: one frame of the open card turning over at 540 x 700, painted from the faces'
 // pictures under the flip, against the 16.7 ms of a 60 Hz frame (ratio = frame / 16.7 ms).
 // The same overlay's frame at rest, its live faces painted, is printed beside it.
-void BM_OpenCardFlipFrame540x700(benchmark::State& state)
+void openCardFlipFrames(benchmark::State& state, int paragraphs)
 {
     OpenCardBenchHost host;
     host.motion = true;
     ManualClock clock;
     QUuid id;
-    ProjectSession session(deckWithLongCard(2'000, id), host, clock);
+    ProjectSession session(deckWithLongCard(2'000, id, paragraphs), host, clock);
     QTemporaryDir folder;
     SettingsStore settings(folder.filePath(QStringLiteral("Settings.json")), {});
     KeychainInMemory keychain;
@@ -239,6 +241,8 @@ void BM_OpenCardFlipFrame540x700(benchmark::State& state)
     const double rest = threadSeconds() - restStart;
     state.counters["cardW"] = overlay->cardRect().width();
     state.counters["cardH"] = overlay->cardRect().height();
+    qreal lowest = overlay->cardRect().height();
+    qreal highest = lowest;
 
     double measured = 0;
     int frames = 0;
@@ -255,6 +259,8 @@ void BM_OpenCardFlipFrame540x700(benchmark::State& state)
         overlay->render(&frame);
         const double seconds = threadSeconds() - start;
         benchmark::DoNotOptimize(frame.constBits());
+        lowest = std::min(lowest, overlay->cardRect().height());
+        highest = std::max(highest, overlay->cardRect().height());
         measured += seconds;
         ++frames;
         state.SetIterationTime(seconds);
@@ -263,8 +269,23 @@ void BM_OpenCardFlipFrame540x700(benchmark::State& state)
     state.counters["restMs"] = rest * 1e3;
     state.counters["frameMs"] = frameMs;
     state.counters["ratio"] = frameMs / 16.7;
+    state.counters["lowH"] = lowest;
+    state.counters["highH"] = highest;
+}
+
+void BM_OpenCardFlipFrame540x700(benchmark::State& state)
+{
+    openCardFlipFrames(state, 40);
 }
 BENCHMARK(BM_OpenCardFlipFrame540x700)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// The same for a short card whose back is taller than its front: every frame of the turn
+// joins the top and the foot of a side's picture at the height the spring has reached.
+void BM_OpenCardFlipFrameGrowing540(benchmark::State& state)
+{
+    openCardFlipFrames(state, 1);
+}
+BENCHMARK(BM_OpenCardFlipFrameGrowing540)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
 // Opening a card on 10,000 cards without motion: the overlay made with both faces, and
 // its first frame. Floor, in the same run: the same on a deck of 12 cards. Report.
