@@ -35,9 +35,23 @@ public:
     int saves = 0;
     int syncWrites = 0;
 
+    // Set: reads wait, as a stored deck's do, until `answerReads`.
+    bool laterReads = false;
+    QList<std::pair<QUuid, Loaded>> heldReads;
+
     void project(const QUuid& projectID, Loaded then) override
     {
+        if (laterReads) {
+            heldReads.append({ projectID, std::move(then) });
+            return;
+        }
         then(decks.contains(projectID) ? std::optional(decks.value(projectID)) : std::nullopt);
+    }
+    // Answers the waiting reads with the decks as they are now.
+    void answerReads()
+    {
+        for (auto& [projectID, then] : std::exchange(heldReads, {}))
+            then(decks.contains(projectID) ? std::optional(decks.value(projectID)) : std::nullopt);
     }
     void write(const QUuid& projectID, const QUuid& cardID, bool remeasure, bool sync,
         std::function<void(Card&)> change) override
