@@ -38,37 +38,36 @@ class BenchDeck final : public BuildDeck {
 public:
     QHash<QUuid, Project> decks;
 
-    std::optional<Project> project(const QUuid& projectID) override
+    void project(const QUuid& projectID, Loaded then) override
     {
         const auto found = decks.constFind(projectID);
-        return found == decks.constEnd() ? std::nullopt : std::optional(found.value());
+        then(found == decks.constEnd() ? std::nullopt : std::optional(found.value()));
     }
-    void write(const QUuid& projectID, const QUuid& cardID, bool, bool,
-        const std::function<void(Card&)>& change) override
+    void write(
+        const QUuid& projectID, const QUuid& cardID, bool, bool, std::function<void(Card&)> change) override
     {
         if (decks.contains(projectID))
             decks[projectID].cards.update(cardID, change);
     }
-    Expected<void, QString> changeProject(
-        const QUuid& projectID, const std::function<void(Project&)>& change) override
+    void changeProject(const QUuid& projectID, std::function<void(Project&)> change, Saved then) override
     {
         if (!decks.contains(projectID))
-            return Unexpected(QStringLiteral("The deck is unavailable."));
+            return then(Unexpected(QStringLiteral("The deck is unavailable.")));
         change(decks[projectID]);
-        return {};
+        then({});
     }
-    QList<Project> allProjects() override { return decks.values(); }
-    Expected<void, QString> clearSnapshotReferences() override { return {}; }
+    void allProjects(std::function<void(QList<Project>)> then) override { then(decks.values()); }
+    void clearSnapshotReferences(Saved then) override { then({}); }
     std::optional<QUuid> openProjectID() const override { return std::nullopt; }
     void notify(
         const QString&, std::chrono::seconds, const std::optional<QString>&, std::function<void()>) override
     {
     }
     void buildFinished(const QUuid&) override { }
-    bool keptWay(const QUuid&, const QString&, const std::optional<QString>&, const std::optional<QString>&,
-        const QList<FileChange>&) override
+    void keptWay(const QUuid&, const QString&, const std::optional<QString>&, const std::optional<QString>&,
+        const QList<FileChange>&, std::function<void(bool)> then) override
     {
-        return true;
+        then(true);
     }
     void open(const QUuid&, const std::optional<QUuid>&) override { }
     void requestAttention(Attention) override { }

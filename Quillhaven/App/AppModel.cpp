@@ -633,6 +633,65 @@ void AppModel::exportDeck(const QUuid& id)
         });
 }
 
+void AppModel::loadDeck(const QUuid& id, std::function<void(std::optional<Project>)> done)
+{
+    inBackground([id](LibraryWorker& worker) { return worker.store ? worker.store->load(id) : std::nullopt; },
+        std::move(done));
+}
+
+void AppModel::loadDecks(std::function<void(QList<Project>)> done)
+{
+    inBackground(
+        [](LibraryWorker& worker) {
+            QList<Project> decks;
+            if (!worker.store)
+                return decks;
+            for (const ProjectSummary& summary : worker.store->summaries())
+                if (std::optional<Project> deck = worker.store->load(summary.id))
+                    decks.append(std::move(*deck));
+            return decks;
+        },
+        std::move(done));
+}
+
+void AppModel::saveDeck(const Project& deck, std::function<void(std::optional<QString> error)> done)
+{
+    struct Saved {
+        std::optional<QString> error;
+        std::optional<QList<ProjectSummary>> summaries;
+    };
+    inBackground(
+        [deck](LibraryWorker& worker) {
+            Saved saved;
+            if (!worker.store) {
+                saved.error = QStringLiteral("The library is unavailable.");
+                return saved;
+            }
+            if (const Expected<void, StoreError> written = worker.store->save(deck); !written)
+                saved.error = written.error().description();
+            saved.summaries = worker.store->summaries();
+            return saved;
+        },
+        [this, done = std::move(done)](Saved saved) {
+            if (saved.summaries)
+                setSummaries(std::move(*saved.summaries));
+            done(std::move(saved.error));
+        });
+}
+
+void AppModel::clearBuildSnapshots(std::function<void(std::optional<QString> error)> done)
+{
+    inBackground(
+        [](LibraryWorker& worker) -> std::optional<QString> {
+            if (!worker.store)
+                return QStringLiteral("The library is unavailable.");
+            if (const Expected<void, StoreError> cleared = worker.store->clearBuildSnapshots(); !cleared)
+                return cleared.error().description();
+            return std::nullopt;
+        },
+        std::move(done));
+}
+
 void AppModel::saveDeckFile(const Project& deck)
 {
     const QString extension = Exchange::fileExtension();

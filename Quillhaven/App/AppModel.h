@@ -163,6 +163,17 @@ public:
     // Whether a key check is on its way: its outcome not yet applied.
     bool checkingKey() const { return !m_keyChecks.isEmpty(); }
 
+    // Build mode's reach into decks the session doesn't hold, on the library's worker;
+    // each answer comes back on this thread while the model lives, in the order asked.
+    // A stored deck, nothing when the library has none or isn't open.
+    void loadDeck(const QUuid& id, std::function<void(std::optional<Project>)> done);
+    // Every stored deck.
+    void loadDecks(std::function<void(QList<Project>)> done);
+    // Saves a stored deck; the project list is refreshed either way.
+    void saveDeck(const Project& deck, std::function<void(std::optional<QString> error)> done);
+    // Drops every stored deck's references to build snapshots.
+    void clearBuildSnapshots(std::function<void(std::optional<QString> error)> done);
+
     // ---- SessionHost
 
     // The open library, for the sessions' background saves; none while it is opening.

@@ -3,23 +3,14 @@
 #include "App/AppModel.h"
 #include "Session/HeightMeasurer.h"
 #include "Session/ProjectSession.h"
-#include "Store/ProjectStore.h"
-#include "Support/ThreadGuard.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
 namespace qh {
-
-namespace {
-
-// Build mode's deck changes are kept only once they are on disk, as the session's
-// durable changes are.
-using Durable = ThreadGuard::Allowed;
-
-} // namespace
 
 ProjectSession* BuildDecks::sessionOn(const QUuid& projectID) const
 {
@@ -27,115 +18,217 @@ ProjectSession* BuildDecks::sessionOn(const QUuid& projectID) const
     return session && session->project().id == projectID ? session : nullptr;
 }
 
-std::optional<Project> BuildDecks::project(const QUuid& projectID)
+void BuildDecks::project(const QUuid& projectID, Loaded then)
 {
-    if (ProjectSession* session = sessionOn(projectID))
-        return session->project();
-    ProjectStore* store = m_app.store();
-    if (!store)
-        return std::nullopt;
-    const Durable waiting(ThreadGuard::Waiver::DurableChange);
-    return store->load(projectID);
+    Step step;
+    step.read = std::move(then);
+    take(projectID, std::move(step));
 }
 
-Expected<void, QString> BuildDecks::saveStored(const Project& deck)
+void BuildDecks::write(
+    const QUuid& projectID, const QUuid& cardID, bool remeasure, bool sync, std::function<void(Card&)> change)
 {
-    ProjectStore* store = m_app.store();
-    const Durable waiting(ThreadGuard::Waiver::DurableChange);
-    const Expected<void, StoreError> saved = store->save(deck);
-    m_app.setSummaries(store->summaries());
-    if (!saved)
-        return Unexpected(saved.error().description());
-    return {};
+    Step step;
+    step.cardID = cardID;
+    step.remeasure = remeasure;
+    step.sync = sync;
+    step.cardChange = std::move(change);
+    take(projectID, std::move(step));
 }
 
-void BuildDecks::write(const QUuid& projectID, const QUuid& cardID, bool remeasure, bool sync,
-    const std::function<void(Card&)>& change)
+void BuildDecks::changeProject(const QUuid& projectID, std::function<void(Project&)> change, Saved then)
 {
-    if (ProjectSession* session = sessionOn(projectID)) {
-        session->applyBuild(cardID, remeasure, change);
-        if (sync) {
-            const Durable waiting(ThreadGuard::Waiver::DurableChange);
-            session->flushSaveNow();
-        }
+    Step step;
+    step.change = std::move(change);
+    step.saved = std::move(then);
+    take(projectID, std::move(step));
+}
+
+void BuildDecks::take(const QUuid& projectID, Step step)
+{
+    // Behind steps already waiting on the stored deck, so the order holds.
+    if (ProjectSession* session = sessionOn(projectID); session && !m_stored.contains(projectID)) {
+        onSession(*session, std::move(step));
         return;
     }
-    if (!m_app.store())
-        return;
-    std::optional<Project> deck = project(projectID);
-    if (!deck || !deck->cards.contains(cardID))
-        return;
-    deck->cards.update(cardID, [&](Card& card) {
-        change(card);
-        if (remeasure)
-            measure(card);
-    });
-    deck->updatedAt = QDateTime::currentDateTimeUtc();
-    if (const Expected<void, QString> saved = saveStored(*deck); !saved)
-        notify(QStringLiteral("A build in “") + deck->name
-                + QStringLiteral("” finished, but its card couldn't be saved. ") + saved.error(),
-            std::chrono::seconds(14), std::nullopt, {});
+    m_stored[projectID].waiting.append(std::move(step));
+    runStored(projectID);
 }
 
-Expected<void, QString> BuildDecks::changeProject(
-    const QUuid& projectID, const std::function<void(Project&)>& change)
+void BuildDecks::onSession(ProjectSession& session, Step step)
 {
+    if (step.read) {
+        step.read(session.project());
+        return;
+    }
+    if (step.cardChange) {
+        session.applyBuild(step.cardID, step.remeasure, step.cardChange);
+        if (step.sync)
+            session.saveNowThen({});
+        return;
+    }
+    const QString couldNot = QStringLiteral("The deck could not be saved.");
+    if (session.isDiscarded()) {
+        step.saved(Unexpected(session.saveError().value_or(couldNot)));
+        return;
+    }
+    QPointer<ProjectSession> held(&session);
+    session.changeAndSave(
+        std::nullopt, step.change, [held, couldNot, saved = std::move(step.saved)](bool kept) {
+            if (kept) {
+                saved({});
+                return;
+            }
+            const QString reason = held ? held->saveError().value_or(couldNot) : couldNot;
+            if (held)
+                held->notify(
+                    QStringLiteral("The canvas change couldn't be saved and was not applied. ") + reason,
+                    std::nullopt, 5);
+            saved(Unexpected(reason));
+        });
+}
+
+void BuildDecks::runStored(const QUuid& projectID)
+{
+    const auto found = m_stored.find(projectID);
+    if (found == m_stored.end() || found->busy)
+        return;
+    if (found->waiting.isEmpty()) {
+        m_stored.erase(found);
+        return;
+    }
+    QList<Step> steps = std::exchange(found->waiting, {});
+    // The session may have opened the deck meanwhile: it holds the deck from now on.
     if (ProjectSession* session = sessionOn(projectID)) {
-        if (session->isDiscarded())
-            return Unexpected(session->saveError().value_or(QStringLiteral("The deck could not be saved.")));
-        const Project previous = session->project();
-        session->changeWithoutUndo(change);
-        const Durable waiting(ThreadGuard::Waiver::DurableChange);
-        if (session->flushSaveNow())
-            return {};
-        const QString reason = session->saveError().value_or(QStringLiteral("The deck could not be saved."));
-        session->replaceDeck(previous);
-        session->flushSaveNow();
-        session->setSaveError(reason);
-        notify(QStringLiteral("The canvas change couldn't be saved and was not applied. ") + reason,
-            std::chrono::seconds(5), std::nullopt, {});
-        return Unexpected(reason);
+        m_stored.erase(found);
+        for (Step& step : steps)
+            onSession(*session, std::move(step));
+        return;
     }
     if (!m_app.store()) {
-        const QString reason = QStringLiteral("The library is unavailable.");
-        notify(reason, std::chrono::seconds(5), std::nullopt, {});
-        return Unexpected(reason);
+        m_stored.erase(found);
+        applyStored(projectID, std::nullopt, std::move(steps));
+        return;
     }
-    std::optional<Project> deck = project(projectID);
-    if (!deck)
-        return Unexpected(QStringLiteral("The deck is unavailable."));
-    change(*deck);
+    found->busy = true;
+    QPointer<QObject> life(&m_life);
+    m_app.loadDeck(
+        projectID, [this, life, projectID, steps = std::move(steps)](std::optional<Project> deck) mutable {
+            if (life)
+                applyStored(projectID, std::move(deck), std::move(steps));
+        });
+}
+
+void BuildDecks::applyStored(const QUuid& projectID, std::optional<Project> deck, QList<Step> steps)
+{
+    const auto idle = [this, projectID] {
+        if (const auto found = m_stored.find(projectID); found != m_stored.end())
+            found->busy = false;
+        runStored(projectID);
+    };
+    if (ProjectSession* session = sessionOn(projectID)) {
+        // Opened while it loaded: the session's deck is the one to change.
+        for (Step& step : steps)
+            onSession(*session, std::move(step));
+        idle();
+        return;
+    }
+    bool changed = false;
+    QList<Step> saving;
+    for (Step& step : steps) {
+        if (step.read) {
+            step.read(deck);
+        } else if (!deck) {
+            if (step.saved)
+                step.saved(Unexpected(m_app.store() ? QStringLiteral("The deck is unavailable.")
+                                                    : QStringLiteral("The library is unavailable.")));
+        } else if (step.cardChange) {
+            if (!deck->cards.contains(step.cardID))
+                continue;
+            deck->cards.update(step.cardID, [&](Card& card) {
+                step.cardChange(card);
+                if (step.remeasure)
+                    measure(card);
+            });
+            changed = true;
+            saving.append(std::move(step));
+        } else {
+            step.change(*deck);
+            changed = true;
+            saving.append(std::move(step));
+        }
+    }
+    if (!changed) {
+        idle();
+        return;
+    }
     deck->updatedAt = QDateTime::currentDateTimeUtc();
-    const Expected<void, QString> saved = saveStored(*deck);
-    if (!saved)
-        notify(QStringLiteral("The deck couldn't be saved: ") + saved.error(), std::chrono::seconds(5),
-            std::nullopt, {});
-    return saved;
+    QPointer<QObject> life(&m_life);
+    m_app.saveDeck(*deck,
+        [this, life, projectID, name = deck->name, saving = std::move(saving)](std::optional<QString> error) {
+            if (life)
+                storedSaved(projectID, name, error, saving);
+        });
 }
 
-QList<Project> BuildDecks::allProjects()
+void BuildDecks::storedSaved(const QUuid& projectID, const QString& name, const std::optional<QString>& error,
+    const QList<Step>& changes)
 {
-    QList<Project> decks;
-    for (const ProjectSummary& summary : m_app.summaries())
-        if (std::optional<Project> deck = project(summary.id))
-            decks.append(std::move(*deck));
-    return decks;
-}
-
-Expected<void, QString> BuildDecks::clearSnapshotReferences()
-{
-    const Durable waiting(ThreadGuard::Waiver::DurableChange);
-    // The stored decks first: when one can't be rewritten the open deck stays as it is.
-    if (ProjectStore* store = m_app.store())
-        if (const Expected<void, StoreError> cleared = store->clearBuildSnapshots(); !cleared)
-            return Unexpected(cleared.error().description());
-    if (ProjectSession* session = m_app.session()) {
-        // Not the person's change, so no undo step; the session's own failure notice
-        // stands when the save fails, since the snapshots are gone either way.
-        session->changeWithoutUndo([](Project& deck) { deck = deck.clearingBuildSnapshotHistory(); });
-        session->flushSaveNow();
+    if (error) {
+        const bool cards = std::any_of(
+            changes.begin(), changes.end(), [](const Step& step) { return bool(step.cardChange); });
+        if (cards)
+            notify(QStringLiteral("A build in “") + name
+                    + QStringLiteral("” finished, but its card couldn't be saved. ") + *error,
+                std::chrono::seconds(14), std::nullopt, {});
+        else
+            notify(QStringLiteral("The deck couldn't be saved: ") + *error, std::chrono::seconds(5),
+                std::nullopt, {});
     }
-    return {};
+    for (const Step& step : changes)
+        if (step.saved) {
+            if (error)
+                step.saved(Unexpected(*error));
+            else
+                step.saved({});
+        }
+    if (const auto found = m_stored.find(projectID); found != m_stored.end())
+        found->busy = false;
+    runStored(projectID);
+}
+
+void BuildDecks::allProjects(std::function<void(QList<Project>)> then)
+{
+    QPointer<QObject> life(&m_life);
+    m_app.loadDecks([this, life, then = std::move(then)](QList<Project> decks) {
+        if (!life)
+            return;
+        // The open deck as the session holds it.
+        if (ProjectSession* session = m_app.session())
+            for (Project& deck : decks)
+                if (deck.id == session->project().id)
+                    deck = session->project();
+        then(std::move(decks));
+    });
+}
+
+void BuildDecks::clearSnapshotReferences(Saved then)
+{
+    QPointer<QObject> life(&m_life);
+    // The stored decks first: when one can't be rewritten the open deck stays as it is.
+    m_app.clearBuildSnapshots([this, life, then = std::move(then)](std::optional<QString> error) {
+        if (error) {
+            then(Unexpected(*error));
+            return;
+        }
+        if (ProjectSession* session = life ? m_app.session() : nullptr) {
+            // Not the person's change, so no undo step; the session's own failure notice
+            // stands when the save fails, since the snapshots are gone either way.
+            session->changeWithoutUndo([](Project& deck) { deck = deck.clearingBuildSnapshotHistory(); });
+            session->saveNowThen({});
+        }
+        then({});
+    });
 }
 
 std::optional<QUuid> BuildDecks::openProjectID() const
@@ -158,11 +251,15 @@ void BuildDecks::buildFinished(const QUuid& cardID)
         session->buildFinished(cardID);
 }
 
-bool BuildDecks::keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
-    const std::optional<QString>& after, const QList<FileChange>& changes)
+void BuildDecks::keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
+    const std::optional<QString>& after, const QList<FileChange>& changes, std::function<void(bool)> then)
 {
     ProjectSession* session = m_app.session();
-    return session && session->keptWay(cardID, real, before, after, changes);
+    if (!session) {
+        then(false);
+        return;
+    }
+    session->keptWay(cardID, real, before, after, changes, std::move(then));
 }
 
 void BuildDecks::open(const QUuid& projectID, const std::optional<QUuid>& focus)

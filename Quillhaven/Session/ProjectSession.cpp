@@ -238,19 +238,31 @@ void ProjectSession::changeTo(Project after, const std::optional<QString>& undoN
         registerUndo(std::move(restoring), *undoName);
 }
 
-bool ProjectSession::changeToAndSaveNow(Project after, const QString& undoName)
+void ProjectSession::changeToAndSave(
+    Project after, const std::optional<QString>& undoName, std::function<void(bool saved)> done)
 {
-    if (m_discarded)
-        return false;
-    Project restoring = assignChange(std::move(after));
-    const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::DurableChange);
-    if (flushSaveNow()) {
-        registerUndo(std::move(restoring), undoName);
-        return true;
+    if (m_discarded) {
+        if (done)
+            done(false);
+        return;
     }
-    replaceDeck(std::move(restoring));
-    m_saveWait.reset();
-    return false;
+    Project restoring = assignChange(std::move(after));
+    const qint64 revision = m_projectRevision;
+    QPointer<ProjectSession> self(this);
+    flushSave([self, revision, restoring = std::move(restoring), undoName, done = std::move(done)](
+                  bool saved) mutable {
+        // Whatever changed the deck since owns it now: neither an undo step to a deck
+        // from before that, nor a step back over it.
+        const bool untouched = self && self->m_projectRevision == revision;
+        if (saved && untouched && undoName)
+            self->registerUndo(std::move(restoring), *undoName);
+        if (!saved && untouched && !self->m_discarded) {
+            self->replaceDeck(std::move(restoring));
+            self->m_saveWait.reset();
+        }
+        if (done)
+            done(saved);
+    });
 }
 
 // MARK: Undo
@@ -341,27 +353,29 @@ void ProjectSession::flushSave(std::function<void(bool)> done)
     const qint64 revision = m_projectRevision;
     const Camera camera = m_view.camera();
     QPointer<ProjectSession> self(this);
+    // `done` hears how the save went even when the session went meanwhile.
+    const auto completed = [self, generation, revision, camera, done](
+                               std::optional<bool> wroteCards, std::optional<StoreError> error) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [=] {
+                if (self)
+                    self->saveCompleted(generation, revision, camera, wroteCards, error);
+                if (done)
+                    done(!error);
+            },
+            Qt::QueuedConnection);
+    };
     if (revision == m_savedRevision) {
         store->saveCameraInBackground(
-            camera, copy.id, [self, generation, revision, camera, done](auto error) {
-                postToSession(self, [=](ProjectSession& session) {
-                    session.saveCompleted(generation, revision, camera, std::nullopt, error);
-                    if (done)
-                        done(!error);
-                });
-            });
+            camera, copy.id, [completed](auto error) { completed(std::nullopt, std::move(error)); });
         return;
     }
     const bool hasCards = !copy.cards.isEmpty();
     if (hasCards)
         m_storedMayHoldCards = true;
-    store->saveInBackground(copy, [self, generation, revision, camera, hasCards, done](auto error) {
-        postToSession(self, [=](ProjectSession& session) {
-            session.saveCompleted(generation, revision, camera, hasCards, error);
-            if (done)
-                done(!error);
-        });
-    });
+    store->saveInBackground(
+        copy, [completed, hasCards](auto error) { completed(hasCards, std::move(error)); });
 }
 
 void ProjectSession::saveNowThen(std::function<void(bool saved)> done)

@@ -103,14 +103,17 @@ public:
     // The same order for a changed copy of the deck made elsewhere; without a name, no
     // undo step.
     void changeTo(Project after, const std::optional<QString>& undoName);
-    // A change that must be on disk before it can be undone: saved at once; on failure
-    // the deck goes back and false is returned. Refused once the session is discarded.
+    // A change that must be on disk before it can be undone: in place at once and saved
+    // in the background, its undo step (with a name) made once the save lands. When the
+    // save fails the deck goes back, unless something changed it meanwhile. `done` hears
+    // whether it was saved, even when the session goes first; refused (false) once the
+    // session is discarded.
     template<class F>
-    bool changeAndSaveNow(const QString& undoName, F&& edit)
+    void changeAndSave(const std::optional<QString>& undoName, F&& edit, std::function<void(bool saved)> done)
     {
         Project after = m_project;
         edit(after);
-        return changeToAndSaveNow(std::move(after), undoName);
+        changeToAndSave(std::move(after), undoName, std::move(done));
     }
 
     // Outside the order of a change: no stale marks refreshed, no stamp, no undo step;
@@ -355,9 +358,11 @@ public:
     // asked; no undo step. A card no longer in the deck is left alone.
     void applyBuild(const QUuid& cardID, bool remeasure, const std::function<void(Card&)>& change);
     // The build manager brought a way's changes into the main folder `real`: the deck
-    // records it as one undo step, saved at once; false when it couldn't be saved.
-    bool keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
-        const std::optional<QString>& after, const QList<FileChange>& changes);
+    // records it as one undo step, saved at once; `done` hears false when it couldn't be
+    // saved.
+    void keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
+        const std::optional<QString>& after, const QList<FileChange>& changes,
+        std::function<void(bool saved)> done);
     // Slides a card that grew over others to a free place nearby; no undo step.
     void resolveGrowth(const QUuid& id);
     // Drops from the unseen list the cards the person has seen.
@@ -536,7 +541,8 @@ private:
     void afterProjectChange();
     // Steps two to four of the order of a change; gives back the deck before it.
     Project assignChange(Project after);
-    bool changeToAndSaveNow(Project after, const QString& undoName);
+    void changeToAndSave(
+        Project after, const std::optional<QString>& undoName, std::function<void(bool saved)> done);
     void registerUndo(Project restoring, const QString& name);
     const QUndoCommand* latestStep() const;
     // Clears a notice offering to undo a step that is no longer the latest.

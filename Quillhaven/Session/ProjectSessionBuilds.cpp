@@ -36,22 +36,30 @@ void ProjectSession::applyBuild(const QUuid& cardID, bool remeasure, const std::
         resolveGrowth(cardID);
 }
 
-bool ProjectSession::keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
-    const std::optional<QString>& after, const QList<FileChange>& changes)
+void ProjectSession::keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
+    const std::optional<QString>& after, const QList<FileChange>& changes,
+    std::function<void(bool saved)> done)
 {
-    const bool saved = changeAndSaveNow(QStringLiteral("Keep This Way"), [&](Project& deck) {
-        BuildManager::recordKeptWay(deck, cardID, real, before, after, changes);
-        deck.cards.update(cardID, [this](Card& card) { m_host.heightMeasurer()->remeasure(card, false); });
-    });
-    if (saved)
-        notify(QStringLiteral("This path's changes are in your folder now. Undo them from its card."));
-    else
-        notify(
-            QStringLiteral("This path's files are in your folder, but its deck and Undo information couldn't "
-                           "be saved. ")
-                + m_saveError.value_or(QString()),
-            std::nullopt, 14);
-    return saved;
+    const std::shared_ptr<HeightMeasurer> measurer = m_host.heightMeasurer();
+    QPointer<ProjectSession> self(this);
+    changeAndSave(
+        QStringLiteral("Keep This Way"),
+        [&](Project& deck) {
+            BuildManager::recordKeptWay(deck, cardID, real, before, after, changes);
+            deck.cards.update(cardID, [&measurer](Card& card) { measurer->remeasure(card, false); });
+        },
+        [self, done = std::move(done)](bool saved) {
+            if (self && saved)
+                self->notify(
+                    QStringLiteral("This path's changes are in your folder now. Undo them from its card."));
+            else if (self)
+                self->notify(QStringLiteral("This path's files are in your folder, but its deck and Undo "
+                                            "information couldn't be saved. ")
+                        + self->m_saveError.value_or(QString()),
+                    std::nullopt, 14);
+            if (done)
+                done(saved);
+        });
 }
 
 } // namespace qh

@@ -31,15 +31,17 @@ AgentBridge::AgentBridge(SessionClock& clock, BuildDeck* deck, BuildRules* rules
         [this](const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer) {
             approve(arguments, run, std::move(answer));
         });
-    setHandler(AgentTool::ReadCanvas,
-        [this](const QJsonObject&, const Run& run, AgentToolServer::Answer answer) { answer(canvas(run)); });
+    setHandler(
+        AgentTool::ReadCanvas, [this](const QJsonObject&, const Run& run, AgentToolServer::Answer answer) {
+            canvas(run, std::move(answer));
+        });
     setHandler(AgentTool::QueryWorkspace,
         [this](const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer) {
-            answer(query(arguments, run));
+            query(arguments, run, std::move(answer));
         });
     setHandler(AgentTool::DealMany,
         [this](const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer) {
-            answer(batch(arguments, run));
+            batch(arguments, run, std::move(answer));
         });
     setHandler(AgentTool::ProposeChanges,
         [this](const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer) {
@@ -49,7 +51,7 @@ AgentBridge::AgentBridge(SessionClock& clock, BuildDeck* deck, BuildRules* rules
         [this](const QJsonObject&, const Run& run, AgentToolServer::Answer answer) { answer(goal(run)); });
     setHandler(AgentTool::AttachToCard,
         [this](const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer) {
-            answer(attach(arguments, run));
+            attach(arguments, run, std::move(answer));
         });
     // The page camera comes later.
     const QString pagesLater = QStringLiteral("Pages can't be shown yet.");

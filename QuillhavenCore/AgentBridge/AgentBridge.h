@@ -104,12 +104,25 @@ private:
     // The tools, one source per group.
     void ask(const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer);
     void approve(const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer);
-    AgentToolResult canvas(const Run& run);
-    AgentToolResult query(const QJsonObject& arguments, const Run& run);
-    AgentToolResult batch(const QJsonObject& arguments, const Run& run);
+    void canvas(const Run& run, AgentToolServer::Answer answer);
+    void query(const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer);
+    void batch(const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer);
     void propose(const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer);
+    void proposeOn(const std::optional<Project>& project, const QJsonObject& arguments, const Run& run,
+        AgentToolServer::Answer answer);
     AgentToolResult goal(const Run& run);
-    AgentToolResult attach(const QJsonObject& arguments, const Run& run);
+    void attach(const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer);
+    // The deck of a run, read; `then` runs while the bridge lives, with nothing when
+    // there is no deck.
+    void withProject(const QUuid& projectID, std::function<void(const std::optional<Project>&)> then);
+    // The ask card dealt once the run's deck is read.
+    void dealOn(const std::optional<Project>& deck, const AgentAsk& ask, CardKind kind, const QString& title,
+        const QString& body, const QString& kicker, const QList<QString>& doors, const Run& run,
+        Completion completion);
+    // Tells the person of a dealt ask card, shows the question on its build card and
+    // waits for the answer.
+    void awaitAnswer(const AgentAsk& ask, const QString& title, const QList<QString>& doors, const Run& run,
+        const QString& deckName, const QUuid& askCardID, Completion completion);
     bool isRegistered(const QUuid& cardID) const;
 
     SessionClock& m_clock;

@@ -53,7 +53,18 @@ QString AgentBridge::noTimelyPermissionText()
 void AgentBridge::deal(const AgentAsk& ask, CardKind kind, const QString& title, const QString& body,
     const QString& kicker, const QList<QString>& doors, const Run& run, Completion completion)
 {
-    std::optional<Project> deck = m_deck ? m_deck->project(run.projectID) : std::nullopt;
+    QPointer<AgentBridge> self(this);
+    withProject(run.projectID,
+        [self, ask, kind, title, body, kicker, doors, run, completion = std::move(completion)](
+            const std::optional<Project>& deck) mutable {
+            self->dealOn(deck, ask, kind, title, body, kicker, doors, run, std::move(completion));
+        });
+}
+
+void AgentBridge::dealOn(const std::optional<Project>& deck, const AgentAsk& ask, CardKind kind,
+    const QString& title, const QString& body, const QString& kicker, const QList<QString>& doors,
+    const Run& run, Completion completion)
+{
     const Card* buildCard = deck ? deck->cards.find(ask.runID) : nullptr;
     if (!buildCard) {
         completion(std::nullopt);
@@ -64,18 +75,28 @@ void AgentBridge::deal(const AgentAsk& ask, CardKind kind, const QString& title,
     card.setFrame(QRectF(CardLayout::placeChild(*buildCard, QSizeF(card.width, card.height),
                              buildCard->branch, *deck, {}, std::nullopt),
         QSizeF(card.width, card.height)));
-    const bool onOpenDeck = m_deck->openProjectID() == run.projectID;
-    const auto added = m_deck->changeProject(run.projectID, [&card](Project& project) {
-        card.serial = project.allocateSerial();
-        project.cards.insert(card.id, card);
-    });
-    // A card that never reached the deck can't be answered: the call goes on at once.
-    if (!added) {
-        completion(std::nullopt);
-        return;
-    }
+    QPointer<AgentBridge> self(this);
+    m_deck->changeProject(
+        run.projectID,
+        [card](Project& project) mutable {
+            card.serial = project.allocateSerial();
+            project.cards.insert(card.id, card);
+        },
+        [self, ask, title, doors, run, deckName = deck->name, askCardID = card.id,
+            completion = std::move(completion)](Expected<void, QString> added) mutable {
+            // A card that never reached the deck can't be answered: the call goes on at once.
+            if (!self || !added) {
+                completion(std::nullopt);
+                return;
+            }
+            self->awaitAnswer(ask, title, doors, run, deckName, askCardID, std::move(completion));
+        });
+}
 
-    const QUuid askCardID = card.id;
+void AgentBridge::awaitAnswer(const AgentAsk& ask, const QString& title, const QList<QString>& doors,
+    const Run& run, const QString& deckName, const QUuid& askCardID, Completion completion)
+{
+    const bool onOpenDeck = m_deck->openProjectID() == run.projectID;
     const QUuid projectID = run.projectID;
     BuildDeck* deckAccess = m_deck;
     const auto show = [deckAccess, projectID, askCardID] { deckAccess->open(projectID, askCardID); };
@@ -86,8 +107,8 @@ void AgentBridge::deal(const AgentAsk& ask, CardKind kind, const QString& title,
                 + Text::clip(title, 12) + QStringLiteral("\u201D"),
             std::chrono::seconds(30), QStringLiteral("Show"), show);
     } else if (m_deck->openProjectID()) {
-        m_deck->notify(QStringLiteral("A build in \u201C") + deck->name
-                + QStringLiteral("\u201D is asking you something"),
+        m_deck->notify(
+            QStringLiteral("A build in \u201C") + deckName + QStringLiteral("\u201D is asking you something"),
             std::chrono::seconds(30), QStringLiteral("Show"), show);
     }
     // The build card carries the question while the call waits: through the manager, which
@@ -99,7 +120,7 @@ void AgentBridge::deal(const AgentAsk& ask, CardKind kind, const QString& title,
             manager->setQuestion(question, runCardID, projectID);
             return;
         }
-        deckAccess->write(projectID, runCardID, true, false, [&question](Card& runCard) {
+        deckAccess->write(projectID, runCardID, true, false, [question](Card& runCard) {
             if (runCard.build)
                 runCard.build.value().question = question;
         });

@@ -39,85 +39,121 @@ QByteArray compactJson(const QJsonObject& object)
 
 } // namespace
 
-AgentToolResult AgentBridge::batch(const QJsonObject& arguments, const Run& run)
+void AgentBridge::batch(const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer)
 {
-    const QString countRefusal = QStringLiteral("Give 1\u20138 bounded answer cards.");
-    const std::optional<Project> project = m_deck ? m_deck->project(run.projectID) : std::nullopt;
-    const QJsonValue cards = arguments.value(QLatin1StringView("cards"));
-    if (!project || !cards.isArray() || cards.toArray().isEmpty() || cards.toArray().size() > 8)
-        return AgentToolResult::error(countRefusal);
-    for (const QJsonValue& card : cards.toArray())
-        if (!card.isObject())
-            return AgentToolResult::error(countRefusal);
-
-    QUuid parent = run.cardID;
-    if (const auto reference = ToolArguments::string(arguments, QStringLiteral("parent")))
-        parent = changeTarget(*reference, *project).value_or(run.cardID);
-    const QList<Card> path = project->path(run.cardID);
-    if (!project->cards.contains(run.cardID)
-        || std::none_of(path.cbegin(), path.cend(), [&](const Card& card) { return card.id == parent; }))
-        return AgentToolResult::error(
-            QStringLiteral("The parent must be this run or a card on its current path."));
-
-    CanvasProposal proposal;
-    proposal.id = QUuid::createUuid();
-    proposal.summary = QStringLiteral("Deal connected answers");
-    proposal.runID = run.cardID;
-    for (const QJsonValue& value : cards.toArray()) {
-        const auto draft = CanvasDrafts::parse(value.toObject());
-        if (!draft)
-            return AgentToolResult::error(draft.error().description());
-        if (!draft->door)
-            return AgentToolResult::error(
-                QStringLiteral("Each answer needs its complete parent question in door."));
-        CanvasProposal::Change change;
-        change.op = CanvasProposal::Kind::Branch;
-        change.from = parent;
-        change.card = *draft;
-        change.door = draft->door;
-        proposal.changes.append(change);
-    }
-
-    std::optional<CanvasOperationError> refused;
-    QList<QUuid> made;
     BuildDeck* deck = m_deck;
-    const auto saved = m_deck->changeProject(run.projectID, [&](Project& changed) {
-        auto applied = CanvasProposals::apply(proposal, changed);
-        if (!applied) {
-            refused = applied.error();
-            return;
-        }
-        made = *applied;
-        // Measured, then placed under their parent one after another.
-        for (const QUuid& id : made)
-            changed.cards.update(id, [&](Card& card) { deck->measure(card); });
-        for (const QUuid& id : made) {
-            const Card card = *changed.cards.find(id);
-            const Card* from = card.parentID ? changed.cards.find(*card.parentID) : nullptr;
-            if (!from)
-                continue;
-            const QPointF spot = CardLayout::placeChild(
-                *from, QSizeF(card.width, card.height), card.branch, changed, {}, std::nullopt);
-            changed.cards.update(
-                id, [&](Card& placed) { placed.setFrame(QRectF(spot, placed.frame().size())); });
-        }
-    });
-    if (refused)
-        return AgentToolResult::error(refused->description());
-    if (!saved)
-        return AgentToolResult::error(QStringLiteral("The deck could not be saved. ") + saved.error());
-    QJsonArray ids;
-    for (const QUuid& id : made)
-        ids.append(id.toString(QUuid::WithoutBraces).toUpper());
-    AgentToolResult result = AgentToolResult::text(
-        QStringLiteral("Added %1 connected cards. User stances are unchanged.").arg(made.size()));
-    result.structuredContent = compactJson({ { QStringLiteral("cardIDs"), ids } });
-    return result;
+    withProject(run.projectID,
+        [deck, arguments, run, answer = std::move(answer)](const std::optional<Project>& project) {
+            const QString countRefusal = QStringLiteral("Give 1\u20138 bounded answer cards.");
+            const QJsonValue cards = arguments.value(QLatin1StringView("cards"));
+            if (!project || !cards.isArray() || cards.toArray().isEmpty() || cards.toArray().size() > 8) {
+                answer(AgentToolResult::error(countRefusal));
+                return;
+            }
+            for (const QJsonValue& card : cards.toArray())
+                if (!card.isObject()) {
+                    answer(AgentToolResult::error(countRefusal));
+                    return;
+                }
+
+            QUuid parent = run.cardID;
+            if (const auto reference = ToolArguments::string(arguments, QStringLiteral("parent")))
+                parent = changeTarget(*reference, *project).value_or(run.cardID);
+            const QList<Card> path = project->path(run.cardID);
+            if (!project->cards.contains(run.cardID)
+                || std::none_of(
+                    path.cbegin(), path.cend(), [&](const Card& card) { return card.id == parent; })) {
+                answer(AgentToolResult::error(
+                    QStringLiteral("The parent must be this run or a card on its current path.")));
+                return;
+            }
+
+            CanvasProposal proposal;
+            proposal.id = QUuid::createUuid();
+            proposal.summary = QStringLiteral("Deal connected answers");
+            proposal.runID = run.cardID;
+            for (const QJsonValue& value : cards.toArray()) {
+                const auto draft = CanvasDrafts::parse(value.toObject());
+                if (!draft) {
+                    answer(AgentToolResult::error(draft.error().description()));
+                    return;
+                }
+                if (!draft->door) {
+                    answer(AgentToolResult::error(
+                        QStringLiteral("Each answer needs its complete parent question in door.")));
+                    return;
+                }
+                CanvasProposal::Change change;
+                change.op = CanvasProposal::Kind::Branch;
+                change.from = parent;
+                change.card = *draft;
+                change.door = draft->door;
+                proposal.changes.append(change);
+            }
+
+            // What the change made, read once the deck is saved.
+            struct Dealt {
+                std::optional<CanvasOperationError> refused;
+                QList<QUuid> made;
+            };
+            const auto dealt = std::make_shared<Dealt>();
+            deck->changeProject(
+                run.projectID,
+                [dealt, proposal, deck](Project& changed) {
+                    auto applied = CanvasProposals::apply(proposal, changed);
+                    if (!applied) {
+                        dealt->refused = applied.error();
+                        return;
+                    }
+                    dealt->made = *applied;
+                    // Measured, then placed under their parent one after another.
+                    for (const QUuid& id : dealt->made)
+                        changed.cards.update(id, [deck](Card& card) { deck->measure(card); });
+                    for (const QUuid& id : dealt->made) {
+                        const Card card = *changed.cards.find(id);
+                        const Card* from = card.parentID ? changed.cards.find(*card.parentID) : nullptr;
+                        if (!from)
+                            continue;
+                        const QPointF spot = CardLayout::placeChild(
+                            *from, QSizeF(card.width, card.height), card.branch, changed, {}, std::nullopt);
+                        changed.cards.update(id,
+                            [&spot](Card& placed) { placed.setFrame(QRectF(spot, placed.frame().size())); });
+                    }
+                },
+                [dealt, answer](Expected<void, QString> saved) {
+                    if (dealt->refused) {
+                        answer(AgentToolResult::error(dealt->refused->description()));
+                        return;
+                    }
+                    if (!saved) {
+                        answer(AgentToolResult::error(
+                            QStringLiteral("The deck could not be saved. ") + saved.error()));
+                        return;
+                    }
+                    QJsonArray ids;
+                    for (const QUuid& id : dealt->made)
+                        ids.append(id.toString(QUuid::WithoutBraces).toUpper());
+                    AgentToolResult result = AgentToolResult::text(
+                        QStringLiteral("Added %1 connected cards. User stances are unchanged.")
+                            .arg(dealt->made.size()));
+                    result.structuredContent = compactJson({ { QStringLiteral("cardIDs"), ids } });
+                    answer(result);
+                });
+        });
 }
 
 void AgentBridge::propose(const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer)
 {
-    const std::optional<Project> project = m_deck ? m_deck->project(run.projectID) : std::nullopt;
+    QPointer<AgentBridge> self(this);
+    withProject(run.projectID,
+        [self, arguments, run, answer = std::move(answer)](const std::optional<Project>& project) mutable {
+            self->proposeOn(project, arguments, run, std::move(answer));
+        });
+}
+
+void AgentBridge::proposeOn(const std::optional<Project>& project, const QJsonObject& arguments,
+    const Run& run, AgentToolServer::Answer answer)
+{
     if (!project) {
         answer(AgentToolResult::error(QStringLiteral("The deck is unavailable.")));
         return;
@@ -167,22 +203,24 @@ void AgentBridge::propose(const QJsonObject& arguments, const Run& run, AgentToo
                 return;
             }
             // The deck recorded what became of the proposal when the person answered.
-            bool applied = false;
-            if (const std::optional<Project> after = deck->project(projectID))
-                for (const Card& card : after->cards)
-                    if (card.asks && card.asks->proposal && card.asks->proposal->id == proposalID) {
-                        if (card.asks->proposalError) {
-                            answer(AgentToolResult::error(*card.asks->proposalError));
-                            return;
+            deck->project(projectID, [proposalID, answer](const std::optional<Project>& after) {
+                bool applied = false;
+                if (after)
+                    for (const Card& card : after->cards)
+                        if (card.asks && card.asks->proposal && card.asks->proposal->id == proposalID) {
+                            if (card.asks->proposalError) {
+                                answer(AgentToolResult::error(*card.asks->proposalError));
+                                return;
+                            }
+                            applied = card.asks->proposalApplied.value_or(false);
                         }
-                        applied = card.asks->proposalApplied.value_or(false);
-                    }
-            AgentToolResult result
-                = AgentToolResult::text(applied ? QStringLiteral("The person applied the reviewed changes.")
-                                                : QStringLiteral("The person kept the canvas unchanged."));
-            result.structuredContent = compactJson({ { QStringLiteral("applied"), applied },
-                { QStringLiteral("proposalID"), proposalID.toString(QUuid::WithoutBraces).toUpper() } });
-            answer(result);
+                AgentToolResult result = AgentToolResult::text(applied
+                        ? QStringLiteral("The person applied the reviewed changes.")
+                        : QStringLiteral("The person kept the canvas unchanged."));
+                result.structuredContent = compactJson({ { QStringLiteral("applied"), applied },
+                    { QStringLiteral("proposalID"), proposalID.toString(QUuid::WithoutBraces).toUpper() } });
+                answer(result);
+            });
         });
 }
 
@@ -201,41 +239,57 @@ bool evidenceInside(const QString& location, const QString& folder)
 
 } // namespace
 
-AgentToolResult AgentBridge::attach(const QJsonObject& arguments, const Run& run)
+void AgentBridge::attach(const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer)
 {
     const std::optional<QString> title = ToolArguments::string(arguments, QStringLiteral("title"));
     const std::optional<QString> detail = ToolArguments::string(arguments, QStringLiteral("detail"));
-    if (!title || !detail || Text::characterCount(*title) > 200 || Text::characterCount(*detail) > 12000)
-        return AgentToolResult::error(
-            QStringLiteral("Evidence needs a short title and a bounded description."));
+    if (!title || !detail || Text::characterCount(*title) > 200 || Text::characterCount(*detail) > 12000) {
+        answer(AgentToolResult::error(
+            QStringLiteral("Evidence needs a short title and a bounded description.")));
+        return;
+    }
     const std::optional<QString> location = ToolArguments::string(arguments, QStringLiteral("location"));
     if (location) {
         if (location->startsWith(QLatin1String("http://"))
             || location->startsWith(QLatin1String("https://"))) {
             const QUrl address(*location, QUrl::StrictMode);
-            if (!address.isValid() || address.host().isEmpty())
-                return AgentToolResult::error(QStringLiteral("Use a valid source URL."));
+            if (!address.isValid() || address.host().isEmpty()) {
+                answer(AgentToolResult::error(QStringLiteral("Use a valid source URL.")));
+                return;
+            }
         } else if (!evidenceInside(*location, run.folder)) {
-            return AgentToolResult::error(
-                QStringLiteral("An evidence file must exist inside the working folder."));
+            answer(AgentToolResult::error(
+                QStringLiteral("An evidence file must exist inside the working folder.")));
+            return;
         }
     }
     const QList<QString> criteria = ToolArguments::strings(arguments, QStringLiteral("criteria"));
     if (criteria.size() > 100 || std::any_of(criteria.begin(), criteria.end(), [](const QString& criterion) {
             return Text::characterCount(criterion) > 2000;
-        }))
-        return AgentToolResult::error(
+        })) {
+        answer(AgentToolResult::error(
             QStringLiteral("Evidence may name up to 100 acceptance conditions, each within 2,000 characters. "
-                           "Shorten the list and try again."));
+                           "Shorten the list and try again.")));
+        return;
+    }
     const BuildEvidence evidence { QUuid::createUuid(), *title, *detail, location, criteria, m_clock.now() };
-    if (m_manager && m_manager->attach(evidence, run.cardID, run.projectID))
-        return AgentToolResult::structured(
-            QStringLiteral("Attached to the run card as unverified evidence."), evidence);
-    if (m_manager && m_manager->projectSaveError())
-        return AgentToolResult::error(
-            QStringLiteral("The evidence couldn't be saved. ") + *m_manager->projectSaveError());
-    return AgentToolResult::error(
-        QStringLiteral("The run ended or its card is unavailable. No evidence was attached."));
+    const QString ended
+        = QStringLiteral("The run ended or its card is unavailable. No evidence was attached.");
+    if (!m_manager) {
+        answer(AgentToolResult::error(ended));
+        return;
+    }
+    QPointer<BuildManager> manager = m_manager;
+    m_manager->attach(evidence, run.cardID, run.projectID, [manager, evidence, ended, answer](bool attached) {
+        if (attached)
+            answer(AgentToolResult::structured(
+                QStringLiteral("Attached to the run card as unverified evidence."), evidence));
+        else if (manager && manager->projectSaveError())
+            answer(AgentToolResult::error(
+                QStringLiteral("The evidence couldn't be saved. ") + *manager->projectSaveError()));
+        else
+            answer(AgentToolResult::error(ended));
+    });
 }
 
 } // namespace qh

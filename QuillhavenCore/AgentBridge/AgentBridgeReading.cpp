@@ -31,40 +31,63 @@ std::optional<BuildVariant> laneOf(const Project& project, const QUuid& runCardI
 
 } // namespace
 
-AgentToolResult AgentBridge::canvas(const Run& run)
+void AgentBridge::withProject(const QUuid& projectID, std::function<void(const std::optional<Project>&)> then)
 {
-    const std::optional<Project> project = m_deck ? m_deck->project(run.projectID) : std::nullopt;
-    if (!project)
-        return AgentToolResult::error(QStringLiteral("The canvas isn't available right now."));
-    return AgentToolResult::text(CanvasReading::text(*project, run.cardID));
+    if (!m_deck) {
+        then(std::nullopt);
+        return;
+    }
+    QPointer<AgentBridge> self(this);
+    m_deck->project(projectID, [self, then = std::move(then)](std::optional<Project> deck) {
+        if (self)
+            then(deck);
+    });
 }
 
-AgentToolResult AgentBridge::query(const QJsonObject& arguments, const Run& run)
+void AgentBridge::canvas(const Run& run, AgentToolServer::Answer answer)
 {
-    const std::optional<Project> project = m_deck ? m_deck->project(run.projectID) : std::nullopt;
-    if (!project)
-        return AgentToolResult::error(QStringLiteral("The deck is not available."));
-    QUuid target = run.cardID;
-    if (const auto reference = ToolArguments::string(arguments, QStringLiteral("cardId")))
-        target = resolvedCard(*reference, *project).value_or(run.cardID);
-    if (!project->cards.contains(target))
-        return AgentToolResult::error(QStringLiteral("That card is not in this deck."));
-    const std::optional<qint64> asked = ToolArguments::integer(arguments, QStringLiteral("tokenBudget"));
-    const qint64 budget = asked ? std::clamp<qint64>(*asked, 400, 12000) : 4000;
+    const QUuid cardID = run.cardID;
+    withProject(run.projectID, [cardID, answer = std::move(answer)](const std::optional<Project>& project) {
+        if (!project)
+            answer(AgentToolResult::error(QStringLiteral("The canvas isn't available right now.")));
+        else
+            answer(AgentToolResult::text(CanvasReading::text(*project, cardID)));
+    });
+}
 
-    ContextRequest request;
-    request.operation = ContextOperation::CanvasReading;
-    request.cardID = target;
-    request.budget = budget;
-    request.folder = run.folder;
-    request.lane = laneOf(*project, run.cardID);
-    const ContextPacket packet = ContextCompiler::compile(*project, request);
-    QJsonObject reply { { QStringLiteral("text"), packet.text } };
-    if (const auto receipt = Json::encodeValue(packet.receipt))
-        reply.insert(QStringLiteral("receipt"), *receipt);
-    AgentToolResult result = AgentToolResult::text(packet.text);
-    result.structuredContent = QJsonDocument(reply).toJson(QJsonDocument::Compact);
-    return result;
+void AgentBridge::query(const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer)
+{
+    withProject(
+        run.projectID, [arguments, run, answer = std::move(answer)](const std::optional<Project>& project) {
+            if (!project) {
+                answer(AgentToolResult::error(QStringLiteral("The deck is not available.")));
+                return;
+            }
+            QUuid target = run.cardID;
+            if (const auto reference = ToolArguments::string(arguments, QStringLiteral("cardId")))
+                target = resolvedCard(*reference, *project).value_or(run.cardID);
+            if (!project->cards.contains(target)) {
+                answer(AgentToolResult::error(QStringLiteral("That card is not in this deck.")));
+                return;
+            }
+            const std::optional<qint64> asked
+                = ToolArguments::integer(arguments, QStringLiteral("tokenBudget"));
+            const qint64 budget = asked ? std::clamp<qint64>(*asked, 400, 12000) : 4000;
+
+            ContextRequest request;
+            request.operation = ContextOperation::CanvasReading;
+            request.cardID = target;
+            request.budget = budget;
+            request.folder = run.folder;
+            request.lane = laneOf(*project, run.cardID);
+            const ContextPacket packet = ContextCompiler::compile(*project, request);
+            QJsonObject reply { { QStringLiteral("text"), packet.text } };
+            if (const auto receipt = Json::encodeValue(packet.receipt))
+                reply.insert(QStringLiteral("receipt"), *receipt);
+            AgentToolResult result = AgentToolResult::text(packet.text);
+            result.structuredContent = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+            answer(result);
+        });
 }
 
 AgentToolResult AgentBridge::goal(const Run& run)

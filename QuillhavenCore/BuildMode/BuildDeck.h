@@ -16,36 +16,39 @@
 namespace qh {
 
 // Every way the build manager and the tool endpoint reach a deck and the person. Each
-// deck operation uses the open session when it holds that deck, else the library store,
-// synchronously; the program implements it over the app model (App/BuildDecks), tests
-// over decks in memory.
+// deck operation uses the open session when it holds that deck, else the library store.
+// Nothing here waits: what needs the store or a save answers through a callback on the
+// GUI thread, at once when the deck is in memory, later when it must be loaded or saved;
+// the operations on one stored deck keep their order. The program implements it over the
+// app model (App/BuildDecks), tests over decks in memory.
 class BuildDeck {
 public:
+    using Loaded = std::function<void(std::optional<Project>)>;
+    using Saved = std::function<void(Expected<void, QString>)>;
+
     virtual ~BuildDeck() = default;
 
     // The deck as the open session holds it, else as stored; nothing without it.
-    virtual std::optional<Project> project(const QUuid& projectID) = 0;
+    virtual void project(const QUuid& projectID, Loaded then) = 0;
 
     // Changes one card. On the open deck the session's debounced save follows, or an
-    // immediate one with `sync`; a stored deck is loaded, changed and saved at once (a
-    // failed save is told in a notice). With `remeasure` the card's face is measured
-    // again. A missing deck or card changes nothing.
+    // immediate one with `sync`; a stored deck is loaded, changed and saved (a failed save
+    // is told in a notice). With `remeasure` the card's face is measured again. A missing
+    // deck or card changes nothing.
     virtual void write(const QUuid& projectID, const QUuid& cardID, bool remeasure, bool sync,
-        const std::function<void(Card&)>& change)
+        std::function<void(Card&)> change)
         = 0;
 
-    // Changes a whole deck, stamps it and saves it at once; on failure the deck stays as
-    // it was and the reason comes back, for the person.
-    virtual Expected<void, QString> changeProject(
-        const QUuid& projectID, const std::function<void(Project&)>& change)
-        = 0;
+    // Changes a whole deck, stamps it and saves it; `then` hears once it is saved, or the
+    // reason, for the person, when it couldn't be (the deck then stays as it was).
+    virtual void changeProject(const QUuid& projectID, std::function<void(Project&)> change, Saved then) = 0;
 
     // Every deck of the library, the open one as the session holds it.
-    virtual QList<Project> allProjects() = 0;
+    virtual void allProjects(std::function<void(QList<Project>)> then) = 0;
 
     // Drops the before and after snapshots from every run of every deck (the snapshot
     // history was cleared); the reason when a deck couldn't be saved.
-    virtual Expected<void, QString> clearSnapshotReferences() = 0;
+    virtual void clearSnapshotReferences(Saved then) = 0;
 
     // The id of the deck open in the session, if any.
     virtual std::optional<QUuid> openProjectID() const = 0;
@@ -58,9 +61,10 @@ public:
     // The open session's word about a run that just ended on its deck.
     virtual void buildFinished(const QUuid& cardID) = 0;
 
-    // Records a kept way on the open deck and saves it; false when it couldn't be saved.
-    virtual bool keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
-        const std::optional<QString>& after, const QList<FileChange>& changes)
+    // Records a kept way on the open deck and saves it; `then` hears false when it
+    // couldn't be saved.
+    virtual void keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
+        const std::optional<QString>& after, const QList<FileChange>& changes, std::function<void(bool)> then)
         = 0;
 
     // Opens a deck and reveals a card in it.

@@ -55,24 +55,34 @@ void BuildManager::offThread(std::function<std::function<void(BuildManager&)>()>
     });
 }
 
-std::optional<Project> BuildManager::project(const QUuid& projectID) const
+void BuildManager::withProject(const QUuid& projectID, WithProject then)
 {
-    return m_services.deck->project(projectID);
+    QPointer<BuildManager> self(this);
+    m_services.deck->project(projectID, [self, then = std::move(then)](std::optional<Project> deck) {
+        if (self)
+            then(*self, deck);
+    });
 }
 
 void BuildManager::write(const QUuid& projectID, const QUuid& cardID, bool finished, bool remeasure,
-    bool sync, const std::function<void(Card&)>& change)
+    bool sync, std::function<void(Card&)> change)
 {
-    m_services.deck->write(projectID, cardID, finished || remeasure, sync, change);
+    m_services.deck->write(projectID, cardID, finished || remeasure, sync, std::move(change));
 }
 
-bool BuildManager::changeProject(const QUuid& projectID, const std::function<void(Project&)>& change)
+void BuildManager::changeProject(const QUuid& projectID, std::function<void(Project&)> change, AfterSave then)
 {
     setProjectSaveError(std::nullopt);
-    const Expected<void, QString> saved = m_services.deck->changeProject(projectID, change);
-    if (!saved)
-        setProjectSaveError(saved.error());
-    return bool(saved);
+    QPointer<BuildManager> self(this);
+    m_services.deck->changeProject(
+        projectID, std::move(change), [self, then = std::move(then)](Expected<void, QString> saved) {
+            if (!self)
+                return;
+            if (!saved)
+                self->setProjectSaveError(saved.error());
+            if (then)
+                then(*self, bool(saved));
+        });
 }
 
 void BuildManager::setProjectSaveError(const std::optional<QString>& error)

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -116,11 +117,17 @@ public:
     void receive(const QList<BuildEvent>& events, const QUuid& cardID);
     void flush(const QUuid& cardID);
 
-    // The manager's ways into a deck: read, change one card, change and save a deck.
-    std::optional<Project> project(const QUuid& projectID) const;
+    // What runs once a deck is read or saved, on the GUI thread and only while the
+    // manager lives: at once when the deck is in memory, later when it is loaded.
+    using WithProject = std::function<void(BuildManager&, const std::optional<Project>&)>;
+    using AfterSave = std::function<void(BuildManager&, bool saved)>;
+
+    // The manager's ways into a deck: read, change one card, change and save a deck. A
+    // change that couldn't be saved leaves `projectSaveError` saying why.
+    void withProject(const QUuid& projectID, WithProject then);
     void write(const QUuid& projectID, const QUuid& cardID, bool finished, bool remeasure, bool sync,
-        const std::function<void(Card&)>& change);
-    bool changeProject(const QUuid& projectID, const std::function<void(Project&)>& change);
+        std::function<void(Card&)> change);
+    void changeProject(const QUuid& projectID, std::function<void(Project&)> change, AfterSave then = {});
 
     // Undo (or redo) of a finished run's file changes in its folder as it stands now; the
     // result arrives later as a notice and the card's `undone` mark.
@@ -138,8 +145,9 @@ public:
 
     // The snapshot store, when there is one.
     const std::shared_ptr<const Snapshots>& snapshots() const { return m_services.snapshots; }
-    // The snapshots the decks' goal attempts and waypoints still point at in `folder`.
-    QSet<QString> protectedSnapshots(const QString& folder) const;
+    // The snapshots the decks' goal attempts and waypoints still point at in `folder`,
+    // once every deck is read.
+    void protectedSnapshots(const QString& folder, std::function<void(BuildManager&, QSet<QString>)> then);
     static QSet<QString> protectedSnapshots(const QList<Project>& projects, const QString& folder);
     bool canClearSnapshots() const
     {
@@ -151,9 +159,11 @@ public:
     // The services behind the agent's tools.
     // The page becomes the run's preview on its card.
     void showPage(const QString& page, const QUuid& cardID);
-    // Appends evidence to the live run and its stored card; false when the run or card is
-    // gone, or the deck couldn't be saved (then `projectSaveError` says why).
-    bool attach(const BuildEvidence& evidence, const QUuid& cardID, const QUuid& projectID);
+    // Appends evidence to the live run and its stored card; `done` hears false when the
+    // run or card is gone, or the deck couldn't be saved (then `projectSaveError` says
+    // why). It is called exactly once, unless the manager goes first.
+    void attach(const BuildEvidence& evidence, const QUuid& cardID, const QUuid& projectID,
+        std::function<void(bool attached)> done);
     // The question the run waits on, or none once the wait ended.
     void setQuestion(
         const std::optional<BuildQuestion>& question, const QUuid& cardID, const QUuid& projectID);
@@ -171,17 +181,33 @@ private:
     void explainWait(const Job& job);
     void start(const Job& job);
     void startWaiting();
-    void launch(Job job, const std::optional<QString>& before);
+    void launch(const Job& job, const std::optional<QString>& before);
+    // The launch once its deck is read.
+    void launchOn(Job job, const std::optional<Project>& deck);
     void refuse(const Job& job, const QString& reason);
     void finish(const QUuid& cardID, const Job& job, int exit, const QString& errors,
         const std::optional<QString>& lastMessage);
     void settle(const QUuid& cardID, const Job& job, BuildRun run, const QString& title, const QString& body,
         const QList<Door>& doors);
+    // The settling once the snapshots to keep through the prune are known.
+    void settleKeeping(const QUuid& cardID, const Job& job, BuildRun run, const QString& title,
+        const QString& body, const QList<Door>& doors, const std::optional<QString>& stamp,
+        QSet<QString> keeping);
     void complete(const QUuid& cardID, const Job& job, BuildRun run, const QString& title,
         const QString& body, const QList<Door>& doors, bool filesChanged);
     void announce(const QUuid& cardID, const Job& job, const QString& title, BuildRun::Status status);
     void continueGoal(const QUuid& cardID, const Job& job, const BuildRun& run);
+    void continueGoalOn(const QUuid& cardID, const Job& job, const BuildRun& run, const Project& deck);
     void endUndo(const QString& canonical);
+    // The undo or redo once its deck is read.
+    void revertOn(const std::optional<Project>& deck, const QUuid& projectID, const QUuid& cardID, bool undo);
+    // The keeping once its deck is read.
+    void keepOn(
+        const std::optional<Project>& deck, const QUuid& projectID, const QUuid& cardID, bool overwrite);
+    // Takes a kept way's files back out of the main folder when its deck couldn't record
+    // them, and tells the person.
+    void restoreUnkept(const std::shared_ptr<const Snapshots>& snapshots, const QString& main,
+        const QString& canonical, const QString& reason, const QString& before, const QString& after);
     void recordStop(const QUuid& projectID, const QUuid& cardID, const QString& text);
     void setProjectSaveError(const std::optional<QString>& error);
     void changed(const QUuid& cardID) { Q_EMIT liveChanged(cardID); }

@@ -133,8 +133,19 @@ void BuildManager::settle(const QUuid& cardID, const Job& job, BuildRun run, con
     const QString& body, const QList<Door>& doors)
 {
     const std::optional<QString> stamp = m_live.at(cardID).originalStamp;
+    if (!m_services.snapshots) {
+        settleKeeping(cardID, job, std::move(run), title, body, doors, stamp, {});
+        return;
+    }
     // The snapshots decks still point at stay through the prune.
-    QSet<QString> keeping = m_services.snapshots ? protectedSnapshots(job.folder) : QSet<QString>();
+    protectedSnapshots(job.folder, [=](BuildManager& manager, QSet<QString> keeping) {
+        manager.settleKeeping(cardID, job, run, title, body, doors, stamp, std::move(keeping));
+    });
+}
+
+void BuildManager::settleKeeping(const QUuid& cardID, const Job& job, BuildRun run, const QString& title,
+    const QString& body, const QList<Door>& doors, const std::optional<QString>& stamp, QSet<QString> keeping)
+{
     if (run.before)
         keeping.insert(*run.before);
     std::shared_ptr<const Snapshots> snapshots = m_services.snapshots;

@@ -23,10 +23,16 @@ void BuildManager::continueGoal(const QUuid& cardID, const Job& job, const Build
     if (!run.goal || !run.goal->continueUntilVerified || run.status != BuildRun::Status::Done
         || BuildVerdict::effective(run) == VerificationOutcome::Verified || run.limitReason)
         return;
+    withProject(job.projectID, [cardID, job, run](BuildManager& manager, const std::optional<Project>& deck) {
+        if (deck && deck->cards.contains(cardID))
+            manager.continueGoalOn(cardID, job, run, *deck);
+    });
+}
+
+void BuildManager::continueGoalOn(
+    const QUuid& cardID, const Job& job, const BuildRun& run, const Project& deck)
+{
     const BuildGoal& goal = *run.goal;
-    const std::optional<Project> deck = project(job.projectID);
-    if (!deck || !deck->cards.contains(cardID))
-        return;
     if (goal.limits.costUSD() && !run.cost) {
         recordStop(job.projectID, cardID,
             QStringLiteral(
@@ -52,7 +58,7 @@ void BuildManager::continueGoal(const QUuid& cardID, const Job& job, const Build
         = label + QStringLiteral(". Keep the original goal and scope.\n\n") + goal.instruction();
     const QString failureLines = failures.join(u'\n');
 
-    const Card& parent = deck->cards.value(cardID);
+    const Card& parent = deck.cards.value(cardID);
     const QDateTime now = m_services.clock->now();
     Card card;
     card.id = QUuid::createUuid();
@@ -68,7 +74,7 @@ void BuildManager::continueGoal(const QUuid& cardID, const Job& job, const Build
     card.height = 220;
     card.createdAt = now;
 
-    Project working = *deck;
+    Project working = deck;
     working.cards.update(cardID, [&door](Card& from) { from.doors.append(door); });
     ContextRequest request;
     request.operation = ContextOperation::Build;
@@ -91,16 +97,16 @@ void BuildManager::continueGoal(const QUuid& cardID, const Job& job, const Build
     card.build = next;
     m_services.deck->measure(card);
     const QPointF spot = CardLayout::placeChild(
-        parent, QSizeF(card.width, card.height), parent.branch, *deck, {}, std::nullopt);
+        parent, QSizeF(card.width, card.height), parent.branch, deck, {}, std::nullopt);
     card.x = spot.x();
     card.y = spot.y();
 
     BuildDeck* decks = m_services.deck;
-    const bool saved = changeProject(job.projectID, [&card, &door, cardID, &goal, decks](Project& project) {
+    const auto change = [card, door, cardID, goalID = goal.id, decks](Project& project) mutable {
         card.serial = project.nextSerial++;
         door.targetID = card.id;
         project.cards.insert(card.id, card);
-        if (project.goal && project.goal->id == goal.id) {
+        if (project.goal && project.goal->id == goalID) {
             project.goal->status = HarnessGoal::Status::Running;
             if (!project.goal->runCardIDs.contains(card.id))
                 project.goal->runCardIDs.append(card.id);
@@ -109,13 +115,7 @@ void BuildManager::continueGoal(const QUuid& cardID, const Job& job, const Build
             from.doors.append(door);
             decks->measure(from);
         });
-    });
-    if (!saved) {
-        recordStop(job.projectID, cardID,
-            QStringLiteral("The repair attempt could not be saved, so no agent was started. ")
-                + m_projectSaveError.value_or(QString()));
-        return;
-    }
+    };
     Job follow;
     follow.cardID = card.id;
     follow.projectID = job.projectID;
@@ -135,7 +135,16 @@ void BuildManager::continueGoal(const QUuid& cardID, const Job& job, const Build
     if (const std::optional<double> limit = goal.limits.costUSD())
         follow.budget = std::floor((*limit - progress.cost) * 100) / 100;
     follow.templateRun = next;
-    enqueue(follow);
+    const QUuid projectID = job.projectID;
+    changeProject(projectID, change, [follow, projectID, cardID](BuildManager& manager, bool saved) {
+        if (!saved) {
+            manager.recordStop(projectID, cardID,
+                QStringLiteral("The repair attempt could not be saved, so no agent was started. ")
+                    + manager.m_projectSaveError.value_or(QString()));
+            return;
+        }
+        manager.enqueue(follow);
+    });
 }
 
 } // namespace qh

@@ -98,7 +98,15 @@ void BuildManager::recordKeptWay(Project& project, const QUuid& cardID, const QS
 
 void BuildManager::keep(const QUuid& projectID, const QUuid& cardID, bool overwrite)
 {
-    const std::optional<Project> deck = project(projectID);
+    withProject(
+        projectID, [projectID, cardID, overwrite](BuildManager& manager, const std::optional<Project>& deck) {
+            manager.keepOn(deck, projectID, cardID, overwrite);
+        });
+}
+
+void BuildManager::keepOn(
+    const std::optional<Project>& deck, const QUuid& projectID, const QUuid& cardID, bool overwrite)
+{
     const Card* card = deck ? deck->cards.find(cardID) : nullptr;
     if (!card || !card->build || !card->build->variant || card->build->status != BuildRun::Status::Done)
         return;
@@ -174,65 +182,85 @@ void BuildManager::keep(const QUuid& projectID, const QUuid& cardID, bool overwr
             return [failure, files, canonical, projectID, cardID, path](BuildManager& manager) {
                 manager.endUndo(canonical);
                 BuildDeck* decks = manager.m_services.deck;
-                const std::optional<Project> open
-                    = decks->openProjectID() == projectID ? decks->project(projectID) : std::nullopt;
-                if (failure.kind() == Snapshots::Failure::Kind::Conflict && open
-                    && open->cards.contains(cardID)) {
-                    QPointer<BuildManager> self(&manager);
-                    decks->confirmOverwrite(files, path, [self, projectID, cardID](bool useTheirs) {
-                        if (self && useTheirs)
-                            self->keep(projectID, cardID, true);
-                    });
+                if (failure.kind() != Snapshots::Failure::Kind::Conflict
+                    || decks->openProjectID() != projectID) {
+                    decks->notify(failure.message(), keepNoticeShown);
                     return;
                 }
-                decks->notify(failure.message(), keepNoticeShown);
+                manager.withProject(projectID,
+                    [failure, files, projectID, cardID, path](
+                        BuildManager& manager, const std::optional<Project>& open) {
+                        BuildDeck* decks = manager.m_services.deck;
+                        if (!open || !open->cards.contains(cardID)) {
+                            decks->notify(failure.message(), keepNoticeShown);
+                            return;
+                        }
+                        QPointer<BuildManager> self(&manager);
+                        decks->confirmOverwrite(files, path, [self, projectID, cardID](bool useTheirs) {
+                            if (self && useTheirs)
+                                self->keep(projectID, cardID, true);
+                        });
+                    });
             };
         }
         return [snapshots, main, canonical, projectID, cardID, result = *brought](BuildManager& manager) {
             BuildDeck* decks = manager.m_services.deck;
-            bool saved = false;
-            QString reason;
+            const auto recorded = [snapshots, main, canonical, result](
+                                      BuildManager& manager, bool saved, const QString& reason) {
+                if (saved) {
+                    manager.endUndo(canonical);
+                    Q_EMIT manager.folderChanged(main);
+                    return;
+                }
+                manager.restoreUnkept(snapshots, main, canonical, reason, result.before, result.after);
+            };
             if (decks->openProjectID() == projectID) {
-                saved = decks->keptWay(cardID, main, result.before, result.after, result.changes);
-                reason = QStringLiteral("The deck could not be saved.");
-            } else {
-                saved = manager.changeProject(projectID, [&](Project& project) {
-                    recordKeptWay(project, cardID, main, result.before, result.after, result.changes);
-                    project.cards.update(cardID, [decks](Card& card) { decks->measure(card); });
-                });
-                reason = manager.projectSaveError().value_or(QStringLiteral("The deck could not be saved."));
-            }
-            if (saved) {
-                manager.endUndo(canonical);
-                Q_EMIT manager.folderChanged(main);
+                QPointer<BuildManager> self(&manager);
+                decks->keptWay(
+                    cardID, main, result.before, result.after, result.changes, [self, recorded](bool saved) {
+                        if (self)
+                            recorded(*self, saved, QStringLiteral("The deck could not be saved."));
+                    });
                 return;
             }
-            // The deck doesn't say the files came in: they go back out.
-            manager.offThread([snapshots, main, canonical, reason,
-                                  result]() -> std::function<void(BuildManager&)> {
-                const Snapshots::Done rolled = snapshots->revert(main, result.before, result.after);
-                return [rolled, main, canonical, reason, result](BuildManager& manager) {
-                    BuildDeck* decks = manager.m_services.deck;
-                    if (rolled)
-                        decks->notify(QStringLiteral("The path couldn't be kept because its deck couldn't "
-                                                     "be saved. Your folder was restored; the path's copy is "
-                                                     "preserved. ")
-                                + reason,
-                            std::chrono::seconds(14));
-                    else
-                        decks->notify(
-                            QStringLiteral("The deck couldn't be saved, and later file changes "
-                                           "prevented restoring your folder automatically. Your edits "
-                                           "were preserved. Folder: ")
-                                + main + QStringLiteral(". Before snapshot: ") + result.before
-                                + QStringLiteral(". After snapshot: ") + result.after
-                                + QStringLiteral(". Save: ") + reason + QStringLiteral(" Restore: ")
-                                + rolled.error().message(),
-                            std::chrono::seconds(30));
-                    Q_EMIT manager.folderChanged(main);
-                    manager.endUndo(canonical);
-                };
-            });
+            manager.changeProject(
+                projectID,
+                [cardID, main, result, decks](Project& project) {
+                    recordKeptWay(project, cardID, main, result.before, result.after, result.changes);
+                    project.cards.update(cardID, [decks](Card& card) { decks->measure(card); });
+                },
+                [recorded](BuildManager& manager, bool saved) {
+                    recorded(manager, saved,
+                        manager.projectSaveError().value_or(QStringLiteral("The deck could not be saved.")));
+                });
+        };
+    });
+}
+
+void BuildManager::restoreUnkept(const std::shared_ptr<const Snapshots>& snapshots, const QString& main,
+    const QString& canonical, const QString& reason, const QString& before, const QString& after)
+{
+    // The deck doesn't say the files came in: they go back out.
+    offThread([snapshots, main, canonical, reason, before, after]() -> std::function<void(BuildManager&)> {
+        const Snapshots::Done rolled = snapshots->revert(main, before, after);
+        return [rolled, main, canonical, reason, before, after](BuildManager& manager) {
+            BuildDeck* decks = manager.m_services.deck;
+            if (rolled)
+                decks->notify(QStringLiteral("The path couldn't be kept because its deck couldn't "
+                                             "be saved. Your folder was restored; the path's copy is "
+                                             "preserved. ")
+                        + reason,
+                    std::chrono::seconds(14));
+            else
+                decks->notify(QStringLiteral("The deck couldn't be saved, and later file changes "
+                                             "prevented restoring your folder automatically. Your edits "
+                                             "were preserved. Folder: ")
+                        + main + QStringLiteral(". Before snapshot: ") + before
+                        + QStringLiteral(". After snapshot: ") + after + QStringLiteral(". Save: ") + reason
+                        + QStringLiteral(" Restore: ") + rolled.error().message(),
+                    std::chrono::seconds(30));
+            Q_EMIT manager.folderChanged(main);
+            manager.endUndo(canonical);
         };
     });
 }

@@ -81,19 +81,32 @@ void BuildManager::refuse(const Job& job, const QString& reason)
     finish(job.cardID, job, -1, reason, std::nullopt);
 }
 
-void BuildManager::launch(Job job, const std::optional<QString>& before)
+void BuildManager::launch(const Job& job, const std::optional<QString>& before)
 {
     const auto found = m_live.find(job.cardID);
     if (found == m_live.end())
         return;
+    found->second.run.before = before;
+    if (found->second.stopRequested) {
+        finish(job.cardID, job, -1, QStringLiteral("Stopped before it started."), std::nullopt);
+        return;
+    }
+    withProject(job.projectID,
+        [job](BuildManager& manager, const std::optional<Project>& deck) { manager.launchOn(job, deck); });
+}
+
+void BuildManager::launchOn(Job job, const std::optional<Project>& deck)
+{
+    // The deck may have taken a while to read: the run is looked up again.
+    const auto found = m_live.find(job.cardID);
+    if (found == m_live.end())
+        return;
     LiveBuild& build = found->second;
-    build.run.before = before;
     if (build.stopRequested) {
         finish(job.cardID, job, -1, QStringLiteral("Stopped before it started."), std::nullopt);
         return;
     }
 
-    const std::optional<Project> deck = project(job.projectID);
     if (deck && deck->cards.contains(job.cardID)) {
         const Card& card = deck->cards.value(job.cardID);
         const QString goalText = build.run.goal ? build.run.goal->instruction() : QString();
@@ -144,7 +157,7 @@ void BuildManager::launch(Job job, const std::optional<QString>& before)
     }
 
     if (const std::optional<BuildGoal> goal = build.run.goal) {
-        GoalProgress progress = GoalProgress::of(project(job.projectID), *goal, job.cardID);
+        GoalProgress progress = GoalProgress::of(deck, *goal, job.cardID);
         progress.attempts += build.run.launchCount.value_or(0);
         if (const std::optional<QString> reason = progress.stopReason(*goal, m_services.clock->now())) {
             refuse(job, *reason);

@@ -89,16 +89,6 @@ void BuildManager::flush(const QUuid& cardID)
         }
     }
 
-    if (run.goal) {
-        const GoalProgress progress = GoalProgress::of(project(build.projectID), *run.goal, cardID);
-        if (progress.steps + GoalProgress::stepsOf(run) >= run.goal->limits.maxSteps()
-            && !build.stopRequested) {
-            run.limitReason = QStringLiteral("The goal reached its step limit.");
-            build.run = run;
-            stop(cardID);
-        }
-    }
-
     if (edited) {
         if (!run.preview) {
             for (qsizetype i = run.steps.size() - 1; i >= 0; --i) {
@@ -119,7 +109,23 @@ void BuildManager::flush(const QUuid& cardID)
     }
     build.run = run;
     build.activity = build.stopRequested ? std::optional<QString>(QStringLiteral("Stopping")) : activity;
+    const QUuid projectID = build.projectID;
     changed(cardID);
+
+    if (run.goal) {
+        // The goal's earlier runs are read from the deck, this one from the live record.
+        withProject(projectID, [cardID](BuildManager& manager, const std::optional<Project>& deck) {
+            const auto live = manager.m_live.find(cardID);
+            if (live == manager.m_live.end() || live->second.stopRequested || !live->second.run.goal)
+                return;
+            BuildRun& current = live->second.run;
+            const GoalProgress progress = GoalProgress::of(deck, *current.goal, cardID);
+            if (progress.steps + GoalProgress::stepsOf(current) >= current.goal->limits.maxSteps()) {
+                current.limitReason = QStringLiteral("The goal reached its step limit.");
+                manager.stop(cardID);
+            }
+        });
+    }
 }
 
 } // namespace qh

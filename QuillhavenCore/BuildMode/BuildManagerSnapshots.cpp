@@ -13,7 +13,15 @@ constexpr std::chrono::seconds snapshotNoticeShown { 5 };
 
 void BuildManager::revert(const QUuid& projectID, const QUuid& cardID, bool undo)
 {
-    const std::optional<Project> deck = project(projectID);
+    withProject(
+        projectID, [projectID, cardID, undo](BuildManager& manager, const std::optional<Project>& deck) {
+            manager.revertOn(deck, projectID, cardID, undo);
+        });
+}
+
+void BuildManager::revertOn(
+    const std::optional<Project>& deck, const QUuid& projectID, const QUuid& cardID, bool undo)
+{
     const Card* card = deck ? deck->cards.find(cardID) : nullptr;
     if (!card)
         return;
@@ -104,9 +112,14 @@ QSet<QString> BuildManager::protectedSnapshots(const QList<Project>& projects, c
     return kept;
 }
 
-QSet<QString> BuildManager::protectedSnapshots(const QString& folder) const
+void BuildManager::protectedSnapshots(
+    const QString& folder, std::function<void(BuildManager&, QSet<QString>)> then)
 {
-    return protectedSnapshots(m_services.deck->allProjects(), folder);
+    QPointer<BuildManager> self(this);
+    m_services.deck->allProjects([self, folder, then = std::move(then)](const QList<Project>& decks) {
+        if (self)
+            then(*self, protectedSnapshots(decks, folder));
+    });
 }
 
 void BuildManager::clearSnapshots()
@@ -120,18 +133,27 @@ void BuildManager::clearSnapshots()
         return [cleared](BuildManager& manager) {
             BuildDeck* decks = manager.m_services.deck;
             const QString failed = QStringLiteral("Couldn't clear Build history: ");
+            const auto done = [](BuildManager& manager) {
+                manager.m_cleaningSnapshots = false;
+                manager.startWaiting();
+            };
             if (!cleared) {
                 decks->notify(failed + cleared.error().message(), snapshotNoticeShown);
-            } else if (const Expected<void, QString> rewritten = decks->clearSnapshotReferences();
-                       !rewritten) {
-                decks->notify(failed + rewritten.error(), snapshotNoticeShown);
-            } else {
-                decks->notify(
-                    QStringLiteral("Build Undo history cleared. Your workspace files are unchanged."),
-                    snapshotNoticeShown);
+                done(manager);
+                return;
             }
-            manager.m_cleaningSnapshots = false;
-            manager.startWaiting();
+            QPointer<BuildManager> self(&manager);
+            decks->clearSnapshotReferences([self, decks, failed, done](Expected<void, QString> rewritten) {
+                if (!self)
+                    return;
+                if (!rewritten)
+                    decks->notify(failed + rewritten.error(), snapshotNoticeShown);
+                else
+                    decks->notify(
+                        QStringLiteral("Build Undo history cleared. Your workspace files are unchanged."),
+                        snapshotNoticeShown);
+                done(*self);
+            });
         };
     });
 }

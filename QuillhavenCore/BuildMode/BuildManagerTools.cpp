@@ -21,33 +21,49 @@ void BuildManager::showPage(const QString& page, const QUuid& cardID)
     Q_EMIT folderChanged(build.run.folder);
 }
 
-bool BuildManager::attach(const BuildEvidence& evidence, const QUuid& cardID, const QUuid& projectID)
+void BuildManager::attach(const BuildEvidence& evidence, const QUuid& cardID, const QUuid& projectID,
+    std::function<void(bool attached)> done)
 {
     setProjectSaveError(std::nullopt);
     const auto found = m_live.find(cardID);
-    if (found == m_live.end() || found->second.projectID != projectID)
-        return false;
-    const std::optional<Project> deck = project(projectID);
-    const Card* card = deck ? deck->cards.find(cardID) : nullptr;
-    if (!card || !card->build)
-        return false;
-    // The live list is the record: the stored card's may lag behind it.
-    QList<BuildEvidence> list = found->second.run.evidence.value_or(QList<BuildEvidence>());
-    list.append(evidence);
-    if (!changeProject(projectID, [cardID, list](Project& changing) {
-            changing.cards.update(cardID, [&list](Card& stored) {
-                if (stored.build)
-                    stored.build.value().evidence = list;
-            });
-        }))
-        return false;
-    // The deck may have been changed meanwhile; the live build is looked up again.
-    const auto still = m_live.find(cardID);
-    if (still != m_live.end()) {
-        still->second.run.evidence = list;
-        changed(cardID);
+    if (found == m_live.end() || found->second.projectID != projectID) {
+        done(false);
+        return;
     }
-    return true;
+    withProject(projectID,
+        [evidence, cardID, projectID, done = std::move(done)](
+            BuildManager& manager, const std::optional<Project>& deck) {
+            const Card* card = deck ? deck->cards.find(cardID) : nullptr;
+            const auto live = manager.m_live.find(cardID);
+            if (!card || !card->build || live == manager.m_live.end()) {
+                done(false);
+                return;
+            }
+            // The live list is the record: the stored card's may lag behind it.
+            QList<BuildEvidence> list = live->second.run.evidence.value_or(QList<BuildEvidence>());
+            list.append(evidence);
+            manager.changeProject(
+                projectID,
+                [cardID, list](Project& changing) {
+                    changing.cards.update(cardID, [&list](Card& stored) {
+                        if (stored.build)
+                            stored.build.value().evidence = list;
+                    });
+                },
+                [cardID, list, done](BuildManager& manager, bool saved) {
+                    if (!saved) {
+                        done(false);
+                        return;
+                    }
+                    // The run may have ended meanwhile; the live build is looked up again.
+                    const auto still = manager.m_live.find(cardID);
+                    if (still != manager.m_live.end()) {
+                        still->second.run.evidence = list;
+                        manager.changed(cardID);
+                    }
+                    done(true);
+                });
+        });
 }
 
 void BuildManager::setQuestion(

@@ -25,9 +25,6 @@ public:
         // The save the desktop's session manager asks for at logout, or a termination
         // signal: the program may not live past it.
         SaveAtLogout,
-        // A change the session keeps only once it is on disk (set-aside cards restored,
-        // say); the session saves it before it answers.
-        DurableChange,
     };
 
     // Turns the guard on; an empty test turns it off.

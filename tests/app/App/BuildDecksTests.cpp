@@ -35,6 +35,39 @@ protected:
         return sessiontest::offGuiThread([&] { return app->store()->load(id); });
     }
     QUuid firstCard(const Project& deck) const { return deck.cards.sortedKeys().first(); }
+
+    // Waits for an answer that may come later; fails the test when none comes.
+    template<class T>
+    T answer(const std::shared_ptr<std::optional<T>>& slot)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([slot] { return slot->has_value(); }, 20000)) << "no answer";
+        return slot->value_or(T());
+    }
+    Expected<void, QString> changeProject(const QUuid& id, std::function<void(Project&)> change)
+    {
+        auto slot = std::make_shared<std::optional<Expected<void, QString>>>();
+        decks->changeProject(id, std::move(change), [slot](Expected<void, QString> saved) { *slot = saved; });
+        return answer(slot);
+    }
+    std::optional<Project> project(const QUuid& id)
+    {
+        auto slot = std::make_shared<std::optional<std::optional<Project>>>();
+        decks->project(id, [slot](std::optional<Project> deck) { *slot = std::move(deck); });
+        return answer(slot);
+    }
+    bool keptWay(
+        const QUuid& cardID, const QString& before, const QString& after, const QList<FileChange>& changes)
+    {
+        auto slot = std::make_shared<std::optional<bool>>();
+        decks->keptWay(cardID, "/tmp/main", before, after, changes, [slot](bool saved) { *slot = saved; });
+        return answer(slot);
+    }
+    Expected<void, QString> clearSnapshotReferences()
+    {
+        auto slot = std::make_shared<std::optional<Expected<void, QString>>>();
+        decks->clearSnapshotReferences([slot](Expected<void, QString> cleared) { *slot = cleared; });
+        return answer(slot);
+    }
     static void giveSnapshots(Project& deck)
     {
         deck.cards.update(deck.cards.sortedKeys().first(), [](Card& card) {
@@ -60,28 +93,53 @@ TEST_F(BuildDecksTest, TheOpenDeckChangesInTheSessionAndSavesAtOnceOnlyWhenAsked
     const QUuid card = firstCard(open);
     decks->write(open.id, card, false, false, retitle("Debounced"));
     EXPECT_EQ(app->session()->project().cards.value(card).title, "Debounced");
+    drain();
     EXPECT_NE(stored(open.id)->cards.value(card).title, "Debounced");
     EXPECT_TRUE(app->session()->isSaveWaiting());
 
     decks->write(open.id, card, true, true, retitle("At once"));
+    drain();
     EXPECT_EQ(stored(open.id)->cards.value(card).title, "At once");
     EXPECT_EQ(decks->openProjectID(), open.id);
+    // The open deck is read from the session, at once.
+    bool read = false;
+    decks->project(open.id, [&read](std::optional<Project> deck) { read = deck && deck->name == "Open"; });
+    EXPECT_TRUE(read);
 }
 
-TEST_F(BuildDecksTest, AClosedDeckIsLoadedChangedAndSaved)
+TEST_F(BuildDecksTest, AClosedDeckIsLoadedChangedAndSavedInTheOrderAsked)
 {
     const QUuid card = firstCard(closed);
+    // Nothing of a stored deck waits on this thread: every step answers later, each
+    // seeing the steps before it; a change is told once its save has landed.
+    QStringList heard;
     decks->write(closed.id, card, false, false, retitle("Stored"));
-    EXPECT_EQ(stored(closed.id)->cards.value(card).title, "Stored");
+    decks->project(closed.id, [&heard, card](std::optional<Project> deck) {
+        heard.append(deck ? deck->cards.value(card).title : QStringLiteral("none"));
+    });
+    decks->changeProject(
+        closed.id, [](Project& deck) { deck.constraints = "Quiet"; },
+        [&heard](Expected<void, QString> saved) {
+            heard.append(saved ? QStringLiteral("saved") : saved.error());
+        });
+    decks->write(closed.id, card, false, false, retitle("Later"));
+    decks->project(closed.id, [&heard, card](std::optional<Project> deck) {
+        heard.append(
+            deck ? deck->constraints + u' ' + deck->cards.value(card).title : QStringLiteral("none"));
+    });
+    EXPECT_TRUE(heard.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&heard] { return heard.size() == 3; }, 20000))
+        << heard.join(u'|').toStdString();
+    EXPECT_EQ(heard, QStringList({ "Stored", "Quiet Later", "saved" }));
+    drain();
+    EXPECT_EQ(stored(closed.id)->cards.value(card).title, "Later");
+    EXPECT_EQ(stored(closed.id)->constraints, "Quiet");
     EXPECT_EQ(app->session()->project().id, open.id);
 
-    ASSERT_TRUE(decks->changeProject(closed.id, [](Project& deck) { deck.constraints = "Quiet"; }));
-    EXPECT_EQ(stored(closed.id)->constraints, "Quiet");
-    EXPECT_EQ(decks->project(closed.id)->constraints, "Quiet");
-
-    const Expected<void, QString> missing = decks->changeProject(QUuid::createUuid(), [](Project&) {});
+    const Expected<void, QString> missing = changeProject(QUuid::createUuid(), [](Project&) {});
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "The deck is unavailable.");
+    EXPECT_FALSE(project(QUuid::createUuid()));
 }
 
 TEST_F(BuildDecksTest, AFailedSaveRestoresTheOpenDeck)
@@ -89,13 +147,25 @@ TEST_F(BuildDecksTest, AFailedSaveRestoresTheOpenDeck)
     const Project before = app->session()->project();
     breakWrites();
     const Expected<void, QString> saved
-        = decks->changeProject(open.id, [](Project& deck) { deck.constraints = "Never kept"; });
+        = changeProject(open.id, [](Project& deck) { deck.constraints = "Never kept"; });
     mendWrites();
     ASSERT_FALSE(saved);
     EXPECT_EQ(app->session()->project().constraints, before.constraints);
     ASSERT_TRUE(app->session()->notice());
     EXPECT_TRUE(app->session()->notice()->text.startsWith(
         "The canvas change couldn't be saved and was not applied. "));
+}
+
+TEST_F(BuildDecksTest, AFailedSaveOfAStoredDeckIsToldAndLeavesItAsItWas)
+{
+    breakWrites();
+    const Expected<void, QString> saved
+        = changeProject(closed.id, [](Project& deck) { deck.constraints = "Never kept"; });
+    mendWrites();
+    ASSERT_FALSE(saved);
+    EXPECT_NE(stored(closed.id)->constraints, "Never kept");
+    ASSERT_TRUE(app->session()->notice());
+    EXPECT_TRUE(app->session()->notice()->text.startsWith("The deck couldn't be saved: "));
 }
 
 // Three ways of one request under the open deck's first card; the second is kept.
@@ -117,12 +187,13 @@ TEST_F(BuildDecksTest, AKeptWayIsOneSavedUndoStepOfTheOpenDeck)
     });
     const int steps = app->session()->undoStack().count();
     const QList<FileChange> changes { FileChange { "a.txt", FileChange::Kind::Modified, 1, 1 } };
-    ASSERT_TRUE(decks->keptWay(ways.at(1), "/tmp/main", QStringLiteral("b1"), QStringLiteral("a1"), changes));
+    ASSERT_TRUE(keptWay(ways.at(1), QStringLiteral("b1"), QStringLiteral("a1"), changes));
 
     const Project deck = app->session()->project();
     EXPECT_EQ(deck.cards.value(ways.at(1)).build->folder, "/tmp/main");
     EXPECT_EQ(deck.cards.value(ways.at(1)).build->after, "a1");
     EXPECT_EQ(deck.cards.value(ways.at(0)).setAsideReason, "You kept way 2 of 3.");
+    drain();
     EXPECT_EQ(stored(open.id)->cards.value(ways.at(1)).build->folder, "/tmp/main");
     EXPECT_EQ(app->session()->undoStack().count(), steps + 1);
     EXPECT_EQ(app->session()->undoStack().undoText(), "Keep This Way");
@@ -130,8 +201,7 @@ TEST_F(BuildDecksTest, AKeptWayIsOneSavedUndoStepOfTheOpenDeck)
         "This path's changes are in your folder now. Undo them from its card.");
 
     breakWrites();
-    EXPECT_FALSE(
-        decks->keptWay(ways.at(2), "/tmp/main", QStringLiteral("b2"), QStringLiteral("a2"), changes));
+    EXPECT_FALSE(keptWay(ways.at(2), QStringLiteral("b2"), QStringLiteral("a2"), changes));
     mendWrites();
     EXPECT_EQ(app->session()->project().cards.value(ways.at(2)).build->folder, "/tmp/way2");
     EXPECT_TRUE(app->session()->notice()->text.startsWith(
@@ -141,7 +211,8 @@ TEST_F(BuildDecksTest, AKeptWayIsOneSavedUndoStepOfTheOpenDeck)
 TEST_F(BuildDecksTest, ClearingSnapshotsRewritesEveryDeckAndTheOpenOneWithoutAnUndoStep)
 {
     const int steps = app->session()->undoStack().count();
-    ASSERT_TRUE(decks->clearSnapshotReferences());
+    ASSERT_TRUE(clearSnapshotReferences());
+    drain();
     EXPECT_FALSE(namesSnapshots(*stored(closed.id)));
     EXPECT_FALSE(namesSnapshots(app->session()->project()));
     EXPECT_FALSE(namesSnapshots(*stored(open.id)));
@@ -152,7 +223,7 @@ TEST_F(BuildDecksTest, ClearingSnapshotsRewritesEveryDeckAndTheOpenOneWithoutAnU
 TEST_F(BuildDecksTest, ALibraryThatCantBeRewrittenLeavesTheOpenDeckAlone)
 {
     breakWrites();
-    const Expected<void, QString> cleared = decks->clearSnapshotReferences();
+    const Expected<void, QString> cleared = clearSnapshotReferences();
     mendWrites();
     ASSERT_FALSE(cleared);
     EXPECT_FALSE(cleared.error().isEmpty());

@@ -252,21 +252,62 @@ TEST_F(SavingTest, ADurableChangeIsSavedBeforeItCanBeUndoneAndGoesBackWhenTheSav
     open(deck);
     settle();
     const QUuid first = cardTitled(deck, "First").id;
-    EXPECT_TRUE(session->changeAndSaveNow(QStringLiteral("Answer"),
-        [&](Project& d) { d.cards.update(first, [](Card& c) { c.title = "Answered"; }); }));
+    // What the change's answer said once everything it started has finished; none while
+    // it hasn't answered.
+    const auto durably = [&](const QString& undoName, const QString& title) {
+        std::optional<bool> answered;
+        session->changeAndSave(
+            undoName, [&](Project& d) { d.cards.update(first, [&](Card& c) { c.title = title; }); },
+            [&answered](bool saved) { answered = saved; });
+        // In place at once, before the save lands; undoable only once it has.
+        EXPECT_EQ(session->project().cards.find(first)->title, title);
+        EXPECT_NE(session->undoStack().undoText(), undoName);
+        drain();
+        return answered;
+    };
+    EXPECT_EQ(durably(QStringLiteral("Answer"), "Answered"), true);
     EXPECT_EQ(stored(deck.id)->cards.find(first)->title, "Answered");
     EXPECT_EQ(session->undoStack().undoText(), "Answer");
 
     breakWrites();
     const Project before = session->project();
-    EXPECT_FALSE(session->changeAndSaveNow(QStringLiteral("Keep This Way"),
-        [&](Project& d) { d.cards.update(first, [](Card& c) { c.title = "Refused"; }); }));
+    EXPECT_EQ(durably(QStringLiteral("Keep This Way"), "Refused"), false);
     EXPECT_EQ(session->project(), before);
     EXPECT_EQ(session->undoStack().undoText(), "Answer");
     EXPECT_FALSE(session->isSaveWaiting());
+    mendWrites();
 
+    // An edit that lands while the save is on its way stays, with no step back over it.
+    std::optional<bool> answered;
+    session->changeAndSave(
+        QStringLiteral("Keep This Way"),
+        [&](Project& d) { d.cards.update(first, [](Card& c) { c.title = "Kept"; }); },
+        [&answered](bool saved) { answered = saved; });
+    session->change(QStringLiteral("Rename"),
+        [&](Project& d) { d.cards.update(first, [](Card& c) { c.body = "Meanwhile"; }); });
+    drain();
+    EXPECT_EQ(answered, true);
+    EXPECT_EQ(session->project().cards.find(first)->title, "Kept");
+    EXPECT_EQ(session->project().cards.find(first)->body, "Meanwhile");
+    EXPECT_EQ(session->undoStack().undoText(), "Rename");
+
+    // The answer comes even when the session goes before the save lands.
+    answered.reset();
+    session->changeAndSave(
+        QStringLiteral("Answer"),
+        [&](Project& d) { d.cards.update(first, [](Card& c) { c.title = "Last"; }); },
+        [&answered](bool saved) { answered = saved; });
+    session.reset();
+    drain();
+    EXPECT_EQ(answered, true);
+    EXPECT_EQ(stored(deck.id)->cards.find(first)->title, "Last");
+
+    open(*stored(deck.id));
     session->discard();
-    EXPECT_FALSE(session->changeAndSaveNow(QStringLiteral("Answer"), [](Project&) {}));
+    answered.reset();
+    session->changeAndSave(
+        QStringLiteral("Answer"), [](Project&) {}, [&answered](bool saved) { answered = saved; });
+    EXPECT_EQ(answered, false);
 }
 
 } // namespace

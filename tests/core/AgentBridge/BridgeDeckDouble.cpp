@@ -2,15 +2,13 @@
 
 namespace qh::test {
 
-std::optional<Project> BridgeDeckDouble::project(const QUuid& projectID)
+void BridgeDeckDouble::project(const QUuid& projectID, Loaded then)
 {
-    if (!decks.contains(projectID))
-        return std::nullopt;
-    return decks.value(projectID);
+    then(decks.contains(projectID) ? std::optional(decks.value(projectID)) : std::nullopt);
 }
 
-void BridgeDeckDouble::write(const QUuid& projectID, const QUuid& cardID, bool remeasure, bool,
-    const std::function<void(Card&)>& change)
+void BridgeDeckDouble::write(
+    const QUuid& projectID, const QUuid& cardID, bool remeasure, bool, std::function<void(Card&)> change)
 {
     if (!decks.contains(projectID) || !decks[projectID].cards.contains(cardID))
         return;
@@ -21,15 +19,14 @@ void BridgeDeckDouble::write(const QUuid& projectID, const QUuid& cardID, bool r
     decks[projectID].cards.insert(cardID, card);
 }
 
-Expected<void, QString> BridgeDeckDouble::changeProject(
-    const QUuid& projectID, const std::function<void(Project&)>& change)
+void BridgeDeckDouble::changeProject(const QUuid& projectID, std::function<void(Project&)> change, Saved then)
 {
     if (!decks.contains(projectID))
-        return Unexpected(QStringLiteral("The deck is unavailable."));
+        return then(Unexpected(QStringLiteral("The deck is unavailable.")));
     if (savesFail)
-        return Unexpected(QStringLiteral("The disk is full."));
+        return then(Unexpected(QStringLiteral("The disk is full.")));
     change(decks[projectID]);
-    return {};
+    then({});
 }
 
 void BridgeDeckDouble::notify(const QString& text, std::chrono::seconds shown,

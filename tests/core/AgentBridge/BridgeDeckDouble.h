@@ -27,21 +27,20 @@ public:
     std::optional<Attention> lastAttention;
     QMap<QString, QStringList> savedRules;
 
-    std::optional<Project> project(const QUuid& projectID) override;
+    void project(const QUuid& projectID, Loaded then) override;
     void write(const QUuid& projectID, const QUuid& cardID, bool remeasure, bool sync,
-        const std::function<void(Card&)>& change) override;
-    Expected<void, QString> changeProject(
-        const QUuid& projectID, const std::function<void(Project&)>& change) override;
-    QList<Project> allProjects() override { return decks.values(); }
-    Expected<void, QString> clearSnapshotReferences() override { return {}; }
+        std::function<void(Card&)> change) override;
+    void changeProject(const QUuid& projectID, std::function<void(Project&)> change, Saved then) override;
+    void allProjects(std::function<void(QList<Project>)> then) override { then(decks.values()); }
+    void clearSnapshotReferences(Saved then) override { then({}); }
     std::optional<QUuid> openProjectID() const override { return openID; }
     void notify(const QString& text, std::chrono::seconds shown, const std::optional<QString>& actionTitle,
         std::function<void()> action) override;
     void buildFinished(const QUuid&) override { }
-    bool keptWay(const QUuid&, const QString&, const std::optional<QString>&, const std::optional<QString>&,
-        const QList<FileChange>&) override
+    void keptWay(const QUuid&, const QString&, const std::optional<QString>&, const std::optional<QString>&,
+        const QList<FileChange>&, std::function<void(bool)> then) override
     {
-        return true;
+        then(true);
     }
     void open(const QUuid& projectID, const std::optional<QUuid>& focus) override
     {

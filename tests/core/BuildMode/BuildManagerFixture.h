@@ -35,14 +35,26 @@ public:
     int saves = 0;
     int syncWrites = 0;
 
-    std::optional<Project> project(const QUuid& projectID) override
+    // Set: reads wait, as a stored deck's do, until `answerReads`.
+    bool laterReads = false;
+    QList<std::pair<QUuid, Loaded>> heldReads;
+
+    void project(const QUuid& projectID, Loaded then) override
     {
-        if (!decks.contains(projectID))
-            return std::nullopt;
-        return decks.value(projectID);
+        if (laterReads) {
+            heldReads.append({ projectID, std::move(then) });
+            return;
+        }
+        then(decks.contains(projectID) ? std::optional(decks.value(projectID)) : std::nullopt);
+    }
+    // Answers the waiting reads with the decks as they are now.
+    void answerReads()
+    {
+        for (auto& [projectID, then] : std::exchange(heldReads, {}))
+            then(decks.contains(projectID) ? std::optional(decks.value(projectID)) : std::nullopt);
     }
     void write(const QUuid& projectID, const QUuid& cardID, bool remeasure, bool sync,
-        const std::function<void(Card&)>& change) override
+        std::function<void(Card&)> change) override
     {
         if (!decks.contains(projectID))
             return;
@@ -53,25 +65,24 @@ public:
         });
         syncWrites += sync ? 1 : 0;
     }
-    Expected<void, QString> changeProject(
-        const QUuid& projectID, const std::function<void(Project&)>& change) override
+    void changeProject(const QUuid& projectID, std::function<void(Project&)> change, Saved then) override
     {
         if (!decks.contains(projectID))
-            return Unexpected(QStringLiteral("The deck is unavailable."));
+            return then(Unexpected(QStringLiteral("The deck is unavailable.")));
         if (failSaves)
-            return Unexpected(*failSaves);
+            return then(Unexpected(*failSaves));
         change(decks[projectID]);
         ++saves;
-        return {};
+        then({});
     }
-    QList<Project> allProjects() override { return decks.values(); }
-    Expected<void, QString> clearSnapshotReferences() override
+    void allProjects(std::function<void(QList<Project>)> then) override { then(decks.values()); }
+    void clearSnapshotReferences(Saved then) override
     {
         if (clearFails)
-            return Unexpected(*clearFails);
+            return then(Unexpected(*clearFails));
         for (Project& deck : decks)
             deck = deck.clearingBuildSnapshotHistory();
-        return {};
+        then({});
     }
     std::optional<QUuid> openProjectID() const override { return openDeck; }
     void notify(const QString& text, std::chrono::seconds, const std::optional<QString>&,
@@ -81,13 +92,14 @@ public:
     }
     void buildFinished(const QUuid& cardID) override { finishedCards.append(cardID); }
     // The open deck records a kept way as the session does; false when saves fail.
-    bool keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
-        const std::optional<QString>& after, const QList<FileChange>& changes) override
+    void keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
+        const std::optional<QString>& after, const QList<FileChange>& changes,
+        std::function<void(bool)> then) override
     {
         if (!openDeck || failSaves)
-            return false;
+            return then(false);
         BuildManager::recordKeptWay(decks[*openDeck], cardID, real, before, after, changes);
-        return true;
+        then(true);
     }
     void open(const QUuid&, const std::optional<QUuid>&) override { }
     void requestAttention(Attention kind) override

@@ -102,6 +102,26 @@ TEST_F(BuildManagerQueue, StoppingAQueuedBuildCompletesItUnstarted)
     EXPECT_EQ(rig.launcher.runs.size(), 1);
 }
 
+// A stored deck answers later: the run is looked up again once its deck is read.
+TEST_F(BuildManagerQueue, ARunWhoseDeckIsReadLateStartsThenOrNotAtAllWhenStoppedMeanwhile)
+{
+    rig.deck.laterReads = true;
+    rig.manager->enqueue(buildJob(rig, 2, folder("one")));
+    rig.manager->enqueue(buildJob(rig, 3, folder("two")));
+    rig.settle();
+    ASSERT_EQ(rig.deck.heldReads.size(), 2);
+    EXPECT_TRUE(rig.launcher.runs.isEmpty());
+
+    rig.manager->stop(testId(3));
+    rig.deck.answerReads();
+    rig.settle();
+    ASSERT_EQ(rig.launcher.runs.size(), 1);
+    EXPECT_EQ(rig.launcher.runs.first()->folder, folder("one"));
+    EXPECT_FALSE(storedCard(rig, 2).build->brief.value_or(QString()).isEmpty());
+    EXPECT_EQ(rig.manager->live(testId(3)), nullptr);
+    EXPECT_EQ(storedCard(rig, 3).build->status, BuildRun::Status::Stopped);
+}
+
 TEST_F(BuildManagerQueue, StoppingARunningBuildWaitsForItsExit)
 {
     rig.manager->enqueue(buildJob(rig, 2, folder("site")));

@@ -224,17 +224,24 @@ TEST(BuildManagerToolServicesTest, PagesEvidenceAndQuestionsReachTheLiveRunAndIt
     const auto evidence = [&](const QString& title) {
         return BuildEvidence { QUuid::createUuid(), title, "detail", std::nullopt, {}, rig.clock.now() };
     };
-    EXPECT_TRUE(rig.manager->attach(evidence("first"), job.cardID, job.projectID));
-    EXPECT_TRUE(rig.manager->attach(evidence("second"), job.cardID, job.projectID));
+    // The answer as the manager gives it; none when it never answered.
+    const auto attach = [&](const BuildEvidence& given, const QUuid& projectID) {
+        std::optional<bool> attached;
+        rig.manager->attach(given, job.cardID, projectID, [&attached](bool done) { attached = done; });
+        EXPECT_TRUE(attached.has_value());
+        return attached.value_or(false);
+    };
+    EXPECT_TRUE(attach(evidence("first"), job.projectID));
+    EXPECT_TRUE(attach(evidence("second"), job.projectID));
     const QList<BuildEvidence> stored = storedCard(rig, 2).build->evidence.value();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored.at(1).title, "second");
     EXPECT_EQ(rig.manager->live(job.cardID)->run.evidence, stored);
     // Another deck's run, or a failed save: nothing attached; only the save says why.
-    EXPECT_FALSE(rig.manager->attach(evidence("third"), job.cardID, testId(5)));
+    EXPECT_FALSE(attach(evidence("third"), testId(5)));
     EXPECT_FALSE(rig.manager->projectSaveError());
     rig.deck.failSaves = QStringLiteral("The disk is full.");
-    EXPECT_FALSE(rig.manager->attach(evidence("third"), job.cardID, job.projectID));
+    EXPECT_FALSE(attach(evidence("third"), job.projectID));
     EXPECT_EQ(rig.manager->projectSaveError(), "The disk is full.");
     EXPECT_EQ(rig.manager->live(job.cardID)->run.evidence->size(), 2);
 
