@@ -14,6 +14,8 @@
 #include "OpenCard/StanceChip.h"
 #include "Session/ProjectSession.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -334,6 +336,11 @@ void OpenCardBack::rebuildActions()
 void OpenCardBack::focusNotes()
 {
     m_notes->setFocus(Qt::OtherFocusReason);
+}
+
+void OpenCardBack::typeIntoNotes(QKeyEvent* event)
+{
+    QCoreApplication::sendEvent(m_notes, event);
 }
 
 void OpenCardBack::toggleEditing()

@@ -8,6 +8,8 @@
 
 class QVBoxLayout;
 
+class QKeyEvent;
+
 namespace qh {
 
 class FlowRow;
@@ -57,6 +59,8 @@ public:
     // Follows the overlay's card and editing state.
     void refresh();
     void focusNotes();
+    // Types a key into the notes as if they held the cursor (they may still be hidden).
+    void typeIntoNotes(QKeyEvent* event);
     void perform(Action::Kind kind);
 
     ThoughtField* notesField() const { return m_notes; }

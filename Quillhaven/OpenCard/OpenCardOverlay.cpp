@@ -226,9 +226,12 @@ void OpenCardOverlay::appear()
     }
     if (session.panels().focusNotesOnOpen()) {
         session.takeFocusNotesOnOpen();
+        awaitNotes(true);
         m_focusWait = session.clock().after(600ms, [self] {
-            if (self)
-                self->m_back->focusNotes();
+            if (!self)
+                return;
+            self->awaitNotes(false);
+            self->m_back->focusNotes();
         });
     }
     if (elaboratesOnOpen(m_card, side))
@@ -517,7 +520,29 @@ void OpenCardOverlay::keyPressEvent(QKeyEvent* event)
         close();
         return;
     }
+    const bool typed = !event->text().isEmpty() && event->text().front().isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typed && m_notesAwaited) {
+        // Typed while the card still turns to its notes: the words go there.
+        m_back->typeIntoNotes(event);
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+QVariant OpenCardOverlay::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // While the notes wait for the cursor the card takes text, so the table's keys
+    // leave what is typed to it.
+    if (query == Qt::ImEnabled)
+        return m_notesAwaited;
+    return QWidget::inputMethodQuery(query);
+}
+
+void OpenCardOverlay::awaitNotes(bool on)
+{
+    m_notesAwaited = on;
+    setAttribute(Qt::WA_InputMethodEnabled, on);
 }
 
 } // namespace qh

@@ -102,6 +102,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     void appear();
@@ -149,6 +150,9 @@ private:
 
     std::unique_ptr<SessionClock::Wait> m_turnWait;
     std::unique_ptr<SessionClock::Wait> m_focusWait;
+    // Opened to write notes, which don't hold the cursor yet: typing goes to them.
+    void awaitNotes(bool on);
+    bool m_notesAwaited = false;
     std::unique_ptr<SessionClock::Wait> m_closeWait;
 };
 

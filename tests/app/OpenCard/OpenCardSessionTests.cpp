@@ -1,5 +1,6 @@
 #include "App/Preferences.h"
 #include "App/SettingsStore.h"
+#include "Canvas/CanvasEventFilter.h"
 #include "Canvas/CanvasWidget.h"
 #include "Composer/TextAction.h"
 #include "Controls/ThoughtField.h"
@@ -174,6 +175,26 @@ TEST_F(OpenCardSession, NotesAreStoredAsTypedWithoutAnUndoStep)
     session->toggleKeep({ dealt() });
     EXPECT_TRUE(overlay()->card().kept);
     EXPECT_EQ(overlay()->card().notes, "a thought");
+}
+
+TEST_F(OpenCardSession, WordsTypedWhileTheCardTurnsToItsNotesGoIntoThem)
+{
+    session->openBack(dealt(), true);
+    // Until the notes take the cursor the card takes the text, so the table's keys (a
+    // letter keeps, another opens the notes) leave it alone.
+    EXPECT_TRUE(CanvasEventFilter::takesText(overlay()));
+    QTest::keyClicks(overlay(), QStringLiteral("Bring chairs"));
+    EXPECT_EQ(overlay()->back()->notesField()->toPlainText(), "Bring chairs");
+    EXPECT_EQ(session->project().cards.find(dealt())->notes, "Bring chairs");
+    EXPECT_FALSE(session->project().cards.find(dealt())->kept);
+
+    clock.advance(600ms);
+    EXPECT_FALSE(CanvasEventFilter::takesText(overlay()));
+    // A card opened only to read takes no text.
+    session->closeCard();
+    clock.advance(220ms);
+    session->openBack(dealt(1), false);
+    EXPECT_FALSE(CanvasEventFilter::takesText(overlay()));
 }
 
 TEST_F(OpenCardSession, TheFrontFollowsTheElaborationAndItsOffers)
