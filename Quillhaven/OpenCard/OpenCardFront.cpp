@@ -13,6 +13,7 @@
 #include "OpenCard/OpenCardOverlay.h"
 #include "OpenCard/OpenCardText.h"
 #include "OpenCard/OpenDoorRow.h"
+#include "OpenCard/PaintedFace.h"
 #include "OpenCard/PendingPulse.h"
 #include "OpenCard/SelectableText.h"
 #include "Session/ProjectSession.h"
@@ -131,6 +132,11 @@ OpenCardFront::OpenCardFront(OpenCardOverlay& overlay)
     crumbRow->setSpacing(6);
     column->addWidget(m_crumbs);
 
+    // A build card's run has no view of its own here yet: its face shows as on the table.
+    m_face = new PaintedFace(theme, this);
+    m_face->setVisible(false);
+    column->addWidget(m_face);
+
     m_stripRow = new QWidget(this);
     auto* stripColumn = new QVBoxLayout(m_stripRow);
     stripColumn->setContentsMargins(0, 0, 0, 10);
@@ -193,6 +199,19 @@ void OpenCardFront::refresh()
     const Card& card = m_overlay.card();
     const DeckTheme& theme = m_overlay.theme();
     ProjectSession* session = m_overlay.session();
+    if (card.build) {
+        // Crumbs, the painted face and the turn-over row.
+        m_face->setData(FaceData(card));
+        m_face->setVisible(true);
+        for (QWidget* part : { m_stripRow, m_kicker, static_cast<QWidget*>(m_title),
+                 static_cast<QWidget*>(m_body), m_elaboration, m_sources, m_doors })
+            part->setVisible(false);
+        if (m_shownState != QLatin1String("build")) {
+            m_shownState = QStringLiteral("build");
+            rebuildCrumbs();
+        }
+        return;
+    }
     // Headings render the title in the display face; stored Markdown marks in it stay.
     m_title->setMarkdown(QStringLiteral("# ") + QString(card.title).replace(u'\n', u' '));
     m_body->setMarkdown(card.body);

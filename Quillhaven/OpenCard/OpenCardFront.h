@@ -13,6 +13,7 @@ class AddDoorField;
 class CardStatusStrip;
 class Favicons;
 class OpenCardOverlay;
+class PaintedFace;
 class SelectableText;
 struct Card;
 
@@ -50,6 +51,7 @@ public:
     SelectableText* titleText() const { return m_title; }
     SelectableText* bodyText() const { return m_body; }
     QWidget* crumbs() const { return m_crumbs; }
+    PaintedFace* paintedFace() const { return m_face; }
     // The card's marks and warnings above the kicker; hidden on a card with none.
     CardStatusStrip* statusStrip() const { return m_strip; }
     QWidget* doors() const { return m_doors; }
@@ -69,6 +71,7 @@ private:
 
     OpenCardOverlay& m_overlay;
     QWidget* m_crumbs = nullptr;
+    PaintedFace* m_face = nullptr;
     QWidget* m_stripRow = nullptr;
     CardStatusStrip* m_strip = nullptr;
     QWidget* m_kicker = nullptr;

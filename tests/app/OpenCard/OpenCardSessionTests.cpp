@@ -15,6 +15,7 @@
 #include "OpenCard/OpenCardHost.h"
 #include "OpenCard/OpenCardOverlay.h"
 #include "OpenCard/OpenDoorRow.h"
+#include "OpenCard/PaintedFace.h"
 #include "OpenCard/SelectableText.h"
 #include "OpenCard/StanceChip.h"
 #include "Store/KeychainInMemory.h"
@@ -705,6 +706,47 @@ TEST_P(OpenCardProbe, TheFrontsStatusStrip)
     // Above the kicker, the title below it.
     EXPECT_LT(strip->mapTo(layer.overlay()->front(), QPoint(0, strip->height())).y(),
         layer.overlay()->front()->titleText()->mapTo(layer.overlay()->front(), QPoint()).y());
+}
+
+TEST_P(OpenCardProbe, ABuildCardsFrontIsItsPaintedFaceBetweenCrumbsAndTheTurn)
+{
+    host.reduceMotionOn = true;
+    session->changeWithoutUndo([&](Project& deck) {
+        deck.cards.update(dealt(), [](Card& card) {
+            card.origin = CardOrigin::Build;
+            card.build = BuildRun::make(AgentKind::ClaudeCode, "/tmp/site", "Make the page",
+                BuildRun::Status::Done, card.createdAt, std::nullopt, std::nullopt, BuildAccess::Edit);
+        });
+    });
+    OpenCardHost layer(*session, *prefs, theme());
+    session->openCard(dealt());
+    show(layer);
+    ASSERT_TRUE(layer.overlay());
+    OpenCardFront* front = layer.overlay()->front();
+    const QImage image = probe(layer, theme(), "open-build-" + suffix());
+    PaintedFace* face = front->paintedFace();
+    ASSERT_TRUE(face->isVisible());
+    EXPECT_GT(face->height(), 60);
+    EXPECT_EQ(face->width(), front->crumbs()->width()) << "the column's whole width";
+    EXPECT_EQ(face->accessibleName(), session->project().cards.find(dealt())->title);
+    EXPECT_TRUE(front->crumbs()->isVisible());
+    EXPECT_LT(front->crumbs()->geometry().bottom(), face->geometry().top());
+    // Nothing of the reading card's parts: no title of its own, no door rows.
+    EXPECT_FALSE(front->titleText()->isVisible());
+    EXPECT_FALSE(front->doors()->isVisible());
+    // The face is painted: ink differs from the paper within it.
+    const QRect area = face->geometry().translated(front->mapTo(&layer, QPoint()));
+    const QRgb paper = image.pixel(area.topLeft() + QPoint(2, area.height() - 2));
+    int inked = 0;
+    for (int y = area.top(); y < area.bottom(); y += 2)
+        for (int x = area.left(); x < area.right(); x += 2)
+            inked += std::abs(lightness(image.pixel(x, y)) - lightness(paper)) > 60 ? 1 : 0;
+    EXPECT_GT(inked, 40);
+    // The turn-over row still turns it.
+    bool turnable = false;
+    for (FaceRowButton* row : front->findChildren<FaceRowButton*>())
+        turnable = turnable || (row->isVisible() && row->geometry().top() > face->geometry().bottom());
+    EXPECT_TRUE(turnable);
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, OpenCardProbe, ::testing::Bool());
