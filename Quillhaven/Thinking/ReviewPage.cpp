@@ -9,6 +9,7 @@
 #include "Thinking/PageParts.h"
 
 #include <QHBoxLayout>
+#include <QMetaObject>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -24,6 +25,8 @@ ReviewPage::ReviewPage(HarnessSheet& sheet, QWidget* parent)
 
 void ReviewPage::refresh()
 {
+    // Rows still to come from an earlier refresh are dropped.
+    ++m_generation;
     PageParts::clear(m_column);
     const DeckTheme& theme = m_sheet.theme();
     ProjectSession* session = m_sheet.session();
@@ -40,41 +43,67 @@ void ReviewPage::refresh()
             PageParts::explanation(QStringLiteral("No recorded context needs review. Moving cards or "
                                                   "changing the view doesn't change their meaning."),
                 theme));
-    for (const QUuid& id : ids) {
-        const Card& card = *session->project().cards.find(id);
-        auto* row = new RowCard(10, theme);
-        row->column()->addWidget(new SoftText(card.title, Brand::display(17), theme.ink));
-        row->column()->addWidget(new SoftText(QStringLiteral("Changed: ")
-                + PageHelpers::changedContext(card, session->project()).join(QStringLiteral("; ")),
-            Brand::text(12, FontWeight::Regular, false), theme.muted));
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
-        auto* revisit = new SoftButton(
-            SoftButton::Kind::Secondary, QStringLiteral("Revisit with current context"), theme);
-        auto* mark = new SoftButton(SoftButton::Kind::Secondary, QStringLiteral("Mark reviewed"), theme);
-        auto* inspect = new SoftButton(SoftButton::Kind::Secondary, QStringLiteral("Inspect receipt"), theme);
-        buttons->addWidget(revisit);
-        buttons->addWidget(mark);
-        buttons->addWidget(inspect);
-        buttons->addStretch();
-        row->column()->addLayout(buttons);
-        QPointer<ProjectSession> deck(session);
-        connect(revisit, &QAbstractButton::clicked, this, [deck, id] {
-            if (deck)
-                deck->revisitCard(id);
-        });
-        connect(mark, &QAbstractButton::clicked, this, [deck, id] {
-            if (deck)
-                deck->markReviewed(id);
-        });
-        HarnessSheet* sheet = &m_sheet;
-        connect(inspect, &QAbstractButton::clicked, this, [sheet, id] {
-            sheet->state().inspectedCardID = id;
-            sheet->state().previewContext = false;
-            sheet->setPage(HarnessPanel::Context);
-        });
-        m_column->addWidget(row, 0, Qt::AlignLeft);
-    }
+    addRows(ids, 0, m_generation);
+}
+
+void ReviewPage::addRows(const QList<QUuid>& ids, qsizetype from, quint64 generation)
+{
+    ProjectSession* session = m_sheet.session();
+    if (!session || generation != m_generation)
+        return;
+    // A batch per turn of the event loop: the sheet shows its first rows at once and a
+    // long list fills in below them without holding the window up.
+    const qsizetype end = std::min(ids.size(), from + rowBatch);
+    for (qsizetype i = from; i < end; ++i)
+        if (const Card* card = session->project().cards.find(ids.at(i)))
+            addRow(*card);
+    if (end < ids.size())
+        QMetaObject::invokeMethod(
+            this, [this, ids, end, generation] { addRows(ids, end, generation); }, Qt::QueuedConnection);
+}
+
+qsizetype ReviewPage::rowCount() const
+{
+    return findChildren<RowCard*>(Qt::FindDirectChildrenOnly).size();
+}
+
+void ReviewPage::addRow(const Card& card)
+{
+    const DeckTheme& theme = m_sheet.theme();
+    ProjectSession* session = m_sheet.session();
+    const QUuid id = card.id;
+    auto* row = new RowCard(10, theme);
+    row->column()->addWidget(new SoftText(card.title, Brand::display(17), theme.ink));
+    row->column()->addWidget(new SoftText(QStringLiteral("Changed: ")
+            + PageHelpers::changedContext(card, session->project()).join(QStringLiteral("; ")),
+        Brand::text(12, FontWeight::Regular, false), theme.muted));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto* revisit
+        = new SoftButton(SoftButton::Kind::Secondary, QStringLiteral("Revisit with current context"), theme);
+    auto* mark = new SoftButton(SoftButton::Kind::Secondary, QStringLiteral("Mark reviewed"), theme);
+    auto* inspect = new SoftButton(SoftButton::Kind::Secondary, QStringLiteral("Inspect receipt"), theme);
+    buttons->addWidget(revisit);
+    buttons->addWidget(mark);
+    buttons->addWidget(inspect);
+    buttons->addStretch();
+    row->column()->addLayout(buttons);
+    QPointer<ProjectSession> deck(session);
+    connect(revisit, &QAbstractButton::clicked, this, [deck, id] {
+        if (deck)
+            deck->revisitCard(id);
+    });
+    connect(mark, &QAbstractButton::clicked, this, [deck, id] {
+        if (deck)
+            deck->markReviewed(id);
+    });
+    HarnessSheet* sheet = &m_sheet;
+    connect(inspect, &QAbstractButton::clicked, this, [sheet, id] {
+        sheet->state().inspectedCardID = id;
+        sheet->state().previewContext = false;
+        sheet->setPage(HarnessPanel::Context);
+    });
+    m_column->addWidget(row, 0, Qt::AlignLeft);
 }
 
 } // namespace qh

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Model/Card.h"
 #include "Thinking/HarnessPage.h"
+
+#include <QList>
+#include <QUuid>
 
 class QVBoxLayout;
 
@@ -15,8 +19,17 @@ public:
     explicit ReviewPage(HarnessSheet& sheet, QWidget* parent = nullptr);
     void refresh() override;
 
+    // Rows made at once; the rest follow a batch per turn of the event loop.
+    static constexpr qsizetype rowBatch = 24;
+    // The rows made so far.
+    qsizetype rowCount() const;
+
 private:
+    void addRows(const QList<QUuid>& ids, qsizetype from, quint64 generation);
+    void addRow(const Card& card);
+
     QVBoxLayout* m_column;
+    quint64 m_generation = 0;
 };
 
 } // namespace qh

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTest>
 
 namespace qh::sessiontest {
 namespace {
@@ -123,6 +124,38 @@ TEST_F(HarnessSheetTest, ContextAndReviewPagesInLightAndDark)
         QCoreApplication::processEvents();
         test::saveSpecimen(review->grab().toImage(), "thinking-review-" + look);
     }
+}
+
+// A long review list shows its first rows at once and fills in over the next turns of
+// the event loop; a refresh meanwhile starts it over rather than adding to it.
+TEST_F(HarnessSheetTest, ALongReviewListFillsInBatches)
+{
+    QStringList titles { "Root thought", "Source" };
+    for (int i = 0; i < 40; ++i)
+        titles.append(QStringLiteral("Answer %1").arg(i));
+    Project deck = settledDeck("Garden", titles);
+    const QUuid from = cardTitled(deck, "Source").id;
+    for (int i = 0; i < 40; ++i) {
+        const QUuid id = cardTitled(deck, QStringLiteral("Answer %1").arg(i)).id;
+        ContextRequest request;
+        request.cardID = id;
+        ContextReceipt receipt = ContextCompiler::compile(deck, request).receipt;
+        receipt.dependencies = { ContextDependency { from, CardRevision::of(*deck.cards.find(from)) } };
+        deck.cards.update(id, [&](Card& c) { c.contextReceipt = receipt; });
+    }
+    session = std::make_unique<ProjectSession>(deck, host, clock);
+    session->updateCard(from, "Source, edited", "A new body");
+    ASSERT_EQ(session->cardsNeedingReview().size(), 40);
+
+    HarnessSheet review(*session, HarnessPanel::Review, DeckTheme::paperLight());
+    auto* page = qobject_cast<ReviewPage*>(review.page());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->rowCount(), ReviewPage::rowBatch);
+    page->refresh();
+    EXPECT_EQ(page->rowCount(), ReviewPage::rowBatch);
+    EXPECT_TRUE(QTest::qWaitFor([page] { return page->rowCount() >= 40; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->rowCount(), 40);
 }
 
 // The context page follows the deck by updating its widgets: nothing is made again, the
