@@ -1,6 +1,7 @@
 #include "Canvas/CanvasKeyMap.h"
 
 #include "Faces/FaceData.h"
+#include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 
 namespace qh {
@@ -62,13 +63,12 @@ int CanvasKeyMap::doorNumber(const KeyPress& press)
 
 bool CanvasKeyMap::overlaysBlockCanvas(const ProjectSession& session)
 {
-    return session.panels().deckOpen() || session.panels().openCardID() || session.panels().openLandingID()
-        || session.panels().landing() || session.panels().showHarness();
+    return CommandCatalogue::overlaysBlockCanvas(session);
 }
 
 bool CanvasKeyMap::canEditCanvasSelection(const ProjectSession& session)
 {
-    return !overlaysBlockCanvas(session) && !session.composerVisible() && !session.replay().visible();
+    return CommandCatalogue::canEditCanvasSelection(session);
 }
 
 namespace {
@@ -90,6 +90,12 @@ struct KeyContext {
     bool isStart = false; // the target is the starting card
 
     bool typed(const char* letter) const { return text == QLatin1String(letter); }
+    // The letter of a command's key, as the command list gives it ("Shift+N" types "n").
+    bool typed(CommandID command) const
+    {
+        const QString& key = CommandCatalogue::of(command).key;
+        return !key.isEmpty() && text == key.right(1).toLower();
+    }
     bool has(Qt::KeyboardModifier modifier) const { return mods & modifier; }
     bool hasTarget() const { return target.has_value(); }
     bool targetNotStart() const { return target && !isStart; }
@@ -119,6 +125,13 @@ constexpr auto no = [](const KeyContext&) { return false; };
 QUuid targetOf(const Decision& d)
 {
     return d.target.value_or(QUuid());
+}
+
+// Runs a command of the list on the row's card.
+template<CommandID command>
+bool runOnTarget(const Decision& d, ProjectSession& s)
+{
+    return CommandCatalogue::run(command, s, targetOf(d));
 }
 
 // The rows in the order they are tried; a key takes the first row whose condition holds.
@@ -184,10 +197,7 @@ constexpr KeyRow keyRows[] = {
         },
         no },
     { Row::Delete, [](const KeyContext& c) { return isDelete(c.press.key); }, yes, Aim::None,
-        [](const Decision&, ProjectSession& s) {
-            s.deleteCards(s.view().selection());
-            return true;
-        } },
+        [](const Decision&, ProjectSession& s) { return CommandCatalogue::runOnAim(CommandID::Delete, s); } },
     { Row::ReturnBlocked,
         [](const KeyContext& c) {
             return isReturn(c.press.key)
@@ -261,84 +271,50 @@ constexpr KeyRow keyRows[] = {
             return true;
         } },
     { Row::KeepSelection,
-        [](const KeyContext& c) { return c.typed("k") && !c.session.view().selection().isEmpty(); }, yes,
+        [](const KeyContext& c) {
+            return c.typed(CommandID::Keep) && !c.session.view().selection().isEmpty();
+        },
+        yes, Aim::Target,
+        [](const Decision&, ProjectSession& s) { return CommandCatalogue::runOnAim(CommandID::Keep, s); } },
+    { Row::KeepTarget, [](const KeyContext& c) { return c.typed(CommandID::Keep); },
+        [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target, runOnTarget<CommandID::Keep> },
+    { Row::NewCard,
+        [](const KeyContext& c) { return c.typed(CommandID::WriteNewCard) && c.has(Qt::ShiftModifier); },
+        [](const KeyContext& c) { return CommandCatalogue::enabled(CommandID::WriteNewCard, &c.session); },
         Aim::Target,
         [](const Decision&, ProjectSession& s) {
-            s.toggleKeep(s.view().selection());
-            return true;
+            return CommandCatalogue::runOnAim(CommandID::WriteNewCard, s);
         } },
-    { Row::KeepTarget, [](const KeyContext& c) { return c.typed("k"); },
-        [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target,
-        [](const Decision& d, ProjectSession& s) {
-            s.toggleKeep({ targetOf(d) });
-            return true;
-        } },
-    { Row::NewCard, [](const KeyContext& c) { return c.typed("n") && c.has(Qt::ShiftModifier); },
-        [](const KeyContext& c) { return !c.session.composerVisible(); }, Aim::Target,
-        [](const Decision&, ProjectSession& s) {
-            const QSizeF viewport = s.view().viewport();
-            s.beginDraft(s.worldPoint(QPointF(viewport.width() * 0.5, viewport.height() * 0.5)));
-            return true;
-        } },
-    { Row::Notes, [](const KeyContext& c) { return c.typed("n"); },
-        [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target,
-        [](const Decision& d, ProjectSession& s) {
-            s.openBack(targetOf(d), true);
-            return true;
-        } },
-    { Row::FocusBranch, [](const KeyContext& c) { return c.typed("f"); },
+    { Row::Notes, [](const KeyContext& c) { return c.typed(CommandID::Notes); },
+        [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target, runOnTarget<CommandID::Notes> },
+    { Row::FocusBranch, [](const KeyContext& c) { return c.typed(CommandID::FrameBranch); },
         [](const KeyContext& c) { return c.focus.has_value(); }, Aim::Focus,
-        [](const Decision&, ProjectSession& s) {
-            s.focusBranch();
-            return true;
-        } },
-    { Row::Reply, [](const KeyContext& c) { return c.typed("r"); },
+        runOnTarget<CommandID::FrameBranch> },
+    { Row::Reply, [](const KeyContext& c) { return c.typed(CommandID::Reply); },
         [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target,
         [](const Decision& d, ProjectSession& s) {
             s.closeCard();
-            s.beginReply(targetOf(d));
-            return true;
+            return runOnTarget<CommandID::Reply>(d, s);
         } },
-    { Row::Decision, [](const KeyContext& c) { return c.typed("d"); },
+    { Row::Decision, [](const KeyContext& c) { return c.typed(CommandID::Decision); },
         [](const KeyContext& c) { return c.targetNotStart(); }, Aim::Target,
-        [](const Decision& d, ProjectSession& s) {
-            s.toggleDecision(targetOf(d));
-            return true;
-        } },
-    { Row::SetAside, [](const KeyContext& c) { return c.typed("s"); },
-        [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target,
-        [](const Decision& d, ProjectSession& s) {
-            s.toggleSetAside(targetOf(d));
-            return true;
-        } },
-    { Row::GroundRule, [](const KeyContext& c) { return c.typed("g"); },
+        runOnTarget<CommandID::Decision> },
+    { Row::SetAside, [](const KeyContext& c) { return c.typed(CommandID::SetAside); },
+        [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target, runOnTarget<CommandID::SetAside> },
+    { Row::GroundRule, [](const KeyContext& c) { return c.typed(CommandID::GroundRule); },
         [](const KeyContext& c) { return c.targetNotStart(); }, Aim::Target,
-        [](const Decision& d, ProjectSession& s) {
-            s.toggleGroundRule(targetOf(d));
-            return true;
-        } },
-    { Row::Collapse, [](const KeyContext& c) { return c.typed("c"); },
-        [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target,
-        [](const Decision& d, ProjectSession& s) {
-            s.toggleCollapse(targetOf(d));
-            return true;
-        } },
-    { Row::LookUp, [](const KeyContext& c) { return c.typed("w"); },
-        [](const KeyContext& c) { return c.targetNotStart(); }, Aim::Target,
-        [](const Decision& d, ProjectSession& s) {
-            s.lookUp(targetOf(d));
-            return true;
-        } },
-    { Row::AddDoor, [](const KeyContext& c) { return c.typed("+") || c.typed("="); },
-        [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target,
-        [](const Decision& d, ProjectSession& s) {
-            s.openOwnDoorField(targetOf(d));
-            return true;
-        } },
-    // Building a card comes with build runs: until then the key passes on.
-    { Row::Build, [](const KeyContext& c) { return c.typed("b"); },
-        [](const KeyContext& c) { return c.card && !c.card->isBuild(); }, Aim::Target },
-    { Row::Expand, [](const KeyContext& c) { return c.typed("e"); },
+        runOnTarget<CommandID::GroundRule> },
+    { Row::Collapse, [](const KeyContext& c) { return c.typed(CommandID::Branch); },
+        [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target, runOnTarget<CommandID::Branch> },
+    { Row::LookUp, [](const KeyContext& c) { return c.typed(CommandID::LookUp); },
+        [](const KeyContext& c) { return c.targetNotStart(); }, Aim::Target, runOnTarget<CommandID::LookUp> },
+    // "=" is "+" without Shift on most layouts.
+    { Row::AddDoor, [](const KeyContext& c) { return c.typed(CommandID::OwnDoor) || c.typed("="); },
+        [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target, runOnTarget<CommandID::OwnDoor> },
+    { Row::Build, [](const KeyContext& c) { return c.typed(CommandID::BuildThis); },
+        [](const KeyContext& c) { return c.card && !c.card->isBuild(); }, Aim::Target,
+        runOnTarget<CommandID::BuildThis> },
+    { Row::Expand, [](const KeyContext& c) { return c.typed(CommandID::ShowWhole); },
         [](const KeyContext& c) {
             // Whether the face shows less than the whole card, or it is shown widened.
             if (!c.card)
@@ -349,8 +325,7 @@ constexpr KeyRow keyRows[] = {
         Aim::Target,
         [](const Decision& d, ProjectSession& s) {
             s.closeCard();
-            s.toggleExpanded(targetOf(d));
-            return true;
+            return runOnTarget<CommandID::ShowWhole>(d, s);
         } },
     { Row::Other, yes, no, Aim::Target },
 };
@@ -415,10 +390,9 @@ bool CanvasKeyMap::operationExists(Row row)
 
 bool CanvasKeyMap::selectAllCards(ProjectSession& session)
 {
-    if (!canEditCanvasSelection(session))
+    if (!CommandCatalogue::enabled(CommandID::SelectAll, &session))
         return false;
-    session.selectAll();
-    return true;
+    return CommandCatalogue::runOnAim(CommandID::SelectAll, session);
 }
 
 bool CanvasKeyMap::perform(const Decision& d, ProjectSession& session)

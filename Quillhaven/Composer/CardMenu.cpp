@@ -1,6 +1,7 @@
 #include "Composer/CardMenu.h"
 
 #include "Export/FileReveal.h"
+#include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 #include "Support/CardTextSplit.h"
 
@@ -29,6 +30,67 @@ bool faceShowsMore(const Card& card)
     return plain && card.elaboration && !card.elaboration->trimmed().isEmpty();
 }
 
+// The command of the list each row gives; none for the rows the menu runs itself.
+std::optional<CommandID> commandOf(CardMenu::Row row)
+{
+    using Row = CardMenu::Row;
+    switch (row) {
+    case Row::Open:
+        return CommandID::Open;
+    case Row::ShowWholeCard:
+        return CommandID::ShowWhole;
+    case Row::TurnOver:
+        return CommandID::TurnOver;
+    case Row::Keep:
+        return CommandID::Keep;
+    case Row::Decision:
+        return CommandID::Decision;
+    case Row::GroundRule:
+        return CommandID::GroundRule;
+    case Row::SetAside:
+        return CommandID::SetAside;
+    case Row::Branch:
+        return CommandID::Branch;
+    case Row::StopBuild:
+        return CommandID::StopBuild;
+    case Row::BuildThis:
+        return CommandID::BuildThis;
+    case Row::Reply:
+        return CommandID::Reply;
+    case Row::OwnDoor:
+        return CommandID::OwnDoor;
+    case Row::DealDifferentDoors:
+        return CommandID::DealDifferentDoors;
+    case Row::ThinkHarder:
+        return CommandID::ThinkHarder;
+    case Row::LookItUp:
+        return CommandID::LookUp;
+    case Row::EditStartingThought:
+        return CommandID::EditStartingThought;
+    case Row::DealAnotherDirection:
+        return CommandID::DealAnotherDirection;
+    case Row::ConnectTheseTwo:
+        return CommandID::Connect;
+    case Row::MakeSense:
+        return CommandID::MakeSense;
+    case Row::CopyText:
+        return CommandID::CopyText;
+    case Row::Delete:
+        return CommandID::Delete;
+    case Row::ContextUsed:
+    case Row::ReviewChangedContext:
+    case Row::Waypoints:
+    case Row::OpenResult:
+    case Row::UndoChanges:
+    case Row::RetryBuild:
+    case Row::ShowFolder:
+    case Row::Disconnect:
+    case Row::Separator:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QList<CardMenu::Entry> CardMenu::entries(
@@ -36,15 +98,19 @@ QList<CardMenu::Entry> CardMenu::entries(
 {
     QList<Entry> list;
     const auto add = [&list](Row row, const QString& title) { list.append({ row, title, {} }); };
+    // A row of the command list, worded for this card.
+    const auto command = [&](Row row, qsizetype count = 0) {
+        const Command& listed = CommandCatalogue::of(*commandOf(row));
+        add(row, listed.title(CommandPlace::Menu, listed.isOn(card), card.isBuild(), count));
+    };
     const auto separator = [&list] { list.append({ Row::Separator, {}, {} }); };
     const bool root = card.origin == CardOrigin::Root;
     const bool isBuild = card.build.has_value();
 
-    add(Row::Open, QStringLiteral("Open"));
+    command(Row::Open);
     if (facts.faceShowsMore || isSet(card.expanded))
-        add(Row::ShowWholeCard,
-            isSet(card.expanded) ? QStringLiteral("Show Less") : QStringLiteral("Show Whole Card"));
-    add(Row::TurnOver, QStringLiteral("Turn Over"));
+        command(Row::ShowWholeCard);
+    command(Row::TurnOver);
     add(Row::ContextUsed, QStringLiteral("Context Used…"));
     if (!card.staleDependencies.value_or(QList<QUuid> {}).isEmpty())
         add(Row::ReviewChangedContext, QStringLiteral("Review Changed Context…"));
@@ -52,26 +118,19 @@ QList<CardMenu::Entry> CardMenu::entries(
 
     if (!root) {
         separator();
-        add(Row::Keep, card.kept ? QStringLiteral("Remove from My Deck") : QStringLiteral("Keep in My Deck"));
-        add(Row::Decision,
-            card.decided ? QStringLiteral("Unmark Decision") : QStringLiteral("Mark as Decision"));
-        add(Row::GroundRule,
-            isSet(card.groundRule) ? QStringLiteral("Remove Ground Rule")
-                                   : QStringLiteral("Make Ground Rule"));
-        add(Row::SetAside, isSet(card.setAside) ? QStringLiteral("Bring Back") : QStringLiteral("Set Aside"));
+        command(Row::Keep);
+        command(Row::Decision);
+        command(Row::GroundRule);
+        command(Row::SetAside);
     }
-    if (!project.children(card.id).isEmpty()) {
-        add(Row::Branch,
-            isSet(card.collapsed)
-                ? QStringLiteral("Expand Branch")
-                : QStringLiteral("Collapse Branch (%1)").arg(project.descendants(card.id).size()));
-    }
+    if (!project.children(card.id).isEmpty())
+        command(Row::Branch, isSet(card.collapsed) ? 0 : project.descendants(card.id).size());
 
     if (isBuild) {
         const BuildRun& run = *card.build;
         separator();
         if (run.isActive()) {
-            add(Row::StopBuild, QStringLiteral("Stop Build"));
+            command(Row::StopBuild);
         } else {
             if (run.preview)
                 add(Row::OpenResult, QStringLiteral("Open Result"));
@@ -88,27 +147,26 @@ QList<CardMenu::Entry> CardMenu::entries(
             add(Row::ShowFolder, QStringLiteral("Show Folder in File Manager"));
     } else {
         separator();
-        add(Row::BuildThis, QStringLiteral("Build This"));
+        command(Row::BuildThis);
     }
 
     separator();
-    add(Row::Reply, QStringLiteral("Reply…"));
-    add(Row::OwnDoor,
-        isBuild ? QStringLiteral("Tell It What's Next…") : QStringLiteral("Add Your Own Door…"));
+    command(Row::Reply);
+    command(Row::OwnDoor);
     if (!root && !isBuild) {
-        add(Row::DealDifferentDoors, QStringLiteral("Deal Different Doors"));
-        add(Row::ThinkHarder, QStringLiteral("Think Harder: New Doors"));
-        add(Row::LookItUp, QStringLiteral("Look It Up on the Web"));
+        command(Row::DealDifferentDoors);
+        command(Row::ThinkHarder);
+        command(Row::LookItUp);
     }
     if (root) {
-        add(Row::EditStartingThought, QStringLiteral("Edit Starting Thought…"));
-        add(Row::DealAnotherDirection, QStringLiteral("Deal Another Direction"));
+        command(Row::EditStartingThought);
+        command(Row::DealAnotherDirection);
     }
     const bool inSelection = selection.contains(card.id);
     if (selection.size() == 2 && inSelection)
-        add(Row::ConnectTheseTwo, QStringLiteral("Connect These Two"));
+        command(Row::ConnectTheseTwo);
     if (selection.size() >= 2 && inSelection)
-        add(Row::MakeSense, QStringLiteral("Make Sense of These %1").arg(selection.size()));
+        command(Row::MakeSense, selection.size());
 
     QList<LinkItem> links;
     for (const Link& link : project.linksTouching(card.id)) {
@@ -122,9 +180,9 @@ QList<CardMenu::Entry> CardMenu::entries(
         list.append({ Row::Disconnect, QStringLiteral("Disconnect"), links });
 
     separator();
-    add(Row::CopyText, QStringLiteral("Copy Text"));
+    command(Row::CopyText);
     if (!root)
-        add(Row::Delete, QStringLiteral("Delete"));
+        command(Row::Delete);
     return list;
 }
 
@@ -163,32 +221,28 @@ void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
         case Row::Separator:
             menu.addSeparator();
             break;
-        case Row::ShowWholeCard:
-            act(entry.title, [id](ProjectSession& s) { s.toggleExpanded(id); });
-            break;
-        case Row::Decision:
-            act(entry.title, [id](ProjectSession& s) { s.toggleDecision(id); });
-            break;
-        case Row::DealDifferentDoors:
-            act(entry.title, [id](ProjectSession& s) { s.requestDoors(id, true, false); });
-            break;
-        case Row::ThinkHarder:
-            act(entry.title, [id](ProjectSession& s) { s.requestDoors(id, true, true); });
-            break;
-        case Row::LookItUp:
-            act(entry.title, [id](ProjectSession& s) { s.lookUp(id); });
-            break;
-        case Row::DealAnotherDirection:
-            act(entry.title, [](ProjectSession& s) { s.dealAnotherDirection(); });
-            break;
         case Row::ConnectTheseTwo:
             // The pair as selected when the menu opened.
             act(entry.title, [both = pair(session.view().selection())](ProjectSession& s) {
-                s.connectCards(both[0], both[1]);
+                CommandCatalogue::run(CommandID::Connect, s, both);
             });
             break;
         case Row::MakeSense:
-            act(entry.title, [](ProjectSession& s) { s.synthesize(pair(s.view().selection())); });
+            // The selection as it is when chosen.
+            act(entry.title, [](ProjectSession& s) { CommandCatalogue::runOnAim(CommandID::MakeSense, s); });
+            break;
+        case Row::Delete:
+            act(entry.title, [id](ProjectSession& s) {
+                const QSet<QUuid> gone = deletion(id, s.view().selection());
+                CommandCatalogue::run(CommandID::Delete, s, QList<QUuid>(gone.begin(), gone.end()));
+            });
+            break;
+        case Row::OwnDoor:
+            act(entry.title, [id](ProjectSession& s) {
+                s.commitDraft();
+                s.selectOnly(id);
+                CommandCatalogue::run(CommandID::OwnDoor, s, id);
+            });
             break;
         case Row::Disconnect: {
             QMenu* links = menu.addMenu(menuText(entry.title));
@@ -201,36 +255,8 @@ void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
             }
             break;
         }
-        case Row::Keep:
-            act(entry.title, [id](ProjectSession& s) { s.toggleKeep({ id }); });
-            break;
-        case Row::GroundRule:
-            act(entry.title, [id](ProjectSession& s) { s.toggleGroundRule(id); });
-            break;
-        case Row::SetAside:
-            act(entry.title, [id](ProjectSession& s) { s.toggleSetAside(id); });
-            break;
-        case Row::Branch:
-            act(entry.title, [id](ProjectSession& s) { s.toggleCollapse(id); });
-            break;
         case Row::ShowFolder:
             act(entry.title, [folder](ProjectSession&) { revealFolder(folder); });
-            break;
-        case Row::Reply:
-            act(entry.title, [id](ProjectSession& s) { s.beginReply(id); });
-            break;
-        case Row::OwnDoor:
-            act(entry.title, [id](ProjectSession& s) {
-                s.commitDraft();
-                s.selectOnly(id);
-                s.openOwnDoorField(id);
-            });
-            break;
-        case Row::EditStartingThought:
-            act(entry.title, [](ProjectSession& s) { s.beginEditingRoot(); });
-            break;
-        case Row::CopyText:
-            act(entry.title, [id](ProjectSession& s) { s.copyText(id); });
             break;
         case Row::ContextUsed:
         case Row::ReviewChangedContext:
@@ -244,11 +270,12 @@ void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
             });
             break;
         }
-        case Row::Delete:
-            act(entry.title, [id](ProjectSession& s) { s.deleteCards(deletion(id, s.view().selection())); });
-            break;
         default:
-            // Rows whose operations arrive with their own parts of the program.
+            // Every other row is a command of the list, on this card; the rows without
+            // one arrive with their own parts of the program.
+            if (const auto command = commandOf(entry.row))
+                act(entry.title,
+                    [command = *command, id](ProjectSession& s) { CommandCatalogue::run(command, s, id); });
             break;
         }
     }

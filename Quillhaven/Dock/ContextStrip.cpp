@@ -7,6 +7,7 @@
 #include "Dock/Hint.h"
 #include "Dock/MoreActions.h"
 #include "Faces/FaceData.h"
+#include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 
 #include <QFileInfo>
@@ -122,10 +123,35 @@ QSizeF stripItemSize(const StripItem& item)
     return size;
 }
 
-// Opens the card on its front.
-void stripOpenFront(ProjectSession& session, const QUuid& id)
+// Runs a command of the list on those cards while the session lives.
+std::function<void()> stripRun(QPointer<ProjectSession> session, CommandID command, QList<QUuid> cards)
 {
-    session.openCard(id);
+    return [session, command, cards] {
+        if (session)
+            CommandCatalogue::run(command, *session, cards);
+    };
+}
+
+// The strip's hint for a command of the list on one card: its title and key as the list
+// words them, lit while its mark is set.
+ContextStrip::CardAction stripAction(
+    CommandID id, const Card& card, bool essential, bool minimal, QPointer<ProjectSession> session)
+{
+    const Command& command = CommandCatalogue::of(id);
+    const QString key = command.keyText();
+    return ContextStrip::CardAction { command.title(CommandPlace::Strip, card),
+        key.isEmpty() ? std::nullopt : std::optional<QString>(key), command.checked(card), essential, minimal,
+        stripRun(session, id, { card.id }) };
+}
+
+// The selection's hint for a command of the list on the selected cards.
+StripItem stripSelectionItem(CommandID id, const QList<QUuid>& ids, bool withKey,
+    QPointer<ProjectSession> session, bool primary = false, bool busy = false)
+{
+    const Command& command = CommandCatalogue::of(id);
+    return stripHintItem(command.title(CommandPlace::Selection, busy),
+        withKey ? std::optional<QString>(command.keyText()) : std::nullopt, stripRun(session, id, ids),
+        primary, !busy);
 }
 
 } // namespace
@@ -198,37 +224,16 @@ QList<StripItem> ContextStrip::selectionItems(
 {
     const bool full = density == ContextStrip::Density::Full;
     const bool roomy = density != ContextStrip::Density::Minimal;
-    const QSet<QUuid> set(ids.begin(), ids.end());
     QList<StripItem> items { stripLabelItem(QString::number(ids.size()) + QStringLiteral(" selected")) };
-    items << stripHintItem(
-        synthesizing ? QStringLiteral("Making sense…") : QStringLiteral("Make sense"),
-        full && !synthesizing ? std::optional<QString>(QStringLiteral("Ctrl+Shift+M")) : std::nullopt,
-        [session, ids] {
-            if (session)
-                session->synthesize(ids);
-        },
-        true, !synthesizing);
+    items << stripSelectionItem(
+        CommandID::MakeSense, ids, full && !synthesizing, session, true, synthesizing);
     if (roomy) {
-        items << stripHintItem(QStringLiteral("Land this"),
-            full ? std::optional<QString>(QStringLiteral("Ctrl+Shift+L")) : std::nullopt, [session, ids] {
-                if (session)
-                    session->land(ids, std::nullopt);
-            });
+        items << stripSelectionItem(CommandID::LandThis, ids, full, session);
         if (ids.size() == 2)
-            items << stripHintItem(QStringLiteral("Connect"),
-                full ? std::optional<QString>(QStringLiteral("Ctrl+L")) : std::nullopt, [session, ids] {
-                    if (session)
-                        session->connectCards(ids[0], ids[1]);
-                });
-        items << stripHintItem(QStringLiteral("Keep all"), QStringLiteral("K"), [session, set] {
-            if (session)
-                session->toggleKeep(set);
-        });
+            items << stripSelectionItem(CommandID::Connect, ids, full, session);
+        items << stripSelectionItem(CommandID::Keep, ids, true, session);
     }
-    items << stripHintItem(QStringLiteral("Delete"), QStringLiteral("Backspace"), [session, set] {
-        if (session)
-            session->deleteCards(set);
-    });
+    items << stripSelectionItem(CommandID::Delete, ids, true, session);
     items << stripHintItem(QStringLiteral("Clear"),
         roomy ? std::optional<QString>(QStringLiteral("Esc")) : std::nullopt, [session] {
             if (!session)
@@ -280,82 +285,45 @@ QList<ContextStrip::CardAction> ContextStrip::cardActions(
         return buildActions(card, *card.build, facts, session, services);
     if (card.asks)
         return askActions(card, *card.asks, session);
-    const QUuid id = card.id;
     const bool notRoot = card.origin != CardOrigin::Root;
-    const auto on = [](const std::optional<bool>& flag) { return flag.value_or(false); };
-    const auto call = [session](auto&& f) {
-        return [session, f] {
-            if (session)
-                f(*session);
-        };
-    };
     QList<ContextStrip::CardAction> list;
-    list << ContextStrip::CardAction { QStringLiteral("Open"), QStringLiteral("Return"), false, true, true,
-        call([id](ProjectSession& s) { stripOpenFront(s, id); }) };
-    if (facts.showsMore || on(card.expanded))
-        list << ContextStrip::CardAction {
-            on(card.expanded) ? QStringLiteral("Show less") : QStringLiteral("Show all"), QStringLiteral("E"),
-            on(card.expanded), true, true, call([id](ProjectSession& s) { s.toggleExpanded(id); })
-        };
+    list << stripAction(CommandID::Open, card, true, true, session);
+    if (facts.showsMore || card.expanded.value_or(false))
+        list << stripAction(CommandID::ShowWhole, card, true, true, session);
     if (!card.doors.isEmpty())
         list << ContextStrip::CardAction { QStringLiteral("Take a door"), doorRange(card), false, true, false,
             {} };
     if (notRoot)
-        list << ContextStrip::CardAction { card.kept ? QStringLiteral("Kept") : QStringLiteral("Keep"),
-            QStringLiteral("K"), card.kept, true, true,
-            call([id](ProjectSession& s) { s.toggleKeep({ id }); }) };
-    list << ContextStrip::CardAction { QStringLiteral("Reply"), QStringLiteral("R"), false, true, false,
-        call([id](ProjectSession& s) { s.beginReply(id); }) };
-    list << ContextStrip::CardAction { QStringLiteral("Own door"), QStringLiteral("+"), false, false, false,
-        call([id](ProjectSession& s) { s.openOwnDoorField(id); }) };
+        list << stripAction(CommandID::Keep, card, true, true, session);
+    list << stripAction(CommandID::Reply, card, true, false, session);
+    list << stripAction(CommandID::OwnDoor, card, false, false, session);
     if (notRoot) {
-        list << ContextStrip::CardAction { QStringLiteral("Look it up"), QStringLiteral("W"), false, true,
-            false, call([id](ProjectSession& s) { s.lookUp(id); }) };
-        list << ContextStrip::CardAction { QStringLiteral("Set aside"), QStringLiteral("S"),
-            on(card.setAside), true, false, call([id](ProjectSession& s) { s.toggleSetAside(id); }) };
-        list << ContextStrip::CardAction { QStringLiteral("Ground rule"), QStringLiteral("G"),
-            on(card.groundRule), false, false, call([id](ProjectSession& s) { s.toggleGroundRule(id); }) };
-        list << ContextStrip::CardAction { QStringLiteral("Decided"), QStringLiteral("D"), card.decided,
-            false, false, call([id](ProjectSession& s) { s.toggleDecision(id); }) };
+        list << stripAction(CommandID::LookUp, card, true, false, session);
+        list << stripAction(CommandID::SetAside, card, true, false, session);
+        list << stripAction(CommandID::GroundRule, card, false, false, session);
+        list << stripAction(CommandID::Decision, card, false, false, session);
     }
     if (facts.hasChildren)
-        list << ContextStrip::CardAction {
-            on(card.collapsed) ? QStringLiteral("Expand") : QStringLiteral("Fold branch"),
-            QStringLiteral("C"), false, false, false, call([id](ProjectSession& s) { s.toggleCollapse(id); })
-        };
-    // Building from a card comes with Build mode's session actions; until then a label.
-    list << ContextStrip::CardAction { QStringLiteral("Build this"), QStringLiteral("B"), false, true, false,
-        {} };
-    list << ContextStrip::CardAction { QStringLiteral("Notes"), QStringLiteral("N"), false, false, false,
-        call([id](ProjectSession& s) { s.openBack(id, true); }) };
-    list << ContextStrip::CardAction { QStringLiteral("Frame this branch"), QStringLiteral("F"), false, false,
-        false, call([](ProjectSession& s) { s.focusBranch(); }) };
+        list << stripAction(CommandID::Branch, card, false, false, session);
+    list << stripAction(CommandID::BuildThis, card, true, false, session);
+    list << stripAction(CommandID::Notes, card, false, false, session);
+    list << stripAction(CommandID::FrameBranch, card, false, false, session);
     return list;
 }
 
 QList<ContextStrip::CardAction> ContextStrip::buildActions(const Card& card, const BuildRun& run,
     const CardFacts&, QPointer<ProjectSession> session, const DockServices& services)
 {
-    const QUuid id = card.id;
     const bool active = run.isActive();
-    const auto call = [session](auto&& f) {
-        return [session, f] {
-            if (session)
-                f(*session);
-        };
-    };
     QList<ContextStrip::CardAction> list;
-    list << ContextStrip::CardAction { QStringLiteral("Open"), QStringLiteral("Return"), false, true, true,
-        call([id](ProjectSession& s) { stripOpenFront(s, id); }) };
+    list << stripAction(CommandID::Open, card, true, true, session);
     if (active)
-        list << ContextStrip::CardAction { QStringLiteral("Stop"), std::nullopt, false, true, true,
-            call([id](ProjectSession& s) { s.host().stopBuild(id); }) };
+        list << stripAction(CommandID::StopBuild, card, true, true, session);
     if (!active) {
         if (!card.doors.isEmpty())
             list << ContextStrip::CardAction { QStringLiteral("Next step"), doorRange(card), false, true,
                 false, {} };
-        list << ContextStrip::CardAction { QStringLiteral("Tell it what's next"), QStringLiteral("+"), false,
-            true, false, call([id](ProjectSession& s) { s.openOwnDoorField(id); }) };
+        list << stripAction(CommandID::OwnDoor, card, true, false, session);
         // Opening the result, undoing and retrying come with Build mode's session
         // actions; until then they are labels.
         if (run.preview)
@@ -371,9 +339,7 @@ QList<ContextStrip::CardAction> ContextStrip::buildActions(const Card& card, con
                     : QStringLiteral("Try again"),
                 std::nullopt, false, true, false, {} };
     }
-    list << ContextStrip::CardAction { card.kept ? QStringLiteral("Kept") : QStringLiteral("Keep"),
-        QStringLiteral("K"), card.kept, true, false,
-        call([id](ProjectSession& s) { s.toggleKeep({ id }); }) };
+    list << stripAction(CommandID::Keep, card, true, false, session);
     const QString folder = run.folder;
     const auto reveal = services.revealFolder;
     list << ContextStrip::CardAction { QStringLiteral("Show folder"), std::nullopt, false, false, false,
@@ -383,10 +349,8 @@ QList<ContextStrip::CardAction> ContextStrip::buildActions(const Card& card, con
             if (const auto dir = revealableFolder(folder); dir && reveal)
                 reveal(*dir);
         } };
-    list << ContextStrip::CardAction { QStringLiteral("Reply"), QStringLiteral("R"), false, false, false,
-        call([id](ProjectSession& s) { s.beginReply(id); }) };
-    list << ContextStrip::CardAction { QStringLiteral("Notes"), QStringLiteral("N"), false, false, false,
-        call([id](ProjectSession& s) { s.openBack(id, true); }) };
+    list << stripAction(CommandID::Reply, card, false, false, session);
+    list << stripAction(CommandID::Notes, card, false, false, session);
     return list;
 }
 
@@ -401,16 +365,10 @@ QList<ContextStrip::CardAction> ContextStrip::askActions(
             doorRange(card), false, true, true, {} };
         list << ContextStrip::CardAction { question ? QStringLiteral("Answer in your words")
                                                     : QStringLiteral("Say something else"),
-            QStringLiteral("+"), false, true, false, [session, id] {
-                if (session)
-                    session->openOwnDoorField(id);
-            } };
+            CommandCatalogue::of(CommandID::OwnDoor).key, false, true, false,
+            stripRun(session, CommandID::OwnDoor, { id }) };
     }
-    list << ContextStrip::CardAction { card.kept ? QStringLiteral("Kept") : QStringLiteral("Keep"),
-        QStringLiteral("K"), card.kept, true, false, [session, id] {
-            if (session)
-                session->toggleKeep({ id });
-        } };
+    list << stripAction(CommandID::Keep, card, true, false, session);
     const QUuid runID = ask.runID;
     list << ContextStrip::CardAction { QStringLiteral("Show its run"), std::nullopt, false, true, false,
         [session, runID] {

@@ -6,6 +6,7 @@
 #include "Faces/DoorPressStyle.h"
 #include "Faces/PendingDot.h"
 #include "Session/AnchorStore.h"
+#include "Session/CommandCatalogue.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -375,7 +376,7 @@ QString CanvasCard::helpText(FaceControl control) const
     const FaceData& data = m_inputs.data;
     switch (control.kind) {
     case ControlKind::KeepCorner:
-        return data.kept ? QStringLiteral("Remove from My Deck") : QStringLiteral("Keep in My Deck");
+        return CommandCatalogue::of(CommandID::Keep).title(CommandPlace::Menu, data.kept);
     case ControlKind::OwnDoor:
         return data.build ? QStringLiteral("Tell the agent what to do next  (+)")
                           : QStringLiteral("Ask your own question from this card  (+)");

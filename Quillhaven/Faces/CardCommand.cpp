@@ -1,5 +1,6 @@
 #include "Faces/CardCommand.h"
 
+#include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 
 namespace qh {
@@ -13,8 +14,7 @@ bool CardCommand::apply(ProjectSession& session) const
     case Kind::OpenOwnDoor:
         session.commitDraft();
         session.selectOnly(card);
-        session.openOwnDoorField(card);
-        return true;
+        return CommandCatalogue::run(CommandID::OwnDoor, session, card);
     case Kind::AddDoor:
         session.closeOwnDoorField();
         session.addDoor(text, card);
@@ -23,11 +23,9 @@ bool CardCommand::apply(ProjectSession& session) const
         session.closeOwnDoorField();
         return true;
     case Kind::ToggleKeep:
-        session.toggleKeep({ card });
-        return true;
+        return CommandCatalogue::run(CommandID::Keep, session, card);
     case Kind::TurnOver:
-        session.openBack(card, false);
-        return true;
+        return CommandCatalogue::run(CommandID::TurnOver, session, card);
     case Kind::ChooseDoor:
         session.choose(door, card, deep, web);
         return true;
@@ -35,14 +33,12 @@ bool CardCommand::apply(ProjectSession& session) const
         session.removeDoor(door, card);
         return true;
     case Kind::ToggleExpanded:
-        session.toggleExpanded(card);
-        return true;
+        return CommandCatalogue::run(CommandID::ShowWhole, session, card);
     case Kind::DealOpening:
         session.dealOpening();
         return true;
     case Kind::DealAnotherDirection:
-        session.dealAnotherDirection();
-        return true;
+        return CommandCatalogue::run(CommandID::DealAnotherDirection, session, card);
     case Kind::DealFromSource:
         session.sources().dealFromSource(card);
         return true;

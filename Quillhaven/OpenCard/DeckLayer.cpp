@@ -11,6 +11,7 @@
 #include "OpenCard/DeckCard.h"
 #include "OpenCard/LandMenu.h"
 #include "OpenCard/PressSpring.h"
+#include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 
 #include <QContextMenuEvent>
@@ -571,9 +572,10 @@ void DeckLayer::contextMenuEvent(QContextMenuEvent* event)
         if (self)
             self->reveal(id);
     });
-    menu.addAction(QStringLiteral("Remove from My Deck"), [self, id] {
+    // Every card here is kept: the command takes it out of the deck.
+    menu.addAction(CommandCatalogue::of(CommandID::Keep).title(CommandPlace::Menu, true), [self, id] {
         if (self && self->m_session)
-            self->m_session->toggleKeep({ id });
+            CommandCatalogue::run(CommandID::Keep, *self->m_session, id);
     });
     menu.exec(event->globalPos());
 }

@@ -12,6 +12,7 @@
 #include "OpenCard/OpenCardText.h"
 #include "OpenCard/Provenance.h"
 #include "OpenCard/StanceChip.h"
+#include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,37 @@ ThoughtField* backTextField(const QString& placeholder, const QFont& font, const
     return field;
 }
 
+// The marks the back's chips set, in their order.
+constexpr CommandID stanceCommands[]
+    = { CommandID::Keep, CommandID::Decision, CommandID::GroundRule, CommandID::SetAside };
+
+// The command of the list each action row gives; none for editing, which the back does itself.
+std::optional<CommandID> commandOf(OpenCardBack::Action::Kind kind)
+{
+    using K = OpenCardBack::Action::Kind;
+    switch (kind) {
+    case K::Edit:
+        break;
+    case K::Reply:
+        return CommandID::Reply;
+    case K::AddDoor:
+        return CommandID::OwnDoor;
+    case K::NewDoors:
+        return CommandID::DealDifferentDoors;
+    case K::DeepDoors:
+        return CommandID::ThinkHarder;
+    case K::LookUp:
+        return CommandID::LookUp;
+    case K::Collapse:
+        return CommandID::Branch;
+    case K::Copy:
+        return CommandID::CopyText;
+    case K::Delete:
+        return CommandID::Delete;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QList<OpenCardBack::Action> OpenCardBack::actions(const Card& card, const Project& project, bool editing)
@@ -58,13 +90,18 @@ QList<OpenCardBack::Action> OpenCardBack::actions(const Card& card, const Projec
     using K = Action::Kind;
     const bool root = card.origin == CardOrigin::Root;
     QList<Action> out;
+    // A row of the command list, worded for the open card.
+    const auto command = [&out, &card](K kind) {
+        const Command& listed = CommandCatalogue::of(*commandOf(kind));
+        out.append({ kind, listed.title(CommandPlace::OpenCard, listed.isOn(card)) });
+    };
     out.append({ K::Edit, editing ? QStringLiteral("Done editing") : QStringLiteral("Edit text"), editing });
-    out.append({ K::Reply, QStringLiteral("Reply") });
-    out.append({ K::AddDoor, QStringLiteral("Add a door") });
+    command(K::Reply);
+    command(K::AddDoor);
     if (!root) {
-        out.append({ K::NewDoors, QStringLiteral("New doors") });
-        out.append({ K::DeepDoors, QStringLiteral("Think harder: new doors") });
-        out.append({ K::LookUp, QStringLiteral("Look it up") });
+        command(K::NewDoors);
+        command(K::DeepDoors);
+        command(K::LookUp);
     }
     // Only whether a child exists: one pass that stops at the first, nothing sorted or copied.
     bool parent = false;
@@ -75,12 +112,10 @@ QList<OpenCardBack::Action> OpenCardBack::actions(const Card& card, const Projec
         }
     }
     if (parent)
-        out.append({ K::Collapse,
-            card.collapsed.value_or(false) ? QStringLiteral("Expand branch")
-                                           : QStringLiteral("Collapse branch") });
-    out.append({ K::Copy, QStringLiteral("Copy text") });
+        command(K::Collapse);
+    command(K::Copy);
     if (!root)
-        out.append({ K::Delete, QStringLiteral("Delete") });
+        command(K::Delete);
     return out;
 }
 
@@ -88,12 +123,12 @@ QList<OpenCardBack::Stance> OpenCardBack::stances(const Card& card)
 {
     if (card.origin == CardOrigin::Root)
         return {};
-    return {
-        { QStringLiteral("Keep"), QStringLiteral("This matters"), card.kept },
-        { QStringLiteral("Decision"), QStringLiteral("We're doing this"), card.decided },
-        { QStringLiteral("Ground rule"), QStringLiteral("Never violate this"), card.isGroundRule() },
-        { QStringLiteral("Set aside"), QStringLiteral("Stop steering me here"), card.isSetAside() },
-    };
+    QList<Stance> list;
+    for (CommandID id : stanceCommands) {
+        const Command& command = CommandCatalogue::of(id);
+        list.append({ command.title(CommandPlace::OpenCard), command.hint, command.checked(card) });
+    }
+    return list;
 }
 
 QString OpenCardBack::stanceExplanation(const Card& card, const QString& reason)
@@ -284,19 +319,17 @@ void OpenCardBack::rebuildChips()
         return;
     m_shownStances = list;
     OpenCardText::empty(m_chips->layout());
-    ProjectSession* session = m_overlay.session();
+    const QPointer<ProjectSession> weak(m_overlay.session());
     const QUuid id = m_overlay.card().id;
-    const std::function<void()> toggles[] = {
-        [session, id] { session->toggleKeep({ id }); },
-        [session, id] { session->toggleDecision(id); },
-        [session, id] { session->toggleGroundRule(id); },
-        [session, id] { session->toggleSetAside(id); },
-    };
-    const QPointer<ProjectSession> weak(session);
     const std::function<bool()> reduceMotion = [weak] { return weak && weak->reduceMotion(); };
-    for (qsizetype i = 0; i < list.size(); ++i)
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const auto toggle = [weak, id, command = stanceCommands[i]] {
+            if (weak)
+                CommandCatalogue::run(command, *weak, id);
+        };
         m_chips->layout()->addWidget(new StanceChip(
-            list[i].label, list[i].hint, list[i].on, m_overlay.theme(), toggles[i], reduceMotion, m_chips));
+            list[i].label, list[i].hint, list[i].on, m_overlay.theme(), toggle, reduceMotion, m_chips));
+    }
     static_cast<QHBoxLayout*>(m_chips->layout())->addStretch(1);
     m_chips->setVisible(!list.isEmpty());
 }
@@ -363,43 +396,35 @@ void OpenCardBack::perform(Action::Kind kind)
         return;
     const QUuid id = m_overlay.card().id;
     using K = Action::Kind;
+    // What the open card does before the command: close, or turn to the front.
     switch (kind) {
     case K::Edit:
         toggleEditing();
         return;
     case K::Reply:
+    case K::Collapse:
         m_overlay.close();
-        session->beginReply(id);
-        return;
+        break;
     case K::AddDoor:
         m_overlay.close();
         session->commitDraft();
         session->selectOnly(id);
-        session->openOwnDoorField(id);
-        return;
-    case K::NewDoors:
-        session->requestDoors(id, true, false);
-        return;
-    case K::DeepDoors:
-        session->requestDoors(id, true, true);
-        return;
+        break;
     case K::LookUp:
         m_overlay.turn(OpenCardOverlay::OpenSide::Front);
-        session->lookUp(id);
-        return;
-    case K::Collapse:
-        m_overlay.close();
-        session->toggleCollapse(id);
-        return;
-    case K::Copy:
-        session->copyText(id);
-        return;
+        break;
     case K::Delete:
         // Gone at once, without the flight and without saving the words being edited.
         session->closeCard();
-        session->deleteCards({ id });
-        return;
+        break;
+    case K::NewDoors:
+    case K::DeepDoors:
+    case K::Copy:
+        break;
     }
+    const std::optional<CommandID> command = commandOf(kind);
+    if (session && command)
+        CommandCatalogue::run(*command, *session, id);
 }
 
 } // namespace qh

@@ -134,6 +134,7 @@ public:
 
     // Whole-deck steps, at most undoLimit; the shell binds it to the Edit menu.
     QUndoStack& undoStack() { return m_undoStack; }
+    const QUndoStack& undoStack() const { return m_undoStack; }
 
     // ---- Saving
 
@@ -205,6 +206,8 @@ public:
     void markStaleBuilds();
     // Stops the builds of the given cards and of everything below them.
     void stopBuilds(const QSet<QUuid>& under);
+    // Asks for a build of the card: the application's builds take it from there.
+    void buildCard(const QUuid& cardID);
 
     // ---- What the person sees besides the deck
 

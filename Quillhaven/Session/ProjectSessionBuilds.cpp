@@ -5,6 +5,12 @@
 
 namespace qh {
 
+void ProjectSession::buildCard(const QUuid& cardID)
+{
+    if (m_project.cards.contains(cardID))
+        m_host.buildCard(cardID);
+}
+
 void ProjectSession::buildFinished(const QUuid& cardID)
 {
     const Card* card = m_project.cards.find(cardID);

@@ -10,6 +10,7 @@
 #include "Design/ConnectionStyle.h"
 #include "Design/ThemeID.h"
 #include "Providers/Site.h"
+#include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 
 #include <QAbstractButton>
@@ -77,7 +78,7 @@ QAction* ShellMenus::make(
 }
 
 QAction* ShellMenus::deckCommand(const QString& name, const QString& title, const QKeySequence& keys,
-    MenuCommand command, std::function<void(ProjectSession&)> run)
+    CommandID command, std::function<void(ProjectSession&)> run)
 {
     QAction* action = make(name, title, keys, [this, run = std::move(run)] {
         if (ProjectSession* session = m_app.session())
@@ -85,6 +86,13 @@ QAction* ShellMenus::deckCommand(const QString& name, const QString& title, cons
     });
     m_ruled.insert(action, command);
     return action;
+}
+
+QAction* ShellMenus::listed(CommandID id)
+{
+    const Command& command = CommandCatalogue::of(id);
+    return deckCommand(command.name, command.barText(), command.shortcut, id,
+        [id](ProjectSession& session) { CommandCatalogue::runOnAim(id, session); });
 }
 
 QAction* ShellMenus::waiting(const QString& name, const QString& title, const QKeySequence& keys)
@@ -131,17 +139,17 @@ QMenu* ShellMenus::fileMenu()
     QMenu* exports = menu->addMenu(QStringLiteral("Export"));
     exports->menuAction()->setObjectName(QStringLiteral("export"));
     m_byName.insert(QStringLiteral("export"), exports->menuAction());
-    m_ruled.insert(exports->menuAction(), MenuCommand::Export);
+    m_ruled.insert(exports->menuAction(), CommandID::Export);
     exports->addAction(deckCommand(QStringLiteral("exportDeck"), QStringLiteral("Deck File…"),
-        QKeySequence(QStringLiteral("Ctrl+Shift+E")), MenuCommand::Export,
+        QKeySequence(QStringLiteral("Ctrl+Shift+E")), CommandID::Export,
         [this](ProjectSession& session) { m_app.exportDeck(session.project().id); }));
     exports->addAction(deckCommand(QStringLiteral("exportMarkdown"), QStringLiteral("Markdown Outline…"), {},
-        MenuCommand::Export,
+        CommandID::Export,
         [this](ProjectSession& session) { Exporter::exportMarkdown(m_app.prompts(), session.project()); }));
     exports->addAction(deckCommand(QStringLiteral("exportReplay"), QStringLiteral("Replay Video…"), {},
-        MenuCommand::Export, [this](ProjectSession&) { ReplayVideo::present(m_app, exportTheme()); }));
+        CommandID::Export, [this](ProjectSession&) { ReplayVideo::present(m_app, exportTheme()); }));
     exports->addAction(deckCommand(QStringLiteral("exportImage"), QStringLiteral("Image…"), {},
-        MenuCommand::Export, [this](ProjectSession&) { Exporter::exportImage(m_app, exportTheme()); }));
+        CommandID::Export, [this](ProjectSession&) { Exporter::exportImage(m_app, exportTheme()); }));
     menu->addSeparator();
     menu->addAction(make(QStringLiteral("quit"), QStringLiteral("Quit"),
         QKeySequence(QStringLiteral("Ctrl+Q")), [this] { m_actions.quit(); }));
@@ -151,17 +159,8 @@ QMenu* ShellMenus::fileMenu()
 QMenu* ShellMenus::editMenu()
 {
     auto* menu = new QMenu(QStringLiteral("&Edit"), m_window);
-    m_undo = make(QStringLiteral("undo"), QStringLiteral("Undo"), QKeySequence::Undo, [this] {
-        if (m_session)
-            m_session->undoStack().undo();
-    });
-    m_redo = make(
-        QStringLiteral("redo"), QStringLiteral("Redo"), QKeySequence(QStringLiteral("Ctrl+Shift+Z")), [this] {
-            if (m_session)
-                m_session->undoStack().redo();
-        });
-    menu->addAction(m_undo);
-    menu->addAction(m_redo);
+    menu->addAction(listed(CommandID::Undo));
+    menu->addAction(listed(CommandID::Redo));
     menu->addSeparator();
     // The text commands go to the text field with the keyboard focus; the canvas answers
     // them itself.
@@ -170,11 +169,11 @@ QMenu* ShellMenus::editMenu()
     menu->addAction(
         make(QStringLiteral("paste"), QStringLiteral("Paste"), {}, [this] { editText("paste"); }));
     menu->addSeparator();
-    menu->addAction(make(QStringLiteral("selectAllCards"), QStringLiteral("Select All Cards"),
-        QKeySequence(QStringLiteral("Ctrl+A")), [this] { selectAllCards(); }));
-    menu->addAction(deckCommand(QStringLiteral("deleteSelectedCards"),
-        QStringLiteral("Delete Selected Cards"), {}, MenuCommand::DeleteSelectedCards,
-        [](ProjectSession& s) { s.deleteCards(s.view().selection()); }));
+    // Always enabled: a text field with the keyboard focus takes it first.
+    const Command& selectAll = CommandCatalogue::of(CommandID::SelectAll);
+    menu->addAction(
+        make(selectAll.name, selectAll.barText(), selectAll.shortcut, [this] { selectAllCards(); }));
+    menu->addAction(listed(CommandID::Delete));
     menu->addSeparator();
     menu->addAction(make(QStringLiteral("settings"), QStringLiteral("Settings…"),
         QKeySequence(QStringLiteral("Ctrl+,")), [this] { m_opener.open(m_router.tab()); }));
@@ -199,10 +198,7 @@ QMenu* ShellMenus::viewMenu()
         QKeySequence(QStringLiteral("Ctrl+0")), [](ProjectSession& s) { s.zoomToActual(); }));
     menu->addAction(always(QStringLiteral("seeEverything"), QStringLiteral("See Everything"),
         QKeySequence(QStringLiteral("Ctrl+9")), [](ProjectSession& s) { s.fitAll(); }));
-    // Desktops keep Ctrl+Alt+T for a terminal.
-    menu->addAction(deckCommand(QStringLiteral("tidyUp"), QStringLiteral("Tidy Up"),
-        QKeySequence(QStringLiteral("Ctrl+Shift+T")), MenuCommand::TidyUp,
-        [](ProjectSession& s) { s.tidyUp(); }));
+    menu->addAction(listed(CommandID::TidyUp));
     menu->addSeparator();
     menu->addAction(always(QStringLiteral("myDeck"), QStringLiteral("My Deck"),
         QKeySequence(QStringLiteral("Ctrl+D")), [](ProjectSession& s) { s.toggleDeck(); }));
@@ -239,72 +235,20 @@ QMenu* ShellMenus::viewMenu()
 QMenu* ShellMenus::cardMenu()
 {
     auto* menu = new QMenu(QStringLiteral("&Card"), m_window);
-    const auto focused = [this](const QString& name, const QString& title, MenuCommand command,
-                             std::function<void(ProjectSession&, const QUuid&)> run) {
-        return deckCommand(name, title, {}, command, [run = std::move(run)](ProjectSession& s) {
-            if (const auto focus = s.view().focusID())
-                run(s, *focus);
-        });
+    const QList<QList<CommandID>> groups = {
+        { CommandID::Open, CommandID::TurnOver, CommandID::Keep, CommandID::Reply, CommandID::OwnDoor,
+            CommandID::DealDifferentDoors, CommandID::Decision, CommandID::GroundRule, CommandID::SetAside,
+            CommandID::Branch, CommandID::FrameBranch },
+        { CommandID::WriteNewCard, CommandID::DealAnotherDirection },
+        { CommandID::Connect, CommandID::MakeSense, CommandID::LandThis, CommandID::LookForBridges },
+        { CommandID::ReplayProject },
     };
-    menu->addAction(focused(QStringLiteral("open"), QStringLiteral("Open"), MenuCommand::Open,
-        [](ProjectSession& s, const QUuid& id) { s.openCard(id); }));
-    menu->addAction(focused(QStringLiteral("turnOver"), QStringLiteral("Turn Over"), MenuCommand::TurnOver,
-        [](ProjectSession& s, const QUuid& id) { s.openBack(id, false); }));
-    menu->addAction(deckCommand(QStringLiteral("keep"), QStringLiteral("Keep in My Deck   K"), {},
-        MenuCommand::Keep, [](ProjectSession& s) {
-            if (!s.view().selection().isEmpty())
-                s.toggleKeep(s.view().selection());
-            else if (s.view().focusID())
-                s.toggleKeep({ *s.view().focusID() });
-        }));
-    menu->addAction(focused(QStringLiteral("reply"), QStringLiteral("Reply   R"), MenuCommand::Reply,
-        [](ProjectSession& s, const QUuid& id) { s.beginReply(id); }));
-    menu->addAction(focused(QStringLiteral("addOwnDoor"), QStringLiteral("Add Your Own Door   +"),
-        MenuCommand::AddOwnDoor, [](ProjectSession& s, const QUuid& id) { s.openOwnDoorField(id); }));
-    menu->addAction(focused(QStringLiteral("dealDifferentDoors"), QStringLiteral("Deal Different Doors"),
-        MenuCommand::DealDifferentDoors,
-        [](ProjectSession& s, const QUuid& id) { s.requestDoors(id, true, false); }));
-    menu->addAction(focused(QStringLiteral("markDecision"), QStringLiteral("Mark as Decision   D"),
-        MenuCommand::MarkDecision, [](ProjectSession& s, const QUuid& id) { s.toggleDecision(id); }));
-    menu->addAction(focused(QStringLiteral("makeGroundRule"), QStringLiteral("Make Ground Rule   G"),
-        MenuCommand::MakeGroundRule, [](ProjectSession& s, const QUuid& id) { s.toggleGroundRule(id); }));
-    menu->addAction(focused(QStringLiteral("setAside"), QStringLiteral("Set Aside   S"),
-        MenuCommand::SetAside, [](ProjectSession& s, const QUuid& id) { s.toggleSetAside(id); }));
-    menu->addAction(focused(QStringLiteral("collapseBranch"), QStringLiteral("Collapse or Expand Branch   C"),
-        MenuCommand::CollapseBranch, [](ProjectSession& s, const QUuid& id) { s.toggleCollapse(id); }));
-    menu->addAction(focused(QStringLiteral("frameBranch"), QStringLiteral("Frame This Branch   F"),
-        MenuCommand::FrameBranch, [](ProjectSession& s, const QUuid&) { s.focusBranch(); }));
-    menu->addSeparator();
-    menu->addAction(deckCommand(QStringLiteral("writeNewCard"), QStringLiteral("Write a New Card   Shift+N"),
-        {}, MenuCommand::WriteNewCard, [](ProjectSession& s) {
-            s.beginDraft(
-                s.worldPoint(QPointF(s.view().viewport().width() / 2, s.view().viewport().height() / 2)));
-        }));
-    menu->addAction(
-        deckCommand(QStringLiteral("dealAnotherDirection"), QStringLiteral("Deal Another Direction"), {},
-            MenuCommand::DealAnotherDirection, [](ProjectSession& s) { s.dealAnotherDirection(); }));
-    menu->addSeparator();
-    menu->addAction(deckCommand(QStringLiteral("connectSelected"), QStringLiteral("Connect Selected Cards"),
-        QKeySequence(QStringLiteral("Ctrl+L")), MenuCommand::ConnectSelected, [](ProjectSession& s) {
-            const QList<QUuid> pair = s.view().selection().values();
-            if (pair.size() == 2)
-                s.connectCards(pair[0], pair[1]);
-        }));
-    menu->addAction(deckCommand(QStringLiteral("makeSense"), QStringLiteral("Make Sense of Selection"),
-        QKeySequence(QStringLiteral("Ctrl+Shift+M")), MenuCommand::MakeSense, [](ProjectSession& s) {
-            if (s.view().selection().size() >= 2)
-                s.synthesize(s.view().selection().values());
-        }));
-    // The selected cards, or the kept ones; the session says when there are none.
-    menu->addAction(deckCommand(QStringLiteral("landThis"), QStringLiteral("Land This…"),
-        QKeySequence(QStringLiteral("Ctrl+Shift+L")), MenuCommand::LandThis,
-        [](ProjectSession& s) { s.land(s.landingCandidates(), std::nullopt); }));
-    menu->addAction(deckCommand(QStringLiteral("lookForBridges"), QStringLiteral("Look for Bridges"), {},
-        MenuCommand::LookForBridges, [](ProjectSession& s) { s.scoutBridges(true); }));
-    menu->addSeparator();
-    menu->addAction(deckCommand(QStringLiteral("replayProject"), QStringLiteral("Replay Project"),
-        QKeySequence(QStringLiteral("Ctrl+Shift+R")), MenuCommand::ReplayProject,
-        [](ProjectSession& s) { s.startReplay(); }));
+    for (const QList<CommandID>& group : groups) {
+        if (group != groups.front())
+            menu->addSeparator();
+        for (CommandID id : group)
+            menu->addAction(listed(id));
+    }
     return menu;
 }
 
@@ -373,13 +317,9 @@ void ShellMenus::followSession()
 void ShellMenus::refresh()
 {
     for (auto it = m_ruled.cbegin(); it != m_ruled.cend(); ++it)
-        it.key()->setEnabled(MenuRules::enabled(it.value(), m_session));
+        it.key()->setEnabled(CommandCatalogue::enabled(it.value(), m_session));
     for (QAction* action : std::as_const(m_waiting))
         action->setEnabled(false);
-    if (m_undo) {
-        m_undo->setEnabled(m_session && m_session->undoStack().canUndo());
-        m_redo->setEnabled(m_session && m_session->undoStack().canRedo());
-    }
     for (QAction* row : std::as_const(m_themes))
         row->setChecked(row->data().toString() == m_app.prefs().theme());
     for (QAction* row : std::as_const(m_connections))

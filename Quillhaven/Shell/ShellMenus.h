@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
-#include "Shell/MenuCommand.h"
+#include "Session/CommandID.h"
 
 #include <QHash>
 #include <QKeySequence>
@@ -60,8 +60,11 @@ public:
 private:
     QAction* make(
         const QString& name, const QString& title, const QKeySequence& keys, std::function<void()> run);
+    // A command ruled by the command list's enabled state.
     QAction* deckCommand(const QString& name, const QString& title, const QKeySequence& keys,
-        MenuCommand command, std::function<void(ProjectSession&)> run);
+        CommandID command, std::function<void(ProjectSession&)> run);
+    // A command of the command list as it stands there: name, title, shortcut and operation.
+    QAction* listed(CommandID command);
     // A command whose operation arrives later: shown, never enabled.
     QAction* waiting(const QString& name, const QString& title, const QKeySequence& keys = {});
     void followSession();
@@ -82,10 +85,8 @@ private:
     Actions m_actions;
     QWidget* m_window;
     QHash<QString, QAction*> m_byName;
-    QHash<QAction*, MenuCommand> m_ruled;
+    QHash<QAction*, CommandID> m_ruled;
     QList<QAction*> m_waiting;
-    QAction* m_undo = nullptr;
-    QAction* m_redo = nullptr;
     QList<QAction*> m_themes;
     QList<QAction*> m_connections;
     QPointer<ProjectSession> m_session;

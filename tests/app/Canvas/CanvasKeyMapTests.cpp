@@ -96,9 +96,10 @@ TEST_F(KeyMapTest, DoorKeysGoByPosition)
         CanvasKeyMap::doorNumber(KeyPress::of(Qt::Key_2, {}, QString(), 88)), 0); // keypad 2 by position
     // On another layout the top-row key still counts by position.
     EXPECT_EQ(CanvasKeyMap::doorNumber(KeyPress::of(Qt::Key_Eacute, {}, QStringLiteral("é"), 11)), 2);
-    // Building comes with build runs: until then "b" passes on.
+    // "b" asks the application for a build of the card; a build card has none.
     EXPECT_TRUE(decide(letter("b")).consumed);
-    EXPECT_FALSE(press(letter("b")));
+    EXPECT_TRUE(press(letter("b")));
+    EXPECT_EQ(host.built, QList<QUuid> { cardId(1) });
 }
 
 TEST_F(KeyMapTest, SelectAllAndItsRefusals)

@@ -1,8 +1,12 @@
 #include "Composer/CardMenu.h"
+#include "app/Session/SessionStage.h"
 
+#include "app/Session/SessionTestSupport.h"
 #include "core/TestDecks.h"
 
 #include <gtest/gtest.h>
+
+#include <QMenu>
 
 using namespace qh;
 using namespace qh::test;
@@ -194,6 +198,47 @@ TEST(CardMenu, ABuildCardShowsItsRunsRows)
             EXPECT_EQ(titleOf(entries, MenuRow::UndoChanges), "Redo Changes");
         }
     }
+}
+
+// Every row the menu lists is an item that acts: "Open" opens the card on its front and
+// "Turn Over" on its back.
+TEST(CardMenu, EveryListedRowActsOpenAndTurnOverAmongThem)
+{
+    sessiontest::FakeHost host;
+    ManualClock clock;
+    ProjectSession session(sessiontest::settledDeck(QStringLiteral("Three")), host, clock);
+    const Card card = cardTitled(session.project(), QStringLiteral("First"));
+    QMenu menu;
+    CardMenu::fill(menu, session, card);
+
+    QStringList listed;
+    for (const auto& entry : CardMenu::entries(card, session.project(), {}, { false, {} })) {
+        if (entry.row != MenuRow::Separator)
+            listed << entry.title;
+    }
+    QStringList shown;
+    QHash<QString, QAction*> byTitle;
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            continue;
+        shown << action->text();
+        byTitle.insert(action->text(), action);
+    }
+    EXPECT_EQ(shown, listed);
+
+    ASSERT_TRUE(byTitle.contains("Open"));
+    byTitle["Open"]->trigger();
+    EXPECT_EQ(session.panels().openCardID(), card.id);
+    EXPECT_EQ(session.panels().openSide(), ProjectSession::OpenSide::Front);
+
+    SessionStage::panels(session).setOpenCardID(std::nullopt);
+    ASSERT_TRUE(byTitle.contains("Turn Over"));
+    byTitle["Turn Over"]->trigger();
+    EXPECT_EQ(session.panels().openCardID(), card.id);
+    EXPECT_EQ(session.panels().openSide(), ProjectSession::OpenSide::Back);
+
+    byTitle["Build This"]->trigger();
+    EXPECT_EQ(host.built, QList<QUuid> { card.id });
 }
 
 TEST(CardMenu, AmpersandsInTitlesAreShownNotTakenAsMnemonics)

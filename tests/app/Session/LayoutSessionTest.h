@@ -20,11 +20,13 @@ public:
     void setSummaries(QList<ProjectSummary>) override { }
     QList<RunningBuild> runningBuilds() const override { return {}; }
     void stopBuild(const QUuid&) override { }
+    void buildCard(const QUuid& cardID) override { built.append(cardID); }
     bool reduceMotion() const override { return reduceMotionOn; }
     std::shared_ptr<const AIProvider> makeProvider(bool) const override { return nullptr; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override { return measurer; }
 
     bool reduceMotionOn = false;
+    QList<QUuid> built; // the cards a build was asked for
     std::shared_ptr<FakeMeasurer> measurer = std::make_shared<FakeMeasurer>();
 };
 

@@ -79,6 +79,7 @@ public:
     std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return snapshots; }
     QString variationsFolder() const override { return variations; }
     void stopBuild(const QUuid& cardID) override { stopped.append(cardID); }
+    void buildCard(const QUuid& cardID) override { built.append(cardID); }
     bool reduceMotion() const override { return reduceMotionOn; }
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override
     {
@@ -105,6 +106,7 @@ public:
     QList<Project> opened; // every deck a session asked to open
     std::function<ProjectSession*(const Project&)> opening; // none: the person stays
     QList<QUuid> stopped;
+    QList<QUuid> built; // the cards a build was asked for
     bool reduceMotionOn = false;
     std::shared_ptr<const AIProvider> provider
         = std::make_shared<MockProvider>(0, [](auto, auto&) { return true; });

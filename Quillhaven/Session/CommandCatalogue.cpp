@@ -1,0 +1,425 @@
+#include "Session/CommandCatalogue.h"
+
+#include "Session/ProjectSession.h"
+
+namespace qh {
+
+namespace {
+
+// ---- When a command may run
+
+bool hasFocus(const ProjectSession& s)
+{
+    return s.view().focusID().has_value();
+}
+
+bool hasRoot(const ProjectSession& s)
+{
+    return s.project().root().has_value();
+}
+
+bool focusOrSelection(const ProjectSession& s)
+{
+    return hasFocus(s) || !s.view().selection().isEmpty();
+}
+
+// ---- What the menu bar acts on
+
+QList<QUuid> theSelection(const ProjectSession& s)
+{
+    return s.view().selection().values();
+}
+
+QList<QUuid> selectionElseFocus(const ProjectSession& s)
+{
+    if (!s.view().selection().isEmpty())
+        return theSelection(s);
+    if (const auto focus = s.view().focusID())
+        return { *focus };
+    return {};
+}
+
+QList<QUuid> nothing(const ProjectSession&)
+{
+    return {};
+}
+
+// ---- Operations on one card: the first of those given, none when none is
+
+template<auto act>
+void onCard(ProjectSession& s, const QList<QUuid>& cards)
+{
+    if (!cards.isEmpty())
+        act(s, cards.front());
+}
+
+QSet<QUuid> setOf(const QList<QUuid>& cards)
+{
+    return QSet<QUuid>(cards.begin(), cards.end());
+}
+
+QList<Command> makeCommands()
+{
+    using P = ProjectSession;
+    using Ids = QList<QUuid>;
+    QList<Command> list = {
+        Command { .id = CommandID::Open,
+            .name = QStringLiteral("open"),
+            .key = QStringLiteral("Return"),
+            .bar = { QStringLiteral("Open") },
+            .menu = { QStringLiteral("Open") },
+            .strip = { QStringLiteral("Open") },
+            .enabled = hasFocus,
+            .run = onCard<[](P& s, const QUuid& id) { s.openCard(id); }> },
+        Command { .id = CommandID::TurnOver,
+            .name = QStringLiteral("turnOver"),
+            .bar = { QStringLiteral("Turn Over") },
+            .menu = { QStringLiteral("Turn Over") },
+            .enabled = hasFocus,
+            .run = onCard<[](P& s, const QUuid& id) { s.openBack(id, false); }> },
+        Command { .id = CommandID::ShowWhole,
+            .name = QStringLiteral("showWhole"),
+            .key = QStringLiteral("E"),
+            .menu = { QStringLiteral("Show Whole Card"), QStringLiteral("Show Less") },
+            .strip = { QStringLiteral("Show all"), QStringLiteral("Show less") },
+            .mark = true,
+            .on = [](const Card& card) { return card.expanded.value_or(false); },
+            .enabled = hasFocus,
+            .run = onCard<[](P& s, const QUuid& id) { s.toggleExpanded(id); }> },
+        Command { .id = CommandID::Keep,
+            .name = QStringLiteral("keep"),
+            .key = QStringLiteral("K"),
+            .keyInBar = true,
+            .bar = { QStringLiteral("Keep in My Deck") },
+            .menu = { QStringLiteral("Keep in My Deck"), QStringLiteral("Remove from My Deck") },
+            .strip = { QStringLiteral("Keep"), QStringLiteral("Kept") },
+            .selection = { QStringLiteral("Keep all") },
+            .openCard = { QStringLiteral("Keep") },
+            .hint = QStringLiteral("This matters"),
+            .mark = true,
+            .on = [](const Card& card) { return card.kept; },
+            .enabled = focusOrSelection,
+            .aim = selectionElseFocus,
+            .run = [](P& s, const Ids& cards) { s.toggleKeep(setOf(cards)); } },
+        Command { .id = CommandID::Decision,
+            .name = QStringLiteral("markDecision"),
+            .key = QStringLiteral("D"),
+            .keyInBar = true,
+            .bar = { QStringLiteral("Mark as Decision") },
+            .menu = { QStringLiteral("Mark as Decision"), QStringLiteral("Unmark Decision") },
+            .strip = { QStringLiteral("Decided") },
+            .openCard = { QStringLiteral("Decision") },
+            .hint = QStringLiteral("We're doing this"),
+            .mark = true,
+            .on = [](const Card& card) { return card.decided; },
+            .enabled = hasFocus,
+            .run = onCard<[](P& s, const QUuid& id) { s.toggleDecision(id); }> },
+        Command { .id = CommandID::GroundRule,
+            .name = QStringLiteral("makeGroundRule"),
+            .key = QStringLiteral("G"),
+            .keyInBar = true,
+            .bar = { QStringLiteral("Make Ground Rule") },
+            .menu = { QStringLiteral("Make Ground Rule"), QStringLiteral("Remove Ground Rule") },
+            .strip = { QStringLiteral("Ground rule") },
+            .openCard = { QStringLiteral("Ground rule") },
+            .hint = QStringLiteral("Never violate this"),
+            .mark = true,
+            .on = [](const Card& card) { return card.isGroundRule(); },
+            .enabled = hasFocus,
+            .run = onCard<[](P& s, const QUuid& id) { s.toggleGroundRule(id); }> },
+        Command { .id = CommandID::SetAside,
+            .name = QStringLiteral("setAside"),
+            .key = QStringLiteral("S"),
+            .keyInBar = true,
+            .bar = { QStringLiteral("Set Aside") },
+            .menu = { QStringLiteral("Set Aside"), QStringLiteral("Bring Back") },
+            .strip = { QStringLiteral("Set aside") },
+            .openCard = { QStringLiteral("Set aside") },
+            .hint = QStringLiteral("Stop steering me here"),
+            .mark = true,
+            .on = [](const Card& card) { return card.isSetAside(); },
+            .enabled = hasFocus,
+            .run = onCard<[](P& s, const QUuid& id) { s.toggleSetAside(id); }> },
+        Command { .id = CommandID::Branch,
+            .name = QStringLiteral("collapseBranch"),
+            .key = QStringLiteral("C"),
+            .keyInBar = true,
+            .bar = { QStringLiteral("Collapse or Expand Branch") },
+            .menu = { QStringLiteral("Collapse Branch (%1)"), QStringLiteral("Expand Branch") },
+            .strip = { QStringLiteral("Fold branch"), QStringLiteral("Expand") },
+            .openCard = { QStringLiteral("Collapse branch"), QStringLiteral("Expand branch") },
+            .on = [](const Card& card) { return card.collapsed.value_or(false); },
+            .count = [](const Card& card, const Project& deck) { return deck.descendants(card.id).size(); },
+            .enabled = hasFocus,
+            .run = onCard<[](P& s, const QUuid& id) { s.toggleCollapse(id); }> },
+        Command { .id = CommandID::FrameBranch,
+            .name = QStringLiteral("frameBranch"),
+            .key = QStringLiteral("F"),
+            .keyInBar = true,
+            .bar = { QStringLiteral("Frame This Branch") },
+            .strip = { QStringLiteral("Frame this branch") },
+            .enabled = hasFocus,
+            // Frames the focused card's branch.
+            .run = onCard<[](P& s, const QUuid&) { s.focusBranch(); }> },
+        Command { .id = CommandID::Notes,
+            .name = QStringLiteral("notes"),
+            .key = QStringLiteral("N"),
+            .strip = { QStringLiteral("Notes") },
+            .enabled = hasFocus,
+            .run = onCard<[](P& s, const QUuid& id) { s.openBack(id, true); }> },
+        Command { .id = CommandID::Reply,
+            .name = QStringLiteral("reply"),
+            .key = QStringLiteral("R"),
+            .keyInBar = true,
+            .bar = { QStringLiteral("Reply") },
+            .menu = { QStringLiteral("Reply…") },
+            .strip = { QStringLiteral("Reply") },
+            .openCard = { QStringLiteral("Reply") },
+            .enabled = hasFocus,
+            .run = onCard<[](P& s, const QUuid& id) { s.beginReply(id); }> },
+        Command { .id = CommandID::OwnDoor,
+            .name = QStringLiteral("addOwnDoor"),
+            .key = QStringLiteral("+"),
+            .keyInBar = true,
+            .bar = { QStringLiteral("Add Your Own Door") },
+            .menu = { QStringLiteral("Add Your Own Door…"), {}, QStringLiteral("Tell It What's Next…") },
+            .strip = { QStringLiteral("Own door"), {}, QStringLiteral("Tell it what's next") },
+            .openCard = { QStringLiteral("Add a door") },
+            .enabled = hasFocus,
+            .run = onCard<[](P& s, const QUuid& id) { s.openOwnDoorField(id); }> },
+        Command { .id = CommandID::DealDifferentDoors,
+            .name = QStringLiteral("dealDifferentDoors"),
+            .bar = { QStringLiteral("Deal Different Doors") },
+            .menu = { QStringLiteral("Deal Different Doors") },
+            .openCard = { QStringLiteral("New doors") },
+            .enabled = hasFocus,
+            .run = onCard<[](P& s, const QUuid& id) { s.requestDoors(id, true, false); }> },
+        Command { .id = CommandID::ThinkHarder,
+            .name = QStringLiteral("thinkHarder"),
+            .menu = { QStringLiteral("Think Harder: New Doors") },
+            .openCard = { QStringLiteral("Think harder: new doors") },
+            .enabled = hasFocus,
+            .run = onCard<[](P& s, const QUuid& id) { s.requestDoors(id, true, true); }> },
+        Command { .id = CommandID::LookUp,
+            .name = QStringLiteral("lookUp"),
+            .key = QStringLiteral("W"),
+            .menu = { QStringLiteral("Look It Up on the Web") },
+            .strip = { QStringLiteral("Look it up") },
+            .openCard = { QStringLiteral("Look it up") },
+            .enabled = hasFocus,
+            .run = onCard<[](P& s, const QUuid& id) { s.lookUp(id); }> },
+        Command { .id = CommandID::BuildThis,
+            .name = QStringLiteral("buildThis"),
+            .key = QStringLiteral("B"),
+            .menu = { QStringLiteral("Build This") },
+            .strip = { QStringLiteral("Build this") },
+            .enabled = hasFocus,
+            .run = onCard<[](P& s, const QUuid& id) { s.buildCard(id); }> },
+        Command { .id = CommandID::StopBuild,
+            .name = QStringLiteral("stopBuild"),
+            .menu = { QStringLiteral("Stop Build") },
+            .strip = { QStringLiteral("Stop") },
+            .enabled =
+                [](const P& s) {
+                    const auto focus = s.view().focusID();
+                    const Card* card = focus ? s.project().cards.find(*focus) : nullptr;
+                    return card && card->build && card->build->isActive();
+                },
+            .run = onCard<[](P& s, const QUuid& id) { s.host().stopBuild(id); }> },
+        Command { .id = CommandID::CopyText,
+            .name = QStringLiteral("copyText"),
+            .menu = { QStringLiteral("Copy Text") },
+            .openCard = { QStringLiteral("Copy text") },
+            .enabled = hasFocus,
+            .run = onCard<[](P& s, const QUuid& id) { s.copyText(id); }> },
+        Command { .id = CommandID::EditStartingThought,
+            .name = QStringLiteral("editStartingThought"),
+            .menu = { QStringLiteral("Edit Starting Thought…") },
+            .enabled = hasRoot,
+            .aim = nothing,
+            .run = [](P& s, const Ids&) { s.beginEditingRoot(); } },
+        Command { .id = CommandID::Delete,
+            .name = QStringLiteral("deleteSelectedCards"),
+            .key = QStringLiteral("Backspace"),
+            .bar = { QStringLiteral("Delete Selected Cards") },
+            .menu = { QStringLiteral("Delete") },
+            .selection = { QStringLiteral("Delete") },
+            .openCard = { QStringLiteral("Delete") },
+            .enabled = [](const P& s) { return !s.view().selection().isEmpty(); },
+            .aim = theSelection,
+            .run = [](P& s, const Ids& cards) { s.deleteCards(setOf(cards)); } },
+        Command { .id = CommandID::SelectAll,
+            .name = QStringLiteral("selectAllCards"),
+            .shortcut = QKeySequence(QStringLiteral("Ctrl+A")),
+            .bar = { QStringLiteral("Select All Cards") },
+            .enabled = CommandCatalogue::canEditCanvasSelection,
+            .aim = nothing,
+            .run = [](P& s, const Ids&) { s.selectAll(); } },
+        Command { .id = CommandID::WriteNewCard,
+            .name = QStringLiteral("writeNewCard"),
+            .key = QStringLiteral("Shift+N"),
+            .keyInBar = true,
+            .bar = { QStringLiteral("Write a New Card") },
+            .enabled = [](const P& s) { return !s.composerVisible(); },
+            .aim = nothing,
+            // A new card in the middle of the view.
+            .run =
+                [](P& s, const Ids&) {
+                    const QSizeF viewport = s.view().viewport();
+                    s.beginDraft(s.worldPoint(QPointF(viewport.width() * 0.5, viewport.height() * 0.5)));
+                } },
+        Command { .id = CommandID::DealAnotherDirection,
+            .name = QStringLiteral("dealAnotherDirection"),
+            .bar = { QStringLiteral("Deal Another Direction") },
+            .menu = { QStringLiteral("Deal Another Direction") },
+            .enabled = hasRoot,
+            .aim = nothing,
+            .run = [](P& s, const Ids&) { s.dealAnotherDirection(); } },
+        Command { .id = CommandID::Connect,
+            .name = QStringLiteral("connectSelected"),
+            .shortcut = QKeySequence(QStringLiteral("Ctrl+L")),
+            .bar = { QStringLiteral("Connect Selected Cards") },
+            .menu = { QStringLiteral("Connect These Two") },
+            .selection = { QStringLiteral("Connect") },
+            .enabled = [](const P& s) { return s.view().selection().size() == 2; },
+            .aim = theSelection,
+            .run =
+                [](P& s, const Ids& cards) {
+                    if (cards.size() == 2)
+                        s.connectCards(cards[0], cards[1]);
+                } },
+        Command { .id = CommandID::MakeSense,
+            .name = QStringLiteral("makeSense"),
+            .shortcut = QKeySequence(QStringLiteral("Ctrl+Shift+M")),
+            .bar = { QStringLiteral("Make Sense of Selection") },
+            .menu = { QStringLiteral("Make Sense of These %1") },
+            .selection = { QStringLiteral("Make sense"), QStringLiteral("Making sense…") },
+            .enabled = [](const P& s) { return s.view().selection().size() >= 2; },
+            .aim = theSelection,
+            .run =
+                [](P& s, const Ids& cards) {
+                    if (cards.size() >= 2)
+                        s.synthesize(cards);
+                } },
+        Command { .id = CommandID::LandThis,
+            .name = QStringLiteral("landThis"),
+            .shortcut = QKeySequence(QStringLiteral("Ctrl+Shift+L")),
+            .bar = { QStringLiteral("Land This…") },
+            .selection = { QStringLiteral("Land this") },
+            .enabled = hasRoot,
+            // The selected cards, or the kept ones; the session says when there are none.
+            .aim = [](const P& s) { return s.landingCandidates(); },
+            .run = [](P& s, const Ids& cards) { s.land(cards, std::nullopt); } },
+        Command { .id = CommandID::LookForBridges,
+            .name = QStringLiteral("lookForBridges"),
+            .bar = { QStringLiteral("Look for Bridges") },
+            .enabled = hasRoot,
+            .aim = nothing,
+            .run = [](P& s, const Ids&) { s.scoutBridges(true); } },
+        Command { .id = CommandID::ReplayProject,
+            .name = QStringLiteral("replayProject"),
+            .shortcut = QKeySequence(QStringLiteral("Ctrl+Shift+R")),
+            .bar = { QStringLiteral("Replay Project") },
+            .enabled = [](const P& s) { return s.project().cards.size() >= 2; },
+            .aim = nothing,
+            .run = [](P& s, const Ids&) { s.startReplay(); } },
+        Command { .id = CommandID::TidyUp,
+            .name = QStringLiteral("tidyUp"),
+            // Desktops keep Ctrl+Alt+T for a terminal.
+            .shortcut = QKeySequence(QStringLiteral("Ctrl+Shift+T")),
+            .bar = { QStringLiteral("Tidy Up") },
+            .enabled = hasRoot,
+            .aim = nothing,
+            .run = [](P& s, const Ids&) { s.tidyUp(); } },
+        // The program writes the files: the session only says when there is a deck to export.
+        Command { .id = CommandID::Export,
+            .name = QStringLiteral("export"),
+            .bar = { QStringLiteral("Export") },
+            .enabled = [](const P& s) { return !s.project().cards.isEmpty(); },
+            .aim = nothing },
+        Command { .id = CommandID::Undo,
+            .name = QStringLiteral("undo"),
+            .shortcut = QKeySequence(QKeySequence::Undo),
+            .bar = { QStringLiteral("Undo") },
+            .enabled = [](const P& s) { return s.undoStack().canUndo(); },
+            .aim = nothing,
+            .run = [](P& s, const Ids&) { s.undoStack().undo(); } },
+        Command { .id = CommandID::Redo,
+            .name = QStringLiteral("redo"),
+            .shortcut = QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+            .bar = { QStringLiteral("Redo") },
+            .enabled = [](const P& s) { return s.undoStack().canRedo(); },
+            .aim = nothing,
+            .run = [](P& s, const Ids&) { s.undoStack().redo(); } },
+    };
+    return list;
+}
+
+bool listInOrder(const QList<Command>& list)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (int(list[i].id) != i)
+            return false;
+    }
+    return list.size() == int(CommandID::Redo) + 1;
+}
+
+} // namespace
+
+const QList<Command>& CommandCatalogue::all()
+{
+    static const QList<Command> list = [] {
+        QList<Command> made = makeCommands();
+        Q_ASSERT_X(listInOrder(made), "CommandCatalogue", "every command sits at its own number");
+        return made;
+    }();
+    return list;
+}
+
+const Command& CommandCatalogue::of(CommandID id)
+{
+    return all()[qsizetype(id)];
+}
+
+bool CommandCatalogue::enabled(CommandID id, const ProjectSession* session)
+{
+    const Command& command = of(id);
+    return session && command.enabled && command.enabled(*session);
+}
+
+QList<QUuid> CommandCatalogue::aim(CommandID id, const ProjectSession& session)
+{
+    const Command& command = of(id);
+    if (command.aim)
+        return command.aim(session);
+    if (const auto focus = session.view().focusID())
+        return { *focus };
+    return {};
+}
+
+bool CommandCatalogue::run(CommandID id, ProjectSession& session, const QList<QUuid>& cards)
+{
+    const Command& command = of(id);
+    if (!command.run)
+        return false;
+    command.run(session, cards);
+    return true;
+}
+
+bool CommandCatalogue::runOnAim(CommandID id, ProjectSession& session)
+{
+    return run(id, session, aim(id, session));
+}
+
+bool CommandCatalogue::overlaysBlockCanvas(const ProjectSession& session)
+{
+    return session.panels().deckOpen() || session.panels().openCardID() || session.panels().openLandingID()
+        || session.panels().landing() || session.panels().showHarness();
+}
+
+bool CommandCatalogue::canEditCanvasSelection(const ProjectSession& session)
+{
+    return !overlaysBlockCanvas(session) && !session.composerVisible() && !session.replay().visible();
+}
+
+} // namespace qh

@@ -1,0 +1,45 @@
+#pragma once
+
+namespace qh {
+
+// The commands a person can give about the open deck, its cards and its selection. Each
+// is defined once in `CommandCatalogue`; the menus, the table's keys, the strip, the card
+// menu, the open card and the card faces all read it.
+enum class CommandID {
+    // The card
+    Open,
+    TurnOver,
+    ShowWhole,
+    Keep,
+    Decision,
+    GroundRule,
+    SetAside,
+    Branch,
+    FrameBranch,
+    Notes,
+    Reply,
+    OwnDoor,
+    DealDifferentDoors,
+    ThinkHarder,
+    LookUp,
+    BuildThis,
+    StopBuild,
+    CopyText,
+    EditStartingThought,
+    // The selection and the deck
+    Delete,
+    SelectAll,
+    WriteNewCard,
+    DealAnotherDirection,
+    Connect,
+    MakeSense,
+    LandThis,
+    LookForBridges,
+    ReplayProject,
+    TidyUp,
+    Export,
+    Undo,
+    Redo,
+};
+
+} // namespace qh
