@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,7 +17,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <thread>
 
 namespace qh {
@@ -113,26 +116,33 @@ struct Served {
     std::atomic<int> open = 0;
     std::atomic<long> passes = 0;
 
+    QAbstractEventDispatcher* dispatcher = nullptr;
+
     // Returns once the endpoint has taken in every connection made before the call: the
     // pass after the next one began after them.
     void settle() const
     {
         const long from = passes;
-        while (passes < from + 3)
+        while (passes < from + 3) {
+            dispatcher->wakeUp();
             std::this_thread::yield();
+        }
     }
 };
 
-// Runs `client` on a thread of its own while this thread serves the endpoint.
+// Runs `client` on a thread of its own while this thread serves the endpoint, waiting for
+// events between passes as the program's event loop does.
 void serveWhile(GoalEndpoint& endpoint, Served& served, const std::function<void()>& client)
 {
+    served.dispatcher = QAbstractEventDispatcher::instance();
     std::atomic<bool> done = false;
     std::thread thread([&] {
         client();
         done = true;
+        served.dispatcher->wakeUp();
     });
     while (!done) {
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         served.open = endpoint.openConnections();
         ++served.passes;
@@ -140,15 +150,15 @@ void serveWhile(GoalEndpoint& endpoint, Served& served, const std::function<void
     thread.join();
 }
 
-// Seconds for `calls` read_goal calls, each timed alone. With a crowd, 200 connections
+// The seconds of `calls` read_goal calls, each timed alone. With a crowd, 200 connections
 // that never send a byte are opened first, and one more after each call, so that every
 // call finds the endpoint full of idle connections.
-double timedGoalCalls(GoalEndpoint& endpoint, int calls, bool crowd, bool& allAnswered)
+std::vector<double> timedGoalCalls(GoalEndpoint& endpoint, int calls, bool crowd, bool& allAnswered)
 {
     const QByteArray call
         = endpoint.post(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"read_goal"}})");
     Served served;
-    double seconds = 0;
+    std::vector<double> seconds;
     int answered = 0;
     bool full = true;
     serveWhile(endpoint, served, [&] {
@@ -161,7 +171,7 @@ double timedGoalCalls(GoalEndpoint& endpoint, int calls, bool crowd, bool& allAn
             QElapsedTimer timer;
             timer.start();
             const QByteArray reply = endpointRoundTrip(endpoint.port(), call);
-            seconds += double(timer.nsecsElapsed()) / 1e9;
+            seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
             answered += reply.startsWith("HTTP/1.1 200") && reply.contains("Make the page load") ? 1 : 0;
             if (crowd) {
                 idle.push_back(connectedSocket(endpoint.port()));
@@ -181,32 +191,49 @@ double timedGoalCalls(GoalEndpoint& endpoint, int calls, bool crowd, bool& allAn
     return seconds;
 }
 
+double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+double meanOf(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+}
+
 // A valid read_goal while the endpoint is full of idle connections (200 open from the
 // crowd's side), against the same call on a quiet endpoint (the floor, measured in the
-// same run). Target: ratio <= 2.
+// same run). `ratio` compares the median calls, which the other work of a shared machine
+// sways least. Target: ratio <= 2.
 void BM_ReadGoalAmongIdleConnections(benchmark::State& state)
 {
     endpointBenchApp();
     GoalEndpoint endpoint;
     const int calls = 200;
-    double crowded = 0;
-    double quiet = 0;
+    std::vector<double> crowded;
+    std::vector<double> quiet;
     bool answered = true;
     for (auto _ : state) {
         bool ok = false;
-        quiet += timedGoalCalls(endpoint, calls, false, ok);
+        const std::vector<double> alone = timedGoalCalls(endpoint, calls, false, ok);
+        quiet.insert(quiet.end(), alone.begin(), alone.end());
         answered &= ok;
-        crowded += timedGoalCalls(endpoint, calls, true, ok);
+        const std::vector<double> among = timedGoalCalls(endpoint, calls, true, ok);
+        crowded.insert(crowded.end(), among.begin(), among.end());
         answered &= ok;
     }
     if (!answered)
         state.SkipWithError("Not every call was answered, or the crowd didn't fill the endpoint.");
-    const double rounds = double(state.iterations()) * calls;
-    state.counters["quiet_us"] = quiet / rounds * 1e6;
-    state.counters["crowded_us"] = crowded / rounds * 1e6;
-    state.counters["ratio"] = crowded / quiet;
+    state.counters["quiet_median_us"] = medianOf(quiet) * 1e6;
+    state.counters["crowded_median_us"] = medianOf(crowded) * 1e6;
+    state.counters["quiet_mean_us"] = meanOf(quiet) * 1e6;
+    state.counters["crowded_mean_us"] = meanOf(crowded) * 1e6;
+    state.counters["ratio"] = medianOf(crowded) / medianOf(quiet);
 }
-BENCHMARK(BM_ReadGoalAmongIdleConnections)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadGoalAmongIdleConnections)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A figure of /proc/self/status in KiB, such as "VmHWM:" or "VmRSS:"; -1 when unreadable.
 double statusKiB(const QByteArray& field)
@@ -229,23 +256,28 @@ bool resetPeakMemory()
 
 // A batch of 10,000 tools/list calls posted to the endpoint: the reply's time and how far
 // the process's resident memory rose over where it stood before the post, at its peak
-// (the most of any round) and once the reply was written (the last round). Reported, no
-// floor: the batch is refused at once.
+// (the most of any round) and once the reply was written (the last round); beside it the
+// longest batch taken, 100 calls. Reported, no floor: the 10,000 calls are refused at once.
 void BM_TenThousandCallBatch(benchmark::State& state)
 {
     endpointBenchApp();
     GoalEndpoint endpoint;
-    QByteArray batch = "[";
-    for (int i = 0; i < 10'000; ++i)
-        batch += (i ? "," : "") + QByteArray(R"({"jsonrpc":"2.0","id":)") + QByteArray::number(i)
-            + R"(,"method":"tools/list"})";
-    batch += "]";
-    const QByteArray request = endpoint.post(batch);
+    const auto listCalls = [](int count) {
+        QByteArray batch = "[";
+        for (int i = 0; i < count; ++i)
+            batch += (i ? "," : "") + QByteArray(R"({"jsonrpc":"2.0","id":)") + QByteArray::number(i)
+                + R"(,"method":"tools/list"})";
+        return batch + "]";
+    };
+    const QByteArray request = endpoint.post(listCalls(10'000));
+    const QByteArray fullBatch = endpoint.post(listCalls(int(AgentToolServer::maximumBatch)));
     Served served;
     double seconds = 0;
     double peakKiB = 0;
     double keptKiB = 0;
     qsizetype replyBytes = 0;
+    double fullSeconds = 0;
+    qsizetype fullBytes = 0;
     bool refused = true;
     for (auto _ : state) {
         const double before = statusKiB("VmRSS:");
@@ -258,16 +290,26 @@ void BM_TenThousandCallBatch(benchmark::State& state)
             replyBytes = reply.size();
             refused &= reply.startsWith("HTTP/1.1 400") && reply.contains("-32600");
         });
+        serveWhile(endpoint, served, [&] {
+            QElapsedTimer timer;
+            timer.start();
+            const QByteArray reply = endpointRoundTrip(endpoint.port(), fullBatch);
+            fullSeconds += double(timer.nsecsElapsed()) / 1e9;
+            fullBytes = reply.size();
+            refused &= reply.startsWith("HTTP/1.1 200");
+        });
         peakKiB = std::max(peakKiB, peakKnown ? statusKiB("VmHWM:") - before : -1);
         keptKiB
             = statusKiB("VmRSS:") - before; // the last round's: the first one's may be the allocator's own
     }
     if (!refused)
-        state.SkipWithError("The batch was not refused.");
+        state.SkipWithError("The long batch was not refused, or the longest taken was.");
     state.counters["reply_ms"] = seconds / double(state.iterations()) * 1e3;
     state.counters["reply_bytes"] = double(replyBytes);
     state.counters["peak_growth_MiB"] = peakKiB / 1024;
     state.counters["kept_growth_MiB"] = keptKiB / 1024;
+    state.counters["full_batch_ms"] = fullSeconds / double(state.iterations()) * 1e3;
+    state.counters["full_batch_bytes"] = double(fullBytes);
 }
 BENCHMARK(BM_TenThousandCallBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -284,7 +284,12 @@ TEST_F(ToolEndpointTests, IdleConnectionsGiveTheirPlacesToNewOnes)
         if (++returns > 2000)
             return;
         returning.push_back(std::make_unique<RawClient>(port()));
-        QObject::connect(returning.back()->socket(), &QTcpSocket::disconnected, &whileHere, comeBack);
+        // Dropped while still connecting, too.
+        QObject::connect(returning.back()->socket(), &QTcpSocket::stateChanged, &whileHere,
+            [&](QAbstractSocket::SocketState state) {
+                if (state == QAbstractSocket::UnconnectedState)
+                    comeBack();
+            });
     };
     for (int i = 0; i < 40; ++i)
         comeBack();
