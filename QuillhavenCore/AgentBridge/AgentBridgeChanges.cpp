@@ -234,7 +234,10 @@ bool evidenceInside(const QString& location, const QString& folder)
     if (root.isEmpty())
         return false;
     const QString candidate = QFileInfo(QDir::cleanPath(root + u'/' + location)).canonicalFilePath();
-    return !candidate.isEmpty() && candidate.startsWith(root == QLatin1String("/") ? root : root + u'/');
+    // A link that leads back to itself comes back as its own path, unresolved: only
+    // something that exists once its links are followed counts.
+    return !candidate.isEmpty() && candidate.startsWith(root == QLatin1String("/") ? root : root + u'/')
+        && QFileInfo::exists(candidate);
 }
 
 } // namespace

@@ -88,6 +88,10 @@ bool HttpRequest::readHeader(QByteArrayView header)
         while (!line.isEmpty() && line.front() == u':')
             line = line.sliced(1);
         const qsizetype colon = line.indexOf(u':');
+        if (colon > 0
+            && trimmedHeaderText(line.first(colon)).compare(QLatin1StringView("host"), Qt::CaseInsensitive)
+                == 0)
+            ++m_hostHeaders; // an empty one counts too
         if (colon <= 0 || colon + 1 >= line.size())
             continue;
         const QString name = trimmedHeaderText(line.first(colon)).toLower();

@@ -26,6 +26,8 @@ public:
     // ignored.
     State feed(QByteArrayView bytes);
     State state() const { return m_state; }
+    // Whether the request line and the headers have all come.
+    bool hasHead() const { return m_bodyStart >= 0; }
 
     // The first word of the request line as sent.
     const QString& method() const { return m_method; }
@@ -34,6 +36,8 @@ public:
     const QByteArray& body() const { return m_body; }
     // The Host header's value, trimmed; none when absent.
     const std::optional<QString>& host() const { return m_host; }
+    // More than one Host header, whatever their values: a request no server may answer.
+    bool hasRepeatedHost() const { return m_hostHeaders > 1; }
     bool hasOrigin() const { return m_hasOrigin; }
     // The token of an "Authorization: Bearer <token>" header; empty when there is none.
     const QString& bearerToken() const { return m_bearerToken; }
@@ -52,6 +56,7 @@ private:
     QString m_path;
     QByteArray m_body;
     std::optional<QString> m_host;
+    int m_hostHeaders = 0;
     bool m_hasOrigin = false;
     QString m_bearerToken;
 };

@@ -72,12 +72,14 @@ QByteArray ToolEndpoint::response(
 void ToolEndpoint::accept()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        if (openConnections() >= maximumConnections) {
+        if (openConnections() >= maximumConnections && !dropOldestIncomplete()) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         Connection& connection = m_connections[socket];
+        connection.arrival = m_arrivals++;
+        connection.headDeadline = m_clock.after(headLimit, [this, socket] { drop(socket); });
         connection.deadline = m_clock.after(requestLimit, [this, socket] { drop(socket); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
@@ -93,7 +95,10 @@ void ToolEndpoint::readFrom(QTcpSocket* socket)
     HttpRequest& request = found->second.request;
     const QByteArray bytes = socket->readAll();
     m_receivedBytes += bytes.size();
-    switch (request.feed(bytes)) {
+    const HttpRequest::State state = request.feed(bytes);
+    if (request.hasHead())
+        found->second.headDeadline.reset();
+    switch (state) {
     case HttpRequest::State::Incomplete:
         return;
     case HttpRequest::State::Invalid:
@@ -109,6 +114,11 @@ void ToolEndpoint::readFrom(QTcpSocket* socket)
 
 void ToolEndpoint::respond(QTcpSocket* socket, const HttpRequest& request)
 {
+    // Two Host headers could name two hosts: which one counts is for no server to guess.
+    if (request.hasRepeatedHost()) {
+        send(socket, response(400, QByteArray("Bad request"), false));
+        return;
+    }
     if (request.hasOrigin() || !isOwnHost(request.host())) {
         send(socket, response(403, QByteArray("Forbidden"), false));
         return;
@@ -163,6 +173,24 @@ void ToolEndpoint::send(QTcpSocket* socket, const QByteArray& bytes)
     socket->write(bytes);
     // Closes once the reply is written; the disconnected signal then forgets the socket.
     socket->disconnectFromHost();
+}
+
+bool ToolEndpoint::dropOldestIncomplete()
+{
+    QTcpSocket* oldest = nullptr;
+    quint64 arrival = 0;
+    for (const auto& [socket, connection] : m_connections) {
+        if (connection.request.state() == HttpRequest::State::Complete)
+            continue;
+        if (!oldest || connection.arrival < arrival) {
+            oldest = socket;
+            arrival = connection.arrival;
+        }
+    }
+    if (!oldest)
+        return false;
+    drop(oldest);
+    return true;
 }
 
 void ToolEndpoint::drop(QTcpSocket* socket)

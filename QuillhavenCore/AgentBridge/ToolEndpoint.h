@@ -26,8 +26,12 @@ namespace qh {
 // runs on the thread that owns it.
 class ToolEndpoint final : public QObject {
 public:
-    // More open connections than this and a new one is closed at once.
+    // At most this many connections are open. A new one beyond it takes the place of the
+    // oldest that hasn't sent a whole request yet; when every one has, it is closed at once.
     static constexpr int maximumConnections = 32;
+    // A connection whose request line and headers haven't all come within this time is
+    // closed without a reply, so idle connections can't hold the places of real clients.
+    static constexpr std::chrono::seconds headLimit { 2 };
     // A request not complete within this time is closed without a reply.
     static constexpr std::chrono::seconds requestLimit { 10 };
 
@@ -55,6 +59,8 @@ public:
 private:
     struct Connection {
         HttpRequest request;
+        quint64 arrival = 0; // counts up with each connection accepted
+        std::unique_ptr<SessionClock::Wait> headDeadline;
         std::unique_ptr<SessionClock::Wait> deadline;
     };
 
@@ -65,6 +71,8 @@ private:
     bool isOwnHost(const std::optional<QString>& host) const;
     static void send(QTcpSocket* socket, const QByteArray& bytes);
     void drop(QTcpSocket* socket);
+    // Closes the oldest connection still sending its request; false when there is none.
+    bool dropOldestIncomplete();
 
     SessionClock& m_clock;
     Knows m_knows;
@@ -72,6 +80,7 @@ private:
     QTcpServer m_server;
     std::map<QTcpSocket*, Connection> m_connections;
     qint64 m_receivedBytes = 0;
+    quint64 m_arrivals = 0;
 };
 
 } // namespace qh

@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace qh::AgentToolServer {
@@ -65,25 +67,56 @@ QByteArray written(const QJsonDocument& document)
     return document.toJson(QJsonDocument::Compact);
 }
 
+// The codec holds whole numbers within 64 bits exactly and larger ones as doubles, so a
+// larger id would come back rounded, perhaps as another request's id. The lowest 64-bit
+// number is also where any lower one rounds to.
+bool isRoundedNumber(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return false;
+    const qint64 held = value.toInteger(0);
+    return held == std::numeric_limits<qint64>::min() || (held == 0 && std::abs(value.toDouble()) >= 0x1p63);
+}
+
+bool isAnswered(const QJsonObject& request)
+{
+    return request.contains(QStringLiteral("id")) && request.value(QStringLiteral("method")).isString();
+}
+
 // Answers the requests of a batch in order. A synchronous answer continues the loop
-// instead of nesting a call, so a long batch never deepens the stack.
+// instead of nesting a call, so a long batch never deepens the stack. Each reply is
+// written out as it comes, so the batch holds its bytes and not their JSON values.
 struct Batch : std::enable_shared_from_this<Batch> {
     QJsonArray requests;
     qsizetype next = 0;
-    QJsonArray replies;
+    QByteArray replies; // "[" and the replies so far, separated by commas
     Executor executor;
     std::function<void(Response)> done;
+
+    void add(const QJsonObject& reply)
+    {
+        replies += replies.isEmpty() ? '[' : ',';
+        replies += written(QJsonDocument(reply));
+    }
 
     void advance()
     {
         while (next < requests.size()) {
             const QJsonObject request = requests.at(next++).toObject();
+            if (replies.size() >= maximumBatchReply) {
+                const QJsonValue id = request.value(QStringLiteral("id"));
+                if (isAnswered(request))
+                    add(error(isRoundedNumber(id) ? QJsonValue::Null : id, -32000,
+                        QStringLiteral(
+                            "Not run: the batch's reply is full. Send this request again on its own.")));
+                continue;
+            }
             // 0: waiting inside the call, 1: answered inside it, 2: to be answered later.
             auto progress = std::make_shared<int>(0);
             auto self = shared_from_this();
             reply(request, executor, [self, progress](std::optional<QJsonObject> answer) {
                 if (answer)
-                    self->replies.append(*answer);
+                    self->add(*answer);
                 if (*progress == 0)
                     *progress = 1;
                 else
@@ -94,12 +127,21 @@ struct Batch : std::enable_shared_from_this<Batch> {
                 return;
             }
         }
+        // What the batch held goes before the reply is handed on.
+        requests = QJsonArray();
+        executor = nullptr;
+        const auto finish = std::exchange(done, nullptr);
         if (replies.isEmpty())
-            done(Response { 202, std::nullopt });
-        else
-            done(Response { 200, written(QJsonDocument(replies)) });
+            return finish(Response { 202, std::nullopt });
+        replies += ']';
+        finish(Response { 200, std::exchange(replies, QByteArray()) });
     }
 };
+
+Response invalidRequest(const QString& message)
+{
+    return Response { 400, written(QJsonDocument(error(QJsonValue::Null, -32600, message))) };
+}
 
 } // namespace
 
@@ -120,6 +162,10 @@ void reply(
         return;
     }
     const QJsonValue id = request.value(QStringLiteral("id"));
+    if (isRoundedNumber(id)) {
+        done(error(QJsonValue::Null, -32600, QStringLiteral("Invalid request: the id is too large.")));
+        return;
+    }
     const QJsonValue paramsValue = request.value(QStringLiteral("params"));
     const QJsonObject params = paramsValue.isObject() ? paramsValue.toObject() : QJsonObject();
     const QString name = method.toString();
@@ -170,12 +216,16 @@ void handle(const QByteArray& body, Executor executor, std::function<void(Respon
         return;
     }
     const QJsonArray requests = parsed->array();
-    for (const QJsonValue& element : requests) {
-        if (!element.isObject()) {
-            done(Response { 400,
-                written(QJsonDocument(error(QJsonValue::Null, -32600, QStringLiteral("Invalid request")))) });
-            return;
-        }
+    if (requests.size() > maximumBatch) {
+        done(invalidRequest(
+            QStringLiteral("Invalid request: a batch holds at most %1 requests.").arg(maximumBatch)));
+        return;
+    }
+    if (requests.isEmpty() || std::any_of(requests.begin(), requests.end(), [](const QJsonValue& element) {
+            return !element.isObject();
+        })) {
+        done(invalidRequest(QStringLiteral("Invalid request")));
+        return;
     }
     auto batch = std::make_shared<Batch>();
     batch->requests = requests;

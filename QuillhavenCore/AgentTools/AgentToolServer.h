@@ -25,6 +25,12 @@ inline constexpr const char* instructions
     = "Quillhaven, the canvas this run is a card on. look_at_page shows you the page you made; show_page "
       "puts one on the person's card; read_canvas reads their thinking; ask_person asks them.";
 
+// The most requests a batch may hold; a longer one is refused whole, before any runs.
+inline constexpr qsizetype maximumBatch = 100;
+// Once the replies of a batch fill this many bytes, its requests not run yet are answered
+// with an error instead of running, so a reply stays within this and one request's reply.
+inline constexpr qsizetype maximumBatchReply = 4'194'304;
+
 using Answer = std::function<void(const AgentToolResult&)>;
 // Runs one tool; calls the answer exactly once, on any thread, at any later time.
 using Executor = std::function<void(AgentTool, const QJsonObject& arguments, Answer answer)>;
@@ -37,6 +43,7 @@ struct Response {
 
 // One POST body in, the HTTP status and reply body out through `done`. The members of a
 // batch are answered one after another, each tool call finished before the next starts.
+// An empty batch, or one of more than `maximumBatch` requests, is an invalid request.
 void handle(const QByteArray& body, Executor executor, std::function<void(Response)> done);
 
 // One request object: its reply, or none for a notification or a message without a

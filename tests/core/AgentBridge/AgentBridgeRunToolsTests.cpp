@@ -22,6 +22,10 @@ protected:
         QFile shot(work.filePath(QStringLiteral("shot.png")));
         EXPECT_TRUE(shot.open(QIODevice::WriteOnly));
         EXPECT_TRUE(QFile::link(outside.path(), work.filePath(QStringLiteral("out"))));
+        // Links that lead nowhere: one to itself, two to each other.
+        EXPECT_TRUE(QFile::link(QStringLiteral("loop"), work.filePath(QStringLiteral("loop"))));
+        EXPECT_TRUE(QFile::link(QStringLiteral("ring-b"), work.filePath(QStringLiteral("ring-a"))));
+        EXPECT_TRUE(QFile::link(QStringLiteral("ring-a"), work.filePath(QStringLiteral("ring-b"))));
         QFile(outside.filePath(QStringLiteral("secret.txt"))).open(QIODevice::WriteOnly);
         bridge.setManager(rig.manager.get());
     }
@@ -111,6 +115,8 @@ TEST_F(AgentBridgeRunToolsTest, AttachRefusesBadEvidence)
         { { { "location", "." } }, "t", inside },
         { { { "location", "missing.png" } }, "t", inside },
         { { { "location", "out/secret.txt" } }, "t", inside },
+        { { { "location", "loop" } }, "t", inside },
+        { { { "location", "ring-a" } }, "t", inside },
         { { { "criteria", many } }, "t", tooMany },
         { { { "criteria", QJsonArray { QString(2001, u'c') } } }, "t", tooMany },
     };

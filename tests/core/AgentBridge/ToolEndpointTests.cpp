@@ -45,6 +45,7 @@ public:
         return m_received;
     }
     void close() { m_socket.abort(); }
+    QTcpSocket* socket() { return &m_socket; }
 
 private:
     QTcpSocket m_socket;
@@ -116,6 +117,8 @@ TEST_F(ToolEndpointTests, RoutesEachRequestToOneReply)
           "Cache-Control: no-store\r\nAllow: POST, DELETE\r\n\r\n";
     const QByteArray accepted = "HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\nConnection: "
                                 "close\r\nCache-Control: no-store\r\n\r\n";
+    const QByteArray badRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 11\r\nConnection: "
+                                  "close\r\nCache-Control: no-store\r\n\r\nBad request";
     const QByteArray token = knownToken.toLatin1();
     const QByteArray notification = R"({"jsonrpc":"2.0","method":"notifications/initialized"})";
     const auto post = [&](const QByteArray& target, const QByteArray& body, const QByteArray& extra = {}) {
@@ -159,6 +162,11 @@ TEST_F(ToolEndpointTests, RoutesEachRequestToOneReply)
             forbidden },
         { "another port", { "DELETE /mcp/" + token + " HTTP/1.1\r\nHost: 127.0.0.1:1\r\n\r\n" }, forbidden },
         { "no host", { "DELETE /mcp/" + token + " HTTP/1.1\r\n\r\n" }, forbidden },
+        { "another host, then the own one",
+            { "DELETE /mcp/" + token + " HTTP/1.1\r\nHost: evil.com\r\n" + host() + "\r\n" }, badRequest },
+        { "the own host twice", { post("/mcp/" + token, notification, host()) }, badRequest },
+        { "an empty Host beside the own one",
+            { "DELETE /mcp/" + token + " HTTP/1.1\r\n" + host() + "host:\r\n\r\n" }, badRequest },
         { "any origin, even for an unknown token",
             { post("/mcp/feed", notification, "Origin: http://127.0.0.1\r\n") }, forbidden },
         { "a bad Content-Length",
@@ -183,17 +191,31 @@ TEST_F(ToolEndpointTests, RoutesEachRequestToOneReply)
     EXPECT_EQ(posts.last(), std::pair(knownToken, listTools));
 }
 
-TEST_F(ToolEndpointTests, AnIncompleteRequestIsClosedAfterTheTimeLimit)
+TEST_F(ToolEndpointTests, ALateHeadOrALateRequestIsClosed)
 {
-    RawClient client(port());
-    ASSERT_TRUE(client.connected());
-    client.send("POST /mcp/" + knownToken.toLatin1() + " HTTP/1.1\r\n" + host());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return endpoint.openConnections() == 1; }));
-    clock.advance(ToolEndpoint::requestLimit - 1ms);
+    RawClient idle(port());
+    RawClient halfHead(port());
+    RawClient noBody(port());
+    ASSERT_TRUE(idle.connected() && halfHead.connected() && noBody.connected());
+    const QByteArray head = "POST /mcp/" + knownToken.toLatin1() + " HTTP/1.1\r\n" + host();
+    const QByteArray partial = head + "Content-Length: 10\r\n\r\n{";
+    halfHead.send(head);
+    noBody.send(partial);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return endpoint.receivedBytes() == head.size() + partial.size(); }));
+    EXPECT_EQ(endpoint.openConnections(), 3);
+
+    clock.advance(ToolEndpoint::headLimit - 1ms);
+    EXPECT_EQ(endpoint.openConnections(), 3);
+    clock.advance(1ms);
+    EXPECT_TRUE(idle.closed());
+    EXPECT_TRUE(halfHead.closed());
+    EXPECT_EQ(endpoint.openConnections(), 1);
+
+    clock.advance(ToolEndpoint::requestLimit - ToolEndpoint::headLimit - 1ms);
     EXPECT_EQ(endpoint.openConnections(), 1);
     clock.advance(1ms);
-    EXPECT_TRUE(client.closed());
-    EXPECT_TRUE(client.received().isEmpty());
+    EXPECT_TRUE(noBody.closed());
+    EXPECT_TRUE(idle.received().isEmpty() && halfHead.received().isEmpty() && noBody.received().isEmpty());
     EXPECT_EQ(endpoint.openConnections(), 0);
     EXPECT_EQ(clock.pendingCount(), 0);
 }
@@ -221,20 +243,82 @@ TEST_F(ToolEndpointTests, AReplyWaitsForTheToolAndIsDroppedWhenThePeerLeft)
     EXPECT_TRUE(waiting.received().endsWith("\r\n\r\n{\"a\":1}"));
 }
 
-TEST_F(ToolEndpointTests, PastThirtyTwoOpenConnectionsANewOneIsClosedAtOnce)
+// Opens `count` connections that send nothing, a few at a time so the listener's queue
+// never overflows.
+std::vector<std::unique_ptr<RawClient>> idleClients(quint16 port, int count)
 {
     std::vector<std::unique_ptr<RawClient>> clients;
-    for (int i = 0; i < ToolEndpoint::maximumConnections; ++i) {
-        clients.push_back(std::make_unique<RawClient>(port()));
-        ASSERT_TRUE(clients.back()->connected());
+    while (int(clients.size()) < count) {
+        const size_t from = clients.size();
+        for (int i = 0; i < 20 && int(clients.size()) < count; ++i)
+            clients.push_back(std::make_unique<RawClient>(port));
+        for (size_t i = from; i < clients.size(); ++i)
+            EXPECT_TRUE(clients[i]->connected());
     }
+    return clients;
+}
+
+TEST_F(ToolEndpointTests, IdleConnectionsGiveTheirPlacesToNewOnes)
+{
+    const QByteArray call = "POST /mcp/" + knownToken.toLatin1() + " HTTP/1.1\r\n" + host()
+        + "Content-Length: " + QByteArray::number(listTools.size()) + "\r\n\r\n" + listTools;
+    auto crowd = idleClients(port(), 200);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return endpoint.openConnections() == ToolEndpoint::maximumConnections; }));
+    // The oldest went first; the newest are still open.
+    EXPECT_TRUE(crowd.front()->closed());
+    EXPECT_FALSE(crowd.back()->closedNow());
+
+    RawClient client(port());
+    ASSERT_TRUE(client.connected());
+    client.send(call);
+    ASSERT_TRUE(client.closed());
+    EXPECT_TRUE(client.received().startsWith("HTTP/1.1 200 OK\r\n"));
+
+    // A crowd that comes back whenever it is dropped still leaves room for each request.
+    std::vector<std::unique_ptr<RawClient>> returning;
+    int returns = 0;
+    std::function<void()> comeBack;
+    QObject whileHere; // ends the returns before the clients go
+    comeBack = [&] {
+        if (++returns > 2000)
+            return;
+        returning.push_back(std::make_unique<RawClient>(port()));
+        // Dropped while still connecting, too.
+        QObject::connect(returning.back()->socket(), &QTcpSocket::stateChanged, &whileHere,
+            [&](QAbstractSocket::SocketState state) {
+                if (state == QAbstractSocket::UnconnectedState)
+                    comeBack();
+            });
+    };
+    for (int i = 0; i < 40; ++i)
+        comeBack();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        RawClient another(port());
+        ASSERT_TRUE(another.connected());
+        another.send(call);
+        EXPECT_TRUE(another.closed());
+        EXPECT_TRUE(another.received().startsWith("HTTP/1.1 200 OK\r\n"));
+    }
+    EXPECT_GT(returns, 40);
+}
+
+TEST_F(ToolEndpointTests, WhenEveryConnectionWaitsForItsToolANewOneIsClosedAtOnce)
+{
+    holdReplies = true;
+    const QByteArray request = "POST /mcp/" + knownToken.toLatin1() + " HTTP/1.1\r\n" + host()
+        + "Content-Length: " + QByteArray::number(listTools.size()) + "\r\n\r\n" + listTools;
+    auto clients = idleClients(port(), ToolEndpoint::maximumConnections);
+    for (const auto& client : clients)
+        client->send(request);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == ToolEndpoint::maximumConnections; }));
     RawClient refused(port());
     EXPECT_TRUE(refused.closed());
     EXPECT_TRUE(refused.received().isEmpty());
 
-    clients.front()->close();
+    held.front()({ 200, QByteArray("{}") });
+    ASSERT_TRUE(clients.front()->closed());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return endpoint.openConnections() < ToolEndpoint::maximumConnections; }));
     RawClient admitted(port());
@@ -242,6 +326,27 @@ TEST_F(ToolEndpointTests, PastThirtyTwoOpenConnectionsANewOneIsClosedAtOnce)
     admitted.send("DELETE /mcp/" + knownToken.toLatin1() + " HTTP/1.1\r\n" + host() + "\r\n");
     EXPECT_TRUE(admitted.closed());
     EXPECT_TRUE(admitted.received().startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+TEST_F(ToolEndpointTests, AHugeBatchIsRefusedWithOneErrorAndIdsComeBackAsSent)
+{
+    const auto post = [&](const QByteArray& body) {
+        return "POST /mcp/" + knownToken.toLatin1() + " HTTP/1.1\r\n" + host()
+            + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    QByteArray batch = "[";
+    for (int i = 0; i < 10'000; ++i)
+        batch += (i ? "," : "") + QByteArray(R"({"jsonrpc":"2.0","id":)") + QByteArray::number(i)
+            + R"(,"method":"tools/list"})";
+    batch += "]";
+    const QByteArray refused = exchange({ post(batch) });
+    EXPECT_TRUE(refused.startsWith("HTTP/1.1 400 Bad Request\r\n")) << refused.left(200).constData();
+    EXPECT_TRUE(refused.endsWith(
+        R"({"error":{"code":-32600,"message":"Invalid request: a batch holds at most 100 requests."},"id":null,"jsonrpc":"2.0"})"))
+        << refused.right(200).constData();
+
+    const QByteArray ids = exchange({ post(R"([{"jsonrpc":"2.0","id":9007199254740993,"method":"ping"}])") });
+    EXPECT_TRUE(ids.endsWith(R"([{"id":9007199254740993,"jsonrpc":"2.0","result":{}}])")) << ids.constData();
 }
 
 } // namespace

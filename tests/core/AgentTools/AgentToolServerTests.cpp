@@ -64,7 +64,8 @@ TEST(AgentToolServerTests, Exchanges)
             R"({"jsonrpc":"2.0","id":{"k":[1]},"result":{}})" },
         { "batch", R"([{"id":1,"method":"ping"},{"method":"x"},{"id":2,"method":"ping"}])", 200,
             R"([{"jsonrpc":"2.0","id":1,"result":{}},{"jsonrpc":"2.0","id":2,"result":{}}])" },
-        { "empty batch", "[]", 202, std::nullopt },
+        { "empty batch", "[]", 400,
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request"}})" },
         { "batch of notifications", R"([{"method":"a"},{"method":"b"}])", 202, std::nullopt },
         { "batch with a number", R"([{"id":1,"method":"ping"},1])", 400,
             R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request"}})" },
@@ -175,6 +176,74 @@ TEST(AgentToolServerTests, BatchMembersWaitForEachOthersTools)
     EXPECT_EQ(replies[0]["result"]["content"][0]["text"].toString(), QStringLiteral("blue"));
     EXPECT_EQ(replies[1]["id"].toInt(), 2);
     EXPECT_EQ(replies[2]["result"]["content"][0]["text"].toString(), QStringLiteral("canvas"));
+}
+
+TEST(AgentToolServerTests, BatchesAreBoundedInRequestsAndReplyBytes)
+{
+    const auto pings = [](qsizetype count) {
+        QByteArray body = "[";
+        for (qsizetype i = 0; i < count; ++i)
+            body += (i ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(i) + R"(,"method":"ping"})";
+        return body + "]";
+    };
+    const ServerCall full = serve(pings(AgentToolServer::maximumBatch));
+    EXPECT_EQ(full.response.status, 200);
+    EXPECT_EQ(replyBody(full).toArray().size(), AgentToolServer::maximumBatch);
+
+    // One error for the whole batch, and nothing run.
+    for (const qsizetype count : { AgentToolServer::maximumBatch + 1, qsizetype(10'000) }) {
+        const ServerCall refused = serve(pings(count).replace("ping", "tools/call"));
+        EXPECT_EQ(refused.response.status, 400);
+        EXPECT_TRUE(refused.calls.isEmpty());
+        EXPECT_EQ(replyBody(refused).toObject(),
+            QJsonDocument::fromJson(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,
+                "message":"Invalid request: a batch holds at most 100 requests."}})")
+                .object());
+    }
+
+    // Tools whose replies fill the reply: the calls after that don't run, each that wanted
+    // a reply gets an error with its id, and notifications still get none.
+    QByteArray calls = "[";
+    for (int i = 0; i < AgentToolServer::maximumBatch / 2; ++i)
+        calls += (i ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(i)
+            + R"(,"method":"tools/call","params":{"name":"read_canvas"}},{"method":"ping"})";
+    calls += "]";
+    const QString large(300'000, u'w');
+    const ServerCall capped = serve(calls, AgentToolResult::text(large));
+    const qsizetype ran = AgentToolServer::maximumBatchReply / large.size() + 1;
+    EXPECT_EQ(capped.calls.size(), ran);
+    EXPECT_LT(capped.response.body->size(), AgentToolServer::maximumBatchReply + large.size() + 10'000);
+    const QJsonArray replies = replyBody(capped).toArray();
+    ASSERT_EQ(replies.size(), AgentToolServer::maximumBatch / 2);
+    EXPECT_EQ(replies[ran - 1]["result"]["content"][0]["text"].toString(), large);
+    EXPECT_EQ(replies[ran]["id"].toInt(), ran);
+    EXPECT_EQ(replies.last().toObject(),
+        QJsonDocument::fromJson(R"({"jsonrpc":"2.0","id":49,"error":{"code":-32000,
+            "message":"Not run: the batch's reply is full. Send this request again on its own."}})")
+            .object());
+}
+
+TEST(AgentToolServerTests, NumericIdsComeBackAsSent)
+{
+    for (const QByteArray id :
+        { "9007199254740993", "-9007199254740993", "9223372036854775807", "-9223372036854775807", "1.5" }) {
+        SCOPED_TRACE(id.constData());
+        const ServerCall single = serve(R"({"id":)" + id + R"(,"method":"ping"})");
+        EXPECT_EQ(single.response.body, R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":{}})");
+        const ServerCall batch = serve(R"([{"id":)" + id + R"(,"method":"ping"}])");
+        EXPECT_EQ(batch.response.body, R"([{"id":)" + id + R"(,"jsonrpc":"2.0","result":{}}])");
+    }
+    // Beyond 64 bits the number would come back rounded: refused, under no id. The lowest
+    // 64-bit number is where lower ones round to.
+    for (const QByteArray id : { "9223372036854775808", "18446744073709551617", "-9223372036854775809",
+             "-9223372036854775808", "1e30" }) {
+        SCOPED_TRACE(id.constData());
+        const ServerCall served
+            = serve(R"({"id":)" + id + R"(,"method":"tools/call","params":{"name":"read_goal"}})");
+        EXPECT_TRUE(served.calls.isEmpty());
+        EXPECT_EQ(served.response.body,
+            R"({"error":{"code":-32600,"message":"Invalid request: the id is too large."},"id":null,"jsonrpc":"2.0"})");
+    }
 }
 
 TEST(AgentToolServerTests, ClaudeConfigNamesTheEndpoint)
