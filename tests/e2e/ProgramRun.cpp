@@ -117,8 +117,9 @@ void ProgramHome::useAgentModel(const test::AgentModelDouble& model)
                 QJsonObject {
                     { "approved", QJsonArray { key.right(20) } }, { "rejected", QJsonArray() } } } }));
     // Login shells read one of these, bash and sh the first, zsh the second.
-    const QByteArray profile = "export PATH=\"" + test::pinnedAgentsFolder().toUtf8() + ':'
-        + test::nodeFolder().toUtf8() + ":$PATH\"\n";
+    QByteArray folders = (test::pinnedAgentsFolder() + u':' + test::nodeFolder()).toUtf8();
+    folders.replace('\'', "'\\''");
+    const QByteArray profile = "export PATH='" + folders + "':\"$PATH\"\n";
     for (const char* name : { "home/.profile", "home/.zprofile" }) {
         QFile file(m_root.filePath(QString::fromLatin1(name)));
         if (file.open(QIODevice::WriteOnly))
