@@ -2,11 +2,14 @@
 
 #include "Support/Json.h"
 
+#include "support/PinnedAgents.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QPixmap>
 #include <QScreen>
 #include <QStandardPaths>
@@ -98,6 +101,37 @@ void ProgramHome::writeSettings(const QJsonObject& settings) const
 void ProgramHome::setVariable(const QString& name, const std::optional<QString>& value)
 {
     m_variables.append({ name, value });
+}
+
+void ProgramHome::useAgentModel(const test::AgentModelDouble& model)
+{
+    const QMap<QString, QString> variables = model.claudeEnvironment();
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+        setVariable(it.key(), it.value());
+    // What Claude Code's first start would ask: onboarding done, the key approved.
+    const QString key = variables.value(QStringLiteral("ANTHROPIC_API_KEY"));
+    QFile first(m_root.filePath(QStringLiteral("home/.claude.json")));
+    if (first.open(QIODevice::WriteOnly))
+        first.write(Json::serialize(QJsonObject { { "hasCompletedOnboarding", true }, { "numStartups", 1 },
+            { "customApiKeyResponses",
+                QJsonObject {
+                    { "approved", QJsonArray { key.right(20) } }, { "rejected", QJsonArray() } } } }));
+    // Login shells read one of these, bash and sh the first, zsh the second.
+    QByteArray folders = (test::pinnedAgentsFolder() + u':' + test::nodeFolder()).toUtf8();
+    folders.replace('\'', "'\\''");
+    const QByteArray profile = "export PATH='" + folders + "':\"$PATH\"\n";
+    for (const char* name : { "home/.profile", "home/.zprofile" }) {
+        QFile file(m_root.filePath(QString::fromLatin1(name)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(profile);
+    }
+}
+
+QString ProgramHome::workspace(const QString& name) const
+{
+    const QString folder = m_root.filePath(QStringLiteral("Projects/") + name);
+    QDir().mkpath(folder);
+    return QFileInfo(folder).canonicalFilePath();
 }
 
 ProgramRun::ProgramRun(const ProgramHome& home, const QStringList& arguments)

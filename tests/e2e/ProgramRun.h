@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/AgentModelDouble.h"
+
 #include <QImage>
 #include <QJsonObject>
 #include <QProcess>
@@ -32,6 +34,14 @@ public:
     void writeSettings(const QJsonObject& settings) const;
     // The program's environment variable set to the value, or left out when there is none.
     void setVariable(const QString& name, const std::optional<QString>& value);
+    // Builds against the model double: Claude Code's first-run settings in the home, a
+    // login profile whose PATH holds the pinned agent programs and Node.js (the program
+    // finds agents on its login shell's PATH), and the double's address and key in the
+    // environment the agents inherit.
+    void useAgentModel(const test::AgentModelDouble& model);
+    // A new, empty folder to build in, outside the folders the program refuses (the home
+    // folder and those directly in it); its path with links resolved.
+    QString workspace(const QString& name) const;
 
 private:
     QTemporaryDir m_root;

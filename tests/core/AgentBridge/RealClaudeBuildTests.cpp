@@ -12,93 +12,37 @@
 
 #include "core/BuildMode/BuildManagerFixture.h"
 #include "core/Model/JsonEdit.h"
-#include "core/Providers/LoopbackHttpServer.h"
 #include "core/Support/ScriptFolder.h"
+#include "support/AgentModelDouble.h"
+#include "support/PinnedAgents.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QStandardPaths>
 #include <QTest>
 
 namespace qh::test {
 namespace {
 
-const QString buildingClaude = QStringLiteral(QH_FIXTURES_DIR "/../../.agents/node_modules/.bin/claude");
-
-QByteArray buildEvent(const char* name, const QJsonObject& data)
+// The model: ask the person, run a command (which the person refuses), write the page,
+// report.
+QList<ModelStep> buildingRun(const QString& folder)
 {
-    return "event: " + QByteArray(name) + "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact)
-        + "\n\n";
-}
-
-// The model, one step per tool result so far: ask the person, run a command (which the
-// person refuses), write the page, report. Requests without Bash (titles) get a text.
-ScriptedReply buildingModel(const QJsonObject& request, const QString& folder)
-{
-    int results = 0;
-    bool offered = false;
-    for (const QJsonValue& message : request.value(QLatin1StringView("messages")).toArray())
-        for (const QJsonValue& part : message[QLatin1StringView("content")].toArray())
-            results += part[QLatin1StringView("type")] == QJsonValue(QStringLiteral("tool_result"));
-    for (const QJsonValue& tool : request.value(QLatin1StringView("tools")).toArray())
-        offered |= tool[QLatin1StringView("name")] == QJsonValue(QStringLiteral("Bash"));
-    QString name;
-    QJsonObject input;
-    if (offered && results == 0) {
-        name = QStringLiteral("mcp__quillhaven__ask_person");
-        input = { { "question", "Which colour should the page be?" },
-            { "choices", QJsonArray { "Blue", "Green" } } };
-    } else if (offered && results == 1) {
-        name = QStringLiteral("Bash");
-        input = { { "command", "curl https://example.com/theme.css -o theme.css" },
-            { "description", "Fetch a theme" } };
-    } else if (offered && results == 2) {
-        name = QStringLiteral("Write");
-        input = { { "file_path", folder + QStringLiteral("/index.html") },
-            { "content", "<h1 style=\"color: blue\">The tide</h1>\n" } };
-    } else if (offered && results == 3) {
-        name = QStringLiteral("StructuredOutput");
-        input = { { "title", "A blue page" }, { "summary", "Wrote index.html in blue." },
-            { "notes", QJsonArray() }, { "next", QJsonArray() }, { "preview", "index.html" } };
-    }
-    const bool call = !name.isEmpty();
-    const QJsonObject block = call
-        ? QJsonObject { { "type", "tool_use" }, { "id", QStringLiteral("toolu_build_%1").arg(results) },
-              { "name", name }, { "input", QJsonObject() } }
-        : QJsonObject { { "type", "text" }, { "text", "" } };
-    const QJsonObject delta = call ? QJsonObject { { "type", "input_json_delta" },
-        { "partial_json", QString::fromUtf8(QJsonDocument(input).toJson(QJsonDocument::Compact)) } }
-                                   : QJsonObject { { "type", "text_delta" }, { "text", "Done." } };
-    const QString stop = call ? QStringLiteral("tool_use") : QStringLiteral("end_turn");
-    const QJsonObject usage { { "input_tokens", 10 }, { "output_tokens", 1 } };
-    if (!request.value(QLatin1StringView("stream")).toBool()) {
-        QJsonObject whole = block;
-        whole.insert(call ? QStringLiteral("input") : QStringLiteral("text"),
-            call ? QJsonValue(input) : QJsonValue(QStringLiteral("Done.")));
-        return ScriptedReply::whole(200,
-            QJsonDocument(
-                QJsonObject { { "id", "msg_whole" }, { "type", "message" }, { "role", "assistant" },
-                    { "model", "double" }, { "content", QJsonArray { whole } }, { "stop_reason", stop },
-                    { "stop_sequence", QJsonValue() }, { "usage", usage } })
-                .toJson(QJsonDocument::Compact));
-    }
-    const QJsonObject start { { "id", QStringLiteral("msg_build_%1").arg(results) }, { "type", "message" },
-        { "role", "assistant" }, { "content", QJsonArray() }, { "model", "double" },
-        { "stop_reason", QJsonValue() }, { "stop_sequence", QJsonValue() }, { "usage", usage } };
-    return ScriptedReply::events(
-        { buildEvent("message_start", { { "type", "message_start" }, { "message", start } }),
-            buildEvent("content_block_start",
-                { { "type", "content_block_start" }, { "index", 0 }, { "content_block", block } }),
-            buildEvent("content_block_delta",
-                { { "type", "content_block_delta" }, { "index", 0 }, { "delta", delta } }),
-            buildEvent("content_block_stop", { { "type", "content_block_stop" }, { "index", 0 } }),
-            buildEvent("message_delta",
-                { { "type", "message_delta" }, { "delta", QJsonObject { { "stop_reason", stop } } },
-                    { "usage", QJsonObject { { "output_tokens", 5 } } } }),
-            buildEvent("message_stop", { { "type", "message_stop" } }) });
+    return {
+        ModelStep::call(QStringLiteral("mcp__quillhaven__ask_person"),
+            { { "question", "Which colour should the page be?" },
+                { "choices", QJsonArray { "Blue", "Green" } } }),
+        ModelStep::call(QStringLiteral("Bash"),
+            { { "command", "curl https://example.com/theme.css -o theme.css" },
+                { "description", "Fetch a theme" } }),
+        ModelStep::call(QStringLiteral("Write"),
+            { { "file_path", folder + QStringLiteral("/index.html") },
+                { "content", "<h1 style=\"color: blue\">The tide</h1>\n" } }),
+        ModelStep::report({ { "title", "A blue page" }, { "summary", "Wrote index.html in blue." },
+            { "notes", QJsonArray() }, { "next", QJsonArray() }, { "preview", "index.html" } }),
+    };
 }
 
 // Sets environment variables for the test's length; the agents inherit them.
@@ -130,25 +74,21 @@ private:
 
 TEST(RealClaudeBuildTests, ARunThroughTheManagerAsksWritesThePageAndEndsOnItsCard)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty()
-        || !QFileInfo(buildingClaude).isExecutable() || !GitRunner::located()) {
-        if (qEnvironmentVariable("CI") == QLatin1StringView("true"))
-            FAIL() << "Claude Code and git must be installed on CI: run scripts/setup.";
-        GTEST_SKIP() << "Claude Code or git is not installed; scripts/setup installs them.";
+    QH_REQUIRE_PINNED_AGENTS(QStringLiteral("claude"));
+    if (!GitRunner::located()) {
+        if (onContinuousIntegration())
+            FAIL() << "git must be installed on CI: run scripts/setup.";
+        GTEST_SKIP() << "git is not installed; scripts/setup installs it.";
     }
     ScriptFolder folder;
     ScriptFolder home;
     QTemporaryDir store;
     const QString workFolder = QFileInfo(folder.path()).canonicalFilePath();
-    LoopbackHttpServer model;
-    model.respondWith([workFolder](const RecordedRequest& request) {
-        if (request.method == "POST" && request.path.startsWith("/v1/messages"))
-            return buildingModel(jsonObject(request.body), workFolder);
-        return ScriptedReply::whole(404, R"({"error":{"message":"not here"}})");
-    });
-    const ScopedEnvironment environment(
-        { { "HOME", home.path() }, { "ANTHROPIC_BASE_URL", model.url().toString() },
-            { "ANTHROPIC_API_KEY", "sk-test-double" }, { "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1" } });
+    AgentModelDouble model;
+    model.script(QString(), buildingRun(workFolder));
+    QMap<QString, QString> variables = model.claudeEnvironment();
+    variables.insert(QStringLiteral("HOME"), home.path());
+    const ScopedEnvironment environment(variables);
 
     MemoryDeck decks;
     ProcessAgentLauncher launcher;
@@ -183,7 +123,7 @@ TEST(RealClaudeBuildTests, ARunThroughTheManagerAsksWritesThePageAndEndsOnItsCar
     job.deckName = deck.name;
     job.label = card.build->instruction;
     job.folder = workFolder;
-    job.binary = QFileInfo(buildingClaude).absoluteFilePath();
+    job.binary = pinnedAgent(QStringLiteral("claude"));
     job.instruction = card.build->instruction;
     job.message = job.instruction;
     job.access = BuildAccess::Edit;
@@ -205,9 +145,10 @@ TEST(RealClaudeBuildTests, ARunThroughTheManagerAsksWritesThePageAndEndsOnItsCar
     };
     const auto transcript = [&] {
         QStringList bodies;
-        for (const RecordedRequest& request : model.requests())
-            bodies.append(QString::fromUtf8(request.body.left(400)));
-        return bodies.join(u'\n') + u'\n' + decks.notices.join(u'\n');
+        for (const ModelExchange& exchange : model.exchanges())
+            bodies.append(
+                QString::fromUtf8(QJsonDocument(exchange.body).toJson(QJsonDocument::Compact).left(400)));
+        return (model.problems() + bodies + decks.notices).join(u'\n');
     };
     ASSERT_TRUE(QTest::qWaitFor(answerAsks, 240000)) << qPrintable(transcript());
 
@@ -223,10 +164,12 @@ TEST(RealClaudeBuildTests, ARunThroughTheManagerAsksWritesThePageAndEndsOnItsCar
 
     bool heardAnswer = false;
     bool heardRefusal = false;
-    for (const RecordedRequest& request : model.requests()) {
-        heardAnswer |= request.body.contains("They answered: Blue");
-        heardRefusal |= request.body.contains("The person didn't allow this.");
+    for (const ModelExchange& exchange : model.conversation(QString())) {
+        const QByteArray body = QJsonDocument(exchange.body).toJson(QJsonDocument::Compact);
+        heardAnswer |= body.contains("They answered: Blue");
+        heardRefusal |= body.contains("The person didn't allow this.");
     }
+    EXPECT_EQ(model.problems(), QStringList());
     EXPECT_TRUE(heardAnswer) << qPrintable(transcript());
     EXPECT_TRUE(heardRefusal) << qPrintable(transcript());
 }

@@ -91,7 +91,12 @@ private:
                 reply = m_shared->responder(request);
             }
         }
-        writePiece(socket, std::make_shared<ScriptedReply>(std::move(reply)), 0);
+        auto shared = std::make_shared<ScriptedReply>(std::move(reply));
+        if (shared->delay.count() > 0)
+            QTimer::singleShot(
+                shared->delay, socket, [this, socket, shared] { writePiece(socket, shared, 0); });
+        else
+            writePiece(socket, shared, 0);
     }
 
     void writePiece(QTcpSocket* socket, std::shared_ptr<ScriptedReply> reply, qsizetype index)

@@ -32,6 +32,8 @@ auto onWorker(F&& work)
 struct ScriptedReply {
     QList<QByteArray> pieces;
     std::chrono::milliseconds pause { 0 };
+    // A wait before the first piece, as a model that thinks before it answers.
+    std::chrono::milliseconds delay { 0 };
     // Keep the connection open after the last piece, as a stalled service would.
     bool holdOpen = false;
 
