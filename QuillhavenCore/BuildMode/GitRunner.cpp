@@ -1,5 +1,7 @@
 #include "BuildMode/GitRunner.h"
 
+#include "BuildMode/PathBytes.h"
+
 #include "Providers/AgentLocator.h"
 #include "Support/ChildProcess.h"
 
@@ -58,13 +60,19 @@ Expected<QByteArray, GitRunner::Failure> GitRunner::run(const QStringList& argum
         return Unexpected(Failure { true, {} });
     ChildProcess::Spec spec;
     spec.program = *m_git;
-    spec.arguments = { QStringLiteral("--git-dir=") + gitDir, QStringLiteral("--work-tree=") + workTree };
+    // Every path after "--" is a name, never a pattern.
+    spec.arguments = { QStringLiteral("--git-dir=") + gitDir, QStringLiteral("--work-tree=") + workTree,
+        QStringLiteral("--literal-pathspecs") };
+    // The person's own ignore and attribute files are read even without a global
+    // configuration, unless these name nothing.
     const char* const settings[] = { "core.autocrlf=false", "core.quotepath=false", "commit.gpgsign=false",
-        "gc.auto=0", "core.fsmonitor=false", "core.hooksPath=/dev/null", "user.name=Quillhaven" };
+        "gc.auto=0", "core.fsmonitor=false", "core.hooksPath=/dev/null", "core.excludesFile=/dev/null",
+        "core.attributesFile=/dev/null", "user.name=Quillhaven" };
     for (const char* setting : settings)
         spec.arguments << QStringLiteral("-c") << QString::fromLatin1(setting);
     spec.arguments << QStringLiteral("-c") << QStringLiteral("user.email=") + QString::fromLatin1(committer);
-    spec.arguments += arguments;
+    for (const QString& argument : arguments)
+        spec.rawArguments.append(PathBytes::bytes(argument));
     spec.environment = gitEnvironment(index);
     spec.directory = workTree;
     spec.input = input ? ChildProcess::Input::Bytes : ChildProcess::Input::Null;

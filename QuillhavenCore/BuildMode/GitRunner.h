@@ -11,8 +11,10 @@
 namespace qh {
 
 // Runs the git program on a private repository, with the person's settings, hooks,
-// signing, file-system monitor and automatic garbage collection kept out, file bytes
-// stored without line-end conversion and paths printed without quoting.
+// signing, file-system monitor, global ignore and attribute files and automatic garbage
+// collection kept out, file bytes stored without line-end conversion, paths printed
+// without quoting and every path argument read literally. Arguments carry file names as
+// `PathBytes` text, so names that are not UTF-8 reach git as the bytes they are.
 class GitRunner {
 public:
     struct Failure {

@@ -1,5 +1,6 @@
 #include "BuildMode/Snapshots.h"
 
+#include "BuildMode/PathBytes.h"
 #include "BuildMode/WorkspaceAccess.h"
 #include "Support/Text.h"
 
@@ -24,10 +25,20 @@ namespace qh {
 
 namespace {
 
-constexpr qsizetype untrackBatch = 200;
 constexpr int migratedCommits = 80;
 const char* const insideStore = "Choose a workspace outside Quillhaven\u2019s snapshot storage.";
 const char* const legacyPrefix = "refs/snapshots/legacy-";
+const char* const noObject = "0000000000000000000000000000000000000000";
+const char* const emptyBlob = "e69de29bb2d1d6434b8b29ae775ad8c2e48c5391";
+// An entry that makes git take a folder holding a repository of its own for a plain
+// folder of files; `add -A` drops it again, as no such file exists.
+const char* const seedName = "/.quillhaven-seed";
+// The commit message line naming a path the folder's ignore rules hid at that moment.
+const char* const hiddenLine = "hidden ";
+// What is written back is byte for byte what was read: no line-end, keyword, filter or
+// encoding conversion from the folder's own attributes. A diff attribute of the folder is
+// left unspecified, so binary files are still told apart the usual way.
+const char* const neutralAttributes = "* -text -eol -ident -filter -working-tree-encoding !diff\n";
 
 Snapshots::Failure fromRunner(const GitRunner::Failure& failure)
 {
@@ -50,14 +61,31 @@ Snapshots::Done makePath(const QString& path)
     return {};
 }
 
-QStringList nulSeparated(const QByteArray& bytes)
+QList<QByteArray> nulSeparated(const QByteArray& bytes)
 {
-    QStringList pieces;
-    for (const QByteArray& piece : bytes.split('\0')) {
-        if (!piece.isEmpty())
-            pieces.append(QString::fromUtf8(piece));
-    }
+    QList<QByteArray> pieces = bytes.split('\0');
+    pieces.removeAll(QByteArray());
     return pieces;
+}
+
+// Writes the file unless it already holds these bytes.
+Snapshots::Done keepFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.size() == bytes.size() && file.readAll() == bytes)
+        return {};
+    file.close();
+    return writeFile(path, bytes);
+}
+
+// A path relative to the folder that names something inside it: no empty, "." or ".."
+// piece, so no listing can lead a removal out of it.
+bool isInnerPath(const QByteArray& path)
+{
+    const QList<QByteArray> pieces = path.split('/');
+    return !path.isEmpty() && std::none_of(pieces.cbegin(), pieces.cend(), [](const QByteArray& piece) {
+        return piece.isEmpty() || piece == "." || piece == "..";
+    });
 }
 
 bool skippedFolder(const char* name)
@@ -104,7 +132,77 @@ bool countWithin(int directory, qint64 maxFiles, qint64 maxBytes, qint64& files,
     return within;
 }
 
+// Adds the folders below `directory` that hold a ".git" of their own (repositories
+// inside the folder) to `found`, as paths relative to the folder. Links are never
+// followed; dependency and build folders, never recorded, are not entered.
+void findRepositories(int directory, const QByteArray& relative, QList<QByteArray>& found)
+{
+    DIR* stream = ::fdopendir(directory);
+    if (!stream) {
+        ::close(directory);
+        return;
+    }
+    while (const dirent* entry = ::readdir(stream)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0
+            || skippedFolder(entry->d_name))
+            continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info { };
+            folder = ::fstatat(::dirfd(stream), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISDIR(info.st_mode);
+        }
+        if (!folder)
+            continue;
+        const int child
+            = ::openat(::dirfd(stream), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0)
+            continue;
+        const QByteArray path
+            = relative.isEmpty() ? QByteArray(entry->d_name) : relative + '/' + entry->d_name;
+        if (::faccessat(child, ".git", F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+            found.append(path);
+        findRepositories(child, path, found);
+    }
+    ::closedir(stream);
+}
+
 } // namespace
+
+bool Snapshots::Hidden::covers(const QByteArray& path) const
+{
+    if (paths.contains(path))
+        return true;
+    for (qsizetype slash = path.indexOf('/'); slash >= 0; slash = path.indexOf('/', slash + 1)) {
+        if (paths.contains(path.left(slash + 1)))
+            return true;
+    }
+    return false;
+}
+
+QByteArray Snapshots::Hidden::message() const
+{
+    QList<QByteArray> sorted(paths.cbegin(), paths.cend());
+    std::sort(sorted.begin(), sorted.end());
+    QByteArray lines;
+    for (const QByteArray& path : sorted)
+        lines += hiddenLine + path.toPercentEncoding("/") + '\n';
+    return lines;
+}
+
+Snapshots::Hidden Snapshots::Hidden::fromMessage(const QByteArray& commit)
+{
+    Hidden hidden;
+    // The message follows the first empty line of the commit object.
+    const qsizetype body = commit.indexOf("\n\n");
+    if (body < 0)
+        return hidden;
+    for (const QByteArray& line : commit.mid(body + 2).split('\n')) {
+        if (line.startsWith(hiddenLine))
+            hidden.paths.insert(QByteArray::fromPercentEncoding(line.mid(qstrlen(hiddenLine))));
+    }
+    return hidden;
+}
 
 QString Snapshots::Failure::message() const
 {
@@ -187,6 +285,18 @@ QString Snapshots::referenceName(double micros, const QString& id)
     return QStringLiteral("refs/snapshots/") + QString::asprintf("%020.0f", micros) + QLatin1Char('-') + id;
 }
 
+Snapshots::Done Snapshots::writeRules(const QString& folder) const
+{
+    const QDir repository(gitDir(folder));
+    if (auto made = makePath(repository.filePath(QStringLiteral("info"))); !made)
+        return made;
+    if (auto written = keepFile(repository.filePath(QStringLiteral("info/exclude")),
+            (excluded().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        !written)
+        return written;
+    return keepFile(repository.filePath(QStringLiteral("info/attributes")), neutralAttributes);
+}
+
 Snapshots::Result<QString> Snapshots::snapshot(const QString& folder) const
 {
     if (!git())
@@ -206,27 +316,59 @@ Snapshots::Result<QString> Snapshots::snapshot(const QString& folder) const
             !written)
             return Unexpected(written.error());
     }
-    if (auto made = makePath(repository.filePath(QStringLiteral("info"))); !made)
-        return Unexpected(made.error());
-    if (auto written = writeFile(repository.filePath(QStringLiteral("info/exclude")),
-            (excluded().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-        !written)
+    if (auto written = writeRules(folder); !written)
         return Unexpected(written.error());
     if (auto migrated = migrateHistory(folder); !migrated)
         return Unexpected(migrated.error());
 
-    // Files recorded earlier that are ignored now leave the next snapshot.
-    auto ignored = data({ QStringLiteral("ls-files"), QStringLiteral("-ci"),
-                            QStringLiteral("--exclude-standard"), QStringLiteral("-z") },
+    // A repository inside the folder is recorded as the files it holds: git walks into a
+    // folder the index already has entries in as into any other, leaving its ".git" out.
+    // An entry recorded by an older version as a link to such a repository goes.
+    const QByteArray root = QFile::encodeName(WorkspaceAccess::canonical(folder));
+    QList<QByteArray> repositories;
+    if (const int directory = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); directory >= 0)
+        findRepositories(directory, {}, repositories);
+    if (!repositories.isEmpty()) {
+        QByteArray entries;
+        for (const QByteArray& path : repositories)
+            entries += QByteArray("0 ") + noObject + '\t' + path + '\0' + "100644 " + emptyBlob + '\t' + path
+                + seedName + '\0';
+        if (auto seeded
+            = data({ QStringLiteral("update-index"), QStringLiteral("-z"), QStringLiteral("--index-info") },
+                folder, entries);
+            !seeded)
+            return Unexpected(seeded.error());
+    }
+
+    // What the ignore rules hide now: recorded files that became ignored leave this
+    // snapshot, and every hidden path that is in the folder is named in its message, so
+    // that a change of the rules is never taken for a change of the files.
+    auto listed = data({ QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("-t"),
+                           QStringLiteral("-c"), QStringLiteral("-o"), QStringLiteral("-i"),
+                           QStringLiteral("--directory"), QStringLiteral("--exclude-standard") },
         folder);
-    if (!ignored)
-        return Unexpected(ignored.error());
-    const QStringList paths = nulSeparated(*ignored);
-    for (qsizetype at = 0; at < paths.size(); at += untrackBatch) {
-        QStringList arguments { QStringLiteral("rm"), QStringLiteral("-q"), QStringLiteral("--cached"),
-            QStringLiteral("--ignore-unmatch"), QStringLiteral("--") };
-        arguments += paths.mid(at, untrackBatch);
-        if (auto removed = data(arguments, folder); !removed)
+    if (!listed)
+        return Unexpected(listed.error());
+    Hidden hidden;
+    QByteArray untracked;
+    for (const QByteArray& entry : nulSeparated(*listed)) {
+        if (entry.size() < 3 || entry.at(1) != ' ')
+            continue;
+        const QByteArray path = entry.mid(2);
+        if (entry.at(0) == '?') {
+            hidden.paths.insert(path);
+            continue;
+        }
+        untracked += path + '\0';
+        struct stat info { };
+        if (isInnerPath(path) && ::lstat((root + '/' + path).constData(), &info) == 0)
+            hidden.paths.insert(path);
+    }
+    if (!untracked.isEmpty()) {
+        if (auto removed = data({ QStringLiteral("update-index"), QStringLiteral("-z"),
+                                    QStringLiteral("--force-remove"), QStringLiteral("--stdin") },
+                folder, untracked);
+            !removed)
             return Unexpected(removed.error());
     }
 
@@ -236,19 +378,22 @@ Snapshots::Result<QString> Snapshots::snapshot(const QString& folder) const
     auto tree = run({ QStringLiteral("write-tree") }, folder);
     if (!tree)
         return Unexpected(tree.error());
-    const QByteArray message
+    QByteArray message
         = "snapshot " + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8() + '\n';
+    if (!hidden.paths.isEmpty())
+        message += '\n' + hidden.message();
     auto commit = data({ QStringLiteral("commit-tree"), tree->trimmed() }, folder, message);
     if (!commit)
         return Unexpected(commit.error());
     const QString id = QString::fromUtf8(*commit).trimmed();
-    if (auto moved = data({ QStringLiteral("update-ref"), QStringLiteral("HEAD"), id }, folder); !moved)
-        return Unexpected(moved.error());
     const double micros = double(std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::system_clock::now().time_since_epoch())
                                      .count());
-    if (auto kept = data({ QStringLiteral("update-ref"), referenceName(micros, id), id }, folder); !kept)
-        return Unexpected(kept.error());
+    // HEAD and the snapshot's own reference move together, in one git call.
+    const QByteArray moves = "update HEAD " + id.toLatin1() + "\ncreate "
+        + referenceName(micros, id).toLatin1() + ' ' + id.toLatin1() + '\n';
+    if (auto moved = data({ QStringLiteral("update-ref"), QStringLiteral("--stdin") }, folder, moves); !moved)
+        return Unexpected(moved.error());
     return id;
 }
 
@@ -368,13 +513,13 @@ QList<FileChange> Snapshots::parseChanges(const QByteArray& nameStatus, const QB
         const qsizetype secondTab = firstTab < 0 ? -1 : piece.indexOf('\t', firstTab + 1);
         if (secondTab < 0)
             continue;
-        counts.insert(QString::fromUtf8(piece.mid(secondTab + 1)),
+        counts.insert(PathBytes::text(piece.mid(secondTab + 1)),
             { count(piece.left(firstTab)), count(piece.mid(firstTab + 1, secondTab - firstTab - 1)) });
     }
     QList<FileChange> changes;
     const QList<QByteArray> pieces = nameStatus.split('\0');
     for (qsizetype i = 0; i + 1 < pieces.size(); i += 2) {
-        const QString path = QString::fromUtf8(pieces.at(i + 1));
+        const QString path = PathBytes::text(pieces.at(i + 1));
         if (path.isEmpty())
             continue;
         const QByteArray& status = pieces.at(i);
@@ -412,7 +557,45 @@ Snapshots::Result<QList<FileChange>> Snapshots::changes(
         folder);
     if (!numstat)
         return Unexpected(numstat.error());
-    return parseChanges(*nameStatus, *numstat);
+    auto hidden = hiddenAt(folder, from, to);
+    if (!hidden)
+        return Unexpected(hidden.error());
+    QList<FileChange> changes = parseChanges(*nameStatus, *numstat);
+    changes.removeIf([&](const FileChange& change) { return hidden->brings(change); });
+    return changes;
+}
+
+Snapshots::Result<Snapshots::HiddenPair> Snapshots::hiddenAt(
+    const QString& folder, const QString& from, const QString& to) const
+{
+    auto objects = data({ QStringLiteral("cat-file"), QStringLiteral("--batch") }, folder,
+        from.toLatin1() + '\n' + to.toLatin1() + '\n');
+    if (!objects)
+        return Unexpected(objects.error());
+    // Each object: "<id> commit <size>\n", its bytes, "\n".
+    QList<Hidden> read;
+    qsizetype at = 0;
+    while (read.size() < 2) {
+        const qsizetype end = objects->indexOf('\n', at);
+        const QList<QByteArray> header = objects->mid(at, end - at).split(' ');
+        if (end < 0 || header.size() != 3 || header.at(1) != "commit")
+            return Unexpected(Failure::expired());
+        const qsizetype size = header.at(2).toLongLong();
+        read.append(Hidden::fromMessage(objects->mid(end + 1, size)));
+        at = end + 1 + size + 1;
+    }
+    return HiddenPair { read.at(0), read.at(1) };
+}
+
+bool Snapshots::HiddenPair::brings(const FileChange& change) const
+{
+    // Something hidden is not in that snapshot: its absence there says nothing of the
+    // folder's files.
+    if (change.kind == FileChange::Kind::Added)
+        return from.covers(PathBytes::bytes(change.path));
+    if (change.kind == FileChange::Kind::Deleted)
+        return to.covers(PathBytes::bytes(change.path));
+    return false;
 }
 
 Snapshots::Result<QString> Snapshots::diff(
@@ -420,6 +603,12 @@ Snapshots::Result<QString> Snapshots::diff(
 {
     if (!isSnapshotId(from) || !isSnapshotId(to))
         return Unexpected(Failure::expired());
+    auto hidden = hiddenAt(folder, from, to);
+    if (!hidden)
+        return Unexpected(hidden.error());
+    const QByteArray name = PathBytes::bytes(path);
+    if (hidden->from.covers(name) || hidden->to.covers(name))
+        return QString();
     auto text = run({ QStringLiteral("diff"), QStringLiteral("--no-color"), QStringLiteral("--no-renames"),
                         from, to, QStringLiteral("--"), path },
         folder);
@@ -455,13 +644,70 @@ Snapshots::Result<QByteArray> Snapshots::patch(
 {
     if (!contains(from, folder) || !contains(to, folder))
         return Unexpected(Failure::expired());
+    auto target = realTarget(folder, from, to);
+    if (!target)
+        return Unexpected(target.error());
     return data({ QStringLiteral("diff"), QStringLiteral("--binary"), QStringLiteral("--no-renames"),
-                    QStringLiteral("--full-index"), from, to },
+                    QStringLiteral("--full-index"), from, *target },
         folder);
+}
+
+Snapshots::Result<QString> Snapshots::realTarget(
+    const QString& folder, const QString& from, const QString& to) const
+{
+    auto hidden = hiddenAt(folder, from, to);
+    if (!hidden)
+        return Unexpected(hidden.error());
+    if (hidden->from.paths.isEmpty() && hidden->to.paths.isEmpty())
+        return to;
+    auto raw = data({ QStringLiteral("diff"), QStringLiteral("--raw"), QStringLiteral("-z"),
+                        QStringLiteral("--no-renames"), QStringLiteral("--no-abbrev"), from, to },
+        folder);
+    if (!raw)
+        return Unexpected(raw.error());
+    // ":<old mode> <new mode> <old id> <new id> <status>", then the path.
+    QByteArray entries;
+    const QList<QByteArray> pieces = raw->split('\0');
+    for (qsizetype i = 0; i + 1 < pieces.size(); i += 2) {
+        const QList<QByteArray> fields = pieces.at(i).mid(1).split(' ');
+        if (fields.size() != 5)
+            continue;
+        const QByteArray& path = pieces.at(i + 1);
+        if (fields.at(4).startsWith('A') && hidden->from.covers(path))
+            entries += QByteArray("0 ") + noObject + '\t' + path + '\0';
+        else if (fields.at(4).startsWith('D') && hidden->to.covers(path))
+            entries += fields.at(0) + ' ' + fields.at(2) + '\t' + path + '\0';
+    }
+    if (entries.isEmpty())
+        return to;
+    // The later snapshot with what the rules brought into or out of view as it was before.
+    const QString index = QDir(QDir::tempPath())
+                              .filePath(QStringLiteral("quillhaven-index-")
+                                  + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const auto step = [&](const QStringList& arguments, const std::optional<QByteArray>& input = {}) {
+        return data(arguments, folder, input, {}, index);
+    };
+    Result<QString> tree = Unexpected(Failure::failed({}));
+    if (auto read = step({ QStringLiteral("read-tree"), to }); !read)
+        tree = Unexpected(read.error());
+    else if (auto put
+             = step({ QStringLiteral("update-index"), QStringLiteral("-z"), QStringLiteral("--index-info") },
+                 entries);
+             !put)
+        tree = Unexpected(put.error());
+    else if (auto written = step({ QStringLiteral("write-tree") }); !written)
+        tree = Unexpected(written.error());
+    else
+        tree = QString::fromLatin1(written->trimmed());
+    QFile::remove(index);
+    return tree;
 }
 
 Snapshots::Done Snapshots::checkAndApply(const QByteArray& patch, const QString& folder) const
 {
+    // A repository made by an older version learns to write bytes back unchanged.
+    if (auto written = writeRules(folder); !written)
+        return written;
     // Any failure of the check is a conflict, and nothing has been written.
     if (!data({ QStringLiteral("apply"), QStringLiteral("--check"), QStringLiteral("--whitespace=nowarn"),
                   QStringLiteral("-") },
@@ -508,8 +754,13 @@ Snapshots::Done Snapshots::reapply(const QString& folder, const QString& before,
 
 Snapshots::Done Snapshots::restore(const QString& folder, const QString& snapshot, const QString& into) const
 {
+    // Writing the snapshot there would replace or delete the store's own repositories.
+    if (WorkspaceAccess::overlaps(m_store, into))
+        return Unexpected(Failure::failed(QString::fromUtf8(insideStore)));
     if (!contains(snapshot, folder))
         return Unexpected(Failure::expired());
+    if (auto written = writeRules(folder); !written)
+        return written;
     const QString index = QDir(QDir::tempPath())
                               .filePath(QStringLiteral("quillhaven-index-")
                                   + QUuid::createUuid().toString(QUuid::WithoutBraces));
@@ -531,11 +782,12 @@ Snapshots::Done Snapshots::restore(const QString& folder, const QString& snapsho
     } else {
         others = *listed;
     }
-    for (const QString& path : nulSeparated(others)) {
-        const QString item = QDir::cleanPath(target + QLatin1Char('/') + path);
+    // Names go to the system as the bytes git printed, never decoded on the way.
+    const QByteArray root = QFile::encodeName(target);
+    for (const QByteArray& path : nulSeparated(others)) {
         // Removed as what it is: a link goes, never what it points to.
-        if (item.startsWith(target + QLatin1Char('/')))
-            ::unlink(QFile::encodeName(item).constData());
+        if (isInnerPath(path))
+            ::unlink((root + '/' + path).constData());
     }
     QFile::remove(index);
     return done;

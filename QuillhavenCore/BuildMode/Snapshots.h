@@ -71,7 +71,10 @@ public:
     // folders; links are counted as links, never followed.
     static bool isReasonable(const QString& folder, qint64 maxFiles, qint64 maxBytes);
 
-    // Records the folder's files (the ignored ones left out) and returns the snapshot id.
+    // Records the folder's files byte for byte (the ignored ones left out, a repository
+    // inside it as the files it holds) and returns the snapshot id. Its message names the
+    // paths the ignore rules hid, so that a later change of the rules is not read as files
+    // added or deleted.
     Result<QString> snapshot(const QString& folder) const;
 
     // git on the folder's repository, its output as text or bytes.
@@ -90,7 +93,9 @@ public:
     // Whether the folder's repository still holds the snapshot.
     bool contains(const QString& id, const QString& folder) const;
 
-    // The files that differ between two snapshots, with line counts, sorted by path.
+    // The files that differ between two snapshots, with line counts, sorted by path; a path
+    // that only came into or went out of view with the ignore rules is not one of them.
+    // Names that are not UTF-8 are `PathBytes` text, taken back as such by `diff` and `file`.
     Result<QList<FileChange>> changes(const QString& folder, const QString& from, const QString& to) const;
 
     // The text diff of one file, cut to `limit` characters and "\n…".
@@ -100,7 +105,8 @@ public:
     // The bytes of one file as a snapshot holds it; nothing on any failure.
     std::optional<QByteArray> file(const QString& folder, const QString& id, const QString& path) const;
 
-    // git's binary patch from one snapshot to another; empty when nothing differs.
+    // git's binary patch from one snapshot to another, of the files `changes` names; empty
+    // when nothing differs.
     Result<QByteArray> patch(const QString& folder, const QString& from, const QString& to) const;
 
     // Applies a patch to the folder's files, or changes nothing (conflict).
@@ -110,7 +116,8 @@ public:
     Done revert(const QString& folder, const QString& before, const QString& after) const;
     Done reapply(const QString& folder, const QString& before, const QString& after) const;
 
-    // Makes `into` hold exactly the snapshot's files, keeping what git ignores there.
+    // Makes `into` hold exactly the snapshot's files, keeping what git ignores there. A
+    // target that overlaps the store is refused.
     Done restore(const QString& folder, const QString& snapshot, const QString& into) const;
 
     // The parsers of git's change listings, `-z` form.
@@ -122,7 +129,27 @@ public:
     // The reference of a snapshot taken at `micros` microseconds since 1970.
     static QString referenceName(double micros, const QString& id);
 
+    // The paths (folders end in "/") the folder's ignore rules hid when a snapshot was
+    // taken, as git names them; a snapshot's message carries them.
+    struct Hidden {
+        QSet<QByteArray> paths;
+        bool covers(const QByteArray& path) const;
+        QByteArray message() const;
+        static Hidden fromMessage(const QByteArray& commit);
+    };
+
 private:
+    struct HiddenPair {
+        Hidden from;
+        Hidden to;
+        // Whether the change is only a path coming into or going out of view.
+        bool brings(const FileChange& change) const;
+    };
+    Result<HiddenPair> hiddenAt(const QString& folder, const QString& from, const QString& to) const;
+    // `to`, or a tree made from it in which paths that only came into or went out of view
+    // are as `from` has them.
+    Result<QString> realTarget(const QString& folder, const QString& from, const QString& to) const;
+    Done writeRules(const QString& folder) const;
     Done migrateHistory(const QString& folder) const;
     Done applyBetween(const QString& from, const QString& to, const QString& folder) const;
     Done checkAndApply(const QByteArray& patch, const QString& folder) const;

@@ -160,6 +160,8 @@ Expected<std::unique_ptr<ChildProcess>, QString> ChildProcess::start(
     argv.add(program);
     for (const QString& argument : spec.arguments)
         argv.add(argument.toUtf8());
+    for (const QByteArray& argument : spec.rawArguments)
+        argv.add(argument);
     CStrings envp;
     for (auto it = spec.environment.cbegin(); it != spec.environment.cend(); ++it)
         envp.add(it.key().toUtf8() + '=' + it.value().toUtf8());

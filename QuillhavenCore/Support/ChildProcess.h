@@ -42,6 +42,9 @@ public:
     struct Spec {
         QString program;
         QStringList arguments;
+        // Further arguments, after `arguments`, passed as these exact bytes (file names need
+        // not be UTF-8).
+        QList<QByteArray> rawArguments;
         // The child's complete environment.
         QMap<QString, QString> environment;
         // The child's working folder; empty keeps ours.

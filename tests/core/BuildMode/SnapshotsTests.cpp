@@ -1,3 +1,4 @@
+#include "BuildMode/PathBytes.h"
 #include "BuildMode/Snapshots.h"
 
 #include <QDir>
@@ -6,6 +7,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qh {
 namespace {
@@ -54,6 +61,143 @@ protected:
     QTemporaryDir storeRoot;
     Snapshots snapshots { storeRoot.filePath(QStringLiteral("Snapshots")) };
 };
+
+// Files by their names' bytes, for names that are not UTF-8.
+void putRaw(const QString& folder, const QByteArray& name, const QByteArray& bytes)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(file, 0) << path.constData();
+    ASSERT_EQ(::write(file, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(file);
+}
+
+using Files = QMap<QByteArray, QByteArray>;
+
+// Every file below the folder, by name bytes, with its bytes; ".git" folders left out.
+void collect(const QByteArray& root, const QByteArray& relative, Files& files)
+{
+    DIR* stream = ::opendir((relative.isEmpty() ? root : root + '/' + relative).constData());
+    if (!stream)
+        return;
+    while (const dirent* entry = ::readdir(stream)) {
+        if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")
+            || !std::strcmp(entry->d_name, ".git"))
+            continue;
+        const QByteArray name
+            = relative.isEmpty() ? QByteArray(entry->d_name) : relative + '/' + entry->d_name;
+        struct stat info { };
+        ::lstat((root + '/' + name).constData(), &info);
+        if (S_ISDIR(info.st_mode)) {
+            collect(root, name, files);
+            continue;
+        }
+        QFile file(QFile::decodeName(root + '/' + name));
+        files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+    }
+    ::closedir(stream);
+}
+
+Files filesIn(const QString& folder)
+{
+    Files files;
+    collect(QFile::encodeName(folder), {}, files);
+    return files;
+}
+
+void makeFiles(const QString& folder, const QMap<QByteArray, std::optional<QByteArray>>& changes)
+{
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const QString path = QDir(folder).filePath(QString::fromUtf8(it.key()));
+        if (!it.value()) {
+            ASSERT_TRUE(QFile::remove(path)) << it.key().constData();
+            continue;
+        }
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(*it.value());
+    }
+}
+
+QStringList described(const QList<FileChange>& changes)
+{
+    QStringList lines;
+    for (const FileChange& change : changes)
+        lines.append(QStringLiteral("%1 %2")
+                         .arg(QChar(change.kind == FileChange::Kind::Added  ? u'A'
+                                 : change.kind == FileChange::Kind::Deleted ? u'D'
+                                                                            : u'M'))
+                         .arg(change.path));
+    return lines;
+}
+
+// A run that changes the folder's ignore or attribute rules changes only those files:
+// its change list names real changes, undo brings back exactly the folder it found,
+// redo exactly the folder it left, and keeping it in another copy of the folder makes
+// that copy the folder it left.
+TEST_F(SnapshotsTest, ChangingTheRulesIsNotChangingTheFiles)
+{
+    const auto none = std::optional<QByteArray>();
+    const struct {
+        const char* name;
+        QMap<QByteArray, std::optional<QByteArray>> before;
+        QMap<QByteArray, std::optional<QByteArray>> run;
+        QStringList changes;
+    } cases[] = {
+        { "an ignore file deleted",
+            { { ".gitignore", "data/\n" }, { "data/keep.csv", "1,2\n" }, { "app.js", "one\n" } },
+            { { ".gitignore", none }, { "app.js", "two\n" } }, { "D .gitignore", "M app.js" } },
+        { "an ignore file written",
+            { { "readme.md", "r\n" }, { "docs/guide.md", "g\n" }, { "app.js", "one\n" } },
+            { { ".gitignore", "*.md\n" } }, { "A .gitignore" } },
+        { "an ignore file changed", { { ".gitignore", "*.log\n" }, { "a.log", "l\n" }, { "b.txt", "t\n" } },
+            { { ".gitignore", "*.txt\n" } }, { "M .gitignore" } },
+        { "a folder's own ignore file deleted",
+            { { "src/.gitignore", "gen/\n" }, { "src/gen/out.js", "o\n" }, { "src/main.js", "m\n" } },
+            { { "src/.gitignore", none } }, { "D src/.gitignore" } },
+        { "real changes beside a rule change",
+            { { ".gitignore", "data/\n" }, { "data/keep.csv", "k\n" }, { "x.txt", "x\n" } },
+            { { ".gitignore", none }, { "x.txt", none }, { "new.txt", "n\n" } },
+            { "D .gitignore", "A new.txt", "D x.txt" } },
+        { "a file ignored and deleted", { { "a.md", "a\n" }, { "b.txt", "b\n" } },
+            { { ".gitignore", "*.md\n" }, { "a.md", none } }, { "A .gitignore", "D a.md" } },
+        { "an attributes file written", { { "a.txt", "a\r\nb\nc\r\n" }, { "v.id", "$Id$\n" } },
+            { { ".gitattributes", "*.txt text eol=crlf\n*.id ident\n" } }, { "A .gitattributes" } },
+        { "an attributes file deleted",
+            { { ".gitattributes", "*.txt text eol=crlf\n" }, { "a.txt", "a\r\nb\n" } },
+            { { ".gitattributes", none } }, { "D .gitattributes" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        QTemporaryDir twin;
+        makeFiles(folder.path(), c.before);
+        makeFiles(twin.path(), c.before);
+        const Files beforeFiles = filesIn(folder.path());
+        const auto before = snapshots.snapshot(folder.path());
+        ASSERT_TRUE(before) << qPrintable(before.error().message());
+        makeFiles(folder.path(), c.run);
+        const Files afterFiles = filesIn(folder.path());
+        const auto after = snapshots.snapshot(folder.path());
+        ASSERT_TRUE(after) << qPrintable(after.error().message());
+
+        const auto changes = snapshots.changes(folder.path(), *before, *after);
+        ASSERT_TRUE(changes);
+        EXPECT_EQ(described(*changes), c.changes);
+
+        const auto patch = snapshots.patch(folder.path(), *before, *after);
+        ASSERT_TRUE(patch);
+        ASSERT_TRUE(snapshots.apply(*patch, twin.path()));
+        EXPECT_EQ(filesIn(twin.path()), afterFiles) << "kept in another copy";
+
+        const auto undone = snapshots.revert(folder.path(), *before, *after);
+        ASSERT_TRUE(undone) << qPrintable(undone.error().message());
+        EXPECT_EQ(filesIn(folder.path()), beforeFiles) << "undone";
+        ASSERT_TRUE(snapshots.reapply(folder.path(), *before, *after));
+        EXPECT_EQ(filesIn(folder.path()), afterFiles) << "redone";
+    }
+}
 
 TEST_F(SnapshotsTest, FirstSnapshotMakesThePrivateRepository)
 {
@@ -107,7 +251,7 @@ TEST_F(SnapshotsTest, WithoutGitNothingWorks)
     EXPECT_EQ(none.patch(work.path(), "abcdef0", "abcdef1").error(), Snapshots::Failure::expired());
 }
 
-TEST_F(SnapshotsTest, FilesThatBecomeIgnoredLeaveTheNextSnapshotInBatches)
+TEST_F(SnapshotsTest, FilesThatBecomeIgnoredLeaveTheNextSnapshot)
 {
     for (int i = 0; i < 450; ++i)
         put(QStringLiteral("cache/f%1.txt").arg(i), "x");
@@ -118,6 +262,8 @@ TEST_F(SnapshotsTest, FilesThatBecomeIgnoredLeaveTheNextSnapshotInBatches)
     const QString after = take();
     EXPECT_EQ(tracked(after), (QStringList { ".gitignore", "keep.txt" }));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("cache/f449.txt"))));
+    EXPECT_EQ(
+        described(snapshots.changes(work.path(), before, after).valueOr({})), QStringList { "A .gitignore" });
 }
 
 TEST_F(SnapshotsTest, MigrationRetainsTheNewestEightyCommitsOnce)
@@ -302,6 +448,146 @@ TEST_F(SnapshotsTest, RestoreMakesACopyOfTheSnapshot)
     EXPECT_TRUE(indexes.isEmpty()) << qPrintable(indexes.join(' '));
     EXPECT_EQ(snapshots.restore(work.path(), QStringLiteral("0000000"), copy.path()).error(),
         Snapshots::Failure::expired());
+}
+
+// The folder's attributes and the person's own git files never change a byte on the way
+// into a snapshot or back out of it.
+TEST_F(SnapshotsTest, BytesComeBackAsTheyWere)
+{
+    QTemporaryDir config;
+    QDir().mkpath(config.filePath(QStringLiteral("git")));
+    makeFiles(config.path(), { { "git/ignore", "*.txt\n" }, { "git/attributes", "*.md text eol=crlf\n" } });
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const Files original { { ".gitattributes",
+                               "*.txt text eol=crlf\n*.id ident\n*.u16 working-tree-encoding=UTF-16\n" },
+        { "a.txt", "a\r\nb\nc\r\n" }, { "v.id", "$Id$\n" }, { "odd.u16", "abc" }, { "n.md", "x\ny\n" } };
+    for (auto it = original.cbegin(); it != original.cend(); ++it)
+        put(QString::fromUtf8(it.key()), it.value());
+    const auto before = snapshots.snapshot(work.path());
+    ASSERT_TRUE(before) << qPrintable(before.error().message());
+    for (auto it = original.cbegin(); it != original.cend(); ++it)
+        EXPECT_EQ(snapshots.file(work.path(), *before, QString::fromUtf8(it.key())), it.value())
+            << it.key().constData();
+
+    put(QStringLiteral("a.txt"), "changed\n");
+    put(QStringLiteral("v.id"), "$Id: changed $\n");
+    QFile::remove(path(QStringLiteral("n.md")));
+    const QString after = take();
+    ASSERT_TRUE(snapshots.revert(work.path(), *before, after));
+    EXPECT_EQ(filesIn(work.path()), original);
+
+    QTemporaryDir copy;
+    ASSERT_TRUE(snapshots.restore(work.path(), *before, copy.path()));
+    EXPECT_EQ(filesIn(copy.path()), original);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// A repository inside the folder, with commits or none yet, is recorded as the files it
+// holds, its own ".git" left out, and undo takes back what a run did in it.
+TEST_F(SnapshotsTest, RepositoriesInsideTheFolderAreFiles)
+{
+    const GitRunner git(GitRunner::located());
+    const auto initIn = [&](const QString& name) {
+        QDir().mkpath(path(name));
+        ASSERT_TRUE(git.run({ "init", "-q" }, path(name + "/.git"), path(name)));
+    };
+    initIn(QStringLiteral("lib"));
+    put(QStringLiteral("lib/c.txt"), "one\n");
+    const QString libGit = path(QStringLiteral("lib/.git"));
+    ASSERT_TRUE(git.run({ "add", "c.txt" }, libGit, path(QStringLiteral("lib"))));
+    ASSERT_TRUE(git.run({ "commit", "-q", "-m", "c" }, libGit, path(QStringLiteral("lib"))));
+    put(QStringLiteral("top.txt"), "t\n");
+    const Files beforeFiles = filesIn(work.path());
+    const QString before = take();
+    EXPECT_EQ(tracked(before), (QStringList { "lib/c.txt", "top.txt" }));
+
+    // As project generators do: a new repository with files and no commit, one inside it.
+    initIn(QStringLiteral("newproj"));
+    put(QStringLiteral("newproj/p.txt"), "p\n");
+    initIn(QStringLiteral("newproj/inner"));
+    put(QStringLiteral("newproj/inner/i.txt"), "i\n");
+    put(QStringLiteral("lib/c.txt"), "two\n");
+    const auto after = snapshots.snapshot(work.path());
+    ASSERT_TRUE(after) << qPrintable(after.error().message());
+    const auto changes = snapshots.changes(work.path(), before, *after);
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(
+        described(*changes), (QStringList { "M lib/c.txt", "A newproj/inner/i.txt", "A newproj/p.txt" }));
+
+    ASSERT_TRUE(snapshots.revert(work.path(), before, *after));
+    EXPECT_EQ(filesIn(work.path()), beforeFiles);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("newproj/.git/HEAD"))));
+    EXPECT_EQ(git.run({ "log", "--format=%s" }, libGit, path(QStringLiteral("lib"))).valueOr({}), "c\n");
+}
+
+// A restore never writes into the store or a folder holding it.
+TEST_F(SnapshotsTest, RestoreRefusesTargetsThatOverlapTheStore)
+{
+    put(QStringLiteral("a.txt"), "a\n");
+    const QString id = take();
+    const QString repository = snapshots.gitDir(work.path());
+    for (const QString& target : { storeRoot.path(), snapshots.store(), repository }) {
+        SCOPED_TRACE(target.toStdString());
+        const auto restored = snapshots.restore(work.path(), id, target);
+        ASSERT_FALSE(restored);
+        EXPECT_EQ(restored.error().message(),
+            QStringLiteral("Choose a workspace outside Quillhaven\u2019s snapshot storage."));
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/a.txt")));
+    }
+    EXPECT_TRUE(snapshots.contains(id, work.path()));
+    EXPECT_EQ(snapshots.file(work.path(), take(), QStringLiteral("a.txt")), QByteArray("a\n"));
+}
+
+// Names reach git literally and come back as the bytes they were.
+TEST_F(SnapshotsTest, OddNamesStayThemselves)
+{
+    const QByteArray latin = "caf\xe9.txt";
+    const QByteArray replacement = "x\xef\xbf\xbd.txt";
+    put(QStringLiteral("a.txt"), "a\n");
+    put(QStringLiteral("b.txt"), "b\n");
+    put(QStringLiteral("[ab].txt"), "pattern\n");
+    put(QStringLiteral("*"), "star\n");
+    putRaw(work.path(), ":(bogus)y", "magic\n");
+    putRaw(work.path(), replacement, "r\n");
+    const QString before = take();
+
+    put(QStringLiteral("a.txt"), "a2\n");
+    put(QStringLiteral("[ab].txt"), "pattern2\n");
+    putRaw(work.path(), latin, "latin\n");
+    put(QStringLiteral(".gitignore"), ":(bogus)y\n");
+    const auto after = snapshots.snapshot(work.path());
+    ASSERT_TRUE(after) << qPrintable(after.error().message());
+    const QString latinName = PathBytes::text(latin);
+    const auto changes = snapshots.changes(work.path(), before, *after);
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(described(*changes),
+        (QStringList { "A .gitignore", "M [ab].txt", "M a.txt", QStringLiteral("A ") + latinName }));
+
+    const QString patternDiff
+        = snapshots.diff(work.path(), before, *after, QStringLiteral("[ab].txt"), 100000).valueOr({});
+    EXPECT_TRUE(patternDiff.contains(QStringLiteral("+pattern2"))) << qPrintable(patternDiff);
+    EXPECT_FALSE(patternDiff.contains(QStringLiteral("a2"))) << qPrintable(patternDiff);
+    EXPECT_EQ(
+        snapshots.diff(work.path(), before, *after, QStringLiteral("*"), 100000).valueOr("x"), QString());
+    EXPECT_TRUE(
+        snapshots.diff(work.path(), before, *after, latinName, 100000).valueOr({}).contains("+latin"));
+    EXPECT_EQ(snapshots.file(work.path(), *after, latinName), QByteArray("latin\n"));
+
+    QTemporaryDir copy;
+    putRaw(copy.path(), "extra\xff", "extra\n");
+    ASSERT_TRUE(snapshots.restore(work.path(), before, copy.path()));
+    EXPECT_EQ(filesIn(copy.path()),
+        (Files { { "*", "star\n" }, { ":(bogus)y", "magic\n" }, { "[ab].txt", "pattern\n" },
+            { "a.txt", "a\n" }, { "b.txt", "b\n" }, { replacement, "r\n" } }));
+
+    const Files afterFiles = filesIn(work.path());
+    ASSERT_TRUE(snapshots.revert(work.path(), before, *after));
+    EXPECT_FALSE(filesIn(work.path()).contains(latin));
+    ASSERT_TRUE(snapshots.reapply(work.path(), before, *after));
+    EXPECT_EQ(filesIn(work.path()), afterFiles);
+    // Qt can't name it to remove it with the folder.
+    ::unlink((QFile::encodeName(work.path()) + '/' + latin).constData());
 }
 
 TEST(SnapshotsReasonable, CountsFilesAndBytesOutsideDependencyFolders)
