@@ -209,7 +209,7 @@ TEST(RealClaudeBuildTests, ARunThroughTheManagerAsksWritesThePageAndEndsOnItsCar
             bodies.append(QString::fromUtf8(request.body.left(400)));
         return bodies.join(u'\n') + u'\n' + decks.notices.join(u'\n');
     };
-    ASSERT_TRUE(QTest::qWaitFor(answerAsks, 240000)) << qPrintable(transcript());
+    ASSERT_TRUE(test::waitFor(answerAsks, 240000)) << qPrintable(transcript());
 
     EXPECT_EQ(finished->status, BuildRun::Status::Done) << qPrintable(finished->error.value_or(QString()));
     EXPECT_EQ(finished->preview, "index.html");

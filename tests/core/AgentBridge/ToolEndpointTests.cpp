@@ -26,7 +26,7 @@ public:
     }
     bool connected()
     {
-        return QTest::qWaitFor([&] { return m_socket.state() == QAbstractSocket::ConnectedState; });
+        return test::waitFor([&] { return m_socket.state() == QAbstractSocket::ConnectedState; });
     }
     void send(const QByteArray& bytes)
     {
@@ -35,8 +35,7 @@ public:
     }
     bool closed(int timeout = 5000)
     {
-        return QTest::qWaitFor(
-            [&] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, timeout);
+        return test::waitFor([&] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, timeout);
     }
     bool closedNow() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
     QByteArray received()
@@ -88,7 +87,7 @@ protected:
             client.send(piece);
         // Every byte read, or the connection ended: then only the time limit is left.
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return client.closedNow() || endpoint.receivedBytes() >= expected; }));
+            test::waitFor([&] { return client.closedNow() || endpoint.receivedBytes() >= expected; }));
         clock.advance(ToolEndpoint::requestLimit);
         EXPECT_TRUE(client.closed());
         return client.received();
@@ -188,7 +187,7 @@ TEST_F(ToolEndpointTests, AnIncompleteRequestIsClosedAfterTheTimeLimit)
     RawClient client(port());
     ASSERT_TRUE(client.connected());
     client.send("POST /mcp/" + knownToken.toLatin1() + " HTTP/1.1\r\n" + host());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return endpoint.openConnections() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return endpoint.openConnections() == 1; }));
     clock.advance(ToolEndpoint::requestLimit - 1ms);
     EXPECT_EQ(endpoint.openConnections(), 1);
     clock.advance(1ms);
@@ -208,13 +207,13 @@ TEST_F(ToolEndpointTests, AReplyWaitsForTheToolAndIsDroppedWhenThePeerLeft)
     ASSERT_TRUE(waiting.connected() && leaving.connected());
     waiting.send(request);
     leaving.send(request);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return held.size() == 2; }));
     // A complete request is no longer under the time limit.
     clock.advance(ToolEndpoint::requestLimit * 60);
     EXPECT_EQ(endpoint.openConnections(), 2);
 
     leaving.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return endpoint.openConnections() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return endpoint.openConnections() == 1; }));
     held.at(1)({ 200, QByteArray("{}") });
     held.at(0)({ 200, QByteArray("{\"a\":1}") });
     EXPECT_TRUE(waiting.closed());
@@ -229,14 +228,13 @@ TEST_F(ToolEndpointTests, PastThirtyTwoOpenConnectionsANewOneIsClosedAtOnce)
         ASSERT_TRUE(clients.back()->connected());
     }
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return endpoint.openConnections() == ToolEndpoint::maximumConnections; }));
+        test::waitFor([&] { return endpoint.openConnections() == ToolEndpoint::maximumConnections; }));
     RawClient refused(port());
     EXPECT_TRUE(refused.closed());
     EXPECT_TRUE(refused.received().isEmpty());
 
     clients.front()->close();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return endpoint.openConnections() < ToolEndpoint::maximumConnections; }));
+    ASSERT_TRUE(test::waitFor([&] { return endpoint.openConnections() < ToolEndpoint::maximumConnections; }));
     RawClient admitted(port());
     ASSERT_TRUE(admitted.connected());
     admitted.send("DELETE /mcp/" + knownToken.toLatin1() + " HTTP/1.1\r\n" + host() + "\r\n");
