@@ -47,20 +47,25 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(qh::AppIconArtwork::icon());
     qh::GuiThreadGuard::installIfAsked();
 
+    // A running copy is asked to take the arguments first; when none does, the settings
+    // file (the first window's look, the deck it opens) is read. Both wait off the GUI
+    // thread; the program is made and its window shown as soon as they are done.
     auto channel = std::make_unique<qh::InstanceChannel>();
-    if (channel->handOver(arguments))
-        return 0;
-    if (!channel->listen())
-        channel.reset();
-
-    // The settings file (the first window's look, the deck it opens) is read off the GUI
-    // thread; the program is made and its window shown as soon as it has been.
     std::unique_ptr<qh::QuillhavenApplication> quillhaven;
-    qh::SettingsStore::readInBackground(qh::SettingsStore::defaultPath(), &app,
-        [&quillhaven, &channel, &arguments](qh::SettingsStore::Found found) {
-            quillhaven = std::make_unique<qh::QuillhavenApplication>(std::move(channel), std::move(found));
-            quillhaven->start(arguments);
-        });
+    channel->start(arguments, [&app, &quillhaven, &channel, &arguments](qh::InstanceChannel::Start found) {
+        if (found == qh::InstanceChannel::Start::HandedOver) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        if (found == qh::InstanceChannel::Start::WithoutChannel)
+            channel.reset();
+        qh::SettingsStore::readInBackground(qh::SettingsStore::defaultPath(), &app,
+            [&quillhaven, &channel, &arguments](qh::SettingsStore::Found settings) {
+                quillhaven
+                    = std::make_unique<qh::QuillhavenApplication>(std::move(channel), std::move(settings));
+                quillhaven->start(arguments);
+            });
+    });
     const int status = app.exec();
     // A film still rendering stops, and its temporary file goes with it.
     qh::ReplayVideo::stopAll();

@@ -1,4 +1,11 @@
-# Warnings are errors in our own code; third-party headers come in as system headers.
+# Our own code builds without warnings; third-party headers come in as system headers.
+# Warnings stop the build only where asked (scripts/configure and CI ask): a packager's
+# build with another compiler or other flags must not fail on a warning we never saw.
+option(QH_WARNINGS_AS_ERRORS "Treat compiler warnings in our own code as errors" OFF)
+
 function(qh_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(QH_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()

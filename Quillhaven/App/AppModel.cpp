@@ -13,13 +13,13 @@
 #include "Store/Exchange.h"
 #include "Store/LibraryBackups.h"
 #include "Store/ProjectStore.h"
+#include "Support/FileReplace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkInformation>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace qh {
@@ -576,10 +576,7 @@ void AppModel::exportCopy()
             const auto bytes = Exchange::encode(copy);
             if (!bytes)
                 return Unexpected(bytes.error().reason());
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
-                return Unexpected(file.errorString());
-            return {};
+            return FileReplace::write(path, *bytes);
         },
         [this](Expected<void, QString> written) {
             if (!written) {
@@ -704,10 +701,7 @@ void AppModel::saveDeckFile(const Project& deck)
             const auto bytes = Exchange::encode(deck);
             if (!bytes)
                 return Unexpected(bytes.error().reason());
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
-                return Unexpected(file.errorString());
-            return {};
+            return FileReplace::write(path, *bytes);
         },
         [this](Expected<void, QString> written) {
             if (!written)

@@ -1,5 +1,6 @@
 #include "App/WholeFile.h"
 
+#include "Support/FileReplace.h"
 #include "Support/ThreadGuard.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 namespace qh {
 
@@ -133,10 +133,8 @@ Expected<void, QString> WholeFile::write(const QByteArray& bytes)
         m_unusable = false;
     }
     QDir().mkpath(info.absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return Unexpected(QStringLiteral("Couldn't save %1: %2").arg(info.fileName(), file.errorString()));
-    }
+    if (auto written = FileReplace::write(m_path, bytes); !written)
+        return Unexpected(QStringLiteral("Couldn't save %1: %2").arg(info.fileName(), written.error()));
     return {};
 }
 

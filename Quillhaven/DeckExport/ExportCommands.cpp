@@ -6,49 +6,38 @@
 #include "Export/Exporter.h"
 #include "Session/ProjectSession.h"
 #include "Store/Exchange.h"
+#include "Support/FileReplace.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageWriter>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThreadPool>
 
 namespace qh {
 
-std::optional<QString> Exporter::writeWhole(const QString& path, const QByteArray& data)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(data) != data.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
-}
-
-bool Exporter::save(AppPrompts& prompts, const QString& name, const QString& filter, const QString& suffix,
-    const std::function<Bytes()>& make)
+bool Exporter::save(QObject* context, AppPrompts& prompts, const QString& name, const QString& filter,
+    const QString& suffix, const std::function<Bytes()>& make)
 {
     const auto path = prompts.chooseSaveFile(sanitized(name) + u'.' + suffix, filter, suffix);
     if (!path)
         return false;
-    const Bytes bytes = make();
-    std::optional<QString> error = bytes.error;
-    if (!error)
-        error = writeWhole(*path, bytes.data);
-    if (error)
-        prompts.alert(failureMessage.toString(), *error);
+    Bytes bytes = make();
+    if (bytes.error) {
+        prompts.alert(failureMessage.toString(), *bytes.error);
+        return true;
+    }
+    FileReplace::writeInBackground(
+        *path, std::move(bytes.data), context, [&prompts](const Expected<void, QString>& written) {
+            if (!written)
+                prompts.alert(failureMessage.toString(), written.error());
+        });
     return true;
 }
 
-void Exporter::exportMarkdown(AppPrompts& prompts, const Project& project)
+void Exporter::exportMarkdown(QObject* context, AppPrompts& prompts, const Project& project)
 {
-    save(prompts, project.name, QStringLiteral("Markdown (*.md)"), QStringLiteral("md"), [&project] {
+    save(context, prompts, project.name, QStringLiteral("Markdown (*.md)"), QStringLiteral("md"), [&project] {
         return Bytes { Exchange::markdown(project).toUtf8(), std::nullopt };
     });
 }
@@ -90,8 +79,10 @@ void Exporter::exportImage(AppModel& app, const DeckTheme& theme)
     QThreadPool::globalInstance()->start([project, theme, style, file, owner] {
         const Bytes bytes = picture(project, theme, style);
         std::optional<QString> error = bytes.error;
-        if (!error)
-            error = writeWhole(file, bytes.data);
+        if (!error) {
+            if (auto written = FileReplace::write(file, bytes.data); !written)
+                error = written.error();
+        }
         if (!error)
             return;
         QMetaObject::invokeMethod(

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class QObject;
+
 namespace qh {
 
 class AppModel;
@@ -17,8 +19,8 @@ class AppPrompts;
 
 // The commands that save a deck as a file the person chooses: its Markdown outline, a
 // picture of the whole table, or a deck file. Each asks for the place first, makes the
-// bytes only then, writes them whole or not at all, and reports a failure in the alert
-// "Couldn't export". GUI thread.
+// bytes only then, writes them whole or not at all on a worker, and reports a failure in
+// the alert "Couldn't export". GUI thread.
 namespace Exporter {
 
 inline constexpr QStringView failureMessage = u"Couldn't export";
@@ -29,14 +31,13 @@ struct Bytes {
     std::optional<QString> error;
 };
 
-// Proposes `name` made safe with `suffix`, then writes what `make` returns. False when
-// the person cancelled.
-bool save(AppPrompts& prompts, const QString& name, const QString& filter, const QString& suffix,
-    const std::function<Bytes()>& make);
-// Writes `data` to `path` in one step; the reason when it failed.
-std::optional<QString> writeWhole(const QString& path, const QByteArray& data);
+// Proposes `name` made safe with `suffix`, then writes what `make` returns off the GUI
+// thread; a failure is told while `context` lives (`prompts` must live as long). False
+// when the person cancelled.
+bool save(QObject* context, AppPrompts& prompts, const QString& name, const QString& filter,
+    const QString& suffix, const std::function<Bytes()>& make);
 
-void exportMarkdown(AppPrompts& prompts, const Project& project);
+void exportMarkdown(QObject* context, AppPrompts& prompts, const Project& project);
 // The PNG of the whole table, painted on a worker thread; nothing for a deck without
 // cards. The alert comes back to the GUI thread while the application model lives.
 void exportImage(AppModel& app, const DeckTheme& theme);

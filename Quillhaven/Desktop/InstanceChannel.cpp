@@ -1,10 +1,16 @@
 #include "Desktop/InstanceChannel.h"
 
+#include "Support/ThreadGuard.h"
+
+#include <QCoreApplication>
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -70,21 +76,58 @@ std::optional<LaunchArguments> InstanceChannel::decode(const QByteArray& bytes)
     return arguments;
 }
 
+void InstanceChannel::start(const LaunchArguments& arguments, std::function<void(Start)> done, int timeoutMs)
+{
+    const QPointer<InstanceChannel> self(this);
+    const QString path = m_path;
+    QThreadPool::globalInstance()->start([self, path, arguments, done = std::move(done), timeoutMs] {
+        const InstanceChannel other(path);
+        const bool handedOver = other.handOver(arguments, timeoutMs);
+        // Qt puts a user-only socket in place by renaming it over whatever is there, so a
+        // live copy must be found before: it answers a connection, a dead one's socket
+        // doesn't.
+        const bool taken = !handedOver && other.anotherListens();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, done, handedOver, taken] {
+                if (!self)
+                    return;
+                if (handedOver)
+                    done(Start::HandedOver);
+                else
+                    done(!taken && self->listen() ? Start::Listening : Start::WithoutChannel);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 bool InstanceChannel::handOver(const LaunchArguments& arguments, int timeoutMs) const
 {
+    ThreadGuard::offGuiThread("InstanceChannel::handOver");
+    QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(m_path);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!socket.waitForConnected(int(deadline.remainingTime())))
         return false;
     socket.write(encode(arguments));
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+    while (socket.bytesToWrite() > 0) {
+        if (deadline.hasExpired() || !socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return false;
+    }
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(timeoutMs))
+        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
             return false;
     }
     char answer = 0;
     return socket.getChar(&answer) && answer == accepted;
+}
+
+bool InstanceChannel::anotherListens(int timeoutMs) const
+{
+    ThreadGuard::offGuiThread("InstanceChannel::anotherListens");
+    QLocalSocket probe;
+    probe.connectToServer(m_path);
+    return probe.waitForConnected(timeoutMs);
 }
 
 bool InstanceChannel::listen()
@@ -94,12 +137,6 @@ bool InstanceChannel::listen()
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, &InstanceChannel::accept);
     }
-    // Qt puts a user-only socket in place by renaming it over whatever is there, so a
-    // live copy must be found before: it answers a connection, a dead one's socket doesn't.
-    QLocalSocket probe;
-    probe.connectToServer(m_path);
-    if (probe.waitForConnected(500))
-        return false;
     QLocalServer::removeServer(m_path);
     return m_server->listen(m_path);
 }

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -24,11 +26,23 @@ public:
     // "quillhaven.socket" in the user's runtime folder.
     static QString defaultSocketPath();
 
-    // Gives the arguments to a running copy; true when one took them.
-    bool handOver(const LaunchArguments& arguments, int timeoutMs = 2000) const;
+    // What a launch found: a running copy took its arguments; or this copy now listens
+    // for later ones; or another copy holds the socket without taking them, or the socket
+    // can't be made, and the program goes on without the channel.
+    enum class Start { HandedOver, Listening, WithoutChannel };
 
-    // Starts listening; a socket left behind by a copy that died is replaced. False when
-    // another copy listens or the socket can't be made.
+    // Hands `arguments` to a running copy, or else starts listening. The socket's waits
+    // run on a worker; `done` gets the outcome back on the GUI thread while this lives.
+    void start(const LaunchArguments& arguments, std::function<void(Start)> done, int timeoutMs = 2000);
+
+    // Gives the arguments to a running copy; true when one took them. Waits up to
+    // `timeoutMs` in all: never on the GUI thread.
+    bool handOver(const LaunchArguments& arguments, int timeoutMs = 2000) const;
+    // Whether a live copy answers on the socket. Waits: never on the GUI thread.
+    bool anotherListens(int timeoutMs = 500) const;
+
+    // Starts listening; a socket left behind by a copy that died is replaced, so only once
+    // `anotherListens` said no. False when the socket can't be made.
     bool listen();
 
     // The bytes of a message and back; a message that doesn't parse gives nothing.

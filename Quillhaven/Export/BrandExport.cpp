@@ -4,10 +4,11 @@
 #include "Design/Brand.h"
 #include "Design/LogoMark.h"
 #include "Design/Wordmark.h"
+#include "Support/FileReplace.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -105,13 +106,15 @@ QList<QString> BrandExport::run(const QString& folder)
     for (const Picture& picture : pictures()) {
         const QString path = dir.filePath(picture.file);
         const QImage image = picture.draw();
-        QSaveFile file(path);
-        if (image.isNull()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (image.isNull() || !image.save(&buffer, "png")) {
             failed.append(path + QStringLiteral(": the picture couldn't be drawn"));
             continue;
         }
-        if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "png") || !file.commit())
-            failed.append(path + QStringLiteral(": ") + file.errorString());
+        if (auto written = FileReplace::write(path, png); !written)
+            failed.append(path + QStringLiteral(": ") + written.error());
     }
     return failed;
 }

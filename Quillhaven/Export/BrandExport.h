@@ -23,7 +23,8 @@ struct Picture {
 QList<Picture> pictures();
 
 // Writes every picture into `folder` (made when missing), each file whole or not at
-// all; gives the paths that failed, each with its reason.
+// all; gives the paths that failed, each with its reason. Waits on the disk: the program
+// calls it before it has a window; never on the GUI thread of a running program.
 QList<QString> run(const QString& folder);
 
 // The light or dark lockup: the logo and the wordmark in a padded row on oat or night.

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -61,22 +60,6 @@ QString text(const Landing& landing)
 QString fileName(const Landing& landing)
 {
     return Exporter::sanitized(landing.title) + QStringLiteral(".md");
-}
-
-std::optional<QString> save(const Landing& landing, const QString& path)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray bytes = text(landing).toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
 }
 
 void print(const Landing& landing, QPrinter& printer)

@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <optional>
-
 class QPrinter;
 
 namespace qh {
@@ -22,9 +20,6 @@ inline constexpr double printBodySize = 15;
 QString text(const Landing& landing);
 // The title made safe as a file name, with ".md".
 QString fileName(const Landing& landing);
-// Writes the text as UTF-8, replacing the file at once or not at all; the reason when it
-// could not.
-std::optional<QString> save(const Landing& landing, const QString& path);
 // Paints the text in the light paper theme on white, whatever the deck shows, scaled to
 // the printer's page width and broken between lines.
 void print(const Landing& landing, QPrinter& printer);

@@ -8,6 +8,7 @@
 #include "Landing/LandingDocument.h"
 #include "Landing/LandingReader.h"
 #include "Session/ProjectSession.h"
+#include "Support/FileReplace.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -342,13 +343,18 @@ void LandingSheet::exportDocument()
     const std::optional<QString> path = m_desk.chooseMarkdownFile(LandingDocument::fileName(*landing));
     if (!path || path->isEmpty())
         return;
-    if (const std::optional<QString> failure = LandingDocument::save(*landing, *path)) {
-        if (m_desk.alert)
-            m_desk.alert(QStringLiteral("The document couldn't be exported"), *failure);
-        return;
-    }
-    if (m_session)
-        m_session->notify(QStringLiteral("Exported “") + landing->title + QStringLiteral("”"));
+    // Written on a worker; the outcome is told while the sheet is still there.
+    const QString title = landing->title;
+    FileReplace::writeInBackground(*path, LandingDocument::text(*landing).toUtf8(), this,
+        [this, title](const Expected<void, QString>& written) {
+            if (!written) {
+                if (m_desk.alert)
+                    m_desk.alert(QStringLiteral("The document couldn't be exported"), written.error());
+                return;
+            }
+            if (m_session)
+                m_session->notify(QStringLiteral("Exported “") + title + QStringLiteral("”"));
+        });
 }
 
 void LandingSheet::printDocument()

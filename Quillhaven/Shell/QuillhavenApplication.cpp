@@ -245,6 +245,10 @@ void QuillhavenApplication::commitData(QSessionManager& manager)
         quit = true;
         break;
     case QuitFlow::Reply::Later: {
+        // The session manager takes the answer only before this call returns, so the
+        // question is waited for here; within the wait, nothing else is waived.
+        const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::AnswerAtLogout);
+        ThreadGuard::offGuiThread("QuillhavenApplication::commitData");
         QEventLoop wait;
         connect(m_quit.get(), &QuitFlow::decided, &wait, [&](bool answer) {
             quit = answer;

@@ -172,7 +172,7 @@ DockServices RootView::dockServices()
         { QStringLiteral("Markdown outline…"),
             [app] {
                 if (app->session())
-                    Exporter::exportMarkdown(app->prompts(), app->session()->project());
+                    Exporter::exportMarkdown(app, app->prompts(), app->session()->project());
             } },
         { QStringLiteral("Replay video…"), [app, this] { ReplayVideo::present(*app, m_theme); } },
         { QStringLiteral("Deck file…"),

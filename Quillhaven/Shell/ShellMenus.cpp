@@ -144,8 +144,9 @@ QMenu* ShellMenus::fileMenu()
         QKeySequence(QStringLiteral("Ctrl+Shift+E")), CommandID::Export,
         [this](ProjectSession& session) { m_app.exportDeck(session.project().id); }));
     exports->addAction(deckCommand(QStringLiteral("exportMarkdown"), QStringLiteral("Markdown Outline…"), {},
-        CommandID::Export,
-        [this](ProjectSession& session) { Exporter::exportMarkdown(m_app.prompts(), session.project()); }));
+        CommandID::Export, [this](ProjectSession& session) {
+            Exporter::exportMarkdown(&m_app, m_app.prompts(), session.project());
+        }));
     exports->addAction(deckCommand(QStringLiteral("exportReplay"), QStringLiteral("Replay Video…"), {},
         CommandID::Export, [this](ProjectSession&) { ReplayVideo::present(m_app, exportTheme()); }));
     exports->addAction(deckCommand(QStringLiteral("exportImage"), QStringLiteral("Image…"), {},

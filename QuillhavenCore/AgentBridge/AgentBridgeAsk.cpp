@@ -113,25 +113,35 @@ void AgentBridge::awaitAnswer(const AgentAsk& ask, const QString& title, const Q
     }
     // The build card carries the question while the call waits: through the manager, which
     // shows it on the live run too, else on the stored card alone.
+    // The question is set and cleared by two calls rather than one taking an optional:
+    // copying an empty optional through these lambdas made GCC's optimiser warn that its
+    // contents might be read uninitialised.
     QPointer<BuildManager> manager = m_manager;
-    const auto setQuestion = [deckAccess, manager, projectID](
-                                 const QUuid& runCardID, const std::optional<BuildQuestion>& question) {
-        if (manager) {
-            manager->setQuestion(question, runCardID, projectID);
-            return;
-        }
-        deckAccess->write(projectID, runCardID, true, false, [question](Card& runCard) {
-            if (runCard.build)
-                runCard.build.value().question = question;
-        });
-    };
-    setQuestion(ask.runID, BuildQuestion { title, doors });
+    if (manager) {
+        manager->setQuestion(BuildQuestion { title, doors }, ask.runID, projectID);
+    } else {
+        deckAccess->write(
+            projectID, ask.runID, true, false, [question = BuildQuestion { title, doors }](Card& runCard) {
+                if (runCard.build)
+                    runCard.build.value().question = question;
+            });
+    }
     m_deck->requestAttention(BuildDeck::Attention::UntilActivated);
 
+    const auto clearQuestion = [deckAccess, manager, projectID](const QUuid& runCardID) {
+        if (manager) {
+            manager->setQuestion(std::nullopt, runCardID, projectID);
+            return;
+        }
+        deckAccess->write(projectID, runCardID, true, false, [](Card& runCard) {
+            if (runCard.build)
+                runCard.build.value().question.reset();
+        });
+    };
     const QUuid runCardID = ask.runID;
     wait(askCardID, run.cardID,
-        [setQuestion, runCardID, completion = std::move(completion)](const std::optional<QString>& answer) {
-            setQuestion(runCardID, std::nullopt);
+        [clearQuestion, runCardID, completion = std::move(completion)](const std::optional<QString>& answer) {
+            clearQuestion(runCardID);
             completion(answer);
         });
 }

@@ -1,5 +1,7 @@
 #include "Providers/HttpExchange.h"
 
+#include "Support/ThreadGuard.h"
+
 #include <QEventLoop>
 #include <QMutex>
 #include <QMutexLocker>
@@ -69,6 +71,8 @@ Expected<HttpResponse, HttpFailure> HttpExchange::run(const QNetworkRequest& req
     const QByteArray& body, const HttpLimits& limits, const CancellationToken& token,
     const BodyReader& reader, QNetworkRequest::RedirectPolicy redirects)
 {
+    // The exchange runs an event loop of its own until the reply ends: a worker's wait.
+    ThreadGuard::offGuiThread("HttpExchange::run");
     if (token.isCancelled())
         return Unexpected(
             HttpFailure { HttpFailure::Reason::Cancelled, QNetworkReply::OperationCanceledError, {} });

@@ -11,6 +11,8 @@ namespace qh {
 Expected<LegacyDocText, SourceReadError> LegacyDocText::read(const QString& path, qsizetype outputLimit,
     const CancellationToken& token, std::chrono::milliseconds timeLimit)
 {
+    // catdoc is waited for here, up to the time limit.
+    ThreadGuard::offGuiThread("LegacyDocText::read");
     const QString program = QStandardPaths::findExecutable(QStringLiteral("catdoc"));
     if (program.isEmpty())
         return Unexpected(SourceReadError::failure(

@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace qh {
 
@@ -20,8 +22,18 @@ GuardState& guardState()
     return state;
 }
 
-// Allowed scopes open on this thread; only the GUI thread ever counts.
-thread_local int allowedDepth = 0;
+// The waivers of the Allowed scopes open on this thread, innermost last; only the GUI
+// thread's ever matter.
+thread_local std::vector<ThreadGuard::Waiver> openWaivers;
+
+bool waived(const char* what)
+{
+    for (const ThreadGuard::Waiver why : openWaivers) {
+        if (ThreadGuard::covers(why, what))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -46,9 +58,24 @@ bool ThreadGuard::isInstalled()
     return bool(state.isGuiThread);
 }
 
+bool ThreadGuard::covers(Waiver why, const char* what)
+{
+    const char* allowed = "";
+    switch (why) {
+    case Waiver::SaveAtQuit:
+    case Waiver::SaveAtLogout:
+        allowed = "ProjectStore::save";
+        break;
+    case Waiver::AnswerAtLogout:
+        allowed = "QuillhavenApplication::commitData";
+        break;
+    }
+    return std::strcmp(allowed, what) == 0;
+}
+
 void ThreadGuard::offGuiThread(const char* what)
 {
-    if (allowedDepth > 0)
+    if (waived(what))
         return;
     GuardState& state = guardState();
     ViolationHook hook;
@@ -65,14 +92,14 @@ void ThreadGuard::offGuiThread(const char* what)
     qFatal("%s was called on the GUI thread, which must never wait", what);
 }
 
-ThreadGuard::Allowed::Allowed(Waiver)
+ThreadGuard::Allowed::Allowed(Waiver why)
 {
-    ++allowedDepth;
+    openWaivers.push_back(why);
 }
 
 ThreadGuard::Allowed::~Allowed()
 {
-    --allowedDepth;
+    openWaivers.pop_back();
 }
 
 } // namespace qh

@@ -11,7 +11,9 @@ namespace qh {
 // installed, so the core knows nothing of the application object.
 //
 // The few waits the GUI thread may still make are the `Waiver`s below, each taken in a
-// scope with `Allowed`; this list is the only place they are named.
+// scope with `Allowed`; this list is the only place they are named. A waiver lets through
+// only the call it names (`covers`): anything else the GUI thread calls within its scope,
+// from a nested event loop say, still stops the program.
 class ThreadGuard {
 public:
     // Whether the calling thread is the GUI thread.
@@ -20,12 +22,20 @@ public:
     using ViolationHook = std::function<void(const char* what)>;
 
     enum class Waiver {
-        // The last save when the program ends, after which nothing else runs.
+        // The last save when the program ends, after which nothing else runs
+        // ("ProjectStore::save").
         SaveAtQuit,
         // The save the desktop's session manager asks for at logout, or a termination
-        // signal: the program may not live past it.
+        // signal: the program may not live past it ("ProjectStore::save").
         SaveAtLogout,
+        // The person's answer to the quit question at logout: the session manager wants
+        // it before its call returns, so the call runs an event loop of its own until the
+        // question is answered ("QuillhavenApplication::commitData").
+        AnswerAtLogout,
     };
+
+    // Whether `why` lets the GUI thread make the call named `what`.
+    static bool covers(Waiver why, const char* what);
 
     // Turns the guard on; an empty test turns it off.
     static void install(GuiThreadTest isGuiThread);

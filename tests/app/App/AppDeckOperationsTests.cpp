@@ -73,7 +73,7 @@ TEST_F(AppDeckTest, SwitchingWaitsForTheSaveAndKeepsEditsMadeMeanwhile)
     ProjectSession* opened = switchTo(fresh);
     EXPECT_EQ(opened, app->session());
     EXPECT_EQ(app->session()->project().id, fresh.id);
-    ASSERT_TRUE(QTest::qWaitFor([&replaced] { return replaced.has_value(); }, 30000));
+    ASSERT_TRUE(test::waitFor([&replaced] { return replaced.has_value(); }, 30000));
     EXPECT_EQ(*replaced, nullptr) << "the earlier switch gave way";
     EXPECT_EQ(prompts.questions, 0);
     EXPECT_EQ(stored(trip.id)->constraints, "Trains only");
@@ -134,7 +134,7 @@ TEST_F(AppDeckTest, DiscardingSwitchesAndNeverWritesTheChanges)
 TEST_F(AppDeckTest, NewProjectOnlyWhenNotAlreadyOnAnEmptyNewDeck)
 {
     app->newProject();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app->session()->project().id != trip.id; }, 30000));
+    ASSERT_TRUE(test::waitFor([this] { return app->session()->project().id != trip.id; }, 30000));
     ProjectSession* fresh = app->session();
     EXPECT_EQ(fresh->project().name, "New project");
     EXPECT_TRUE(fresh->project().cards.isEmpty());
@@ -351,15 +351,16 @@ TEST_F(AppDeckTest, OpeningByIdRevealsTheFocusCard)
     settle();
     EXPECT_EQ(app->session()->view().focusID(), tripCard);
 
+    // Timed from the open, so that a slow run can only make the reveal look later.
     const QUuid otherCard = other.sortedCards().value(2).id;
-    app->open(other.id, otherCard);
-    settle();
-    EXPECT_NE(app->session()->view().focusID(), otherCard);
     QElapsedTimer waited;
     waited.start();
-    while (app->session()->view().focusID() != otherCard && waited.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(app->session()->view().focusID(), otherCard);
+    app->open(other.id, otherCard);
+    settle();
+    if (waited.elapsed() < AppModel::revealDelayMs - 20) {
+        EXPECT_NE(app->session()->view().focusID(), otherCard) << "not at once";
+    }
+    ASSERT_TRUE(test::waitFor([&] { return app->session()->view().focusID() == otherCard; }, 2000));
     EXPECT_GE(waited.elapsed(), AppModel::revealDelayMs - 20);
 }
 

@@ -124,7 +124,7 @@ protected:
     // Waits until the library work the model was asked for has come back.
     void settle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !app || !app->isWorking(); }, 20000));
+        ASSERT_TRUE(test::waitFor([this] { return !app || !app->isWorking(); }, 20000));
     }
 
     // Asks the model to open `deck` and waits until the switch is decided, once the open
@@ -133,7 +133,7 @@ protected:
     {
         auto answer = std::make_shared<std::optional<ProjectSession*>>();
         app->open(deck, [answer](ProjectSession* opened) { *answer = opened; });
-        EXPECT_TRUE(QTest::qWaitFor([answer] { return answer->has_value(); }, 30000)) << "no switch";
+        EXPECT_TRUE(test::waitFor([answer] { return answer->has_value(); }, 30000)) << "no switch";
         return answer->value_or(nullptr);
     }
 

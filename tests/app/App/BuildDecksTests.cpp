@@ -40,7 +40,7 @@ protected:
     template<class T>
     T answer(const std::shared_ptr<std::optional<T>>& slot)
     {
-        EXPECT_TRUE(QTest::qWaitFor([slot] { return slot->has_value(); }, 20000)) << "no answer";
+        EXPECT_TRUE(test::waitFor([slot] { return slot->has_value(); }, 20000)) << "no answer";
         return slot->value_or(T());
     }
     Expected<void, QString> changeProject(const QUuid& id, std::function<void(Project&)> change)
@@ -128,7 +128,7 @@ TEST_F(BuildDecksTest, AClosedDeckIsLoadedChangedAndSavedInTheOrderAsked)
             deck ? deck->constraints + u' ' + deck->cards.value(card).title : QStringLiteral("none"));
     });
     EXPECT_TRUE(heard.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&heard] { return heard.size() == 3; }, 20000))
+    ASSERT_TRUE(test::waitFor([&heard] { return heard.size() == 3; }, 20000))
         << heard.join(u'|').toStdString();
     EXPECT_EQ(heard, QStringList({ "Stored", "Quiet Later", "saved" }));
     drain();

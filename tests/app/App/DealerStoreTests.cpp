@@ -27,7 +27,7 @@ DealerStore::SaveResult answerTo(const std::function<void(DealerStore::Saved)>& 
 {
     auto answer = std::make_shared<std::optional<DealerStore::SaveResult>>();
     ask([answer](const DealerStore::SaveResult& result) { *answer = result; });
-    if (!QTest::qWaitFor([answer] { return answer->has_value(); }, 10000))
+    if (!test::waitFor([answer] { return answer->has_value(); }, 10000))
         return Unexpected(QStringLiteral("the save never answered"));
     return **answer;
 }
@@ -42,7 +42,7 @@ protected:
     {
         auto store = std::make_unique<DealerStore>(path(), [] { return setAsideTime; });
         DealerStore* reading = store.get();
-        EXPECT_TRUE(QTest::qWaitFor([reading] { return reading->isLoaded(); }, 10000));
+        EXPECT_TRUE(test::waitFor([reading] { return reading->isLoaded(); }, 10000));
         return store;
     }
     DealerStore::File fileOnDisk() const

@@ -23,7 +23,7 @@ inline Expected<void, KeychainError> storeKey(Preferences& prefs,
 {
     std::optional<Expected<void, KeychainError>> answer;
     (prefs.*set)(key, [&answer](const Expected<void, KeychainError>& stored) { answer = stored; });
-    if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, 10000)) {
+    if (!test::waitFor([&answer] { return answer.has_value(); }, 10000)) {
         ADD_FAILURE() << "the key store never answered";
         return Unexpected(KeychainError {});
     }
@@ -62,8 +62,7 @@ protected:
         if (m_store) {
             auto done = std::make_shared<bool>(false);
             m_store->afterWrites([done] { *done = true; });
-            EXPECT_TRUE(QTest::qWaitFor([done] { return *done; }, 10000))
-                << "the settings were never written";
+            EXPECT_TRUE(test::waitFor([done] { return *done; }, 10000)) << "the settings were never written";
         }
         return fileBytes(settingsPath());
     }
@@ -78,7 +77,7 @@ protected:
         m_store = std::make_unique<SettingsStore>(settingsPath(), readSettings(settingsPath()));
         m_prefs = std::make_unique<Preferences>(*m_store, keys, std::move(agents));
         Preferences* prefs = m_prefs.get();
-        EXPECT_TRUE(QTest::qWaitFor([prefs] { return prefs->keysKnown(); }, 10000));
+        EXPECT_TRUE(test::waitFor([prefs] { return prefs->keysKnown(); }, 10000));
         return *m_prefs;
     }
 

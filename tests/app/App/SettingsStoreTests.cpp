@@ -22,7 +22,7 @@ Expected<void, QString> writeAnswer(const std::function<void(WholeFile::Written)
 {
     auto answer = std::make_shared<std::optional<Expected<void, QString>>>();
     ask([answer](const Expected<void, QString>& written) { *answer = written; });
-    if (!QTest::qWaitFor([answer] { return answer->has_value(); }, 10000))
+    if (!test::waitFor([answer] { return answer->has_value(); }, 10000))
         return Unexpected(QStringLiteral("the write never answered"));
     return **answer;
 }
@@ -134,7 +134,7 @@ TEST_F(SettingsStoreTest, WritesGoInOrderOffTheGuiThreadAndFinishBeforeTheStoreG
             });
         }
         EXPECT_EQ(store.value("round"), QJsonValue(19)) << "memory holds the value at once";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 20; }, 10000));
+        ASSERT_TRUE(test::waitFor([&] { return seen.size() == 20; }, 10000));
         EXPECT_EQ(Json::parseObject(seen.back()).valueOr({}).value("round"), QJsonValue(19));
         store.set("last", true);
     }

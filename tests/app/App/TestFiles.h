@@ -37,7 +37,7 @@ inline SettingsStore::Found readSettings(const QString& path)
     auto found = std::make_shared<std::optional<SettingsStore::Found>>();
     SettingsStore::readInBackground(
         path, QCoreApplication::instance(), [found](SettingsStore::Found read) { *found = std::move(read); });
-    EXPECT_TRUE(QTest::qWaitFor([found] { return found->has_value(); }, 30000)) << path.toStdString();
+    EXPECT_TRUE(test::waitFor([found] { return found->has_value(); }, 30000)) << path.toStdString();
     return found->value_or(SettingsStore::Found {});
 }
 

@@ -201,7 +201,7 @@ TEST_F(OverviewLayerTest, AStretchedMapIsDrawnAnewOnceTheCameraRestsByItself)
     ASSERT_TRUE(canvas->overview().stretched());
     const quint64 stretchedAt = builds();
     // No one says the camera rests: the table waits for it to hold still, then redraws.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return builds() > stretchedAt; }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return builds() > stretchedAt; }, 5000));
     EXPECT_FALSE(canvas->overview().stretched());
 }
 

@@ -47,7 +47,7 @@ TEST_F(OwnDoorOverlayTest, PlusOpensAFieldOnTheCardThatTakesEveryKey)
     OwnDoorOverlay* overlay = canvas->ownDoorField();
     ASSERT_TRUE(overlay);
     frame();
-    QTRY_VERIFY(overlay->field()->field()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(overlay->field()->field()->hasFocus(), test::patient(5000));
 
     // The face makes room for the field, and the field lies in that room on the card.
     const QRectF cardOnScreen = canvas->screenRectOf(cardId(1));
@@ -70,7 +70,7 @@ TEST_F(OwnDoorOverlayTest, PlusOpensAFieldOnTheCardThatTakesEveryKey)
     ASSERT_EQ(card(1).doors.size(), 3);
     EXPECT_EQ(card(1).doors.last().label, QStringLiteral("Does it leak?"));
     EXPECT_TRUE(session->doorDraft(cardId(1)).isEmpty());
-    QTRY_VERIFY(!canvas->ownDoorField());
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas->ownDoorField(), test::patient(5000));
 }
 
 TEST_F(OwnDoorOverlayTest, EscapeClosesTheFieldAndKeepsTheDraft)
@@ -79,19 +79,19 @@ TEST_F(OwnDoorOverlayTest, EscapeClosesTheFieldAndKeepsTheDraft)
     frame();
     OwnDoorOverlay* overlay = canvas->ownDoorField();
     ASSERT_TRUE(overlay);
-    QTRY_VERIFY(overlay->field()->field()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(overlay->field()->field()->hasFocus(), test::patient(5000));
     QTest::keyClicks(overlay->field()->field(), QStringLiteral("What if"));
     QTest::keyClick(overlay->field()->field(), Qt::Key_Escape);
     EXPECT_FALSE(session->panels().addingDoorTo());
     EXPECT_EQ(card(1).doors.size(), 2);
-    QTRY_VERIFY(!canvas->ownDoorField());
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas->ownDoorField(), test::patient(5000));
 
     // Opened again, the entry comes back; Return with only spaces closes it.
     session->openOwnDoorField(cardId(1));
     ASSERT_TRUE(canvas->ownDoorField());
     EXPECT_EQ(canvas->ownDoorField()->field()->text(), QStringLiteral("What if"));
     canvas->ownDoorField()->field()->setText(QStringLiteral("   "));
-    QTRY_VERIFY(canvas->ownDoorField()->field()->field()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->ownDoorField()->field()->field()->hasFocus(), test::patient(5000));
     QTest::keyClick(canvas->ownDoorField()->field()->field(), Qt::Key_Return);
     EXPECT_FALSE(session->panels().addingDoorTo());
     EXPECT_EQ(card(1).doors.size(), 2);
@@ -109,7 +109,7 @@ TEST_F(OwnDoorOverlayTest, TheFieldScalesWithTheCameraAndLeavesWithItsCard)
 
     session->deleteCards({ cardId(1) });
     EXPECT_FALSE(session->panels().addingDoorTo());
-    QTRY_VERIFY(!canvas->ownDoorField());
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas->ownDoorField(), test::patient(5000));
 }
 
 } // namespace

@@ -98,11 +98,11 @@ TEST_F(ChromeLayerTest, TheBarNamesTheDeckAndCountsItsKeptCards)
     chrome.deckButton()->click();
     EXPECT_EQ(shown->shade->topOpacity(), 0);
     EXPECT_GT(shown->shade->paintedTopOpacity(), 0);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [&] { return shown->shade->paintedTopOpacity() == 0 && shown->shade->paintedBottomOpacity() == 0; },
         20000));
     chrome.deckButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->shade->paintedTopOpacity() == 1; }, 20000));
+    ASSERT_TRUE(test::waitFor([&] { return shown->shade->paintedTopOpacity() == 1; }, 20000));
     app->setReduceMotion(true);
 
     chrome.searchButton()->click();
@@ -136,7 +136,7 @@ TEST_F(ChromeLayerTest, TheBarNamesTheDeckAndCountsItsKeptCards)
 TEST_F(ChromeLayerTest, ANewEmptyDeckIsCalledNewProjectUntilItHasCards)
 {
     app->newProject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->session()->project().id != trip.id; }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return app->session()->project().id != trip.id; }, 30000));
     ProjectSession& session = *app->session();
     ASSERT_TRUE(session.project().isEmpty());
     EXPECT_EQ(ChromeLayer::projectTitle(session), QStringLiteral("New project"));
@@ -241,7 +241,7 @@ TEST_F(ChromeLayerTest, TheProjectsPopoverListsDecksAndStartsANewOne)
 
     QTest::mouseClick(popover->newProjectRow(), Qt::LeftButton);
     EXPECT_FALSE(chrome.showProjects());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->session()->project().id != trip.id; }));
+    ASSERT_TRUE(test::waitFor([&] { return app->session()->project().id != trip.id; }));
     settle();
     EXPECT_TRUE(app->session()->project().isEmpty());
 }
@@ -260,10 +260,10 @@ TEST_F(ChromeLayerTest, TheOpenProjectsListShowsEveryRowAfterTheLibraryChanges)
             return row->isVisible() && row->visibleRegion().boundingRect().height() == row->height();
         });
     };
-    ASSERT_TRUE(QTest::qWaitFor(wholeRows, 20000));
+    ASSERT_TRUE(test::waitFor(wholeRows, 20000));
     // The list is made again while the popover shows.
     app->rename(other.id, QStringLiteral("Other things"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [&] {
             const QList<ProjectSummary> all = app->summaries();
             return std::any_of(all.begin(), all.end(),
@@ -271,7 +271,7 @@ TEST_F(ChromeLayerTest, TheOpenProjectsListShowsEveryRowAfterTheLibraryChanges)
         },
         20000));
     // Laid out on a later turn; a list cut short stays cut short.
-    EXPECT_TRUE(QTest::qWaitFor(wholeRows, 20000));
+    EXPECT_TRUE(test::waitFor(wholeRows, 20000));
 }
 
 } // namespace
@@ -458,14 +458,14 @@ TEST_F(ChromeLayerTest, TheColumnSpringsItsPartsInAndOutOfPlace)
     ASSERT_TRUE(first);
     EXPECT_LT(first->geometry().top(), ChromeLayer::columnTop);
     EXPECT_TRUE(chrome.columnMoving());
-    ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
+    ASSERT_TRUE(test::waitFor(settled, 20000));
     EXPECT_EQ(first->geometry().top(), ChromeLayer::columnTop);
 
     // The save bar takes the top and the notice moves down under it.
     session.setSaveError(QStringLiteral("The library refused the change: disk full."));
     QPointer<SaveProblemBar> bar = chrome.saveProblemBar();
     ASSERT_TRUE(bar);
-    ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
+    ASSERT_TRUE(test::waitFor(settled, 20000));
     EXPECT_EQ(bar->geometry().top(), ChromeLayer::columnTop);
     EXPECT_EQ(first->geometry().top(), bar->geometry().bottom() + 1 + 8);
 
@@ -481,7 +481,7 @@ TEST_F(ChromeLayerTest, TheColumnSpringsItsPartsInAndOutOfPlace)
     EXPECT_EQ(chrome.saveProblemBar(), nullptr);
     ASSERT_TRUE(bar);
     EXPECT_FALSE(chrome.mask().contains(bar->geometry().center()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && !first && !bar; }, 20000));
+    ASSERT_TRUE(test::waitFor([&] { return settled() && !first && !bar; }, 20000));
     EXPECT_EQ(second->geometry().top(), ChromeLayer::columnTop);
     EXPECT_TRUE(chrome.mask().contains(second->geometry().center()));
 }
@@ -502,7 +502,7 @@ TEST_F(ChromeLayerTest, TryAgainSavesTheDeckOnceTheCauseIsGoneAndTheBarGoes)
     session.rename(QStringLiteral("Trip to Oslo"));
     bool answered = false;
     session.saveNowThen([&](bool) { answered = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
+    ASSERT_TRUE(test::waitFor([&] { return answered; }, 20000));
     SaveProblemBar* bar = chrome.saveProblemBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(SaveProblemBar::title(bar->state()), QStringLiteral("Your changes aren't being saved"));
@@ -510,7 +510,7 @@ TEST_F(ChromeLayerTest, TryAgainSavesTheDeckOnceTheCauseIsGoneAndTheBarGoes)
 
     mendWrites();
     bar->button()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(chrome.saveProblemBar() == nullptr, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(chrome.saveProblemBar() == nullptr, test::patient(20000));
     EXPECT_EQ(session.savedRevision(), session.projectRevision());
     shown.reset();
     app.reset();

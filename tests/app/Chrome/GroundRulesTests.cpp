@@ -47,7 +47,7 @@ protected:
     void waitSaved()
     {
         ProjectSession& session = *app->session();
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(test::waitFor(
             [&] { return session.savedRevision() == session.projectRevision() && !session.isSaveWaiting(); },
             20000));
         settle();
@@ -170,7 +170,7 @@ TEST_F(GroundRulesTest, ChoosingAnotherDeckSavesTheDraftIntoItsOwnDeckFirst)
     ASSERT_NE(otherRow, nullptr);
     otherRow->click();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return app->session() && app->session()->project().id == other.id; }, 20000));
+        test::waitFor([&] { return app->session() && app->session()->project().id == other.id; }, 20000));
     settle();
     EXPECT_EQ(app->session()->project().constraints, QString());
     const auto written = stored(trip.id);
@@ -184,7 +184,7 @@ TEST_F(GroundRulesTest, AnEditorLeftFromAnotherDeckStoresNothing)
     rules->setText(QStringLiteral("No apps"));
     app->open(other.id);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return app->session() && app->session()->project().id == other.id; }, 20000));
+        test::waitFor([&] { return app->session() && app->session()->project().id == other.id; }, 20000));
     settle();
     rules->save();
     settle();
@@ -201,7 +201,7 @@ TEST_F(GroundRulesTest, AFailedSaveKeepsTheDraftAndTheButtonRetriesIt)
     breakWrites();
     rules.setText(QStringLiteral("  No apps "));
     rules.saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.saveError().has_value(); }, 20000));
+    ASSERT_TRUE(test::waitFor([&] { return session.saveError().has_value(); }, 20000));
     EXPECT_EQ(session.project().constraints, QStringLiteral("No apps"));
     EXPECT_EQ(rules.text(), QStringLiteral("  No apps "));
     EXPECT_EQ(rules.status(), GroundRules::Status::CouldntSave);
@@ -210,8 +210,8 @@ TEST_F(GroundRulesTest, AFailedSaveKeepsTheDraftAndTheButtonRetriesIt)
     mendWrites();
     const int steps = session.undoStack().count();
     rules.saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.saveError(); }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rules.text() == QStringLiteral("No apps"); }, 20000));
+    ASSERT_TRUE(test::waitFor([&] { return !session.saveError(); }, 20000));
+    ASSERT_TRUE(test::waitFor([&] { return rules.text() == QStringLiteral("No apps"); }, 20000));
     EXPECT_EQ(session.undoStack().count(), steps); // only the save was repeated
     EXPECT_EQ(rules.status(), GroundRules::Status::Saved);
     EXPECT_FALSE(rules.saveButton()->isEnabled());

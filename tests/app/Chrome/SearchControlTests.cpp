@@ -109,7 +109,7 @@ TEST_F(SearchControlTest, TheKeyboardFindsTheOpenDecksCardsAndOnlyOtherDecksElse
     ASSERT_TRUE(session.search().isOpen());
     EXPECT_TRUE(chrome->searchButton()->isActive());
     ASSERT_FALSE(search.isHidden());
-    QTRY_VERIFY(search.field()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(search.field()->hasFocus(), test::patient(5000));
 
     // One character: the deck's rows at once, the library not asked.
     QTest::keyClicks(search.field(), "R");
@@ -120,7 +120,7 @@ TEST_F(SearchControlTest, TheKeyboardFindsTheOpenDecksCardsAndOnlyOtherDecksElse
 
     // Fifty matches in the open deck leave room for the other deck's.
     QTest::keyClicks(search.field(), "enewal");
-    QTRY_VERIFY_WITH_TIMEOUT(!search.elsewhere().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!search.elsewhere().isEmpty(), test::patient(20000));
     SearchResults& list = *search.results();
     EXPECT_EQ(list.inDeck().size(), 12);
     ASSERT_EQ(list.others().size(), 2);
@@ -169,18 +169,19 @@ TEST_F(SearchControlTest, AHitInAnotherDeckOpensThatDeckAtTheCard)
 {
     SearchControl& search = *chrome->searchControl();
     app->session()->openSearch();
-    QTRY_VERIFY(search.field()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(search.field()->hasFocus(), test::patient(5000));
     QTest::keyClicks(search.field(), "discount");
-    QTRY_VERIFY_WITH_TIMEOUT(!search.elsewhere().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!search.elsewhere().isEmpty(), test::patient(20000));
     SearchResults& list = *search.results();
     EXPECT_TRUE(list.inDeck().isEmpty());
     EXPECT_FALSE(list.showsNoMatch());
     const QUuid card = list.others().first().cardID;
     QTest::mouseClick(&list, Qt::LeftButton, {}, list.otherRow(0).center());
-    QTRY_VERIFY_WITH_TIMEOUT(app->session() && app->session()->project().id == other.id, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        app->session() && app->session()->project().id == other.id, test::patient(20000));
     delete chrome; // it belonged to the deck that closed
     chrome = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(app->session()->view().focusID() == card, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(app->session()->view().focusID() == card, test::patient(20000));
     EXPECT_FALSE(app->session()->search().isOpen());
 }
 
@@ -188,7 +189,7 @@ TEST_F(SearchControlTest, AOneCharacterQueryWithoutMatchesSaysSo)
 {
     SearchControl& search = *chrome->searchControl();
     app->session()->openSearch();
-    QTRY_VERIFY(search.field()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(search.field()->hasFocus(), test::patient(5000));
     QTest::keyClicks(search.field(), "Q");
     ASSERT_NE(search.results(), nullptr);
     EXPECT_TRUE(search.results()->showsNoMatch());
@@ -207,8 +208,8 @@ TEST_F(SearchControlTest, TheButtonSlidesTheFieldInFromTheRightAndEscapeDropsItA
     EXPECT_FALSE(search.isHidden());
     EXPECT_TRUE(search.isSliding());
     EXPECT_LT(search.shown(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(search.field()->hasFocus(), 20000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !search.isSliding(); }, 20000));
+    QTRY_VERIFY_WITH_TIMEOUT(search.field()->hasFocus(), test::patient(20000));
+    ASSERT_TRUE(test::waitFor([&] { return !search.isSliding(); }, 20000));
     EXPECT_EQ(search.shown(), 1);
     EXPECT_EQ(search.field()->x(), SearchControl::gap);
     EXPECT_EQ(search.width(), SearchControl::gap + SearchControl::fieldWidth);
@@ -216,7 +217,7 @@ TEST_F(SearchControlTest, TheButtonSlidesTheFieldInFromTheRightAndEscapeDropsItA
     chrome->searchButton()->click();
     EXPECT_FALSE(session.search().isOpen());
     EXPECT_FALSE(search.isHidden()) << "it slides out before it goes";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !search.isSliding(); }, 20000));
+    ASSERT_TRUE(test::waitFor([&] { return !search.isSliding(); }, 20000));
     EXPECT_TRUE(search.isHidden());
 
     // Escape closes without motion; so does the button under Reduce Motion.

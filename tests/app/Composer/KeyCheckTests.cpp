@@ -36,7 +36,7 @@ protected:
         std::optional<KeyCheckOutcome> outcome;
         EXPECT_TRUE(model.checkOpenRouterKey(
             key, model.session(), &receiver, [&](const KeyCheckOutcome& result) { outcome = result; }));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 15000));
+        EXPECT_TRUE(test::waitFor([&] { return outcome.has_value(); }, 15000));
         return outcome;
     }
 
@@ -58,7 +58,7 @@ TEST_F(KeyCheckTest, AnAcceptedKeyIsStoredTrimmedBeforeTheSettingsChangeAndTheDe
                 && model.prefs().providerKind() == ProviderConfig::Kind::OpenRouter
                 && !model.prefs().agentKind().has_value();
         }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 15000));
+    ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }, 15000));
 
     EXPECT_TRUE(outcome->succeeded());
     EXPECT_EQ(outcome->sentence(), QString());
@@ -118,7 +118,7 @@ TEST_F(KeyCheckTest, TheOutcomeAppliesWhenNobodyWaitsForItAnymore)
     ASSERT_TRUE(model.checkOpenRouterKey(QStringLiteral("sk-or-v1-good"), model.session(), card.get(),
         [&](const KeyCheckOutcome&) { told = true; }));
     card.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.checkingKey(); }, 15000));
+    ASSERT_TRUE(test::waitFor([&] { return !model.checkingKey(); }, 15000));
     EXPECT_TRUE(keychain.item(QStringLiteral("openrouter")).has_value());
     EXPECT_FALSE(told);
     EXPECT_EQ(model.prefs().providerKind(), ProviderConfig::Kind::OpenRouter);
@@ -141,10 +141,10 @@ TEST_F(KeyCheckTest, ClosingTheModelCancelsACheckStillWaiting)
     bool told = false;
     ASSERT_TRUE(model.checkOpenRouterKey(QStringLiteral("sk-or-v1-good"), model.session(), &receiver,
         [&](const KeyCheckOutcome&) { told = true; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 15000));
+    ASSERT_TRUE(test::waitFor([&] { return !server.requests().isEmpty(); }, 15000));
     const auto began = std::chrono::steady_clock::now();
     app.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, test::patient(5s));
     // The check's thread is done: whatever it posted back is here to be delivered.
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(told);

@@ -90,10 +90,10 @@ TEST_F(KeyEntryCardTest, AnAcceptedKeyConnectsOnceAndTheCardCalmsDown)
     EXPECT_EQ(card->dealButton()->label(), QStringLiteral("Checking…"));
     EXPECT_FALSE(card->dealButton()->isEnabled());
     pressReturn(card); // ignored while the first check runs
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->checking(); }, 15000));
+    ASSERT_TRUE(test::waitFor([&] { return !card->checking(); }, 15000));
     // A second check, had one started, would have reached the server by the time the
     // model has no check on its way.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->checkingKey(); }, 15000));
+    ASSERT_TRUE(test::waitFor([&] { return !app->checkingKey(); }, 15000));
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_FALSE(card->error());
     EXPECT_FALSE(app->session()->dealing().needsKey());
@@ -111,7 +111,7 @@ TEST_F(KeyEntryCardTest, ARefusedKeyShowsWhyAndLeavesTheKeyToMend)
         saveSpecimen(stage.shot(), dark ? QStringLiteral("key-card-dark") : QStringLiteral("key-card-light"));
         type(card, QStringLiteral("sk-or-v1-bad"));
         card->save();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !card->checking(); }, 15000));
+        ASSERT_TRUE(test::waitFor([&] { return !card->checking(); }, 15000));
         EXPECT_EQ(card->error(), QStringLiteral("OpenRouter didn't accept that key."));
         EXPECT_EQ(card->dealButton()->label(), QStringLiteral("Deal"));
         EXPECT_TRUE(card->dealButton()->isEnabled());

@@ -231,7 +231,7 @@ TEST_F(OnTableTest, TheRootEditorRethinksOnReturnAndActsOnlyOnce)
     Stage stage(DeckTheme::paperLight(), editor);
     EXPECT_EQ(editor->field()->text(), QStringLiteral("Root thought"));
     editor->field()->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->field()->hasFocus(); }));
+    ASSERT_TRUE(test::waitFor([&] { return editor->field()->hasFocus(); }));
     QTest::keyClicks(editor->field(), QStringLiteral(" again"));
     QTest::keyClick(editor->field(), Qt::Key_Return);
     EXPECT_FALSE(session.panels().editingRoot());
@@ -245,7 +245,7 @@ TEST_F(OnTableTest, TheRootEditorRethinksOnReturnAndActsOnlyOnce)
     auto* other = new QLineEdit(&stage.host());
     other->show();
     other->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+    ASSERT_TRUE(test::waitFor([&] { return other->hasFocus(); }));
     EXPECT_TRUE(session.panels().editingRoot());
 }
 
@@ -260,7 +260,7 @@ TEST_F(OnTableTest, EscapeAClickElsewhereOrNothingLeftOnlyEndsEditing)
             = new RootEditor(session, DeckTheme::paperLight().rootStyle(), session.project().root()->title);
         Stage stage(DeckTheme::paperLight(), editor);
         editor->field()->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->field()->hasFocus(); }));
+        ASSERT_TRUE(test::waitFor([&] { return editor->field()->hasFocus(); }));
         if (way == Way::Escape) {
             QTest::keyClick(editor->field(), Qt::Key_Escape);
         } else if (way == Way::Blank) {
@@ -269,7 +269,7 @@ TEST_F(OnTableTest, EscapeAClickElsewhereOrNothingLeftOnlyEndsEditing)
             auto* other = new QLineEdit(&stage.host());
             other->show();
             other->setFocus();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+            ASSERT_TRUE(test::waitFor([&] { return other->hasFocus(); }));
         }
         EXPECT_FALSE(session.panels().editingRoot()) << int(way);
         EXPECT_EQ(session.undoStack().count(), steps);
@@ -289,7 +289,7 @@ TEST_F(OnTableTest, TheRootEditorSpecimen)
         editor->setFixedSize(editor->sizeHint());
         Stage stage(theme, editor);
         // The field takes the focus a moment after it is shown.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->field()->hasFocus(); }));
+        ASSERT_TRUE(test::waitFor([&] { return editor->field()->hasFocus(); }));
         saveSpecimen(
             stage.shot(), dark ? QStringLiteral("root-editor-dark") : QStringLiteral("root-editor-light"));
     }

@@ -102,14 +102,14 @@ TEST_F(RootComposerTest, TheModelChipOpensThePickerAndAChoiceClosesIt)
     auto* picker = chip->popover()->findChild<ModelPicker*>();
     ASSERT_TRUE(picker);
     picker->choose(QStringLiteral("openai/gpt-5.6-sol"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !chip->isShowing(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !chip->isShowing(); }));
     EXPECT_EQ(app->prefs().model(), QStringLiteral("openai/gpt-5.6-sol"));
     EXPECT_EQ(chip->label(), QStringLiteral("GPT-5.6 Sol"));
 
     chip->toggle();
     ASSERT_TRUE(chip->isShowing());
     chip->popover()->findChild<ModelPicker*>()->moreModels();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !chip->isShowing(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !chip->isShowing(); }));
     EXPECT_EQ(settingsOpened, 1);
 }
 
@@ -121,7 +121,7 @@ TEST_F(RootComposerTest, Specimens)
         Stage stage(theme, composer);
         // The field takes the focus a moment after it is shown, and the box hears of it
         // and lays out the key hint that says so.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return composer->inputFocused(); }));
+        ASSERT_TRUE(test::waitFor([&] { return composer->inputFocused(); }));
         composer->layout()->activate();
         const QImage shot = stage.shot();
         saveSpecimen(shot, dark ? QStringLiteral("composer-dark") : QStringLiteral("composer-light"));

@@ -139,12 +139,15 @@ TEST(TactileButtonSpecimens, Sheet)
         auto* grid = new QGridLayout(sheet);
         grid->setSpacing(12);
         QList<TactileButton*> pressed;
+        QList<QList<TactileButton*>> sizes;
         int row = 0;
         for (Size size : { Size::Regular, Size::Small }) {
+            sizes.append(QList<TactileButton*>());
             for (int state = 0; state < 4; ++state) {
                 auto* button
                     = new TactileButton(state == 3 ? QStringLiteral("Checking…") : QStringLiteral("Deal"),
                         TactileButtonStyle::copper(size));
+                sizes.last().append(button);
                 grid->addWidget(button, row, state);
                 if (state == 1)
                     hover(button);
@@ -157,15 +160,27 @@ TEST(TactileButtonSpecimens, Sheet)
         }
         auto* plain = new TextAction(QStringLiteral("Dismiss"), theme, false);
         auto* lit = new TextAction(QStringLiteral("Use another provider…"), theme, false);
+        auto* emphasized = new TextAction(QStringLiteral("Try again"), theme, true);
         grid->addWidget(plain, row, 0);
         grid->addWidget(lit, row, 1);
-        grid->addWidget(new TextAction(QStringLiteral("Try again"), theme, true), row, 2);
+        grid->addWidget(emphasized, row, 2);
         Stage stage(theme, sheet);
         hover(lit);
         for (TactileButton* button : pressed)
             QTest::mousePress(button, Qt::LeftButton, {}, button->boxRect().center().toPoint());
         animations.step(600ms); // the presses and the hovers at rest
         saveSpecimen(stage.shot(), dark ? QStringLiteral("tactile-dark") : QStringLiteral("tactile-light"));
+
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const QImage shot = stage.host().grab().toImage();
+        for (const QList<TactileButton*>& states : sizes) {
+            for (const TactileButton* button : states)
+                expectDrawn(shot, stage.host(), *button, "a button");
+            expectApart(shot, stage.host(), *states[0], *states[1], "resting and hovered buttons");
+            expectApart(shot, stage.host(), *states[0], *states[2], "resting and pressed buttons");
+        }
+        for (const TextAction* action : { plain, lit, emphasized })
+            expectDrawn(shot, stage.host(), *action, "a text action");
         for (TactileButton* button : pressed)
             QTest::mouseRelease(button, Qt::LeftButton, {}, button->boxRect().center().toPoint());
     }

@@ -143,7 +143,7 @@ TEST_F(WaitLinesOnTableTest, OnlyTheWaitingLinesAreRepaintedAsTheirSecondsTurn)
     canvas.installEventFilter(&recorder);
     canvas.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.regions.isEmpty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !recorder.regions.isEmpty(); }));
     QCoreApplication::processEvents(); // whatever else showing it asked to repaint
     EXPECT_FALSE(canvas.drawsFrames());
 

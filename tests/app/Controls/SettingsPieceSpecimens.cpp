@@ -50,17 +50,31 @@ QImage settingsSheet(const DeckTheme& theme, bool openDropdown)
     toggle->setChecked(true);
     section->addRow(new SoftRow(QStringLiteral("Show hints"), std::nullopt, theme, false, toggle));
     layout->addWidget(section);
-    layout->addWidget(new SoftStatus(true, QStringLiteral("Connected to OpenRouter"), theme));
-    layout->addWidget(new SoftStatus(false, QStringLiteral("The key was refused"), theme));
+
+    auto* connected = new SoftStatus(true, QStringLiteral("Connected to OpenRouter"), theme);
+    auto* refused = new SoftStatus(false, QStringLiteral("The key was refused"), theme);
+    layout->addWidget(connected);
+    layout->addWidget(refused);
 
     Stage stage(theme, sheet);
     QImage shot = stage.host().grab().toImage();
+    const QWidget& host = stage.host();
+    expectDrawn(shot, host, *section, "the section");
+    expectDrawn(shot, host, *segmented, "the segmented picker");
+    expectDrawn(shot, host, *dropdown, "the dropdown");
+    expectDrawn(shot, host, *toggle, "the switch");
+    expectDrawn(shot, host, *connected, "a status line");
+    expectDrawn(shot, host, *refused, "a status line");
     if (openDropdown) {
         dropdown->open();
         PaperPopover* popover = dropdown->popover();
         EXPECT_TRUE(popover && QTest::qWaitForWindowExposed(popover));
-        if (popover)
+        if (popover) {
             shot = popover->grab().toImage();
+            // Its three choices, each with its name.
+            EXPECT_GE(inkedShare(shot.convertToFormat(QImage::Format_RGB32)), 0.02)
+                << "the open list drew nothing";
+        }
         dropdown->close();
     }
     return shot;

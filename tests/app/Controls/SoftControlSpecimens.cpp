@@ -42,10 +42,13 @@ QImage controlSheet(const DeckTheme& theme)
         SoftButton::Kind::Quiet, SoftButton::Kind::Danger };
     const char* names[] = { "primary", "secondary", "quiet", "danger" };
     QList<SoftButton*> pressed;
+    QList<QList<SoftButton*>> buttons;
     for (int k = 0; k < 4; ++k, ++row) {
         caption(names[k]);
+        buttons.append(QList<SoftButton*>());
         for (int state = 0; state < 4; ++state) {
             auto* button = new SoftButton(kinds[k], QStringLiteral("Deal the hand"), theme);
+            buttons.last().append(button);
             grid->addWidget(button, row, 1 + state, Qt::AlignLeft | Qt::AlignVCenter);
             if (state == 1)
                 hover(button);
@@ -56,8 +59,10 @@ QImage controlSheet(const DeckTheme& theme)
         }
     }
     caption("toggle");
+    QList<SoftToggle*> toggles;
     for (int state = 0; state < 3; ++state) {
         auto* toggle = new SoftToggle(QStringLiteral("Check automatically"), theme);
+        toggles.append(toggle);
         toggle->setChecked(state == 1);
         toggle->setEnabled(state < 2);
         grid->addWidget(toggle, row, 1 + state, Qt::AlignLeft | Qt::AlignVCenter);
@@ -107,9 +112,11 @@ QImage controlSheet(const DeckTheme& theme)
     grid->addWidget(editor, row, 1, 1, 2);
     ++row;
     caption("slider");
+    QList<SoftSlider*> sliders;
     for (int state = 0; state < 4; ++state) {
         const double values[] = { 0.3, 0.7, 1.1, 0.9 };
         auto* slider = new SoftSlider(values[state], 0.3, 1.1, theme, 120);
+        sliders.append(slider);
         slider->setEnabled(state < 3);
         grid->addWidget(slider, row, 1 + state, Qt::AlignLeft | Qt::AlignVCenter);
     }
@@ -143,6 +150,31 @@ QImage controlSheet(const DeckTheme& theme)
     QImage shot = stage.host().grab().toImage();
     for (SoftButton* button : pressed)
         QTest::mouseRelease(button, Qt::LeftButton, {}, button->bodyRect().center().toPoint());
+
+    const QWidget& host = stage.host();
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(names[k]);
+        const QList<SoftButton*>& states = buttons[k];
+        for (const SoftButton* button : states)
+            expectDrawn(shot, host, *button, "a button");
+        // A quiet button has no body to press: the pointer over it underlines it.
+        if (kinds[k] == SoftButton::Kind::Quiet)
+            expectApart(shot, host, *states[0], *states[1], "resting and hovered buttons");
+        else
+            expectApart(shot, host, *states[0], *states[2], "resting and pressed buttons");
+        expectApart(shot, host, *states[0], *states[3], "enabled and disabled buttons");
+    }
+    for (const SoftToggle* toggle : toggles)
+        expectDrawn(shot, host, *toggle, "a toggle");
+    expectApart(shot, host, *toggles[0], *toggles[1], "toggles off and on");
+    expectApart(shot, host, *toggles[0], *toggles[2], "enabled and disabled toggles");
+    for (const SoftSlider* slider : sliders)
+        expectDrawn(shot, host, *slider, "a slider");
+    expectApart(shot, host, *sliders[0], *sliders[1], "sliders at two values");
+    const QList<const QWidget*> fields { empty, filled, focused, masked, mono, monoFilled, vertical,
+        verticalEmpty, editor, written };
+    for (const QWidget* field : fields)
+        expectDrawn(shot, host, *field, "a field");
     return shot;
 }
 
@@ -159,7 +191,7 @@ QImage thoughtCloseUp(const DeckTheme& theme)
     QTest::keyClicks(field, QStringLiteral("Hey, why"));
     QImage shot;
     // Catch the caret in its on phase.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
         shot = stage.host().grab().toImage();
         const QPointF at = field->mapTo(&stage.host(), field->caretRect().center()) * shot.devicePixelRatio();
         return qRed(shot.pixel(at.toPoint())) > qGreen(shot.pixel(at.toPoint())) + 40;

@@ -33,7 +33,7 @@ TEST(SoftPressButton, ShrinksWhilePressedAndSpringsBackOnRelease)
 
     QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_TRUE(button.pressStyle().pressed());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return button.pressStyle().scale() == SoftPressStyle::pressedScale; }));
+    EXPECT_TRUE(test::waitFor([&] { return button.pressStyle().scale() == SoftPressStyle::pressedScale; }));
     button.grab();
     EXPECT_DOUBLE_EQ(button.paintedScale, SoftPressStyle::pressedScale);
 
@@ -42,7 +42,7 @@ TEST(SoftPressButton, ShrinksWhilePressedAndSpringsBackOnRelease)
     EXPECT_EQ(clicks.count(), 1);
     EXPECT_FALSE(button.pressStyle().pressed());
     EXPECT_LT(button.pressStyle().scale(), 1); // still on its way back
-    EXPECT_TRUE(QTest::qWaitFor([&] { return button.pressStyle().scale() == 1; }));
+    EXPECT_TRUE(test::waitFor([&] { return button.pressStyle().scale() == 1; }));
 }
 
 TEST(SoftPressButton, DraggingOffAHeldButtonReleasesThePress)

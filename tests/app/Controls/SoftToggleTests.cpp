@@ -45,7 +45,7 @@ TEST_P(SoftToggles, TheWholeRowClicksAndTheKnobTravelsToTheOtherEnd)
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_EQ(toggled.count(), 1);
     EXPECT_LT(toggle->knobPosition(), 1); // it springs over
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->knobPosition() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return toggle->knobPosition() == 1; }));
     QImage on = stage.shot();
     EXPECT_LE(distance(on.pixel(trailing, y), knobFace), 12);
     EXPECT_GT(distance(on.pixel(leading - 6, y), knobFace), 40); // copper track where the knob was

@@ -62,7 +62,7 @@ TEST(ThemeSwatches, OnlyAnUnchosenTileGrowsUnderThePointer)
         Stage stage(DeckTheme::paperLight(), swatch);
         EXPECT_EQ(swatch->previewScale(), 1.0);
         hover(swatch);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return swatch->hoverAmount() == 1.0; }));
+        ASSERT_TRUE(test::waitFor([&] { return swatch->hoverAmount() == 1.0; }));
         EXPECT_NEAR(swatch->previewScale(), selected ? 1.0 : 1.03, 1e-9);
     }
 }

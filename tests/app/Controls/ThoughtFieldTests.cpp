@@ -199,7 +199,7 @@ TEST_F(ThoughtFieldTest, OverflowScrollsUnderAKnobThatShowsOnHoverAndAfterScroll
     EXPECT_EQ(field->height(), int(std::ceil(field->firstLineAllowance() + 4 * field->lineHeight())));
     // The cursor went to the end: the field scrolled, and the knob shows for a while.
     EXPECT_TRUE(scroller->shown());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !scroller->shown(); }, OverlayScroller::lingering + 500));
+    EXPECT_TRUE(test::waitFor([&] { return !scroller->shown(); }, OverlayScroller::lingering + 500));
     QApplication::sendEvent(field, &enter);
     EXPECT_TRUE(scroller->shown());
     QApplication::sendEvent(field, &leave);
@@ -257,7 +257,7 @@ TEST_F(ThoughtFieldTest, CaretIsWideAndReachesAboveTheCapsAndIntoTheDescent)
     EXPECT_NEAR(caret.left(), metrics.horizontalAdvance(QStringLiteral("Hi")), 1.0);
 
     // It blinks: at some moment it is drawn in the caret colour, two pixels wide.
-    bool drawn = QTest::qWaitFor([&] {
+    bool drawn = test::waitFor([&] {
         const QImage shot = stage->shot();
         const int y = int(caret.center().y());
         int red = 0;
@@ -316,7 +316,7 @@ TEST(ThoughtField, TakesFocusWhenShownTheLaterFieldWinningAndReportsItATurnLater
     second->show();
     QSignalSpy firstFocus(first, &ThoughtField::focusChanged);
     // The first field asks first; the second, shown later, asks last and keeps it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second->hasFocus(); }));
+    EXPECT_TRUE(test::waitFor([&] { return second->hasFocus(); }));
 
     first->requestFocus();
     EXPECT_FALSE(first->hasFocus());

@@ -77,7 +77,7 @@ TEST_F(DeckExportAppTest, TheFilmRendersAwayFromTheWindowAndSaysWhenItIsSaved)
     ASSERT_TRUE(app->session()->notice());
     EXPECT_TRUE(noticeText().startsWith(QStringLiteral("Rendering replay…")));
     EXPECT_EQ(app->session()->notice()->actionTitle, QStringLiteral("Stop"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return noticeText() == QStringLiteral("Replay saved"); }, 60000))
+    EXPECT_TRUE(test::waitFor([&] { return noticeText() == QStringLiteral("Replay saved"); }, 60000))
         << noticeText().toStdString();
     EXPECT_EQ(app->session()->notice()->actionTitle, QStringLiteral("Show"));
     EXPECT_TRUE(QFile::exists(*prompts.saveFile));
@@ -90,7 +90,7 @@ TEST_F(DeckExportAppTest, StoppingTheFilmKeepsNoFile)
     ASSERT_TRUE(app->session()->notice());
     app->session()->notice()->action(); // "Stop"
     ReplayVideo::stopAll();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return noticeText() == QStringLiteral("Replay stopped"); }, 10000))
+    EXPECT_TRUE(test::waitFor([&] { return noticeText() == QStringLiteral("Replay stopped"); }, 10000))
         << noticeText().toStdString();
     EXPECT_FALSE(QFile::exists(*prompts.saveFile));
 }

@@ -4,10 +4,12 @@
 #include "Store/Exchange.h"
 #include "core/TestDecks.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -43,20 +45,30 @@ QByteArray contentsOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The file is written on a worker: what it and the alerts hold once that is done.
+void finishWriting()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
 TEST(ExportCommands, MarkdownProposesTheSafeNameAndWritesTheOutline)
 {
     QTemporaryDir folder;
     SavePrompts prompts;
     Project deck = test::makeDeck(QStringLiteral("Plan: Q3/Q4"));
     prompts.answer = folder.filePath(QStringLiteral("plan.md"));
-    Exporter::exportMarkdown(prompts, deck);
+    QObject owner;
+    Exporter::exportMarkdown(&owner, prompts, deck);
+    finishWriting();
     EXPECT_EQ(prompts.proposed, QStringList { "Plan- Q3-Q4.md" });
     EXPECT_EQ(contentsOf(*prompts.answer), Exchange::markdown(deck).toUtf8());
     EXPECT_TRUE(prompts.alerts.isEmpty());
 
     // Cancelled: nothing written, nothing said.
     prompts.answer.reset();
-    Exporter::exportMarkdown(prompts, deck);
+    Exporter::exportMarkdown(&owner, prompts, deck);
+    finishWriting();
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { "plan.md" });
     EXPECT_TRUE(prompts.alerts.isEmpty());
 }
@@ -72,8 +84,9 @@ TEST(ExportCommands, AFailedWriteAlertsAndLeavesTheOldFileWhole)
         old.write("before");
     }
     prompts.answer = target;
+    QObject owner;
     const bool asked = Exporter::save(
-        prompts, QStringLiteral("Deck"), QStringLiteral("Markdown (*.md)"), QStringLiteral("md"), [] {
+        &owner, prompts, QStringLiteral("Deck"), QStringLiteral("Markdown (*.md)"), QStringLiteral("md"), [] {
             return Exporter::Bytes { {}, QStringLiteral("The bytes couldn't be made.") };
         });
     EXPECT_TRUE(asked);
@@ -85,7 +98,9 @@ TEST(ExportCommands, AFailedWriteAlertsAndLeavesTheOldFileWhole)
     // A folder that can't take files: the system's reason, no partial file.
     prompts.alerts.clear();
     prompts.answer = target + QStringLiteral("/inside.md"); // under a plain file
-    Exporter::exportMarkdown(prompts, test::makeDeck(QStringLiteral("Deck")));
+    Exporter::exportMarkdown(&owner, prompts, test::makeDeck(QStringLiteral("Deck")));
+    EXPECT_TRUE(prompts.alerts.isEmpty()) << "the write is not waited for";
+    finishWriting();
     ASSERT_EQ(prompts.alerts.size(), 1);
     EXPECT_FALSE(prompts.alerts.first().second.isEmpty());
     EXPECT_EQ(contentsOf(target), "before");

@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
-
-#include <future>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -17,13 +19,15 @@ using namespace qh;
 
 namespace {
 
-// Runs the blocking hand-over on its own thread while this one serves the socket.
-bool handOverServed(const InstanceChannel& channel, const LaunchArguments& arguments)
+// Runs a launch's start to its outcome, serving the sockets meanwhile.
+InstanceChannel::Start started(
+    InstanceChannel& channel, const LaunchArguments& arguments, int timeoutMs = 2000)
 {
-    auto done = std::async(std::launch::async, [&] { return channel.handOver(arguments, 5000); });
-    while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-        QCoreApplication::processEvents();
-    return done.get();
+    std::optional<InstanceChannel::Start> found;
+    channel.start(
+        arguments, [&found](InstanceChannel::Start start) { found = start; }, timeoutMs);
+    EXPECT_TRUE(test::waitFor([&found] { return found.has_value(); }, 4 * timeoutMs));
+    return found.value_or(InstanceChannel::Start::WithoutChannel);
 }
 
 } // namespace
@@ -33,36 +37,68 @@ TEST(InstanceChannelTest, ASecondLaunchHandsItsArgumentsToTheFirst)
     QTemporaryDir folder;
     const QString path = folder.filePath("q.socket");
     InstanceChannel first(path);
-    ASSERT_TRUE(first.listen());
+    ASSERT_EQ(started(first, {}), InstanceChannel::Start::Listening);
     EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
 
-    InstanceChannel second(path);
-    EXPECT_FALSE(second.listen()) << "a live copy keeps its socket";
-
     QSignalSpy received(&first, &InstanceChannel::received);
+    InstanceChannel second(path);
     const LaunchArguments arguments { { "/tmp/a.quillhaven", "/tmp/b c.quillhaven" }, true, std::nullopt };
-    ASSERT_TRUE(handOverServed(second, arguments));
+    ASSERT_EQ(started(second, arguments), InstanceChannel::Start::HandedOver);
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received.front().front().value<LaunchArguments>(), arguments);
+}
+
+TEST(InstanceChannelTest, ACopyThatNeverAnswersKeepsItsSocket)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("q.socket");
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(path));
+    InstanceChannel late(path);
+    EXPECT_EQ(started(late, {}, 300), InstanceChannel::Start::WithoutChannel);
+    // The socket still leads to the copy that holds it.
+    while (QLocalSocket* earlier = silent.nextPendingConnection())
+        delete earlier;
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    EXPECT_TRUE(test::waitFor([&silent] { return silent.hasPendingConnections(); }));
 }
 
 TEST(InstanceChannelTest, NobodyListeningOrADeadSocketMeansFirstLaunch)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("q.socket");
-    EXPECT_FALSE(InstanceChannel(path).handOver({}, 200));
+    {
+        InstanceChannel alone(path);
+        EXPECT_EQ(started(alone, {}, 200), InstanceChannel::Start::Listening);
+    }
 
     // A socket file whose copy died: bound, never listening.
+    const QString dead = folder.filePath("dead.socket");
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+    qstrncpy(address.sun_path, QFile::encodeName(dead).constData(), sizeof address.sun_path);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
-    ASSERT_TRUE(QFileInfo::exists(path));
+    ASSERT_TRUE(QFileInfo::exists(dead));
 
-    InstanceChannel channel(path);
-    EXPECT_TRUE(channel.listen());
+    InstanceChannel channel(dead);
+    EXPECT_EQ(started(channel, {}, 200), InstanceChannel::Start::Listening);
+}
+
+TEST(InstanceChannelTest, ALaunchGoneBeforeTheAnswerIsToldNothing)
+{
+    QTemporaryDir folder;
+    bool told = false;
+    {
+        InstanceChannel gone(folder.filePath("q.socket"));
+        gone.start(
+            {}, [&told](InstanceChannel::Start) { told = true; }, 200);
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(told);
 }
 
 TEST(InstanceChannelTest, MalformedMessagesAreRefused)

@@ -102,12 +102,12 @@ TEST_F(DockInChromeTest, AFadingBandLetsClicksThroughWhileTheShadeFadesItsPictur
                     .contains(band->mapFromParent(plate)))
         << "the picture covers the plate";
     EXPECT_TRUE(shadowUnder(chrome, plate)) << "the shadows fade with it";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !band->ghost(); }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return !band->ghost(); }, 5000));
     EXPECT_FALSE(shadowUnder(chrome, plate));
 
     app->session()->closeCard();
     EXPECT_TRUE(chrome.mask().contains(plate)) << "back, it takes clicks while it fades in";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return band->bandOpacity() == 1; }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return band->bandOpacity() == 1; }, 5000));
 }
 
 } // namespace

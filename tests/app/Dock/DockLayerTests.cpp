@@ -182,12 +182,12 @@ TEST_F(DockLayerTest, TheBandFadesOverAQuarterSecondUnlessMotionIsReduced)
     ASSERT_TRUE(dock->ghost()) << "its last picture fades in its place";
     EXPECT_FALSE(dock->ghost()->image.isNull());
     EXPECT_FALSE(dock->shadows().isEmpty()) << "and its shadows with it";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dock->bandOpacity() == 0; }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return dock->bandOpacity() == 0; }, 5000));
     EXPECT_FALSE(dock->dock()->isVisible());
     EXPECT_FALSE(dock->ghost());
     EXPECT_TRUE(dock->shadows().isEmpty());
     session->closeCard();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dock->bandOpacity() == 1; }, 2000));
+    EXPECT_TRUE(test::waitFor([&] { return dock->bandOpacity() == 1; }, 2000));
     EXPECT_TRUE(dock->dock()->isVisible());
 }
 
@@ -205,8 +205,7 @@ TEST_F(DockLayerTest, TheTipAndTheStripFadeAsTheyTakeTurnsInTheSlot)
     EXPECT_TRUE(dock->tipView()->isVisible());
     EXPECT_LT(dock->tipPresence(), 1) << "the tip fades in";
     EXPECT_TRUE(dock->strip()->isVisible()) << "the strip fades out under it";
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return dock->tipPresence() == 1 && !dock->strip()->isVisible(); }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return dock->tipPresence() == 1 && !dock->strip()->isVisible(); }, 5000));
 
     binding.set(std::nullopt);
     clock.advance(150ms);
@@ -215,7 +214,7 @@ TEST_F(DockLayerTest, TheTipAndTheStripFadeAsTheyTakeTurnsInTheSlot)
     EXPECT_EQ(dock->strip()->geometry().top(), restingTop + DockLayer::stripDrop) << "it rises from lower";
     EXPECT_TRUE(dock->tipView()->isVisible()) << "the tip fades out";
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return dock->stripPresence() == 1 && !dock->tipView()->isVisible(); }, 5000));
+        test::waitFor([&] { return dock->stripPresence() == 1 && !dock->tipView()->isVisible(); }, 5000));
     EXPECT_EQ(dock->strip()->geometry().top(), restingTop);
 }
 

@@ -12,15 +12,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 
 namespace qh {
 namespace {
+
+// The export writes its files where the program has no GUI thread yet; here, on a worker.
+QList<QString> exported(const QString& folder)
+{
+    return std::async(std::launch::async, [folder] { return BrandExport::run(folder); }).get();
+}
 
 TEST(BrandExport, WritesSeventeenPicturesOfTheirSizesOnClearGround)
 {
     QTemporaryDir temporary;
     const QString folder = temporary.filePath(QStringLiteral("made/here")); // not there yet
-    EXPECT_TRUE(BrandExport::run(folder).isEmpty());
+    EXPECT_TRUE(exported(folder).isEmpty());
 
     int files = 0;
     for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
@@ -78,7 +85,7 @@ TEST(BrandExport, NamesEveryFileItCouldNotWrite)
         QFile plain(blocked);
         ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     }
-    const QList<QString> failed = BrandExport::run(blocked);
+    const QList<QString> failed = exported(blocked);
     ASSERT_EQ(failed.size(), 17);
     EXPECT_TRUE(failed.first().startsWith(blocked + QStringLiteral("/AppIcon.iconset/icon_16x16.png: ")));
 }

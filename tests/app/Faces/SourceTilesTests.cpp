@@ -108,7 +108,7 @@ TEST(Favicons, FetchesADomainOnceAndRemembersFailures)
     EXPECT_TRUE(favicons.icon(QStringLiteral("good.org")).isNull()); // loading
     EXPECT_TRUE(favicons.icon(QStringLiteral("missing.org")).isNull());
     EXPECT_TRUE(favicons.icon(QStringLiteral("junk.org")).isNull());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !arrived.isEmpty(); }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return !arrived.isEmpty(); }, 10000));
     EXPECT_EQ(arrived.first().first().toString(), QStringLiteral("good.org"));
     const QImage icon = favicons.icon(QStringLiteral("good.org"));
     ASSERT_FALSE(icon.isNull());
@@ -117,7 +117,7 @@ TEST(Favicons, FetchesADomainOnceAndRemembersFailures)
     // leaves it as it was, so a large picture still reads afterwards.
     EXPECT_EQ(QImageReader::allocationLimit(), readerLimit);
 
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [&] {
             return favicons.hasFailed(QStringLiteral("missing.org"))
                 && favicons.hasFailed(QStringLiteral("junk.org"));

@@ -41,29 +41,6 @@ TEST(LandingDocumentTest, TheTextAndTheFileNameComeFromTheTitle)
     }
 }
 
-TEST(LandingDocumentTest, SavingWritesTheTextAsUtf8OrSaysWhyNot)
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath("Plan.md");
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("an older, longer file that must go entirely");
-    old.close();
-    const Landing landing = landingTitled(QStringLiteral("Café “plan”"), QStringLiteral("- one\n- two"));
-    EXPECT_FALSE(LandingDocument::save(landing, path));
-    QFile written(path);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), QStringLiteral("# Café “plan”\n\n- one\n- two").toUtf8());
-
-    // A folder standing where the file should go refuses it, whatever the rights.
-    const QString taken = folder.filePath("Taken.md");
-    ASSERT_TRUE(QDir().mkdir(taken));
-    const std::optional<QString> refused = LandingDocument::save(landing, taken);
-    ASSERT_TRUE(refused);
-    EXPECT_FALSE(refused->isEmpty());
-    EXPECT_TRUE(QFileInfo(taken).isDir());
-}
-
 TEST(LandingDocumentTest, PrintingToAPdfPutsTheTitleFirstAndBreaksLongDocumentsIntoPages)
 {
     QString markdown;

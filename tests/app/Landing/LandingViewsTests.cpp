@@ -10,11 +10,13 @@
 #include "Landing/LandingSheet.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 namespace qh::sessiontest {
 namespace {
@@ -106,6 +108,8 @@ TEST_F(LandingSheetTest, ReadsCopiesAndExportsTheStoredDocument)
     chosen = folder.filePath("plan.md");
     sheet.exportDocument();
     EXPECT_EQ(proposed, "Neighbourhood dinner pilot.md");
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     QFile written(*chosen);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), LandingDocument::text(*session->landingWithID(id)).toUtf8());
@@ -113,6 +117,8 @@ TEST_F(LandingSheetTest, ReadsCopiesAndExportsTheStoredDocument)
 
     chosen = folder.filePath("missing/folder/plan.md");
     sheet.exportDocument();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts.first().startsWith("The document couldn't be exported|"));
 }
@@ -159,7 +165,7 @@ TEST_F(LandingSheetTest, ClosingLeavesADocumentOpenedMeanwhile)
 TEST_F(LandingSheetTest, TheReaderSelectsAndCopiesTheDocument)
 {
     LandingSheet& sheet = showSheet();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.moving(); }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return !sheet.moving(); }, 10000));
     auto* reader = sheet.findChild<LandingReader*>();
     ASSERT_TRUE(reader);
     // A drag from the document's start to below its end selects the document, not the title.
@@ -189,7 +195,7 @@ TEST_F(LandingSheetTest, TheSheetRisesIntoPlaceAndSinksAway)
     EXPECT_LT(sheet.shownAmount(), 1);
     auto* reader = sheet.findChild<LandingReader*>();
     EXPECT_FALSE(reader->isVisibleTo(&sheet)) << "painted from its picture while it moves";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.moving(); }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return !sheet.moving(); }, 10000));
     EXPECT_EQ(sheet.shownAmount(), 1);
     EXPECT_TRUE(reader->isVisibleTo(&sheet));
     const QList<TextAction*> buttons = sheet.findChildren<TextAction*>();
@@ -198,7 +204,7 @@ TEST_F(LandingSheetTest, TheSheetRisesIntoPlaceAndSinksAway)
 
     sheet.close();
     EXPECT_TRUE(sheet.moving());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.moving(); }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return !sheet.moving(); }, 10000));
     EXPECT_EQ(sheet.shownAmount(), 0);
 
     host.reduceMotionOn = true;
@@ -214,7 +220,7 @@ TEST_F(LandingSheetTest, Specimens)
     for (const DeckTheme* theme : { &DeckTheme::paperLight(), &DeckTheme::midnight() }) {
         showSheet(*theme);
         layer->resize(800, 640);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !layer->sheet()->moving(); }, 10000));
+        ASSERT_TRUE(test::waitFor([&] { return !layer->sheet()->moving(); }, 10000));
         QCoreApplication::processEvents();
         test::saveSpecimen(
             layer->grab().toImage(), theme->isDark ? "landing-sheet-dark" : "landing-sheet-light");
@@ -224,7 +230,7 @@ TEST_F(LandingSheetTest, Specimens)
     EXPECT_EQ(progress.turnDegrees(), 9);
     test::saveSpecimen(progress.grab().toImage(), "landing-progress-still");
     progress.setReduceMotion(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return progress.turnDegrees() < 8; }));
+    EXPECT_TRUE(test::waitFor([&] { return progress.turnDegrees() < 8; }));
 }
 
 } // namespace

@@ -288,13 +288,13 @@ TEST_F(OpenCardSession, PressedControlsSpringInAndBack)
                 EXPECT_EQ(control.pressed(), 1.0);
             } else {
                 EXPECT_LT(control.pressed(), 1.0) << "it springs, not jumps";
-                EXPECT_TRUE(QTest::qWaitFor([&control] { return control.pressed() == 1.0; }, 20000));
+                EXPECT_TRUE(test::waitFor([&control] { return control.pressed() == 1.0; }, 20000));
             }
             QTest::mouseRelease(control.widget, Qt::LeftButton, {}, inside);
             if (reduce)
                 EXPECT_EQ(control.pressed(), 0.0);
             else
-                EXPECT_TRUE(QTest::qWaitFor([&control] { return control.pressed() == 0.0; }, 20000));
+                EXPECT_TRUE(test::waitFor([&control] { return control.pressed() == 0.0; }, 20000));
         }
     }
 }
@@ -339,11 +339,11 @@ TEST_F(OpenCardSession, MyDeckFadesInRisesAndFadesOut)
     deck.fadeIn(Motion::spring(0.45, 0.85));
     EXPECT_TRUE(deck.graphicsEffect()) << "it comes in through the fade";
     EXPECT_TRUE(deck.isMoving()) << "the cards rise into place";
-    QTRY_VERIFY_WITH_TIMEOUT(!deck.graphicsEffect() && !deck.isMoving(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!deck.graphicsEffect() && !deck.isMoving(), test::patient(20000));
     deck.fadeOut(Motion::easeOut(0.2));
     EXPECT_TRUE(deck.isVisible());
     EXPECT_TRUE(deck.testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks go to the table";
-    QTRY_VERIFY_WITH_TIMEOUT(!deck.isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!deck.isVisible(), test::patient(20000));
 
     // Under Reduce Motion it comes and goes at once, its cards in place.
     host.reduceMotionOn = true;
@@ -629,7 +629,7 @@ TEST_P(OpenCardProbe, TurningIsDrawnFromThePicturesOfItsSides)
         SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
         EXPECT_NE(turning.pixel(at), turning.pixel(backdrop)) << "paper, not backdrop";
     }
-    ASSERT_TRUE(QTest::qWaitFor([overlay] { return !overlay->isMoving(); }, 20000));
+    ASSERT_TRUE(test::waitFor([overlay] { return !overlay->isMoving(); }, 20000));
     EXPECT_TRUE(overlay->back()->isVisibleTo(overlay));
     EXPECT_EQ(overlay->sideInView(), PanelState::OpenSide::Back);
     probe(layer, theme(), "open-turned-" + suffix());

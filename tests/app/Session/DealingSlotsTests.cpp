@@ -3,6 +3,7 @@
 
 #include "Support/ThreadPoolRunner.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 namespace qh::sessiontest {
@@ -53,9 +54,14 @@ TEST_F(DealingSlotsTest, CancellingADealStopsTheRequestTheModelIsHolding)
     const auto provider = script({ cardsReply({ "A", "B", "C" }) });
     provider->gate = std::make_shared<ProviderGate>();
     session->submitRoot(QStringLiteral("A thought"));
-    while (provider->gate->held() == 0)
+    // Without turning the event loop, which would deliver what the deal does meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (provider->gate->held() == 0 && waited.elapsed() < test::patient(5000))
         QThread::msleep(1);
+    const bool reached = provider->gate->held() > 0;
     session->cancelDeal();
+    ASSERT_TRUE(reached) << "the request never reached the model";
     EXPECT_TRUE(session->dealing().pending().isEmpty());
     pool.waitForDone();
     QCoreApplication::processEvents();

@@ -387,7 +387,7 @@ TEST_F(SourcesTest, APastedAddressIsReadThroughTheGuardedFetcher)
     setClipboard(data);
     session->sources().pasteAsSource();
     EXPECT_EQ(noticeText(), "Reading 127.0.0.1…");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sources().isEmpty(); }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return !sources().isEmpty(); }, 5000));
     ASSERT_EQ(sources().size(), 1);
     EXPECT_EQ(sources()[0].title, "Harbour log");
     EXPECT_EQ(sources()[0].sourceDoc->kind, SourceDoc::Kind::Web);
@@ -396,7 +396,7 @@ TEST_F(SourcesTest, APastedAddressIsReadThroughTheGuardedFetcher)
     redirected->setText(server.url("/moved").toString());
     setClipboard(redirected);
     session->sources().pasteAsSource();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !noticeText().startsWith("Reading"); }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return !noticeText().startsWith("Reading"); }, 5000));
     EXPECT_TRUE(noticeText().startsWith("Couldn't load that page: ")) << noticeText().toStdString();
     EXPECT_EQ(sources().size(), 1);
     EXPECT_EQ(server.requests().size(), 2) << "the redirect is not followed";

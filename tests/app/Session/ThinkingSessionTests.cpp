@@ -391,7 +391,7 @@ TEST_F(ThinkingTest, AWaypointWithAFolderComesBackWithItsFilesInACopyAndTheFolde
     // git runs on the program's workers, never on the GUI thread.
     ThreadPoolRunner pool(2);
     host.pool = &pool;
-    const auto settle = [&] { return QTest::qWaitFor([&] { return !busy(); }, 30000); };
+    const auto settle = [&] { return test::waitFor([&] { return !busy(); }, 30000); };
     const QString site = folder.filePath("site");
     writeSite(site, "first");
     host.snapshots = std::make_shared<Snapshots>(folder.filePath("Snapshots"));
@@ -443,7 +443,7 @@ TEST_F(ThinkingTest, AReturnWhoseFilesCantComeBackLeavesTheDeckOpenAndMakesNoFol
     // git runs on the program's workers, never on the GUI thread.
     ThreadPoolRunner pool(2);
     host.pool = &pool;
-    const auto settle = [&] { return QTest::qWaitFor([&] { return !busy(); }, 30000); };
+    const auto settle = [&] { return test::waitFor([&] { return !busy(); }, 30000); };
     const QString site = folder.filePath("site");
     writeSite(site, "first");
     auto snapshots = std::make_shared<Snapshots>(folder.filePath("Snapshots"));
@@ -767,7 +767,7 @@ TEST_F(ThinkingTest, AnEchoCardsReuseDoorBringsTheEchoedCardFromTheLibrary)
     host.pool = &pool;
     const Project before = session->project();
     session->choose(reuse.id, echo.id, false, false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !added(before).isEmpty(); }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return !added(before).isEmpty(); }, 5000));
     host.pool = nullptr;
     const QList<Card> made = added(before);
     ASSERT_EQ(made.size(), 1);

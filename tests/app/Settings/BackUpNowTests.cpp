@@ -36,7 +36,7 @@ protected:
         SoftButton* button = pane.backUpButton();
         ASSERT_TRUE(button->isEnabled());
         button->click();
-        ASSERT_TRUE(QTest::qWaitFor([button] { return button->isEnabled(); }, 20000));
+        ASSERT_TRUE(test::waitFor([button] { return button->isEnabled(); }, 20000));
         drain();
     }
 
@@ -68,7 +68,7 @@ TEST_F(BackUpNowTest, ABackupAddsOneFileAndSaysSoForFiveSeconds)
     clock.advance(std::chrono::milliseconds(4900));
     EXPECT_EQ(noticeText(), "Library backed up");
     clock.advance(std::chrono::milliseconds(200));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return noticeText().isEmpty(); }, 10000));
+    EXPECT_TRUE(test::waitFor([this] { return noticeText().isEmpty(); }, 10000));
 
     backUpNow();
     EXPECT_EQ(backups().size(), before + 2);

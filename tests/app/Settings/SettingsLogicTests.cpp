@@ -152,7 +152,7 @@ protected:
     // Waits until the list answered and came back.
     static void settle(AgentModelChoice& choice)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !choice.loading(); }, 10000));
+        EXPECT_TRUE(test::waitFor([&] { return !choice.loading(); }, 10000));
     }
 
     QString stored;
@@ -168,7 +168,7 @@ TEST_F(AgentModelChoiceTest, OptionsHoldTheDefaultTheListTheSavedModelAndCustom)
 
     stored = QStringLiteral("opus-old");
     choice->setBinary(QStringLiteral("/bin/claude"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.count() == 1; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return held.count() == 1; }, 5000));
     EXPECT_EQ(choice->status(), QStringLiteral("Loading models from Claude Code…"));
     held.answer(0,
         AgentModelChoice::Entries { { "sonnet", "Sonnet", QStringLiteral("Fast"), true },
@@ -228,18 +228,18 @@ TEST_F(AgentModelChoiceTest, OnlyTheNewestLoadIsTakenAndANewPathEmptiesTheList)
                        "custom model."));
 
     choice->setBinary(QStringLiteral("/a/claude"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.count() == 1; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return held.count() == 1; }, 5000));
     held.answer(0, AgentModelChoice::Entries { { "one", "One", std::nullopt, false } });
     settle(*choice);
 
     choice->select(AgentModelChoice::customValue());
     choice->setUserSettings(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.count() == 2; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return held.count() == 2; }, 5000));
     EXPECT_EQ(choice->entries().size(), 1) << "a change of the settings flag keeps the list";
     EXPECT_TRUE(choice->custom()) << "and the open custom row";
 
     choice->setBinary(QStringLiteral("/b/claude"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.count() == 3; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return held.count() == 3; }, 5000));
     EXPECT_TRUE(choice->entries().isEmpty()) << "a new path empties the list";
     EXPECT_FALSE(choice->custom());
 
@@ -252,7 +252,7 @@ TEST_F(AgentModelChoiceTest, OnlyTheNewestLoadIsTakenAndANewPathEmptiesTheList)
     EXPECT_EQ(choice->entries()[0].id, QStringLiteral("new")) << "an older answer never replaces a newer";
 
     choice->refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.count() == 4; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return held.count() == 4; }, 5000));
     EXPECT_TRUE(held.asked[3].refresh);
     EXPECT_EQ(choice->refreshCount(), 1);
     held.answer(3, Unexpected(AgentModelCatalog::describe(AgentModelCatalog::DiscoveryError::TimedOut)));

@@ -65,8 +65,7 @@ protected:
 
     static bool statusReads(ModelSettings& pane, const QString& text)
     {
-        return QTest::qWaitFor(
-            [&] { return pane.check().result() == text && !pane.check().testing(); }, 15000);
+        return test::waitFor([&] { return pane.check().result() == text && !pane.check().testing(); }, 15000);
     }
 };
 
@@ -82,7 +81,7 @@ TEST_F(ModelPaneTest, AKeyTheKeyringRefusesStaysTypedAndNoCheckRuns)
     QTest::keyClicks(pane.keyField()->editor(), QStringLiteral("sk-or-v1-secret"));
     pane.saveKey();
     const QString refused = KeychainError { KeychainError::Kind::Refused }.description();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.check().result() == refused; }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return pane.check().result() == refused; }, 10000));
     EXPECT_FALSE(pane.check().ok());
     EXPECT_EQ(pane.check().started(), 1u) << "the failure is shown, no check was started";
     EXPECT_FALSE(pane.check().testing());
@@ -116,7 +115,7 @@ TEST_F(ModelPaneTest, TheCheckReportsTheEndpointsAnswerAndTheNewestOutcomeStands
     EXPECT_TRUE(pane.statusLine()->isVisibleTo(&pane));
 
     pane.test();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.check().testing(); }, 15000));
+    ASSERT_TRUE(test::waitFor([&] { return !pane.check().testing(); }, 15000));
     EXPECT_FALSE(pane.check().ok());
     const QString failure = *pane.check().result();
     EXPECT_TRUE(failure.contains(QStringLiteral(". "))) << failure.toStdString();
@@ -152,7 +151,7 @@ TEST(ConnectionCheckTest, AnOlderCheckEndingLastIsNotShown)
         std::make_shared<HeldProvider>(newer.get_future().share()), [] { return QStringLiteral("new"); });
     EXPECT_TRUE(check.testing());
     newer.set_value({});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !check.testing(); }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return !check.testing(); }, 10000));
     EXPECT_EQ(check.result(), QStringLiteral("Connected to new"));
     older.set_value(Unexpected(AIError::invalidKey()));
     LookupPool::instance()->waitForDone();
@@ -210,7 +209,7 @@ TEST_F(DealerPaneTest, ActionsEditTheStoreAndAFailedSaveIsShownUntilOneWorks)
     DealerSettings failing(prefs, stuck, theme);
     QTest::keyClick(failing.nameField()->editor(), Qt::Key_End);
     QTest::keyClicks(failing.nameField()->editor(), QStringLiteral("?"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failing.saveProblem().has_value(); }, 10000))
+    ASSERT_TRUE(test::waitFor([&] { return failing.saveProblem().has_value(); }, 10000))
         << "the failed save comes back from the file's worker";
     EXPECT_TRUE(failing.problemLine()->isVisibleTo(&failing));
     EXPECT_EQ(failing.problemLine()->text(), *failing.saveProblem());

@@ -140,23 +140,23 @@ TEST_F(CaptureStartsADeckTest, TheThoughtStartsANewDeckThatDeals)
     type(*capture, QStringLiteral("  How should neighbours share a dinner? "));
     EXPECT_FALSE(capture->isShown());
     // The seeded deck's save lands first, off this thread; then the new deck opens.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->session()->project().id != seeded.id; }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return app->session()->project().id != seeded.id; }, 30000));
     ProjectSession* first = app->session();
     const std::optional<Card> root = first->project().root();
     ASSERT_TRUE(root) << "the thought is the starting card";
     EXPECT_EQ(root->title, "How should neighbours share a dinner?");
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return hand().size() == 3 && first->dealing().pending().isEmpty(); }, 10000))
+        test::waitFor([&] { return hand().size() == 3 && first->dealing().pending().isEmpty(); }, 10000))
         << hand().size() << " cards dealt";
     const QUuid firstID = first->project().id;
 
     type(*capture, QStringLiteral("Why do plans slip?"));
     EXPECT_FALSE(capture->isShown());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->session()->project().id != firstID; }, 30000))
+    ASSERT_TRUE(test::waitFor([&] { return app->session()->project().id != firstID; }, 30000))
         << "a capture always makes a new deck";
     ASSERT_TRUE(app->session()->project().root());
     EXPECT_EQ(app->session()->project().root()->title, "Why do plans slip?");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hand().size() == 3; }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return hand().size() == 3; }, 10000));
 
     drain();
     const auto kept = stored(firstID);
@@ -176,7 +176,7 @@ TEST_F(CaptureStartsADeckTest, ARefusedSwitchKeepsTheThoughtInThePrompt)
     prompts.answers = { [] { return AppPrompts::SaveFailureChoice::Stay; } };
     type(*capture, QStringLiteral("A thought worth keeping"));
     EXPECT_FALSE(capture->isShown()) << "the prompt goes while the open deck saves";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return capture->isShown(); }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return capture->isShown(); }, 30000));
     EXPECT_EQ(prompts.questions, 1);
     EXPECT_EQ(app->session()->project().id, seeded.id);
     EXPECT_EQ(app->session()->project().root(), seeded.root());

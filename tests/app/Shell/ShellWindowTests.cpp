@@ -72,7 +72,7 @@ TEST_F(ShellWindowTest, RootShowsTheProblemOrAFreshDeckViewPerProject)
     EXPECT_EQ(first->session(), app->session());
 
     app->newProject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->session()->project().isEmpty(); }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return app->session()->project().isEmpty(); }, 30000));
     QCoreApplication::processEvents();
     EXPECT_FALSE(first) << "another project gets a fresh view";
     ASSERT_TRUE(root->sessionView());
@@ -147,7 +147,7 @@ TEST_F(ShellWindowTest, EnabledStatesFollowTheSession)
     EXPECT_TRUE(menus->action(QStringLiteral("undo"))->isEnabled());
 
     app->newProject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->session()->project().isEmpty(); }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return app->session()->project().isEmpty(); }, 30000));
     EXPECT_FALSE(tidy->isEnabled());
     EXPECT_FALSE(exporting->isEnabled());
     EXPECT_FALSE(menus->action(QStringLiteral("undo"))->isEnabled());
@@ -346,7 +346,7 @@ TEST_F(ShellWindowTest, TheSourceCommandsReachTheOpenDeck)
     file.close();
     prompts.sourceFiles = { QUrl::fromLocalFile(file.fileName()) };
     add->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sourceCount() == 2; }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return sourceCount() == 2; }, 5000));
 }
 
 } // namespace

@@ -153,7 +153,7 @@ TEST_F(HarnessSheetTest, ALongReviewListFillsInBatches)
     EXPECT_EQ(page->rowCount(), ReviewPage::rowBatch);
     page->refresh();
     EXPECT_EQ(page->rowCount(), ReviewPage::rowBatch);
-    EXPECT_TRUE(QTest::qWaitFor([page] { return page->rowCount() >= 40; }, 10000));
+    EXPECT_TRUE(test::waitFor([page] { return page->rowCount() >= 40; }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->rowCount(), 40);
 }

@@ -74,14 +74,14 @@ TEST_P(OfficialClientTests, ListsCallsAndWaitsForThePerson)
     QObject::connect(
         &client, &QProcess::readyReadStandardOutput, [&] { output += client.readAllStandardOutput(); });
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return askCard() || client.state() == QProcess::NotRunning; }, 60000))
+    ASSERT_TRUE(test::waitFor([&] { return askCard() || client.state() == QProcess::NotRunning; }, 60000))
         << output.constData();
     ASSERT_TRUE(askCard()) << output.constData() << client.readAllStandardError().constData();
     bridge.resolve(*askCard(), QStringLiteral("Blue"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return output.contains("\"step\":\"ask_person\""); }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return output.contains("\"step\":\"ask_person\""); }, 30000));
     bridge.unregisterRun(run.cardID);
     client.write("go\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return client.state() == QProcess::NotRunning; }, 30000));
     output += client.readAllStandardOutput();
 
     QMap<QString, QJsonObject> steps;

@@ -96,11 +96,11 @@ TEST(RealClaudeAskTests, AsksThePersonThroughTheEndpointAndHearsTheAnswer)
     };
 
     // The call waits on an ask card until the person answers.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return askCard() || code >= 0; }, 120000)) << qPrintable(transcript());
+    ASSERT_TRUE(test::waitFor([&] { return askCard() || code >= 0; }, 120000)) << qPrintable(transcript());
     ASSERT_TRUE(askCard()) << qPrintable(transcript());
     EXPECT_TRUE(bridge.isWaiting(*askCard()));
     bridge.resolve(*askCard(), QStringLiteral("Blue"));
-    if (!QTest::qWaitFor([&] { return code >= 0; }, 120000))
+    if (!test::waitFor([&] { return code >= 0; }, 120000))
         process.terminateNow();
     ASSERT_EQ(code, 0) << qPrintable(transcript());
     bridge.unregisterRun(run.cardID);

@@ -150,7 +150,7 @@ TEST(RealClaudeBuildTests, ARunThroughTheManagerAsksWritesThePageAndEndsOnItsCar
                 QString::fromUtf8(QJsonDocument(exchange.body).toJson(QJsonDocument::Compact).left(400)));
         return (model.problems() + bodies + decks.notices).join(u'\n');
     };
-    ASSERT_TRUE(QTest::qWaitFor(answerAsks, 240000)) << qPrintable(transcript());
+    ASSERT_TRUE(test::waitFor(answerAsks, 240000)) << qPrintable(transcript());
 
     EXPECT_EQ(finished->status, BuildRun::Status::Done) << qPrintable(finished->error.value_or(QString()));
     EXPECT_EQ(finished->preview, "index.html");

@@ -26,7 +26,7 @@ public:
     }
     bool connected()
     {
-        return QTest::qWaitFor([&] { return m_socket.state() == QAbstractSocket::ConnectedState; });
+        return test::waitFor([&] { return m_socket.state() == QAbstractSocket::ConnectedState; });
     }
     void send(const QByteArray& bytes)
     {
@@ -35,7 +35,7 @@ public:
     }
     bool closed(int timeout = 5000)
     {
-        return QTest::qWaitFor(
+        return test::waitFor(
             [&] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, timeout);
     }
     bool closedNow() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
@@ -89,7 +89,7 @@ protected:
             client.send(piece);
         // Every byte read, or the connection ended: then only the time limit is left.
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return client.closedNow() || endpoint.receivedBytes() >= expected; }));
+            test::waitFor([&] { return client.closedNow() || endpoint.receivedBytes() >= expected; }));
         clock.advance(ToolEndpoint::requestLimit);
         EXPECT_TRUE(client.closed());
         return client.received();
@@ -201,7 +201,7 @@ TEST_F(ToolEndpointTests, ALateHeadOrALateRequestIsClosed)
     const QByteArray partial = head + "Content-Length: 10\r\n\r\n{";
     halfHead.send(head);
     noBody.send(partial);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return endpoint.receivedBytes() == head.size() + partial.size(); }));
+    ASSERT_TRUE(test::waitFor([&] { return endpoint.receivedBytes() == head.size() + partial.size(); }));
     EXPECT_EQ(endpoint.openConnections(), 3);
 
     clock.advance(ToolEndpoint::headLimit - 1ms);
@@ -230,13 +230,13 @@ TEST_F(ToolEndpointTests, AReplyWaitsForTheToolAndIsDroppedWhenThePeerLeft)
     ASSERT_TRUE(waiting.connected() && leaving.connected());
     waiting.send(request);
     leaving.send(request);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return held.size() == 2; }));
     // A complete request is no longer under the time limit.
     clock.advance(ToolEndpoint::requestLimit * 60);
     EXPECT_EQ(endpoint.openConnections(), 2);
 
     leaving.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return endpoint.openConnections() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return endpoint.openConnections() == 1; }));
     held.at(1)({ 200, QByteArray("{}") });
     held.at(0)({ 200, QByteArray("{\"a\":1}") });
     EXPECT_TRUE(waiting.closed());
@@ -264,7 +264,7 @@ TEST_F(ToolEndpointTests, IdleConnectionsGiveTheirPlacesToNewOnes)
         + "Content-Length: " + QByteArray::number(listTools.size()) + "\r\n\r\n" + listTools;
     auto crowd = idleClients(port(), 200);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return endpoint.openConnections() == ToolEndpoint::maximumConnections; }));
+        test::waitFor([&] { return endpoint.openConnections() == ToolEndpoint::maximumConnections; }));
     // The oldest went first; the newest are still open.
     EXPECT_TRUE(crowd.front()->closed());
     EXPECT_FALSE(crowd.back()->closedNow());
@@ -312,7 +312,7 @@ TEST_F(ToolEndpointTests, WhenEveryConnectionWaitsForItsToolANewOneIsClosedAtOnc
     auto clients = idleClients(port(), ToolEndpoint::maximumConnections);
     for (const auto& client : clients)
         client->send(request);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == ToolEndpoint::maximumConnections; }));
+    ASSERT_TRUE(test::waitFor([&] { return held.size() == ToolEndpoint::maximumConnections; }));
     RawClient refused(port());
     EXPECT_TRUE(refused.closed());
     EXPECT_TRUE(refused.received().isEmpty());
@@ -320,7 +320,7 @@ TEST_F(ToolEndpointTests, WhenEveryConnectionWaitsForItsToolANewOneIsClosedAtOnc
     held.front()({ 200, QByteArray("{}") });
     ASSERT_TRUE(clients.front()->closed());
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return endpoint.openConnections() < ToolEndpoint::maximumConnections; }));
+        test::waitFor([&] { return endpoint.openConnections() < ToolEndpoint::maximumConnections; }));
     RawClient admitted(port());
     ASSERT_TRUE(admitted.connected());
     admitted.send("DELETE /mcp/" + knownToken.toLatin1() + " HTTP/1.1\r\n" + host() + "\r\n");

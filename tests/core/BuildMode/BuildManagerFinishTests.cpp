@@ -201,9 +201,7 @@ TEST_F(BuildManagerFinish, ARunInAnotherDeckIsAnnouncedWithItsDeckName)
 
 TEST_F(BuildManagerFinish, SnapshotsAroundARunListItsChanges)
 {
-    const auto git = QStandardPaths::findExecutable(QStringLiteral("git"));
-    if (git.isEmpty())
-        GTEST_SKIP() << "git is not installed";
+    QH_NEEDS_PROGRAM(!QStandardPaths::findExecutable(QStringLiteral("git")).isEmpty(), "git");
     QTemporaryDir store;
     ManagerRig local(std::make_shared<Snapshots>(store.path()));
     const QString folder = site();

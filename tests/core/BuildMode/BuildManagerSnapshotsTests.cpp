@@ -30,8 +30,7 @@ class BuildManagerUndoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!GitRunner::located())
-            GTEST_SKIP() << "no git program";
+        QH_NEEDS_PROGRAM(GitRunner::located(), "git");
         writeFile(path("a.txt"), "one\ntwo\nthree\nfour\nfive\nsix\nseven\n");
         writeFile(path("b.txt"), "alpha\nbeta\ngamma\ndelta\nepsilon\nzeta\n");
         before = *snapshots->snapshot(work.path());
@@ -259,8 +258,7 @@ class BuildManagerKeepTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!GitRunner::located())
-            GTEST_SKIP() << "no git program";
+        QH_NEEDS_PROGRAM(GitRunner::located(), "git");
         for (const QString& folder : { main(), copy() }) {
             writeFile(folder + "/a.txt", "one\ntwo\nthree\nfour\nfive\nsix\n");
             writeFile(folder + "/gone.txt", "bye\n");

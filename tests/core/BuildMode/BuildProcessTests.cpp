@@ -126,7 +126,7 @@ TEST(BuildProcessTests, StopInterruptsTheGroupAndReportsTheSignal)
                                                "while :; do sleep 0.02; done"),
         folder.path());
     ASSERT_TRUE(process.start(reported.onLine(), reported.onExit()));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         std::lock_guard guard(reported.lock);
         return !reported.lines.isEmpty();
     }));
@@ -151,7 +151,7 @@ TEST(BuildProcessTests, AStopBeforeTheStartMeansNoChildAndAnInterruptedReport)
         EXPECT_EQ(*reported.code, 128 + SIGINT);
         EXPECT_EQ(process.pid(), 0);
         EXPECT_TRUE(process.wasStopped());
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, test::patient(std::chrono::seconds(5)));
     }
 }
 
@@ -183,15 +183,15 @@ TEST(BuildProcessTests, TerminateNowEndsAGroupThatIgnoresSignals)
                                                "while :; do sleep 0.02; done"),
         folder.path());
     ASSERT_TRUE(process.start(reported.onLine(), reported.onExit()));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         std::lock_guard guard(reported.lock);
         return !reported.lines.isEmpty();
     }));
     const auto started = std::chrono::steady_clock::now();
     process.terminateNow();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, test::patient(std::chrono::seconds(3)));
     ASSERT_TRUE(reported.waitForExit());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3500));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, test::patient(std::chrono::milliseconds(3500)));
     EXPECT_TRUE(process.wasStopped());
     EXPECT_EQ(*reported.code, 128 + SIGKILL);
     EXPECT_FALSE(ChildProcess::groupRuns(process.pid()));
@@ -207,7 +207,7 @@ TEST(BuildProcessTests, TerminateNowBeforeTheSpawnLeavesNothingRunning)
     if (process.start(reported.onLine(), reported.onExit())) {
         ASSERT_TRUE(reported.waitForExit());
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, test::patient(std::chrono::seconds(3)));
     EXPECT_TRUE(process.wasStopped());
     EXPECT_TRUE(process.pid() <= 0 || !ChildProcess::groupRuns(process.pid()));
 }

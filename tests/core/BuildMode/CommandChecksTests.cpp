@@ -60,7 +60,7 @@ protected:
     {
         std::optional<QList<BuildCheck>> result;
         start(run, result);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+        EXPECT_TRUE(test::waitFor([&] { return result.has_value(); }, 20000));
         return result.value_or(QList<BuildCheck>());
     }
 };
@@ -91,9 +91,9 @@ TEST_F(CommandChecksTest, ACommandPastItsTimeLimitFailsWithTheLimit)
         QUuid::createUuid(), { "ok" }, BuildLimits(60, std::nullopt, 10, 1), false, clock.now().addSecs(-18));
     std::optional<QList<BuildCheck>> result;
     start(run, result);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingCount() >= 2; }, 20000));
+    ASSERT_TRUE(test::waitFor([&] { return clock.pendingCount() >= 2; }, 20000));
     clock.advance(std::chrono::seconds(42));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+    ASSERT_TRUE(test::waitFor([&] { return result.has_value(); }, 20000));
     ASSERT_EQ(result->size(), 1);
     EXPECT_EQ(result->first().detail, "sleep 30 didn't finish within 42 seconds.");
 }
@@ -105,7 +105,7 @@ TEST_F(CommandChecksTest, AStopEndsTheRunningCommandAndTheRest)
     start(finishedRun(), result);
     stopAsked = true;
     clock.advance(std::chrono::milliseconds(100));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+    ASSERT_TRUE(test::waitFor([&] { return result.has_value(); }, 20000));
     ASSERT_LE(result->size(), 1);
     if (!result->isEmpty()) {
         EXPECT_EQ(result->first().detail, "This check was stopped.");

@@ -19,11 +19,7 @@ namespace {
 
 class SnapshotsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!GitRunner::located())
-            GTEST_SKIP() << "no git program";
-    }
+    void SetUp() override { QH_NEEDS_PROGRAM(GitRunner::located(), "git"); }
 
     QString path(const QString& name) const { return work.filePath(name); }
     void put(const QString& name, const QByteArray& bytes) const

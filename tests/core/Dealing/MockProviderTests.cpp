@@ -106,7 +106,7 @@ TEST(MockProvider, DelayWaitsAndCancellationStopsIt)
     const auto start = std::chrono::steady_clock::now();
     const auto reply = real.complete(requestNamed("deal"), PartialTextCallback(), token);
     canceller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::patient(std::chrono::seconds(4)));
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error(), AIError::cancelled());
 }

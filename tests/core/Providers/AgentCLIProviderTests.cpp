@@ -302,7 +302,7 @@ TEST(AgentCLIProviderTests, TimeLimitAndCancellingStopTheWholeGroup)
         if (canceller.joinable())
             canceller.join();
         EXPECT_EQ(reply.error(), c.error);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, test::patient(5s));
         EXPECT_FALSE(ChildProcess::groupRuns(agent.group()));
         expectWorkFolderGone(agent);
     }
@@ -315,7 +315,7 @@ TEST(AgentCLIProviderTests, NothingOfTheProgramOutlivesTheCall)
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(
         agent.provider(AgentKind::Codex).complete(request()).valueOr(QString()), QStringLiteral("done"));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, test::patient(5s));
     EXPECT_FALSE(ChildProcess::groupRuns(agent.group()));
 
     FakeAgent flood("head -c 73400320 /dev/zero\n");

@@ -83,7 +83,7 @@ TEST(AgentLocatorTests, AShellPastItsLimitIsKilledAtOnce)
         "done\n");
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(AgentLocator::readLoginPath(shell, 300ms), fallback());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, test::patient(5s));
     EXPECT_FALSE(ChildProcess::groupRuns(test::recordedGroup(folder)));
     EXPECT_EQ(AgentLocator::readLoginPath(folder.file(QStringLiteral("missing"))), fallback());
 }

@@ -222,7 +222,7 @@ TEST(AgentModelCatalogTests, CancellingIsNoticedAtOnce)
     EXPECT_EQ(catalog.models(AgentKind::ClaudeCode, agent.path(), false, false, token).error(),
         DiscoveryError::Cancelled);
     canceller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, test::patient(2s));
     EXPECT_FALSE(QFileInfo::exists(agent.workFolder()));
     EXPECT_FALSE(ChildProcess::groupRuns(agent.group()));
 }

@@ -93,7 +93,7 @@ TEST(ModelDiscoveryConnectionTests, DeadlineAndCancellationEndTheWait)
     auto started = std::chrono::steady_clock::now();
     auto silent = connect(agent, 200ms);
     EXPECT_EQ(silent->receive().error(), ConnectionError::TimedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, test::patient(5s));
 
     CancellationToken token;
     auto waiting = connect(agent, 10s, token);

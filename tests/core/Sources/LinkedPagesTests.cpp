@@ -154,8 +154,8 @@ TEST(LinkedPages, ALatePageIsCancelledAndLeftOut)
     // brings in the end is not kept.
     timer.restart();
     EXPECT_TRUE(pages.read({ pageUrl("/deaf") }, CancellationToken::none()).isEmpty());
-    EXPECT_LT(timer.elapsed(), 2500);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return script.deafDone->load(); }, 10'000));
+    EXPECT_LT(timer.elapsed(), test::patient(2500));
+    ASSERT_TRUE(test::waitFor([&] { return script.deafDone->load(); }, 10'000));
     EXPECT_EQ(pages.cachedCount(), 1);
 
     // A cancelled caller waits neither for the deadline nor for the grace.

@@ -1,6 +1,9 @@
+#include "Providers/HttpExchange.h"
+#include "Sources/LegacyDocText.h"
 #include "Store/KeychainInMemory.h"
 #include "Store/ProjectStore.h"
 #include "Support/ChildProcess.h"
+#include "Support/FileReplace.h"
 #include "Support/ThreadGuard.h"
 
 #include <QStringList>
@@ -51,11 +54,17 @@ TEST(ThreadGuard, NamesEveryBlockingCallMadeOnTheGuiThreadAndNoneElsewhere)
         ChildProcess::Spec spec;
         spec.program = QStringLiteral("/bin/true");
         ChildProcess::run(spec, std::chrono::seconds(5), CancellationToken::none(), {}, 1024);
+        // A stopped token ends these at once, past the guard.
+        const CancellationToken stopped;
+        stopped.cancel();
+        HttpExchange::run(QNetworkRequest(QUrl("http://127.0.0.1:9/")), "GET", {}, {}, stopped);
+        LegacyDocText::read(dir.filePath("old.doc"), 1024, stopped, std::chrono::seconds(1));
+        FileReplace::write(dir.filePath("notes.md"), "notes");
         // What a load left is read without waiting, so it is allowed anywhere.
         (*store)->isIncomplete(QUuid::createUuid());
         EXPECT_EQ(guard.calls,
-            QStringList(
-                { "ProjectStore::summaries", "ProjectStore::load", "Keychain::get", "ChildProcess::start" }));
+            QStringList({ "ProjectStore::summaries", "ProjectStore::load", "Keychain::get",
+                "ChildProcess::start", "HttpExchange::run", "LegacyDocText::read", "FileReplace::write" }));
 
         guard.calls.clear();
         std::thread worker([&] {
@@ -65,13 +74,35 @@ TEST(ThreadGuard, NamesEveryBlockingCallMadeOnTheGuiThreadAndNoneElsewhere)
         worker.join();
         EXPECT_TRUE(guard.calls.isEmpty()) << "a worker may wait";
 
+        Project deck;
+        deck.id = QUuid::createUuid();
+        deck.name = QStringLiteral("Deck");
         {
             const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::SaveAtQuit);
-            (*store)->summaries();
+            ASSERT_TRUE((*store)->save(deck));
         }
         EXPECT_TRUE(guard.calls.isEmpty()) << "a waiver lets its scope wait";
-        (*store)->summaries();
-        EXPECT_EQ(guard.calls, QStringList({ "ProjectStore::summaries" })) << "and only its scope";
+        (*store)->save(deck);
+        EXPECT_EQ(guard.calls, QStringList({ "ProjectStore::save" })) << "and only its scope";
+
+        // A waiver covers the one call it names, not whatever else runs meanwhile (a
+        // nested event loop's deliveries, say), nor a waiver opened inside another.
+        guard.calls.clear();
+        {
+            const ThreadGuard::Allowed answer(ThreadGuard::Waiver::AnswerAtLogout);
+            ThreadGuard::offGuiThread("QuillhavenApplication::commitData");
+            (*store)->save(deck);
+            keys.get("openrouter");
+            {
+                const ThreadGuard::Allowed logout(ThreadGuard::Waiver::SaveAtLogout);
+                (*store)->save(deck);
+                (*store)->summaries();
+            }
+            ChildProcess::run(spec, std::chrono::seconds(5), CancellationToken::none(), {}, 1024);
+        }
+        EXPECT_EQ(guard.calls,
+            QStringList(
+                { "ProjectStore::save", "Keychain::get", "ProjectStore::summaries", "ChildProcess::start" }));
     }
 }
 
