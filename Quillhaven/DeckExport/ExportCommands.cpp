@@ -49,7 +49,7 @@ bool Exporter::save(AppPrompts& prompts, const QString& name, const QString& fil
 void Exporter::exportMarkdown(AppPrompts& prompts, const Project& project)
 {
     save(prompts, project.name, QStringLiteral("Markdown (*.md)"), QStringLiteral("md"), [&project] {
-        return Bytes { Exchange::markdown(project).toUtf8(), std::nullopt };
+        return Bytes { textFile(Exchange::markdown(project)), std::nullopt };
     });
 }
 

@@ -68,7 +68,7 @@ std::optional<QString> save(const Landing& landing, const QString& path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    const QByteArray bytes = text(landing).toUtf8();
+    const QByteArray bytes = Exporter::textFile(text(landing));
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();

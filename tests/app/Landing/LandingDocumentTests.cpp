@@ -53,7 +53,12 @@ TEST(LandingDocumentTest, SavingWritesTheTextAsUtf8OrSaysWhyNot)
     EXPECT_FALSE(LandingDocument::save(landing, path));
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), QStringLiteral("# Café “plan”\n\n- one\n- two").toUtf8());
+    EXPECT_EQ(written.readAll(), QStringLiteral("# Café “plan”\n\n- one\n- two\n").toUtf8());
+    written.close();
+    // A document that already ends its last line gets no second line feed.
+    EXPECT_FALSE(LandingDocument::save(landingTitled("Dinner", "Body\n"), path));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("# Dinner\n\nBody\n"));
 
     // A folder standing where the file should go refuses it, whatever the rights.
     const QString taken = folder.filePath("Taken.md");
