@@ -110,8 +110,16 @@ void NoticeView::mouseReleaseEvent(QMouseEvent* event)
         dismiss();
 }
 
+void NoticeView::retire()
+{
+    if (m_action)
+        m_action->setEnabled(false);
+}
+
 void NoticeView::act()
 {
+    // A notice acts once: its button takes no second press while the bar leaves.
+    retire();
     // Copied first: dismissing may delete this view and its button.
     const std::function<void()> dismiss = m_dismiss;
     const std::function<void()> action = m_notice.action;

@@ -29,6 +29,8 @@ public:
     // Where the action word lies; empty without one.
     QRectF actionRect() const;
     NoticeActionButton* actionButton() const { return m_action; }
+    // The notice is leaving: its action takes no more presses, from the keyboard either.
+    void retire();
 
     QSize sizeHint() const override;
     static QFont textFont();

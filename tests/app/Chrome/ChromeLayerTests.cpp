@@ -249,10 +249,22 @@ TEST_F(ChromeLayerTest, ANoticesActionIsAButtonTheKeyboardPresses)
     EXPECT_NE(focused.pixel(1, focused.height() / 2), rest.pixel(1, rest.height() / 2))
         << "a ring shows focus";
 
+    QPointer<NoticeActionButton> pressed = action;
     QTest::keyClick(action, Qt::Key_Space);
     EXPECT_EQ(ran, 1);
     EXPECT_TRUE(clearedFirst);
     EXPECT_FALSE(session.notice());
+    // The leaving bar's button takes no second press, nor does a replaced notice's.
+    if (pressed) {
+        EXPECT_FALSE(pressed->isEnabled());
+        QTest::keyClick(pressed, Qt::Key_Space);
+    }
+    EXPECT_EQ(ran, 1);
+    session.notify(QStringLiteral("Removed a card"), QStringLiteral("Undo"), 5, [&] { ++ran; });
+    ASSERT_NE(chrome.noticeView(), nullptr);
+    QPointer<NoticeActionButton> replaced = chrome.noticeView()->actionButton();
+    session.notify(QStringLiteral("New card ready"));
+    EXPECT_TRUE(!replaced || !replaced->isEnabled());
 }
 
 TEST_F(ChromeLayerTest, ANoticeWithATitleButNoActionShowsTheMessageAlone)
