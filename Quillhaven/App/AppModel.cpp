@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace qh {
 
 namespace {
@@ -45,6 +47,13 @@ AddedDeck addToLibrary(ProjectStore* store, Project project)
     }
     result.project = std::move(project);
     return result;
+}
+
+// The library's own words for a failure, or the sentence the operation gives when it
+// has none.
+QString failureText(const QString& description, const QString& fallback)
+{
+    return description.trimmed().isEmpty() ? fallback : description;
 }
 
 QString freshUuid()
@@ -814,10 +823,13 @@ void AppModel::remove(const QUuid& id)
     inBackground(
         [id, wasOpen](LibraryWorker& worker) {
             Removed result;
-            if (!worker.store)
+            const QString couldNot = QStringLiteral("Couldn't delete that deck.");
+            if (!worker.store) {
+                result.error = couldNot;
                 return result;
+            }
             if (auto removed = worker.store->remove(id); !removed) {
-                result.error = removed.error().description();
+                result.error = failureText(removed.error().description(), couldNot);
                 return result;
             }
             result.summaries = worker.store->summaries();
@@ -870,13 +882,23 @@ void AppModel::duplicate(const QUuid& id)
     const QDateTime now = m_env.clock.now();
     inBackground(
         [id, onTable, now](LibraryWorker& worker) {
+            const QString couldNot = QStringLiteral("Couldn't duplicate that deck.");
+            AddedDeck refused;
+            refused.error = couldNot;
+            if (!worker.store)
+                return refused;
+            // A deck the list shows but the library can't give back is a failure the
+            // person is told of, not a click that does nothing.
             const std::optional<Project> source = onTable ? onTable : worker.store->load(id);
             if (!source)
-                return AddedDeck {};
+                return refused;
             Project copy = Exchange::reidentified(*source);
             copy.name = source->name + QStringLiteral(" copy");
             copy.createdAt = copy.updatedAt = now;
-            return addToLibrary(worker.store.get(), std::move(copy));
+            AddedDeck added = addToLibrary(worker.store.get(), std::move(copy));
+            if (added.error)
+                added.error = failureText(*added.error, couldNot);
+            return added;
         },
         [this](AddedDeck duplicated) {
             if (duplicated.error) {
@@ -906,17 +928,26 @@ void AppModel::rename(const QUuid& id, const QString& name)
     inBackground(
         [id, trimmed](LibraryWorker& worker) {
             Renamed result;
-            if (!worker.store)
+            const QString couldNot = QStringLiteral("Couldn't rename that deck.");
+            if (!worker.store) {
+                result.error = couldNot;
                 return result;
+            }
             if (auto renamed = worker.store->rename(id, trimmed); !renamed)
-                result.error = renamed.error().description();
+                result.error = failureText(renamed.error().description(), couldNot);
             result.summaries = worker.store->summaries();
+            // A deck gone from the library meanwhile renames nothing: say so.
+            const bool listed = std::any_of(result.summaries.cbegin(), result.summaries.cend(),
+                [&](const ProjectSummary& summary) { return summary.id == id; });
+            if (!result.error && !listed)
+                result.error = couldNot;
             return result;
         },
         [this](Renamed renamed) {
             if (renamed.error)
                 post(*renamed.error);
-            setSummaries(std::move(renamed.summaries));
+            if (m_store)
+                setSummaries(std::move(renamed.summaries));
         });
 }
 

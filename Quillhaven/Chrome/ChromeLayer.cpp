@@ -288,8 +288,9 @@ void ChromeLayer::followNotice()
         = m_session && m_session->notice() ? std::optional<QUuid>(m_session->notice()->id) : std::nullopt;
     const bool animated = columnAnimates() && before != after;
     if (m_notice) {
-        QWidget* old = m_notice;
+        NoticeView* old = m_notice;
         m_notice = nullptr;
+        old->retire();
         sendAway(old, animated);
     }
     if (m_session && m_session->notice()) {

@@ -1,6 +1,6 @@
 #include "Chrome/NoticeView.h"
 
-#include "Design/Brand.h"
+#include "Chrome/NoticeActionButton.h"
 #include "Design/Chrome.h"
 #include "Design/SmoothRect.h"
 
@@ -18,13 +18,6 @@ constexpr qreal noticePadX = 14;
 constexpr qreal noticePadY = 9;
 constexpr qreal noticeSpacing = 14;
 
-QFont noticeActionFont()
-{
-    QFont font = Brand::text(12.5, FontWeight::Semibold, false);
-    font.setUnderline(true);
-    return font;
-}
-
 } // namespace
 
 NoticeView::NoticeView(
@@ -36,6 +29,10 @@ NoticeView::NoticeView(
 {
     setAccessibleName(notice.text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (hasAction()) {
+        m_action = new NoticeActionButton(*m_notice.actionTitle, m_theme, this);
+        connect(m_action, &QAbstractButton::clicked, this, &NoticeView::act);
+    }
 }
 
 QFont NoticeView::textFont()
@@ -46,6 +43,8 @@ QFont NoticeView::textFont()
 void NoticeView::setTheme(const DeckTheme& theme)
 {
     m_theme = theme;
+    if (m_action)
+        m_action->setTheme(theme);
     update();
 }
 
@@ -60,9 +59,10 @@ QRectF NoticeView::actionRect() const
 {
     if (!hasAction())
         return {};
-    const QFontMetricsF metrics(noticeActionFont());
+    const QFontMetricsF metrics(NoticeActionButton::actionFont());
     const qreal w = std::ceil(metrics.horizontalAdvance(*m_notice.actionTitle));
-    return QRectF(width() - noticePadX - w, (height() - metrics.height()) / 2, w, metrics.height());
+    const qreal h = std::ceil(metrics.height());
+    return QRectF(width() - noticePadX - w, std::round((height() - h) / 2), w, h);
 }
 
 QSize NoticeView::sizeHint() const
@@ -71,7 +71,7 @@ QSize NoticeView::sizeHint() const
     qreal w = text.width() + 2 * noticePadX;
     qreal h = text.height();
     if (hasAction()) {
-        const QFontMetricsF metrics(noticeActionFont());
+        const QFontMetricsF metrics(NoticeActionButton::actionFont());
         w += noticeSpacing + std::ceil(metrics.horizontalAdvance(*m_notice.actionTitle));
         h = std::max(h, metrics.height());
     }
@@ -90,11 +90,14 @@ void NoticeView::paintEvent(QPaintEvent*)
     painter.setPen(m_theme.ink);
     painter.drawText(QRectF(noticePadX, (height() - text.height()) / 2, text.width() + 1, text.height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_notice.text);
-    if (hasAction()) {
-        painter.setFont(noticeActionFont());
-        painter.drawText(
-            actionRect().adjusted(0, 0, 1, 0), Qt::AlignLeft | Qt::AlignVCenter, *m_notice.actionTitle);
-    }
+}
+
+void NoticeView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_action)
+        m_action->setGeometry(actionRect().toAlignedRect().adjusted(-NoticeActionButton::slack,
+            -NoticeActionButton::slack, NoticeActionButton::slack, NoticeActionButton::slack));
 }
 
 void NoticeView::mouseReleaseEvent(QMouseEvent* event)
@@ -103,9 +106,23 @@ void NoticeView::mouseReleaseEvent(QMouseEvent* event)
         return;
     // Copied first: dismissing may delete this view.
     const std::function<void()> dismiss = m_dismiss;
-    const std::function<void()> action
-        = hasAction() && actionRect().adjusted(-4, -4, 4, 4).contains(event->position()) ? m_notice.action
-                                                                                         : nullptr;
+    if (dismiss)
+        dismiss();
+}
+
+void NoticeView::retire()
+{
+    if (m_action)
+        m_action->setEnabled(false);
+}
+
+void NoticeView::act()
+{
+    // A notice acts once: its button takes no second press while the bar leaves.
+    retire();
+    // Copied first: dismissing may delete this view and its button.
+    const std::function<void()> dismiss = m_dismiss;
+    const std::function<void()> action = m_notice.action;
     if (dismiss)
         dismiss();
     if (action)

@@ -9,6 +9,8 @@
 
 namespace qh {
 
+class NoticeActionButton;
+
 // The session's passing message on a small card: the text, wrapping when long, and the
 // notice's one action as an underlined word when it has both a title and an action. A
 // click anywhere else dismisses it; a click on the action dismisses it first and then
@@ -26,6 +28,9 @@ public:
     bool hasAction() const { return m_notice.actionTitle && m_notice.action; }
     // Where the action word lies; empty without one.
     QRectF actionRect() const;
+    NoticeActionButton* actionButton() const { return m_action; }
+    // The notice is leaving: its action takes no more presses, from the keyboard either.
+    void retire();
 
     QSize sizeHint() const override;
     static QFont textFont();
@@ -35,13 +40,16 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QSizeF textSize() const;
+    void act();
 
     Notice m_notice;
     DeckTheme m_theme;
     std::function<void()> m_dismiss;
+    NoticeActionButton* m_action = nullptr;
 };
 
 } // namespace qh

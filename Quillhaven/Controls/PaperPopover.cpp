@@ -5,6 +5,7 @@
 #include "Design/GrainTexture.h"
 #include "Design/SmoothRect.h"
 #include "Design/SoftShadow.h"
+#include "Desktop/Compositing.h"
 
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -33,8 +34,9 @@ PaperPopover::PaperPopover(const DeckTheme& theme, QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
     , m_theme(theme)
     , m_layout(new QVBoxLayout(this))
+    , m_opaque(!Compositing::active())
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TranslucentBackground, !m_opaque);
     m_layout->setSpacing(0);
     m_layout->setSizeConstraint(QLayout::SetFixedSize);
     placeArrow(Qt::TopEdge);
@@ -82,14 +84,32 @@ QPalette PaperPopover::palette(ColorScheme scheme)
     return palette;
 }
 
+void PaperPopover::setOpaque(bool opaque)
+{
+    m_opaque = opaque;
+    setAttribute(Qt::WA_TranslucentBackground, !opaque);
+    placeArrow(m_arrowEdge);
+    update();
+}
+
+QMargins PaperPopover::shadowRoom() const
+{
+    return m_opaque ? QMargins() : paperShadowRoom;
+}
+
+int PaperPopover::arrowRoom() const
+{
+    return m_opaque ? 0 : arrowLength;
+}
+
 void PaperPopover::placeArrow(Qt::Edge edge)
 {
     m_arrowEdge = edge;
-    QMargins margins = paperShadowRoom;
+    QMargins margins = shadowRoom();
     if (edge == Qt::TopEdge)
-        margins.setTop(margins.top() + arrowLength);
+        margins.setTop(margins.top() + arrowRoom());
     else
-        margins.setBottom(margins.bottom() + arrowLength);
+        margins.setBottom(margins.bottom() + arrowRoom());
     m_layout->setContentsMargins(margins);
 }
 
@@ -106,14 +126,16 @@ void PaperPopover::popup(QWidget* anchor, Qt::Edge edge)
     const QRect bounds(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
     const QRect screen = anchor->screen() ? anchor->screen()->availableGeometry() : QRect();
 
+    const QMargins room = shadowRoom();
+    const int arrow = arrowRoom();
     placeArrow(Qt::TopEdge);
     m_layout->activate();
     QSize size = sizeHint();
-    const int paperHeight = size.height() - paperShadowRoom.top() - paperShadowRoom.bottom() - arrowLength;
+    const int paperHeight = size.height() - room.top() - room.bottom() - arrow;
     bool below = edge == Qt::BottomEdge;
     if (screen.isValid()) {
-        const bool roomBelow = bounds.bottom() + arrowLength + paperHeight <= screen.bottom();
-        const bool roomAbove = bounds.top() - arrowLength - paperHeight >= screen.top();
+        const bool roomBelow = bounds.bottom() + arrow + paperHeight <= screen.bottom();
+        const bool roomAbove = bounds.top() - arrow - paperHeight >= screen.top();
         if (below && !roomBelow && roomAbove)
             below = false;
         else if (!below && !roomAbove && roomBelow)
@@ -124,17 +146,16 @@ void PaperPopover::popup(QWidget* anchor, Qt::Edge edge)
     size = sizeHint();
 
     // The paper is centred on the anchor, then kept on the screen.
-    const int paperWidth = size.width() - paperShadowRoom.left() - paperShadowRoom.right();
-    int x = bounds.left() + bounds.width() / 2 - paperWidth / 2 - paperShadowRoom.left();
+    const int paperWidth = size.width() - room.left() - room.right();
+    int x = bounds.left() + bounds.width() / 2 - paperWidth / 2 - room.left();
     if (screen.isValid()) {
-        x = std::min(x, screen.right() + 1 + paperShadowRoom.right() - size.width());
-        x = std::max(x, screen.left() - paperShadowRoom.left());
+        x = std::min(x, screen.right() + 1 + room.right() - size.width());
+        x = std::max(x, screen.left() - room.left());
     }
-    const int y = below ? bounds.bottom() + 1 - paperShadowRoom.top()
-                        : bounds.top() - size.height() + paperShadowRoom.bottom();
+    const int y = below ? bounds.bottom() + 1 - room.top() : bounds.top() - size.height() + room.bottom();
     const qreal reach = cornerRadius + arrowWidth / 2.0;
-    m_arrowX = std::clamp<qreal>(bounds.center().x() + 0.5 - x, paperShadowRoom.left() + reach,
-        std::max(paperShadowRoom.left() + reach, size.width() - paperShadowRoom.right() - reach));
+    m_arrowX = std::clamp<qreal>(bounds.center().x() + 0.5 - x, room.left() + reach,
+        std::max(room.left() + reach, size.width() - room.right() - reach));
     setGeometry(QRect(QPoint(x, y), size));
     show();
     if (m_content && !m_passive)
@@ -147,7 +168,7 @@ void PaperPopover::setPassive()
     // A tool tip window: above the main window, never activated, no grab.
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TranslucentBackground, !m_opaque);
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -172,6 +193,19 @@ void PaperPopover::paintEvent(QPaintEvent*)
     const QPainterPath shape = outline();
     const QRectF whole = shape.boundingRect();
     QPainter painter(this);
+    if (m_opaque) {
+        // Nothing blends the window's edges: the paper fills it, square, with no arrow
+        // and no shadow that would show black.
+        const QRectF paper = rect();
+        painter.fillRect(paper, dark ? m_theme.canvas : QColor(Brand::paper));
+        GrainTexture::overlay(painter, paper, m_theme.grain * 0.7, dark);
+        const QColor wash = QColor::fromRgbF(1, 1, 1, dark ? 0.03f : 0.35f);
+        painter.fillRect(paper, PaperLayers::topDown(paper, wash, alpha(wash, 0), 0.5));
+        painter.setPen(dark ? QColor::fromRgbF(1, 1, 1, 0.14f) : QColor::fromRgbF(0, 0, 0, 0.14f));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
 
     // What the desktop's popover would draw: a shadow under the window's shape.

@@ -46,6 +46,12 @@ public:
     void setPassive();
     bool isPassive() const { return m_passive; }
 
+    // Drawn without see-through parts, as where nothing composites windows: the paper
+    // fills the window with square corners, no arrow and no shadow. Made so when the
+    // desktop has no compositing manager.
+    void setOpaque(bool opaque);
+    bool isOpaque() const { return m_opaque; }
+
     // The edge of the popover that carries the arrow, and where the content's paper
     // lies in the widget.
     Qt::Edge arrowEdge() const { return m_arrowEdge; }
@@ -70,6 +76,8 @@ protected:
 private:
     void applyScheme();
     void placeArrow(Qt::Edge edge);
+    QMargins shadowRoom() const;
+    int arrowRoom() const;
     QPainterPath outline() const;
 
     DeckTheme m_theme;
@@ -79,6 +87,7 @@ private:
     Qt::Edge m_arrowEdge = Qt::TopEdge;
     qreal m_arrowX = 0; // the arrow's tip across the popover
     bool m_passive = false;
+    bool m_opaque = false;
 };
 
 } // namespace qh

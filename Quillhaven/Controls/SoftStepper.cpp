@@ -41,6 +41,12 @@ QString SoftStepper::labelText() const
     return m_text->text();
 }
 
+void SoftStepper::setLabelFont(const QFont& font)
+{
+    m_text->setFont(font);
+    follow();
+}
+
 void SoftStepper::setValue(int value)
 {
     m_value = std::clamp(value, m_minimum, m_maximum);

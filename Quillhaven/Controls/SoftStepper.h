@@ -28,6 +28,7 @@ public:
     SoftButton* minus() const { return m_minus; }
     SoftButton* plus() const { return m_plus; }
     QString labelText() const;
+    void setLabelFont(const QFont& font);
 
 Q_SIGNALS:
     // The person moved the value.

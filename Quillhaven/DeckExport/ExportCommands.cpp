@@ -38,7 +38,7 @@ bool Exporter::save(QObject* context, AppPrompts& prompts, const QString& name, 
 void Exporter::exportMarkdown(QObject* context, AppPrompts& prompts, const Project& project)
 {
     save(context, prompts, project.name, QStringLiteral("Markdown (*.md)"), QStringLiteral("md"), [&project] {
-        return Bytes { Exchange::markdown(project).toUtf8(), std::nullopt };
+        return Bytes { textFile(Exchange::markdown(project)), std::nullopt };
     });
 }
 

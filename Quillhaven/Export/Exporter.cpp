@@ -14,4 +14,12 @@ QString Exporter::sanitized(const QString& title)
     return name.isEmpty() ? QStringLiteral("Quillhaven") : name;
 }
 
+QByteArray Exporter::textFile(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes.append('\n');
+    return bytes;
+}
+
 } // namespace qh

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QUuid>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,6 +18,9 @@ extern "C" {
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qh {
 
@@ -129,12 +132,16 @@ std::optional<QString> FilmWriter::start()
     const Settings& s = d->settings;
     {
         // A name of our own in the chosen folder, so the final rename stays on one disk.
-        QTemporaryFile reserve(
-            QFileInfo(d->path).absolutePath() + QStringLiteral("/.quillhaven-film-XXXXXX.mp4"));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            return d->fail(reserve.errorString());
-        d->temporary = reserve.fileName();
+        // Made with the rights any new file gets, so the person's umask decides who may
+        // read the film, as for every other export.
+        const QString name = QFileInfo(d->path).absolutePath() + QStringLiteral("/.quillhaven-film-")
+            + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".mp4");
+        const int reserved
+            = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (reserved < 0)
+            return d->fail(QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(reserved);
+        d->temporary = name;
     }
     const QByteArray url = "file:" + QFile::encodeName(d->temporary);
 

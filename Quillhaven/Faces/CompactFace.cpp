@@ -3,6 +3,7 @@
 #include "Design/ArchShape.h"
 #include "Design/Brand.h"
 #include "Design/MarkPath.h"
+#include "Markdown/MarkdownInline.h"
 
 #include <QPainter>
 #include <QRegularExpression>
@@ -18,6 +19,44 @@ constexpr qreal compactBottom = 22;
 bool horizontalSpace(QChar c)
 {
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+// The body's first sentence as the full face shows it: Markdown's marks gone, strong
+// words bold, emphasis italic, struck words struck.
+std::pair<QString, QList<QTextLayout::FormatRange>> markedSentence(const QString& body, const FontSpec& base)
+{
+    using Mark = MarkdownInline::Mark;
+    QString plain;
+    QList<QTextLayout::FormatRange> formats;
+    for (const MarkdownInline::Run& run : MarkdownInline::parse(body)) {
+        if (run.marks & (Mark::Strong | Mark::Emphasis | Mark::Strike)) {
+            FontSpec spec = base;
+            if (run.marks & Mark::Strong)
+                spec.weight = std::max(spec.weight, FontWeight::Bold);
+            if (run.marks & Mark::Emphasis)
+                spec.italic = true;
+            QTextCharFormat format;
+            QFont font = spec.font();
+            font.setStrikeOut(run.marks.testFlag(Mark::Strike));
+            format.setFont(font);
+            formats.append({ int(plain.size()), int(run.text.size()), format });
+        }
+        plain += run.text;
+    }
+    const QString sentence = CompactFace::firstSentence(plain);
+    const int start = sentence.isEmpty() ? 0 : int(plain.indexOf(sentence));
+    const int end = start + int(sentence.size());
+    QList<QTextLayout::FormatRange> kept;
+    for (QTextLayout::FormatRange range : std::as_const(formats)) {
+        const int from = std::max(range.start, start);
+        const int to = std::min(range.start + range.length, end);
+        if (from >= to)
+            continue;
+        range.start = from - start;
+        range.length = to - from;
+        kept.append(range);
+    }
+    return { sentence, kept };
 }
 
 } // namespace
@@ -78,7 +117,8 @@ CompactFace::CompactFace(const FaceData& data, const DeckTheme& theme, bool show
     } else if (showSentence && !data.body.isEmpty()) {
         FontSpec spec = theme.bodyFont;
         spec.size = 19;
-        m_statusText = FaceText(firstSentence(data.body), spec.font(), width, { 2, 3, true });
+        auto [sentence, formats] = markedSentence(data.body, spec);
+        m_statusText = FaceText(sentence, spec.font(), width, { 2, 3, true }, formats);
         m_status = Status::Sentence;
         y += 10;
         m_statusTop = y;

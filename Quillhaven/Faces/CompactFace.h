@@ -31,6 +31,8 @@ public:
     void paint(QPainter& painter, qreal height) const;
 
     qreal titleSize() const { return m_titleSize; }
+    // The status line as laid out: a build's state or the body's first sentence.
+    const FaceText& statusText() const { return m_statusText; }
     const QList<QRectF>& marks() const { return m_marks; } // from the bottom of the content
 
 private:

@@ -30,7 +30,8 @@ FaceText::FaceText(const QString& text, const QFont& font, qreal width)
 {
 }
 
-FaceText::FaceText(const QString& text, const QFont& font, qreal width, Options options)
+FaceText::FaceText(const QString& text, const QFont& font, qreal width, Options options,
+    const QList<QTextLayout::FormatRange>& formats)
 {
     auto data = std::make_shared<Data>();
     data->text = text;
@@ -47,6 +48,7 @@ FaceText::FaceText(const QString& text, const QFont& font, qreal width, Options 
         QTextOption option;
         option.setWrapMode(options.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         layout->setTextOption(option);
+        layout->setFormats(formats);
         layout->beginLayout();
         qreal y = 0;
         int count = 0;

@@ -2,13 +2,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QPointF>
 #include <QString>
+#include <QTextLayout>
 
 #include <memory>
 
 class QPainter;
-class QTextLayout;
 
 namespace qh {
 
@@ -24,7 +25,10 @@ public:
     };
 
     FaceText();
-    FaceText(const QString& text, const QFont& font, qreal width, Options options);
+    // `formats`: stretches in other fonts (strong or emphasised words), by position in
+    // the text.
+    FaceText(const QString& text, const QFont& font, qreal width, Options options,
+        const QList<QTextLayout::FormatRange>& formats = {});
     FaceText(const QString& text, const QFont& font, qreal width);
 
     const QString& text() const;

@@ -5,6 +5,7 @@
 #include "Design/Chrome.h"
 #include "Design/GrainTexture.h"
 #include "Design/SoftShadow.h"
+#include "Export/Exporter.h"
 #include "Landing/LandingDocument.h"
 #include "Landing/LandingReader.h"
 #include "Session/ProjectSession.h"
@@ -345,7 +346,7 @@ void LandingSheet::exportDocument()
         return;
     // Written on a worker; the outcome is told while the sheet is still there.
     const QString title = landing->title;
-    FileReplace::writeInBackground(*path, LandingDocument::text(*landing).toUtf8(), this,
+    FileReplace::writeInBackground(*path, Exporter::textFile(LandingDocument::text(*landing)), this,
         [this, title](const Expected<void, QString>& written) {
             if (!written) {
                 if (m_desk.alert)

@@ -210,7 +210,8 @@ OpenCardBack::OpenCardBack(OpenCardOverlay& overlay)
     m_notes = backTextField(QStringLiteral("Anything this makes you think of\u2026"), notesFont.font(),
         theme.ink, theme, 10, this);
     m_notes->setText(overlay.notes);
-    m_notes->setMinimumHeight(int(m_notes->lineHeight() * 3 + 20));
+    // Three lines at the least, measured as the field measures its height for its text.
+    m_notes->setMinimumHeight(int(std::ceil(m_notes->firstLineAllowance() + m_notes->lineHeight() * 3)));
     connect(m_notes, &ThoughtField::textEdited, this, [this](const QString& text) {
         m_overlay.notes = text;
         if (ProjectSession* session = m_overlay.session())

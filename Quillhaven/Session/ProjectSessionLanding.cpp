@@ -73,10 +73,15 @@ void ProjectSession::finishLanding(
             });
         return;
     }
+    // The document is headed with the kind the person asked for; the model's own word
+    // for it only stands when the person left the kind to the model.
+    Landing document = *landed;
+    if (kind && !kind->trimmed().isEmpty())
+        document.kind = *kind;
     // The deck as it is now: what changed while the model wrote stays.
     change(QStringLiteral("Land This"), [&](Project& deck) {
         QList<Landing> landings = deck.landings.value_or(QList<Landing> {});
-        landings.append(*landed);
+        landings.append(document);
         deck.landings = std::move(landings);
     });
     m_panels.setLanding(false);

@@ -1,6 +1,7 @@
 #include "Shell/QuickCapture.h"
 
 #include "App/AppModel.h"
+#include "Desktop/Compositing.h"
 #include "Desktop/X11HotKey.h"
 #include "Model/Project.h"
 #include "Session/ProjectSession.h"
@@ -18,27 +19,6 @@ namespace qh {
 namespace {
 
 constexpr uint32_t spaceKeysym = 0x20; // XK_space
-
-// Whether a compositing manager runs on the X11 display (it owns "_NET_WM_CM_S0");
-// elsewhere windows are taken to be composited.
-bool compositing()
-{
-    auto* x11 = QGuiApplication::platformName() == u"xcb"
-        ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-        : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c)
-        return true;
-    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(name.size()), name.constData()), nullptr),
-        &std::free);
-    if (!atom || atom->atom == XCB_ATOM_NONE)
-        return false;
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr), &std::free);
-    return owner && owner->owner != XCB_NONE;
-}
 
 } // namespace
 
@@ -135,7 +115,7 @@ void QuickCapture::toggle()
 void QuickCapture::show(const QString& text)
 {
     if (!m_prompt) {
-        m_prompt = new QuickCapturePrompt(compositing());
+        m_prompt = new QuickCapturePrompt(Compositing::active());
         connect(m_prompt, &QuickCapturePrompt::submitted, this, &QuickCapture::submit);
         connect(m_prompt, &QuickCapturePrompt::cancelled, this, &QuickCapture::hide);
     }

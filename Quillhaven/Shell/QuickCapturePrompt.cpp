@@ -80,13 +80,22 @@ void QuickCapturePrompt::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!m_seeThrough)
-        painter.fillRect(rect(), m_theme.canvas);
-    QPainterPath card;
-    card.addRoundedRect(cardRect(), m_theme.radius + 2, m_theme.radius + 2);
-    SoftShadow::paint(painter, card, QColor(0, 0, 0, qRound(0.22 * 255)), 24, QPointF(0, 12));
-    painter.fillPath(card, m_theme.card);
-    painter.strokePath(card, QPen(m_theme.cardStroke, 0.8));
+    if (m_seeThrough) {
+        QPainterPath card;
+        card.addRoundedRect(cardRect(), m_theme.radius + 2, m_theme.radius + 2);
+        SoftShadow::paint(painter, card, QColor(0, 0, 0, qRound(0.22 * 255)), 24, QPointF(0, 12));
+        painter.fillPath(card, m_theme.card);
+        painter.strokePath(card, QPen(m_theme.cardStroke, 0.8));
+    } else {
+        // Nothing blends the window's edges: the whole window is the card, square, so
+        // no corner or shadow is left to show black.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(rect(), m_theme.card);
+        painter.setPen(QPen(m_theme.cardStroke, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.setRenderHint(QPainter::Antialiasing);
+    }
 
     const QRectF header(outer + inner, outer + inner, cardWidth - 2 * inner, headerHeight);
     LogoMark logo;

@@ -7,9 +7,11 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace qh {
@@ -49,6 +51,11 @@ public:
     explicit List(const DeckTheme& theme)
         : m_theme(theme)
     {
+        // The scroller reads the height for a width from the size policy: without the
+        // flag it squeezes the list into the window and the last rows are cut off.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
 
     void setTheme(const DeckTheme& theme)
@@ -92,6 +99,7 @@ public:
     {
         return QSize(ShortcutsWindow::windowWidth, heightAt(ShortcutsWindow::windowWidth));
     }
+    QSize minimumSizeHint() const override { return QSize(0, heightAt(width() > 0 ? width() : windowWidth)); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return heightAt(width); }
 
@@ -145,7 +153,39 @@ ShortcutsWindow::ShortcutsWindow(const DeckTheme& theme, QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         height = std::min(height, screen->availableGeometry().height() - 80);
     setFixedSize(windowWidth, std::max(height, 120));
+    // The keys reach the scroller, which pages and steps; Home and End come back here.
+    setFocusProxy(m_scroller);
+    m_scroller->setFocusPolicy(Qt::StrongFocus);
+    m_scroller->setFocus(Qt::OtherFocusReason);
     new WindowCloseKeys(this);
+}
+
+void ShortcutsWindow::keyPressEvent(QKeyEvent* event)
+{
+    QScrollBar* bar = m_scroller->verticalScrollBar();
+    switch (event->key()) {
+    case Qt::Key_Home:
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        return;
+    case Qt::Key_End:
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        return;
+    case Qt::Key_PageUp:
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        return;
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return;
+    case Qt::Key_Up:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        return;
+    case Qt::Key_Down:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 QWidget* ShortcutsWindow::list() const

@@ -60,14 +60,15 @@ private:
 GoalPage::GoalPage(HarnessSheet& sheet, QWidget* parent)
     : HarnessPage(sheet, parent)
     , m_instruction(new SoftTextEditor(sheet.theme(), 90))
-    , m_criteria(new SoftTextEditor(sheet.theme(), 90))
+    , m_criteria(new SoftTextEditor(sheet.theme(), 100))
     , m_attempts(new SoftStepper(
           [](int n) {
-              return QString::number(n) + (n == 1 ? QStringLiteral(" attempt") : QStringLiteral(" attempts"));
+              return QStringLiteral("Up to ") + QString::number(n)
+                  + (n == 1 ? QStringLiteral(" attempt") : QStringLiteral(" attempts"));
           },
           1, 5, 1, sheet.theme()))
-    , m_repair(new SoftToggle(QStringLiteral("Let another attempt repair failed checks"), sheet.theme()))
-    , m_cost(new SoftTextField(QStringLiteral("Spending limit (optional)"), sheet.theme()))
+    , m_repair(new SoftToggle(QStringLiteral("Allow another attempt to repair failed checks"), sheet.theme()))
+    , m_cost(new SoftTextField(QStringLiteral("Optional spending limit in USD"), sheet.theme()))
     , m_start(new SoftButton(SoftButton::Kind::Primary, QStringLiteral("Start goal"), sheet.theme()))
     , m_current(new QVBoxLayout)
 {
@@ -86,20 +87,32 @@ GoalPage::GoalPage(HarnessSheet& sheet, QWidget* parent)
     column->addWidget(
         PageParts::captioned(QStringLiteral("What should be accomplished?"), m_instruction, theme));
     m_criteria->setText(state.goalCriteria);
-    m_criteria->setFixedHeight(90);
+    m_criteria->setFixedHeight(100);
     column->addWidget(
         PageParts::captioned(QStringLiteral("Success criteria, one per line"), m_criteria, theme));
 
-    auto* minutes = new SoftStepper(
+    m_minutes = new SoftStepper(
         [](int n) { return QString::number(n) + QStringLiteral(" minutes"); }, 1, 60, 1, theme);
-    minutes->setValue(state.goalMinutes);
-    auto* steps = new SoftStepper(
-        [](int n) { return QString::number(n) + QStringLiteral(" agent steps"); }, 10, 300, 10, theme);
-    steps->setValue(state.goalSteps);
+    m_minutes->setValue(state.goalMinutes);
+    m_steps = new SoftStepper(
+        [](int n) { return QString::number(n) + QStringLiteral(" steps"); }, 10, 300, 10, theme);
+    m_steps->setValue(state.goalSteps);
     m_attempts->setValue(state.goalAttempts);
-    column->addWidget(minutes);
-    column->addWidget(steps);
-    column->addWidget(m_attempts);
+    const QFont stepperFont = Brand::text(12, FontWeight::Regular, false);
+    for (SoftStepper* stepper : { m_minutes, m_steps, m_attempts })
+        stepper->setLabelFont(stepperFont);
+    m_minutes->setFixedWidth(165);
+    m_steps->setFixedWidth(150);
+    m_attempts->setFixedWidth(220);
+    // Minutes and steps share one row; attempts stand on their own below.
+    auto* limits = new QHBoxLayout;
+    limits->setContentsMargins(0, 0, 0, 0);
+    limits->setSpacing(28);
+    limits->addWidget(m_minutes, 0, Qt::AlignVCenter);
+    limits->addWidget(m_steps, 0, Qt::AlignVCenter);
+    limits->addStretch();
+    column->addLayout(limits);
+    column->addWidget(m_attempts, 0, Qt::AlignLeft);
     m_repair->setChecked(state.repair);
     column->addWidget(m_repair, 0, Qt::AlignLeft);
 
@@ -129,8 +142,8 @@ GoalPage::GoalPage(HarnessSheet& sheet, QWidget* parent)
         m_sheet.state().goalCriteria = text;
         follow();
     });
-    connect(minutes, &SoftStepper::valueChanged, this, [this](int n) { m_sheet.state().goalMinutes = n; });
-    connect(steps, &SoftStepper::valueChanged, this, [this](int n) { m_sheet.state().goalSteps = n; });
+    connect(m_minutes, &SoftStepper::valueChanged, this, [this](int n) { m_sheet.state().goalMinutes = n; });
+    connect(m_steps, &SoftStepper::valueChanged, this, [this](int n) { m_sheet.state().goalSteps = n; });
     connect(m_attempts, &SoftStepper::valueChanged, this, [this](int n) {
         m_sheet.state().goalAttempts = n;
         follow();

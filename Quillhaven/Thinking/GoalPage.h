@@ -22,12 +22,19 @@ public:
     void refresh() override;
 
     SoftButton* startButton() const { return m_start; }
+    SoftStepper* minutesStepper() const { return m_minutes; }
+    SoftStepper* stepsStepper() const { return m_steps; }
+    SoftStepper* attemptsStepper() const { return m_attempts; }
+    SoftToggle* repairToggle() const { return m_repair; }
+    SoftTextField* costField() const { return m_cost; }
 
 private:
     void follow();
 
     SoftTextEditor* m_instruction;
     SoftTextEditor* m_criteria;
+    SoftStepper* m_minutes = nullptr;
+    SoftStepper* m_steps = nullptr;
     SoftStepper* m_attempts;
     SoftToggle* m_repair;
     SoftTextField* m_cost;

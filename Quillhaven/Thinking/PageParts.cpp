@@ -60,6 +60,9 @@ QWidget* captioned(const QString& caption, SoftTextEditor* editor, const DeckThe
     column->addWidget(new SoftText(caption, Brand::text(12, FontWeight::Semibold, false), theme.ink));
     editor->setAccessibleName(caption);
     column->addWidget(editor);
+    // The box is as tall as caption and editor: room the page has to spare goes below
+    // it, not between the caption and its editor.
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return box;
 }
 

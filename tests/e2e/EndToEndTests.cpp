@@ -311,6 +311,25 @@ TEST_F(EndToEndTest, TheDecksNameStartsANewProjectFromTheBar)
     ASSERT_TRUE(
         waitUntil([&] { return changedAt(QStringLiteral("62-projects"), newRow + QPoint(60, 0)); }, 5000))
         << "the projects popover opens under the deck's name";
+    {
+        // No compositor runs here: the popover is opaque paper, with no clear corners or
+        // shadow room left as black blocks around it (text strokes are thinner).
+        const QImage open = screenshot(QStringLiteral("62-projects-paper"));
+        const QRect around = QRect(name - QPoint(220, 10), QSize(640, 420)).intersected(open.rect());
+        const auto blackAt = [&](int x, int y) { return (open.pixel(x, y) & 0xffffff) == 0; };
+        int black = 0;
+        for (int y = around.top(); y + 5 <= around.bottom(); ++y) {
+            for (int x = around.left(); x + 5 <= around.right(); ++x) {
+                bool block = true;
+                for (int dy = 0; dy < 6 && block; ++dy) {
+                    for (int dx = 0; dx < 6 && block; ++dx)
+                        block = blackAt(x + dx, y + dy);
+                }
+                black += block;
+            }
+        }
+        EXPECT_EQ(black, 0) << "black blocks around the popover";
+    }
     ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(newRow.x()),
         QString::number(newRow.y()), QStringLiteral("click"), QStringLiteral("1") }));
     // The seeded cards leave the table for the empty deck's composer.

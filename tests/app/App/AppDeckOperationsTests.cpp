@@ -276,6 +276,30 @@ TEST_F(AppDeckTest, ClosedDeckOperationsOnANewerLibraryFailAsNotices)
     EXPECT_EQ(noticeText(), newer);
 }
 
+// A deck the list still shows but the library no longer holds: renaming and duplicating
+// it say they couldn't, in the operation's own words.
+TEST_F(AppDeckTest, ADeckGoneFromTheLibrarySaysItCouldntBeRenamedOrDuplicated)
+{
+    const QString id = other.id.toString(QUuid::WithoutBraces).toUpper();
+    const QByteArray sql = "DELETE FROM cards WHERE project_id = '" + id.toUtf8()
+        + "'; DELETE FROM links WHERE project_id = '" + id.toUtf8() + "'; DELETE FROM projects WHERE id = '"
+        + id.toUtf8() + "';";
+    sessiontest::offGuiThread([&] {
+        storetest::execOn(libraryPath(), sql.constData());
+        return true;
+    });
+    ASSERT_EQ(app->summaries().size(), 2) << "the list has not heard yet";
+    ProjectSession* tripSession = app->session();
+    app->duplicate(other.id);
+    settle();
+    EXPECT_EQ(app->session(), tripSession);
+    EXPECT_EQ(noticeText(), "Couldn't duplicate that deck.");
+    app->session()->setNotice(std::nullopt);
+    app->rename(other.id, "Elsewhere");
+    settle();
+    EXPECT_EQ(noticeText(), "Couldn't rename that deck.");
+}
+
 TEST_F(AppDeckTest, ImportingStoresAndOpensGoodDecksOnly)
 {
     const auto write = [&](const QString& name, const QByteArray& bytes) {

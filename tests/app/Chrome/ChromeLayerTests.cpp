@@ -11,6 +11,7 @@
 #include "Chrome/DealerChip.h"
 #include "Chrome/DealerPicker.h"
 #include "Chrome/LookPopover.h"
+#include "Chrome/NoticeActionButton.h"
 #include "Chrome/NoticeView.h"
 #include "Chrome/ProjectRow.h"
 #include "Chrome/ProjectsPopover.h"
@@ -20,6 +21,7 @@
 #include "Design/Brand.h"
 #include "Session/ProjectSession.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
@@ -191,7 +193,9 @@ TEST_F(ChromeLayerTest, ANoticeSitsUnderTheBarAndItsActionRunsAfterItIsCleared)
     shown->host.repaint();
     test::saveSpecimen(shown->host.grab().toImage(), QStringLiteral("chrome-bar-notice-light"));
 
-    QTest::mouseClick(notice, Qt::LeftButton, {}, notice->actionRect().center().toPoint());
+    ASSERT_NE(notice->actionButton(), nullptr);
+    EXPECT_EQ(notice->childAt(notice->actionRect().center().toPoint()), notice->actionButton());
+    QTest::mouseClick(notice->actionButton(), Qt::LeftButton);
     EXPECT_EQ(ran, 1);
     EXPECT_TRUE(clearedFirst);
     ASSERT_TRUE(session.notice());
@@ -206,6 +210,63 @@ TEST_F(ChromeLayerTest, ANoticeSitsUnderTheBarAndItsActionRunsAfterItIsCleared)
     EXPECT_EQ(ran, 1);
 }
 
+// The action is a button the keyboard reaches and assistive tools name; the bar's own
+// text stays out of the tab order.
+TEST_F(ChromeLayerTest, ANoticesActionIsAButtonTheKeyboardPresses)
+{
+    auto shown = show(DeckTheme::paperLight());
+    ChromeLayer& chrome = *shown->chrome;
+    ProjectSession& session = *app->session();
+    int ran = 0;
+    bool clearedFirst = false;
+    session.notify(QStringLiteral("Removed 2 cards"), QStringLiteral("Undo"), 5, [&] {
+        ++ran;
+        clearedFirst = !session.notice();
+    });
+    NoticeView* notice = chrome.noticeView();
+    ASSERT_NE(notice, nullptr);
+    NoticeActionButton* action = notice->actionButton();
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(notice->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(QRectF(action->geometry()).contains(notice->actionRect()));
+    QAccessibleInterface* named = QAccessible::queryAccessibleInterface(action);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->role(), QAccessible::Button);
+    EXPECT_EQ(named->text(QAccessible::Name), "Undo");
+
+    // The word is drawn by the button, in ink, underlined, and ringed while focused.
+    const DeckTheme& theme = DeckTheme::paperLight();
+    const QImage rest = action->grab().toImage();
+    int inked = 0;
+    for (int x = 0; x < rest.width(); ++x)
+        inked += test::distance(rest.pixel(x, rest.height() / 2), theme.ink.rgb()) < 60;
+    EXPECT_GT(inked, 0) << "the word shows";
+    action->setFocus(Qt::TabFocusReason);
+    shown->host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return action->hasFocus(); }, 2000));
+    const QImage focused = action->grab().toImage();
+    EXPECT_NE(focused.pixel(1, focused.height() / 2), rest.pixel(1, rest.height() / 2))
+        << "a ring shows focus";
+
+    QPointer<NoticeActionButton> pressed = action;
+    QTest::keyClick(action, Qt::Key_Space);
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(clearedFirst);
+    EXPECT_FALSE(session.notice());
+    // The leaving bar's button takes no second press, nor does a replaced notice's.
+    if (pressed) {
+        EXPECT_FALSE(pressed->isEnabled());
+        QTest::keyClick(pressed, Qt::Key_Space);
+    }
+    EXPECT_EQ(ran, 1);
+    session.notify(QStringLiteral("Removed a card"), QStringLiteral("Undo"), 5, [&] { ++ran; });
+    ASSERT_NE(chrome.noticeView(), nullptr);
+    QPointer<NoticeActionButton> replaced = chrome.noticeView()->actionButton();
+    session.notify(QStringLiteral("New card ready"));
+    EXPECT_TRUE(!replaced || !replaced->isEnabled());
+}
+
 TEST_F(ChromeLayerTest, ANoticeWithATitleButNoActionShowsTheMessageAlone)
 {
     Notice notice;
@@ -214,6 +275,7 @@ TEST_F(ChromeLayerTest, ANoticeWithATitleButNoActionShowsTheMessageAlone)
     NoticeView view(notice, DeckTheme::paperLight(), {});
     EXPECT_FALSE(view.hasAction());
     EXPECT_TRUE(view.actionRect().isEmpty());
+    EXPECT_EQ(view.actionButton(), nullptr);
 }
 
 TEST_F(ChromeLayerTest, TheProjectsPopoverListsDecksAndStartsANewOne)

@@ -193,6 +193,41 @@ TEST(PaperPopoverTest, OpensBelowTheAnchorWithItsArrowOnItAndClosesOnEscapeOrACl
     EXPECT_EQ(closed.count(), 2);
 }
 
+// Where nothing composites windows the popover is opaque paper to its very corners: no
+// clear pixel is left to show black, and the paper hangs right under its anchor.
+TEST(PaperPopoverTest, WithoutCompositingThePaperFillsTheWindowSquare)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* anchor = new QWidget(&window);
+    anchor->setGeometry(100, 40, 80, 24);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const DeckTheme* theme : { &DeckTheme::paperLight(), &DeckTheme::paperDark() }) {
+        SCOPED_TRACE(theme->isDark ? "dark" : "light");
+        PaperPopover popover(*theme, &window);
+        EXPECT_FALSE(popover.isOpaque()) << "the offscreen desktop composites";
+        popover.setOpaque(true);
+        popover.setContent(block({ 160, 90 }));
+        popover.popup(anchor);
+        ASSERT_TRUE(popover.isVisible());
+        EXPECT_FALSE(popover.testAttribute(Qt::WA_TranslucentBackground));
+        EXPECT_EQ(popover.paperRect(), popover.rect());
+        EXPECT_EQ(popover.pos().y(), anchor->mapToGlobal(QPoint(0, anchor->height())).y());
+        const QImage shot = grabPopover(popover);
+        const QColor paper = theme->isDark ? theme->canvas : QColor(Brand::paper);
+        const QPoint inner[] = { { 1, 1 }, { shot.width() - 2, 1 }, { 1, shot.height() - 2 },
+            { shot.width() - 2, shot.height() - 2 } };
+        for (const QPoint& corner : inner) {
+            SCOPED_TRACE(corner.x());
+            EXPECT_EQ(qAlpha(shot.pixel(corner)), 255);
+            EXPECT_LE(distance(shot.pixel(corner), paper.rgb()), 40) << "paper to the corner";
+        }
+        EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 255) << "a square corner";
+        popover.close();
+    }
+}
+
 TEST(PaperPopoverTest, OpensAboveWhenTheScreenHasNoRoomBelow)
 {
     QWidget window;

@@ -62,7 +62,8 @@ TEST(ExportCommands, MarkdownProposesTheSafeNameAndWritesTheOutline)
     Exporter::exportMarkdown(&owner, prompts, deck);
     finishWriting();
     EXPECT_EQ(prompts.proposed, QStringList { "Plan- Q3-Q4.md" });
-    EXPECT_EQ(contentsOf(*prompts.answer), Exchange::markdown(deck).toUtf8());
+    // The outline, its last line ended.
+    EXPECT_EQ(contentsOf(*prompts.answer), Exchange::markdown(deck).toUtf8() + '\n');
     EXPECT_TRUE(prompts.alerts.isEmpty());
 
     // Cancelled: nothing written, nothing said.

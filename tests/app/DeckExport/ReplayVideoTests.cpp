@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace qh {
 namespace {
 
@@ -54,6 +56,22 @@ TEST(ReplayVideo, ATwoCardFilmReadsBackAsEightyOneFramesOfH264)
     EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
     // Only the film is left in the folder: the temporary file became it.
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "film.mp4" });
+}
+
+// The film is made with the rights the person's umask gives a new file, as the other
+// exports are, not kept to its owner.
+TEST(ReplayVideo, TheFilmFollowsTheUmask)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("film.mp4"));
+    const mode_t before = ::umask(022);
+    const auto error = ReplayVideo::render(
+        filmDeck(), DeckTheme::paperLight(), ConnectionStyle::Ink, path, CancellationToken(), [](double) {});
+    ::umask(before);
+    ASSERT_FALSE(error) << error->toStdString();
+    struct stat facts { };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 0777, 0644u);
 }
 
 TEST(ReplayVideo, AStoppedOrFailedFilmLeavesTheOldFileAlone)

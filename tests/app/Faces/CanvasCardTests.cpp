@@ -3,6 +3,7 @@
 #include "Faces/CardImage.h"
 #include "Faces/CompactFace.h"
 #include "Support/ManualClock.h"
+#include "app/Design/PixelProbe.h"
 #include "core/TestDecks.h"
 
 #include <QImage>
@@ -284,6 +285,49 @@ TEST(CompactFace, FirstSentence)
         SCOPED_TRACE(c.body);
         EXPECT_EQ(CompactFace::firstSentence(QString::fromUtf8(c.body)), QString::fromUtf8(c.sentence));
     }
+}
+
+// The summary's sentence reads as the full face does: the marks gone, strong words bold.
+TEST(CompactFace, TheSentenceShowsMarkdownAsTheFullFaceDoes)
+{
+    const DeckTheme& theme = DeckTheme::paperLight();
+    const auto face = [&](const char* body) {
+        Card card = test::sampleCards().at(0).card;
+        card.title = QStringLiteral("Towns");
+        card.width = 360;
+        card.doors.clear();
+        card.body = QString::fromUtf8(body);
+        return CompactFace(FaceData(card), theme, true);
+    };
+    const CompactFace marked = face("In **three** nearby towns. Then *more*.");
+    const CompactFace plain = face("In three nearby towns. Then more.");
+    EXPECT_EQ(marked.statusText().text(), "In three nearby towns.");
+    const auto picture = [&](const CompactFace& compact) {
+        return test::picture(QSize(360, int(compact.naturalHeight())), 1, theme.card,
+            [&](QPainter& painter) { compact.paint(painter, compact.naturalHeight()); });
+    };
+    const QImage boldShot = picture(marked);
+    const QImage plainShot = picture(plain);
+    ASSERT_EQ(boldShot.size(), plainShot.size());
+    // The same words, one of them heavier: more ink, and the line ends about where the
+    // plain one does (the four asterisks would push it a good way further).
+    const auto inkOf = [&](const QImage& image, int& right) {
+        int ink = 0;
+        right = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (test::distance(image.pixel(x, y), theme.card.rgb()) > 80) {
+                    ++ink;
+                    right = std::max(right, x);
+                }
+            }
+        }
+        return ink;
+    };
+    int boldRight = 0;
+    int plainRight = 0;
+    EXPECT_GT(inkOf(boldShot, boldRight), inkOf(plainShot, plainRight));
+    EXPECT_NEAR(boldRight, plainRight, 12);
 }
 
 TEST(CardImage, BucketsAndKeys)

@@ -112,7 +112,8 @@ TEST_F(LandingSheetTest, ReadsCopiesAndExportsTheStoredDocument)
     QCoreApplication::processEvents();
     QFile written(*chosen);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), LandingDocument::text(*session->landingWithID(id)).toUtf8());
+    // The document as copied, its last line ended.
+    EXPECT_EQ(written.readAll(), LandingDocument::text(*session->landingWithID(id)).toUtf8() + '\n');
     EXPECT_EQ(session->notice()->text, "Exported “Neighbourhood dinner pilot”");
 
     chosen = folder.filePath("missing/folder/plan.md");

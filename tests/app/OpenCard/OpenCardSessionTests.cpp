@@ -22,9 +22,12 @@
 
 #include "app/Session/DealingTestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QImage>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <chrono>
 
@@ -176,6 +179,49 @@ TEST_F(OpenCardSession, NotesAreStoredAsTypedWithoutAnUndoStep)
     session->toggleKeep({ dealt() });
     EXPECT_TRUE(overlay()->card().kept);
     EXPECT_EQ(overlay()->card().notes, "a thought");
+}
+
+// The notes grow with their text from three lines to ten, and scroll after that.
+TEST_F(OpenCardSession, TheNotesGrowToTenLinesAndNoFurther)
+{
+    session->openBack(dealt(), false);
+    openCard->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(openCard.get()));
+    clock.advance(1s);
+    ThoughtField* notes = overlay()->back()->notesField();
+    ASSERT_TRUE(notes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes->isVisible(); }, 5000));
+    const auto linesShown = [notes] {
+        QCoreApplication::processEvents();
+        const QTextBlock first = notes->document()->firstBlock();
+        const qreal line = notes->document()->documentLayout()->blockBoundingRect(first).height()
+            / std::max(1, first.layout()->lineCount());
+        return notes->viewport()->height() / line;
+    };
+    const struct {
+        int lines;
+        double shownAtLeast;
+        double shownBelow;
+    } cases[] = { { 1, 3, 4 }, { 6, 6, 7 }, { 10, 10, 11 }, { 30, 10, 11 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        QStringList lines;
+        for (int i = 0; i < c.lines; ++i)
+            lines.append(QStringLiteral("Line %1").arg(i + 1));
+        notes->setText(lines.join(u'\n'));
+        // The field asks for its height; the card's height follows its sides on a spring.
+        const bool grown = QTest::qWaitFor(
+            [&] {
+                clock.advance(100ms);
+                return linesShown() + 0.05 >= c.shownAtLeast;
+            },
+            3000);
+        EXPECT_TRUE(grown);
+        clock.advance(1s);
+        const double shown = linesShown();
+        EXPECT_GE(shown + 0.05, c.shownAtLeast);
+        EXPECT_LT(shown, c.shownBelow);
+    }
 }
 
 TEST_F(OpenCardSession, WordsTypedWhileTheCardTurnsToItsNotesGoIntoThem)

@@ -73,6 +73,30 @@ TEST_F(LandingSessionTest, CandidatesAreTwoSelectedCardsElseTheKeptOnes)
     EXPECT_EQ(host.runner.waiting(), 0);
 }
 
+// The document's kind is the one the person chose, whatever the model called it; left to
+// the model, it is the model's.
+TEST_F(LandingSessionTest, TheDocumentCarriesTheKindThePersonChose)
+{
+    openDeck({ "First", "Second" });
+    const struct {
+        std::optional<QString> asked;
+        const char* kind;
+    } cases[] = {
+        { QStringLiteral("Decision memo"), "Decision memo" },
+        { std::nullopt, "Project plan" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        script({ landedReply("Dinner") });
+        session->land({ idOf("First"), idOf("Second") }, c.asked);
+        answer();
+        ASSERT_TRUE(session->panels().openLandingID());
+        const Landing* landed = session->landingWithID(*session->panels().openLandingID());
+        ASSERT_NE(landed, nullptr);
+        EXPECT_EQ(landed->kind, c.kind);
+    }
+}
+
 TEST_F(LandingSessionTest, ALandedDocumentOpensTheSheetAsOneStepWithoutANotice)
 {
     openDeck({ "First", "Second" });

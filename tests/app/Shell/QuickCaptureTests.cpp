@@ -26,6 +26,29 @@ TEST(QuickCapturePromptTest, SitsCentredWithItsBottomAt62PercentAboveTheAreaBott
         EXPECT_EQ(QuickCapturePrompt::placement(c.available), c.placed) << c.available.width();
 }
 
+// Where nothing blends its edges the prompt is one square card: no corner is left clear,
+// and the card's colour reaches the window's edge.
+TEST(QuickCapturePromptTest, WithoutCompositingThePromptIsASquareCard)
+{
+    const DeckTheme& theme = DeckTheme::paperLight();
+    QuickCapturePrompt prompt(false);
+    prompt.present(theme);
+    EXPECT_FALSE(prompt.testAttribute(Qt::WA_TranslucentBackground));
+    const QImage shot = prompt.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const int w = shot.width();
+    const int h = shot.height();
+    for (const QPoint& at : { QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1) })
+        EXPECT_EQ(qAlpha(shot.pixel(at)), 255) << at.x() << "," << at.y();
+    for (const QPoint& at : { QPoint(3, 3), QPoint(w - 4, h - 4) }) {
+        const QColor seen = shot.pixelColor(at);
+        EXPECT_LE(std::abs(seen.red() - theme.card.red()) + std::abs(seen.green() - theme.card.green())
+                + std::abs(seen.blue() - theme.card.blue()),
+            12)
+            << at.x() << "," << at.y();
+    }
+    prompt.hide();
+}
+
 TEST(QuickCaptureTest, ReturnHandsOverTheTrimmedThoughtAndARefusalBringsItBack)
 {
     QStringList started;

@@ -5,9 +5,14 @@
 #include "Context/CardRevision.h"
 #include "Context/ContextCompiler.h"
 #include "Controls/SoftDisclosure.h"
+#include "Controls/SoftStepper.h"
 #include "Controls/SoftText.h"
+#include "Controls/SoftTextField.h"
+#include "Controls/SoftToggle.h"
 #include "Design/Brand.h"
 #include "Thinking/ContextPage.h"
+#include "Thinking/GoalPage.h"
+#include "Thinking/HarnessPage.h"
 #include "Thinking/HarnessSheet.h"
 #include "Thinking/HarnessSidebar.h"
 #include "Thinking/ReviewPage.h"
@@ -196,6 +201,78 @@ TEST_F(HarnessSheetTest, TheContextPageFollowsAChangeInPlace)
     read->setChecked(false);
     for (const SoftText* text : showing("Answer, reworded"))
         EXPECT_FALSE(text->isSelectable()) << "the context text is hidden when closed";
+}
+
+// A captioned box sits 7 under its caption on every page, however much room the sheet
+// has to spare.
+TEST_F(HarnessSheetTest, ACaptionSitsRightAboveItsBox)
+{
+    for (const HarnessPanel panel : { HarnessPanel::Compare, HarnessPanel::Goal }) {
+        SCOPED_TRACE(int(panel));
+        auto shown = sheet(panel, DeckTheme::paperLight());
+        shown->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+        QCoreApplication::processEvents();
+        HarnessPage* page = shown->page();
+        int checked = 0;
+        for (SoftText* caption : page->findChildren<SoftText*>()) {
+            QWidget* box = caption->parentWidget();
+            for (QWidget* editor : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (editor == caption || editor->accessibleName() != caption->text())
+                    continue;
+                const int captionBottom = caption->y() + caption->heightForWidth(caption->width());
+                EXPECT_LE(editor->y() - captionBottom, 7 + 1) << caption->text().toStdString();
+                EXPECT_LE(caption->height(), caption->heightForWidth(caption->width()) + 1);
+                ++checked;
+            }
+        }
+        EXPECT_GE(checked, 1);
+        // Nor does any other text take room it doesn't fill.
+        for (SoftText* text : page->findChildren<SoftText*>()) {
+            if (!text->isVisibleTo(page) || !text->hasHeightForWidth())
+                continue;
+            EXPECT_LE(text->height(), text->heightForWidth(text->width()) + 1) << text->text().toStdString();
+        }
+    }
+}
+
+// The goal page's words, and the minutes and steps side by side with their whole labels.
+TEST_F(HarnessSheetTest, TheGoalPageNamesItsLimitsAndSetsMinutesAndStepsInOneRow)
+{
+    HarnessSheet goal(*session, HarnessPanel::Goal, DeckTheme::paperLight(),
+        [] { return std::optional<AgentKind>(AgentKind::ClaudeCode); });
+    goal.resize(900, 760);
+    goal.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&goal));
+    auto* page = qobject_cast<GoalPage*>(goal.page());
+    ASSERT_TRUE(page);
+    SoftStepper* minutes = page->minutesStepper();
+    SoftStepper* steps = page->stepsStepper();
+    SoftStepper* attempts = page->attemptsStepper();
+    EXPECT_EQ(minutes->labelText(), "10 minutes");
+    EXPECT_EQ(steps->labelText(), "80 steps");
+    EXPECT_EQ(attempts->labelText(), "Up to 2 attempts");
+    QTest::mouseClick(attempts->minus(), Qt::LeftButton);
+    EXPECT_EQ(attempts->labelText(), "Up to 1 attempt");
+    EXPECT_FALSE(page->repairToggle()->isEnabled());
+    EXPECT_EQ(page->repairToggle()->label(), "Allow another attempt to repair failed checks");
+    EXPECT_TRUE(page->costField()->isVisibleTo(page));
+    EXPECT_EQ(page->costField()->placeholder(), "Optional spending limit in USD");
+    EXPECT_EQ(page->costField()->accessibleName(), "Spending limit in USD");
+
+    const auto at = [page](QWidget* w) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); };
+    EXPECT_EQ(at(minutes).center().y(), at(steps).center().y()) << "minutes and steps share a row";
+    EXPECT_EQ(at(steps).left() - at(minutes).right() - 1, 28);
+    EXPECT_GT(at(attempts).top(), at(minutes).bottom()) << "attempts stand below";
+    EXPECT_EQ(at(minutes).left(), at(attempts).left());
+    for (SoftStepper* stepper : { minutes, steps, attempts }) {
+        SCOPED_TRACE(stepper->labelText().toStdString());
+        stepper->setValue(1000);
+        QCoreApplication::processEvents();
+        // The plus button stays whole inside the stepper, after the whole label.
+        EXPECT_LE(stepper->plus()->geometry().right(), stepper->width() - 1);
+        EXPECT_FALSE(stepper->plus()->isEnabled());
+    }
 }
 
 } // namespace
