@@ -205,6 +205,8 @@ public:
     void markStaleBuilds();
     // Stops the builds of the given cards and of everything below them.
     void stopBuilds(const QSet<QUuid>& under);
+    // "Build this" on a card: asks the build side for a run that builds what it says.
+    void buildThis(const QUuid& cardID) { m_host.buildCard(*this, cardID); }
 
     // ---- What the person sees besides the deck
 
