@@ -1,3 +1,4 @@
+#include "../ThreadClock.h"
 #include "App/AppModel.h"
 #include "App/Preferences.h"
 #include "BenchLibrary.h"
@@ -7,7 +8,6 @@
 #include "BuildMode/BuildManager.h"
 #include "Session/ProjectSession.h"
 #include "StallWatch.h"
-#include "ThreadClock.h"
 
 #include <QTemporaryDir>
 #include <QTextStream>
