@@ -14,6 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace qh {
 namespace {
 
@@ -78,7 +81,7 @@ struct BuildDesk {
     }
 
     // "Build this" on the next card until its agent launched; the GUI thread's processor
-    // time over that stretch, in seconds. The run is stopped and gone afterwards.
+    // time over that stretch, in seconds.
     double start(bench::StallWatch& watch)
     {
         const int before = *launches;
@@ -86,11 +89,14 @@ struct BuildDesk {
         const double began = bench::threadSeconds();
         watch.span(QStringLiteral("Build this"), [&] { app->session()->buildThis(card); });
         watch.runUntil([&] { return *launches > before; });
-        const double spent = bench::threadSeconds() - began;
+        return bench::threadSeconds() - began;
+    }
+    // Stops the run and waits until it is gone.
+    void stop()
+    {
         for (const LiveBuild& live : builds->manager().running())
             builds->manager().stop(live.id);
         bench::BenchLibrary::waitFor([&] { return builds->manager().liveCount() == 0; });
-        return spent;
     }
 
     bench::BenchLibrary library;
@@ -103,33 +109,42 @@ struct BuildDesk {
 };
 
 // Starting a build from a card of a deck of 10,000 cards, from the command to the agent's
-// launch: the GUI thread's processor time against the same on a deck of 12 cards, measured
+// launch: the GUI thread's processor time (the least of the runs) against the same on a
+// deck of 12 cards, measured
 // in the same run (`ratio`), and the longest stretch the GUI thread was busy without a
-// break (`longest_stall_ms`; what fills a stretch longer than a frame goes to standard
-// error).
+// break over that time (`longest_stall_ms`; what fills a stretch longer than a frame goes
+// to standard error). Each run is stopped, and gone, before the next starts.
 void BM_StartBuildOnLargeDeck(benchmark::State& state)
 {
     BuildDesk small(12);
     BuildDesk large(10'000);
-    double smallSeconds = 0;
-    double largeSeconds = 0;
+    // The least of each over the runs: what the start costs, with the least of the
+    // machine's other work in it.
+    double smallSeconds = std::numeric_limits<double>::max();
+    double largeSeconds = std::numeric_limits<double>::max();
     double longest = 0;
     for (auto _ : state) {
-        bench::StallWatch floorWatch;
-        smallSeconds += small.start(floorWatch);
-        bench::StallWatch watch;
-        largeSeconds += large.start(watch);
-        longest = std::max(longest, watch.longestMs());
-        QTextStream(stderr) << "starting a build on 10,000 cards: longest GUI-thread stall "
-                            << QString::number(watch.longestMs(), 'f', 1) << " ms\n"
-                            << watch.report();
+        {
+            bench::StallWatch floorWatch;
+            smallSeconds = std::min(smallSeconds, small.start(floorWatch));
+        }
+        small.stop();
+        {
+            bench::StallWatch watch;
+            largeSeconds = std::min(largeSeconds, large.start(watch));
+            longest = std::max(longest, watch.longestMs());
+            QTextStream(stderr) << "starting a build on 10,000 cards: longest GUI-thread stall "
+                                << QString::number(watch.longestMs(), 'f', 1) << " ms\n"
+                                << watch.report();
+        }
+        large.stop();
     }
-    state.counters["gui_ms_12"] = smallSeconds * 1000 / double(state.iterations());
-    state.counters["gui_ms_10000"] = largeSeconds * 1000 / double(state.iterations());
+    state.counters["gui_ms_12"] = smallSeconds * 1000;
+    state.counters["gui_ms_10000"] = largeSeconds * 1000;
     state.counters["ratio"] = largeSeconds / smallSeconds;
     state.counters["longest_stall_ms"] = longest;
 }
-BENCHMARK(BM_StartBuildOnLargeDeck)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartBuildOnLargeDeck)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qh
