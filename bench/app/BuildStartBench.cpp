@@ -1,4 +1,3 @@
-#include "../ThreadClock.h"
 #include "App/AppModel.h"
 #include "App/Preferences.h"
 #include "BenchLibrary.h"
@@ -80,16 +79,15 @@ struct BuildDesk {
         builds = std::make_unique<BuildController>(*app, std::move(counting));
     }
 
-    // "Build this" on the next card until its agent launched; the GUI thread's processor
-    // time over that stretch, in seconds.
+    // "Build this" on the next card until its agent launched; the time the GUI thread was
+    // busy over that stretch, its idle waits for events left out, in seconds.
     double start(bench::StallWatch& watch)
     {
         const int before = *launches;
         const QUuid card = ids[next++ % ids.size()];
-        const double began = bench::threadSeconds();
         watch.span(QStringLiteral("Build this"), [&] { app->session()->buildThis(card); });
         watch.runUntil([&] { return *launches > before; });
-        return bench::threadSeconds() - began;
+        return watch.busyMs() / 1000;
     }
     // Stops the run and waits until it is gone.
     void stop()
@@ -109,7 +107,7 @@ struct BuildDesk {
 };
 
 // Starting a build from a card of a deck of 10,000 cards, from the command to the agent's
-// launch: the GUI thread's processor time (the least of the runs) against the same on a
+// launch: the time the GUI thread was busy (the least of the runs) against the same on a
 // deck of 12 cards, measured
 // in the same run (`ratio`), and the longest stretch the GUI thread was busy without a
 // break over that time (`longest_stall_ms`; what fills a stretch longer than a frame goes
