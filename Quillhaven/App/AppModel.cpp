@@ -107,37 +107,29 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     m_libraryPath = m_env.libraryPath();
     m_linkedPages = std::make_shared<LinkedPages>();
     m_storeWork.setMaxThreadCount(1);
-    m_buildDecks = std::make_unique<BuildDecks>(*this);
-    m_launcher = std::make_unique<ProcessAgentLauncher>();
-    m_buildRules = std::make_unique<SavedBuildRules>(*m_prefs);
-    m_checks = std::make_unique<CommandChecks>(m_buildRules.get(), m_env.clock, m_runner);
-    m_bridge = std::make_unique<AgentBridge>(m_env.clock, m_buildDecks.get(), m_buildRules.get());
-    BuildManager::Services builds;
-    builds.deck = m_buildDecks.get();
-    builds.tools = m_bridge.get();
-    builds.launcher = m_launcher.get();
-    builds.clock = &m_env.clock;
-    builds.runner = &m_runner;
-    builds.checks = m_checks.get();
-    m_snapshots
-        = std::make_shared<Snapshots>(QFileInfo(m_libraryPath).dir().filePath(QStringLiteral("Snapshots")));
-    builds.snapshots = m_snapshots;
-    m_builds = std::make_unique<BuildManager>(std::move(builds));
-    m_bridge->setManager(m_builds.get());
     openLibrary();
 }
 
 QList<RunningBuild> AppModel::runningBuilds() const
 {
-    QList<RunningBuild> builds;
-    for (const LiveBuild& build : m_builds->running())
-        builds.append(RunningBuild { build.id, build.projectID, build.run.folder });
-    return builds;
+    return m_builds ? m_builds->runningBuilds() : QList<RunningBuild> {};
 }
 
 void AppModel::stopBuild(const QUuid& cardID)
 {
-    m_builds->stop(cardID);
+    if (m_builds)
+        m_builds->stopBuild(cardID);
+}
+
+void AppModel::buildCard(ProjectSession& session, const QUuid& cardID)
+{
+    if (m_builds)
+        m_builds->buildCard(session, cardID);
+}
+
+std::shared_ptr<const Snapshots> AppModel::workspaceSnapshots() const
+{
+    return m_builds ? m_builds->workspaceSnapshots() : nullptr;
 }
 
 AppModel::~AppModel()
@@ -146,7 +138,6 @@ AppModel::~AppModel()
     // what it posts back is dropped with this object. The same for key checks.
     m_stopping.cancel();
     m_searching.cancel();
-    m_builds.reset();
     m_storeWork.clear();
     for (const CancellationToken& token : std::as_const(m_keyChecks))
         token.cancel();

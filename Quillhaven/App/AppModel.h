@@ -1,17 +1,12 @@
 #pragma once
 
-#include "AgentBridge/AgentBridge.h"
 #include "App/AppEnvironment.h"
 #include "App/AppPrompts.h"
-#include "App/BuildDecks.h"
 #include "App/KeyCheckOutcome.h"
-#include "App/SavedBuildRules.h"
 #include "App/SettingsTab.h"
-#include "BuildMode/BuildManager.h"
-#include "BuildMode/CommandChecks.h"
-#include "BuildMode/ProcessAgentLauncher.h"
 #include "Providers/HttpExchange.h"
 #include "Providers/ProviderConfig.h"
+#include "Session/SessionBuilds.h"
 #include "Session/SessionHost.h"
 #include "Store/CardSearchHit.h"
 #include "Store/ProjectSummary.h"
@@ -68,13 +63,11 @@ public:
     // The questions and alerts of the desktop, for the commands that ask them.
     AppPrompts& prompts() const { return m_env.prompts; }
     DealerStore& dealers() const { return *m_dealers; }
-    // Every coding-agent run of the program.
-    BuildManager& builds() const { return *m_builds; }
-    // The tool endpoint the running agents call.
-    AgentBridge& bridge() const { return *m_bridge; }
-    // The person's always-allow rules of agent permission prompts.
-    BuildRules& buildRules() const { return *m_buildRules; }
     SettingsStore& settings() const { return *m_settings; }
+    SessionClock& clock() const { return m_env.clock; }
+    // The build side the sessions' build calls are passed to; without one there are no
+    // builds. Whoever made the build side hands it in, and takes it back before it goes.
+    void setBuilds(SessionBuilds* builds) { m_builds = builds; }
 
     // The library file, fixed for the life of the model.
     const QString& libraryPath() const { return m_libraryPath; }
@@ -181,6 +174,7 @@ public:
     void setSummaries(QList<ProjectSummary> summaries) override;
     QList<RunningBuild> runningBuilds() const override;
     void stopBuild(const QUuid& cardID) override;
+    void buildCard(ProjectSession& session, const QUuid& cardID) override;
     bool reduceMotion() const override { return m_reduceMotion; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override;
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override;
@@ -198,7 +192,7 @@ public:
         open(project, std::move(opened));
     }
     QString variationsFolder() const override;
-    std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return m_snapshots; }
+    std::shared_ptr<const Snapshots> workspaceSnapshots() const override;
 
     // The delay before a deck opened by id reveals its focus card.
     static constexpr int revealDelayMs = 150;
@@ -254,16 +248,7 @@ private:
     // Pages linked by model steps, read at most once in ten minutes.
     std::shared_ptr<LinkedPages> m_linkedPages;
     std::unique_ptr<ProjectSession> m_session;
-    // The build manager reaches decks through the model, so it goes before the model's
-    // other parts; runs still going are left to end on their own.
-    std::unique_ptr<BuildDecks> m_buildDecks;
-    std::unique_ptr<ProcessAgentLauncher> m_launcher;
-    std::unique_ptr<SavedBuildRules> m_buildRules;
-    std::unique_ptr<CommandChecks> m_checks;
-    std::shared_ptr<const Snapshots> m_snapshots; // the builds' undo points, shared with waypoints
-    // Outlives the manager, which ends its runs' addresses.
-    std::unique_ptr<AgentBridge> m_bridge;
-    std::unique_ptr<BuildManager> m_builds;
+    SessionBuilds* m_builds = nullptr;
     QList<QPointer<ProjectSession>> m_retired;
     // Switches asked for; a switch still waiting for its save gives way to a later one.
     quint64 m_switches = 0;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace qh {
@@ -56,6 +57,13 @@ public:
         Q_UNUSED(detail);
         Q_UNUSED(accept);
         return false;
+    }
+    // The same question without waiting for the answer: `answer` hears it later, true for
+    // `accept`, on this thread.
+    virtual void ask(const QString& message, const QString& detail, const QString& accept,
+        std::function<void(bool)> answer)
+    {
+        answer(confirm(message, detail, accept));
     }
     // A modal alert: its message and, beneath it, the detail.
     virtual void alert(const QString& message, const QString& detail) { showError(message + u'\n' + detail); }

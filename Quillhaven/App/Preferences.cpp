@@ -544,6 +544,35 @@ std::optional<AgentKind> Preferences::buildAgent() const
     return std::nullopt;
 }
 
+void Preferences::lookUpBuildAgent(QObject* receiver, BuilderFound done)
+{
+    QList<AgentKind> candidates;
+    if (m_buildAgentChoice.value)
+        candidates = { *m_buildAgentChoice.value };
+    else {
+        if (const auto kind = m_agentKind.value; kind && builders().contains(*kind))
+            candidates.append(*kind);
+        candidates.append(builders());
+    }
+    // Each candidate in turn, until one is installed.
+    auto next = std::make_shared<std::function<void(qsizetype)>>();
+    *next = [this, receiver, candidates, done = std::move(done), weak = std::weak_ptr(next)](qsizetype at) {
+        if (at >= candidates.size()) {
+            done(std::nullopt);
+            return;
+        }
+        const AgentKind kind = candidates[at];
+        lookUpBuildPath(
+            kind, receiver, [kind, at, done, next = weak.lock()](const std::optional<QString>& path) {
+                if (path)
+                    done(std::pair(kind, *path));
+                else if (next)
+                    (*next)(at + 1);
+            });
+    };
+    (*next)(0);
+}
+
 void Preferences::setBuildModel(AgentKind kind, const QString& model)
 {
     auto models = m_buildModels.value;

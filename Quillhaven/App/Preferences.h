@@ -169,6 +169,11 @@ public:
     // The person's choice, installed or not; else the card-writing program when it can
     // build and is installed; else the first installed builder.
     std::optional<AgentKind> buildAgent() const;
+    // The same choice without waiting, with its program: `done` hears them, or nothing
+    // when the chosen program, or every one, is missing; on this thread while `receiver`
+    // lives.
+    using BuilderFound = std::function<void(const std::optional<std::pair<AgentKind, QString>>&)>;
+    void lookUpBuildAgent(QObject* receiver, BuilderFound done);
     // Records the trimmed model (empty too) as the build model of the program.
     void setBuildModel(AgentKind kind, const QString& model);
 

@@ -214,7 +214,7 @@ QList<Command> makeCommands()
             .menu = { QStringLiteral("Build This") },
             .strip = { QStringLiteral("Build this") },
             .enabled = hasFocus,
-            .run = onCard<[](P& s, const QUuid& id) { s.buildCard(id); }> },
+            .run = onCard<[](P& s, const QUuid& id) { s.buildThis(id); }> },
         Command { .id = CommandID::StopBuild,
             .name = QStringLiteral("stopBuild"),
             .menu = { QStringLiteral("Stop Build") },

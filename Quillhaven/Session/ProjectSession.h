@@ -206,8 +206,8 @@ public:
     void markStaleBuilds();
     // Stops the builds of the given cards and of everything below them.
     void stopBuilds(const QSet<QUuid>& under);
-    // Asks for a build of the card: the application's builds take it from there.
-    void buildCard(const QUuid& cardID);
+    // "Build this" on a card: asks the build side for a run that builds what it says.
+    void buildThis(const QUuid& cardID);
 
     // ---- What the person sees besides the deck
 

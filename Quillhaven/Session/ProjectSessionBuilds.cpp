@@ -5,10 +5,10 @@
 
 namespace qh {
 
-void ProjectSession::buildCard(const QUuid& cardID)
+void ProjectSession::buildThis(const QUuid& cardID)
 {
     if (m_project.cards.contains(cardID))
-        m_host.buildCard(cardID);
+        m_host.buildCard(*this, cardID);
 }
 
 void ProjectSession::buildFinished(const QUuid& cardID)

@@ -20,4 +20,16 @@ void publishField(Owner& owner, T& field, T value, Signal signal, const Motion& 
     Q_EMIT(owner.*signal)(motion);
 }
 
+// The same for a field whose signal carries no motion.
+template<class Owner, class T, class Signal>
+void publishField(Owner& owner, T& field, T value, Signal signal)
+{
+    if (field == value) {
+        field = std::move(value);
+        return;
+    }
+    field = std::move(value);
+    Q_EMIT(owner.*signal)();
+}
+
 } // namespace qh

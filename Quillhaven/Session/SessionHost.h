@@ -37,8 +37,13 @@ public:
     virtual QList<RunningBuild> runningBuilds() const = 0;
     // Asks the build manager to stop the build shown on that card.
     virtual void stopBuild(const QUuid& cardID) = 0;
-    // Asks for a build of the card; by default nothing builds.
-    virtual void buildCard(const QUuid& cardID) { Q_UNUSED(cardID); }
+    // Asks for a run that builds what the card of `session`'s deck says; without a build
+    // side nothing happens.
+    virtual void buildCard(ProjectSession& session, const QUuid& cardID)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(cardID);
+    }
 
     // The person's Reduce Motion setting, read at each call.
     virtual bool reduceMotion() const = 0;

@@ -36,6 +36,22 @@ bool DialogPrompts::confirm(const QString& message, const QString& detail, const
     return alert(m_window, message, detail, { accept, QStringLiteral("Cancel") }, 1) == 0;
 }
 
+void DialogPrompts::ask(
+    const QString& message, const QString& detail, const QString& accept, std::function<void(bool)> answer)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, message, message, QMessageBox::NoButton, m_window);
+    box->setInformativeText(detail);
+    QPushButton* accepting = box->addButton(accept, QMessageBox::AcceptRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(accepting);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // The GUI thread doesn't wait: the answer comes when the box closes.
+    QObject::connect(box, &QMessageBox::finished, box,
+        [box, accepting, answer = std::move(answer)](int) { answer(box->clickedButton() == accepting); });
+    box->open();
+}
+
 AppPrompts::SaveFailureChoice DialogPrompts::askSaveFailure(const ProjectSession& session)
 {
     const int answer

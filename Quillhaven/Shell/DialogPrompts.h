@@ -31,6 +31,8 @@ public:
         const QString& name, const QString& filter, const QString& suffix) override;
     void alert(const QString& message, const QString& detail) override;
     bool confirm(const QString& message, const QString& detail, const QString& accept) override;
+    void ask(const QString& message, const QString& detail, const QString& accept,
+        std::function<void(bool)> answer) override;
 
 private:
     QPointer<QWidget> m_window;

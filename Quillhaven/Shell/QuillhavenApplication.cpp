@@ -4,6 +4,8 @@
 #include "App/Preferences.h"
 #include "App/SettingsOpener.h"
 #include "App/SettingsRouter.h"
+#include "Build/BuildController.h"
+#include "BuildMode/BuildManager.h"
 #include "Desktop/DesktopSettings.h"
 #include "Desktop/InstanceChannel.h"
 #include "Desktop/TerminationSignals.h"
@@ -76,6 +78,7 @@ QuillhavenApplication::QuillhavenApplication(
         // Once the login shell's PATH is known, programs not found before are looked for again.
         AgentPrograms::installed(this, [this] { m_app->prefs().recheckAgents(); }) };
     m_app = std::make_unique<AppModel>(std::move(environment));
+    m_builds = std::make_unique<BuildController>(*m_app);
     m_app->setReduceMotion(m_desktop->reduceMotion());
     m_router = std::make_unique<SettingsRouter>();
     m_opener = std::make_unique<SettingsOpener>(*m_router);
@@ -108,7 +111,7 @@ QuillhavenApplication::QuillhavenApplication(
                 return ids;
             },
             [this](const QUuid& id) { m_app->stopBuild(id); },
-            [this](bool on) { m_app->builds().setShuttingDown(on); },
+            [this](bool on) { m_builds->manager().setShuttingDown(on); },
             [this] { return m_app->session() != nullptr; },
             [this] {
                 ProjectSession* session = m_app->session();

@@ -19,6 +19,7 @@ class QUrl;
 namespace qh {
 
 class AppModel;
+class BuildController;
 class DesktopSettings;
 class DialogPrompts;
 class InstanceChannel;
@@ -78,6 +79,8 @@ private:
     std::unique_ptr<DialogPrompts> m_prompts;
     std::unique_ptr<SessionClock> m_clock;
     std::unique_ptr<AppModel> m_app;
+    // Build mode's wiring, made after the model and gone before it.
+    std::unique_ptr<BuildController> m_builds;
     std::unique_ptr<SettingsRouter> m_router;
     std::unique_ptr<SettingsOpener> m_opener;
     std::unique_ptr<MainWindow> m_window;

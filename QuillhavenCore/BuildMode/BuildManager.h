@@ -8,6 +8,8 @@
 #include "BuildMode/RunChecks.h"
 #include "BuildMode/RunTools.h"
 #include "BuildMode/Snapshots.h"
+#include "Context/ContextPacket.h"
+#include "Context/ContextRequest.h"
 #include "Model/AgentKind.h"
 #include "Model/BuildAccess.h"
 #include "Model/BuildRun.h"
@@ -182,8 +184,26 @@ private:
     void start(const Job& job);
     void startWaiting();
     void launch(const Job& job, const std::optional<QString>& before);
-    // The launch once its deck is read.
+    // The launch once its deck is read: the canvas context is compiled on the task runner,
+    // then `launchWith` goes on with it, unless a stop or a newer launch came meanwhile.
     void launchOn(Job job, const std::optional<Project>& deck);
+    static ContextRequest contextRequest(const Job& job, const BuildRun& run, const Card& card);
+    // The text the agent is handed: the instruction with the brief, the request material
+    // and the goal.
+    static QString composeMessage(const Job& job, const BuildRun& run, const QString& brief);
+    void launchWith(
+        Job job, const std::optional<Project>& deck, std::optional<ContextPacket> packet, quint64 launch);
+    // The compiled context becomes the run's brief and receipt, and the job's message.
+    void applyContext(Job& job, LiveBuild& build, ContextPacket packet);
+    // Whether the run's goal lets it launch; refuses it otherwise. Sets the job's budget.
+    bool goalAllows(Job& job, LiveBuild& build, const std::optional<Project>& deck);
+    // Whether the message fits the run's context budget; refuses it otherwise.
+    bool budgetAllows(const Job& job, LiveBuild& build, bool tools);
+    // Starts the agent program, then `watchLaunch` keeps the goal's time limit and the
+    // slow-start restart.
+    void startAgent(const Job& job, LiveBuild& build, const std::optional<QUrl>& tools);
+    void watchLaunch(
+        const Job& job, const LiveBuild& build, const std::shared_ptr<AgentLauncher::Process>& started);
     void refuse(const Job& job, const QString& reason);
     void finish(const QUuid& cardID, const Job& job, int exit, const QString& errors,
         const std::optional<QString>& lastMessage);
@@ -229,6 +249,7 @@ private:
     QHash<QUuid, QList<BuildEvent>> m_pendingSteps;
     std::map<QUuid, std::unique_ptr<SessionClock::Wait>> m_flushes;
     QSet<QUuid> m_restarting;
+    QHash<QUuid, quint64> m_launches; // each launch waiting for its context, counted per card
     // The timers of each card's current launch; a relaunch replaces them.
     std::map<QUuid, std::unique_ptr<SessionClock::Wait>> m_goalTimers;
     std::map<QUuid, std::unique_ptr<SessionClock::Wait>> m_slowStarts;

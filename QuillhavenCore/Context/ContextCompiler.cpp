@@ -9,6 +9,7 @@
 #include "Model/CardTree.h"
 #include "Sources/SourceChunks.h"
 #include "Sources/SourceReader.h"
+#include "Support/ThreadGuard.h"
 
 #include <algorithm>
 
@@ -483,6 +484,8 @@ const QString& ContextCompiler::memoryContract()
 
 ContextPacket ContextCompiler::compile(const Project& project, const ContextRequest& request)
 {
+    if (project.cards.size() >= largeDeck)
+        ThreadGuard::offGuiThread("ContextCompiler::compile of a large deck");
     QList<QUuid> requested;
     if (request.cardID)
         requested.append(*request.cardID);

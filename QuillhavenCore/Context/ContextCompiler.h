@@ -18,6 +18,10 @@ public:
     // The version of the context format, written into every context and receipt.
     static const QString& version();
 
+    // Decks this large take longer than a frame to compile: the thread guard keeps their
+    // compiles off the GUI thread.
+    static constexpr qsizetype largeDeck = 5000;
+
     static ContextPacket compile(const Project& project, const ContextRequest& request);
 
     // The memory contract that opens every context, after its first line.

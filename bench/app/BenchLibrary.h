@@ -51,13 +51,15 @@ public:
             (void)(*store)->save(deck);
     }
 
-    // The model over the library; unless told not to, once its library and first deck
-    // have come back from the worker.
-    std::unique_ptr<AppModel> openApp(bool settle = true)
+    // The model over the library, finding `agents`; unless told not to, once its library
+    // and first deck have come back from the worker.
+    std::unique_ptr<AppModel> openApp(bool settle = true, AgentPrograms agents = AgentPrograms::none())
     {
         const QString settings = m_folder.filePath("Settings.json");
-        auto app = std::make_unique<AppModel>(
-            AppEnvironment { false, settings, m_keychain, m_prompts, clock, SettingsStore::read(settings) });
+        AppEnvironment environment { false, settings, m_keychain, m_prompts, clock,
+            SettingsStore::read(settings) };
+        environment.agents = std::move(agents);
+        auto app = std::make_unique<AppModel>(std::move(environment));
         if (settle)
             waitFor([&] { return !app->isWorking(); });
         return app;

@@ -120,6 +120,14 @@ double StallWatch::longestMs() const
     return longest;
 }
 
+double StallWatch::busyMs() const
+{
+    double busy = 0;
+    for (const Stretch& stretch : m_stretches)
+        busy += stretch.ms;
+    return busy;
+}
+
 QString StallWatch::report(double overMs) const
 {
     QList<Stretch> long_;

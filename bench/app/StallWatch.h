@@ -41,6 +41,9 @@ public:
     bool runUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 
     double longestMs() const;
+    // The time of every stretch together: how long the thread was busy, its idle waits
+    // for events left out.
+    double busyMs() const;
     // The stretches of more than `overMs`, longest first, each with its pieces in order.
     QString report(double overMs = 1000.0 / 60.0) const;
 

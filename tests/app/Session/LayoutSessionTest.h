@@ -20,7 +20,7 @@ public:
     void setSummaries(QList<ProjectSummary>) override { }
     QList<RunningBuild> runningBuilds() const override { return {}; }
     void stopBuild(const QUuid&) override { }
-    void buildCard(const QUuid& cardID) override { built.append(cardID); }
+    void buildCard(ProjectSession&, const QUuid& cardID) override { built.append(cardID); }
     bool reduceMotion() const override { return reduceMotionOn; }
     std::shared_ptr<const AIProvider> makeProvider(bool) const override { return nullptr; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override { return measurer; }

@@ -79,7 +79,7 @@ public:
     std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return snapshots; }
     QString variationsFolder() const override { return variations; }
     void stopBuild(const QUuid& cardID) override { stopped.append(cardID); }
-    void buildCard(const QUuid& cardID) override { built.append(cardID); }
+    void buildCard(ProjectSession&, const QUuid& cardID) override { built.append(cardID); }
     bool reduceMotion() const override { return reduceMotionOn; }
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override
     {

@@ -1,31 +1,28 @@
-#include "App/BuildDecks.h"
+#include "Build/BuildDeckAccess.h"
 
 #include "App/AppModel.h"
+#include "Build/BuildAttention.h"
 #include "Session/HeightMeasurer.h"
 #include "Session/ProjectSession.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
-#include <QWidget>
 
 namespace qh {
 
-ProjectSession* BuildDecks::sessionOn(const QUuid& projectID) const
+ProjectSession* BuildDeckAccess::sessionOn(const QUuid& projectID) const
 {
     ProjectSession* session = m_app.session();
     return session && session->project().id == projectID ? session : nullptr;
 }
 
-void BuildDecks::project(const QUuid& projectID, Loaded then)
+void BuildDeckAccess::project(const QUuid& projectID, Loaded then)
 {
     Step step;
     step.read = std::move(then);
     take(projectID, std::move(step));
 }
 
-void BuildDecks::write(
+void BuildDeckAccess::write(
     const QUuid& projectID, const QUuid& cardID, bool remeasure, bool sync, std::function<void(Card&)> change)
 {
     Step step;
@@ -36,7 +33,7 @@ void BuildDecks::write(
     take(projectID, std::move(step));
 }
 
-void BuildDecks::changeProject(const QUuid& projectID, std::function<void(Project&)> change, Saved then)
+void BuildDeckAccess::changeProject(const QUuid& projectID, std::function<void(Project&)> change, Saved then)
 {
     Step step;
     step.change = std::move(change);
@@ -44,7 +41,7 @@ void BuildDecks::changeProject(const QUuid& projectID, std::function<void(Projec
     take(projectID, std::move(step));
 }
 
-void BuildDecks::take(const QUuid& projectID, Step step)
+void BuildDeckAccess::take(const QUuid& projectID, Step step)
 {
     // Behind steps already waiting on the stored deck, so the order holds.
     if (ProjectSession* session = sessionOn(projectID); session && !m_stored.contains(projectID)) {
@@ -55,7 +52,7 @@ void BuildDecks::take(const QUuid& projectID, Step step)
     runStored(projectID);
 }
 
-void BuildDecks::onSession(ProjectSession& session, Step step)
+void BuildDeckAccess::onSession(ProjectSession& session, Step step)
 {
     if (step.read) {
         step.read(session.project());
@@ -88,7 +85,7 @@ void BuildDecks::onSession(ProjectSession& session, Step step)
         });
 }
 
-void BuildDecks::runStored(const QUuid& projectID)
+void BuildDeckAccess::runStored(const QUuid& projectID)
 {
     const auto found = m_stored.find(projectID);
     if (found == m_stored.end() || found->busy)
@@ -119,7 +116,7 @@ void BuildDecks::runStored(const QUuid& projectID)
         });
 }
 
-void BuildDecks::applyStored(const QUuid& projectID, std::optional<Project> deck, QList<Step> steps)
+void BuildDeckAccess::applyStored(const QUuid& projectID, std::optional<Project> deck, QList<Step> steps)
 {
     const auto idle = [this, projectID] {
         if (const auto found = m_stored.find(projectID); found != m_stored.end())
@@ -171,8 +168,8 @@ void BuildDecks::applyStored(const QUuid& projectID, std::optional<Project> deck
         });
 }
 
-void BuildDecks::storedSaved(const QUuid& projectID, const QString& name, const std::optional<QString>& error,
-    const QList<Step>& changes)
+void BuildDeckAccess::storedSaved(const QUuid& projectID, const QString& name,
+    const std::optional<QString>& error, const QList<Step>& changes)
 {
     if (error) {
         const bool cards = std::any_of(
@@ -197,7 +194,7 @@ void BuildDecks::storedSaved(const QUuid& projectID, const QString& name, const 
     runStored(projectID);
 }
 
-void BuildDecks::allProjects(std::function<void(QList<Project>)> then)
+void BuildDeckAccess::allProjects(std::function<void(QList<Project>)> then)
 {
     QPointer<QObject> life(&m_life);
     m_app.loadDecks([this, life, then = std::move(then)](QList<Project> decks) {
@@ -212,7 +209,7 @@ void BuildDecks::allProjects(std::function<void(QList<Project>)> then)
     });
 }
 
-void BuildDecks::clearSnapshotReferences(Saved then)
+void BuildDeckAccess::clearSnapshotReferences(Saved then)
 {
     QPointer<QObject> life(&m_life);
     // The stored decks first: when one can't be rewritten the open deck stays as it is.
@@ -231,27 +228,25 @@ void BuildDecks::clearSnapshotReferences(Saved then)
     });
 }
 
-std::optional<QUuid> BuildDecks::openProjectID() const
+std::optional<QUuid> BuildDeckAccess::openProjectID() const
 {
     if (ProjectSession* session = m_app.session())
         return session->project().id;
     return std::nullopt;
 }
 
-void BuildDecks::notify(const QString& text, std::chrono::seconds shown,
+void BuildDeckAccess::notify(const QString& text, std::chrono::seconds shown,
     const std::optional<QString>& actionTitle, std::function<void()> action)
 {
-    if (ProjectSession* session = m_app.session())
-        session->notify(text, actionTitle, double(shown.count()), std::move(action));
+    m_attention.notify(text, shown, actionTitle, std::move(action));
 }
 
-void BuildDecks::buildFinished(const QUuid& cardID)
+void BuildDeckAccess::buildFinished(const QUuid& cardID)
 {
-    if (ProjectSession* session = m_app.session())
-        session->buildFinished(cardID);
+    m_attention.buildFinished(cardID);
 }
 
-void BuildDecks::keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
+void BuildDeckAccess::keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
     const std::optional<QString>& after, const QList<FileChange>& changes, std::function<void(bool)> then)
 {
     ProjectSession* session = m_app.session();
@@ -262,49 +257,22 @@ void BuildDecks::keptWay(const QUuid& cardID, const QString& real, const std::op
     session->keptWay(cardID, real, before, after, changes, std::move(then));
 }
 
-void BuildDecks::open(const QUuid& projectID, const std::optional<QUuid>& focus)
+void BuildDeckAccess::open(const QUuid& projectID, const std::optional<QUuid>& focus)
 {
-    m_app.open(projectID, focus);
+    m_attention.open(projectID, focus);
 }
 
-void BuildDecks::requestAttention(Attention attention)
+void BuildDeckAccess::requestAttention(Attention attention)
 {
-    if (QApplication::activeWindow())
-        return;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible()) {
-            // No duration: the alert stays until the window is activated.
-            QApplication::alert(window, attention == Attention::UntilActivated ? 0 : 1000);
-            return;
-        }
+    m_attention.requestAttention(attention);
 }
 
-void BuildDecks::confirmOverwrite(qsizetype files, bool path, std::function<void(bool)> answer)
+void BuildDeckAccess::confirmOverwrite(qsizetype files, bool path, std::function<void(bool)> answer)
 {
-    const QString way = path ? QStringLiteral("path") : QStringLiteral("way");
-    QWidget* window = QApplication::activeWindow();
-    auto* box
-        = new QMessageBox(QMessageBox::Warning, QStringLiteral("Your folder has changed in the same files"),
-            QStringLiteral("Your folder has changed in the same files"), QMessageBox::NoButton, window);
-    box->setInformativeText(QStringLiteral("Since this ") + way
-        + QStringLiteral(" split off, your folder changed some of the same files. Use this ") + way
-        + QStringLiteral("'s version of the ")
-        + (files == 1 ? QStringLiteral("file") : QStringLiteral("%1 files").arg(files))
-        + QStringLiteral(
-            " it changed? Your folder's other files stay as they are, and you can undo it from the "
-            "card."));
-    QPushButton* use = box->addButton(QStringLiteral("Use Its Files"), QMessageBox::AcceptRole);
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(use);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    // The GUI thread doesn't wait: the answer comes when the box closes.
-    QObject::connect(box, &QMessageBox::finished, box,
-        [box, use, answer = std::move(answer)](int) { answer(box->clickedButton() == use); });
-    box->open();
+    m_attention.confirmOverwrite(files, path, std::move(answer));
 }
 
-void BuildDecks::measure(Card& card)
+void BuildDeckAccess::measure(Card& card)
 {
     const CardHeights heights = m_app.heightMeasurer()->measure(card, false);
     card.height = heights.height;

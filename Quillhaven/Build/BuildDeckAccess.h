@@ -8,15 +8,18 @@
 namespace qh {
 
 class AppModel;
+class BuildAttention;
 
-// The build manager's way into decks and to the person: the open session when it holds
-// the deck, else the library store, through the app model's worker; heights from the
-// app's measurer. The steps on one stored deck run in order: each batch waiting is loaded
-// once, applied, and saved once, before the next batch is loaded.
-class BuildDecks final : public BuildDeck {
+// The build manager's way into decks: the open session when it holds the deck, else the
+// library store, through the app model's worker; heights from the app's measurer. The
+// steps on one stored deck run in order: each batch waiting is loaded once, applied, and
+// saved once, before the next batch is loaded. What the builds tell or ask the person
+// is passed on to `attention`.
+class BuildDeckAccess final : public BuildDeck {
 public:
-    explicit BuildDecks(AppModel& app)
+    BuildDeckAccess(AppModel& app, BuildAttention& attention)
         : m_app(app)
+        , m_attention(attention)
     {
     }
 
@@ -67,6 +70,7 @@ private:
         const QList<Step>& changes);
 
     AppModel& m_app;
+    BuildAttention& m_attention;
     QHash<QUuid, Stored> m_stored;
     // Answers from the library's worker reach this object only while it lives.
     QObject m_life;

@@ -1,6 +1,7 @@
 #include "app/App/AppTestSupport.h"
 
-#include "App/BuildDecks.h"
+#include "Build/BuildAttention.h"
+#include "Build/BuildDeckAccess.h"
 #include "Session/ProjectSession.h"
 
 namespace qh::apptest {
@@ -8,7 +9,7 @@ namespace {
 
 using sessiontest::settledDeck;
 
-class BuildDecksTest : public AppTest {
+class BuildDeckAccessTest : public AppTest {
 protected:
     void SetUp() override
     {
@@ -22,11 +23,13 @@ protected:
         SettingsStore(folder.filePath("Settings.json"), {}).setLastProject(open.id);
         start();
         ASSERT_EQ(app->session()->project().id, open.id);
-        decks = std::make_unique<BuildDecks>(*app);
+        attention = std::make_unique<BuildAttention>(*app);
+        decks = std::make_unique<BuildDeckAccess>(*app, *attention);
     }
     void TearDown() override
     {
         decks.reset();
+        attention.reset();
         AppTest::TearDown();
     }
 
@@ -85,10 +88,11 @@ protected:
 
     Project open;
     Project closed;
-    std::unique_ptr<BuildDecks> decks;
+    std::unique_ptr<BuildAttention> attention;
+    std::unique_ptr<BuildDeckAccess> decks;
 };
 
-TEST_F(BuildDecksTest, TheOpenDeckChangesInTheSessionAndSavesAtOnceOnlyWhenAsked)
+TEST_F(BuildDeckAccessTest, TheOpenDeckChangesInTheSessionAndSavesAtOnceOnlyWhenAsked)
 {
     const QUuid card = firstCard(open);
     decks->write(open.id, card, false, false, retitle("Debounced"));
@@ -107,7 +111,7 @@ TEST_F(BuildDecksTest, TheOpenDeckChangesInTheSessionAndSavesAtOnceOnlyWhenAsked
     EXPECT_TRUE(read);
 }
 
-TEST_F(BuildDecksTest, AClosedDeckIsLoadedChangedAndSavedInTheOrderAsked)
+TEST_F(BuildDeckAccessTest, AClosedDeckIsLoadedChangedAndSavedInTheOrderAsked)
 {
     const QUuid card = firstCard(closed);
     // Nothing of a stored deck waits on this thread: every step answers later, each
@@ -142,7 +146,7 @@ TEST_F(BuildDecksTest, AClosedDeckIsLoadedChangedAndSavedInTheOrderAsked)
     EXPECT_FALSE(project(QUuid::createUuid()));
 }
 
-TEST_F(BuildDecksTest, AFailedSaveRestoresTheOpenDeck)
+TEST_F(BuildDeckAccessTest, AFailedSaveRestoresTheOpenDeck)
 {
     const Project before = app->session()->project();
     breakWrites();
@@ -156,7 +160,7 @@ TEST_F(BuildDecksTest, AFailedSaveRestoresTheOpenDeck)
         "The canvas change couldn't be saved and was not applied. "));
 }
 
-TEST_F(BuildDecksTest, AFailedSaveOfAStoredDeckIsToldAndLeavesItAsItWas)
+TEST_F(BuildDeckAccessTest, AFailedSaveOfAStoredDeckIsToldAndLeavesItAsItWas)
 {
     breakWrites();
     const Expected<void, QString> saved
@@ -169,7 +173,7 @@ TEST_F(BuildDecksTest, AFailedSaveOfAStoredDeckIsToldAndLeavesItAsItWas)
 }
 
 // Three ways of one request under the open deck's first card; the second is kept.
-TEST_F(BuildDecksTest, AKeptWayIsOneSavedUndoStepOfTheOpenDeck)
+TEST_F(BuildDeckAccessTest, AKeptWayIsOneSavedUndoStepOfTheOpenDeck)
 {
     const QUuid group = QUuid::createUuid();
     QList<QUuid> ways;
@@ -208,7 +212,7 @@ TEST_F(BuildDecksTest, AKeptWayIsOneSavedUndoStepOfTheOpenDeck)
         "This path's files are in your folder, but its deck and Undo information couldn't be saved. "));
 }
 
-TEST_F(BuildDecksTest, ClearingSnapshotsRewritesEveryDeckAndTheOpenOneWithoutAnUndoStep)
+TEST_F(BuildDeckAccessTest, ClearingSnapshotsRewritesEveryDeckAndTheOpenOneWithoutAnUndoStep)
 {
     const int steps = app->session()->undoStack().count();
     ASSERT_TRUE(clearSnapshotReferences());
@@ -220,7 +224,7 @@ TEST_F(BuildDecksTest, ClearingSnapshotsRewritesEveryDeckAndTheOpenOneWithoutAnU
     EXPECT_EQ(app->session()->undoStack().count(), steps);
 }
 
-TEST_F(BuildDecksTest, ALibraryThatCantBeRewrittenLeavesTheOpenDeckAlone)
+TEST_F(BuildDeckAccessTest, ALibraryThatCantBeRewrittenLeavesTheOpenDeckAlone)
 {
     breakWrites();
     const Expected<void, QString> cleared = clearSnapshotReferences();

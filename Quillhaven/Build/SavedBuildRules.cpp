@@ -1,4 +1,4 @@
-#include "App/SavedBuildRules.h"
+#include "Build/SavedBuildRules.h"
 
 #include "App/Preferences.h"
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Session/RunningBuild.h"
+
+#include <QList>
+#include <QUuid>
+
+#include <memory>
+
+namespace qh {
+
+class ProjectSession;
+class Snapshots;
+
+// The build side as the application reaches it on a session's behalf: the runs, a stop,
+// the folder snapshots and a card's build request. The program's build controller
+// answers; the application model only passes the calls on. GUI thread only.
+class SessionBuilds {
+public:
+    virtual ~SessionBuilds() = default;
+
+    // The queued and running builds, earliest started first.
+    virtual QList<RunningBuild> runningBuilds() const = 0;
+    virtual void stopBuild(const QUuid& cardID) = 0;
+    // The store of the folders' snapshots.
+    virtual std::shared_ptr<const Snapshots> workspaceSnapshots() const = 0;
+    // A run that builds what that card of the session's deck says.
+    virtual void buildCard(ProjectSession& session, const QUuid& cardID) = 0;
+};
+
+} // namespace qh
