@@ -6,6 +6,7 @@
 #include "BuildMode/AgentLauncher.h"
 #include "BuildMode/BuildManager.h"
 #include "Context/ContextCompiler.h"
+#include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 #include "Support/ThreadGuard.h"
 
@@ -107,8 +108,10 @@ TEST_F(BuildRequestsTest, BuildThisAddsAQueuedBuildCardThatTheManagerLaunches)
             shown.append(cards.first().build->status);
     });
 
-    session.buildThis(first.id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !buildCards().isEmpty(); }, 20000));
+    // The way in a person takes: the command list's "Build this", as the key, the strip
+    // and the card menu run it.
+    ASSERT_TRUE(CommandCatalogue::run(CommandID::BuildThis, session, first.id));
+    ASSERT_TRUE(test::waitFor([&] { return !buildCards().isEmpty(); }, 20000));
     const Card card = buildCards().first();
     EXPECT_EQ(card.parentID, first.id);
     EXPECT_EQ(card.title, "Build: First");
@@ -123,11 +126,11 @@ TEST_F(BuildRequestsTest, BuildThisAddsAQueuedBuildCardThatTheManagerLaunches)
     ASSERT_EQ(builds->state().runs().size(), 1);
     EXPECT_EQ(builds->state().runs().first().id, card.id);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !started->isEmpty(); }, 20000)) << "the agent never started";
+    ASSERT_TRUE(test::waitFor([&] { return !started->isEmpty(); }, 20000)) << "the agent never started";
     EXPECT_EQ(started->first().folder, workspace.path());
     EXPECT_EQ(started->first().command.executable, "/opt/agents/claude");
     EXPECT_TRUE(QString::fromUtf8(started->first().command.input).contains("Build this: First"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status(card.id) == BuildRun::Status::Running; }, 20000));
+    ASSERT_TRUE(test::waitFor([&] { return status(card.id) == BuildRun::Status::Running; }, 20000));
     EXPECT_EQ(shown, (QList<BuildRun::Status> { BuildRun::Status::Queued, BuildRun::Status::Running }));
     EXPECT_EQ(app->runningBuilds().size(), 1);
 
@@ -159,7 +162,7 @@ TEST_F(BuildRequestsTest, AGateThatRefusesTellsThePersonAndLeavesTheDeck)
         ProjectSession& session = open(
             deck, c.workspace ? std::optional(workspace.path()) : std::nullopt, c.noAgent, c.noConsent);
         session.buildThis(sessiontest::cardTitled(deck, "First").id);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return session.notice().has_value(); }, 20000));
+        ASSERT_TRUE(test::waitFor([&] { return session.notice().has_value(); }, 20000));
         EXPECT_EQ(session.notice()->text, c.notice);
         EXPECT_TRUE(buildCards().isEmpty());
         EXPECT_EQ(builds->manager().liveCount(), 0);
@@ -178,7 +181,7 @@ TEST_F(BuildRequestsTest, ALaunchOnALargeDeckCompilesItsContextOffTheGuiThread)
     ThreadGuard::setViolationHook([waits](const char* what) { waits->append(QString::fromUtf8(what)); });
 
     session.buildThis(sessiontest::cardTitled(deck, "Card 42 asks what its neighbours share").id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !started->isEmpty(); }, 60000)) << "the agent never started";
+    ASSERT_TRUE(test::waitFor([&] { return !started->isEmpty(); }, 60000)) << "the agent never started";
     EXPECT_TRUE(waits->isEmpty()) << waits->join(u'\n').toStdString();
     EXPECT_TRUE(QString::fromUtf8(started->first().command.input).contains("From the person's canvas"));
 }

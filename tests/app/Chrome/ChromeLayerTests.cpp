@@ -244,7 +244,7 @@ TEST_F(ChromeLayerTest, ANoticesActionIsAButtonTheKeyboardPresses)
     EXPECT_GT(inked, 0) << "the word shows";
     action->setFocus(Qt::TabFocusReason);
     shown->host.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return action->hasFocus(); }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return action->hasFocus(); }, 2000));
     const QImage focused = action->grab().toImage();
     EXPECT_NE(focused.pixel(1, focused.height() / 2), rest.pixel(1, rest.height() / 2))
         << "a ring shows focus";

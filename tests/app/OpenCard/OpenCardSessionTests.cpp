@@ -190,7 +190,7 @@ TEST_F(OpenCardSession, TheNotesGrowToTenLinesAndNoFurther)
     clock.advance(1s);
     ThoughtField* notes = overlay()->back()->notesField();
     ASSERT_TRUE(notes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notes->isVisible(); }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return notes->isVisible(); }, 5000));
     const auto linesShown = [notes] {
         QCoreApplication::processEvents();
         const QTextBlock first = notes->document()->firstBlock();
