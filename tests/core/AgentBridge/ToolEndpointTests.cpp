@@ -35,8 +35,7 @@ public:
     }
     bool closed(int timeout = 5000)
     {
-        return test::waitFor(
-            [&] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, timeout);
+        return test::waitFor([&] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, timeout);
     }
     bool closedNow() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
     QByteArray received()
@@ -319,8 +318,7 @@ TEST_F(ToolEndpointTests, WhenEveryConnectionWaitsForItsToolANewOneIsClosedAtOnc
 
     held.front()({ 200, QByteArray("{}") });
     ASSERT_TRUE(clients.front()->closed());
-    ASSERT_TRUE(
-        test::waitFor([&] { return endpoint.openConnections() < ToolEndpoint::maximumConnections; }));
+    ASSERT_TRUE(test::waitFor([&] { return endpoint.openConnections() < ToolEndpoint::maximumConnections; }));
     RawClient admitted(port());
     ASSERT_TRUE(admitted.connected());
     admitted.send("DELETE /mcp/" + knownToken.toLatin1() + " HTTP/1.1\r\n" + host() + "\r\n");
