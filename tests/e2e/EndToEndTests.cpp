@@ -1162,8 +1162,8 @@ TEST_F(EndToEndTest, AWaypointSavedFromTheCardMenuReachesTheLibrary)
         [&] { return changedShare(pointed, screenshot(QStringLiteral("71-card-menu")), menuArea) > 0.05; },
         10000))
         << "the card menu opens under the pointer";
-    // The starting card's menu begins with Context Used…, Waypoints…
-    for (int i = 0; i < 2; ++i)
+    // The starting card's menu begins with Open, Turn Over, Context Used…, Waypoints…
+    for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Down") }));
     ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
 
