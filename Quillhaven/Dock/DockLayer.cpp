@@ -25,7 +25,7 @@ DockLayer::DockLayer(ProjectSession& session, Preferences& prefs, const DeckThem
     m_dock = new ControlDock(session, prefs, theme, tipBinding(), services, this);
     m_strip = new ContextStrip(session, theme, services, this);
     m_trail = new CurrentPathTrail(session, {}, theme, this);
-    m_tipView = new DockTipView({}, theme, this);
+    m_tipView = new DockTipView({}, theme, DockTipStyle::standard(), this);
     // The slot starts empty; the first refresh fills it.
     m_strip->hide();
     m_tipView->hide();

@@ -595,7 +595,8 @@ TEST_F(DockLayerTest, PicturesOfTheBandInLightAndDark)
         keep(trail.grab().toImage(), dark ? "trail-full-dark" : "trail-full-light");
         trail.setAvailableWidth(100);
         keep(trail.grab().toImage(), dark ? "trail-compact-dark" : "trail-compact-light");
-        DockTipView tip({ "Make sense", "Ctrl+Shift+M  ·  your 3 kept cards" }, theme);
+        DockTipView tip(
+            { "Make sense", "Ctrl+Shift+M  ·  your 3 kept cards" }, theme, DockTipStyle::standard());
         const QImage tipPicture = tip.grab().toImage();
         keep(tipPicture, dark ? "tip-dark" : "tip-light");
         const QPoint middle = tip.capsuleRect().center().toPoint();
