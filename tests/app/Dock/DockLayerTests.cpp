@@ -407,7 +407,8 @@ TEST_F(DockLayerTest, MoreRowsRunTheirActionThenCloseAndTipsDoNothing)
         { "Open", QStringLiteral("Return"), false, true, true, [&calls] { calls << "run"; } },
         { "Take a door", QStringLiteral("1–2"), false, true, false, {} },
     };
-    MoreActions more(actions, DeckTheme::paperLight(), [&calls] { calls << "dismiss"; });
+    MoreActions more(
+        actions, DeckTheme::paperLight(), MoreActionsStyle::standard(), [&calls] { calls << "dismiss"; });
     more.resize(more.sizeHint());
     more.show();
     QTest::mouseClick(&more, Qt::LeftButton, {}, more.rowRect(1).center().toPoint());
