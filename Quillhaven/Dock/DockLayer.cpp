@@ -24,7 +24,7 @@ DockLayer::DockLayer(ProjectSession& session, Preferences& prefs, const DeckThem
     setAttribute(Qt::WA_TranslucentBackground);
     m_dock = new ControlDock(session, prefs, theme, tipBinding(), services, this);
     m_strip = new ContextStrip(session, theme, services, this);
-    m_trail = new CurrentPathTrail(session, {}, theme, this);
+    m_trail = new CurrentPathTrail(session, {}, theme, PathTrailStyle::standard(), this);
     m_tipView = new DockTipView({}, theme, DockTipStyle::standard(), this);
     // The slot starts empty; the first refresh fills it.
     m_strip->hide();

@@ -462,7 +462,7 @@ TEST_F(DockLayerTest, TheStripGoesMinimalWhenTheWindowNarrowsAndMoreListsEveryth
 TEST_F(DockLayerTest, CrumbsRevealCentredAndBackToForkDoesNot)
 {
     session->selectOnly(idOf(3));
-    CurrentPathTrail trail(*session, idOf(3), DeckTheme::paperLight());
+    CurrentPathTrail trail(*session, idOf(3), DeckTheme::paperLight(), PathTrailStyle::standard());
     trail.show();
     ASSERT_FALSE(trail.compact());
     QList<QRectF> crumbs;
@@ -490,7 +490,7 @@ TEST_F(DockLayerTest, CrumbsRevealCentredAndBackToForkDoesNot)
 
 TEST_F(DockLayerTest, CrumbsAndTheForkNameThemselvesForAssistiveTechnologies)
 {
-    CurrentPathTrail trail(*session, idOf(3), DeckTheme::paperLight());
+    CurrentPathTrail trail(*session, idOf(3), DeckTheme::paperLight(), PathTrailStyle::standard());
     QStringList names;
     for (const QAbstractButton* target : trail.findChildren<QAbstractButton*>())
         names << target->accessibleName();
@@ -592,7 +592,7 @@ TEST_F(DockLayerTest, PicturesOfTheBandInLightAndDark)
             keep(dock->strip()->grab().toImage(),
                 QStringLiteral("strip-%1-%2").arg(width).arg(dark ? "dark" : "light"));
         }
-        CurrentPathTrail trail(*session, idOf(3), theme);
+        CurrentPathTrail trail(*session, idOf(3), theme, PathTrailStyle::standard());
         keep(trail.grab().toImage(), dark ? "trail-full-dark" : "trail-full-light");
         trail.setAvailableWidth(100);
         keep(trail.grab().toImage(), dark ? "trail-compact-dark" : "trail-compact-light");
