@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace qh {
 
@@ -61,6 +62,30 @@ T readStored(const QJsonValue& json, const T& fallback)
     }
 }
 
+// A word setting's default: the enumeration whose words it takes, and its own word.
+template<class E>
+struct Word {
+    E fallback;
+};
+template<class E>
+Word<E> word(E fallback)
+{
+    return { fallback };
+}
+
+template<class T>
+T loadSetting(const QJsonValue& json, const std::type_identity_t<T>& fallback)
+{
+    return readStored(json, fallback);
+}
+
+// Anything but exactly a word of the enumeration gives the default's word.
+template<class T, class E>
+T loadSetting(const QJsonValue& json, Word<E> fallback)
+{
+    return enumCodec<E>.encode(readStored(json, fallback.fallback));
+}
+
 QString effortFor(bool medium)
 {
     return medium ? QStringLiteral("medium") : QStringLiteral("low");
@@ -81,50 +106,22 @@ Preferences::Preferences(SettingsStore& store, Keychain& keychain, AgentPrograms
     , m_store(store)
     , m_keychain(keychain)
     , m_agents(std::move(agents))
-    , m_theme(loadWord("theme", ThemeID::Paper))
-    , m_appearance(loadWord("appearance", AppearanceMode::System))
-    , m_dealStyle(loadWord("dealStyle", DealStyle::Dealer))
-    , m_openStyle(loadWord("openStyle", OpenStyle::Lift))
-    , m_connectionStyle(loadWord("connectionStyle", ConnectionStyle::Ink))
-    , m_bridgeFrequency(load("bridgeFrequency", BridgeScout::Frequency::Rare))
-    , m_deeperThinking(load("deeperThinking", false))
-    , m_webSearch(load("webSearch", WebSearchMode::OnDemand))
-    , m_deepByDefault(load("deepByDefault", false))
-    , m_showHints(load("showHints", true))
-    , m_canvasKeyMinimized(load("canvasKeyMinimized", false))
-    , m_echoes(load("echoes", false))
-    , m_quickCapture(load("quickCapture", true))
-    , m_providerKind(load("providerKind", ProviderConfig::Kind::OpenRouter))
-    , m_model(load("model", ModelPreset::all().at(0).id))
-    , m_deepModel(load("deepModel", ModelPreset::all().at(1).id))
-    , m_customBaseURL(load("customBaseURL", QStringLiteral("http://localhost:11434/v1")))
-    , m_customModel(load("customModel", QString()))
-    , m_agentKind(load("agentKind", std::optional<AgentKind>()))
-    , m_agentModels(load("agentModels", QMap<QString, QString>()))
-    , m_agentModel(load("agentModel", QString()))
-    , m_defaultDealerID(load("defaultDealerID", DealerProfile::quill().id))
-    , m_buildAgentChoice(load("buildAgent", std::optional<AgentKind>()))
-    , m_buildAccess(load("buildAccess", BuildAccess::Commands))
-    , m_buildModels(load("buildModels", QMap<QString, QString>()))
-    , m_composerBuilds(load("composerBuilds", false))
-    , m_buildConsented(load("buildConsented", false))
-    , m_buildRules(load("buildRules", QMap<QString, QStringList>()))
-    , m_buildBudget(load("buildBudget", 0.0))
 {
     // One thread for the key store, so reads and writes reach it in the order asked.
     m_keyStore.setMaxThreadCount(1);
     readKeys();
+    load();
     if (!m_agents.find || !m_agents.makeProvider)
         m_agents = AgentPrograms::none();
 
     // The chosen program's model comes from its entry in agentModels; a model stored
     // before that entry existed becomes its entry. This is the only write while loading.
-    if (const auto kind = m_agentKind.value) {
+    if (const auto kind = m_agentKind) {
         const QString word = agentKindWord(*kind);
-        if (const auto entry = m_agentModels.value.constFind(word); entry != m_agentModels.value.constEnd()) {
-            m_agentModel.value = *entry;
+        if (const auto entry = m_agentModels.constFind(word); entry != m_agentModels.constEnd()) {
+            m_agentModel = *entry;
         } else {
-            m_agentModels.value.insert(word, m_agentModel.value);
+            m_agentModels.insert(word, m_agentModel);
             write(m_agentModels);
         }
     }
@@ -136,101 +133,67 @@ Preferences::~Preferences()
     m_keyStore.waitForDone();
 }
 
-template<class T>
-Preferences::Stored<T> Preferences::load(const char* key, const T& fallback) const
+template<class F>
+void Preferences::forEachSetting(F&& f)
 {
-    return { key, readStored(m_store.value(QLatin1StringView(key)), fallback) };
+#define QH_PREFERENCE_VISIT(Type, name, Name, key, fallback, setter) f(key, m_##name);
+    QH_PREFERENCES(QH_PREFERENCE_VISIT)
+#undef QH_PREFERENCE_VISIT
 }
 
-template<class E>
-Preferences::Stored<QString> Preferences::loadWord(const char* key, E fallback) const
+void Preferences::load()
 {
-    return { key, enumCodec<E>.encode(load(key, fallback).value) };
+#define QH_PREFERENCE_LOAD(Type, name, Name, key, fallback, setter)                                          \
+    m_##name = loadSetting<Type>(m_store.value(QStringLiteral(key)), fallback);
+    QH_PREFERENCES(QH_PREFERENCE_LOAD)
+#undef QH_PREFERENCE_LOAD
 }
 
+// The setters that only store; those marked `own` are written out below.
+#define QH_PREFERENCE_SETTER_plain(Type, name, Name)                                                         \
+    void Preferences::set##Name(In<Type> value)                                                              \
+    {                                                                                                        \
+        assign(m_##name, Type(value), &Preferences::name##Changed);                                          \
+    }
+#define QH_PREFERENCE_SETTER_own(Type, name, Name)
+#define QH_PREFERENCE_SETTER(Type, name, Name, key, fallback, setter)                                        \
+    QH_PREFERENCE_SETTER_##setter(Type, name, Name)
+QH_PREFERENCES(QH_PREFERENCE_SETTER)
+#undef QH_PREFERENCE_SETTER
+#undef QH_PREFERENCE_SETTER_own
+#undef QH_PREFERENCE_SETTER_plain
+
 template<class T>
-void Preferences::assign(Stored<T>& setting, T value, void (Preferences::*changed)())
+void Preferences::assign(T& field, T value, void (Preferences::*changed)())
 {
-    const bool differs = !(setting.value == value);
-    setting.value = std::move(value);
-    write(setting);
+    const bool differs = !(field == value);
+    field = std::move(value);
+    write(field);
     if (differs)
         Q_EMIT(this->*changed)();
 }
 
 template<class T>
-void Preferences::write(const Stored<T>& setting)
+void Preferences::write(const T& field)
 {
-    const QString key = QLatin1StringView(setting.key);
+    // The field's key, found by its place in the list.
+    QString key;
+    forEachSetting([&](const char* name, const auto& candidate) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(candidate)>, T>) {
+            if (&candidate == &field)
+                key = QLatin1StringView(name);
+        }
+    });
+    Q_ASSERT(!key.isEmpty());
     if constexpr (IsOptional<T>::value) {
-        if (!setting.value) {
+        if (!field) {
             m_store.remove(key);
             return;
         }
-        m_store.set(key, enumCodec<typename T::value_type>.encode(*setting.value));
-    } else if (const auto encoded = Json::encodeValue(setting.value)) {
+        m_store.set(key, enumCodec<typename T::value_type>.encode(*field));
+    } else if (const auto encoded = Json::encodeValue(field)) {
         m_store.set(key, *encoded);
     }
-}
-
-void Preferences::setTheme(const QString& theme)
-{
-    assign(m_theme, theme, &Preferences::themeChanged);
-}
-
-void Preferences::setAppearance(const QString& appearance)
-{
-    assign(m_appearance, appearance, &Preferences::appearanceChanged);
-}
-
-void Preferences::setDealStyle(const QString& style)
-{
-    assign(m_dealStyle, style, &Preferences::dealStyleChanged);
-}
-
-void Preferences::setOpenStyle(const QString& style)
-{
-    assign(m_openStyle, style, &Preferences::openStyleChanged);
-}
-
-void Preferences::setConnectionStyle(const QString& style)
-{
-    assign(m_connectionStyle, style, &Preferences::connectionStyleChanged);
-}
-
-void Preferences::setBridgeFrequency(BridgeScout::Frequency frequency)
-{
-    assign(m_bridgeFrequency, frequency, &Preferences::bridgeFrequencyChanged);
-}
-
-void Preferences::setDeeperThinking(bool on)
-{
-    assign(m_deeperThinking, on, &Preferences::deeperThinkingChanged);
-}
-
-void Preferences::setWebSearch(WebSearchMode mode)
-{
-    assign(m_webSearch, mode, &Preferences::webSearchChanged);
-}
-
-void Preferences::setDeepByDefault(bool on)
-{
-    assign(m_deepByDefault, on, &Preferences::deepByDefaultChanged);
-}
-
-void Preferences::setShowHints(bool on)
-{
-    assign(m_showHints, on, &Preferences::showHintsChanged);
-}
-
-void Preferences::setCanvasKeyMinimized(bool on)
-{
-    assign(m_canvasKeyMinimized, on, &Preferences::canvasKeyMinimizedChanged);
-}
-
-void Preferences::setEchoes(bool on)
-{
-    assign(m_echoes, on, &Preferences::echoesChanged);
 }
 
 void Preferences::setQuickCapture(bool on)
@@ -239,96 +202,28 @@ void Preferences::setQuickCapture(bool on)
     // The hot key changes after this assignment has returned, with whatever the setting
     // holds by then.
     QMetaObject::invokeMethod(
-        this, [this] { Q_EMIT quickCaptureRequested(m_quickCapture.value); }, Qt::QueuedConnection);
+        this, [this] { Q_EMIT quickCaptureRequested(m_quickCapture); }, Qt::QueuedConnection);
 }
 
-void Preferences::setProviderKind(ProviderConfig::Kind kind)
+void Preferences::setAgentKind(const std::optional<AgentKind>& kind)
 {
-    assign(m_providerKind, kind, &Preferences::providerKindChanged);
-}
-
-void Preferences::setModel(const QString& model)
-{
-    assign(m_model, model, &Preferences::modelChanged);
-}
-
-void Preferences::setDeepModel(const QString& model)
-{
-    assign(m_deepModel, model, &Preferences::deepModelChanged);
-}
-
-void Preferences::setCustomBaseURL(const QString& url)
-{
-    assign(m_customBaseURL, url, &Preferences::customBaseURLChanged);
-}
-
-void Preferences::setCustomModel(const QString& model)
-{
-    assign(m_customModel, model, &Preferences::customModelChanged);
-}
-
-void Preferences::setAgentKind(std::optional<AgentKind> kind)
-{
-    const auto previous = m_agentKind.value;
-    assign(m_agentKind, kind, &Preferences::agentKindChanged);
+    // Copied first: the argument may be this setting itself.
+    const auto previous = m_agentKind;
+    const auto chosen = kind;
+    assign(m_agentKind, chosen, &Preferences::agentKindChanged);
     m_agentPathCache.reset();
-    if (kind != previous)
-        setAgentModel(m_agentModels.value.value(kind ? agentKindWord(*kind) : QString()));
-}
-
-void Preferences::setAgentModels(const QMap<QString, QString>& models)
-{
-    assign(m_agentModels, models, &Preferences::agentModelsChanged);
+    if (chosen != previous)
+        setAgentModel(m_agentModels.value(chosen ? agentKindWord(*chosen) : QString()));
 }
 
 void Preferences::setAgentModel(const QString& model)
 {
     assign(m_agentModel, model, &Preferences::agentModelChanged);
-    if (const auto kind = m_agentKind.value) {
-        auto models = m_agentModels.value;
-        models.insert(agentKindWord(*kind), m_agentModel.value);
+    if (const auto kind = m_agentKind) {
+        auto models = m_agentModels;
+        models.insert(agentKindWord(*kind), m_agentModel);
         setAgentModels(models);
     }
-}
-
-void Preferences::setDefaultDealerID(const QString& id)
-{
-    assign(m_defaultDealerID, id, &Preferences::defaultDealerIDChanged);
-}
-
-void Preferences::setBuildAgentChoice(std::optional<AgentKind> kind)
-{
-    assign(m_buildAgentChoice, kind, &Preferences::buildAgentChoiceChanged);
-}
-
-void Preferences::setBuildAccess(BuildAccess access)
-{
-    assign(m_buildAccess, access, &Preferences::buildAccessChanged);
-}
-
-void Preferences::setBuildModels(const QMap<QString, QString>& models)
-{
-    assign(m_buildModels, models, &Preferences::buildModelsChanged);
-}
-
-void Preferences::setComposerBuilds(bool on)
-{
-    assign(m_composerBuilds, on, &Preferences::composerBuildsChanged);
-}
-
-void Preferences::setBuildConsented(bool on)
-{
-    assign(m_buildConsented, on, &Preferences::buildConsentedChanged);
-}
-
-void Preferences::setBuildRules(const QMap<QString, QStringList>& rules)
-{
-    assign(m_buildRules, rules, &Preferences::buildRulesChanged);
-}
-
-void Preferences::setBuildBudget(double dollars)
-{
-    assign(m_buildBudget, dollars, &Preferences::buildBudgetChanged);
 }
 
 const QList<AgentKind>& Preferences::builders()
@@ -456,7 +351,7 @@ void Preferences::recheckAgents()
 
 std::optional<QString> Preferences::agentPath() const
 {
-    const auto kind = m_agentKind.value;
+    const auto kind = m_agentKind;
     if (!kind)
         return std::nullopt;
     if (!m_agentPathCache)
@@ -466,7 +361,7 @@ std::optional<QString> Preferences::agentPath() const
 
 void Preferences::lookUpAgentPath(QObject* receiver, PathFound done)
 {
-    const auto kind = m_agentKind.value;
+    const auto kind = m_agentKind;
     if (!kind) {
         done(std::nullopt);
         return;
@@ -478,22 +373,21 @@ void Preferences::lookUpAgentPath(QObject* receiver, PathFound done)
     const QPointer<Preferences> self(this);
     const QPointer<QObject> target(receiver);
     const int revision = m_agentRevision;
-    LookupPool::instance()->start(
-        [self, target, revision, kind = *kind, find = m_agents.find, done = std::move(done)] {
-            auto path = find(kind);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, target, revision, kind, path, done] {
-                    if (!self)
-                        return;
-                    if (self->m_agentRevision == revision && self->m_agentKind.value == kind
-                        && !self->m_agentPathCache)
-                        self->m_agentPathCache = path;
-                    if (target)
-                        done(path);
-                },
-                Qt::QueuedConnection);
-        });
+    LookupPool::instance()->start([self, target, revision, kind = *kind, find = m_agents.find,
+                                      done = std::move(done)] {
+        auto path = find(kind);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, target, revision, kind, path, done] {
+                if (!self)
+                    return;
+                if (self->m_agentRevision == revision && self->m_agentKind == kind && !self->m_agentPathCache)
+                    self->m_agentPathCache = path;
+                if (target)
+                    done(path);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void Preferences::lookUpBuildPath(AgentKind kind, QObject* receiver, PathFound done)
@@ -533,9 +427,9 @@ std::optional<QString> Preferences::buildPath(AgentKind kind) const
 
 std::optional<AgentKind> Preferences::buildAgent() const
 {
-    if (m_buildAgentChoice.value)
-        return m_buildAgentChoice.value;
-    if (const auto kind = m_agentKind.value; kind && builders().contains(*kind) && buildPath(*kind))
+    if (m_buildAgentChoice)
+        return m_buildAgentChoice;
+    if (const auto kind = m_agentKind; kind && builders().contains(*kind) && buildPath(*kind))
         return kind;
     for (const AgentKind kind : builders()) {
         if (buildPath(kind))
@@ -575,80 +469,80 @@ void Preferences::lookUpBuildAgent(QObject* receiver, BuilderFound done)
 
 void Preferences::setBuildModel(AgentKind kind, const QString& model)
 {
-    auto models = m_buildModels.value;
+    auto models = m_buildModels;
     models.insert(agentKindWord(kind), model.trimmed());
     setBuildModels(models);
 }
 
 bool Preferences::webAvailable() const
 {
-    return !m_agentKind.value && m_providerKind.value == ProviderConfig::Kind::OpenRouter
-        && m_webSearch.value != WebSearchMode::Off;
+    return !m_agentKind && m_providerKind == ProviderConfig::Kind::OpenRouter
+        && m_webSearch != WebSearchMode::Off;
 }
 
 bool Preferences::isConfigured() const
 {
-    if (m_agentKind.value)
+    if (m_agentKind)
         return agentPath().has_value();
-    if (m_providerKind.value == ProviderConfig::Kind::Custom)
-        return isUsableBaseURL(m_customBaseURL.value) && !m_customModel.value.isEmpty();
+    if (m_providerKind == ProviderConfig::Kind::Custom)
+        return isUsableBaseURL(m_customBaseURL) && !m_customModel.isEmpty();
     const auto key = openRouterKey();
     return key && !key->isEmpty();
 }
 
 QString Preferences::activeModelName() const
 {
-    if (const auto kind = m_agentKind.value) {
+    if (const auto kind = m_agentKind) {
         const QString name = agentDisplayName(*kind);
-        return m_agentModel.value.isEmpty() ? name : name + QStringLiteral(" · ") + m_agentModel.value;
+        return m_agentModel.isEmpty() ? name : name + QStringLiteral(" · ") + m_agentModel;
     }
-    if (m_providerKind.value == ProviderConfig::Kind::Custom)
-        return m_customModel.value.isEmpty() ? QStringLiteral("Custom model") : m_customModel.value;
-    return ModelPreset::nameFor(m_model.value);
+    if (m_providerKind == ProviderConfig::Kind::Custom)
+        return m_customModel.isEmpty() ? QStringLiteral("Custom model") : m_customModel;
+    return ModelPreset::nameFor(m_model);
 }
 
 QString Preferences::deepModelName() const
 {
-    if (!m_agentKind.value && m_providerKind.value == ProviderConfig::Kind::OpenRouter)
-        return ModelPreset::nameFor(m_deepModel.value);
+    if (!m_agentKind && m_providerKind == ProviderConfig::Kind::OpenRouter)
+        return ModelPreset::nameFor(m_deepModel);
     return activeModelName();
 }
 
 QString Preferences::modelID(bool deep) const
 {
-    if (const auto kind = m_agentKind.value)
-        return m_agentModel.value.isEmpty() ? agentDisplayName(*kind) : m_agentModel.value;
-    if (m_providerKind.value == ProviderConfig::Kind::Custom)
-        return m_customModel.value;
-    return deep ? m_deepModel.value : m_model.value;
+    if (const auto kind = m_agentKind)
+        return m_agentModel.isEmpty() ? agentDisplayName(*kind) : m_agentModel;
+    if (m_providerKind == ProviderConfig::Kind::Custom)
+        return m_customModel;
+    return deep ? m_deepModel : m_model;
 }
 
 ProviderConfig Preferences::providerConfig(bool deep) const
 {
-    if (m_providerKind.value == ProviderConfig::Kind::Custom) {
-        const QString& address = m_customBaseURL.value;
+    if (m_providerKind == ProviderConfig::Kind::Custom) {
+        const QString& address = m_customBaseURL;
         const QUrl base = isUsableBaseURL(address) ? QUrl(address.trimmed()) : QUrl();
-        return ProviderConfig(ProviderConfig::Kind::Custom, base, customKey(), m_customModel.value);
+        return ProviderConfig(ProviderConfig::Kind::Custom, base, customKey(), m_customModel);
     }
     ProviderConfig config(ProviderConfig::Kind::OpenRouter, ProviderConfig::openRouterBase(), openRouterKey(),
-        deep ? m_deepModel.value : m_model.value);
-    config.reasoningEffort = effortFor(deep || m_deeperThinking.value);
+        deep ? m_deepModel : m_model);
+    config.reasoningEffort = effortFor(deep || m_deeperThinking);
     config.fallbackModels = deep ? deepFallbacks() : ordinaryFallbacks();
     return config;
 }
 
 std::shared_ptr<const AIProvider> Preferences::makeProvider(bool deep) const
 {
-    if (const auto kind = m_agentKind.value) {
+    if (const auto kind = m_agentKind) {
         if (const auto path = agentPath()) {
-            auto agent = m_agents.makeProvider(
-                *kind, *path, m_agentModel.value, effortFor(deep || m_deeperThinking.value));
+            auto agent
+                = m_agents.makeProvider(*kind, *path, m_agentModel, effortFor(deep || m_deeperThinking));
             if (agent)
                 return agent;
         }
     }
-    if (m_providerKind.value == ProviderConfig::Kind::Custom && !isUsableBaseURL(m_customBaseURL.value))
-        return std::make_shared<RefusingProvider>(unusableAddress(m_customBaseURL.value));
+    if (m_providerKind == ProviderConfig::Kind::Custom && !isUsableBaseURL(m_customBaseURL))
+        return std::make_shared<RefusingProvider>(unusableAddress(m_customBaseURL));
     return std::make_shared<ChatCompletionsProvider>(providerConfig(deep));
 }
 

@@ -18,8 +18,84 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace qh {
+
+// The model chosen per agent program, keyed by the program's word.
+using ModelsByAgent = QMap<QString, QString>;
+// Permissions granted per workspace folder path.
+using RulesByFolder = QMap<QString, QStringList>;
+
+// Every stored setting, declared once: its type, its name (the getter; the setter is
+// `set<Name>`, the signal `<name>Changed`), the key of its member in the settings file,
+// its default, and whether its setter does more than store (`own`, written by hand) or
+// not (`plain`). A word setting's default names the enumeration whose words it takes.
+#define QH_PREFERENCES(X)                                                                                    \
+    /* The theme every view draws with: "paper", "midnight", "index", "print" or "play". */                  \
+    X(QString, theme, Theme, "theme", word(ThemeID::Paper), plain)                                           \
+    /* "system", "light" or "dark". */                                                                       \
+    X(QString, appearance, Appearance, "appearance", word(AppearanceMode::System), plain)                    \
+    /* How dealt cards enter: "gentle", "dealer", "pop", "toss", "type" or "instant". */                     \
+    X(QString, dealStyle, DealStyle, "dealStyle", word(DealStyle::Dealer), plain)                            \
+    /* How a card opens: "lift", "focus" or "inline". */                                                     \
+    X(QString, openStyle, OpenStyle, "openStyle", word(OpenStyle::Lift), plain)                              \
+    /* How connectors are drawn: "ink", "pencil", "straight", "thread", "minimal" or "none". */              \
+    X(QString, connectionStyle, ConnectionStyle, "connectionStyle", word(ConnectionStyle::Ink), plain)       \
+    X(BridgeScout::Frequency, bridgeFrequency, BridgeFrequency, "bridgeFrequency",                           \
+        BridgeScout::Frequency::Rare, plain)                                                                 \
+    /* "Think a little longer": ordinary requests ask for medium reasoning effort. */                        \
+    X(bool, deeperThinking, DeeperThinking, "deeperThinking", false, plain)                                  \
+    X(WebSearchMode, webSearch, WebSearch, "webSearch", WebSearchMode::OnDemand, plain)                      \
+    /* Walking a door asks for a deep answer unless told otherwise. */                                       \
+    X(bool, deepByDefault, DeepByDefault, "deepByDefault", false, plain)                                     \
+    X(bool, showHints, ShowHints, "showHints", true, plain)                                                  \
+    X(bool, canvasKeyMinimized, CanvasKeyMinimized, "canvasKeyMinimized", false, plain)                      \
+    X(bool, echoes, Echoes, "echoes", false, plain)                                                          \
+    /* The global quick-capture hot key. Assigning asks the shell, after the assignment has                  \
+       returned, to register or remove it (`quickCaptureRequested`). */                                      \
+    X(bool, quickCapture, QuickCapture, "quickCapture", true, own)                                           \
+    /* The chat-completions service that answers when no agent program is chosen. */                         \
+    X(ProviderConfig::Kind, providerKind, ProviderKind, "providerKind", ProviderConfig::Kind::OpenRouter,    \
+        plain)                                                                                               \
+    /* The OpenRouter models of ordinary and deep requests. */                                               \
+    X(QString, model, Model, "model", ModelPreset::all().at(0).id, plain)                                    \
+    X(QString, deepModel, DeepModel, "deepModel", ModelPreset::all().at(1).id, plain)                        \
+    X(QString, customBaseURL, CustomBaseURL, "customBaseURL", QStringLiteral("http://localhost:11434/v1"),   \
+        plain)                                                                                               \
+    X(QString, customModel, CustomModel, "customModel", {}, plain)                                           \
+    /* The agent program that writes cards instead of a model service; none for a service.                   \
+       Assigning forgets where the program was found, and a new program brings back the                      \
+       model last chosen for it (`agentModels`). */                                                          \
+    X(std::optional<AgentKind>, agentKind, AgentKind, "agentKind", {}, own)                                  \
+    /* The model last chosen per agent program. */                                                           \
+    X(ModelsByAgent, agentModels, AgentModels, "agentModels", {}, plain)                                     \
+    /* The current agent program's model; empty for the program's own default. Assigning                     \
+       also records it in `agentModels` while a program is chosen. */                                        \
+    X(QString, agentModel, AgentModel, "agentModel", {}, own)                                                \
+    /* The dealer lens of projects that name none. */                                                        \
+    X(QString, defaultDealerID, DefaultDealerID, "defaultDealerID", DealerProfile::quill().id, plain)        \
+    /* The agent program the person chose for build runs; none lets `buildAgent` pick. */                    \
+    X(std::optional<AgentKind>, buildAgentChoice, BuildAgentChoice, "buildAgent", {}, plain)                 \
+    X(BuildAccess, buildAccess, BuildAccess, "buildAccess", BuildAccess::Commands, plain)                    \
+    /* The build model per agent program. */                                                                 \
+    X(ModelsByAgent, buildModels, BuildModels, "buildModels", {}, plain)                                     \
+    /* The composer starts builds instead of dealing. */                                                     \
+    X(bool, composerBuilds, ComposerBuilds, "composerBuilds", false, plain)                                  \
+    X(bool, buildConsented, BuildConsented, "buildConsented", false, plain)                                  \
+    /* Permissions build agents may use without asking, per workspace folder path. */                        \
+    X(RulesByFolder, buildRules, BuildRules, "buildRules", {}, plain)                                        \
+    /* The spending limit of one build run in US dollars; 0 sets none. */                                    \
+    X(double, buildBudget, BuildBudget, "buildBudget", 0.0, plain)
+
+#define QH_PREFERENCE_ACCESSORS(Type, name, Name, key, fallback, setter)                                     \
+    std::conditional_t<std::is_scalar_v<Type>, Type, const Type&> name() const                               \
+    {                                                                                                        \
+        return m_##name;                                                                                     \
+    }                                                                                                        \
+    void set##Name(In<Type> value);
+#define QH_PREFERENCE_SIGNAL(Type, name, Name, key, fallback, setter) void name##Changed();
+#define QH_PREFERENCE_FIELD(Type, name, Name, key, fallback, setter) Type m_##name {};
 
 class Keychain;
 class SettingsStore;
@@ -41,87 +117,12 @@ public:
         QObject* parent = nullptr);
     ~Preferences() override;
 
-    // The theme every view draws with: "paper", "midnight", "index", "print" or "play".
-    const QString& theme() const { return m_theme.value; }
-    void setTheme(const QString& theme);
-    // "system", "light" or "dark".
-    const QString& appearance() const { return m_appearance.value; }
-    void setAppearance(const QString& appearance);
-    // How dealt cards enter: "gentle", "dealer", "pop", "toss", "type" or "instant".
-    const QString& dealStyle() const { return m_dealStyle.value; }
-    void setDealStyle(const QString& style);
-    // How a card opens: "lift", "focus" or "inline".
-    const QString& openStyle() const { return m_openStyle.value; }
-    void setOpenStyle(const QString& style);
-    // How connectors are drawn: "ink", "pencil", "straight", "thread", "minimal" or "none".
-    const QString& connectionStyle() const { return m_connectionStyle.value; }
-    void setConnectionStyle(const QString& style);
-    BridgeScout::Frequency bridgeFrequency() const { return m_bridgeFrequency.value; }
-    void setBridgeFrequency(BridgeScout::Frequency frequency);
-    // "Think a little longer": ordinary requests ask for medium reasoning effort.
-    bool deeperThinking() const { return m_deeperThinking.value; }
-    void setDeeperThinking(bool on);
-    WebSearchMode webSearch() const { return m_webSearch.value; }
-    void setWebSearch(WebSearchMode mode);
-    // Walking a door asks for a deep answer unless told otherwise.
-    bool deepByDefault() const { return m_deepByDefault.value; }
-    void setDeepByDefault(bool on);
-    bool showHints() const { return m_showHints.value; }
-    void setShowHints(bool on);
-    bool canvasKeyMinimized() const { return m_canvasKeyMinimized.value; }
-    void setCanvasKeyMinimized(bool on);
-    bool echoes() const { return m_echoes.value; }
-    void setEchoes(bool on);
-    // The global quick-capture hot key. Assigning asks the shell, after the assignment
-    // has returned, to register or remove it (`quickCaptureRequested`).
-    bool quickCapture() const { return m_quickCapture.value; }
-    void setQuickCapture(bool on);
-    // The chat-completions service that answers when no agent program is chosen.
-    ProviderConfig::Kind providerKind() const { return m_providerKind.value; }
-    void setProviderKind(ProviderConfig::Kind kind);
-    // The OpenRouter models of ordinary and deep requests.
-    const QString& model() const { return m_model.value; }
-    void setModel(const QString& model);
-    const QString& deepModel() const { return m_deepModel.value; }
-    void setDeepModel(const QString& model);
-    const QString& customBaseURL() const { return m_customBaseURL.value; }
-    void setCustomBaseURL(const QString& url);
-    const QString& customModel() const { return m_customModel.value; }
-    void setCustomModel(const QString& model);
-    // The agent program that writes cards instead of a model service; none for a service.
-    // Assigning forgets where the program was found, and a new program brings back the
-    // model last chosen for it (`agentModels`).
-    std::optional<AgentKind> agentKind() const { return m_agentKind.value; }
-    void setAgentKind(std::optional<AgentKind> kind);
-    // The model last chosen per agent program, keyed by the program's word.
-    const QMap<QString, QString>& agentModels() const { return m_agentModels.value; }
-    void setAgentModels(const QMap<QString, QString>& models);
-    // The current agent program's model; empty for the program's own default. Assigning
-    // also records it in `agentModels` while a program is chosen.
-    const QString& agentModel() const { return m_agentModel.value; }
-    void setAgentModel(const QString& model);
-    // The dealer lens of projects that name none.
-    const QString& defaultDealerID() const { return m_defaultDealerID.value; }
-    void setDefaultDealerID(const QString& id);
-    // The agent program the person chose for build runs; none lets `buildAgent` pick.
-    std::optional<AgentKind> buildAgentChoice() const { return m_buildAgentChoice.value; }
-    void setBuildAgentChoice(std::optional<AgentKind> kind);
-    BuildAccess buildAccess() const { return m_buildAccess.value; }
-    void setBuildAccess(BuildAccess access);
-    // The build model per agent program, keyed by the program's word.
-    const QMap<QString, QString>& buildModels() const { return m_buildModels.value; }
-    void setBuildModels(const QMap<QString, QString>& models);
-    // The composer starts builds instead of dealing.
-    bool composerBuilds() const { return m_composerBuilds.value; }
-    void setComposerBuilds(bool on);
-    bool buildConsented() const { return m_buildConsented.value; }
-    void setBuildConsented(bool on);
-    // Permissions build agents may use without asking, per workspace folder path.
-    const QMap<QString, QStringList>& buildRules() const { return m_buildRules.value; }
-    void setBuildRules(const QMap<QString, QStringList>& rules);
-    // The spending limit of one build run in US dollars; 0 sets none.
-    double buildBudget() const { return m_buildBudget.value; }
-    void setBuildBudget(double dollars);
+    // A setter's argument: small values by value, the others by reference.
+    template<class T>
+    using In = std::conditional_t<std::is_scalar_v<T>, T, const T&>;
+
+    // A getter, a setter and a change signal for each setting of the list.
+    QH_PREFERENCES(QH_PREFERENCE_ACCESSORS)
 
     // Rise each time the agent programs are looked for again, and each time a key is
     // stored; never stored.
@@ -192,35 +193,7 @@ public:
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const;
 
 Q_SIGNALS:
-    void themeChanged();
-    void appearanceChanged();
-    void dealStyleChanged();
-    void openStyleChanged();
-    void connectionStyleChanged();
-    void bridgeFrequencyChanged();
-    void deeperThinkingChanged();
-    void webSearchChanged();
-    void deepByDefaultChanged();
-    void showHintsChanged();
-    void canvasKeyMinimizedChanged();
-    void echoesChanged();
-    void quickCaptureChanged();
-    void providerKindChanged();
-    void modelChanged();
-    void deepModelChanged();
-    void customBaseURLChanged();
-    void customModelChanged();
-    void agentKindChanged();
-    void agentModelsChanged();
-    void agentModelChanged();
-    void defaultDealerIDChanged();
-    void buildAgentChoiceChanged();
-    void buildAccessChanged();
-    void buildModelsChanged();
-    void composerBuildsChanged();
-    void buildConsentedChanged();
-    void buildRulesChanged();
-    void buildBudgetChanged();
+    QH_PREFERENCES(QH_PREFERENCE_SIGNAL)
     void agentRevisionChanged();
     void credentialRevisionChanged();
     // The keys in memory changed: the read at creation arrived, or a key was stored.
@@ -231,24 +204,17 @@ Q_SIGNALS:
     void quickCaptureRequested(bool enabled);
 
 private:
-    // One stored setting: the key it is written under, and its value.
+    // Reads every setting of the list; a missing or unrecognised value gives its default.
+    void load();
+    // f(key, field) for each setting of the list.
+    template<class F>
+    void forEachSetting(F&& f);
+    // Stores the value and writes its key; listeners hear `changed` if it really changed.
     template<class T>
-    struct Stored {
-        const char* key;
-        T value;
-    };
-
-    // Reads the key: a missing or unrecognised value gives the fallback.
+    void assign(T& field, T value, void (Preferences::*changed)());
+    // Writes the setting's key from its field.
     template<class T>
-    Stored<T> load(const char* key, const T& fallback) const;
-    // Reads a key the setting keeps as its stored word: anything but exactly a word of
-    // the enumeration gives the fallback's word.
-    template<class E>
-    Stored<QString> loadWord(const char* key, E fallback) const;
-    template<class T>
-    void assign(Stored<T>& setting, T value, void (Preferences::*changed)());
-    template<class T>
-    void write(const Stored<T>& setting);
+    void write(const T& field);
 
     void readKeys();
     void keysRead(const QMap<QString, std::optional<QString>>& keys);
@@ -261,35 +227,7 @@ private:
     Keychain& m_keychain;
     AgentPrograms m_agents;
 
-    Stored<QString> m_theme;
-    Stored<QString> m_appearance;
-    Stored<QString> m_dealStyle;
-    Stored<QString> m_openStyle;
-    Stored<QString> m_connectionStyle;
-    Stored<BridgeScout::Frequency> m_bridgeFrequency;
-    Stored<bool> m_deeperThinking;
-    Stored<WebSearchMode> m_webSearch;
-    Stored<bool> m_deepByDefault;
-    Stored<bool> m_showHints;
-    Stored<bool> m_canvasKeyMinimized;
-    Stored<bool> m_echoes;
-    Stored<bool> m_quickCapture;
-    Stored<ProviderConfig::Kind> m_providerKind;
-    Stored<QString> m_model;
-    Stored<QString> m_deepModel;
-    Stored<QString> m_customBaseURL;
-    Stored<QString> m_customModel;
-    Stored<std::optional<AgentKind>> m_agentKind;
-    Stored<QMap<QString, QString>> m_agentModels;
-    Stored<QString> m_agentModel;
-    Stored<QString> m_defaultDealerID;
-    Stored<std::optional<AgentKind>> m_buildAgentChoice;
-    Stored<BuildAccess> m_buildAccess;
-    Stored<QMap<QString, QString>> m_buildModels;
-    Stored<bool> m_composerBuilds;
-    Stored<bool> m_buildConsented;
-    Stored<QMap<QString, QStringList>> m_buildRules;
-    Stored<double> m_buildBudget;
+    QH_PREFERENCES(QH_PREFERENCE_FIELD)
 
     int m_agentRevision = 0;
     int m_credentialRevision = 0;

@@ -13,6 +13,7 @@
 #include "Chrome/ProjectsPopover.h"
 #include "Chrome/SaveProblemBar.h"
 #include "Chrome/SearchControl.h"
+#include "Controls/FadeSlide.h"
 #include "Controls/PaperPopover.h"
 #include "Design/Brand.h"
 #include "Design/Chrome.h"
@@ -25,7 +26,6 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -98,22 +98,6 @@ private:
     DeckTheme m_theme;
     PaintCache m_picture;
 };
-
-// Fades a part of the column while it comes or goes; a whole part paints straight.
-void fadeColumnPart(QWidget* part, qreal opacity)
-{
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(part->graphicsEffect());
-    if (opacity >= 1) {
-        if (effect)
-            part->setGraphicsEffect(nullptr);
-        return;
-    }
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(part);
-        part->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(std::max<qreal>(0, opacity));
-}
 
 } // namespace
 
@@ -444,7 +428,8 @@ void ChromeLayer::layoutColumn()
         const QSize size = part->sizeHint();
         part->setGeometry(
             (width() - size.width()) / 2, int(std::lround(place.top)), size.width(), size.height());
-        fadeColumnPart(part, place.shown);
+        // A part fades while it comes or goes.
+        FadeSlide::paintAt(part, place.shown);
     }
     updateMask();
 }

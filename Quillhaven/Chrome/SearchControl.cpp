@@ -2,12 +2,12 @@
 
 #include "App/AppModel.h"
 #include "Chrome/SearchResults.h"
+#include "Controls/FadeSlide.h"
 #include "Controls/PaperPopover.h"
 #include "Design/Chrome.h"
 #include "Design/SpringAnimation.h"
 #include "Session/ProjectSession.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTextBoundaryFinder>
@@ -170,17 +170,7 @@ void SearchControl::applyShown(double shown)
     setVisible(in > 0 || (m_session && m_session->search().isOpen()));
     updateGeometry();
     placeField();
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_field->graphicsEffect());
-    if (in >= 1) {
-        if (effect)
-            m_field->setGraphicsEffect(nullptr);
-    } else {
-        if (!effect) {
-            effect = new QGraphicsOpacityEffect(m_field);
-            m_field->setGraphicsEffect(effect);
-        }
-        effect->setOpacity(in);
-    }
+    FadeSlide::paintAt(m_field, in);
 }
 
 void SearchControl::followOpen(const Motion& motion)

@@ -5,15 +5,14 @@
 #include "Composer/ComposerDealer.h"
 #include "Composer/ComposerModel.h"
 #include "Composer/ThoughtFont.h"
+#include "Controls/FadeSlide.h"
 #include "Controls/SoftText.h"
 #include "Controls/ThoughtField.h"
 #include "Design/Chrome.h"
 #include "Session/ProjectSession.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -43,16 +42,10 @@ RootComposer::RootComposer(AppModel& app, ProjectSession& session, const DeckThe
 
     m_hint = new SoftText(hintParagraph(), theme.bodyFont.font(), theme.muted);
     m_hint->setLineSpacing(3.5);
-    m_hintOpacity = new QGraphicsOpacityEffect(m_hint);
-    m_hintOpacity->setOpacity(1);
-    m_hint->setGraphicsEffect(m_hintOpacity);
-    m_hintFade = new QPropertyAnimation(m_hintOpacity, "opacity", this);
+    m_hintFade = new FadeSlide(m_hint);
     m_hintFade->setDuration(hintFadeMs);
-    m_hintFade->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_hintFade, &QPropertyAnimation::finished, this, [this] {
-        if (m_hintOpacity->opacity() < 0.5)
-            m_hint->hide();
-    });
+    m_hintFade->setEasing(QEasingCurve::OutCubic);
+    m_hintFade->setWhenOut(FadeSlide::WhenOut::Hide);
     stack->addWidget(m_hint);
 
     auto* bottom = new QHBoxLayout;
@@ -110,12 +103,7 @@ void RootComposer::textChanged(const QString& text)
 
 void RootComposer::fadeHint(bool shown)
 {
-    m_hintFade->stop();
-    if (shown)
-        m_hint->show();
-    m_hintFade->setStartValue(m_hintOpacity->opacity());
-    m_hintFade->setEndValue(shown ? 1.0 : 0.0);
-    m_hintFade->start();
+    m_hintFade->fadeTo(shown ? 1.0 : 0.0);
 }
 
 void RootComposer::focusChanged(bool focused)

@@ -8,14 +8,12 @@
 #include <functional>
 #include <optional>
 
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
-
 namespace qh {
 
 class AppModel;
 class ComposerDealer;
 class ComposerModel;
+class FadeSlide;
 class ProjectSession;
 class SoftText;
 class ThoughtField;
@@ -90,8 +88,7 @@ private:
     bool m_inputFocused = false;
     ThoughtField* m_field;
     SoftText* m_hint;
-    QGraphicsOpacityEffect* m_hintOpacity;
-    QPropertyAnimation* m_hintFade;
+    FadeSlide* m_hintFade;
     ComposerDealer* m_dealer;
     ComposerModel* m_model;
     SoftText* m_keyHint;

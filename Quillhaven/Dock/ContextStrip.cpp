@@ -634,7 +634,8 @@ void ContextStrip::toggleMore()
     }
     auto* popover = new PaperPopover(m_theme, this);
     popover->setAttribute(Qt::WA_DeleteOnClose);
-    auto* content = new MoreActions(m_actions, m_theme, [popover] { popover->close(); });
+    auto* content
+        = new MoreActions(m_actions, m_theme, MoreActionsStyle::standard(), [popover] { popover->close(); });
     popover->setContent(content);
     m_more = popover;
     connect(popover, &PaperPopover::closed, this, &ContextStrip::redraw);

@@ -18,15 +18,6 @@ namespace qh {
 
 namespace {
 
-constexpr int dockDividerWidth = 11; // 1 point of rule with 5 on each side
-constexpr int dockDividerHeight = 18;
-
-QFont readoutFont()
-{
-    QFont font = Brand::text(11.5, FontWeight::Semibold, false);
-    return font;
-}
-
 QString dockFrequencyName(BridgeScout::Frequency frequency)
 {
     switch (frequency) {
@@ -43,11 +34,12 @@ QString dockFrequencyName(BridgeScout::Frequency frequency)
 } // namespace
 
 ControlDock::ControlDock(ProjectSession& session, Preferences& prefs, const DeckTheme& theme,
-    DockTip::Binding tip, DockServices services, QWidget* parent)
+    const ControlDockStyle& style, DockTip::Binding tip, DockServices services, QWidget* parent)
     : QWidget(parent)
     , m_session(&session)
     , m_prefs(prefs)
     , m_theme(theme)
+    , m_style(style)
     , m_tip(std::move(tip))
     , m_services(std::move(services))
 {
@@ -65,7 +57,7 @@ ControlDock::ControlDock(ProjectSession& session, Preferences& prefs, const Deck
         if (s)
             s->zoomToActual();
     });
-    m_readout->setLabel(QStringLiteral("100%"), readoutFont(), 44);
+    m_readout->setLabel(QStringLiteral("100%"), m_style.readout, 44);
     m_readout->setPointing(false);
     addButton(QStringLiteral("plus"), { QStringLiteral("Zoom in"), QStringLiteral("Ctrl+=") }, [s] {
         if (s)
@@ -108,10 +100,9 @@ ControlDock::ControlDock(ProjectSession& session, Preferences& prefs, const Deck
     m_tools->setTip(std::nullopt);
     m_tools->setAccessibleName(
         QStringLiteral("Thinking tools: paths, memory, goals, build, export, and help"));
-    m_tools->setLabel(QStringLiteral("Thinking tools"), Brand::text(12, FontWeight::Semibold, false),
+    m_tools->setLabel(QStringLiteral("Thinking tools"), m_style.tools,
         9 + 16 + 5
-            + int(std::ceil(QFontMetricsF(Brand::text(12, FontWeight::Semibold, false))
-                                .horizontalAdvance(QStringLiteral("Thinking tools"))))
+            + int(std::ceil(QFontMetricsF(m_style.tools).horizontalAdvance(QStringLiteral("Thinking tools"))))
             + 9);
     m_menu = new QMenu(this);
     connect(m_menu, &QMenu::aboutToShow, this, &ControlDock::fillToolsMenu);
@@ -146,7 +137,7 @@ DockButton* ControlDock::addButton(const QString& icon, const DockTip& tip, std:
 void ControlDock::addDivider()
 {
     auto* divider = new QWidget(this);
-    divider->setFixedSize(dockDividerWidth, dockDividerHeight);
+    divider->setFixedSize(m_style.divider);
     divider->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout()->addWidget(divider);
     m_dividers << divider;
@@ -188,7 +179,7 @@ void ControlDock::refresh()
         return;
     const ProjectSession& s = *m_session;
     const double scale = s.view().camera().scale;
-    m_readout->setLabel(readoutText(scale), readoutFont(), 44);
+    m_readout->setLabel(readoutText(scale), m_style.readout, 44);
     m_readout->setAccessibleName(readoutAccessibleName(scale));
     const QSet<QUuid>& selection = s.view().selection();
     const QList<QUuid>& kept = keptIDs();

@@ -2,6 +2,7 @@
 
 #include "Design/DeckTheme.h"
 #include "Design/PaintCache.h"
+#include "Dock/ControlDockStyle.h"
 #include "Dock/DockServices.h"
 #include "Dock/DockTip.h"
 #include "Model/Project.h"
@@ -29,8 +30,9 @@ class ControlDock final : public QWidget {
     Q_OBJECT
 
 public:
-    ControlDock(ProjectSession& session, Preferences& prefs, const DeckTheme& theme, DockTip::Binding tip,
-        DockServices services, QWidget* parent = nullptr);
+    ControlDock(ProjectSession& session, Preferences& prefs, const DeckTheme& theme,
+        const ControlDockStyle& style, DockTip::Binding tip, DockServices services,
+        QWidget* parent = nullptr);
     ~ControlDock() override;
 
     void setTheme(const DeckTheme& theme);
@@ -71,6 +73,7 @@ private:
     QPointer<ProjectSession> m_session;
     Preferences& m_prefs;
     DeckTheme m_theme;
+    ControlDockStyle m_style;
     DockTip::Binding m_tip;
     DockServices m_services;
     QList<DockButton*> m_buttons;

@@ -1,6 +1,5 @@
 #include "Dock/CurrentPathTrail.h"
 
-#include "Design/Brand.h"
 #include "Design/SmoothRect.h"
 #include "Design/ToolSymbol.h"
 #include "Dock/Hint.h"
@@ -23,28 +22,7 @@ namespace {
 
 using TrailPieceKind = CurrentPathTrail::Piece::Kind;
 
-constexpr qreal trailPadX = 12;
-constexpr qreal trailPadY = 7;
-constexpr qreal trailSpacing = 7;
-constexpr qreal trailGlyph = 12;
-constexpr qreal trailRule = 5; // 1 point with 2 on each side
-constexpr qreal trailRuleHeight = 13;
 constexpr int trailLongestWalk = 10000;
-
-QFont crumbFont(bool current)
-{
-    return Brand::text(11.5, current ? FontWeight::Semibold : FontWeight::Medium, false);
-}
-
-QFont trailMenuFont()
-{
-    return Brand::text(11, FontWeight::Semibold, false);
-}
-
-QFont forkFont()
-{
-    return Brand::text(11.5, FontWeight::Semibold, false);
-}
 
 // An invisible button over one piece of the trail for assistive technologies, which
 // press it; the trail itself draws the piece and takes the pointer.
@@ -69,12 +47,13 @@ protected:
 
 } // namespace
 
-CurrentPathTrail::CurrentPathTrail(
-    ProjectSession& session, const QUuid& currentID, const DeckTheme& theme, QWidget* parent)
+CurrentPathTrail::CurrentPathTrail(ProjectSession& session, const QUuid& currentID, const DeckTheme& theme,
+    const PathTrailStyle& style, QWidget* parent)
     : QWidget(parent)
     , m_session(&session)
     , m_current(currentID)
     , m_theme(theme)
+    , m_style(style)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -155,36 +134,37 @@ QList<CurrentPathTrail::Piece> CurrentPathTrail::layoutForm(bool compact) const
 {
     const qsizetype n = m_path.size();
     QList<CurrentPathTrail::Piece> pieces;
-    qreal x = trailPadX;
+    qreal x = m_style.padX;
     const auto place = [&](CurrentPathTrail::Piece piece, qreal width) {
         piece.rect = QRectF(x, 0, width, 0);
-        x += width + trailSpacing;
+        x += width + m_style.spacing;
         pieces << piece;
     };
-    place(CurrentPathTrail::Piece { TrailPieceKind::Glyph, -1, {}, {} }, trailGlyph);
+    place(CurrentPathTrail::Piece { TrailPieceKind::Glyph, -1, {}, {} }, m_style.glyph);
     const QList<int> shown = crumbs(n, compact);
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (i >= 1) {
             if (!compact && n >= 4 && i == 1)
                 place(CurrentPathTrail::Piece { TrailPieceKind::Menu, -1, QStringLiteral("…"), {} },
-                    std::ceil(QFontMetricsF(trailMenuFont()).horizontalAdvance(QStringLiteral("…"))) + 4);
+                    std::ceil(QFontMetricsF(m_style.menu).horizontalAdvance(QStringLiteral("…"))) + 4);
             else
                 place(CurrentPathTrail::Piece { TrailPieceKind::Separator, -1, QStringLiteral("›"), {} },
-                    std::ceil(QFontMetricsF(crumbFont(false)).horizontalAdvance(QStringLiteral("›"))));
+                    std::ceil(QFontMetricsF(m_style.crumb).horizontalAdvance(QStringLiteral("›"))));
         }
         const int index = shown[i];
         const Card& card = m_path[index];
         const QString text = crumbText(card.title, compact);
-        const qreal width = std::min(
-            crumbMaxWidth, std::ceil(QFontMetricsF(crumbFont(card.id == m_current)).horizontalAdvance(text)));
+        const qreal width = std::min(crumbMaxWidth,
+            std::ceil(QFontMetricsF((card.id == m_current ? m_style.currentCrumb : m_style.crumb))
+                          .horizontalAdvance(text)));
         place(CurrentPathTrail::Piece { TrailPieceKind::Crumb, index, text, {} }, width);
     }
     if (hasForkGroup(n)) {
-        place(CurrentPathTrail::Piece { TrailPieceKind::Rule, -1, {}, {} }, trailRule);
+        place(CurrentPathTrail::Piece { TrailPieceKind::Rule, -1, {}, {} }, m_style.rule);
         place(CurrentPathTrail::Piece { TrailPieceKind::Fork, -1, QStringLiteral("Back to fork"), {} },
-            std::ceil(QFontMetricsF(forkFont()).horizontalAdvance(QStringLiteral("Back to fork"))));
+            std::ceil(QFontMetricsF(m_style.fork).horizontalAdvance(QStringLiteral("Back to fork"))));
     }
-    const qreal height = std::ceil(QFontMetricsF(crumbFont(true)).height()) + 2 * trailPadY;
+    const qreal height = std::ceil(QFontMetricsF(m_style.currentCrumb).height()) + 2 * m_style.padY;
     for (CurrentPathTrail::Piece& piece : pieces)
         piece.rect = QRectF(piece.rect.left(), 0, piece.rect.width(), height);
     return pieces;
@@ -202,7 +182,7 @@ void CurrentPathTrail::refresh()
     m_laidWidth = m_available;
     m_path = m_session ? pathTo(m_session->project(), m_current) : QList<Card> {};
     const QList<CurrentPathTrail::Piece> full = layoutForm(false);
-    const qreal fullWidth = full.isEmpty() ? 0 : full.last().rect.right() + trailPadX;
+    const qreal fullWidth = full.isEmpty() ? 0 : full.last().rect.right() + m_style.padX;
     m_compact = fullWidth > m_available;
     m_pieces = m_compact ? layoutForm(true) : full;
     m_hover = -1;
@@ -259,7 +239,7 @@ QSize CurrentPathTrail::sizeHint() const
     if (m_pieces.isEmpty())
         return {};
     const QRectF last = m_pieces.last().rect;
-    return QSize(int(std::ceil(last.right() + trailPadX)), int(last.height()));
+    return QSize(int(std::ceil(last.right() + m_style.padX)), int(last.height()));
 }
 
 int CurrentPathTrail::pieceAt(QPointF point) const
@@ -303,33 +283,33 @@ void CurrentPathTrail::paintTrail(QPainter& painter) const
             break;
         case TrailPieceKind::Crumb: {
             const bool current = m_path[piece.index].id == m_current;
-            painter.setFont(crumbFont(current));
+            painter.setFont(current ? m_style.currentCrumb : m_style.crumb);
             painter.setPen(current ? m_theme.ink : m_theme.muted);
             painter.save();
             painter.setClipRect(r);
             painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, piece.text);
             painter.restore();
             if (i == m_hover)
-                painter.fillRect(QRectF(r.left(), r.bottom() - trailPadY + 1, r.width(), 1), m_theme.rule);
+                painter.fillRect(QRectF(r.left(), r.bottom() - m_style.padY + 1, r.width(), 1), m_theme.rule);
             break;
         }
         case TrailPieceKind::Separator:
-            painter.setFont(crumbFont(false));
+            painter.setFont(m_style.crumb);
             painter.setPen(m_theme.muted);
             painter.drawText(r, Qt::AlignCenter, piece.text);
             break;
         case TrailPieceKind::Menu:
-            painter.setFont(trailMenuFont());
+            painter.setFont(m_style.menu);
             painter.setPen(m_theme.muted);
             painter.drawText(r, Qt::AlignCenter, piece.text);
             break;
         case TrailPieceKind::Rule:
             painter.fillRect(
-                QRectF(r.center().x() - 0.5, r.center().y() - trailRuleHeight / 2, 1, trailRuleHeight),
+                QRectF(r.center().x() - 0.5, r.center().y() - m_style.ruleHeight / 2, 1, m_style.ruleHeight),
                 m_theme.rule);
             break;
         case TrailPieceKind::Fork:
-            painter.setFont(forkFont());
+            painter.setFont(m_style.fork);
             painter.setPen(Hint::accent(m_theme));
             painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, piece.text);
             break;

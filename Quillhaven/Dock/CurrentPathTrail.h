@@ -2,6 +2,7 @@
 
 #include "Design/DeckTheme.h"
 #include "Design/PaintCache.h"
+#include "Dock/PathTrailStyle.h"
 #include "Model/Project.h"
 
 #include <QPointer>
@@ -20,8 +21,8 @@ class CurrentPathTrail final : public QWidget {
     Q_OBJECT
 
 public:
-    CurrentPathTrail(
-        ProjectSession& session, const QUuid& currentID, const DeckTheme& theme, QWidget* parent = nullptr);
+    CurrentPathTrail(ProjectSession& session, const QUuid& currentID, const DeckTheme& theme,
+        const PathTrailStyle& style, QWidget* parent = nullptr);
 
     void setTheme(const DeckTheme& theme);
     void setCurrent(const QUuid& id);
@@ -87,6 +88,7 @@ private:
     QPointer<ProjectSession> m_session;
     QUuid m_current;
     DeckTheme m_theme;
+    PathTrailStyle m_style;
     QList<Card> m_path;
     QList<Piece> m_pieces;
     bool m_compact = false;

@@ -1,38 +1,18 @@
 #include "Dock/DockLayer.h"
 
 #include "App/Preferences.h"
+#include "Controls/FadeSlide.h"
 #include "Dock/ContextStrip.h"
 #include "Dock/ControlDock.h"
 #include "Dock/CurrentPathTrail.h"
 #include "Dock/DockTipView.h"
 #include "Session/ProjectSession.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 
 #include <cmath>
 
 namespace qh {
-
-namespace {
-
-// Fades a part of the band by paint opacity; a whole part paints straight.
-void dockFadePart(QWidget* part, qreal opacity)
-{
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(part->graphicsEffect());
-    if (opacity >= 1) {
-        if (effect)
-            part->setGraphicsEffect(nullptr);
-        return;
-    }
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(part);
-        part->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(std::max<qreal>(0, opacity));
-}
-
-} // namespace
 
 DockLayer::DockLayer(ProjectSession& session, Preferences& prefs, const DeckTheme& theme,
     DockServices services, QWidget* parent)
@@ -42,25 +22,21 @@ DockLayer::DockLayer(ProjectSession& session, Preferences& prefs, const DeckThem
     , m_theme(theme)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    m_dock = new ControlDock(session, prefs, theme, tipBinding(), services, this);
+    m_dock
+        = new ControlDock(session, prefs, theme, ControlDockStyle::standard(), tipBinding(), services, this);
     m_strip = new ContextStrip(session, theme, services, this);
-    m_trail = new CurrentPathTrail(session, {}, theme, this);
-    m_tipView = new DockTipView({}, theme, this);
+    m_trail = new CurrentPathTrail(session, {}, theme, PathTrailStyle::standard(), this);
+    m_tipView = new DockTipView({}, theme, DockTipStyle::standard(), this);
     // The slot starts empty; the first refresh fills it.
     m_strip->hide();
     m_tipView->hide();
-    m_fade = new QVariantAnimation(this);
-    m_fade->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_opacity = value.toDouble();
-        if (m_effect)
-            m_effect->setOpacity(m_opacity);
-        Q_EMIT bandChanged();
-    });
-    connect(m_fade, &QVariantAnimation::finished, this, [this] {
-        // Whole or gone: the band paints straight again.
-        setGraphicsEffect(nullptr);
-        m_effect = nullptr;
+    m_fade = new FadeSlide(this);
+    m_fade->setEasing(QEasingCurve::OutCubic);
+    m_fade->setDuration(fadeMilliseconds);
+    // Gone, the band draws nothing of its own: it paints straight again.
+    m_fade->setWhenOut(FadeSlide::WhenOut::Straight);
+    connect(m_fade, &FadeSlide::stepped, this, &DockLayer::bandChanged);
+    connect(m_fade, &FadeSlide::finished, this, [this] {
         m_ghost.reset();
         refresh();
     });
@@ -98,11 +74,16 @@ DockLayer::DockLayer(ProjectSession& session, Preferences& prefs, const DeckThem
     watch(&prefs, &Preferences::showHintsChanged);
 
     m_visible = visible(factsOf(session));
-    m_opacity = m_visible ? 1 : 0;
+    m_fade->jumpTo(m_visible ? 1 : 0);
     refresh();
 }
 
 DockLayer::~DockLayer() = default;
+
+double DockLayer::bandOpacity() const
+{
+    return m_fade->opacity();
+}
 
 void DockLayer::setTheme(const DeckTheme& theme)
 {
@@ -285,8 +266,8 @@ void DockLayer::applySlot()
         m_tipView->setVisible(tip);
     if (strip != m_strip->isVisibleTo(this))
         m_strip->setVisible(strip);
-    dockFadePart(m_tipView, m_tipShow);
-    dockFadePart(m_strip, m_stripShow);
+    FadeSlide::paintAt(m_tipView, m_tipShow);
+    FadeSlide::paintAt(m_strip, m_stripShow);
 }
 
 void DockLayer::keepGhost()
@@ -310,23 +291,12 @@ void DockLayer::keepGhost()
 
 void DockLayer::fadeTo(double opacity)
 {
-    m_fade->stop();
-    if (!m_effect) {
-        m_effect = new QGraphicsOpacityEffect(this);
-        m_effect->setOpacity(m_opacity);
-        setGraphicsEffect(m_effect);
-    }
     if (m_session && m_session->reduceMotion()) {
-        m_opacity = opacity;
-        setGraphicsEffect(nullptr);
-        m_effect = nullptr;
+        m_fade->jumpTo(opacity);
         m_ghost.reset();
         return;
     }
-    m_fade->setStartValue(m_opacity);
-    m_fade->setEndValue(opacity);
-    m_fade->setDuration(fadeMilliseconds);
-    m_fade->start();
+    m_fade->fadeTo(opacity);
 }
 
 void DockLayer::relayout()
@@ -392,13 +362,13 @@ QList<DockLayer::Shadow> DockLayer::shadows() const
     if (!m_visible || !m_dock->isVisibleTo(this)) {
         if (m_ghost) {
             for (Shadow shadow : m_ghost->shadows) {
-                shadow.opacity *= m_opacity;
+                shadow.opacity *= m_fade->opacity();
                 list << shadow;
             }
         }
         return list;
     }
-    const qreal strength = m_theme.shadowStrength * m_opacity;
+    const qreal strength = m_theme.shadowStrength * m_fade->opacity();
     const QRectF plate = QRectF(m_dock->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
     list << Shadow { plate, 16, 0.1 * strength, 1, 1 } << Shadow { plate, 16, 0.14 * strength, 18, 10 };
     if (m_strip->isVisibleTo(this) && m_stripShow > 0) {

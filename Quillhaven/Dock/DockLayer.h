@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 namespace qh {
@@ -22,6 +21,7 @@ class ContextStrip;
 class ControlDock;
 class CurrentPathTrail;
 class DockTipView;
+class FadeSlide;
 class Preferences;
 class ProjectSession;
 
@@ -82,7 +82,7 @@ public:
     // ---- State
 
     bool isBandVisible() const { return m_visible; }
-    double bandOpacity() const { return m_opacity; }
+    double bandOpacity() const;
     const std::optional<DockTip>& tip() const { return m_tip; }
     const std::optional<DockTip>& shownTip() const { return m_shownTip; }
     // The dock controls write the tip through this.
@@ -159,9 +159,7 @@ private:
     std::map<quint64, std::unique_ptr<SessionClock::Wait>> m_clears;
     quint64 m_nextClear = 0;
     bool m_visible = false;
-    double m_opacity = 0;
-    QGraphicsOpacityEffect* m_effect = nullptr;
-    QVariantAnimation* m_fade = nullptr;
+    FadeSlide* m_fade = nullptr;
     std::optional<Ghost> m_ghost;
     // The shared slot: where the tip and the strip are, where they go, where they began.
     qreal m_tipShow = 0;

@@ -9,28 +9,12 @@
 
 namespace qh {
 
-namespace {
-
-constexpr qreal tipSpacing = 8;
-constexpr qreal tipPadX = 14;
-constexpr qreal tipPadY = 9;
-
-QFont tipTitleFont()
-{
-    return Brand::text(12, FontWeight::Bold, false);
-}
-
-QFont tipDetailFont()
-{
-    return Brand::text(11.5, FontWeight::Medium, false);
-}
-
-} // namespace
-
-DockTipView::DockTipView(const DockTip& tip, const DeckTheme& theme, QWidget* parent)
+DockTipView::DockTipView(
+    const DockTip& tip, const DeckTheme& theme, const DockTipStyle& style, QWidget* parent)
     : QWidget(parent)
     , m_tip(tip)
     , m_theme(theme)
+    , m_style(style)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -45,25 +29,25 @@ void DockTipView::setTip(const DockTip& tip)
     update();
 }
 
-QSizeF DockTipView::capsuleSize(const DockTip& tip)
+QSizeF DockTipView::capsuleSize(const DockTip& tip, const DockTipStyle& style)
 {
-    const QFontMetricsF title(tipTitleFont());
-    const QFontMetricsF detail(tipDetailFont());
+    const QFontMetricsF title(style.title);
+    const QFontMetricsF detail(style.detail);
     const qreal width
-        = title.horizontalAdvance(tip.title) + tipSpacing + detail.horizontalAdvance(tip.detail);
+        = title.horizontalAdvance(tip.title) + style.spacing + detail.horizontalAdvance(tip.detail);
     const qreal height = std::max(title.height(), detail.height());
-    return QSizeF(std::ceil(width + 2 * tipPadX), std::ceil(height + 2 * tipPadY));
+    return QSizeF(std::ceil(width + 2 * style.padX), std::ceil(height + 2 * style.padY));
 }
 
 QSize DockTipView::sizeHint() const
 {
-    const QSizeF capsule = capsuleSize(m_tip);
+    const QSizeF capsule = capsuleSize(m_tip, m_style);
     return QSize(int(capsule.width()) + 2 * shadowMargin, int(capsule.height()) + 2 * shadowMargin);
 }
 
 QRectF DockTipView::capsuleRect() const
 {
-    return QRectF(QPointF(shadowMargin, shadowMargin), capsuleSize(m_tip));
+    return QRectF(QPointF(shadowMargin, shadowMargin), capsuleSize(m_tip, m_style));
 }
 
 void DockTipView::paintEvent(QPaintEvent*)
@@ -74,14 +58,14 @@ void DockTipView::paintEvent(QPaintEvent*)
     const QPainterPath shape = SmoothRect::path(capsule, capsule.height() / 2);
     SoftShadow::paint(painter, shape, QColor(0, 0, 0, 64), 8, QPointF(0, 4));
     painter.fillPath(shape, Brand::ink);
-    const QFontMetricsF title(tipTitleFont());
-    const QRectF text = capsule.adjusted(tipPadX, 0, -tipPadX, 0);
-    painter.setFont(tipTitleFont());
+    const QFontMetricsF title(m_style.title);
+    const QRectF text = capsule.adjusted(m_style.padX, 0, -m_style.padX, 0);
+    painter.setFont(m_style.title);
     painter.setPen(Brand::cream);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, m_tip.title);
-    painter.setFont(tipDetailFont());
+    painter.setFont(m_style.detail);
     painter.setPen(Brand::crema);
-    painter.drawText(text.adjusted(title.horizontalAdvance(m_tip.title) + tipSpacing, 0, 0, 0),
+    painter.drawText(text.adjusted(title.horizontalAdvance(m_tip.title) + m_style.spacing, 0, 0, 0),
         Qt::AlignLeft | Qt::AlignVCenter, m_tip.detail);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Design/DeckTheme.h"
 #include "Dock/DockTip.h"
+#include "Dock/DockTipStyle.h"
 
 #include <QWidget>
 
@@ -14,13 +15,14 @@ class DockTipView final : public QWidget {
     Q_OBJECT
 
 public:
-    DockTipView(const DockTip& tip, const DeckTheme& theme, QWidget* parent = nullptr);
+    DockTipView(
+        const DockTip& tip, const DeckTheme& theme, const DockTipStyle& style, QWidget* parent = nullptr);
 
     const DockTip& tip() const { return m_tip; }
     void setTip(const DockTip& tip);
 
     // The capsule's natural size; the widget adds room for its shadow around it.
-    static QSizeF capsuleSize(const DockTip& tip);
+    static QSizeF capsuleSize(const DockTip& tip, const DockTipStyle& style);
     QSize sizeHint() const override;
     // Where the capsule lies inside the widget.
     QRectF capsuleRect() const;
@@ -33,6 +35,7 @@ protected:
 private:
     DockTip m_tip;
     DeckTheme m_theme;
+    DockTipStyle m_style;
 };
 
 } // namespace qh

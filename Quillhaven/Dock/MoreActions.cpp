@@ -1,6 +1,5 @@
 #include "Dock/MoreActions.h"
 
-#include "Design/Brand.h"
 #include "Dock/DockRowStyle.h"
 #include "Dock/Hint.h"
 
@@ -10,38 +9,11 @@
 
 namespace qh {
 
-namespace {
-
-constexpr qreal morePad = 10;
-constexpr qreal moreRowSpacing = 2;
-constexpr qreal moreRowPadX = 10;
-constexpr qreal moreRowPadY = 6;
-constexpr qreal moreSeparatorBlock = 11; // 5 above, 1 rule, 5 below
-
-QFont moreHeadingFont()
-{
-    QFont font = Brand::text(10.5, FontWeight::Bold, false);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
-    return font;
-}
-
-QFont moreTitleFont()
-{
-    return Brand::text(12.5, FontWeight::Semibold, false);
-}
-
-QFont moreKeyFont()
-{
-    QFont font = Brand::text(11, FontWeight::Bold, false);
-    return font;
-}
-
-} // namespace
-
 MoreActions::MoreActions(const QList<ContextStrip::CardAction>& actions, const DeckTheme& theme,
-    std::function<void()> dismiss, QWidget* parent)
+    const MoreActionsStyle& style, std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent)
     , m_theme(theme)
+    , m_style(style)
     , m_dismiss(std::move(dismiss))
 {
     setMouseTracking(true);
@@ -83,26 +55,26 @@ QColor MoreActions::titleColor(const Row& row, const DeckTheme& theme)
 
 qreal MoreActions::rowHeight() const
 {
-    return std::ceil(QFontMetricsF(moreTitleFont()).height()) + 2 * moreRowPadY;
+    return std::ceil(QFontMetricsF(m_style.title).height()) + 2 * m_style.rowPadY;
 }
 
 qreal MoreActions::headingHeight() const
 {
-    return std::ceil(QFontMetricsF(moreHeadingFont()).height()) + 4;
+    return std::ceil(QFontMetricsF(m_style.heading).height()) + 4;
 }
 
 QRectF MoreActions::rowRect(int i) const
 {
-    qreal y = morePad + headingHeight() + moreRowSpacing + i * (rowHeight() + moreRowSpacing);
+    qreal y = m_style.pad + headingHeight() + m_style.rowSpacing + i * (rowHeight() + m_style.rowSpacing);
     if (i >= m_actionCount)
-        y += moreSeparatorBlock + moreRowSpacing;
-    return QRectF(morePad, y, width - 2 * morePad, rowHeight());
+        y += m_style.separatorBlock + m_style.rowSpacing;
+    return QRectF(m_style.pad, y, width - 2 * m_style.pad, rowHeight());
 }
 
 QSize MoreActions::sizeHint() const
 {
     const QRectF last = rowRect(int(m_rows.size()) - 1);
-    return QSize(width, int(std::ceil(last.bottom() + morePad)));
+    return QSize(width, int(std::ceil(last.bottom() + m_style.pad)));
 }
 
 int MoreActions::rowAt(QPointF point) const
@@ -118,28 +90,28 @@ void MoreActions::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(moreHeadingFont());
+    painter.setFont(m_style.heading);
     painter.setPen(m_theme.muted);
-    painter.drawText(QRectF(morePad + 10, morePad, width - 2 * morePad - 20, headingHeight() - 4),
+    painter.drawText(QRectF(m_style.pad + 10, m_style.pad, width - 2 * m_style.pad - 20, headingHeight() - 4),
         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("THIS CARD"));
     const DockRowStyle style { m_theme };
     for (int i = 0; i < m_rows.size(); ++i) {
         const Row& row = m_rows[i];
         const QRectF r = rowRect(i);
         style.paint(painter, r, i == m_pressed && i == m_hover, i == m_hover);
-        painter.setFont(moreTitleFont());
+        painter.setFont(m_style.title);
         painter.setPen(titleColor(row, m_theme));
         painter.drawText(
-            r.adjusted(moreRowPadX, 0, -moreRowPadX, 0), Qt::AlignLeft | Qt::AlignVCenter, row.title);
+            r.adjusted(m_style.rowPadX, 0, -m_style.rowPadX, 0), Qt::AlignLeft | Qt::AlignVCenter, row.title);
         if (row.key) {
-            painter.setFont(moreKeyFont());
+            painter.setFont(m_style.key);
             painter.setPen(m_theme.muted);
-            painter.drawText(
-                r.adjusted(moreRowPadX, 0, -moreRowPadX, 0), Qt::AlignRight | Qt::AlignVCenter, *row.key);
+            painter.drawText(r.adjusted(m_style.rowPadX, 0, -m_style.rowPadX, 0),
+                Qt::AlignRight | Qt::AlignVCenter, *row.key);
         }
     }
-    const qreal ruleY = rowRect(int(m_actionCount) - 1).bottom() + moreRowSpacing + 5;
-    painter.fillRect(QRectF(morePad, ruleY, width - 2 * morePad, 1), m_theme.rule);
+    const qreal ruleY = rowRect(int(m_actionCount) - 1).bottom() + m_style.rowSpacing + 5;
+    painter.fillRect(QRectF(m_style.pad, ruleY, width - 2 * m_style.pad, 1), m_theme.rule);
 }
 
 void MoreActions::mouseMoveEvent(QMouseEvent* event)

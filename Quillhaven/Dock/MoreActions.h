@@ -2,6 +2,7 @@
 
 #include "Design/DeckTheme.h"
 #include "Dock/ContextStrip.h"
+#include "Dock/MoreActionsStyle.h"
 
 #include <QWidget>
 
@@ -24,7 +25,7 @@ public:
     };
 
     MoreActions(const QList<ContextStrip::CardAction>& actions, const DeckTheme& theme,
-        std::function<void()> dismiss, QWidget* parent = nullptr);
+        const MoreActionsStyle& style, std::function<void()> dismiss, QWidget* parent = nullptr);
 
     void setActions(const QList<ContextStrip::CardAction>& actions);
     const QList<Row>& rows() const { return m_rows; }
@@ -52,6 +53,7 @@ private:
     qreal headingHeight() const;
 
     DeckTheme m_theme;
+    MoreActionsStyle m_style;
     std::function<void()> m_dismiss;
     QList<Row> m_rows;
     qsizetype m_actionCount = 0;

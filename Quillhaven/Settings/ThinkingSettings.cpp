@@ -1,6 +1,7 @@
 #include "Settings/ThinkingSettings.h"
 
 #include "App/Preferences.h"
+#include "Controls/FadeSlide.h"
 #include "Controls/SoftRow.h"
 #include "Controls/SoftSection.h"
 #include "Controls/SoftSegmented.h"
@@ -8,7 +9,6 @@
 #include "Controls/SoftToggle.h"
 #include "Settings/PaneLayout.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QVBoxLayout>
 
 namespace qh {
@@ -49,7 +49,6 @@ ThinkingSettings::ThinkingSettings(
         web.append({ QVariant::fromValue(int(mode)), webSearchModeName(mode), std::nullopt });
     m_web = new SoftSegmented(web, theme, true);
     m_web->setSelection(int(prefs.webSearch()));
-    m_web->setGraphicsEffect(new QGraphicsOpacityEffect(m_web));
     connect(m_web, &SoftSegmented::chosen, this,
         [this](const QVariant& value) { m_prefs.setWebSearch(WebSearchMode(value.toInt())); });
     m_webRowHost = new QWidget;
@@ -145,7 +144,7 @@ void ThinkingSettings::followProvider()
         delete item;
     }
     m_web->setEnabled(!custom);
-    static_cast<QGraphicsOpacityEffect*>(m_web->graphicsEffect())->setOpacity(custom ? 0.5 : 1.0);
+    FadeSlide::paintAt(m_web, custom ? 0.5 : 1.0);
     layout->addWidget(
         new SoftRow(QStringLiteral("Search the web"), webSearchDetail(custom), m_theme, false, m_web));
 }

@@ -309,5 +309,27 @@ TEST_F(PreferencesTest, QuickCaptureIsAskedForAfterTheAssignmentWithTheValueItHo
     EXPECT_EQ(onDisk().value("quickCapture"), true);
 }
 
+TEST_F(PreferencesTest, ASettingsFileOfAnEarlierRunIsReadAndWrittenBackMemberForMember)
+{
+    // Every setting off its default, with a member the settings don't own beside them.
+    const QByteArray earlier = fileBytes(QStringLiteral(QH_FIXTURES_DIR "/settings/Settings.json"));
+    const QJsonObject members = Json::parseObject(earlier).valueOr({});
+    ASSERT_EQ(members.size(), 30);
+    plantFile(settingsPath(), earlier);
+    Preferences& prefs = open();
+    EXPECT_EQ(prefs.theme(), "midnight");
+    EXPECT_EQ(prefs.agentKind(), AgentKind::Codex);
+    EXPECT_EQ(prefs.buildRules().value("/work/site"), (QStringList { "Bash(npm test)", "Edit" }));
+    EXPECT_EQ(bytesOnDisk(), earlier) << "loading writes nothing";
+
+    // Each setting assigned what it read writes it again: a member read wrongly would come
+    // back as its default, a key of its own would add one.
+    removeSettingsFile();
+#define QH_ASSIGN_AGAIN(Type, name, Name, key, fallback, setter) prefs.set##Name(Type(prefs.name()));
+    QH_PREFERENCES(QH_ASSIGN_AGAIN)
+#undef QH_ASSIGN_AGAIN
+    EXPECT_EQ(onDisk(), members);
+}
+
 } // namespace
 } // namespace qh

@@ -406,7 +406,8 @@ TEST_F(DockLayerTest, MoreRowsRunTheirActionThenCloseAndTipsDoNothing)
         { "Open", QStringLiteral("Return"), false, true, true, [&calls] { calls << "run"; } },
         { "Take a door", QStringLiteral("1–2"), false, true, false, {} },
     };
-    MoreActions more(actions, DeckTheme::paperLight(), [&calls] { calls << "dismiss"; });
+    MoreActions more(
+        actions, DeckTheme::paperLight(), MoreActionsStyle::standard(), [&calls] { calls << "dismiss"; });
     more.resize(more.sizeHint());
     more.show();
     QTest::mouseClick(&more, Qt::LeftButton, {}, more.rowRect(1).center().toPoint());
@@ -460,7 +461,7 @@ TEST_F(DockLayerTest, TheStripGoesMinimalWhenTheWindowNarrowsAndMoreListsEveryth
 TEST_F(DockLayerTest, CrumbsRevealCentredAndBackToForkDoesNot)
 {
     session->selectOnly(idOf(3));
-    CurrentPathTrail trail(*session, idOf(3), DeckTheme::paperLight());
+    CurrentPathTrail trail(*session, idOf(3), DeckTheme::paperLight(), PathTrailStyle::standard());
     trail.show();
     ASSERT_FALSE(trail.compact());
     QList<QRectF> crumbs;
@@ -488,7 +489,7 @@ TEST_F(DockLayerTest, CrumbsRevealCentredAndBackToForkDoesNot)
 
 TEST_F(DockLayerTest, CrumbsAndTheForkNameThemselvesForAssistiveTechnologies)
 {
-    CurrentPathTrail trail(*session, idOf(3), DeckTheme::paperLight());
+    CurrentPathTrail trail(*session, idOf(3), DeckTheme::paperLight(), PathTrailStyle::standard());
     QStringList names;
     for (const QAbstractButton* target : trail.findChildren<QAbstractButton*>())
         names << target->accessibleName();
@@ -590,11 +591,12 @@ TEST_F(DockLayerTest, PicturesOfTheBandInLightAndDark)
             keep(dock->strip()->grab().toImage(),
                 QStringLiteral("strip-%1-%2").arg(width).arg(dark ? "dark" : "light"));
         }
-        CurrentPathTrail trail(*session, idOf(3), theme);
+        CurrentPathTrail trail(*session, idOf(3), theme, PathTrailStyle::standard());
         keep(trail.grab().toImage(), dark ? "trail-full-dark" : "trail-full-light");
         trail.setAvailableWidth(100);
         keep(trail.grab().toImage(), dark ? "trail-compact-dark" : "trail-compact-light");
-        DockTipView tip({ "Make sense", "Ctrl+Shift+M  ·  your 3 kept cards" }, theme);
+        DockTipView tip(
+            { "Make sense", "Ctrl+Shift+M  ·  your 3 kept cards" }, theme, DockTipStyle::standard());
         const QImage tipPicture = tip.grab().toImage();
         keep(tipPicture, dark ? "tip-dark" : "tip-light");
         const QPoint middle = tip.capsuleRect().center().toPoint();
