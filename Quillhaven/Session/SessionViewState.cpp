@@ -71,8 +71,12 @@ const Card* SessionViewState::focusedCard() const
 
 void SessionViewState::recomputeFamily()
 {
-    setFamily(
-        m_focusID && m_deck.cards.contains(*m_focusID) ? m_deck.focusFamily(*m_focusID) : QSet<QUuid> {});
+    if (!m_focusID || !m_deck.cards.contains(*m_focusID)) {
+        setFamily({});
+        return;
+    }
+    m_children.follow(m_deck.cards);
+    setFamily(m_deck.focusFamily(*m_focusID, m_children.children(*m_focusID)));
 }
 
 void SessionViewState::afterFocusChange(const std::optional<QUuid>& old)

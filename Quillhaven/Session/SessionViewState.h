@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/Camera.h"
+#include "Model/ChildIndex.h"
 #include "Model/Project.h"
 #include "Session/Motion.h"
 
@@ -83,6 +84,8 @@ private:
     std::optional<int> m_doorCursor;
     bool m_optionHeld { false };
     QList<QUuid> m_unseenResponses;
+    // Follows the deck while a card is focused, so the family costs no pass over the deck.
+    ChildIndex m_children;
 };
 
 } // namespace qh

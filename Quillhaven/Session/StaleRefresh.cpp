@@ -86,17 +86,23 @@ void refresh(Project& next, const Project& previous, bool force)
     const QSet<QUuid> withReceipts = receiptCardsOf(next.cards);
     if (withReceipts.isEmpty() || (!force && !needsRecompute(next, previous)))
         return;
-    const Project snapshot = next;
-    StalenessCheck check(snapshot);
-    for (const QUuid& id : withReceipts) {
-        const Card& card = *snapshot.cards.find(id);
-        const QList<QUuid> stale = check.of(card);
-        std::optional<QList<QUuid>> marks;
-        if (!stale.isEmpty())
-            marks = stale;
-        if (marks != card.staleDependencies)
-            next.cards.update(card.id, [&](Card& changed) { changed.staleDependencies = std::move(marks); });
+    // The check reads the deck itself, not a copy: the deck still knows which cards
+    // changed since the one before, so the check's index follows those cards alone.
+    QList<std::pair<QUuid, std::optional<QList<QUuid>>>> changes;
+    {
+        StalenessCheck check(next);
+        for (const QUuid& id : withReceipts) {
+            const Card& card = *next.cards.find(id);
+            const QList<QUuid> stale = check.of(card);
+            std::optional<QList<QUuid>> marks;
+            if (!stale.isEmpty())
+                marks = stale;
+            if (marks != card.staleDependencies)
+                changes.append({ card.id, std::move(marks) });
+        }
     }
+    for (auto& [id, marks] : changes)
+        next.cards.update(id, [&](Card& changed) { changed.staleDependencies = std::move(marks); });
     // New marks change no receipt; the deck as it leaves is the one the next change copies.
     lastReceiptCards().cards = next.cards;
 }

@@ -47,6 +47,20 @@ DealerListRow::DealerListRow(const DealerProfile& dealer, bool on, bool isDefaul
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void DealerListRow::showLens(const DealerProfile& dealer, bool on, bool isDefault, bool edited)
+{
+    const bool resized = on != m_on;
+    m_dealer = dealer;
+    m_on = on;
+    m_default = isDefault;
+    m_edited = edited;
+    setAccessibleName(dealer.name);
+    setToolTip(edited ? QStringLiteral("Edited") : QString());
+    if (resized)
+        updateGeometry();
+    update();
+}
+
 QSize DealerListRow::sizeHint() const
 {
     const qreal line = std::max<qreal>(QFontMetricsF(rowNameFont(m_on)).height(), rowEmblem);

@@ -16,6 +16,10 @@ public:
     DealerListRow(const DealerProfile& dealer, bool on, bool isDefault, bool edited, const DeckTheme& theme,
         QWidget* parent = nullptr);
 
+    // Shows the lens in this row as it is now; the row's size follows only when the
+    // selection changes its font.
+    void showLens(const DealerProfile& dealer, bool on, bool isDefault, bool edited);
+
     const DealerProfile& dealer() const { return m_dealer; }
     bool on() const { return m_on; }
     bool isDefault() const { return m_default; }

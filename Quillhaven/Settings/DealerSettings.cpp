@@ -293,6 +293,27 @@ void DealerSettings::saved(const DealerStore::SaveResult& result)
 
 void DealerSettings::rebuildList()
 {
+    const QList<DealerProfile> all = m_store.all();
+    const bool anySelected = std::any_of(
+        all.begin(), all.end(), [this](const DealerProfile& lens) { return lens.id == m_selected; });
+    // A keystroke in a field changes one lens: while the list holds the same lenses in
+    // the same order, its rows show them as they are now instead of being made again.
+    QList<DealerListRow*> rows;
+    for (int i = 0; i < m_listLayout->count(); ++i) {
+        if (auto* row = qobject_cast<DealerListRow*>(m_listLayout->itemAt(i)->widget()))
+            rows.append(row);
+    }
+    const bool sameLenses = rows.size() == m_listLayout->count() && rows.size() == all.size()
+        && std::equal(all.begin(), all.end(), rows.begin(),
+            [](const DealerProfile& lens, const DealerListRow* row) { return row->dealer().id == lens.id; });
+    if (sameLenses) {
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const DealerProfile& lens = all.at(i);
+            rows.at(i)->showLens(lens, anySelected && lens.id == m_selected,
+                lens.id == m_prefs.defaultDealerID(), m_store.isEdited(lens.id));
+        }
+        return;
+    }
     // The clicked row may be the one asking: rows go once its click is over.
     while (QLayoutItem* item = m_listLayout->takeAt(0)) {
         if (QWidget* row = item->widget()) {
@@ -301,9 +322,6 @@ void DealerSettings::rebuildList()
         }
         delete item;
     }
-    const QList<DealerProfile> all = m_store.all();
-    const bool anySelected = std::any_of(
-        all.begin(), all.end(), [this](const DealerProfile& lens) { return lens.id == m_selected; });
     for (const DealerProfile& lens : all) {
         auto* row = new DealerListRow(lens, anySelected && lens.id == m_selected,
             lens.id == m_prefs.defaultDealerID(), m_store.isEdited(lens.id), m_theme);

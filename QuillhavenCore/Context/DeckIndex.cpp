@@ -17,34 +17,48 @@ namespace qh {
 class DeckIndex::Views {
 public:
     explicit Views(const Project& project)
-        : m_contents(project.cards.contents())
+        : m_cards(project.cards)
         , m_links(project.links)
     {
         // Only the few cards that need an order are sorted, so the pass stays linear in
         // the size of the deck.
-        for (const Card& card : project.cards) {
-            if (isPolicyCard(card))
-                m_policy.append(&card);
-            if (card.kept)
-                m_kept.append(&card);
-            if (card.build)
-                m_builds.append(&card);
-            if (card.origin == CardOrigin::Root && (!m_root || CardTree::serialOrder(&card, m_root)))
-                m_root = &card;
+        for (const Card& card : project.cards)
+            take(card);
+        finish();
+    }
+
+    // The views of a deck that is base's deck with the cards under `changed` changed:
+    // base's lists without those cards, and those cards as they are now.
+    Views(const Project& project, const Views& base, const QSet<QUuid>& changed)
+        : m_cards(project.cards)
+        , m_links(project.links)
+    {
+        const auto unchanged = [&](const QList<const Card*>& cards) {
+            QList<const Card*> kept;
+            kept.reserve(cards.size());
+            for (const Card* card : cards) {
+                if (!changed.contains(card->id))
+                    kept.append(card);
+            }
+            return kept;
+        };
+        m_policy = unchanged(base.m_policy);
+        m_kept = unchanged(base.m_kept);
+        m_builds = unchanged(base.m_builds);
+        if (base.m_root && changed.contains(base.m_root->id)) {
+            // The root itself changed: another card may be the root now.
+            for (const Card& card : project.cards) {
+                if (isRoot(card))
+                    m_root = &card;
+            }
+        } else {
+            m_root = base.m_root;
         }
-        for (QList<const Card*>* cards : { &m_policy, &m_kept, &m_builds })
-            std::sort(cards->begin(), cards->end(), CardTree::serialOrder);
-        for (const Link& link : m_links) {
-            if (link.kind == LinkKind::Bridge || link.kind == LinkKind::Synthesis)
-                m_joins[link.to].append(&link);
+        for (const QUuid& id : changed) {
+            if (const Card* card = project.cards.find(id))
+                take(*card);
         }
-        for (auto& joins : m_joins) {
-            std::stable_sort(joins.begin(), joins.end(), [](const Link* a, const Link* b) {
-                if (a->from != b->from)
-                    return ContextRoutes::idTextLess(a->from, b->from);
-                return ContextRoutes::idTextLess(a->id, b->id);
-            });
-        }
+        finish();
     }
 
     // The views of the deck: those of a deck indexed lately when it is the very same
@@ -56,6 +70,10 @@ public:
         static constexpr qsizetype remembered = 4;
         static QMutex lock;
         static QList<std::shared_ptr<const Views>> recent; // most recent first
+        // A deck is most often the one indexed last with a card or two changed: its
+        // views are made from that one's by following the changed cards.
+        std::shared_ptr<const Views> base;
+        std::optional<QSet<QUuid>> changed;
         {
             QMutexLocker locker(&lock);
             for (qsizetype i = 0; i < recent.size(); ++i) {
@@ -64,8 +82,16 @@ public:
                     return recent.first();
                 }
             }
+            for (const std::shared_ptr<const Views>& views : std::as_const(recent)) {
+                changed = project.cards.keysChangedFrom(views->m_cards);
+                if (changed) {
+                    base = views;
+                    break;
+                }
+            }
         }
-        auto built = std::make_shared<const Views>(project);
+        auto built = base ? std::make_shared<const Views>(project, *base, *changed)
+                          : std::make_shared<const Views>(project);
         std::shared_ptr<const Views> dropped; // let go of outside the lock
         QMutexLocker locker(&lock);
         recent.prepend(built);
@@ -77,7 +103,7 @@ public:
     // True when the project holds exactly the cards and links these views were made from.
     bool holds(const Project& project) const
     {
-        return m_contents == project.cards.contents() && m_links.isSharedWith(project.links)
+        return m_cards.contents() == project.cards.contents() && m_links.isSharedWith(project.links)
             && m_links.constData() == project.links.constData() && m_links.size() == project.links.size();
     }
 
@@ -172,10 +198,44 @@ public:
 private:
     static constexpr qsizetype policyLinesLimit = 4096;
 
-    // The views point into the cards of every deck that holds these contents, and are
-    // only used through an index of such a deck, which keeps those cards alive. The
-    // links are few: a copy keeps them alive.
-    quint64 m_contents;
+    bool isRoot(const Card& card) const
+    {
+        return card.origin == CardOrigin::Root && (!m_root || CardTree::serialOrder(&card, m_root));
+    }
+
+    void take(const Card& card)
+    {
+        if (isPolicyCard(card))
+            m_policy.append(&card);
+        if (card.kept)
+            m_kept.append(&card);
+        if (card.build)
+            m_builds.append(&card);
+        if (isRoot(card))
+            m_root = &card;
+    }
+
+    void finish()
+    {
+        for (QList<const Card*>* cards : { &m_policy, &m_kept, &m_builds })
+            std::sort(cards->begin(), cards->end(), CardTree::serialOrder);
+        for (const Link& link : m_links) {
+            if (link.kind == LinkKind::Bridge || link.kind == LinkKind::Synthesis)
+                m_joins[link.to].append(&link);
+        }
+        for (auto& joins : m_joins) {
+            std::stable_sort(joins.begin(), joins.end(), [](const Link* a, const Link* b) {
+                if (a->from != b->from)
+                    return ContextRoutes::idTextLess(a->from, b->from);
+                return ContextRoutes::idTextLess(a->id, b->id);
+            });
+        }
+    }
+
+    // The views point into these cards, which every deck that holds the same contents
+    // shares; the copy keeps them alive for a later deck made from this one. The links
+    // are few: a copy keeps them alive.
+    UuidMap<Card> m_cards;
     QList<Link> m_links;
 
     QList<const Card*> m_policy;

@@ -1,5 +1,6 @@
 #include "Dealing/BridgeScout.h"
 
+#include <QHash>
 #include <QMap>
 
 #include <algorithm>
@@ -50,12 +51,6 @@ std::optional<QList<Card>> BridgeScout::candidates(
         || newest - project.lastBridgeSerial < gate->sinceBridge)
         return std::nullopt;
 
-    QSet<QUuid> parents;
-    parents.reserve(project.cards.size());
-    for (const Card& card : project.cards) {
-        if (card.parentID)
-            parents.insert(*card.parentID);
-    }
     // Leaves first, then the newest; ties by id so the choice is stable.
     struct Entry {
         bool leaf;
@@ -70,13 +65,26 @@ std::optional<QList<Card>> BridgeScout::candidates(
             return card->id < other.card->id;
         }
     };
+    // Asked after every card that lands, so a deck with one branch to offer is turned
+    // away after one pass, and only the eligible cards are looked up as parents.
     QMap<qint64, std::vector<Entry>> byBranch;
     for (const Card& card : project.cards) {
         if (isEligible(card))
-            byBranch[card.branch].push_back(Entry { !parents.contains(card.id), card.serial, &card });
+            byBranch[card.branch].push_back(Entry { true, card.serial, &card });
     }
     if (byBranch.size() < 2)
         return std::nullopt;
+    QHash<QUuid, Entry*> eligible;
+    for (std::vector<Entry>& group : byBranch) {
+        for (Entry& entry : group)
+            eligible.insert(entry.card->id, &entry);
+    }
+    for (const Card& card : project.cards) {
+        if (!card.parentID)
+            continue;
+        if (const auto it = eligible.constFind(*card.parentID); it != eligible.constEnd())
+            (*it)->leaf = false;
+    }
 
     QList<Card> result;
     for (std::vector<Entry>& group : byBranch) {

@@ -230,17 +230,29 @@ QList<Link> Project::linksTouching(const QUuid& id) const
 
 QSet<QUuid> Project::focusFamily(const QUuid& of) const
 {
-    const CardTree tree(cards);
+    QList<QUuid> children;
+    for (const Card& card : cards) {
+        if (card.parentID == of)
+            children.append(card.id);
+    }
+    return focusFamily(of, children);
+}
+
+QSet<QUuid> Project::focusFamily(const QUuid& of, const QList<QUuid>& childrenOfIt) const
+{
+    // The paths are walks up, so nothing here indexes the whole tree.
     QSet<QUuid> family { of };
-    for (const Card* card : tree.path(of))
+    for (const Card* card : CardTree::pathIn(cards, of))
         family.insert(card->id);
-    for (const Card* card : tree.children(of))
-        family.insert(card->id);
-    for (const Link& link : linksTouching(of)) {
+    for (const QUuid& child : childrenOfIt)
+        family.insert(child);
+    for (const Link& link : links) {
+        if (link.from != of && link.to != of)
+            continue;
         family.insert(link.from);
         family.insert(link.to);
         if (link.to == of) {
-            for (const Card* card : tree.path(link.from))
+            for (const Card* card : CardTree::pathIn(cards, link.from))
                 family.insert(card->id);
         }
     }

@@ -72,6 +72,8 @@ struct Project {
     QSet<QUuid> hiddenByCollapse() const;
     QList<Link> linksTouching(const QUuid& id) const;
     QSet<QUuid> focusFamily(const QUuid& of) const;
+    // The same, given the ids of the card's children by a caller that keeps them indexed.
+    QSet<QUuid> focusFamily(const QUuid& of, const QList<QUuid>& childrenOfIt) const;
     qint64 branchCount() const;
     // The union of all card frames; nothing for a deck without cards.
     std::optional<QRectF> bounds() const;

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLayout>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -215,6 +216,61 @@ TEST_F(DealerPaneTest, ActionsEditTheStoreAndAFailedSaveIsShownUntilOneWorks)
     EXPECT_EQ(failing.problemLine()->text(), *failing.saveProblem());
     EXPECT_EQ(stuck.profile(DealerProfile::quill().id).name, DealerProfile::quill().name + "?")
         << "the lens stays in memory";
+}
+
+// The rows of the list, in order.
+QList<const DealerListRow*> listRows(const DealerSettings& pane)
+{
+    QList<const DealerListRow*> rows;
+    const QLayout* layout = pane.list()->layout();
+    for (int i = 0; i < layout->count(); ++i)
+        rows.append(qobject_cast<const DealerListRow*>(layout->itemAt(i)->widget()));
+    return rows;
+}
+
+const DealerListRow* rowOf(const DealerSettings& pane, const QString& id)
+{
+    for (const DealerListRow* row : listRows(pane)) {
+        if (row && row->dealer().id == id)
+            return row;
+    }
+    return nullptr;
+}
+
+TEST_F(DealerPaneTest, ListRowsShowEachEditAndTheSelection)
+{
+    Preferences& prefs = open();
+    DealerStore store(m_dir.filePath(QStringLiteral("Dealers.json")), {});
+    DealerSettings pane(prefs, store, theme);
+    const QString quill = DealerProfile::quill().id;
+    const QList<const DealerListRow*> before = listRows(pane);
+
+    QTest::keyClick(pane.nameField()->editor(), Qt::Key_End);
+    QTest::keyClicks(pane.nameField()->editor(), QStringLiteral("!"));
+    EXPECT_EQ(listRows(pane), before) << "a keystroke keeps the rows";
+    const DealerListRow* edited = rowOf(pane, quill);
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->dealer().name, DealerProfile::quill().name + "!");
+    EXPECT_EQ(edited->accessibleName(), DealerProfile::quill().name + "!");
+    EXPECT_TRUE(edited->edited());
+    EXPECT_EQ(edited->toolTip(), QStringLiteral("Edited"));
+    EXPECT_TRUE(edited->on());
+
+    pane.addNew();
+    EXPECT_EQ(listRows(pane).size(), before.size() + 1);
+    EXPECT_TRUE(rowOf(pane, pane.selected())->on());
+    EXPECT_FALSE(rowOf(pane, quill)->on());
+    pane.makeDefault();
+    EXPECT_TRUE(rowOf(pane, pane.selected())->isDefault());
+    EXPECT_FALSE(rowOf(pane, quill)->isDefault());
+
+    pane.select(quill);
+    pane.resetToOriginal();
+    const DealerListRow* reset = rowOf(pane, quill);
+    EXPECT_EQ(reset->dealer().name, DealerProfile::quill().name);
+    EXPECT_FALSE(reset->edited());
+    EXPECT_TRUE(reset->toolTip().isEmpty());
+    EXPECT_TRUE(reset->on());
 }
 
 using ThinkingPaneTest = ModelPaneTest;
