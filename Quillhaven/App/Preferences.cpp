@@ -441,10 +441,10 @@ std::optional<AgentKind> Preferences::buildAgent() const
 void Preferences::lookUpBuildAgent(QObject* receiver, BuilderFound done)
 {
     QList<AgentKind> candidates;
-    if (m_buildAgentChoice.value)
-        candidates = { *m_buildAgentChoice.value };
+    if (m_buildAgentChoice)
+        candidates = { *m_buildAgentChoice };
     else {
-        if (const auto kind = m_agentKind.value; kind && builders().contains(*kind))
+        if (const auto kind = m_agentKind; kind && builders().contains(*kind))
             candidates.append(*kind);
         candidates.append(builders());
     }

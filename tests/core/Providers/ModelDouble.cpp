@@ -8,7 +8,9 @@
 namespace qh::test {
 namespace {
 
-const QByteArray doubleCardReply
+// A literal, not a QByteArray: other test files read it through `cardReply()` while their
+// own namespace-scope values are made, before a QByteArray here would be.
+constexpr char doubleCardReply[]
     = R"({"cards":[{"body":"Worn smooth by the tide.","doors":["Where did it come from?"],"title":"Sea glass"}],"deckTitle":"Shore"})";
 
 QByteArray sseEvent(const char* name, const QJsonObject& data)
@@ -43,8 +45,9 @@ ScriptedReply messagesAnswer(const QJsonObject& request)
             jsonObject(
                 R"({"type":"content_block_start","index":0,"content_block":{"type":"tool_use","id":"toolu_1",)"
                 R"("name":"StructuredOutput","input":{}}})"));
-        const qsizetype half = doubleCardReply.size() / 2;
-        for (const QByteArray& part : { doubleCardReply.first(half), doubleCardReply.sliced(half) })
+        const QByteArray reply(doubleCardReply);
+        const qsizetype half = reply.size() / 2;
+        for (const QByteArray& part : { reply.first(half), reply.sliced(half) })
             pieces << sseEvent("content_block_delta",
                 QJsonObject { { "type", "content_block_delta" }, { "index", 0 },
                     { "delta",
@@ -108,7 +111,7 @@ ModelDouble::ModelDouble()
 
 QByteArray ModelDouble::cardReply()
 {
-    return doubleCardReply;
+    return QByteArray(doubleCardReply);
 }
 
 QList<QJsonObject> ModelDouble::modelRequests(const QByteArray& path) const
