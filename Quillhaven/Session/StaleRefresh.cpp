@@ -101,8 +101,9 @@ void refresh(Project& next, const Project& previous, bool force)
                 changes.append({ card.id, std::move(marks) });
         }
     }
-    for (auto& [id, marks] : changes)
-        next.cards.update(id, [&](Card& changed) { changed.staleDependencies = std::move(marks); });
+    for (auto& change : changes)
+        next.cards.update(
+            change.first, [&](Card& changed) { changed.staleDependencies = std::move(change.second); });
     // New marks change no receipt; the deck as it leaves is the one the next change copies.
     lastReceiptCards().cards = next.cards;
 }
