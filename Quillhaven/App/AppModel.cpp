@@ -733,7 +733,7 @@ void AppModel::open(const Project& project, std::function<void(ProjectSession*)>
     }
     // The open deck's save counts as library work until the switch is decided.
     ++m_working;
-    m_session->commitDraft();
+    m_session->edits().commitDraft();
     settleOpenSession([this, finish](bool leave) {
         --m_working;
         finish(leave);
@@ -774,7 +774,7 @@ void AppModel::open(const QUuid& id, const std::optional<QUuid>& focus)
 {
     if (m_session && m_session->project().id == id) {
         if (focus)
-            m_session->reveal(*focus, true);
+            m_session->navigator().reveal(*focus, true);
         return;
     }
     if (!m_store)
@@ -788,7 +788,7 @@ void AppModel::open(const QUuid& id, const std::optional<QUuid>& focus)
                     return;
                 QTimer::singleShot(revealDelayMs, this, [this, card = *focus] {
                     if (m_session)
-                        m_session->reveal(card, true);
+                        m_session->navigator().reveal(card, true);
                 });
             });
         });
@@ -909,7 +909,7 @@ void AppModel::rename(const QUuid& id, const QString& name)
     if (trimmed.isEmpty())
         return;
     if (m_session && m_session->project().id == id) {
-        m_session->rename(trimmed);
+        m_session->edits().rename(trimmed);
         return;
     }
     struct Renamed {

@@ -55,7 +55,7 @@ void BuildRequests::buildThis(ProjectSession& session, const QUuid& cardID)
     if (!card || card->asks)
         return;
     if (card->build) {
-        session.reveal(cardID, true);
+        session.navigator().reveal(cardID, true);
         return;
     }
     Request request;
@@ -179,7 +179,7 @@ void BuildRequests::passGates(
             [&](const PendingSlot& slot) { return slot.parentID == parent.id && slot.branch == 1; });
         for (const Card& other : deck.cards)
             taken = taken || (other.parentID == parent.id && other.branch == 1);
-        card.branch = taken ? session.nextRootBranch() : 1;
+        card.branch = taken ? session.edits().nextRootBranch() : 1;
     }
     const qint64 placeBranch = underRoot ? 1 : parent.branch;
 
@@ -274,7 +274,7 @@ void BuildRequests::create(ProjectSession& session, const Passed& passed, Card c
             });
     });
     m_manager.enqueue(makeJob(session.project(), passed, card));
-    session.selectOnly(card.id);
+    session.navigator().selectOnly(card.id);
 }
 
 BuildManager::Job BuildRequests::makeJob(const Project& deck, const Passed& passed, const Card& card) const

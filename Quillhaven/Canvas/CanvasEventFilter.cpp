@@ -56,7 +56,7 @@ bool CanvasEventFilter::eventFilter(QObject* watched, QEvent* event)
             // The Alt key of every window reaches the cards.
             const bool held = key->key() == Qt::Key_Alt ? event->type() == QEvent::KeyPress
                                                         : bool(key->modifiers() & Qt::AltModifier);
-            m_canvas->session().holdOption(held);
+            m_canvas->session().navigator().holdOption(held);
         }
         if (event->type() == QEvent::KeyRelease || !inCanvasWindow(watched)
             || takesText(QApplication::focusWidget()))

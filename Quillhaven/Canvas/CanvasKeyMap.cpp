@@ -160,33 +160,33 @@ constexpr KeyRow keyRows[] = {
         [](const KeyContext& c) { return isArrow(c.press.key) && !c.focus && c.session.project().root(); },
         yes, Aim::Root,
         [](const Decision& d, ProjectSession& s) {
-            s.reveal(targetOf(d), false);
+            s.navigator().reveal(targetOf(d), false);
             return true;
         } },
     { Row::MoveFocus, [](const KeyContext& c) { return isArrow(c.press.key) && c.has(Qt::AltModifier); }, yes,
         Aim::None,
         [](const Decision& d, ProjectSession& s) {
-            s.moveFocus(*d.direction);
+            s.navigator().moveFocus(*d.direction);
             return true;
         } },
     { Row::FocusParent, [](const KeyContext& c) { return c.press.key == Qt::Key_Left; }, yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.focusParent();
+            s.navigator().focusParent();
             return true;
         } },
     { Row::FocusChild, [](const KeyContext& c) { return c.press.key == Qt::Key_Right; }, yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.focusLatestChild();
+            s.navigator().focusLatestChild();
             return true;
         } },
     { Row::DoorDown, [](const KeyContext& c) { return c.press.key == Qt::Key_Down; }, yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.moveDoorCursor(1);
+            s.navigator().moveDoorCursor(1);
             return true;
         } },
     { Row::DoorUp, [](const KeyContext& c) { return c.press.key == Qt::Key_Up; }, yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.moveDoorCursor(-1);
+            s.navigator().moveDoorCursor(-1);
             return true;
         } },
     { Row::DeleteBlocked,
@@ -206,54 +206,54 @@ constexpr KeyRow keyRows[] = {
         no },
     { Row::Activate, [](const KeyContext& c) { return isReturn(c.press.key); }, yes, Aim::Focus,
         [](const Decision& d, ProjectSession& s) {
-            s.activateFocused(d.deep, d.web);
+            s.navigator().activateFocused(d.deep, d.web);
             return true;
         } },
     { Row::StopReplay,
         [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.replay().visible(); },
         yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.stopReplay();
+            s.replayer().stopReplay();
             return true;
         } },
     { Row::DiscardDraft,
         [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.panels().draft(); }, yes,
         Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.discardDraft();
+            s.overlays().discardDraft();
             return true;
         } },
     { Row::CloseCard,
         [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.panels().openCardID(); },
         yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.closeCard();
+            s.overlays().closeCard();
             return true;
         } },
     { Row::CloseDeck,
         [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.panels().deckOpen(); },
         yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.animate(Motion::easeOut(0.2), [&] { s.closeDeck(); });
+            s.animate(Motion::easeOut(0.2), [&] { s.overlays().closeDeck(); });
             return true;
         } },
     { Row::CloseSearch,
         [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.search().isOpen(); }, yes,
         Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.closeSearch();
+            s.overlays().closeSearch();
             return true;
         } },
     { Row::ClearDoorCursor,
         [](const KeyContext& c) { return c.press.key == Qt::Key_Escape && c.session.view().doorCursor(); },
         yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.clearDoorCursor();
+            s.navigator().clearDoorCursor();
             return true;
         } },
     { Row::ClearAll, [](const KeyContext& c) { return c.press.key == Qt::Key_Escape; }, yes, Aim::None,
         [](const Decision&, ProjectSession& s) {
-            s.deselectAll();
+            s.navigator().deselectAll();
             return true;
         } },
     // Past here the keys act on a card: the open one, else the focused one.
@@ -266,7 +266,7 @@ constexpr KeyRow keyRows[] = {
             if (!card || d.door > card->doors.size())
                 return false;
             const QUuid door = card->doors[d.door - 1].id;
-            s.closeCard();
+            s.overlays().closeCard();
             s.choose(door, target, d.deep, d.web);
             return true;
         } },
@@ -293,7 +293,7 @@ constexpr KeyRow keyRows[] = {
     { Row::Reply, [](const KeyContext& c) { return c.typed(CommandID::Reply); },
         [](const KeyContext& c) { return c.hasTarget(); }, Aim::Target,
         [](const Decision& d, ProjectSession& s) {
-            s.closeCard();
+            s.overlays().closeCard();
             return runOnTarget<CommandID::Reply>(d, s);
         } },
     { Row::Decision, [](const KeyContext& c) { return c.typed(CommandID::Decision); },
@@ -324,7 +324,7 @@ constexpr KeyRow keyRows[] = {
         },
         Aim::Target,
         [](const Decision& d, ProjectSession& s) {
-            s.closeCard();
+            s.overlays().closeCard();
             return runOnTarget<CommandID::ShowWhole>(d, s);
         } },
     { Row::Other, yes, no, Aim::Target },

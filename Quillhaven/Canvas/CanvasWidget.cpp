@@ -80,7 +80,7 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     connect(&m_session, &ProjectSession::projectChanged, this, [this] {
         syncScene();
         if (m_ownDoor && !m_session.project().cards.contains(m_ownDoor->cardID()))
-            m_session.closeOwnDoorField();
+            m_session.overlays().closeOwnDoorField();
         update();
     });
     connect(&m_session.view(), &SessionViewState::cameraChanged, this, &CanvasWidget::cameraChanged);
@@ -351,22 +351,22 @@ void CanvasWidget::settleCamera()
 
 void CanvasWidget::zoomInto(QPointF viewPoint)
 {
-    const QPointF world = m_session.worldPoint(viewPoint);
+    const QPointF world = m_session.navigator().worldPoint(viewPoint);
     const Camera target { world.x(), world.y(), 1.0 };
     if (target != m_session.view().camera()) {
         if (m_session.reduceMotion())
-            m_session.placeCamera(target);
+            m_session.navigator().placeCamera(target);
         else
-            m_session.animate(cameraSpring, [&] { m_session.placeCamera(target); });
+            m_session.animate(cameraSpring, [&] { m_session.navigator().placeCamera(target); });
     }
-    m_session.cameraSettled();
+    m_session.navigator().cameraSettled();
 }
 
 void CanvasWidget::reportViewport()
 {
     const QSizeF size(width(), height());
     if (size != m_session.view().viewport())
-        m_session.resizeViewport(size);
+        m_session.navigator().resizeViewport(size);
 }
 
 void CanvasWidget::resizeEvent(QResizeEvent* event)
@@ -586,11 +586,11 @@ bool CanvasWidget::handleWheel(const CanvasPointer::Wheel& wheel, QPointF viewPo
         return false;
     const CanvasPointer::WheelMove move = CanvasPointer::wheel(wheel);
     if (move.kind == CanvasPointer::WheelMove::Kind::Zoom)
-        m_session.zoom(move.factor, viewPoint);
+        m_session.navigator().zoom(move.factor, viewPoint);
     else
-        m_session.pan(move.delta);
+        m_session.navigator().pan(move.delta);
     if (move.settle) {
-        m_session.cameraSettled();
+        m_session.navigator().cameraSettled();
         settleCamera();
     }
     return true;
@@ -602,9 +602,9 @@ bool CanvasWidget::handlePinch(double magnification, bool ends, QPointF viewPoin
         || !CanvasPointer::takesScroll(viewPoint, QSizeF(size())))
         return false;
     if (magnification != 0)
-        m_session.zoom(magnification + 1, viewPoint);
+        m_session.navigator().zoom(magnification + 1, viewPoint);
     if (ends) {
-        m_session.cameraSettled();
+        m_session.navigator().cameraSettled();
         settleCamera();
     }
     return true;
@@ -617,10 +617,10 @@ bool CanvasWidget::handleSmartZoom(QPointF viewPoint)
         return false;
     const double factor = CanvasPointer::smartZoomFactor(m_session.view().camera().scale);
     if (m_session.reduceMotion())
-        m_session.zoom(factor, viewPoint);
+        m_session.navigator().zoom(factor, viewPoint);
     else
-        m_session.animate(cameraSpring, [&] { m_session.zoom(factor, viewPoint); });
-    m_session.cameraSettled();
+        m_session.animate(cameraSpring, [&] { m_session.navigator().zoom(factor, viewPoint); });
+    m_session.navigator().cameraSettled();
     return true;
 }
 
@@ -669,7 +669,7 @@ void CanvasWidget::dropEvent(QDropEvent* event)
     if (taken.isEmpty())
         return;
     // The place is fixed now: panning before a slow read does not move it.
-    const QPointF world = m_session.worldPoint(event->position());
+    const QPointF world = m_session.navigator().worldPoint(event->position());
     event->acceptProposedAction();
     if (!taken.urls.isEmpty())
         Q_EMIT urlsDropped(taken.urls, world);

@@ -168,7 +168,8 @@ void PointerInput::dragTo(QMouseEvent& event)
         // Alt is read at every change: where the window manager takes Alt-drag, Alt
         // pressed after the press still moves the branch.
         const bool subtree = (event.modifiers() & Qt::AltModifier) || m_session.view().optionHeld();
-        m_session.dragChanged(*m_pressCard, QSizeF(delta.x() / scale, delta.y() / scale), subtree);
+        m_session.navigator().dragChanged(
+            *m_pressCard, QSizeF(delta.x() / scale, delta.y() / scale), subtree);
         m_canvas.setCursor(Qt::ClosedHandCursor);
         return;
     }
@@ -189,12 +190,12 @@ void PointerInput::dragTo(QMouseEvent& event)
         }
     }
     if (m_drag == Drag::Marquee) {
-        m_session.stretchMarquee(spanning(m_pressAt, event.position()));
+        m_session.navigator().stretchMarquee(spanning(m_pressAt, event.position()));
     } else if (m_drag == Drag::Pan) {
         Camera camera = m_session.view().camera();
         camera.centerX = m_panStart.centerX - delta.x() / m_panStart.scale;
         camera.centerY = m_panStart.centerY - delta.y() / m_panStart.scale;
-        m_session.placeCamera(camera);
+        m_session.navigator().placeCamera(camera);
         m_canvas.setCursor(Qt::ClosedHandCursor);
     }
 }
@@ -218,14 +219,14 @@ void PointerInput::endDrag(Drag drag, QMouseEvent& event, CanvasCard* pressedVie
 {
     switch (drag) {
     case Drag::Card:
-        m_session.dragEnded(*m_pressCard);
+        m_session.navigator().dragEnded(*m_pressCard);
         m_canvas.setCursor(Qt::OpenHandCursor);
         break;
     case Drag::Pan:
     case Drag::Marquee:
         selectUnderMarquee();
         m_canvas.setCursor(Qt::ArrowCursor);
-        m_session.cameraSettled();
+        m_session.navigator().cameraSettled();
         break;
     case Drag::Item:
         pointItem(nullptr, std::nullopt, std::nullopt);
@@ -255,7 +256,7 @@ void PointerInput::tap(QMouseEvent& event, CanvasCard* pressedView)
         // A slot whose card arrived under the press is not the card pressed.
         if (card != m_pressCard)
             return;
-        m_session.select(*card, event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+        m_session.navigator().select(*card, event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
         // A control inside the card acts too, when the release is still on it.
         if (pressedView && m_pressControl.acts()
             && pressedView->controlAt(cardPoint(*card, at)) == m_pressControl)
@@ -270,8 +271,8 @@ void PointerInput::tap(QMouseEvent& event, CanvasCard* pressedView)
             return;
         }
         // A click on a slot leaves no card chosen, so Delete can't take one unasked.
-        m_session.commitDraft();
-        m_session.deselectAll();
+        m_session.edits().commitDraft();
+        m_session.navigator().deselectAll();
         pointItem(item, region, std::nullopt);
         item->click(region);
         return;
@@ -284,13 +285,13 @@ void PointerInput::selectUnderMarquee()
 {
     const std::optional<QRectF> marquee = m_session.view().marquee();
     if (!marquee) {
-        m_session.endMarquee({});
+        m_session.navigator().endMarquee({});
         return;
     }
-    const QPointF p = m_session.worldPoint(marquee->topLeft());
-    const QPointF q = m_session.worldPoint(marquee->bottomRight());
+    const QPointF p = m_session.navigator().worldPoint(marquee->topLeft());
+    const QPointF q = m_session.navigator().worldPoint(marquee->bottomRight());
     const QList<QUuid> inside = m_scene.cards().query(QRectF(p, q));
-    m_session.endMarquee(QSet<QUuid>(inside.cbegin(), inside.cend()));
+    m_session.navigator().endMarquee(QSet<QUuid>(inside.cbegin(), inside.cend()));
 }
 
 void PointerInput::doubleClick(QMouseEvent& event)
@@ -315,10 +316,10 @@ void PointerInput::tapTable(QPointF viewPoint, Qt::KeyboardModifiers modifiers)
     if (m_canvas.showsOverview())
         return;
     if (const std::optional<QUuid> card = m_canvas.cardAt(viewPoint)) {
-        m_session.select(*card, modifiers & (Qt::ShiftModifier | Qt::ControlModifier));
+        m_session.navigator().select(*card, modifiers & (Qt::ShiftModifier | Qt::ControlModifier));
         return;
     }
-    const QPointF world = m_session.worldPoint(viewPoint);
+    const QPointF world = m_session.navigator().worldPoint(viewPoint);
     if (slotUnder(world))
         return;
     if (const std::optional<Draft>& draft = m_session.panels().draft();
@@ -329,8 +330,8 @@ void PointerInput::tapTable(QPointF viewPoint, Qt::KeyboardModifiers modifiers)
 
 void PointerInput::clearOnEmptyTable()
 {
-    m_session.commitDraft();
-    m_session.deselectAll();
+    m_session.edits().commitDraft();
+    m_session.navigator().deselectAll();
 }
 
 void PointerInput::tapBackground(QPointF viewPoint)
@@ -338,12 +339,12 @@ void PointerInput::tapBackground(QPointF viewPoint)
     if (!m_canvas.showsOverview())
         return;
     if (const std::optional<QUuid> card = m_canvas.cardAt(viewPoint)) {
-        m_session.reveal(*card, true);
+        m_session.navigator().reveal(*card, true);
         return;
     }
     if (const std::optional<QRectF> region
-        = OverviewMap::regionAt(m_session.worldPoint(viewPoint), m_scene.regions())) {
-        m_session.fit(CameraMath::grown(*region, 40), true, 1.0);
+        = OverviewMap::regionAt(m_session.navigator().worldPoint(viewPoint), m_scene.regions())) {
+        m_session.navigator().fit(CameraMath::grown(*region, 40), true, 1.0);
         return;
     }
     clearOnEmptyTable();
@@ -357,7 +358,7 @@ void PointerInput::doubleTapBackground(QPointF viewPoint)
     }
     if (m_session.composerVisible())
         return;
-    m_session.beginDraft(m_session.worldPoint(viewPoint));
+    m_session.beginDraft(m_session.navigator().worldPoint(viewPoint));
 }
 
 void PointerInput::doubleClickCard(const QUuid& id)
@@ -366,13 +367,13 @@ void PointerInput::doubleClickCard(const QUuid& id)
     if (!card)
         return;
     const bool isRoot = card->origin == CardOrigin::Root;
-    m_session.commitDraft();
-    m_session.selectOnly(id);
+    m_session.edits().commitDraft();
+    m_session.navigator().selectOnly(id);
     if (isRoot) {
-        m_session.beginEditingRoot();
+        m_session.overlays().beginEditingRoot();
         return;
     }
-    m_session.openCard(id);
+    m_session.overlays().openCard(id);
 }
 
 } // namespace qh

@@ -194,7 +194,7 @@ void ChromeLayer::buildBar(const ChromeServices& services)
     m_deckButton->setLabel(QStringLiteral("My Deck"), Chrome::label());
     connect(m_deckButton, &QAbstractButton::clicked, this, [this] {
         if (m_session)
-            m_session->animate(Motion::easeOut(0.2), [this] { m_session->toggleDeck(); });
+            m_session->animate(Motion::easeOut(0.2), [this] { m_session->overlays().toggleDeck(); });
     });
     controls->addWidget(m_deckButton);
     m_searchButton = new ChromeButton(m_theme, m_bar);
@@ -205,9 +205,9 @@ void ChromeLayer::buildBar(const ChromeServices& services)
             return;
         m_session->animate(Motion::spring(0.3, 0.85), [this] {
             if (m_session->search().isOpen())
-                m_session->closeSearch();
+                m_session->overlays().closeSearch();
             else
-                m_session->openSearch();
+                m_session->overlays().openSearch();
         });
     });
     controls->addWidget(m_searchButton);
@@ -218,7 +218,7 @@ void ChromeLayer::buildBar(const ChromeServices& services)
     m_lookButton->setAccessibleName(QStringLiteral("Settings"));
     connect(m_lookButton, &QAbstractButton::clicked, this, [this] {
         if (m_session)
-            m_session->setShowLook(!m_session->panels().showLook());
+            m_session->overlays().setShowLook(!m_session->panels().showLook());
     });
     controls->addWidget(m_lookButton);
     row->addLayout(controls);
@@ -314,7 +314,7 @@ void ChromeLayer::followLook()
         m_look = nullptr;
         popover->deleteLater();
         if (m_session)
-            m_session->setShowLook(false);
+            m_session->overlays().setShowLook(false);
     });
     m_look = popover;
     popover->popup(m_lookButton, Qt::BottomEdge);
@@ -336,7 +336,7 @@ void ChromeLayer::followDealers()
     QPointer<ProjectSession> session = m_session;
     popover->setContent(new DealerPicker(m_app, *m_session, m_theme, [session] {
         if (session)
-            session->setShowDealers(false);
+            session->overlays().setShowDealers(false);
     }));
     connect(popover, &PaperPopover::closed, this, [this, popover] {
         if (m_dealers != popover)
@@ -344,7 +344,7 @@ void ChromeLayer::followDealers()
         m_dealers = nullptr;
         popover->deleteLater();
         if (m_session)
-            m_session->setShowDealers(false);
+            m_session->overlays().setShowDealers(false);
     });
     m_dealers = popover;
     popover->popup(m_dealerChip, Qt::BottomEdge);

@@ -39,7 +39,7 @@ DealerChip::DealerChip(AppModel& app, ProjectSession& session, const DeckTheme& 
     setToolTip(QStringLiteral("Who's dealing \u2014 changes how new cards think"));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_session)
-            m_session->setShowDealers(!m_session->panels().showDealers());
+            m_session->overlays().setShowDealers(!m_session->panels().showDealers());
     });
     connect(&session, &ProjectSession::projectChanged, this, &DealerChip::follow);
     connect(&app.prefs(), &Preferences::defaultDealerIDChanged, this, &DealerChip::follow);

@@ -37,7 +37,7 @@ SearchControl::SearchControl(AppModel& app, ProjectSession& session, const DeckT
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_session)
-            m_session->setSearchQuery(text);
+            m_session->overlays().setSearchQuery(text);
     });
     // The field's own submission, for a Return the key filter did not see.
     connect(m_field, &QLineEdit::returnPressed, this, [this] { jump(0); });
@@ -228,7 +228,7 @@ void SearchControl::followList()
         popover->setContent(list);
         connect(list, &SearchResults::cardChosen, this, [this](const QUuid& id) {
             if (m_session)
-                m_session->reveal(id, true);
+                m_session->navigator().reveal(id, true);
         });
         connect(list, &SearchResults::hitChosen, this, [this](const CardSearchHit& hit) {
             // Opening another deck replaces this session and the chrome with it.
@@ -245,7 +245,7 @@ void SearchControl::jump(int index)
 {
     const QList<Card> rows = m_session ? inDeckResults(m_session->search().matches()) : QList<Card>();
     if (index >= 0 && index < rows.size())
-        m_session->reveal(rows.at(index).id, true);
+        m_session->navigator().reveal(rows.at(index).id, true);
 }
 
 bool SearchControl::eventFilter(QObject* watched, QEvent* event)
@@ -280,7 +280,7 @@ bool SearchControl::eventFilter(QObject* watched, QEvent* event)
         jump(m_index);
         break;
     case Qt::Key_Escape:
-        m_session->closeSearch();
+        m_session->overlays().closeSearch();
         break;
     default:
         break;

@@ -239,8 +239,8 @@ void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
             break;
         case Row::OwnDoor:
             act(entry.title, [id](ProjectSession& s) {
-                s.commitDraft();
-                s.selectOnly(id);
+                s.edits().commitDraft();
+                s.navigator().selectOnly(id);
                 CommandCatalogue::run(CommandID::OwnDoor, s, id);
             });
             break;
@@ -265,8 +265,8 @@ void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
                 : entry.row == Row::Waypoints                       ? HarnessPanel::Waypoints
                                                                     : HarnessPanel::Review;
             act(entry.title, [id, page](ProjectSession& s) {
-                s.selectOnly(id);
-                s.showHarness(page);
+                s.navigator().selectOnly(id);
+                s.thinking().showHarness(page);
             });
             break;
         }

@@ -57,7 +57,7 @@ DraftCardView::DraftCardView(
     for (ThoughtField* field : { m_title, m_body })
         connect(field, &ThoughtField::cancelled, this, [this] {
             if (!isLeaving())
-                m_session.discardDraft();
+                m_session.overlays().discardDraft();
         });
     applyScale();
     startPassage(Passage::Entering);
@@ -158,9 +158,9 @@ void DraftCardView::mirror(Field field, const QString& text)
     if (!draft)
         return;
     if (field == Field::Title)
-        m_session.updateDraft(text, draft->body);
+        m_session.overlays().updateDraft(text, draft->body);
     else
-        m_session.updateDraft(draft->title, text);
+        m_session.overlays().updateDraft(draft->title, text);
 }
 
 void DraftCardView::commit()
@@ -169,7 +169,7 @@ void DraftCardView::commit()
         return;
     mirror(Field::Title, m_title->text());
     mirror(Field::Body, m_body->text());
-    m_session.commitDraft();
+    m_session.edits().commitDraft();
 }
 
 void DraftCardView::cameraScaleChanged()

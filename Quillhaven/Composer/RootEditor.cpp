@@ -77,7 +77,7 @@ void RootEditor::cancel()
     if (m_acted)
         return;
     m_acted = true;
-    m_session.endEditingRoot();
+    m_session.overlays().endEditingRoot();
 }
 
 void RootEditor::blur()
@@ -85,7 +85,7 @@ void RootEditor::blur()
     if (m_acted || !m_session.panels().editingRoot())
         return;
     m_acted = true;
-    m_session.endEditingRoot();
+    m_session.overlays().endEditingRoot();
 }
 
 void RootEditor::cameraScaleChanged()

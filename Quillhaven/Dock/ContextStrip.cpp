@@ -238,8 +238,8 @@ QList<StripItem> ContextStrip::selectionItems(
         roomy ? std::optional<QString>(QStringLiteral("Esc")) : std::nullopt, [session] {
             if (!session)
                 return;
-            session->commitDraft();
-            session->deselectAll();
+            session->edits().commitDraft();
+            session->navigator().deselectAll();
         });
     if (synthesizing) {
         StripItem pending;
@@ -374,9 +374,9 @@ QList<ContextStrip::CardAction> ContextStrip::askActions(
         [session, runID] {
             if (!session)
                 return;
-            session->reveal(runID, true);
-            session->commitDraft();
-            session->selectOnly(runID);
+            session->navigator().reveal(runID, true);
+            session->edits().commitDraft();
+            session->navigator().selectOnly(runID);
         } };
     return list;
 }

@@ -51,22 +51,22 @@ ControlDock::ControlDock(ProjectSession& session, Preferences& prefs, const Deck
     const QPointer<ProjectSession> s = m_session;
     addButton(QStringLiteral("minus"), { QStringLiteral("Zoom out"), QStringLiteral("Ctrl+−") }, [s] {
         if (s)
-            s->zoomStep(false);
+            s->navigator().zoomStep(false);
     });
     m_readout = addButton({}, { QStringLiteral("Actual size"), QStringLiteral("Ctrl+0") }, [s] {
         if (s)
-            s->zoomToActual();
+            s->navigator().zoomToActual();
     });
     m_readout->setLabel(QStringLiteral("100%"), m_style.readout, 44);
     m_readout->setPointing(false);
     addButton(QStringLiteral("plus"), { QStringLiteral("Zoom in"), QStringLiteral("Ctrl+=") }, [s] {
         if (s)
-            s->zoomStep(true);
+            s->navigator().zoomStep(true);
     });
     addButton(QStringLiteral("arrow.up.left.and.arrow.down.right"),
         { QStringLiteral("See everything"), QStringLiteral("Ctrl+9") }, [s] {
             if (s)
-                s->fitAll();
+                s->navigator().fitAll();
         });
     addDivider();
     addButton(QStringLiteral("square.and.pencil"),
@@ -74,7 +74,8 @@ ControlDock::ControlDock(ProjectSession& session, Preferences& prefs, const Deck
             if (!s)
                 return;
             const QSizeF viewport = s->view().viewport();
-            s->beginDraft(s->worldPoint(QPointF(0.5 * viewport.width(), 0.5 * viewport.height())));
+            s->beginDraft(
+                s->navigator().worldPoint(QPointF(0.5 * viewport.width(), 0.5 * viewport.height())));
         });
     m_another = addButton(QStringLiteral("rectangle.stack.badge.plus"),
         { QStringLiteral("Deal another direction"), QStringLiteral("from your starting thought") }, [s] {
@@ -280,12 +281,13 @@ void ControlDock::fillToolsMenu()
     };
     for (const auto& row : pages) {
         const HarnessPanel page = row.page;
-        const bool enabled = s && (page != HarnessPanel::Review || !s->cardsNeedingReview().isEmpty());
+        const bool enabled
+            = s && (page != HarnessPanel::Review || !s->thinking().cardsNeedingReview().isEmpty());
         add(
             QString::fromUtf8(row.title),
             [s, page] {
                 if (s)
-                    s->showHarness(page);
+                    s->thinking().showHarness(page);
             },
             enabled);
     }
@@ -326,12 +328,12 @@ void ControlDock::fillToolsMenu()
     m_menu->addSection(QStringLiteral("Make something"));
     add(QStringLiteral("Build…"),
         m_services.buildPanel ? std::function<void()>([this] { openBuild(); }) : nullptr);
-    const bool canLand = s && !s->landingCandidates().isEmpty();
+    const bool canLand = s && !s->landings().landingCandidates().isEmpty();
     add(
         QStringLiteral("Land this as a document…"),
         [s] {
             if (s)
-                s->land(s->landingCandidates(), std::nullopt);
+                s->landings().land(s->landings().landingCandidates(), std::nullopt);
         },
         canLand);
 
@@ -345,7 +347,7 @@ void ControlDock::fillToolsMenu()
     }
     add(QStringLiteral("Replay exploration"), [s] {
         if (s)
-            s->startReplay();
+            s->replayer().startReplay();
     });
 
     m_menu->addSection(QStringLiteral("Help"));

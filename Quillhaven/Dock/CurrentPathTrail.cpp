@@ -368,10 +368,10 @@ void CurrentPathTrail::activate(const CurrentPathTrail::Piece& piece)
         return;
     switch (piece.kind) {
     case TrailPieceKind::Crumb:
-        m_session->reveal(m_path[piece.index].id, true);
+        m_session->navigator().reveal(m_path[piece.index].id, true);
         break;
     case TrailPieceKind::Fork:
-        m_session->backToFork(m_current);
+        m_session->navigator().backToFork(m_current);
         break;
     case TrailPieceKind::Menu:
         openMenu(piece.rect);
@@ -394,7 +394,7 @@ void CurrentPathTrail::openMenu(const QRectF& at)
         item->setToolTip(card.title);
         connect(item, &QAction::triggered, this, [session, id] {
             if (session)
-                session->reveal(id, true);
+                session->navigator().reveal(id, true);
         });
     }
     const QSize size = menu->sizeHint();

@@ -9,18 +9,18 @@ bool CardCommand::apply(ProjectSession& session) const
 {
     switch (kind) {
     case Kind::BackToFork:
-        session.backToFork(card);
+        session.navigator().backToFork(card);
         return true;
     case Kind::OpenOwnDoor:
-        session.commitDraft();
-        session.selectOnly(card);
+        session.edits().commitDraft();
+        session.navigator().selectOnly(card);
         return CommandCatalogue::run(CommandID::OwnDoor, session, card);
     case Kind::AddDoor:
-        session.closeOwnDoorField();
-        session.addDoor(text, card);
+        session.overlays().closeOwnDoorField();
+        session.edits().addDoor(text, card);
         return true;
     case Kind::CloseOwnDoor:
-        session.closeOwnDoorField();
+        session.overlays().closeOwnDoorField();
         return true;
     case Kind::ToggleKeep:
         return CommandCatalogue::run(CommandID::Keep, session, card);

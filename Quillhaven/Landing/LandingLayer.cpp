@@ -21,7 +21,7 @@ void LandingLayer::follow()
     if (!m_session)
         return;
     const std::optional<QUuid> open = m_session->panels().openLandingID();
-    const bool exists = open && m_session->landingWithID(*open);
+    const bool exists = open && m_session->landings().landingWithID(*open);
     if (m_sheet && (!exists || m_sheet->landingID() != *open))
         delete m_sheet;
     if (exists && !m_sheet) {

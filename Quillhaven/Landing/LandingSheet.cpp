@@ -118,21 +118,21 @@ LandingSheet::LandingSheet(
     edit->setContext(Qt::WidgetWithChildrenShortcut);
     connect(edit, &QShortcut::activated, this, [this] {
         if (m_session && !m_session->panels().editingLanding())
-            m_session->setEditingLanding(true);
+            m_session->landings().setEditingLanding(true);
     });
     for (const char* keys : { "Ctrl+Return", "Ctrl+Enter" }) {
         auto* done = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
         done->setContext(Qt::WidgetWithChildrenShortcut);
         connect(done, &QShortcut::activated, this, [this] {
             if (m_session)
-                m_session->setEditingLanding(false);
+                m_session->landings().setEditingLanding(false);
         });
     }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
         if (m_session && m_session->panels().editingLanding())
-            m_session->setEditingLanding(false);
+            m_session->landings().setEditingLanding(false);
         else
             close();
     });
@@ -146,7 +146,7 @@ LandingSheet::LandingSheet(
     });
 
     // A sheet always opens for reading.
-    session.setEditingLanding(false);
+    session.landings().setEditingLanding(false);
     buildFooter();
     m_editor->hide();
     m_motion.setStartValue(0.0);
@@ -209,8 +209,8 @@ LandingSheet::~LandingSheet()
 {
     // A sheet taken away while editing keeps the edit.
     if (m_session && m_wasEditing) {
-        m_session->updateLanding(m_landingID, m_title, m_markdown);
-        m_session->setEditingLanding(false);
+        m_session->landings().updateLanding(m_landingID, m_title, m_markdown);
+        m_session->landings().setEditingLanding(false);
     }
 }
 
@@ -218,7 +218,7 @@ std::optional<Landing> LandingSheet::stored() const
 {
     if (!m_session)
         return std::nullopt;
-    if (const Landing* landing = m_session->landingWithID(m_landingID))
+    if (const Landing* landing = m_session->landings().landingWithID(m_landingID))
         return *landing;
     return std::nullopt;
 }
@@ -277,7 +277,7 @@ void LandingSheet::buildFooter()
     if (m_session && m_session->panels().editingLanding()) {
         add(QStringLiteral("Done"), true, [this] {
             if (m_session)
-                m_session->setEditingLanding(false);
+                m_session->landings().setEditingLanding(false);
         });
         add(QStringLiteral("Cancel"), false, [this] { cancelEditing(); });
         row->addStretch(1);
@@ -287,7 +287,7 @@ void LandingSheet::buildFooter()
         [this] { copyMarkdown(); });
     TextAction* edit = add(QStringLiteral("Edit"), false, [this] {
         if (m_session)
-            m_session->setEditingLanding(true);
+            m_session->landings().setEditingLanding(true);
     });
     edit->setToolTip(QStringLiteral("Edit the title and text (Ctrl+E)"));
     add(QStringLiteral("Export…"), false, [this] { exportDocument(); });
@@ -295,7 +295,7 @@ void LandingSheet::buildFooter()
     row->addStretch(1);
     add(QStringLiteral("Delete"), false, [this] {
         if (m_session)
-            m_session->deleteLanding(m_landingID);
+            m_session->landings().deleteLanding(m_landingID);
     });
     add(QStringLiteral("Close"), false, [this] { close(); });
 }
@@ -315,7 +315,7 @@ void LandingSheet::editingChanged()
         m_titleField->setText(m_title);
         m_textEditor->setPlainText(m_markdown);
     } else {
-        m_session->updateLanding(m_landingID, m_title, m_markdown);
+        m_session->landings().updateLanding(m_landingID, m_title, m_markdown);
     }
     buildFooter();
     relayout();
@@ -371,7 +371,7 @@ void LandingSheet::cancelEditing()
     m_title = landing.title;
     m_markdown = landing.markdown;
     if (m_session)
-        m_session->setEditingLanding(false);
+        m_session->landings().setEditingLanding(false);
 }
 
 void LandingSheet::close()
@@ -379,7 +379,7 @@ void LandingSheet::close()
     if (!m_session || m_closing)
         return;
     if (m_session->panels().editingLanding())
-        m_session->setEditingLanding(false);
+        m_session->landings().setEditingLanding(false);
     if (m_session->reduceMotion()) {
         m_motion.stop();
         m_motion.setStartValue(0.0);
@@ -396,7 +396,7 @@ void LandingSheet::close()
     QPointer<LandingSheet> self(this);
     m_closeWait = m_session->clock().after(closeDelay, [self] {
         if (self && self->m_session && self->m_session->panels().openLandingID() == self->m_landingID)
-            self->m_session->setOpenLanding(std::nullopt);
+            self->m_session->landings().setOpenLanding(std::nullopt);
     });
 }
 

@@ -97,7 +97,7 @@ QList<Landing> DeckLayer::landedNewestFirst(const Project& project)
 void DeckLayer::close()
 {
     if (m_session)
-        m_session->animate(Motion::easeOut(0.2), [this] { m_session->closeDeck(); });
+        m_session->animate(Motion::easeOut(0.2), [this] { m_session->overlays().closeDeck(); });
 }
 
 QList<QUuid> DeckLayer::keptIDs() const
@@ -497,7 +497,7 @@ void DeckLayer::reveal(const QUuid& id)
 {
     close();
     if (m_session)
-        m_session->reveal(id, true);
+        m_session->navigator().reveal(id, true);
 }
 
 void DeckLayer::mousePressEvent(QMouseEvent* event)
@@ -538,7 +538,7 @@ void DeckLayer::mousePressEvent(QMouseEvent* event)
     case FaceControl::Kind::OwnDoor:
         reveal(card.id);
         if (session)
-            session->openOwnDoorField(card.id);
+            session->overlays().openOwnDoorField(card.id);
         return;
     case FaceControl::Kind::Toggle:
         session->toggleExpanded(card.id);
@@ -557,7 +557,7 @@ void DeckLayer::mouseReleaseEvent(QMouseEvent* event)
     m_landingPress->press(false);
     const QPointF content = event->position() + QPointF(0, m_scroll);
     if (m_session && pressed < m_landed.size() && m_landed[pressed].second.contains(content))
-        m_session->showLanding(m_landed[pressed].first.id);
+        m_session->overlays().showLanding(m_landed[pressed].first.id);
 }
 
 void DeckLayer::contextMenuEvent(QContextMenuEvent* event)

@@ -18,7 +18,7 @@ void LandMenu::fill(QMenu& menu, ProjectSession& session, const QList<QUuid>& id
     QPointer<ProjectSession> weak(&session);
     menu.addAction(QString::fromUtf8(anyKind), [weak, ids] {
         if (weak)
-            weak->land(ids, std::nullopt);
+            weak->landings().land(ids, std::nullopt);
     });
     menu.addSeparator();
     for (const QString& kind : Prompts::landingKinds()) {
@@ -27,7 +27,7 @@ void LandMenu::fill(QMenu& menu, ProjectSession& session, const QList<QUuid>& id
         title.replace(u'&', QStringLiteral("&&"));
         menu.addAction(title, [weak, ids, kind] {
             if (weak)
-                weak->land(ids, kind);
+                weak->landings().land(ids, kind);
         });
     }
 }

@@ -197,7 +197,7 @@ OpenCardBack::OpenCardBack(OpenCardOverlay& overlay)
     connect(m_reason, &ThoughtField::textEdited, this, [this](const QString& text) {
         m_overlay.reason = text;
         if (ProjectSession* session = m_overlay.session())
-            session->updateSetAsideReason(m_overlay.card().id, text);
+            session->edits().updateSetAsideReason(m_overlay.card().id, text);
         m_explanation->setText(stanceExplanation(m_overlay.card(), m_overlay.reason));
     });
     stancesColumn->addWidget(m_reason);
@@ -215,7 +215,7 @@ OpenCardBack::OpenCardBack(OpenCardOverlay& overlay)
     connect(m_notes, &ThoughtField::textEdited, this, [this](const QString& text) {
         m_overlay.notes = text;
         if (ProjectSession* session = m_overlay.session())
-            session->setNotes(m_overlay.card().id, text);
+            session->edits().setNotes(m_overlay.card().id, text);
     });
     m_column->addWidget(section(QStringLiteral("Your notes"), m_notes));
 
@@ -386,7 +386,7 @@ void OpenCardBack::toggleEditing()
         return;
     }
     if (m_overlay.editing && session)
-        session->updateCard(card.id, m_overlay.title, m_overlay.bodyText);
+        session->edits().updateCard(card.id, m_overlay.title, m_overlay.bodyText);
     m_overlay.setEditing(!m_overlay.editing);
 }
 
@@ -408,15 +408,15 @@ void OpenCardBack::perform(Action::Kind kind)
         break;
     case K::AddDoor:
         m_overlay.close();
-        session->commitDraft();
-        session->selectOnly(id);
+        session->edits().commitDraft();
+        session->navigator().selectOnly(id);
         break;
     case K::LookUp:
         m_overlay.turn(OpenCardOverlay::OpenSide::Front);
         break;
     case K::Delete:
         // Gone at once, without the flight and without saving the words being edited.
-        session->closeCard();
+        session->overlays().closeCard();
         break;
     case K::NewDoors:
     case K::DeepDoors:

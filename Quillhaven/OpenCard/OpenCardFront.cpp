@@ -145,7 +145,7 @@ OpenCardFront::OpenCardFront(OpenCardOverlay& overlay)
     // "Review" opens the thinking panel's review page over the card, which it works on.
     connect(m_strip, &CardStatusStrip::reviewRequested, this, [this] {
         if (ProjectSession* session = m_overlay.session())
-            session->showHarness(HarnessPanel::Review);
+            session->thinking().showHarness(HarnessPanel::Review);
     });
     column->addWidget(m_stripRow);
 
@@ -295,7 +295,7 @@ void OpenCardFront::rebuildCrumbs()
             QPointer<ProjectSession> s = m_overlay.session();
             m_overlay.close();
             if (s)
-                s->reveal(id, true);
+                s->navigator().reveal(id, true);
         });
         row->addWidget(crumb);
     }
@@ -420,7 +420,7 @@ void OpenCardFront::rebuildDoors()
         QPointer<ProjectSession> s = m_overlay.session();
         m_overlay.close();
         if (s)
-            s->addDoor(text, id);
+            s->edits().addDoor(text, id);
     });
     connect(field, &AddDoorField::cancelled, this, [this] { setAddingDoor(false); });
     column->addWidget(field);
@@ -437,7 +437,7 @@ void OpenCardFront::addEndingFooter(QVBoxLayout& column)
         QPointer<ProjectSession> s = m_overlay.session();
         m_overlay.close();
         if (s)
-            s->backToFork(id);
+            s->navigator().backToFork(id);
     });
     column.addWidget(back);
 }
@@ -465,9 +465,9 @@ void OpenCardFront::submitStartingThought(const QString& text)
     m_overlay.setEditing(false);
     if (!session)
         return;
-    session->closeCard();
+    session->overlays().closeCard();
     if (session->panels().openSide() != OpenCardOverlay::OpenSide::Front)
-        session->setOpenSide(OpenCardOverlay::OpenSide::Front);
+        session->overlays().setOpenSide(OpenCardOverlay::OpenSide::Front);
     session->rethink(text, true);
 }
 

@@ -45,7 +45,7 @@ void OpenCardHost::close()
     if (m_overlay)
         m_overlay->close();
     else if (m_session)
-        m_session->closeCard();
+        m_session->overlays().closeCard();
 }
 
 void OpenCardHost::setFavicons(Favicons* favicons)

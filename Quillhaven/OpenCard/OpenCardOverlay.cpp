@@ -225,7 +225,7 @@ void OpenCardOverlay::appear()
         });
     }
     if (session.panels().focusNotesOnOpen()) {
-        session.takeFocusNotesOnOpen();
+        session.overlays().takeFocusNotesOnOpen();
         awaitNotes(true);
         m_focusWait = session.clock().after(600ms, [self] {
             if (!self)
@@ -246,7 +246,7 @@ void OpenCardOverlay::turn(OpenSide side)
         return;
     m_flipTarget = goal;
     if (m_session && m_session->panels().openSide() != side)
-        m_session->setOpenSide(side);
+        m_session->overlays().setOpenSide(side);
     if (!m_session || m_session->reduceMotion()) {
         m_flip = goal;
         settle();
@@ -265,9 +265,9 @@ void OpenCardOverlay::close()
         return;
     ProjectSession& session = *m_session;
     if (editing)
-        session.updateCard(m_card.id, title, bodyText);
+        session.edits().updateCard(m_card.id, title, bodyText);
     if (session.reduceMotion()) {
-        session.closeCard();
+        session.overlays().closeCard();
         return;
     }
     m_shownTarget = false;
@@ -281,7 +281,7 @@ void OpenCardOverlay::close()
     const QUuid id = m_card.id;
     m_closeWait = session.clock().after(220ms, [weak, id] {
         if (weak)
-            weak->finishClosingCard(id);
+            weak->overlays().finishClosingCard(id);
     });
 }
 
@@ -290,7 +290,7 @@ QRectF OpenCardOverlay::sourceRect() const
     if (!m_session)
         return {};
     const double scale = m_session->view().camera().scale;
-    return QRectF(m_session->screenPoint(QPointF(m_card.x, m_card.y)),
+    return QRectF(m_session->navigator().screenPoint(QPointF(m_card.x, m_card.y)),
         QSizeF(m_card.width * scale, m_card.height * scale));
 }
 

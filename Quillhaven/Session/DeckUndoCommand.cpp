@@ -1,12 +1,12 @@
 #include "Session/DeckUndoCommand.h"
 
-#include "Session/ProjectSession.h"
+#include "Session/UndoableDeck.h"
 
 namespace qh {
 
-DeckUndoCommand::DeckUndoCommand(ProjectSession& session, Project restoring, const QString& name)
+DeckUndoCommand::DeckUndoCommand(UndoableDeck& deck, Project restoring, const QString& name)
     : QUndoCommand(name)
-    , m_session(session)
+    , m_deck(deck)
     , m_value(std::move(restoring))
 {
 }
@@ -47,10 +47,10 @@ Project DeckUndoCommand::restoredOver(const Project& stored, const Project& live
 
 void DeckUndoCommand::swap()
 {
-    Project live = m_session.project();
+    Project live = m_deck.deckNow();
     Project restored = restoredOver(m_value, live);
     m_value = std::move(live);
-    m_session.restore(std::move(restored));
+    m_deck.restoreDeck(std::move(restored));
 }
 
 } // namespace qh

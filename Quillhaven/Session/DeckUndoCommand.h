@@ -6,7 +6,7 @@
 
 namespace qh {
 
-class ProjectSession;
+class UndoableDeck;
 
 // One whole-deck undo step. It holds the one value it will put back and, each time it
 // runs (undo or redo alike), swaps that value with the live deck, so undo and redo
@@ -15,7 +15,7 @@ class ProjectSession;
 // the set-aside reason of a card set aside in both.
 class DeckUndoCommand final : public QUndoCommand {
 public:
-    DeckUndoCommand(ProjectSession& session, Project restoring, const QString& name);
+    DeckUndoCommand(UndoableDeck& deck, Project restoring, const QString& name);
 
     void undo() override;
     // The first call is the one QUndoStack::push() makes, when the change is already made.
@@ -27,7 +27,7 @@ public:
 private:
     void swap();
 
-    ProjectSession& m_session;
+    UndoableDeck& m_deck;
     Project m_value;
     bool m_pushed = false;
 };

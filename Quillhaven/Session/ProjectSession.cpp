@@ -48,6 +48,12 @@ ProjectSession::ProjectSession(Project project, SessionHost& host, SessionClock&
     , m_dealingState(m_motion, m_clock, [this] { scheduleTidy(); })
     , m_search(m_project, m_motion)
     , m_replay(m_motion)
+    , m_navigator(std::make_unique<SessionNavigator>(*this))
+    , m_overlays(std::make_unique<SessionOverlays>(*this))
+    , m_edits(std::make_unique<SessionEdits>(*this))
+    , m_thinking(std::make_unique<SessionThinking>(*this))
+    , m_landings(std::make_unique<SessionLandings>(*this))
+    , m_replayer(std::make_unique<SessionReplay>(*this))
 {
     m_undoStack.setUndoLimit(undoLimit);
     connect(&m_undoStack, &QUndoStack::indexChanged, this, &ProjectSession::followUndoOffer);
@@ -143,9 +149,7 @@ void ProjectSession::setNotice(std::optional<Notice> value)
 void ProjectSession::cancelAll()
 {
     m_dealing.cancelAll();
-    if (m_harnessTask)
-        m_harnessTask->cancel();
-    m_harnessTask.reset();
+    m_thinking->cancelStep();
     m_dealingState.setHarnessBusy(false);
 }
 

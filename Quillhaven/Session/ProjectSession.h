@@ -19,10 +19,17 @@
 #include "Session/PanelState.h"
 #include "Session/PendingSlot.h"
 #include "Session/ReplayState.h"
+#include "Session/SessionEdits.h"
 #include "Session/SessionHost.h"
+#include "Session/SessionLandings.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
+#include "Session/SessionReplay.h"
+#include "Session/SessionThinking.h"
 #include "Session/SessionViewState.h"
 #include "Session/SourceImport.h"
 #include "Session/StaleRefresh.h"
+#include "Session/UndoableDeck.h"
 #include "Sources/EchoFinder.h"
 #include "Sources/SourceReadError.h"
 #include "Store/StoreError.h"
@@ -47,6 +54,12 @@
 namespace qh {
 
 class DeckUndoCommand;
+class SessionEdits;
+class SessionLandings;
+class SessionNavigator;
+class SessionOverlays;
+class SessionReplay;
+class SessionThinking;
 
 // The controller of the one open deck: the deck value with its change funnel, undo and
 // saving, and the operations on it. What the person sees besides the deck lives in
@@ -62,7 +75,7 @@ class DeckUndoCommand;
 // refresh the stale marks of what changed, stamp updatedAt, assign and register the
 // undo step; then afterProjectChange() counts it, recomputes what derives from the deck
 // and schedules a save (0.7 s after the last change, off the GUI thread) and a tidy.
-class ProjectSession : public QObject {
+class ProjectSession : public QObject, private UndoableDeck {
     Q_OBJECT
 
 public:
@@ -219,8 +232,22 @@ public:
     const DeckSearch& search() const { return m_search; }
     const ReplayState& replay() const { return m_replay; }
 
-    // ---- Heights, tidy, camera, selection and focus
-    // (ProjectSessionLayout.cpp, ProjectSessionNavigation.cpp)
+    // ---- The owners of what the person sees, each with the operations on its state
+
+    // Camera, selection, focus and the keyboard walk.
+    SessionNavigator& navigator() const { return *m_navigator; }
+    // The panels and editors over the table.
+    SessionOverlays& overlays() const { return *m_overlays; }
+    // Card marks, hand edits, own cards and growth.
+    SessionEdits& edits() const { return *m_edits; }
+    // The thinking panel's operations.
+    SessionThinking& thinking() const { return *m_thinking; }
+    // Landed documents.
+    SessionLandings& landings() const { return *m_landings; }
+    // The replay of how the deck grew.
+    SessionReplay& replayer() const { return *m_replayer; }
+
+    // ---- Heights and tidy (ProjectSessionLayout.cpp)
 
     // Measures card faces for every operation that places or changes a card.
     HeightMeasurer& heightMeasurer() const;
@@ -235,125 +262,9 @@ public:
     // Lays the whole deck out afresh, forgetting hand placement; an undo step.
     void tidyUp();
 
-    // Camera. World points are those of card frames; the camera shows its centre at the
-    // middle of the canvas view, `scale` view points per world point.
-    QPointF worldPoint(QPointF viewPoint) const;
-    QPointF screenPoint(QPointF worldPoint) const;
-    QRectF visibleWorldRect() const;
     // While the deck has no starting card, the starting-thought composer shows.
     bool composerVisible() const;
-    // Pointer zoom and scrolling; the canvas calls cameraSettled() when the gesture ends.
-    void zoom(double factor, QPointF anchor);
-    void pan(QSizeF delta);
-    void zoomStep(bool in);
-    void zoomToActual();
-    void fitAll();
-    void fit(const QRectF& rect, bool animated, double maxScale);
-    // Moves the camera as little as needed to show rect in the clear band.
-    void ensureVisible(const QRectF& rect, bool animated);
-    // Unfolds, selects, focuses and shows the card.
-    void reveal(const QUuid& id, bool center);
-    // After every camera move: saves the camera and forgets the new cards now seen.
-    void cameraSettled();
 
-    // Selection and dragging. extend: Shift or Ctrl held; subtree: Alt held. The
-    // translation is in world points.
-    void select(const QUuid& id, bool extend);
-    void dragChanged(const QUuid& id, QSizeF translation, bool subtree);
-    // One "Move" of the dragged cards, then the dropped ones eased off the cards below.
-    void dragEnded(const QUuid& id);
-
-    // Focus and keyboard navigation.
-    void moveFocus(CardLayout::Direction direction);
-    void focusParent();
-    void focusLatestChild();
-    void moveDoorCursor(int step);
-    // Opens the focused card, or walks the door under the cursor.
-    void activateFocused(bool deep, bool web);
-    // Reveals the nearest card above `from` with a door not yet walked, cursor on it.
-    void backToFork(const QUuid& from);
-    void focusBranch();
-
-    // What the pointer and keys of the views ask for. placeCamera() follows a gesture;
-    // the canvas calls cameraSettled() when it ends.
-    void placeCamera(Camera camera);
-    void resizeViewport(QSizeF size);
-    void holdOption(bool held);
-    void stretchMarquee(const QRectF& rect);
-    // Adds the cards inside the marquee to the selection, focusing the one selected card
-    // (none when several are), and takes the marquee away.
-    void endMarquee(const QSet<QUuid>& inside);
-    // Selects and focuses just this card.
-    void selectOnly(const QUuid& id);
-    void selectAll();
-    // Drops the selection and the focus and closes the own-door field.
-    void deselectAll();
-    void clearDoorCursor();
-
-    // ---- Panels and editors over the table
-    // (ProjectSessionPanels.cpp)
-
-    // Opens the card on its front.
-    void openCard(const QUuid& id);
-    void closeCard();
-    // The end of an open card's flight home: clears the open card only while it is still
-    // `id` (a card opened meanwhile stays), and shows the front next time.
-    void finishClosingCard(const QUuid& id);
-    // Which face of the open card shows; the open card turns to follow it.
-    void setOpenSide(OpenSide side);
-    // The open card took the request to put the cursor in its notes.
-    void takeFocusNotesOnOpen();
-    // Shows a landed document in place of My Deck.
-    void showLanding(const QUuid& landingID);
-    void toggleDeck();
-    void closeDeck();
-    // The look and dealer popovers of the top bar; each closing of one writes false.
-    void setShowLook(bool shown);
-    void setShowDealers(bool shown);
-    void openSearch();
-    // Closes the search field and forgets the query.
-    void closeSearch();
-    // What the search field holds; the deck's matches follow at once.
-    void setSearchQuery(const QString& query);
-    void openOwnDoorField(const QUuid& cardID);
-    void closeOwnDoorField();
-    void beginEditingRoot();
-    void endEditingRoot();
-    // Keeps the open draft's text as typed; nothing without an open draft.
-    void updateDraft(const QString& title, const QString& body);
-    void discardDraft();
-
-    // ---- Card marks, hand edits, own cards and the replay
-    // (ProjectSessionMarks.cpp, ProjectSessionEdits.cpp, ProjectSessionReplay.cpp)
-
-    // Marks. Ids without a card are ignored.
-    void toggleKeep(const QSet<QUuid>& ids);
-    void toggleGroundRule(const QUuid& id);
-    void toggleSetAside(const QUuid& id);
-    void setAside(const QUuid& id, const std::optional<QString>& reason);
-    void restoreFromSetAside(const QUuid& id);
-    // Typed reasons are kept as typed and are never undo steps.
-    void updateSetAsideReason(const QUuid& id, const QString& reason);
-    void toggleCollapse(const QUuid& id);
-    // Unfolds the folded cards above `of`, never `of` itself; no undo step.
-    void expandAncestors(const QUuid& of);
-
-    // Hand edits.
-    void updateCard(const QUuid& id, const QString& title, const QString& body);
-    // Notes are stored per keystroke, exactly as typed, and are never undo steps.
-    void setNotes(const QUuid& id, const QString& notes);
-    void copyText(const QUuid& id) const;
-    void addDoor(const QString& label, const QUuid& to);
-    void openBack(const QUuid& id, bool focusNotes);
-    void beginReply(const QUuid& to);
-    // Deletes the cards with their branches; the starting card only with every card.
-    void deleteCards(const QSet<QUuid>& ids);
-    void rename(const QString& name);
-
-    // Own cards and growth.
-    qint64 nextRootBranch() const;
-    // Turns the open draft, if it has any text, into a card; afterwards no draft is open.
-    void commitDraft();
     // ---- Builds
     // Tells of a run that just ended on this deck when its card is out of sight.
     void buildFinished(const QUuid& cardID);
@@ -366,15 +277,6 @@ public:
     void keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
         const std::optional<QString>& after, const QList<FileChange>& changes,
         std::function<void(bool saved)> done);
-    // Slides a card that grew over others to a free place nearby; no undo step.
-    void resolveGrowth(const QUuid& id);
-    // Drops from the unseen list the cards the person has seen.
-    void forgetSeen();
-
-    // The replay of how the deck grew.
-    void startReplay();
-    void stopReplay();
-    bool isReplaying() const { return m_replay.isRunning(); }
 
     // ---- Dealing
     // (ProjectSessionDealing.cpp, ProjectSessionSlots.cpp, ProjectSessionDoors.cpp,
@@ -460,70 +362,6 @@ public:
 
     SourceImport& sources() { return m_sources; }
 
-    // ---- The thinking panel
-    // (ProjectSessionThinking.cpp, ProjectSessionWaypoints.cpp, ProjectSessionCompare.cpp)
-    //
-    // Its long steps (saving and returning to waypoints, comparing) run one at a time
-    // under dealing().harnessBusy(); each holds a fresh token that cancelHarnessWork()
-    // and cancelAll() cancel, and a cancelled step drops its result without a word.
-
-    // Shows the panel on that page; none closes it.
-    void showHarness(std::optional<HarnessPanel> page);
-    // The card the panel works on: the open card, else the focused one, else the root.
-    std::optional<Card> harnessCard() const;
-    // Stops the running step; the cards stay as they are.
-    void cancelHarnessWork();
-    // The panel's error line goes, as when the person picks another page.
-    void clearHarnessError();
-    void setContextScope(const ContextScope& scope, const QUuid& cardID);
-    // A new kept decision under the card that supersedes it; the card loses its marks.
-    void reviseDecision(const QUuid& cardID, const QString& title, const QString& body);
-
-    // Ids of the cards whose baseline receipt has changed dependencies, in deck order;
-    // ids, not cards, since the list is asked for on every refresh of the panel and dock.
-    QList<QUuid> cardsNeedingReview() const;
-    // Closes the panel and asks for the answer again with the current decisions.
-    void revisitCard(const QUuid& cardID);
-    // Records a fresh receipt as the card's reviewed baseline.
-    void markReviewed(const QUuid& cardID);
-
-    // Waypoints: the deck's thinking saved at the panel's card, and opened again later
-    // as a separate new deck.
-    void captureWaypoint(const QString& name);
-    void continueFromWaypoint(const QUuid& waypointID, bool restoreWorkspace);
-
-    // Comparing alternatives and adopting one of them.
-    QList<Card> comparisonEligibleCards() const;
-    QList<Card> comparisonCandidates() const;
-    void comparePaths(const QList<QUuid>& cardIDs, const QList<QString>& criteria);
-    void adoptAlternative(const QUuid& cardID, const QUuid& comparisonID);
-
-    // The deck's goal for a build agent: a goal card under the panel's card, then a run.
-    void submitGoal(const QString& instruction, const QList<QString>& criteria, int minutes, int steps,
-        int attempts, std::optional<double> cost, bool repair);
-
-    // A card of another deck copied under the panel's card, as material or as a decision.
-    void bringMemory(const Card& card, const ProjectSummary& from, bool asDecision);
-    // Loads another deck of the library off the GUI thread; `done` gets it (none when
-    // missing) only for the latest request, while the session lives.
-    void loadOtherDeck(const QUuid& projectID, std::function<void(std::optional<Project>)> done);
-
-    // ---- Landing: chosen cards as one model-written document kept on the deck
-    // (ProjectSessionLanding.cpp)
-
-    // Two or more selected cards, else the kept cards in the order they were kept.
-    QList<QUuid> landingCandidates() const;
-    // Asks the model for the document; one at a time, and it cannot be cancelled. The
-    // sheet opens on it when it arrives; a failure offers "Retry" with the same request.
-    void land(const QList<QUuid>& ids, const std::optional<QString>& kind);
-    // A blank title keeps the stored one; an edit that changes nothing is no undo step.
-    void updateLanding(const QUuid& id, const QString& title, const QString& markdown);
-    void deleteLanding(const QUuid& id);
-    const Landing* landingWithID(const QUuid& id) const;
-    // The landed document the sheet shows, and its edit mode.
-    void setOpenLanding(const std::optional<QUuid>& id);
-    void setEditingLanding(bool editing);
-
     // ---- Echoes of other decks (ProjectSessionEchoes.cpp)
 
     // Card serials since the last echo question: (newest serial) − (lastEchoSerial, or
@@ -536,8 +374,13 @@ Q_SIGNALS:
     void noticeChanged(qh::Motion motion);
 
 private:
-    friend class DeckUndoCommand;
     friend class SourceImport;
+    friend class SessionEdits;
+    friend class SessionLandings;
+    friend class SessionNavigator;
+    friend class SessionOverlays;
+    friend class SessionReplay;
+    friend class SessionThinking;
     friend struct SessionStage; // tests stage what the session's own work would set
 
     // The funnel.
@@ -552,6 +395,8 @@ private:
     void followUndoOffer();
     // Puts back a value of an undo step, then repairs what points into the deck.
     void restore(Project restored);
+    const Project& deckNow() const override { return m_project; }
+    void restoreDeck(Project restored) override { restore(std::move(restored)); }
     void afterRestore();
 
     // Saving.
@@ -604,8 +449,6 @@ private:
     // Bookkeeping of work the session started.
     QHash<QUuid, QString> m_doorDrafts; // own-door text typed per card
     DealingTasks m_dealing; // model tasks by task id, and the slots they fill
-    std::optional<CancellationToken> m_harnessTask;
-    quint64 m_otherDeckRequest = 0; // the latest loadOtherDeck(), whose answer alone lands
     std::optional<QUuid> m_latestDoorSlot;
     // The opening deal of a changed starting thought, which joins its undo step.
     std::optional<QUuid> m_rethinkDeal;
@@ -640,25 +483,11 @@ private:
     void placeBridge(const QUuid& from, const QUuid& to, const GeneratedCard& generated);
     // Walks a door as usual, the reuse door of an echo card included.
     void walkDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web);
-    // The reuse door of an echo card: the echoed card brought here when its deck and card
-    // are still in the library, else the door walked as usual.
-    void reuseEcho(const Card& echoCard, const Door& door, bool deep, bool web);
-    // The long step of the thinking panel: busy, error line cleared, a fresh token kept.
-    CancellationToken beginHarnessStep();
-    // Runs `work` on the host's runner; what it gives back runs on the GUI thread unless
-    // the token was cancelled or the session discarded meanwhile.
-    void runHarnessStep(const CancellationToken& token,
-        std::function<std::function<void(ProjectSession&)>(const CancellationToken&)> work);
-    // A new card's place and size under `parent`, measured.
-    void placeUnder(Card& card, const Card& parent);
     // Seams of later work; until it lands they change nothing.
     // The build side starts a run toward the goal from the goal card here.
     void startGoalBuild(const QString& instruction, const QUuid& from, const BuildGoal& goal);
     void buildNext(const QUuid& doorID, const QUuid& cardID);
 
-    // Landing and echoes.
-    void finishLanding(const Expected<Landing, AIError>& landed, const QList<QUuid>& ids,
-        const std::optional<QString>& kind);
     // The last step of placing a walked door's card: looks for an echo of other decks.
     void scoutEcho(const QUuid& after);
     void askForEcho(const QUuid& projectID, const QUuid& after, const QList<EchoFinder::Match>& shortlist);
@@ -672,37 +501,31 @@ private:
     void startProject(const QString& thought, bool rootRow);
     SourceImport m_sources { *this };
 
-    // ---- Heights, tidy, camera, selection and focus
+    // ---- Heights and tidy
     void measureBatchFrom(const QList<QUuid>& ids, qsizetype from);
     void settleMeasured();
     // After measuring, and when a card makes room, overlapping cards are pushed this far
     // apart, in this many passes.
     static constexpr double settleGap = 22;
     static constexpr int settlePasses = 8;
-    // The world in view less a margin: what counts when judging whether a card was seen.
-    QRectF seenArea() const;
-    // Sets the camera, along the camera spring unless Reduce Motion is on.
-    void moveCamera(const Camera& target, bool animated);
-    const Card* focusedCard() const { return m_view.focusedCard(); }
-    // Seam of the dealing actions, which walk the door; until then it does nothing.
-    void walkFocusedDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web);
     std::shared_ptr<HeightMeasurer> m_measurer = m_host.heightMeasurer();
     std::optional<LayoutShape> m_tidyShape; // as the last tidy left the deck
     bool m_tidyScheduled = false;
 
-    // ---- Card marks, hand edits, own cards and the replay
-    void measureEdited(Card& card, bool rootRow);
+    // The owners of the operations; made last, after the state they work on.
+    std::unique_ptr<SessionNavigator> m_navigator;
+    std::unique_ptr<SessionOverlays> m_overlays;
+    std::unique_ptr<SessionEdits> m_edits;
+    std::unique_ptr<SessionThinking> m_thinking;
+    std::unique_ptr<SessionLandings> m_landings;
+    std::unique_ptr<SessionReplay> m_replayer;
+
     // Seams the dealing and build halves of the session plug into; until then they do
     // nothing.
     void changeStartingThought(const QString& thought); // rethink, no forced redeal
     void answerAgent(const QUuid& cardID, const QString& answer); // answerAsk
     void walkOwnDoor(const QUuid& doorID, const QUuid& cardID); // buildNext or choose(door:)
     void askForMore(const QUuid& cardID); // elaborate, then requestDoors
-    // The replay's steps, each after the pause before it.
-    void replayNextCard();
-    void replayShowCard();
-    void replayAfterPause();
-    void replayClose();
 };
 
 } // namespace qh

@@ -94,7 +94,7 @@ void ProjectSession::placeBridge(const QUuid& fromID, const QUuid& toID, const G
         = DealtCard::make(generated, QUuid::createUuid(), CardOrigin::Bridge, m_clock.now(), profile().name);
     card.branch = -1;
     card.depth = 1;
-    measureEdited(card, false);
+    edits().measureEdited(card, false);
     const QPointF aim = newer.center() + bridgeAim * (older.center() - newer.center());
     const QPointF corner = CardLayout::placeFree(
         aim, QSizeF(CardGeometry::width, card.height), m_project, pendingRects(), { newer.frame() });
@@ -124,7 +124,7 @@ void ProjectSession::placeBridge(const QUuid& fromID, const QUuid& toID, const G
     const QUuid id = card.id;
     notify(QStringLiteral("Two of your paths just met"), QStringLiteral("Show"), noticeSeconds, [self, id] {
         if (self)
-            self->reveal(id, true);
+            self->navigator().reveal(id, true);
     });
 }
 
@@ -192,7 +192,7 @@ void ProjectSession::rethink(const QString& thought, bool forceRedeal)
     Card updated = *root;
     updated.title = text;
     updated.editedAt = m_clock.now();
-    measureEdited(updated, false);
+    edits().measureEdited(updated, false);
     change(QStringLiteral("Change Starting Thought"), [&](Project& deck) {
         deck.cards = {};
         deck.cards.insert(updated.id, updated);

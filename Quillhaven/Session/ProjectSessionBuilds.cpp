@@ -16,7 +16,7 @@ void ProjectSession::buildFinished(const QUuid& cardID)
     const Card* card = m_project.cards.find(cardID);
     if (!card || !card->build)
         return;
-    const QRectF seen = visibleWorldRect().adjusted(20, 20, -20, -20);
+    const QRectF seen = navigator().visibleWorldRect().adjusted(20, 20, -20, -20);
     const bool inView = seen.contains(card->frame()) && !m_panels.openCardID() && !m_panels.deckOpen();
     if (m_view.focusID() == cardID || inView || card->build->status == BuildRun::Status::Stopped)
         return;
@@ -39,7 +39,7 @@ void ProjectSession::applyBuild(const QUuid& cardID, bool remeasure, const std::
         });
     });
     if (remeasure)
-        resolveGrowth(cardID);
+        edits().resolveGrowth(cardID);
 }
 
 void ProjectSession::keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,

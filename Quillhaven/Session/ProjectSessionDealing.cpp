@@ -200,7 +200,7 @@ void ProjectSession::startProject(const QString& thought, bool rootRow)
     root.width = 380;
     root.height = CardGeometry::defaultHeight;
     root.createdAt = m_clock.now();
-    measureEdited(root, rootRow);
+    edits().measureEdited(root, rootRow);
     root.x = -root.width / 2;
     root.y = -root.height / 2;
     change(QStringLiteral("Start Project"), [&](Project& deck) {
@@ -236,7 +236,7 @@ void ProjectSession::dealOpening()
     if (!readiness) {
         Card root = *m_project.root();
         const double stored = root.height;
-        measureEdited(root, true);
+        edits().measureEdited(root, true);
         if (root.height != stored)
             changeWithoutUndo([&](Project& deck) { deck.cards.insert(root.id, root); });
     }
@@ -328,7 +328,7 @@ QList<QUuid> ProjectSession::placeHand(
             DealtCard::takePreviewDoorIDs(card, slot->id);
         // The cards of this hand are new, so none of them is behind another's receipt.
         DealtCard::markStale(card, checked, check);
-        measureEdited(card, false);
+        edits().measureEdited(card, false);
         hand.append({ card, *slot });
     }
 
@@ -372,7 +372,7 @@ void ProjectSession::choose(const QUuid& doorID, const QUuid& cardID, bool deep,
     const Card* echo = m_project.cards.find(cardID);
     const Door* reuse = echo ? doorOf(*echo, doorID) : nullptr;
     if (reuse && echo->origin == CardOrigin::Echo && reuse->operation == reuseOperation && echo->echo) {
-        reuseEcho(*echo, *reuse, deep, web);
+        thinking().reuseEcho(*echo, *reuse, deep, web);
         return;
     }
     walkDoor(doorID, cardID, deep, web);
@@ -401,8 +401,8 @@ void ProjectSession::walkDoor(const QUuid& doorID, const QUuid& cardID, bool dee
     }
     if (door.targetID && m_project.cards.contains(*door.targetID)) {
         const QUuid target = *door.targetID;
-        expandAncestors(target);
-        commitDraft();
+        edits().expandAncestors(target);
+        edits().commitDraft();
         m_view.setSelection({ target });
         m_view.setFocusID(target);
         return;
@@ -417,7 +417,7 @@ void ProjectSession::walkDoor(const QUuid& doorID, const QUuid& cardID, bool dee
     }
 
     m_view.setFocusID(cardID);
-    const qint64 branch = card.origin == CardOrigin::Root ? nextRootBranch() : card.branch;
+    const qint64 branch = card.origin == CardOrigin::Root ? edits().nextRootBranch() : card.branch;
     std::optional<double> fromY;
     if (const auto anchor = m_anchors.doors().constFind(doorID); anchor != m_anchors.doors().constEnd())
         fromY = card.y + *anchor;
@@ -458,7 +458,7 @@ void ProjectSession::dealAnotherDirection()
             return;
     }
     const DealingSettings settings = m_host.dealingSettings();
-    const qint64 branch = nextRootBranch();
+    const qint64 branch = edits().nextRootBranch();
     const QPointF corner
         = CardLayout::placeChild(*root, PendingSlot::size, branch, m_project, pendingRects(), std::nullopt);
     PendingSlot slot;
@@ -532,7 +532,7 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
     const Project checked = after; // as it was before the new cards
     std::optional<StalenessCheck> check;
     DealtCard::markStale(card, checked, check);
-    measureEdited(card, false);
+    edits().measureEdited(card, false);
     const QPointF corner
         = DealtCard::placeAtSlot(card, slot.rect, parent, slot.branch, after, pendingRects(slot.id));
     card.x = corner.x();

@@ -70,13 +70,13 @@ void ProjectSession::requestDoors(const QUuid& cardID, bool replacing, bool deep
                     c.doors = DoorMerge::merged(c.doors, offered->doors, replacing);
                     if (deep)
                         c.deep = true;
-                    session.measureEdited(c, rootRow);
+                    session.edits().measureEdited(c, rootRow);
                 });
                 std::optional<QString> undoName;
                 if (replacing)
                     undoName = deep ? QStringLiteral("Think Harder") : QStringLiteral("New Doors");
                 session.changeTo(std::move(after), undoName);
-                session.resolveGrowth(cardID);
+                session.edits().resolveGrowth(cardID);
             };
         });
 }
@@ -90,7 +90,7 @@ void ProjectSession::removeDoor(const QUuid& doorID, const QUuid& cardID)
     change(QStringLiteral("Remove Door"), [&](Project& deck) {
         deck.cards.update(cardID, [&](Card& c) {
             c.doors.removeIf([&](const Door& door) { return door.id == doorID; });
-            measureEdited(c, rootRow);
+            edits().measureEdited(c, rootRow);
         });
     });
 }
@@ -105,7 +105,7 @@ void ProjectSession::setDoorDraft(const QUuid& cardID, const QString& text)
 
 void ProjectSession::beginDraft(QPointF at)
 {
-    commitDraft();
+    edits().commitDraft();
     const QPointF corner = CardLayout::placeFree(at, draftSize, m_project, pendingRects(), {});
     m_panels.setDraft(
         Draft { QUuid::createUuid(), std::nullopt, QRectF(corner, draftSize), QString(), QString() });

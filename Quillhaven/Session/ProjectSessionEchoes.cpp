@@ -134,7 +134,7 @@ void ProjectSession::placeEcho(const GeneratedCard& generated, const Card& near,
     probe.width = echoProbeSize.width();
     probe.height = echoProbeSize.height();
     probe.echo = ref;
-    measureEdited(probe, false);
+    edits().measureEdited(probe, false);
     const QPointF centre(near.frame().right() + 200, near.frame().center().y() - 120);
     const QPointF corner = CardLayout::placeFree(
         centre, QSizeF(echoProbeSize.width(), probe.height), m_project, pendingRects(), { near.frame() });
@@ -147,7 +147,7 @@ void ProjectSession::placeEcho(const GeneratedCard& generated, const Card& near,
     card.x = corner.x();
     card.y = corner.y();
     card.width = echoProbeSize.width();
-    measureEdited(card, false);
+    edits().measureEdited(card, false);
 
     Project after = m_project;
     card.serial = after.allocateSerial();
@@ -168,7 +168,7 @@ void ProjectSession::placeEcho(const GeneratedCard& generated, const Card& near,
     notify(QStringLiteral("You've thought about this before — in “") + ref.projectName + QStringLiteral("”"),
         QStringLiteral("Show"), noticeSeconds, [self, id] {
             if (self)
-                self->reveal(id, true);
+                self->navigator().reveal(id, true);
         });
 }
 

@@ -15,7 +15,6 @@ constexpr qsizetype measureBatch = 40;
 
 constexpr Motion tidyMotion = Motion::spring(0.5, 0.86);
 constexpr Motion tidyUpMotion = Motion::spring(0.55, 0.86);
-constexpr Motion cameraMotion = Motion::spring(0.55, 0.9);
 
 } // namespace
 
@@ -113,25 +112,10 @@ void ProjectSession::tidyUp()
         [&] { change(QStringLiteral("Tidy Up"), [](Project& deck) { TidyLayout::tidyUp(deck); }); });
     // The tidy the change queued lays out the pending slots too.
     m_tidyShape.reset();
-    fitAll();
+    navigator().fitAll();
 }
 
 // MARK: Camera and viewport
-
-QPointF ProjectSession::worldPoint(QPointF viewPoint) const
-{
-    return CameraMath::worldPoint(m_view.camera(), m_view.viewport(), viewPoint);
-}
-
-QPointF ProjectSession::screenPoint(QPointF worldPoint) const
-{
-    return CameraMath::screenPoint(m_view.camera(), m_view.viewport(), worldPoint);
-}
-
-QRectF ProjectSession::visibleWorldRect() const
-{
-    return CameraMath::visibleWorldRect(m_view.camera(), m_view.viewport());
-}
 
 bool ProjectSession::composerVisible() const
 {
@@ -140,97 +124,6 @@ bool ProjectSession::composerVisible() const
         m_rootless = !m_project.root();
     }
     return m_rootless;
-}
-
-void ProjectSession::zoom(double factor, QPointF anchor)
-{
-    m_view.setCamera(CameraMath::zoomed(m_view.camera(), m_view.viewport(), factor, anchor));
-}
-
-void ProjectSession::pan(QSizeF delta)
-{
-    m_view.setCamera(CameraMath::panned(m_view.camera(), delta));
-}
-
-void ProjectSession::zoomStep(bool in)
-{
-    moveCamera({ m_view.camera().centerX, m_view.camera().centerY,
-                   CameraMath::steppedScale(m_view.camera().scale, in) },
-        true);
-    cameraSettled();
-}
-
-void ProjectSession::zoomToActual()
-{
-    moveCamera({ m_view.camera().centerX, m_view.camera().centerY, 1.0 }, true);
-    cameraSettled();
-}
-
-void ProjectSession::fitAll()
-{
-    std::optional<QRectF> area = m_project.bounds();
-    for (const PendingSlot& slot : std::as_const(m_dealingState.pending())) {
-        // Not QRectF::united, which skips rectangles without area.
-        area = area ? QRectF(
-                   QPointF(std::min(area->left(), slot.rect.left()), std::min(area->top(), slot.rect.top())),
-                   QPointF(std::max(area->right(), slot.rect.right()),
-                       std::max(area->bottom(), slot.rect.bottom())))
-                    : slot.rect;
-    }
-    if (area)
-        fit(CameraMath::grown(*area, CameraMath::deckMargin), true, 1.0);
-}
-
-void ProjectSession::fit(const QRectF& rect, bool animated, double maxScale)
-{
-    const auto target = CameraMath::fitting(rect, m_view.viewport(), maxScale);
-    if (!target)
-        return;
-    moveCamera(*target, animated);
-    cameraSettled();
-}
-
-void ProjectSession::ensureVisible(const QRectF& rect, bool animated)
-{
-    const auto target = CameraMath::showing(rect, m_view.camera(), m_view.viewport());
-    if (!target || *target == m_view.camera())
-        return;
-    moveCamera(*target, animated);
-    cameraSettled();
-}
-
-void ProjectSession::reveal(const QUuid& id, bool center)
-{
-    QList<QUuid> unseen = m_view.unseenResponses();
-    unseen.removeAll(id);
-    m_view.setUnseenResponses(std::move(unseen));
-    expandAncestors(id);
-    const Card* card = m_project.cards.find(id);
-    if (!card)
-        return;
-    const QRectF frame = card->frame();
-    m_view.setSelection({ id });
-    m_view.setFocusID(id);
-    if (center && m_view.camera().scale < CameraMath::centringScale) {
-        moveCamera({ frame.center().x(), frame.center().y(), 1.0 }, true);
-        cameraSettled();
-        return;
-    }
-    ensureVisible(CameraMath::grown(frame, CameraMath::cardMargin), true);
-}
-
-void ProjectSession::cameraSettled()
-{
-    if (m_view.camera() != m_lastSavedCamera && !m_project.cards.isEmpty())
-        scheduleSave();
-    if (!m_view.unseenResponses().isEmpty())
-        forgetSeen();
-}
-
-void ProjectSession::moveCamera(const Camera& target, bool animated)
-{
-    animate(animated && !m_host.reduceMotion() ? cameraMotion : Motion::none(),
-        [&] { m_view.setCamera(target); });
 }
 
 } // namespace qh

@@ -114,7 +114,7 @@ void ProjectSession::landElaboration(
                     c.elaboration = answer->text;
                     if (searched)
                         c.elaborationSources = answer->sources;
-                    measureEdited(c, false);
+                    edits().measureEdited(c, false);
                 });
             });
             unmark();
@@ -171,7 +171,7 @@ void ProjectSession::toggleExpanded(const QUuid& cardID)
                         c.expanded = true;
                     else
                         c.expanded.reset();
-                    measureEdited(c, false);
+                    edits().measureEdited(c, false);
                 });
             });
     });
@@ -180,7 +180,7 @@ void ProjectSession::toggleExpanded(const QUuid& cardID)
     if (!expanding)
         return;
     if (const Card* shown = m_project.cards.find(cardID))
-        ensureVisible(shown->frame().adjusted(-24, -24, 24, 24), true);
+        navigator().ensureVisible(shown->frame().adjusted(-24, -24, 24, 24), true);
 }
 
 void ProjectSession::makeRoom()

@@ -68,7 +68,7 @@ void ProjectSession::synthesize(const QList<QUuid>& ids)
     QRectF shown = bounds;
     for (const QRectF& slot : std::as_const(slots))
         shown = shown.united(slot);
-    fit(shown.adjusted(-60, -60, 60, 60), true, 1.0);
+    navigator().fit(shown.adjusted(-60, -60, 60, 60), true, 1.0);
 
     const QPointF gatherAt = centres / double(chosen.size());
     runAfter(deckWasOpen ? 0.45 : 0.15, [this, gatherAt, chosenIDs] {
@@ -121,7 +121,7 @@ void ProjectSession::finishSynthesis(const QList<GeneratedCard>& generated, cons
     for (const GeneratedCard& g : generated) {
         Card measured = DealtCard::make(g, QUuid(), CardOrigin::Synthesis, now, dealerName);
         measured.branch = -1;
-        measureEdited(measured, false);
+        edits().measureEdited(measured, false);
         sizes.append(QSizeF(CardGeometry::width, measured.height));
         tallest = std::max(tallest, measured.height);
     }
@@ -145,7 +145,7 @@ void ProjectSession::finishSynthesis(const QList<GeneratedCard>& generated, cons
         card.branch = -1;
         card.depth = 1;
         DealtCard::markStale(card, checked, check);
-        measureEdited(card, false);
+        edits().measureEdited(card, false);
         card.x = corners.value(i).x();
         card.y = corners.value(i).y();
         card.model = m_host.dealingSettings().modelID(false);
@@ -168,7 +168,7 @@ void ProjectSession::finishSynthesis(const QList<GeneratedCard>& generated, cons
     clearFreshLater(placed);
     m_view.setSelection({});
     m_view.setFocusID(std::nullopt);
-    fit(shown.adjusted(-40, -40, 40, 40), true, 1.0);
+    navigator().fit(shown.adjusted(-40, -40, 40, 40), true, 1.0);
     notify(QStringLiteral("%1 cards from %2 of yours").arg(placed.size()).arg(found.size()));
 }
 

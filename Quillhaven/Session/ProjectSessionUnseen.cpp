@@ -12,27 +12,20 @@ namespace qh {
 
 namespace {
 
-constexpr double seenInset = 20;
 constexpr double freshSeconds = 2;
 constexpr int titleWords = 8;
 
 } // namespace
-
-QRectF ProjectSession::seenArea() const
-{
-    return CameraMath::visibleWorldRect(m_view.camera(), m_view.viewport())
-        .adjusted(seenInset, seenInset, -seenInset, -seenInset);
-}
 
 void ProjectSession::announceUnseen(const QUuid& id, const std::optional<QString>& message, double seconds)
 {
     const Card* card = m_project.cards.find(id);
     if (!card)
         return;
-    if (seenArea().contains(card->frame()) && !m_panels.openCardID() && !m_panels.deckOpen())
+    if (navigator().seenArea().contains(card->frame()) && !m_panels.openCardID() && !m_panels.deckOpen())
         return;
     const QString title = card->title;
-    forgetSeen();
+    edits().forgetSeen();
     QList<QUuid> unseen = m_view.unseenResponses();
     unseen.removeAll(id);
     unseen.append(id);
@@ -54,7 +47,7 @@ void ProjectSession::announceUnseen(const QUuid& id, const std::optional<QString
 
 void ProjectSession::showNextUnseen()
 {
-    forgetSeen();
+    edits().forgetSeen();
     if (m_view.unseenResponses().isEmpty())
         return;
     QList<QUuid> unseen = m_view.unseenResponses();
@@ -63,7 +56,7 @@ void ProjectSession::showNextUnseen()
     m_view.setUnseenResponses(std::move(unseen));
     m_panels.setOpenCardID(std::nullopt);
     m_panels.setDeckOpen(false);
-    reveal(next, true);
+    navigator().reveal(next, true);
     if (left == 0)
         return;
     QPointer<ProjectSession> self(this);

@@ -37,6 +37,7 @@ Q_SIGNALS:
 
 private:
     friend class ProjectSession;
+    friend class SessionReplay;
 
     struct Run {
         QList<Card> order; // taken when the replay starts

@@ -225,13 +225,13 @@ void SourceImport::addSource(const SourceDoc& document, std::optional<QPointF> a
     card.title = document.name;
     card.body = SourceReader::lead(document);
     card.parentID = root->id;
-    card.branch = m_session.nextRootBranch();
+    card.branch = m_session.edits().nextRootBranch();
     card.depth = 1;
     card.width = CardGeometry::width;
     card.height = CardGeometry::defaultHeight;
     card.createdAt = m_session.m_clock.now();
     card.sourceDoc = document;
-    m_session.measureEdited(card, false);
+    m_session.edits().measureEdited(card, false);
 
     const QPointF near
         = at.value_or(QPointF(root->x + root->width + besideRootX, root->y + root->height / 2 - besideRootY));
@@ -249,14 +249,14 @@ void SourceImport::addSource(const SourceDoc& document, std::optional<QPointF> a
     const auto shown = [](const QRectF& frame) {
         return frame.adjusted(-visibilityMargin, -visibilityMargin, visibilityMargin, visibilityMargin);
     };
-    m_session.ensureVisible(shown(card.frame()), true);
+    m_session.navigator().ensureVisible(shown(card.frame()), true);
     dealFromSource(card.id);
     // The tidy that the new card and its slots call for may move the card into the
     // tree's order; it runs now, so the camera ends on the card where it will stay.
     m_session.tidy(true);
     if (const Card* placed = m_session.m_project.cards.find(card.id);
         placed && placed->frame() != card.frame())
-        m_session.ensureVisible(shown(placed->frame()), true);
+        m_session.navigator().ensureVisible(shown(placed->frame()), true);
 }
 
 // MARK: Dealing from a source

@@ -115,7 +115,7 @@ QuillhavenApplication::QuillhavenApplication(
             [this] { return m_app->session() != nullptr; },
             [this] {
                 ProjectSession* session = m_app->session();
-                session->commitDraft();
+                session->edits().commitDraft();
                 const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::SaveAtQuit);
                 return session->flushSaveNow();
             },

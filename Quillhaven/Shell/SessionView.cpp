@@ -180,7 +180,7 @@ std::optional<QRectF> SessionView::rootOnScreen() const
         return std::nullopt;
     const QRectF frame = root->frame();
     const double scale = m_session->view().camera().scale;
-    return QRectF(m_session->screenPoint(frame.topLeft()), frame.size() * scale);
+    return QRectF(m_session->navigator().screenPoint(frame.topLeft()), frame.size() * scale);
 }
 
 bool SessionView::ownSized(Layer layer)

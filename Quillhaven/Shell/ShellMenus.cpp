@@ -192,19 +192,19 @@ QMenu* ShellMenus::viewMenu()
         });
     };
     menu->addAction(always(QStringLiteral("zoomIn"), QStringLiteral("Zoom In"),
-        QKeySequence(QStringLiteral("Ctrl+=")), [](ProjectSession& s) { s.zoomStep(true); }));
+        QKeySequence(QStringLiteral("Ctrl+=")), [](ProjectSession& s) { s.navigator().zoomStep(true); }));
     menu->addAction(always(QStringLiteral("zoomOut"), QStringLiteral("Zoom Out"),
-        QKeySequence(QStringLiteral("Ctrl+-")), [](ProjectSession& s) { s.zoomStep(false); }));
+        QKeySequence(QStringLiteral("Ctrl+-")), [](ProjectSession& s) { s.navigator().zoomStep(false); }));
     menu->addAction(always(QStringLiteral("actualSize"), QStringLiteral("Actual Size"),
-        QKeySequence(QStringLiteral("Ctrl+0")), [](ProjectSession& s) { s.zoomToActual(); }));
+        QKeySequence(QStringLiteral("Ctrl+0")), [](ProjectSession& s) { s.navigator().zoomToActual(); }));
     menu->addAction(always(QStringLiteral("seeEverything"), QStringLiteral("See Everything"),
-        QKeySequence(QStringLiteral("Ctrl+9")), [](ProjectSession& s) { s.fitAll(); }));
+        QKeySequence(QStringLiteral("Ctrl+9")), [](ProjectSession& s) { s.navigator().fitAll(); }));
     menu->addAction(listed(CommandID::TidyUp));
     menu->addSeparator();
     menu->addAction(always(QStringLiteral("myDeck"), QStringLiteral("My Deck"),
-        QKeySequence(QStringLiteral("Ctrl+D")), [](ProjectSession& s) { s.toggleDeck(); }));
+        QKeySequence(QStringLiteral("Ctrl+D")), [](ProjectSession& s) { s.overlays().toggleDeck(); }));
     menu->addAction(always(QStringLiteral("searchCards"), QStringLiteral("Search Cards"),
-        QKeySequence(QStringLiteral("Ctrl+F")), [](ProjectSession& s) { s.openSearch(); }));
+        QKeySequence(QStringLiteral("Ctrl+F")), [](ProjectSession& s) { s.overlays().openSearch(); }));
     menu->addSeparator();
 
     QMenu* deck = menu->addMenu(QStringLiteral("Deck"));

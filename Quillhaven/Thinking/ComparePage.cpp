@@ -49,7 +49,7 @@ ComparePage::ComparePage(HarnessSheet& sheet, QWidget* parent)
     connect(m_compare, &QAbstractButton::clicked, this, [this] {
         const HarnessSheet::State& state = m_sheet.state();
         if (ProjectSession* s = m_sheet.session())
-            s->comparePaths(QList<QUuid>(state.compareIDs.cbegin(), state.compareIDs.cend()),
+            s->thinking().comparePaths(QList<QUuid>(state.compareIDs.cbegin(), state.compareIDs.cend()),
                 PageHelpers::lines(state.criteria));
     });
 }
@@ -71,7 +71,7 @@ void ComparePage::refresh()
     follow();
     if (!session)
         return;
-    for (const Card& card : session->comparisonEligibleCards()) {
+    for (const Card& card : session->thinking().comparisonEligibleCards()) {
         auto* check = new SoftCheck(card.title, Brand::text(13, FontWeight::Regular, false), theme);
         check->setChecked(m_sheet.state().compareIDs.contains(card.id));
         const QUuid id = card.id;
@@ -100,8 +100,8 @@ void ComparePage::refresh()
             connect(read, &QAbstractButton::clicked, this, [deck, result] {
                 if (!deck)
                     return;
-                deck->showHarness(std::nullopt);
-                deck->openCard(result);
+                deck->thinking().showHarness(std::nullopt);
+                deck->overlays().openCard(result);
             });
             row->column()->addWidget(read, 0, Qt::AlignLeft);
         }
@@ -114,7 +114,7 @@ void ComparePage::refresh()
             const QUuid comparisonID = comparison.id;
             connect(adopt, &QAbstractButton::clicked, this, [deck, id, comparisonID] {
                 if (deck)
-                    deck->adoptAlternative(id, comparisonID);
+                    deck->thinking().adoptAlternative(id, comparisonID);
             });
             row->column()->addWidget(adopt, 0, Qt::AlignLeft);
         }

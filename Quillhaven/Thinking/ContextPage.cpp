@@ -264,7 +264,7 @@ ContextPage::ContextPage(HarnessSheet& sheet, QWidget* parent)
         HarnessSheet::State& state = m_sheet.state();
         state.showRevision = false;
         if (card && m_sheet.session())
-            m_sheet.session()->reviseDecision(card->id, state.revisionTitle, state.revisionBody);
+            m_sheet.session()->thinking().reviseDecision(card->id, state.revisionTitle, state.revisionBody);
         refresh();
     });
 }
@@ -346,8 +346,8 @@ ContextPage::ItemBox* ContextPage::itemBox(qsizetype index)
                 return;
             const QUuid target = *box->target();
             m_sheet.closePanel();
-            s->closeCard();
-            s->reveal(target, true);
+            s->overlays().closeCard();
+            s->navigator().reveal(target, true);
         });
         m_items->addWidget(box);
         m_itemBoxes.append(box);
@@ -437,7 +437,7 @@ void ContextPage::showScope(const Card& card)
             const auto kind = ContextScope::Kind(value.toInt());
             const QUuid id = m_cardID;
             if (ProjectSession* s = m_sheet.session())
-                s->setContextScope(
+                s->thinking().setContextScope(
                     kind == ContextScope::Kind::Deck ? ContextScope::deck() : ContextScope { kind, id }, id);
         });
         m_scopeRow->addWidget(m_scope, 0, Qt::AlignLeft);

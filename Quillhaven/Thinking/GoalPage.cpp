@@ -156,8 +156,8 @@ GoalPage::GoalPage(HarnessSheet& sheet, QWidget* parent)
     connect(m_start, &QAbstractButton::clicked, this, [this] {
         const HarnessSheet::State& s = m_sheet.state();
         if (ProjectSession* session = m_sheet.session())
-            session->submitGoal(s.goalInstruction, PageHelpers::lines(s.goalCriteria), s.goalMinutes,
-                s.goalSteps, s.goalAttempts, PageHelpers::dollarLimit(s.goalCost),
+            session->thinking().submitGoal(s.goalInstruction, PageHelpers::lines(s.goalCriteria),
+                s.goalMinutes, s.goalSteps, s.goalAttempts, PageHelpers::dollarLimit(s.goalCost),
                 s.repair && s.goalAttempts >= 2);
     });
 }
@@ -202,8 +202,8 @@ void GoalPage::refresh()
         connect(row, &QAbstractButton::clicked, this, [deck, id] {
             if (!deck)
                 return;
-            deck->showHarness(std::nullopt);
-            deck->openCard(id);
+            deck->thinking().showHarness(std::nullopt);
+            deck->overlays().openCard(id);
         });
         m_current->addWidget(row);
     }

@@ -110,7 +110,7 @@ HarnessSheet::HarnessSheet(ProjectSession& session, HarnessPanel panel, const De
     connect(m_sidebar, &HarnessSidebar::chosen, this, &HarnessSheet::setPage);
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
         if (m_session)
-            m_session->cancelHarnessWork();
+            m_session->thinking().cancelHarnessWork();
     });
     connect(m_close, &QAbstractButton::clicked, this, &HarnessSheet::closePanel);
 
@@ -135,15 +135,15 @@ HarnessSheet::HarnessSheet(ProjectSession& session, HarnessPanel panel, const De
 
     // As the sheet appears: the page asked for, the panel's card, and what the pages start from.
     m_state.page = panel;
-    if (const std::optional<Card> panelCard = session.harnessCard())
+    if (const std::optional<Card> panelCard = session.thinking().harnessCard())
         m_state.inspectedCardID = panelCard->id;
     if (const std::optional<Card> shown = card())
         m_state.waypointName = shown->title;
-    const QList<Card> eligible = session.comparisonEligibleCards();
+    const QList<Card> eligible = session.thinking().comparisonEligibleCards();
     QSet<QUuid> eligibleIDs;
     for (const Card& c : eligible)
         eligibleIDs.insert(c.id);
-    for (const Card& c : session.comparisonCandidates()) {
+    for (const Card& c : session.thinking().comparisonCandidates()) {
         if (eligibleIDs.contains(c.id))
             m_state.compareIDs.insert(c.id);
     }
@@ -167,7 +167,7 @@ std::optional<Card> HarnessSheet::card() const
         if (const Card* found = m_session->project().cards.find(*m_state.inspectedCardID))
             return *found;
     }
-    return m_session->harnessCard();
+    return m_session->thinking().harnessCard();
 }
 
 QList<ProjectSummary> HarnessSheet::otherProjects() const
@@ -189,7 +189,7 @@ void HarnessSheet::loadMemory()
         return;
     QPointer<HarnessSheet> self(this);
     const QUuid wanted = *m_state.memoryProjectID;
-    m_session->loadOtherDeck(wanted, [self, wanted](std::optional<Project> loaded) {
+    m_session->thinking().loadOtherDeck(wanted, [self, wanted](std::optional<Project> loaded) {
         if (!self || self->m_state.memoryProjectID != wanted)
             return;
         self->m_state.memoryProject = std::move(loaded);
@@ -201,7 +201,7 @@ void HarnessSheet::setPage(HarnessPanel page)
 {
     m_state.page = page;
     if (m_session && m_session->dealing().harnessError())
-        m_session->clearHarnessError();
+        m_session->thinking().clearHarnessError();
     buildPage();
     refresh();
 }
@@ -209,7 +209,7 @@ void HarnessSheet::setPage(HarnessPanel page)
 void HarnessSheet::closePanel()
 {
     if (m_session && m_session->panels().showHarness())
-        m_session->showHarness(std::nullopt);
+        m_session->thinking().showHarness(std::nullopt);
 }
 
 QRect HarnessSheet::sheetRect() const
@@ -263,7 +263,7 @@ void HarnessSheet::refresh()
     if (!m_session)
         return;
     m_projectName->setText(m_session->project().name);
-    m_sidebar->setReviewCount(m_session->cardsNeedingReview().size());
+    m_sidebar->setReviewCount(m_session->thinking().cardsNeedingReview().size());
     const std::optional<QString>& error = m_session->dealing().harnessError();
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());

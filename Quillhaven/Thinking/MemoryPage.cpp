@@ -118,11 +118,11 @@ void MemoryPage::refresh()
             const ProjectSummary from = *chosen;
             connect(consider, &QAbstractButton::clicked, this, [deck, card, from] {
                 if (deck)
-                    deck->bringMemory(card, from, false);
+                    deck->thinking().bringMemory(card, from, false);
             });
             connect(adopt, &QAbstractButton::clicked, this, [deck, card, from] {
                 if (deck)
-                    deck->bringMemory(card, from, true);
+                    deck->thinking().bringMemory(card, from, true);
             });
         }
         m_list->addWidget(row, 0, Qt::AlignLeft);

@@ -37,7 +37,7 @@ void ReviewPage::refresh()
             theme));
     if (!session)
         return;
-    const QList<QUuid> ids = session->cardsNeedingReview();
+    const QList<QUuid> ids = session->thinking().cardsNeedingReview();
     if (ids.isEmpty())
         m_column->addWidget(
             PageParts::explanation(QStringLiteral("No recorded context needs review. Moving cards or "
@@ -91,11 +91,11 @@ void ReviewPage::addRow(const Card& card)
     QPointer<ProjectSession> deck(session);
     connect(revisit, &QAbstractButton::clicked, this, [deck, id] {
         if (deck)
-            deck->revisitCard(id);
+            deck->thinking().revisitCard(id);
     });
     connect(mark, &QAbstractButton::clicked, this, [deck, id] {
         if (deck)
-            deck->markReviewed(id);
+            deck->thinking().markReviewed(id);
     });
     HarnessSheet* sheet = &m_sheet;
     connect(inspect, &QAbstractButton::clicked, this, [sheet, id] {

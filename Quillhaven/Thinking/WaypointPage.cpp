@@ -45,7 +45,7 @@ WaypointPage::WaypointPage(HarnessSheet& sheet, QWidget* parent)
         [this](const QString& text) { m_sheet.state().waypointName = text; });
     connect(m_save, &QAbstractButton::clicked, this, [this] {
         if (ProjectSession* s = m_sheet.session())
-            s->captureWaypoint(m_sheet.state().waypointName);
+            s->thinking().captureWaypoint(m_sheet.state().waypointName);
     });
 }
 
@@ -89,7 +89,7 @@ void WaypointPage::refresh()
         const QUuid id = waypoint.id;
         connect(carry, &QAbstractButton::clicked, this, [deck, id] {
             if (deck)
-                deck->continueFromWaypoint(id, true);
+                deck->thinking().continueFromWaypoint(id, true);
         });
         if (files) {
             auto* thinking
@@ -98,7 +98,7 @@ void WaypointPage::refresh()
             buttons->addWidget(thinking);
             connect(thinking, &QAbstractButton::clicked, this, [deck, id] {
                 if (deck)
-                    deck->continueFromWaypoint(id, false);
+                    deck->thinking().continueFromWaypoint(id, false);
             });
         }
         buttons->addStretch();

@@ -57,8 +57,8 @@ struct Table {
     explicit Table(Project deck, Camera camera = middle)
         : session(std::move(deck), host, clock)
     {
-        session.resizeViewport(QSizeF(fullHd));
-        session.placeCamera(camera);
+        session.navigator().resizeViewport(QSizeF(fullHd));
+        session.navigator().placeCamera(camera);
         canvas = std::make_unique<CanvasWidget>(session);
         canvas->resize(fullHd);
         image = QImage(fullHd, QImage::Format_RGB32);
@@ -159,7 +159,7 @@ void BM_CanvasOverviewPan(benchmark::State& state)
         const int leg = step % 160;
         const double dx = (leg < 80 ? leg : 160 - leg) * 7.3 / scale;
         timer.start();
-        big.session.placeCamera(Camera { 16000 + dx, 13000 + dx / 2, scale });
+        big.session.navigator().placeCamera(Camera { 16000 + dx, 13000 + dx / 2, scale });
         big.frame();
         slowest = std::max(slowest, timer.nsecsElapsed() / 1e6);
     }
@@ -181,7 +181,7 @@ void BM_CanvasOverviewZoom(benchmark::State& state)
         ++step;
         const int leg = step % 40;
         const double scale = 0.055 + (leg < 20 ? leg : 40 - leg) * 0.0005;
-        big.session.placeCamera(Camera { 16000, 13000, scale });
+        big.session.navigator().placeCamera(Camera { 16000, 13000, scale });
         big.frame();
     }
     state.counters["frame_budget_ms"] = 16.7;
@@ -209,26 +209,26 @@ void BM_CanvasDragStep(benchmark::State& state)
             chosen.insert(card.id);
     }
     // Selected as a marquee over them would.
-    big.session.stretchMarquee(visible);
-    big.session.endMarquee(chosen);
+    big.session.navigator().stretchMarquee(visible);
+    big.session.navigator().endMarquee(chosen);
     const QUuid grabbed = *chosen.cbegin();
     big.frame();
     const double floor = secondsPerFrame(big, 20); // the same table standing still
     int step = 0;
     for (auto _ : state) {
         ++step;
-        big.session.dragChanged(grabbed, QSizeF(step % 40, step % 30), false);
+        big.session.navigator().dragChanged(grabbed, QSizeF(step % 40, step % 30), false);
         big.frame();
     }
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < 20; ++i) {
         ++step;
-        big.session.dragChanged(grabbed, QSizeF(step % 40, step % 30), false);
+        big.session.navigator().dragChanged(grabbed, QSizeF(step % 40, step % 30), false);
         big.frame();
     }
     const double measured = timer.nsecsElapsed() / 1e9 / 20;
-    big.session.dragEnded(grabbed);
+    big.session.navigator().dragEnded(grabbed);
     state.counters["floor_ms"] = floor * 1e3;
     state.counters["ratio"] = measured / floor;
 }

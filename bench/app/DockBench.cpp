@@ -74,8 +74,8 @@ struct DockTable {
         , prefs(store, keychain)
     {
         prefs.setShowHints(true);
-        session.resizeViewport(QSizeF(dockFullHd));
-        session.placeCamera(Camera { 16000, 13000, 1 });
+        session.navigator().resizeViewport(QSizeF(dockFullHd));
+        session.navigator().placeCamera(Camera { 16000, 13000, 1 });
         window.resize(dockFullHd);
         canvas = new CanvasWidget(session, &window);
         canvas->resize(dockFullHd);
@@ -84,7 +84,7 @@ struct DockTable {
             dock->resize(dockFullHd);
         }
         image = QImage(dockFullHd, QImage::Format_RGB32);
-        session.selectOnly(cardAt(5050));
+        session.navigator().selectOnly(cardAt(5050));
     }
     QUuid cardAt(qint64 serial) const { return dockCardWithSerial(session.project(), serial); }
 
@@ -112,8 +112,8 @@ struct ChromeTable {
         Preferences& prefs = app->prefs();
         prefs.setShowHints(true);
         prefs.setCanvasKeyMinimized(false);
-        session.resizeViewport(QSizeF(dockFullHd));
-        session.placeCamera(Camera { 16000, 13000, 1 });
+        session.navigator().resizeViewport(QSizeF(dockFullHd));
+        session.navigator().placeCamera(Camera { 16000, 13000, 1 });
         window.resize(dockFullHd);
         canvas = new CanvasWidget(session, &window);
         canvas->resize(dockFullHd);
@@ -127,7 +127,7 @@ struct ChromeTable {
         shade->resize(dockFullHd);
         chrome->resize(dockFullHd);
         chrome->raise();
-        session.selectOnly(dockCardWithSerial(session.project(), 5050));
+        session.navigator().selectOnly(dockCardWithSerial(session.project(), 5050));
         window.show();
         bench::BenchLibrary::waitFor([&] { return chrome->isVisible(); });
         QCoreApplication::processEvents();
@@ -218,11 +218,13 @@ void BM_DockFocusMoves(benchmark::State& state)
     // Each key press is its own turn of the event loop, as in the program.
     const auto moves = [](DockTable& table) {
         for (int i = 0; i < 10; ++i) {
-            table.session.moveFocus(i % 2 ? CardLayout::Direction::Left : CardLayout::Direction::Right);
+            table.session.navigator().moveFocus(
+                i % 2 ? CardLayout::Direction::Left : CardLayout::Direction::Right);
             QCoreApplication::processEvents();
         }
         for (int i = 0; i < 10; ++i) {
-            table.session.moveFocus(i % 2 ? CardLayout::Direction::Up : CardLayout::Direction::Down);
+            table.session.navigator().moveFocus(
+                i % 2 ? CardLayout::Direction::Up : CardLayout::Direction::Down);
             QCoreApplication::processEvents();
         }
     };
@@ -255,7 +257,7 @@ void BM_StripRenderingsOfADoneRun(benchmark::State& state)
             card.build = run;
         });
     });
-    table.session.selectOnly(id);
+    table.session.navigator().selectOnly(id);
     ContextStrip strip(table.session, DeckTheme::paperLight(), {});
     // A width that moves by a point makes the strip lay out its renderings again.
     int step = 0;

@@ -80,7 +80,7 @@ void BM_OpenLandingSheetOnALongDocument(benchmark::State& state)
     SheetBenchHost host;
     ManualClock clock;
     ProjectSession session(std::move(deck), host, clock);
-    session.setOpenLanding(landing.id);
+    session.landings().setOpenLanding(landing.id);
     const DeckTheme& theme = DeckTheme::paperLight();
     const auto open = [&] {
         LandingLayer layer(session, theme, {});
@@ -152,8 +152,8 @@ struct CitedTable {
         }
         citedCards = cited;
         session = std::make_unique<ProjectSession>(std::move(deck), host, clock);
-        session->resizeViewport(QSizeF(iconBenchView));
-        session->placeCamera(camera);
+        session->navigator().resizeViewport(QSizeF(iconBenchView));
+        session->navigator().placeCamera(camera);
         canvas = std::make_unique<CanvasWidget>(*session);
         canvas->resize(iconBenchView);
         canvas->setFavicons(&favicons);

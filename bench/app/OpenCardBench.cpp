@@ -89,7 +89,7 @@ void BM_NotesKeystrokeWithBackOpen10k(benchmark::State& state)
     OpenCardHost layer(open, prefs, DeckTheme::paperLight());
     layer.resize(1280, 820);
     layer.show();
-    open.openBack(id, true);
+    open.edits().openBack(id, true);
     QApplication::processEvents();
     ThoughtField* notes
         = layer.overlay() && layer.overlay()->back() ? layer.overlay()->back()->notesField() : nullptr;
@@ -104,13 +104,13 @@ void BM_NotesKeystrokeWithBackOpen10k(benchmark::State& state)
     for (auto _ : state) {
         // Each round starts from empty notes on both sessions, outside the timing.
         notes->setText(QString());
-        open.setNotes(id, QString());
-        bare.setNotes(id, QString());
+        open.edits().setNotes(id, QString());
+        bare.edits().setNotes(id, QString());
         QApplication::processEvents();
 
         const double floorStart = threadSeconds();
         for (int i = 0; i < keys; ++i) {
-            bare.setNotes(id, typed.left(i + 1));
+            bare.edits().setNotes(id, typed.left(i + 1));
             QApplication::processEvents();
         }
         const double floorSeconds = threadSeconds() - floorStart;
@@ -227,7 +227,7 @@ void openCardFlipFrames(benchmark::State& state, int paragraphs)
     OpenCardHost layer(session, prefs, DeckTheme::paperLight());
     layer.resize(1280, 810); // focus: 540 wide, 700 tall
     layer.show();
-    session.openCard(id);
+    session.overlays().openCard(id);
     OpenCardOverlay* overlay = layer.overlay();
     if (!overlay) {
         state.SkipWithError("the card did not open");
@@ -292,11 +292,11 @@ BENCHMARK(BM_OpenCardFlipFrameGrowing540)->UseManualTime()->Iterations(60)->Unit
 double openCardFirstFrame(ProjectSession& session, OpenCardHost& layer, const QUuid& id, QImage& frame)
 {
     const double start = threadSeconds();
-    session.openCard(id);
+    session.overlays().openCard(id);
     if (layer.overlay())
         layer.overlay()->render(&frame);
     const double seconds = threadSeconds() - start;
-    session.closeCard();
+    session.overlays().closeCard();
     QApplication::processEvents();
     return seconds;
 }

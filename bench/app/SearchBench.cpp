@@ -95,17 +95,17 @@ Typing typeSearchInto(int otherDecks)
     SearchControl control(app, session, DeckTheme::paperLight());
     control.resize(240, 30);
     control.show();
-    session.openSearch();
+    session.overlays().openSearch();
 
     Typing typing;
     const int rounds = 3;
     for (int round = 0; round < rounds; ++round) {
-        session.closeSearch();
-        session.openSearch();
+        session.overlays().closeSearch();
+        session.overlays().openSearch();
         waitIdle([&] { return !app.isWorking(); });
         const double start = bench::threadSeconds();
         for (qsizetype k = 1; k <= typedQuery.size(); ++k) {
-            session.setSearchQuery(typedQuery.left(k));
+            session.overlays().setSearchQuery(typedQuery.left(k));
             waitIdle([&] { return !app.isWorking(); });
         }
         typing.guiSecondsPerKey += (bench::threadSeconds() - start) / double(typedQuery.size());
@@ -114,16 +114,16 @@ Typing typeSearchInto(int otherDecks)
 
     std::vector<double> latencies;
     for (int round = 0; round < rounds; ++round) {
-        session.closeSearch();
-        session.openSearch();
+        session.overlays().closeSearch();
+        session.overlays().openSearch();
         waitIdle([&] { return !app.isWorking(); });
         for (qsizetype k = 1; k < typedQuery.size(); ++k) {
-            session.setSearchQuery(typedQuery.left(k));
+            session.overlays().setSearchQuery(typedQuery.left(k));
             runFor(30);
         }
         QElapsedTimer timer;
         timer.start();
-        session.setSearchQuery(typedQuery);
+        session.overlays().setSearchQuery(typedQuery);
         waitIdle([&] { return !control.elsewhere().isEmpty(); });
         latencies.push_back(timer.nsecsElapsed() / 1e9);
         waitIdle([&] { return !app.isWorking(); });
@@ -144,7 +144,7 @@ Typing typeSearchInto(int otherDecks)
     }
     std::sort(idle.begin(), idle.end());
     typing.idleSearchSeconds = idle[idle.size() / 2];
-    session.closeSearch();
+    session.overlays().closeSearch();
     return typing;
 }
 

@@ -64,7 +64,7 @@ void BM_ReviewListAgainstOneCheck(benchmark::State& state)
     qsizetype listed = 0;
     const auto list = [&] {
         const double start = threadSeconds();
-        listed = session.cardsNeedingReview().size();
+        listed = session.thinking().cardsNeedingReview().size();
         listing += threadSeconds() - start;
     };
     const auto checkAll = [&] {
@@ -107,7 +107,7 @@ void BM_ContextPageAfterAChange(benchmark::State& state)
     ManualClock clock;
     ProjectSession session(staleDeck(), host, clock);
     const Card answer = session.project().sortedCards()[400];
-    session.reveal(answer.id, false);
+    session.navigator().reveal(answer.id, false);
     HarnessSheet sheet(session, HarnessPanel::Context, DeckTheme::paperLight());
     sheet.resize(900, 760);
     sheet.state().previewContext = true;

@@ -234,7 +234,7 @@ TEST_F(KeyMapTest, OverlaysPassLettersOnUnlessACardIsOpen)
     EXPECT_EQ(decide(KeyPress::of(Qt::Key_Down)).row, KeyRow::Screen);
     EXPECT_FALSE(press(KeyPress::of(Qt::Key_Escape))); // the landing sheet takes Escape too
     SessionStage::panels(*session).setOpenLandingID(std::nullopt);
-    session->showHarness(HarnessPanel::Review);
+    session->thinking().showHarness(HarnessPanel::Review);
     EXPECT_TRUE(CanvasKeyMap::overlaysBlockCanvas(*session));
     EXPECT_EQ(decide(letter("k")).row, KeyRow::Screen); // the thinking panel holds the keyboard
     EXPECT_FALSE(press(KeyPress::of(Qt::Key_Escape)));

@@ -179,7 +179,7 @@ TEST_F(CanvasWidgetTest, TheOverviewDrawsTheMap)
     const QImage image = frame();
     EXPECT_TRUE(canvas->paintedCards().isEmpty());
     // Card 1 lies at world (150, 500): a filled card there on the map.
-    const QPointF p = session->screenPoint(QPointF(150, 520));
+    const QPointF p = session->navigator().screenPoint(QPointF(150, 520));
     EXPECT_LT(test::distance(at(image, int(p.x()), int(p.y())), canvas->theme().card.rgb()), 30);
     specimen(QStringLiteral("overview"));
 }
@@ -371,7 +371,7 @@ TEST_F(CanvasWidgetTest, DragsPanAndMoveAfterTheirThresholds)
     EXPECT_EQ(session->view().camera(), (Camera { 360, 410, 1 }));
 
     SessionStage::view(*session).setCamera(Camera { 400, 400, 0.5 });
-    const QPointF card = session->screenPoint(QPointF(150, 500));
+    const QPointF card = session->navigator().screenPoint(QPointF(150, 500));
     mouse(QEvent::MouseButtonPress, card);
     mouse(QEvent::MouseMove, card + QPointF(3, 0));
     EXPECT_TRUE(session->view().dragOffsets().isEmpty());
@@ -443,27 +443,27 @@ TEST_F(CanvasWidgetTest, HitsAreCappedBelowFullDetail)
     });
     show(deck, Camera { 650, 750, 1 });
     // World (650, 1000): 600 below the top of card 2.
-    const QPointF low = session->screenPoint(QPointF(650, 1000));
+    const QPointF low = session->navigator().screenPoint(QPointF(650, 1000));
     EXPECT_EQ(canvas->cardAt(low), cardId(2));
     SessionStage::view(*session).setCamera(Camera { 650, 750, 0.5 });
-    EXPECT_FALSE(canvas->cardAt(session->screenPoint(QPointF(650, 1000))));
-    EXPECT_EQ(canvas->cardAt(session->screenPoint(QPointF(650, 700))), cardId(2));
+    EXPECT_FALSE(canvas->cardAt(session->navigator().screenPoint(QPointF(650, 1000))));
+    EXPECT_EQ(canvas->cardAt(session->navigator().screenPoint(QPointF(650, 700))), cardId(2));
 }
 
 TEST_F(CanvasWidgetTest, OverviewClicksFlyToCardsAndRegions)
 {
     show(smallDeck(), Camera { 400, 400, 0.1 });
-    click(session->screenPoint(QPointF(650, 500)));
+    click(session->navigator().screenPoint(QPointF(650, 500)));
     EXPECT_EQ(session->view().focusID(), cardId(2));
     EXPECT_EQ(session->view().camera().scale, 1.0); // revealed at actual size
 
     SessionStage::view(*session).setCamera(Camera { 400, 400, 0.1 });
     SessionStage::view(*session).setSelection({});
-    click(session->screenPoint(QPointF(150, 1030))); // in card 1's region, below its cards
+    click(session->navigator().screenPoint(QPointF(150, 1030))); // in card 1's region, below its cards
     EXPECT_GT(session->view().camera().scale, 0.1);
 
     SessionStage::view(*session).setCamera(Camera { 400, 400, 0.1 });
-    doubleClick(session->screenPoint(QPointF(5000, 5000)));
+    doubleClick(session->navigator().screenPoint(QPointF(5000, 5000)));
     EXPECT_EQ(session->view().camera(), (Camera { 5000, 5000, 1 }));
 }
 

@@ -25,7 +25,8 @@ protected:
     }
     QRect onScreen(const QRectF& world) const
     {
-        return QRectF(session->screenPoint(world.topLeft()), session->screenPoint(world.bottomRight()))
+        return QRectF(session->navigator().screenPoint(world.topLeft()),
+            session->navigator().screenPoint(world.bottomRight()))
             .toAlignedRect();
     }
     quint64 builds() const { return canvas->overview().layerBuilds(); }
@@ -115,7 +116,7 @@ TEST_F(OverviewLayerTest, TheMapIsDrawnAgainAfterADeckChangeAZoomOrATheme)
         return differing(a.copy(box), b.copy(box));
     };
 
-    session->deleteCards({ cardId(2) });
+    session->edits().deleteCards({ cardId(2) });
     const QImage afterDelete = frame();
     EXPECT_EQ(builds(), before + 1);
     EXPECT_GT(changedIn(first, afterDelete, cardTwo), cardTwo.width() * cardTwo.height() / 2);
@@ -148,7 +149,7 @@ TEST_F(OverviewLayerTest, AZoomStretchesTheKeptMapUntilTheCameraRests)
     frame();
     const quint64 before = builds();
     auto pixelAt = [this](const QImage& image, QPointF world) {
-        return image.pixel(session->screenPoint(world).toPoint());
+        return image.pixel(session->navigator().screenPoint(world).toPoint());
     };
     auto near = [](QRgb a, QRgb b) {
         return std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),

@@ -75,7 +75,7 @@ TEST_F(OwnDoorOverlayTest, PlusOpensAFieldOnTheCardThatTakesEveryKey)
 
 TEST_F(OwnDoorOverlayTest, EscapeClosesTheFieldAndKeepsTheDraft)
 {
-    session->openOwnDoorField(cardId(1));
+    session->overlays().openOwnDoorField(cardId(1));
     frame();
     OwnDoorOverlay* overlay = canvas->ownDoorField();
     ASSERT_TRUE(overlay);
@@ -87,7 +87,7 @@ TEST_F(OwnDoorOverlayTest, EscapeClosesTheFieldAndKeepsTheDraft)
     QTRY_VERIFY_WITH_TIMEOUT(!canvas->ownDoorField(), test::patient(5000));
 
     // Opened again, the entry comes back; Return with only spaces closes it.
-    session->openOwnDoorField(cardId(1));
+    session->overlays().openOwnDoorField(cardId(1));
     ASSERT_TRUE(canvas->ownDoorField());
     EXPECT_EQ(canvas->ownDoorField()->field()->text(), QStringLiteral("What if"));
     canvas->ownDoorField()->field()->setText(QStringLiteral("   "));
@@ -99,7 +99,7 @@ TEST_F(OwnDoorOverlayTest, EscapeClosesTheFieldAndKeepsTheDraft)
 
 TEST_F(OwnDoorOverlayTest, TheFieldScalesWithTheCameraAndLeavesWithItsCard)
 {
-    session->openOwnDoorField(cardId(1));
+    session->overlays().openOwnDoorField(cardId(1));
     frame();
     const int atActualSize = canvas->ownDoorField()->geometry().width();
     SessionStage::view(*session).setCamera(Camera { 400, 400, 0.5 });
@@ -107,7 +107,7 @@ TEST_F(OwnDoorOverlayTest, TheFieldScalesWithTheCameraAndLeavesWithItsCard)
     EXPECT_NEAR(canvas->ownDoorField()->geometry().width(), atActualSize / 2.0, 2);
     EXPECT_DOUBLE_EQ(canvas->ownDoorField()->field()->scale(), 0.5);
 
-    session->deleteCards({ cardId(1) });
+    session->edits().deleteCards({ cardId(1) });
     EXPECT_FALSE(session->panels().addingDoorTo());
     QTRY_VERIFY_WITH_TIMEOUT(!canvas->ownDoorField(), test::patient(5000));
 }

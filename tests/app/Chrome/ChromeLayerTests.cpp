@@ -83,7 +83,7 @@ TEST_F(ChromeLayerTest, TheBarNamesTheDeckAndCountsItsKeptCards)
     EXPECT_EQ(chrome.projectButton()->label(), QStringLiteral("Trip"));
     EXPECT_EQ(chrome.deckButton()->count(), std::nullopt);
     const QList<Card> cards = app->session()->project().sortedCards();
-    app->session()->toggleKeep({ cards.at(1).id, cards.at(2).id });
+    app->session()->edits().toggleKeep({ cards.at(1).id, cards.at(2).id });
     EXPECT_EQ(chrome.deckButton()->count(), 2);
 
     chrome.deckButton()->click();
@@ -561,7 +561,7 @@ TEST_F(ChromeLayerTest, TryAgainSavesTheDeckOnceTheCauseIsGoneAndTheBarGoes)
     ProjectSession& session = *app->session();
     EXPECT_FALSE(session.saveBlockedByDesign());
     breakWrites();
-    session.rename(QStringLiteral("Trip to Oslo"));
+    session.edits().rename(QStringLiteral("Trip to Oslo"));
     bool answered = false;
     session.saveNowThen([&](bool) { answered = true; });
     ASSERT_TRUE(test::waitFor([&] { return answered; }, 20000));

@@ -159,7 +159,7 @@ TEST_F(SearchControlTest, TheKeyboardFindsTheOpenDecksCardsAndOnlyOtherDecksElse
     EXPECT_TRUE(search.isHidden());
     EXPECT_EQ(search.results(), nullptr);
     EXPECT_FALSE(chrome->searchButton()->isActive());
-    session.openSearch();
+    session.overlays().openSearch();
     EXPECT_TRUE(search.field()->text().isEmpty());
     EXPECT_EQ(search.results(), nullptr);
     settle();
@@ -168,7 +168,7 @@ TEST_F(SearchControlTest, TheKeyboardFindsTheOpenDecksCardsAndOnlyOtherDecksElse
 TEST_F(SearchControlTest, AHitInAnotherDeckOpensThatDeckAtTheCard)
 {
     SearchControl& search = *chrome->searchControl();
-    app->session()->openSearch();
+    app->session()->overlays().openSearch();
     QTRY_VERIFY_WITH_TIMEOUT(search.field()->hasFocus(), test::patient(5000));
     QTest::keyClicks(search.field(), "discount");
     QTRY_VERIFY_WITH_TIMEOUT(!search.elsewhere().isEmpty(), test::patient(20000));
@@ -188,7 +188,7 @@ TEST_F(SearchControlTest, AHitInAnotherDeckOpensThatDeckAtTheCard)
 TEST_F(SearchControlTest, AOneCharacterQueryWithoutMatchesSaysSo)
 {
     SearchControl& search = *chrome->searchControl();
-    app->session()->openSearch();
+    app->session()->overlays().openSearch();
     QTRY_VERIFY_WITH_TIMEOUT(search.field()->hasFocus(), test::patient(5000));
     QTest::keyClicks(search.field(), "Q");
     ASSERT_NE(search.results(), nullptr);
@@ -221,7 +221,7 @@ TEST_F(SearchControlTest, TheButtonSlidesTheFieldInFromTheRightAndEscapeDropsItA
     EXPECT_TRUE(search.isHidden());
 
     // Escape closes without motion; so does the button under Reduce Motion.
-    session.openSearch();
+    session.overlays().openSearch();
     EXPECT_EQ(search.shown(), 1);
     QTest::keyClick(search.field(), Qt::Key_Escape);
     EXPECT_TRUE(search.isHidden());

@@ -79,10 +79,10 @@ TEST_F(DockInChromeTest, TheBandIsTheFourthLayerAndItsShadowsLieInTheShade)
     EXPECT_TRUE(shadowUnder(chrome, plate));
     EXPECT_FALSE(chrome.mask().contains(QPoint(chrome.width() / 2, chrome.height() / 2)));
 
-    app->session()->openCard(cardID(1));
+    app->session()->overlays().openCard(cardID(1));
     EXPECT_FALSE(chrome.mask().contains(plate)) << "covered, the band leaves the chrome at once";
     EXPECT_FALSE(shadowUnder(chrome, plate));
-    app->session()->closeCard();
+    app->session()->overlays().closeCard();
     EXPECT_TRUE(chrome.mask().contains(plate));
     EXPECT_TRUE(shadowUnder(chrome, plate));
 }
@@ -95,7 +95,7 @@ TEST_F(DockInChromeTest, AFadingBandLetsClicksThroughWhileTheShadeFadesItsPictur
     DockLayer* band = chrome.dockLayer();
     ASSERT_TRUE(band);
     const QPoint plate = band->mapTo(&chrome, band->dock()->geometry().center());
-    app->session()->openCard(cardID(1));
+    app->session()->overlays().openCard(cardID(1));
     EXPECT_FALSE(chrome.mask().contains(plate));
     ASSERT_TRUE(band->ghost());
     EXPECT_TRUE(QRect(band->ghost()->at, band->ghost()->image.deviceIndependentSize().toSize())
@@ -105,7 +105,7 @@ TEST_F(DockInChromeTest, AFadingBandLetsClicksThroughWhileTheShadeFadesItsPictur
     EXPECT_TRUE(test::waitFor([&] { return !band->ghost(); }, 5000));
     EXPECT_FALSE(shadowUnder(chrome, plate));
 
-    app->session()->closeCard();
+    app->session()->overlays().closeCard();
     EXPECT_TRUE(chrome.mask().contains(plate)) << "back, it takes clicks while it fades in";
     EXPECT_TRUE(test::waitFor([&] { return band->bandOpacity() == 1; }, 5000));
 }

@@ -154,10 +154,10 @@ TEST_F(DockLayerTest, TheBandHidesUnderAnOpenCardAndStopsTakingThePointerAtOnce)
     auto dock = layer();
     EXPECT_TRUE(dock->isBandVisible());
     EXPECT_FALSE(dock->testAttribute(Qt::WA_TransparentForMouseEvents));
-    session->openCard(idOf(1));
+    session->overlays().openCard(idOf(1));
     EXPECT_FALSE(dock->isBandVisible());
     EXPECT_TRUE(dock->testAttribute(Qt::WA_TransparentForMouseEvents));
-    session->closeCard();
+    session->overlays().closeCard();
     EXPECT_TRUE(dock->isBandVisible());
     SessionStage::panels(*session).setDeckOpen(true);
     EXPECT_FALSE(dock->isBandVisible());
@@ -175,7 +175,7 @@ TEST_F(DockLayerTest, TheBandFadesOverAQuarterSecondUnlessMotionIsReduced)
     host.reduceMotionOn = false;
     auto dock = layer();
     dock->show();
-    session->openCard(idOf(1));
+    session->overlays().openCard(idOf(1));
     EXPECT_TRUE(dock->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_GT(dock->bandOpacity(), 0.5) << "still fading";
     EXPECT_TRUE(dock->band().isEmpty()) << "the band has left the pointer";
@@ -186,7 +186,7 @@ TEST_F(DockLayerTest, TheBandFadesOverAQuarterSecondUnlessMotionIsReduced)
     EXPECT_FALSE(dock->dock()->isVisible());
     EXPECT_FALSE(dock->ghost());
     EXPECT_TRUE(dock->shadows().isEmpty());
-    session->closeCard();
+    session->overlays().closeCard();
     EXPECT_TRUE(test::waitFor([&] { return dock->bandOpacity() == 1; }, 2000));
     EXPECT_TRUE(dock->dock()->isVisible());
 }
@@ -224,14 +224,14 @@ TEST_F(DockLayerTest, WithHintsOffTheStripComesWithASecondSelectedCard)
     dock->show();
     EXPECT_FALSE(dock->strip()->isVisible());
     // The band looks at a selection change once the event loop comes round.
-    session->select(idOf(1), false);
+    session->navigator().select(idOf(1), false);
     QCoreApplication::processEvents();
     EXPECT_FALSE(dock->strip()->isVisible());
-    session->select(idOf(2), true);
+    session->navigator().select(idOf(2), true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(dock->strip()->isVisible());
     EXPECT_EQ(dock->strip()->items().front().title, "2 selected");
-    session->select(idOf(2), true);
+    session->navigator().select(idOf(2), true);
     QCoreApplication::processEvents();
     EXPECT_FALSE(dock->strip()->isVisible());
 }
@@ -241,12 +241,12 @@ TEST_F(DockLayerTest, TheTrailFollowsTheFocusAndGoesWithADeletedCard)
     auto dock = layer();
     dock->show();
     EXPECT_FALSE(dock->trail()->isVisible());
-    session->selectOnly(idOf(3));
+    session->navigator().selectOnly(idOf(3));
     QCoreApplication::processEvents();
     ASSERT_TRUE(dock->trail()->isVisible());
     EXPECT_EQ(dock->trail()->current(), idOf(3));
     const QUuid third = idOf(3);
-    session->deleteCards({ third });
+    session->edits().deleteCards({ third });
     QCoreApplication::processEvents();
     EXPECT_FALSE(dock->trail()->isVisible()) << "a focus naming no card shows no trail";
 }
@@ -257,14 +257,14 @@ TEST_F(DockLayerTest, KeptPicturesFollowWhatThePartsShow)
     prefs->setShowHints(true);
     auto dock = layer();
     dock->show();
-    session->selectOnly(idOf(3));
+    session->navigator().selectOnly(idOf(3));
     QCoreApplication::processEvents();
     CurrentPathTrail* trail = dock->trail();
     const QImage third = trail->grab().toImage();
-    session->selectOnly(idOf(4));
+    session->navigator().selectOnly(idOf(4));
     QCoreApplication::processEvents();
     EXPECT_NE(trail->grab().toImage(), third) << "the trail of another card";
-    session->selectOnly(idOf(3));
+    session->navigator().selectOnly(idOf(3));
     QCoreApplication::processEvents();
     EXPECT_EQ(trail->grab().toImage(), third);
 
@@ -321,13 +321,13 @@ TEST_F(DockLayerTest, MakeSenseFollowsTheSelectionAndTheKeptCards)
     DockButton* sense = dock->dock()->button("Make sense");
     ASSERT_TRUE(sense);
     EXPECT_FALSE(sense->isEnabled());
-    session->toggleKeep({ idOf(1) });
-    session->toggleKeep({ idOf(2) });
-    session->toggleKeep({ idOf(3) });
+    session->edits().toggleKeep({ idOf(1) });
+    session->edits().toggleKeep({ idOf(2) });
+    session->edits().toggleKeep({ idOf(3) });
     EXPECT_TRUE(sense->isEnabled());
     EXPECT_EQ(sense->tip()->detail, "Ctrl+Shift+M  ·  your 3 kept cards");
-    session->select(idOf(1), false);
-    session->select(idOf(4), true);
+    session->navigator().select(idOf(1), false);
+    session->navigator().select(idOf(4), true);
     QCoreApplication::processEvents();
     EXPECT_EQ(sense->tip()->detail, "Ctrl+Shift+M  ·  the 2 selected cards");
     SessionStage::dealing(*session).setSynthesizing(true);
@@ -383,7 +383,7 @@ TEST_F(DockLayerTest, TheThinkingToolsMenuFollowsThePreferences)
         { "Thinking from other decks…", HarnessPanel::Memory } };
     for (const auto& row : pages) {
         SCOPED_TRACE(row.title);
-        session->showHarness(std::nullopt);
+        session->thinking().showHarness(std::nullopt);
         bar->fillToolsMenu();
         for (QAction* action : bar->toolsMenu()->actions()) {
             if (action->text() == QString::fromUtf8(row.title))
@@ -420,13 +420,13 @@ TEST_F(DockLayerTest, MoreRowsRunTheirActionThenCloseAndTipsDoNothing)
 
 TEST_F(DockLayerTest, ClearEndsTheSelectionAfterKeepingTheDraft)
 {
-    session->select(idOf(1), false);
-    session->select(idOf(2), true);
+    session->navigator().select(idOf(1), false);
+    session->navigator().select(idOf(2), true);
     session->beginDraft({ 3000, 3000 });
-    session->updateDraft(QStringLiteral("A thought of mine"), QString());
+    session->overlays().updateDraft(QStringLiteral("A thought of mine"), QString());
     const qsizetype before = session->project().cards.size();
     const auto items = ContextStrip::selectionItems(
-        session->landingCandidates(), false, ContextStrip::Density::Full, session.get());
+        session->landings().landingCandidates(), false, ContextStrip::Density::Full, session.get());
     items.last().run();
     EXPECT_EQ(session->project().cards.size(), before + 1) << "the draft became a card";
     EXPECT_TRUE(session->view().selection().isEmpty());
@@ -438,7 +438,7 @@ TEST_F(DockLayerTest, TheStripGoesMinimalWhenTheWindowNarrowsAndMoreListsEveryth
     prefs->setShowHints(true);
     auto dock = layer();
     dock->show();
-    session->selectOnly(idOf(1));
+    session->navigator().selectOnly(idOf(1));
     ContextStrip* strip = dock->strip();
     dock->resize(2600, 820);
     EXPECT_EQ(strip->density(), ContextStrip::Density::Full);
@@ -460,7 +460,7 @@ TEST_F(DockLayerTest, TheStripGoesMinimalWhenTheWindowNarrowsAndMoreListsEveryth
 
 TEST_F(DockLayerTest, CrumbsRevealCentredAndBackToForkDoesNot)
 {
-    session->selectOnly(idOf(3));
+    session->navigator().selectOnly(idOf(3));
     CurrentPathTrail trail(*session, idOf(3), DeckTheme::paperLight(), PathTrailStyle::standard());
     trail.show();
     ASSERT_FALSE(trail.compact());
@@ -559,7 +559,7 @@ TEST_F(DockLayerTest, PicturesOfTheBandInLightAndDark)
         prefs->setShowHints(true);
         auto dock = layer(theme);
         dock->show();
-        session->selectOnly(idOf(3));
+        session->navigator().selectOnly(idOf(3));
         QCoreApplication::processEvents();
         DockButton* another = dock->dock()->button("Deal another direction");
         QEnterEvent enter({}, {}, {});
@@ -602,7 +602,7 @@ TEST_F(DockLayerTest, PicturesOfTheBandInLightAndDark)
         const QPoint middle = tip.capsuleRect().center().toPoint();
         EXPECT_LT(tipPicture.pixelColor(middle.x(), tip.capsuleRect().top() + 3).lightness(), 80)
             << "the same dark capsule on every theme";
-        session->deselectAll();
+        session->navigator().deselectAll();
     }
 }
 

@@ -59,7 +59,7 @@ protected:
         deck.landings = QList<Landing> { landing };
         id = landing.id;
         open(deck);
-        session->setOpenLanding(id);
+        session->landings().setOpenLanding(id);
     }
 
     LandingSheet& showSheet(const DeckTheme& theme = DeckTheme::paperLight())
@@ -88,9 +88,9 @@ protected:
 TEST_F(LandingSheetTest, ReadsCopiesAndExportsTheStoredDocument)
 {
     LandingSheet& sheet = showSheet();
-    EXPECT_EQ(LandingReader::provenance(*session->landingWithID(id), session->project().name),
+    EXPECT_EQ(LandingReader::provenance(*session->landings().landingWithID(id), session->project().name),
         "Landed from 2 cards in “Dinner”");
-    Landing one = *session->landingWithID(id);
+    Landing one = *session->landings().landingWithID(id);
     one.cardIDs.resize(1);
     EXPECT_EQ(LandingReader::provenance(one, "Deck"), "Landed from 1 card in “Deck”");
     EXPECT_EQ(sheet.cardRect().width(), 580);
@@ -113,7 +113,8 @@ TEST_F(LandingSheetTest, ReadsCopiesAndExportsTheStoredDocument)
     QFile written(*chosen);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     // The document as copied, its last line ended.
-    EXPECT_EQ(written.readAll(), LandingDocument::text(*session->landingWithID(id)).toUtf8() + '\n');
+    EXPECT_EQ(
+        written.readAll(), LandingDocument::text(*session->landings().landingWithID(id)).toUtf8() + '\n');
     EXPECT_EQ(session->notice()->text, "Exported “Neighbourhood dinner pilot”");
 
     chosen = folder.filePath("missing/folder/plan.md");
@@ -128,21 +129,21 @@ TEST_F(LandingSheetTest, EscapeAndTheScrimKeepAnEditAndCancelDropsIt)
 {
     LandingSheet& sheet = showSheet();
     const int steps = session->undoStack().count();
-    session->setEditingLanding(true);
+    session->landings().setEditingLanding(true);
     EXPECT_EQ(sheet.titleField()->text(), "Neighbourhood dinner pilot");
-    session->setEditingLanding(false);
+    session->landings().setEditingLanding(false);
     EXPECT_EQ(session->undoStack().count(), steps) << "no change, no step";
 
-    session->setEditingLanding(true);
+    session->landings().setEditingLanding(true);
     sheet.textEditor()->setPlainText("Changed text");
     sheet.cancelEditing();
-    EXPECT_EQ(session->landingWithID(id)->markdown.left(7), "## Plan");
+    EXPECT_EQ(session->landings().landingWithID(id)->markdown.left(7), "## Plan");
     EXPECT_EQ(session->undoStack().count(), steps);
 
-    session->setEditingLanding(true);
+    session->landings().setEditingLanding(true);
     sheet.textEditor()->setPlainText("Kept text");
     sheet.close();
-    EXPECT_EQ(session->landingWithID(id)->markdown, "Kept text");
+    EXPECT_EQ(session->landings().landingWithID(id)->markdown, "Kept text");
     EXPECT_EQ(session->undoStack().undoText(), "Edit Document");
     EXPECT_EQ(session->panels().openLandingID(), id);
     clock.advance(std::chrono::milliseconds(200));
@@ -153,10 +154,10 @@ TEST_F(LandingSheetTest, ClosingLeavesADocumentOpenedMeanwhile)
 {
     LandingSheet& sheet = showSheet();
     sheet.close();
-    Landing other = *session->landingWithID(id);
+    Landing other = *session->landings().landingWithID(id);
     other.id = QUuid::createUuid();
     session->change(QStringLiteral("Land This"), [&](Project& deck) { deck.landings->append(other); });
-    session->setOpenLanding(other.id);
+    session->landings().setOpenLanding(other.id);
     clock.advance(std::chrono::milliseconds(200));
     EXPECT_EQ(session->panels().openLandingID(), other.id);
     ASSERT_TRUE(layer->sheet());
@@ -210,7 +211,7 @@ TEST_F(LandingSheetTest, TheSheetRisesIntoPlaceAndSinksAway)
 
     host.reduceMotionOn = true;
     clock.advance(std::chrono::milliseconds(200));
-    session->setOpenLanding(id);
+    session->landings().setOpenLanding(id);
     ASSERT_TRUE(layer->sheet());
     EXPECT_EQ(layer->sheet()->shownAmount(), 1) << "no motion under Reduce Motion";
     EXPECT_FALSE(layer->sheet()->moving());

@@ -77,25 +77,25 @@ protected:
 TEST_F(OpenCardSession, OpeningOnTheFrontAsksOnceForTheElaboration)
 {
     const int waiting = host.runner.waiting();
-    session->openCard(dealt());
+    session->overlays().openCard(dealt());
     ASSERT_TRUE(overlay());
     EXPECT_EQ(host.runner.waiting(), waiting + 1);
     EXPECT_TRUE(session->dealing().busyCards().contains(dealt()));
     // Closing and opening again while it is on its way asks nothing more.
-    session->closeCard();
-    session->openCard(dealt());
+    session->overlays().closeCard();
+    session->overlays().openCard(dealt());
     EXPECT_EQ(host.runner.waiting(), waiting + 1);
 
-    session->closeCard();
-    session->openCard(session->project().root()->id); // the starting card: never
-    session->closeCard();
-    session->openBack(dealt(1), false); // on its back: never
+    session->overlays().closeCard();
+    session->overlays().openCard(session->project().root()->id); // the starting card: never
+    session->overlays().closeCard();
+    session->edits().openBack(dealt(1), false); // on its back: never
     EXPECT_EQ(host.runner.waiting(), waiting + 1);
 }
 
 TEST_F(OpenCardSession, ClosingWhileEditingSavesOneEditAndClearsTheCardLater)
 {
-    session->openBack(dealt(), false);
+    session->edits().openBack(dealt(), false);
     const int before = steps();
     overlay()->setEditing(true);
     overlay()->title = QStringLiteral("A better title");
@@ -114,10 +114,10 @@ TEST_F(OpenCardSession, ClosingWhileEditingSavesOneEditAndClearsTheCardLater)
 
 TEST_F(OpenCardSession, ACardOpenedWhileAnotherFliesHomeStays)
 {
-    session->openCard(dealt(0));
+    session->overlays().openCard(dealt(0));
     overlay()->close();
     clock.advance(100ms);
-    session->openCard(dealt(1));
+    session->overlays().openCard(dealt(1));
     clock.advance(200ms);
     EXPECT_EQ(session->panels().openCardID(), dealt(1));
     ASSERT_TRUE(overlay());
@@ -127,7 +127,7 @@ TEST_F(OpenCardSession, ACardOpenedWhileAnotherFliesHomeStays)
 TEST_F(OpenCardSession, WithReduceMotionClosingIsAtOnceAndKeepsTheSide)
 {
     host.reduceMotionOn = true;
-    session->openBack(dealt(), false);
+    session->edits().openBack(dealt(), false);
     EXPECT_EQ(overlay()->flip(), 180);
     overlay()->close();
     EXPECT_FALSE(session->panels().openCardID());
@@ -137,7 +137,7 @@ TEST_F(OpenCardSession, WithReduceMotionClosingIsAtOnceAndKeepsTheSide)
 TEST_F(OpenCardSession, DeleteDropsTheEditWithTheCard)
 {
     const QUuid id = dealt();
-    session->openBack(id, false);
+    session->edits().openBack(id, false);
     overlay()->setEditing(true);
     overlay()->title = QStringLiteral("Never saved");
     overlay()->back()->perform(OpenCardBack::Action::Kind::Delete);
@@ -152,7 +152,7 @@ TEST_F(OpenCardSession, EscapeOnTheTableClosesThroughTheOverlaySoTheEditIsSaved)
 {
     CanvasWidget canvas(*session);
     canvas.setCloseCardHook([this] { openCard->close(); });
-    session->openBack(dealt(), false);
+    session->edits().openBack(dealt(), false);
     overlay()->setEditing(true);
     overlay()->title = QStringLiteral("Kept by Escape");
     // A chip holds the keys: Escape comes to the table's key map.
@@ -165,7 +165,7 @@ TEST_F(OpenCardSession, EscapeOnTheTableClosesThroughTheOverlaySoTheEditIsSaved)
 
 TEST_F(OpenCardSession, NotesAreStoredAsTypedWithoutAnUndoStep)
 {
-    session->openBack(dealt(), true);
+    session->edits().openBack(dealt(), true);
     EXPECT_FALSE(session->panels().focusNotesOnOpen()) << "the request is taken at once";
     const int before = steps();
     ThoughtField* notes = overlay()->back()->notesField();
@@ -176,7 +176,7 @@ TEST_F(OpenCardSession, NotesAreStoredAsTypedWithoutAnUndoStep)
     // The faces are left alone for the notes, but the open card's value follows them and
     // every later change.
     EXPECT_EQ(overlay()->card().notes, "a thought");
-    session->toggleKeep({ dealt() });
+    session->edits().toggleKeep({ dealt() });
     EXPECT_TRUE(overlay()->card().kept);
     EXPECT_EQ(overlay()->card().notes, "a thought");
 }
@@ -184,7 +184,7 @@ TEST_F(OpenCardSession, NotesAreStoredAsTypedWithoutAnUndoStep)
 // The notes grow with their text from three lines to ten, and scroll after that.
 TEST_F(OpenCardSession, TheNotesGrowToTenLinesAndNoFurther)
 {
-    session->openBack(dealt(), false);
+    session->edits().openBack(dealt(), false);
     openCard->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(openCard.get()));
     clock.advance(1s);
@@ -226,7 +226,7 @@ TEST_F(OpenCardSession, TheNotesGrowToTenLinesAndNoFurther)
 
 TEST_F(OpenCardSession, WordsTypedWhileTheCardTurnsToItsNotesGoIntoThem)
 {
-    session->openBack(dealt(), true);
+    session->edits().openBack(dealt(), true);
     // Until the notes take the cursor the card takes the text, so the table's keys (a
     // letter keeps, another opens the notes) leave it alone.
     EXPECT_TRUE(CanvasEventFilter::takesText(overlay()));
@@ -238,9 +238,9 @@ TEST_F(OpenCardSession, WordsTypedWhileTheCardTurnsToItsNotesGoIntoThem)
     clock.advance(600ms);
     EXPECT_FALSE(CanvasEventFilter::takesText(overlay()));
     // A card opened only to read takes no text.
-    session->closeCard();
+    session->overlays().closeCard();
     clock.advance(220ms);
-    session->openBack(dealt(1), false);
+    session->edits().openBack(dealt(1), false);
     EXPECT_FALSE(CanvasEventFilter::takesText(overlay()));
 }
 
@@ -250,7 +250,7 @@ TEST_F(OpenCardSession, TheFrontFollowsTheElaborationAndItsOffers)
     session->changeWithoutUndo([&](Project& p) {
         p.cards.update(id, [](Card& c) { c.elaboration = QStringLiteral("Said more."); });
     });
-    session->openCard(id);
+    session->overlays().openCard(id);
     ASSERT_TRUE(overlay());
     overlay()->setOffers({ false, QStringLiteral("Deep") }); // a custom service
     TextAction* harder = frontAction(QStringLiteral("Think harder about this"));
@@ -281,7 +281,7 @@ TEST_F(OpenCardSession, TheEndingFooterGoesBackToTheFork)
             c.ended = true;
         });
     });
-    session->openCard(id);
+    session->overlays().openCard(id);
     ASSERT_TRUE(overlay());
     FaceRowButton* back = nullptr;
     for (FaceRowButton* row : overlay()->front()->findChildren<FaceRowButton*>())
@@ -356,7 +356,7 @@ TEST_F(OpenCardSession, ALandedRowOpensOnRelease)
     landing.kind = QStringLiteral("plan");
     landing.createdAt = QDateTime::currentDateTimeUtc();
     session->changeWithoutUndo([&](Project& p) { p.landings = QList<Landing> { landing }; });
-    session->toggleKeep({ dealt(0), dealt(1) });
+    session->edits().toggleKeep({ dealt(0), dealt(1) });
     DeckLayer deck(*session, DeckTheme::paperLight());
     deck.resize(1100, 900);
     deck.show();
@@ -378,7 +378,7 @@ TEST_F(OpenCardSession, ALandedRowOpensOnRelease)
 
 TEST_F(OpenCardSession, MyDeckFadesInRisesAndFadesOut)
 {
-    session->toggleKeep({ dealt(0), dealt(1) });
+    session->edits().toggleKeep({ dealt(0), dealt(1) });
     DeckLayer deck(*session, DeckTheme::paperLight());
     deck.resize(1100, 760);
     deck.show();
@@ -404,17 +404,17 @@ TEST_F(OpenCardSession, MyDeckFadesInRisesAndFadesOut)
 
 TEST_F(OpenCardSession, TheReasonIsReadAgainEachTimeTheCardIsSetAside)
 {
-    session->openBack(dealt(), false);
-    session->toggleSetAside(dealt());
+    session->edits().openBack(dealt(), false);
+    session->edits().toggleSetAside(dealt());
     ThoughtField* reason = overlay()->back()->reasonField();
     EXPECT_FALSE(reason->isHidden());
     Q_EMIT reason->textEdited(QStringLiteral("too much effort"));
     EXPECT_EQ(session->project().cards.find(dealt())->setAsideReason, "too much effort");
     EXPECT_EQ(OpenCardBack::stanceExplanation(overlay()->card(), overlay()->reason),
         "Set aside. New cards are told not to steer back here, and why.");
-    session->toggleKeep({ dealt() }); // keeping drops the reason
+    session->edits().toggleKeep({ dealt() }); // keeping drops the reason
     EXPECT_TRUE(reason->isHidden());
-    session->toggleSetAside(dealt());
+    session->edits().toggleSetAside(dealt());
     EXPECT_EQ(reason->text(), "");
     EXPECT_EQ(overlay()->reason, "");
 }
@@ -465,7 +465,7 @@ TEST_F(OpenCardSession, TheFrontsStripShowsTheCardsMarksAndWarnings)
         { { "kept and stale", true, false, false, false, true }, "Kept", false, true,
             "Kept, Needs review: its context changed" },
     };
-    session->openCard(dealt());
+    session->overlays().openCard(dealt());
     ASSERT_TRUE(overlay());
     CardStatusStrip* strip = overlay()->front()->statusStrip();
     ASSERT_TRUE(strip);
@@ -487,7 +487,7 @@ TEST_F(OpenCardSession, ReviewOnTheStripOpensTheReviewPageOnTheOpenCard)
     host.reduceMotionOn = true;
     markOpenCard(*session, dealt(), { "kept and stale", true, false, false, false, true });
     openCard->show();
-    session->openCard(dealt());
+    session->overlays().openCard(dealt());
     QCoreApplication::processEvents();
     ASSERT_TRUE(overlay());
     CardStatusStrip* strip = overlay()->front()->statusStrip();
@@ -500,8 +500,8 @@ TEST_F(OpenCardSession, ReviewOnTheStripOpensTheReviewPageOnTheOpenCard)
     EXPECT_FALSE(session->panels().showHarness()) << "the mark is no control";
     QTest::mouseClick(strip, Qt::LeftButton, {}, laid.review->center().toPoint());
     EXPECT_EQ(session->panels().showHarness(), HarnessPanel::Review);
-    ASSERT_TRUE(session->harnessCard());
-    EXPECT_EQ(session->harnessCard()->id, dealt()) << "the page works on the open card";
+    ASSERT_TRUE(session->thinking().harnessCard());
+    EXPECT_EQ(session->thinking().harnessCard()->id, dealt()) << "the page works on the open card";
     EXPECT_EQ(session->panels().openCardID(), dealt()) << "the card stays open under the panel";
 }
 
@@ -512,7 +512,7 @@ TEST_F(OpenCardSession, TheHeightFollowsTheTurnsSpring)
     host.reduceMotionOn = true; // it arrives at once
     prefs->setOpenStyle(QStringLiteral("focus")); // 710 tall at most
     openCard->show();
-    session->openCard(dealt());
+    session->overlays().openCard(dealt());
     QCoreApplication::processEvents();
     OpenCardOverlay* open = overlay();
     ASSERT_TRUE(open);
@@ -603,7 +603,7 @@ TEST_P(OpenCardProbe, LiftFrontOverItsBackdrop)
 {
     host.reduceMotionOn = true;
     OpenCardHost layer(*session, *prefs, theme());
-    session->openCard(dealt());
+    session->overlays().openCard(dealt());
     show(layer);
     ASSERT_TRUE(layer.overlay());
     const QImage image = probe(layer, theme(), "open-front-" + suffix());
@@ -618,9 +618,9 @@ TEST_P(OpenCardProbe, LiftFrontOverItsBackdrop)
 TEST_P(OpenCardProbe, BackWithTheReasonField)
 {
     host.reduceMotionOn = true;
-    session->toggleSetAside(dealt());
+    session->edits().toggleSetAside(dealt());
     OpenCardHost layer(*session, *prefs, theme());
-    session->openBack(dealt(), false);
+    session->edits().openBack(dealt(), false);
     show(layer);
     ASSERT_TRUE(layer.overlay());
     EXPECT_EQ(layer.overlay()->sideInView(), PanelState::OpenSide::Back);
@@ -636,7 +636,7 @@ TEST_P(OpenCardProbe, MyDeckGridAndEmptyState)
     const QImage none = probe(empty, theme(), "my-deck-empty-" + suffix());
     EXPECT_TRUE(empty.cardRects().isEmpty());
 
-    session->toggleKeep({ dealt(0), dealt(1), dealt(2) });
+    session->edits().toggleKeep({ dealt(0), dealt(1), dealt(2) });
     DeckLayer deck(*session, theme());
     deck.resize(1100, 760);
     const QImage grid = probe(deck, theme(), "my-deck-" + suffix());
@@ -646,7 +646,7 @@ TEST_P(OpenCardProbe, MyDeckGridAndEmptyState)
     EXPECT_EQ(cards[1].second.left() - cards[0].second.right(), DeckLayer::columnGap);
     EXPECT_NE(grid.pixel(cards[0].second.center().toPoint()), none.pixel(cards[0].second.center().toPoint()));
     // Removing a card from My Deck takes it out at once; the layer stays.
-    session->toggleKeep({ dealt(1) });
+    session->edits().toggleKeep({ dealt(1) });
     EXPECT_EQ(deck.cardRects().size(), 2);
 }
 
@@ -656,7 +656,7 @@ TEST_P(OpenCardProbe, TurningIsDrawnFromThePicturesOfItsSides)
 {
     host.reduceMotionOn = true; // it arrives at once
     OpenCardHost layer(*session, *prefs, theme());
-    session->openCard(dealt());
+    session->overlays().openCard(dealt());
     show(layer);
     OpenCardOverlay* overlay = layer.overlay();
     ASSERT_TRUE(overlay);
@@ -689,7 +689,7 @@ TEST_P(OpenCardProbe, TheBusyLineDrawsItsDot)
         SCOPED_TRACE(reduce ? "reduce motion" : "breathing");
         host.reduceMotionOn = reduce;
         OpenCardHost layer(*session, *prefs, theme());
-        session->openCard(dealt()); // asks for the elaboration: the card is busy
+        session->overlays().openCard(dealt()); // asks for the elaboration: the card is busy
         show(layer);
         ASSERT_TRUE(layer.overlay());
         QWidget* line = nullptr;
@@ -709,7 +709,7 @@ TEST_P(OpenCardProbe, TheBusyLineDrawsItsDot)
         EXPECT_NEAR(dot.green(), muted.green(), 8);
         EXPECT_NEAR(dot.blue(), muted.blue(), 8);
         EXPECT_EQ(qAlpha(image.pixel(int(PendingDot::size) + 2, middle)), 0) << "a gap after the dot";
-        session->closeCard();
+        session->overlays().closeCard();
         QCoreApplication::processEvents();
     }
 }
@@ -721,7 +721,7 @@ TEST_P(OpenCardProbe, TheFrontsStatusStrip)
     host.reduceMotionOn = true;
     markOpenCard(*session, dealt(), { "decided and stale", false, true, false, false, true });
     OpenCardHost layer(*session, *prefs, theme());
-    session->openCard(dealt());
+    session->overlays().openCard(dealt());
     show(layer);
     ASSERT_TRUE(layer.overlay());
     CardStatusStrip* strip = layer.overlay()->front()->statusStrip();
@@ -765,7 +765,7 @@ TEST_P(OpenCardProbe, ABuildCardsFrontIsItsPaintedFaceBetweenCrumbsAndTheTurn)
         });
     });
     OpenCardHost layer(*session, *prefs, theme());
-    session->openCard(dealt());
+    session->overlays().openCard(dealt());
     show(layer);
     ASSERT_TRUE(layer.overlay());
     OpenCardFront* front = layer.overlay()->front();

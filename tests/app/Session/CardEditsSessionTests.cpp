@@ -15,7 +15,7 @@ TEST_F(EditsTest, AnEditIsStoredCleanedMeasuredAndStampedAsOneStep)
 {
     host.measurer->heights.insert(cardId(4), 310);
     clock.advance(std::chrono::minutes(1));
-    session->updateCard(
+    session->edits().updateCard(
         cardId(4), QStringLiteral("  A  new\n title "), QStringLiteral("\n\n line one\nline two \n\n"));
     EXPECT_EQ(lastStep(), "Edit Card");
     const Card& edited = card(4);
@@ -33,13 +33,14 @@ TEST_F(EditsTest, AnEditIsStoredCleanedMeasuredAndStampedAsOneStep)
 
 TEST_F(EditsTest, BlankOrUnchangedTextsChangeNothing)
 {
-    session->updateCard(cardId(4), QStringLiteral("Card 4"), QStringLiteral("body"));
+    session->edits().updateCard(cardId(4), QStringLiteral("Card 4"), QStringLiteral("body"));
     const qint64 counted = revision();
     const int before = steps();
-    session->updateCard(cardId(4), QStringLiteral(" \n "), QStringLiteral("other"));
-    session->updateCard(cardId(4), QStringLiteral(" Card  4"), QStringLiteral("body\n"));
-    session->updateCard(cardId(0), QStringLiteral("Card 0"), QStringLiteral("ignored")); // the same thought
-    session->updateCard(QUuid::createUuid(), QStringLiteral("x"), QString());
+    session->edits().updateCard(cardId(4), QStringLiteral(" \n "), QStringLiteral("other"));
+    session->edits().updateCard(cardId(4), QStringLiteral(" Card  4"), QStringLiteral("body\n"));
+    session->edits().updateCard(
+        cardId(0), QStringLiteral("Card 0"), QStringLiteral("ignored")); // the same thought
+    session->edits().updateCard(QUuid::createUuid(), QStringLiteral("x"), QString());
     EXPECT_EQ(revision(), counted);
     EXPECT_EQ(steps(), before);
 }
@@ -47,7 +48,7 @@ TEST_F(EditsTest, BlankOrUnchangedTextsChangeNothing)
 TEST_F(EditsTest, AnEditedCardThatGrewOverAnotherSlidesAwayWithoutAStepOfItsOwn)
 {
     host.measurer->heights.insert(cardId(1), 700); // reaches down over card 2
-    session->updateCard(cardId(1), QStringLiteral("Longer"), QStringLiteral("much more"));
+    session->edits().updateCard(cardId(1), QStringLiteral("Longer"), QStringLiteral("much more"));
     EXPECT_EQ(lastStep(), "Edit Card");
     EXPECT_FALSE(card(1).frame().intersects(card(2).frame()));
     session->undoStack().undo();
@@ -56,11 +57,11 @@ TEST_F(EditsTest, AnEditedCardThatGrewOverAnotherSlidesAwayWithoutAStepOfItsOwn)
 
 TEST_F(EditsTest, NotesAreStoredAsTypedAndSurviveUndoingAnEarlierStep)
 {
-    session->rename(QStringLiteral("  Spaced  "));
+    session->edits().rename(QStringLiteral("  Spaced  "));
     EXPECT_EQ(session->project().name, "  Spaced  ");
     EXPECT_EQ(lastStep(), "Rename");
     const int before = steps();
-    session->setNotes(cardId(2), QStringLiteral("  remember this "));
+    session->edits().setNotes(cardId(2), QStringLiteral("  remember this "));
     EXPECT_EQ(card(2).notes, "  remember this ");
     EXPECT_EQ(card(2).editedAt, std::nullopt);
     EXPECT_EQ(steps(), before);
@@ -75,9 +76,9 @@ TEST_F(EditsTest, CopyingPutsTheCardsTextOnTheClipboard)
         deck.cards.update(cardId(2), [](Card& c) { c.body = QStringLiteral("The body"); });
         deck.cards.update(cardId(3), [](Card& c) { c.body.clear(); });
     });
-    session->copyText(cardId(2));
+    session->edits().copyText(cardId(2));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Card 2\n\nThe body");
-    session->copyText(cardId(3));
+    session->edits().copyText(cardId(3));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Card 3");
 
     Card build = card(3);
@@ -88,7 +89,7 @@ TEST_F(EditsTest, CopyingPutsTheCardsTextOnTheClipboard)
 
 TEST_F(EditsTest, AnOwnDoorIsAddedCleanedAndMeasuredOrAnswersAnOpenQuestion)
 {
-    session->addDoor(QStringLiteral("  Why   not\n now? "), cardId(0));
+    session->edits().addDoor(QStringLiteral("  Why   not\n now? "), cardId(0));
     EXPECT_EQ(lastStep(), "Add Door");
     ASSERT_EQ(card(0).doors.size(), 1);
     const Door door = card(0).doors.first();
@@ -98,7 +99,7 @@ TEST_F(EditsTest, AnOwnDoorIsAddedCleanedAndMeasuredOrAnswersAnOpenQuestion)
     EXPECT_EQ(host.measurer->asked.last(), std::make_pair(cardId(0), true)) << "the starting card's row";
 
     const int before = steps();
-    session->addDoor(QStringLiteral("   "), cardId(4));
+    session->edits().addDoor(QStringLiteral("   "), cardId(4));
     for (const bool lapsedPermission : { false, true }) {
         session->rewriteDeck([&](Project& deck) {
             deck.cards.update(cardId(4), [&](Card& c) {
@@ -108,7 +109,7 @@ TEST_F(EditsTest, AnOwnDoorIsAddedCleanedAndMeasuredOrAnswersAnOpenQuestion)
                     c.asks->lapsed = true;
             });
         });
-        session->addDoor(QStringLiteral("Yes, go on"), cardId(4));
+        session->edits().addDoor(QStringLiteral("Yes, go on"), cardId(4));
         EXPECT_TRUE(card(4).doors.isEmpty());
     }
     EXPECT_EQ(steps(), before);
@@ -122,9 +123,9 @@ TEST_F(EditsTest, AReplyDraftOpensBesideItsCardClearOfSlotsAfterCommittingTheOpe
     slot.branch = 3;
     slot.rect = QRectF(-400, 0, 300, 236);
     SessionStage::dealing(*session).setPending({ slot });
-    EXPECT_EQ(session->nextRootBranch(), 4);
+    EXPECT_EQ(session->edits().nextRootBranch(), 4);
 
-    session->beginReply(cardId(0));
+    session->edits().beginReply(cardId(0));
     ASSERT_TRUE(session->panels().draft());
     const Draft first = *session->panels().draft();
     EXPECT_EQ(first.parentID, cardId(0));
@@ -138,7 +139,7 @@ TEST_F(EditsTest, AReplyDraftOpensBesideItsCardClearOfSlotsAfterCommittingTheOpe
     Draft typed = first;
     typed.title = QStringLiteral("My answer");
     SessionStage::panels(*session).setDraft(typed);
-    session->beginReply(cardId(2));
+    session->edits().beginReply(cardId(2));
     EXPECT_EQ(lastStep(), "Reply");
     const Card reply = *session->project().cards.find(first.id);
     EXPECT_EQ(reply.branch, 4) << "a reply to the starting card opens a branch";
@@ -150,10 +151,10 @@ TEST_F(EditsTest, AReplyDraftOpensBesideItsCardClearOfSlotsAfterCommittingTheOpe
 
 TEST_F(EditsTest, DeletingTakesBranchesNamesTheStepAndCleansWhatPointedAtThem)
 {
-    session->deleteCards({ cardId(0) });
+    session->edits().deleteCards({ cardId(0) });
     EXPECT_EQ(steps(), 0) << "the starting card alone is never deleted";
 
-    session->deleteCards({ cardId(3) });
+    session->edits().deleteCards({ cardId(3) });
     EXPECT_EQ(lastStep(), "Delete Card");
     EXPECT_FALSE(session->notice());
 
@@ -164,7 +165,7 @@ TEST_F(EditsTest, DeletingTakesBranchesNamesTheStepAndCleansWhatPointedAtThem)
     SessionStage::view(*session).setSelection({ cardId(2), cardId(5) });
     SessionStage::view(*session).setFocusID(cardId(4));
     SessionStage::panels(*session).setOpenCardID(cardId(2));
-    session->deleteCards({ cardId(1), cardId(0) });
+    session->edits().deleteCards({ cardId(1), cardId(0) });
     EXPECT_EQ(lastStep(), "Delete Cards");
     EXPECT_EQ(session->project().cards.size(), 2);
     ASSERT_TRUE(session->notice());
@@ -192,12 +193,13 @@ TEST_F(EditsTest, ANoticeOfferingUndoGoesOnceItsStepIsNoLongerTheLatest)
         { "undone from the stack (Ctrl+Z, the Edit menu)", [](ProjectSession& s) { s.undoStack().undo(); },
             6 },
         { "undone by its own button", [](ProjectSession& s) { s.notice()->action(); }, 6 },
-        { "covered by a newer step", [](ProjectSession& s) { s.rename(QStringLiteral("Later")); }, 4 },
+        { "covered by a newer step", [](ProjectSession& s) { s.edits().rename(QStringLiteral("Later")); },
+            4 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.route);
         open(handDeck());
-        session->deleteCards({ cardId(2), cardId(3) });
+        session->edits().deleteCards({ cardId(2), cardId(3) });
         ASSERT_TRUE(session->notice());
         ASSERT_EQ(session->notice()->text, "Removed 2 cards");
         const std::function<void()> offered = session->notice()->action;
@@ -213,7 +215,7 @@ TEST_F(EditsTest, ANoticeOfferingUndoGoesOnceItsStepIsNoLongerTheLatest)
     // Redoing the step does not bring back an offer that has gone; a newer notice is
     // not cleared by the stack.
     open(handDeck());
-    session->deleteCards({ cardId(2), cardId(3) });
+    session->edits().deleteCards({ cardId(2), cardId(3) });
     session->undoStack().undo();
     session->undoStack().redo();
     EXPECT_FALSE(session->notice());
@@ -230,7 +232,7 @@ TEST_F(EditsTest, DeletingEveryCardTakesTheStartingCardToo)
     QSet<QUuid> all;
     for (const Card& c : session->project().cards)
         all.insert(c.id);
-    session->deleteCards(all);
+    session->edits().deleteCards(all);
     EXPECT_TRUE(session->project().cards.isEmpty());
     EXPECT_FALSE(session->dealing().needsKey());
     EXPECT_EQ(session->panels().addingDoorTo(), std::nullopt);

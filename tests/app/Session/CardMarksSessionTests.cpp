@@ -10,15 +10,15 @@ using MarksTest = CardOpsTest;
 
 TEST_F(MarksTest, KeepingAMixedSetKeepsAllThenUnkeepsAllAndUndoRestores)
 {
-    session->toggleKeep({ cardId(1) });
+    session->edits().toggleKeep({ cardId(1) });
     SessionStage::dealing(*session).setKeptPulse(std::nullopt);
-    session->toggleKeep({ cardId(1), cardId(2), QUuid::createUuid() });
+    session->edits().toggleKeep({ cardId(1), cardId(2), QUuid::createUuid() });
     EXPECT_EQ(lastStep(), "Keep");
     EXPECT_TRUE(card(1).kept && card(2).kept);
     EXPECT_EQ(card(2).keptAt, clock.now());
     EXPECT_EQ(session->dealing().keptPulse(), std::nullopt) << "keeping two cards pulses none";
 
-    session->toggleKeep({ cardId(1), cardId(2) });
+    session->edits().toggleKeep({ cardId(1), cardId(2) });
     EXPECT_EQ(lastStep(), "Remove from Deck");
     EXPECT_FALSE(card(1).kept || card(2).kept);
     EXPECT_FALSE(card(1).keptAt);
@@ -34,20 +34,20 @@ TEST_F(MarksTest, KeepingAMixedSetKeepsAllThenUnkeepsAllAndUndoRestores)
 
 TEST_F(MarksTest, KeepingOneCardPulsesItAndUnkeepingLeavesThePulse)
 {
-    session->toggleKeep({ cardId(3) });
+    session->edits().toggleKeep({ cardId(3) });
     EXPECT_EQ(session->dealing().keptPulse(), cardId(3));
     SessionStage::dealing(*session).setKeptPulse(cardId(4));
-    session->toggleKeep({ cardId(3) });
+    session->edits().toggleKeep({ cardId(3) });
     EXPECT_EQ(session->dealing().keptPulse(), cardId(4));
 }
 
 TEST_F(MarksTest, KeepingOrRulingASetAsideCardBringsItBackInTheSameStep)
 {
-    session->setAside(cardId(1), QStringLiteral("not now"));
-    session->setAside(cardId(2), std::nullopt);
+    session->edits().setAside(cardId(1), QStringLiteral("not now"));
+    session->edits().setAside(cardId(2), std::nullopt);
     const int before = steps();
-    session->toggleKeep({ cardId(1) });
-    session->toggleGroundRule(cardId(2));
+    session->edits().toggleKeep({ cardId(1) });
+    session->edits().toggleGroundRule(cardId(2));
     EXPECT_EQ(steps(), before + 2);
     EXPECT_FALSE(card(1).setAside || card(1).setAsideReason);
     EXPECT_FALSE(card(2).setAside);
@@ -60,11 +60,11 @@ TEST_F(MarksTest, KeepingOrRulingASetAsideCardBringsItBackInTheSameStep)
 
 TEST_F(MarksTest, SettingAsideClearsEveryBindingMarkOfThatCardOnly)
 {
-    session->toggleKeep({ cardId(1), cardId(2) });
-    session->toggleGroundRule(cardId(1));
+    session->edits().toggleKeep({ cardId(1), cardId(2) });
+    session->edits().toggleGroundRule(cardId(1));
     session->rewriteDeck(
         [](Project& deck) { deck.cards.update(cardId(1), [](Card& c) { c.decided = true; }); });
-    session->setAside(cardId(1), QStringLiteral(" \n "));
+    session->edits().setAside(cardId(1), QStringLiteral(" \n "));
     EXPECT_EQ(lastStep(), "Set Aside");
     const Card& aside = card(1);
     EXPECT_EQ(aside.setAside, true);
@@ -72,44 +72,44 @@ TEST_F(MarksTest, SettingAsideClearsEveryBindingMarkOfThatCardOnly)
     EXPECT_FALSE(aside.kept || aside.keptAt || aside.decided || aside.groundRule);
     EXPECT_TRUE(card(2).kept) << "the branch below keeps its marks";
 
-    session->toggleSetAside(cardId(1));
+    session->edits().toggleSetAside(cardId(1));
     EXPECT_EQ(lastStep(), "Bring Back");
     EXPECT_EQ(card(1).setAside, std::nullopt);
-    session->toggleSetAside(cardId(0));
+    session->edits().toggleSetAside(cardId(0));
     EXPECT_EQ(lastStep(), "Bring Back") << "the starting card is never set aside";
 }
 
 TEST_F(MarksTest, ATypedReasonIsStoredAsTypedWithoutAnUndoStepAndSurvivesUndo)
 {
-    session->updateSetAsideReason(cardId(1), QStringLiteral("ignored"));
+    session->edits().updateSetAsideReason(cardId(1), QStringLiteral("ignored"));
     EXPECT_EQ(card(1).setAsideReason, std::nullopt) << "only a set-aside card has a reason";
 
-    session->setAside(cardId(1), QStringLiteral("  first  "));
+    session->edits().setAside(cardId(1), QStringLiteral("  first  "));
     EXPECT_EQ(card(1).setAsideReason, "first");
-    session->toggleKeep({ cardId(4) });
+    session->edits().toggleKeep({ cardId(4) });
     const int before = steps();
     const qint64 counted = revision();
-    session->updateSetAsideReason(cardId(1), QStringLiteral("  later  "));
+    session->edits().updateSetAsideReason(cardId(1), QStringLiteral("  later  "));
     EXPECT_EQ(card(1).setAsideReason, "  later  ");
     EXPECT_EQ(steps(), before);
     EXPECT_EQ(revision(), counted + 1);
-    session->updateSetAsideReason(cardId(1), QStringLiteral("  later  "));
+    session->edits().updateSetAsideReason(cardId(1), QStringLiteral("  later  "));
     EXPECT_EQ(revision(), counted + 1) << "an unchanged reason is no change";
 
     session->undoStack().undo(); // the keep, made before the reason was typed
     EXPECT_EQ(card(1).setAsideReason, "  later  ");
-    session->updateSetAsideReason(cardId(1), QString());
+    session->edits().updateSetAsideReason(cardId(1), QString());
     EXPECT_EQ(card(1).setAsideReason, std::nullopt);
 }
 
 TEST_F(MarksTest, AGroundRuleIsMadeWithANoticeAndRemovedToNothing)
 {
-    session->toggleGroundRule(cardId(4));
+    session->edits().toggleGroundRule(cardId(4));
     EXPECT_EQ(lastStep(), "Make Ground Rule");
     ASSERT_TRUE(session->notice());
     EXPECT_EQ(session->notice()->text, "Quillhaven will never steer against this card.");
     session->setNotice(std::nullopt);
-    session->toggleGroundRule(cardId(4));
+    session->edits().toggleGroundRule(cardId(4));
     EXPECT_EQ(lastStep(), "Remove Ground Rule");
     EXPECT_EQ(card(4).groundRule, std::nullopt);
     EXPECT_FALSE(session->notice());
@@ -132,7 +132,7 @@ TEST_F(MarksTest, FoldingCountsTheHiddenCardsAndDeselectsThem)
         session->rewriteDeck(
             [&](Project& deck) { deck.cards.update(cardId(c.card), [&](Card& x) { x.title = c.title; }); });
         SessionStage::view(*session).setSelection({ cardId(0), cardId(3), cardId(4) });
-        session->toggleCollapse(cardId(c.card));
+        session->edits().toggleCollapse(cardId(c.card));
         EXPECT_EQ(lastStep(), "Collapse Branch");
         EXPECT_EQ(card(c.card).collapsed, true);
         ASSERT_TRUE(session->notice());
@@ -146,20 +146,20 @@ TEST_F(MarksTest, FoldingCountsTheHiddenCardsAndDeselectsThem)
 
 TEST_F(MarksTest, UnfoldingShowsTheWholeBranchAndFoldingALeafDoesNothing)
 {
-    session->toggleCollapse(cardId(1));
+    session->edits().toggleCollapse(cardId(1));
     SessionStage::view(*session).setSelection({});
     SessionStage::view(*session).setCamera(Camera { 5000, 5000, 1 });
-    session->toggleCollapse(cardId(1));
+    session->edits().toggleCollapse(cardId(1));
     EXPECT_EQ(lastStep(), "Expand Branch");
     EXPECT_EQ(card(1).collapsed, std::nullopt);
     EXPECT_TRUE(session->view().selection().isEmpty());
-    const QRectF shown = session->visibleWorldRect();
+    const QRectF shown = session->navigator().visibleWorldRect();
     EXPECT_TRUE(shown.intersects(card(3).frame()) && shown.intersects(card(1).frame()));
 
     const int before = steps();
     const qint64 counted = revision();
     session->setNotice(std::nullopt);
-    session->toggleCollapse(cardId(3));
+    session->edits().toggleCollapse(cardId(3));
     EXPECT_EQ(steps(), before);
     EXPECT_EQ(revision(), counted);
     EXPECT_FALSE(session->notice());
@@ -168,13 +168,13 @@ TEST_F(MarksTest, UnfoldingShowsTheWholeBranchAndFoldingALeafDoesNothing)
 TEST_F(MarksTest, ExpandingAncestorsUnfoldsOnlyTheFoldedCardsAboveWithoutAnUndoStep)
 {
     const qint64 counted = revision();
-    session->expandAncestors(cardId(3));
+    session->edits().expandAncestors(cardId(3));
     EXPECT_EQ(revision(), counted) << "nothing folded above: no change";
 
-    session->toggleCollapse(cardId(1));
-    session->toggleCollapse(cardId(2));
+    session->edits().toggleCollapse(cardId(1));
+    session->edits().toggleCollapse(cardId(2));
     const int before = steps();
-    session->expandAncestors(cardId(2));
+    session->edits().expandAncestors(cardId(2));
     EXPECT_EQ(card(1).collapsed, std::nullopt);
     EXPECT_EQ(card(2).collapsed, true) << "never the card itself";
     EXPECT_EQ(steps(), before);

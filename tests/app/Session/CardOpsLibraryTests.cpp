@@ -11,12 +11,12 @@ TEST_F(CardOpsLibraryTest, HandEditsUndoneAndRedoneAreStoredAsTheLiveDeck)
     open(deck);
     const QUuid first = cardTitled(deck, "First").id;
     const QUuid second = cardTitled(deck, "Second").id;
-    session->toggleKeep({ first });
-    session->updateCard(second, QStringLiteral("Second,  edited"), QStringLiteral("new body"));
-    session->setAside(first, QStringLiteral("later"));
-    session->setNotes(second, QStringLiteral("typed"));
-    session->deleteCards({ cardTitled(deck, "Third").id });
-    session->rename(QStringLiteral("Garden plans"));
+    session->edits().toggleKeep({ first });
+    session->edits().updateCard(second, QStringLiteral("Second,  edited"), QStringLiteral("new body"));
+    session->edits().setAside(first, QStringLiteral("later"));
+    session->edits().setNotes(second, QStringLiteral("typed"));
+    session->edits().deleteCards({ cardTitled(deck, "Third").id });
+    session->edits().rename(QStringLiteral("Garden plans"));
     session->undoStack().undo();
     session->undoStack().undo();
     session->undoStack().undo();

@@ -93,7 +93,7 @@ TEST_F(DealingCardsTest, AnOwnDoorIsAddedAndWalkedAtOnce)
     openEmpty();
     dealHand();
     const Card card = hand().first();
-    session->addDoor(QStringLiteral("  What   about\n the rain? "), card.id);
+    session->edits().addDoor(QStringLiteral("  What   about\n the rain? "), card.id);
     EXPECT_EQ(session->undoStack().undoText(), "Add Door");
     const Door added = session->project().cards.find(card.id)->doors.last();
     EXPECT_EQ(added.label, "What about the rain?");
@@ -130,7 +130,7 @@ TEST_F(DealingCardsTest, SayMoreStoresThePassageWithoutAStepAndItsContinuationRu
 
     script({ AIError::timeout(), AIError::timeout() });
     session->elaborate(card.id, true, false, [&] { ++continued; });
-    session->deleteCards({ card.id });
+    session->edits().deleteCards({ card.id });
     answer();
     EXPECT_EQ(continued, 4) << "the continuation runs when the answer fails, card gone or not";
     ASSERT_TRUE(session->notice());
@@ -205,7 +205,7 @@ TEST_F(DealingCardsTest, MakeSenseLinksTheNewCardsToTheSourceCardsStillThere)
     EXPECT_EQ(session->notice()->text, "Making sense of 3 cards…");
     clock.advance(std::chrono::milliseconds(150));
     EXPECT_EQ(session->dealing().gathering().size(), 3);
-    session->deleteCards({ chosen[2].id }); // gone while the model works
+    session->edits().deleteCards({ chosen[2].id }); // gone while the model works
     answer();
     EXPECT_FALSE(session->dealing().synthesizing());
     EXPECT_TRUE(session->dealing().synthesisSlots().isEmpty());
@@ -355,7 +355,7 @@ TEST_F(DealingCardsTest, ConnectionsAndDecisionsAreSingleSteps)
     session->disconnectLink(session->project().links.first().id);
     EXPECT_EQ(session->undoStack().undoText(), "Disconnect");
 
-    session->setAside(dealt[2].id, QStringLiteral("later"));
+    session->edits().setAside(dealt[2].id, QStringLiteral("later"));
     session->toggleDecision(dealt[2].id);
     EXPECT_EQ(session->undoStack().undoText(), "Mark as Decision");
     const Card* decided = session->project().cards.find(dealt[2].id);
@@ -370,13 +370,13 @@ TEST_F(DealingCardsTest, ANewStartingThoughtKeepsOnlyTheRootAndDealsAfresh)
 {
     openEmpty();
     dealHand();
-    session->rename(QStringLiteral("My own name"));
+    session->edits().rename(QStringLiteral("My own name"));
     const qint64 serial = session->project().nextSerial;
     const QUuid root = session->project().root()->id;
-    session->updateCard(root, QStringLiteral("How should neighbours share a dinner?"), QString());
+    session->edits().updateCard(root, QStringLiteral("How should neighbours share a dinner?"), QString());
     EXPECT_EQ(session->undoStack().undoText(), "Rename") << "the same thought changes nothing";
 
-    session->updateCard(root, QStringLiteral("  Who cooks first?  "), QString());
+    session->edits().updateCard(root, QStringLiteral("  Who cooks first?  "), QString());
     EXPECT_EQ(session->undoStack().undoText(), "Change Starting Thought");
     EXPECT_EQ(session->project().cards.size(), 1);
     EXPECT_EQ(session->project().root()->title, "Who cooks first?");
@@ -408,7 +408,7 @@ TEST_F(DealingCardsTest, AnOwnCardIsAnsweredThenGetsItsDoorsWithoutStepsOfTheirO
     Draft draft = *session->panels().draft();
     draft.title = QStringLiteral("My own idea");
     SessionStage::panels(*session).setDraft(draft);
-    session->commitDraft();
+    session->edits().commitDraft();
     EXPECT_EQ(session->undoStack().undoText(), "New Card");
     const int steps = session->undoStack().count();
     answer();

@@ -98,7 +98,7 @@ TEST_F(DealingSlotsTest, ADoorAnswerAfterItsCardDoorSlotOrSessionWentIsDropped)
         std::function<void(ProjectSession&, const Card&, const QUuid&)> meanwhile;
     } cases[] = {
         { "card deleted",
-            [](ProjectSession& s, const Card& card, const QUuid&) { s.deleteCards({ card.id }); } },
+            [](ProjectSession& s, const Card& card, const QUuid&) { s.edits().deleteCards({ card.id }); } },
         { "door removed",
             [](ProjectSession& s, const Card& card, const QUuid&) {
                 s.removeDoor(card.doors[0].id, card.id);

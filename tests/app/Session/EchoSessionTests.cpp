@@ -95,7 +95,7 @@ TEST_F(EchoSessionTest, TheCooldownAndTheDeckSizeGateTheScout)
         SCOPED_TRACE(c.name);
         openDinner(c.lastEcho, c.newest - 5);
         if (c.fiveCards)
-            session->deleteCards({ cardTitled(session->project(), "Fifth").id });
+            session->edits().deleteCards({ cardTitled(session->project(), "Fifth").id });
         const QString trace = scoutTrace([&] { SessionStage::scoutEcho(*session, walked()); });
         EXPECT_EQ(trace, c.trace ? QString(c.trace) : QString());
         EXPECT_EQ(session->dealing().echoSearching(), c.trace == nullptr);
@@ -211,10 +211,10 @@ TEST_F(EchoSessionTest, AModelNoOrAFailureOrAVanishedCardPlacesNothingQuietly)
         const QString trace = scoutTrace([&] {
             SessionStage::scoutEcho(*session, after);
             if (c.deleteDuringShortlist)
-                session->deleteCards({ after });
+                session->edits().deleteCards({ after });
             step();
             if (c.deleteDuringQuestion)
-                session->deleteCards({ after });
+                session->edits().deleteCards({ after });
             step();
         });
         EXPECT_EQ(trace.contains("ECHO model said no\n"), c.saidNo);

@@ -53,12 +53,12 @@ TEST_F(LandingSessionTest, CandidatesAreTwoSelectedCardsElseTheKeptOnes)
         for (const QString& title : c.selected)
             selection.insert(idOf(title));
         if (c.removeOneSelected)
-            session->deleteCards({ idOf(c.selected.last()) });
+            session->edits().deleteCards({ idOf(c.selected.last()) });
         SessionStage::view(*session).setSelection(selection);
         QSet<QUuid> expected;
         for (const QString& title : c.expected)
             expected.insert(idOf(title));
-        const QList<QUuid> candidates = session->landingCandidates();
+        const QList<QUuid> candidates = session->landings().landingCandidates();
         if (c.expected.isEmpty())
             EXPECT_EQ(candidates, (QList<QUuid> { idOf("Fourth"), idOf("Second"), idOf("Third") }));
         else
@@ -66,8 +66,8 @@ TEST_F(LandingSessionTest, CandidatesAreTwoSelectedCardsElseTheKeptOnes)
     }
 
     openDeck({});
-    EXPECT_TRUE(session->landingCandidates().isEmpty());
-    session->land(session->landingCandidates(), std::nullopt);
+    EXPECT_TRUE(session->landings().landingCandidates().isEmpty());
+    session->landings().land(session->landings().landingCandidates(), std::nullopt);
     EXPECT_EQ(session->notice()->text, "Keep a few cards, or select some, then land them.");
     EXPECT_FALSE(session->panels().landing());
     EXPECT_EQ(host.runner.waiting(), 0);
@@ -88,10 +88,10 @@ TEST_F(LandingSessionTest, TheDocumentCarriesTheKindThePersonChose)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         script({ landedReply("Dinner") });
-        session->land({ idOf("First"), idOf("Second") }, c.asked);
+        session->landings().land({ idOf("First"), idOf("Second") }, c.asked);
         answer();
         ASSERT_TRUE(session->panels().openLandingID());
-        const Landing* landed = session->landingWithID(*session->panels().openLandingID());
+        const Landing* landed = session->landings().landingWithID(*session->panels().openLandingID());
         ASSERT_NE(landed, nullptr);
         EXPECT_EQ(landed->kind, c.kind);
     }
@@ -102,19 +102,20 @@ TEST_F(LandingSessionTest, ALandedDocumentOpensTheSheetAsOneStepWithoutANotice)
     openDeck({ "First", "Second" });
     auto provider = script({ landedReply("Neighbourhood dinner pilot") });
     SessionStage::panels(*session).setDeckOpen(true);
-    session->land({ idOf("First"), QUuid::createUuid(), idOf("Second") }, QStringLiteral("Project plan"));
+    session->landings().land(
+        { idOf("First"), QUuid::createUuid(), idOf("Second") }, QStringLiteral("Project plan"));
     EXPECT_TRUE(session->panels().landing());
     EXPECT_FALSE(session->panels().deckOpen());
     EXPECT_EQ(host.askedDeep.last(), true);
 
     // Another request while one runs is dropped; one naming no card still says why.
-    session->land({ idOf("Third") }, std::nullopt);
-    session->land({ QUuid::createUuid() }, std::nullopt);
+    session->landings().land({ idOf("Third") }, std::nullopt);
+    session->landings().land({ QUuid::createUuid() }, std::nullopt);
     EXPECT_EQ(session->notice()->text, "Keep a few cards, or select some, then land them.");
     SessionStage::panels(*session).setDeckOpen(false);
     session->setNotice(std::nullopt);
     // A card made while the model writes stays.
-    session->rename(QStringLiteral("Dinner club"));
+    session->edits().rename(QStringLiteral("Dinner club"));
     answer();
 
     EXPECT_EQ(provider->calls.size(), 1u);
@@ -134,7 +135,7 @@ TEST_F(LandingSessionTest, ALandedDocumentOpensTheSheetAsOneStepWithoutANotice)
     // An agent program lands with its ordinary effort.
     host.settings.agentWrites = true;
     script({ landedReply("Again") });
-    session->land({ idOf("First") }, std::nullopt);
+    session->landings().land({ idOf("First") }, std::nullopt);
     EXPECT_EQ(host.askedDeep.last(), false);
     answer();
     EXPECT_EQ(landingCount(), 1);
@@ -145,7 +146,7 @@ TEST_F(LandingSessionTest, AFailedLandingOffersToRetryTheSameRequest)
     openDeck({ "First" });
     const QList<QUuid> asked { idOf("First"), QUuid::createUuid() };
     auto provider = script({ AIError::rateLimited(), AIError::rateLimited(), landedReply("Second try") });
-    session->land(asked, QStringLiteral("Pitch"));
+    session->landings().land(asked, QStringLiteral("Pitch"));
     answer();
     EXPECT_FALSE(session->panels().landing());
     EXPECT_EQ(landingCount(), 0);
@@ -164,7 +165,7 @@ TEST_F(LandingSessionTest, WithoutAModelTheKeyEntryAndTheModelSettingsShow)
 {
     openDeck({ "First" });
     host.settings.configured = false;
-    session->land({ idOf("First") }, std::nullopt);
+    session->landings().land({ idOf("First") }, std::nullopt);
     EXPECT_TRUE(session->dealing().needsKey());
     EXPECT_EQ(host.openedSettings, QList<SessionHost::SettingsPage> { SessionHost::SettingsPage::Model });
     EXPECT_FALSE(session->panels().landing());
@@ -175,30 +176,32 @@ TEST_F(LandingSessionTest, EditsAreTidiedAndOnlyRealChangesAreSteps)
 {
     openDeck({ "First" });
     script({ landedReply("Plan"), landedReply("Other") });
-    session->land({ idOf("First") }, std::nullopt);
+    session->landings().land({ idOf("First") }, std::nullopt);
     answer();
     const QUuid id = session->project().landings->first().id;
     const int steps = session->undoStack().count();
 
-    session->updateLanding(id, QStringLiteral("   "), session->landingWithID(id)->markdown);
-    session->updateLanding(id, QStringLiteral("Plan"), session->landingWithID(id)->markdown);
+    session->landings().updateLanding(
+        id, QStringLiteral("   "), session->landings().landingWithID(id)->markdown);
+    session->landings().updateLanding(
+        id, QStringLiteral("Plan"), session->landings().landingWithID(id)->markdown);
     EXPECT_EQ(session->undoStack().count(), steps);
 
-    session->updateLanding(id, QStringLiteral("  "), QStringLiteral("New text  \n"));
-    EXPECT_EQ(session->landingWithID(id)->title, "Plan");
-    EXPECT_EQ(session->landingWithID(id)->markdown, "New text  \n");
+    session->landings().updateLanding(id, QStringLiteral("  "), QStringLiteral("New text  \n"));
+    EXPECT_EQ(session->landings().landingWithID(id)->title, "Plan");
+    EXPECT_EQ(session->landings().landingWithID(id)->markdown, "New text  \n");
     EXPECT_EQ(session->undoStack().undoText(), "Edit Document");
-    session->updateLanding(id, QStringLiteral("## Dinner plan."), QStringLiteral("New text  \n"));
-    EXPECT_EQ(session->landingWithID(id)->title, "Dinner plan");
+    session->landings().updateLanding(id, QStringLiteral("## Dinner plan."), QStringLiteral("New text  \n"));
+    EXPECT_EQ(session->landings().landingWithID(id)->title, "Dinner plan");
 
     // Deleting another document leaves the sheet; deleting the one shown closes it.
-    session->land({ idOf("First") }, std::nullopt);
+    session->landings().land({ idOf("First") }, std::nullopt);
     answer();
     const QUuid other = session->project().landings->last().id;
-    session->setOpenLanding(id);
-    session->deleteLanding(other);
+    session->landings().setOpenLanding(id);
+    session->landings().deleteLanding(other);
     EXPECT_EQ(session->panels().openLandingID(), id);
-    session->deleteLanding(id);
+    session->landings().deleteLanding(id);
     EXPECT_FALSE(session->panels().openLandingID());
     EXPECT_EQ(landingCount(), 0);
     EXPECT_EQ(session->undoStack().undoText(), "Delete Document");

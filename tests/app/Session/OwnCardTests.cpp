@@ -99,14 +99,14 @@ using CommitDraftTest = CardOpsTest;
 
 TEST_F(CommitDraftTest, ACommittedDraftIsNumberedMeasuredSettledFocusedAndOneStep)
 {
-    session->commitDraft();
+    session->edits().commitDraft();
     EXPECT_EQ(steps(), 0);
 
     const qint64 serial = session->project().nextSerial;
     Draft over = draftOf({}, "Over card one");
     over.rect = QRectF(10, 410, 300, 150); // lands on card 1
     SessionStage::panels(*session).setDraft(over);
-    session->commitDraft();
+    session->edits().commitDraft();
     EXPECT_FALSE(session->panels().draft());
     EXPECT_EQ(lastStep(), "New Card");
     const Card made = *session->project().cards.find(over.id);
@@ -119,7 +119,7 @@ TEST_F(CommitDraftTest, ACommittedDraftIsNumberedMeasuredSettledFocusedAndOneSte
     EXPECT_EQ(session->view().selection(), QSet<QUuid> { over.id });
 
     SessionStage::panels(*session).setDraft(draftOf(1, "  ", " "));
-    session->commitDraft();
+    session->edits().commitDraft();
     EXPECT_FALSE(session->panels().draft());
     EXPECT_EQ(steps(), 1) << "an empty draft leaves nothing";
 
@@ -130,13 +130,13 @@ TEST_F(CommitDraftTest, ACommittedDraftIsNumberedMeasuredSettledFocusedAndOneSte
 TEST_F(CommitDraftTest, GrowthSlidesOnlyACardThatOverlapsWithoutAnUndoStep)
 {
     const qint64 counted = revision();
-    session->resolveGrowth(cardId(4));
-    session->resolveGrowth(QUuid::createUuid());
+    session->edits().resolveGrowth(cardId(4));
+    session->edits().resolveGrowth(QUuid::createUuid());
     EXPECT_EQ(revision(), counted) << "a clear card stays";
 
     session->rewriteDeck(
         [](Project& deck) { deck.cards.update(cardId(4), [](Card& c) { c.x = 100; }); }); // onto card 2
-    session->resolveGrowth(cardId(4));
+    session->edits().resolveGrowth(cardId(4));
     EXPECT_FALSE(card(4).frame().intersects(card(2).frame()));
     EXPECT_EQ(card(2).frame(), QRectF(0, 800, 300, 200)) << "its neighbours stay";
     EXPECT_EQ(steps(), 0);
@@ -157,7 +157,7 @@ TEST_F(CommitDraftTest, SeenCardsLeaveTheUnseenListByTheTopOfTheirFace)
         session->rewriteDeck(
             [&](Project& deck) { deck.cards.update(cardId(5), [&](Card& x) { x.y = c.y; }); });
         SessionStage::view(*session).setUnseenResponses({ cardId(5), cardId(3) });
-        session->forgetSeen();
+        session->edits().forgetSeen();
         EXPECT_EQ(session->view().unseenResponses().contains(cardId(5)), !c.seen);
     }
 }

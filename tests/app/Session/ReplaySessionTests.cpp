@@ -42,9 +42,9 @@ protected:
 
 TEST_F(ReplayTest, ADeckOfTheStartingCardAloneHasNothingToReplay)
 {
-    session->deleteCards({ cardId(1) });
+    session->edits().deleteCards({ cardId(1) });
     session->setNotice(std::nullopt);
-    session->startReplay();
+    session->replayer().startReplay();
     EXPECT_FALSE(session->replay().visible());
     EXPECT_FALSE(session->notice());
 }
@@ -54,7 +54,7 @@ TEST_F(ReplayTest, TheChildAppearsThroughItsParentsDoorAndTheTableIsShownAgain)
     Draft draft { QUuid::createUuid(), std::nullopt, QRectF(2000, 0, 300, 150), "Open draft", {} };
     SessionStage::panels(*session).setDraft(draft);
     SessionStage::view(*session).setSelection({ cardId(1) });
-    session->startReplay();
+    session->replayer().startReplay();
     EXPECT_TRUE(session->project().cards.contains(draft.id)) << "the open draft is committed first";
     EXPECT_TRUE(session->view().selection().isEmpty());
     EXPECT_EQ(session->replay().visible(), QSet<QUuid> { cardId(0) });
@@ -104,7 +104,7 @@ TEST_F(ReplayTest, AReplayStoppedInAnyPauseShowsFocusesMarksAndClosesNothingMore
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pause);
         SessionStage::dealing(*session).setFreshLinks({});
-        session->startReplay();
+        session->replayer().startReplay();
         clock.advance(c.at);
         const Camera camera = session->view().camera();
         ASSERT_TRUE(session->notice());
@@ -122,16 +122,16 @@ TEST_F(ReplayTest, AReplayStoppedInAnyPauseShowsFocusesMarksAndClosesNothingMore
         EXPECT_EQ(session->dealing().freshLinks(), c.links);
         EXPECT_EQ(clock.pendingCount(), 0);
     }
-    session->startReplay();
+    session->replayer().startReplay();
     EXPECT_EQ(noticesDuring(10s), QList<QString> { "That's how you got here." })
         << "a new replay runs in full";
 }
 
 TEST_F(ReplayTest, StartingAgainRestartsFromTheStartingCard)
 {
-    session->startReplay();
+    session->replayer().startReplay();
     clock.advance(900ms + 380ms + 100ms);
-    session->startReplay();
+    session->replayer().startReplay();
     EXPECT_EQ(session->replay().visible(), QSet<QUuid> { cardId(0) });
     EXPECT_TRUE(session->dealing().fresh().isEmpty());
     clock.advance(900ms);
@@ -155,7 +155,7 @@ TEST_F(ReplayTest, AHandArrivesUnderOneShotAndABridgeLingers)
         deck.cards.update(cardId(4), [](Card& c) { c.origin = CardOrigin::Bridge; });
         deck.cards.update(cardId(1), [](Card& c) { c.origin = CardOrigin::User; });
     });
-    session->startReplay();
+    session->replayer().startReplay();
     clock.advance(900ms + 380ms + 750ms); // card 1, its own shot
     QSignalSpy moved(&session->view(), &SessionViewState::cameraChanged);
     clock.advance(750ms * 2); // cards 2 and 3 share one shot; the bridge gets its own

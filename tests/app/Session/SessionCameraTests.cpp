@@ -27,19 +27,19 @@ TEST_F(CameraTest, CameraMovesAreAnimatedUnlessReduceMotionIsOn)
 {
     open(twoCards());
     QSignalSpy moves(&session->view(), &SessionViewState::cameraChanged);
-    session->zoomStep(true);
+    session->navigator().zoomStep(true);
     EXPECT_EQ(session->view().camera().scale, 1.25);
     ASSERT_EQ(moves.count(), 1);
     EXPECT_EQ(moves.takeFirst().at(0).value<Motion>(), Motion::spring(0.55, 0.9));
 
     host.reduceMotionOn = true;
-    session->zoomToActual();
+    session->navigator().zoomToActual();
     EXPECT_EQ(session->view().camera().scale, 1.0);
     ASSERT_EQ(moves.count(), 1);
     EXPECT_EQ(moves.takeFirst().at(0).value<Motion>(), Motion::none());
 
-    session->zoom(10, QPointF(100, 100));
-    session->pan(QSizeF(25, 0));
+    session->navigator().zoom(10, QPointF(100, 100));
+    session->navigator().pan(QSizeF(25, 0));
     EXPECT_EQ(session->view().camera().scale, 2.5);
     EXPECT_EQ(moves.count(), 2);
     EXPECT_EQ(moves.at(0).at(0).value<Motion>(), Motion::none()) << "gestures follow the pointer";
@@ -50,14 +50,14 @@ TEST_F(CameraTest, ASettledCameraMoveSchedulesASaveOnlyForADeckWithCards)
     open(twoCards());
     clock.advance(ProjectSession::saveDelay);
     ASSERT_FALSE(session->isSaveWaiting());
-    session->pan(QSizeF(40, 0));
+    session->navigator().pan(QSizeF(40, 0));
     EXPECT_FALSE(session->isSaveWaiting()) << "a gesture saves only when it ends";
-    session->cameraSettled();
+    session->navigator().cameraSettled();
     EXPECT_TRUE(session->isSaveWaiting());
 
     open(Project {});
     clock.advance(ProjectSession::saveDelay);
-    session->zoomStep(false);
+    session->navigator().zoomStep(false);
     EXPECT_EQ(session->view().camera().scale, 0.85);
     EXPECT_FALSE(session->isSaveWaiting());
 }
@@ -66,13 +66,13 @@ TEST_F(CameraTest, FitAllTakesCardsAndSlotsOrLeavesAnEmptyDeckAlone)
 {
     open(Project {});
     const Camera before = session->view().camera();
-    session->fitAll();
+    session->navigator().fitAll();
     EXPECT_EQ(session->view().camera(), before);
 
     open(twoCards());
     turns(2);
     const QRectF deck = *session->project().bounds();
-    session->fitAll();
+    session->navigator().fitAll();
     EXPECT_EQ(session->view().camera(),
         *CameraMath::fitting(deck.adjusted(-40, -40, 40, 40), session->view().viewport(), 1.0));
 
@@ -82,9 +82,9 @@ TEST_F(CameraTest, FitAllTakesCardsAndSlotsOrLeavesAnEmptyDeckAlone)
     slot.rect = QRectF(-4000, 2000, 300, 236);
     SessionStage::dealing(*session).setPending({ slot });
     turn();
-    session->fitAll();
-    EXPECT_LT(session->visibleWorldRect().left(), -4000);
-    EXPECT_GT(session->visibleWorldRect().bottom(), 2236);
+    session->navigator().fitAll();
+    EXPECT_LT(session->navigator().visibleWorldRect().left(), -4000);
+    EXPECT_GT(session->navigator().visibleWorldRect().bottom(), 2236);
 }
 
 TEST_F(CameraTest, RevealCentresWhenZoomedFarOutAndOtherwiseScrollsTheCardIntoTheBand)
@@ -94,24 +94,24 @@ TEST_F(CameraTest, RevealCentresWhenZoomedFarOutAndOtherwiseScrollsTheCardIntoTh
     const QRectF frame = card(2).frame();
 
     SessionStage::view(*session).setCamera(Camera { -5000, -5000, 0.3 });
-    session->reveal(cardId(2), true);
+    session->navigator().reveal(cardId(2), true);
     EXPECT_EQ(session->view().camera(), (Camera { frame.center().x(), frame.center().y(), 1.0 }));
     EXPECT_EQ(session->view().selection(), QSet<QUuid> { cardId(2) });
     EXPECT_EQ(session->view().focusID(), cardId(2));
 
     SessionStage::view(*session).setCamera(Camera { -5000, -5000, 0.8 });
-    session->reveal(cardId(2), true);
+    session->navigator().reveal(cardId(2), true);
     const Camera expected = *CameraMath::showing(
         frame.adjusted(-30, -30, 30, 30), Camera { -5000, -5000, 0.8 }, session->view().viewport());
     EXPECT_EQ(session->view().camera(), expected);
     EXPECT_EQ(session->view().camera().scale, 0.8);
 
     clock.advance(ProjectSession::saveDelay);
-    session->reveal(cardId(2), false);
+    session->navigator().reveal(cardId(2), false);
     EXPECT_EQ(session->view().camera(), expected) << "already in view: nothing moves";
     EXPECT_FALSE(session->isSaveWaiting());
 
-    session->reveal(cardId(9), true);
+    session->navigator().reveal(cardId(9), true);
     EXPECT_EQ(session->view().focusID(), cardId(2)) << "a card not in the deck is not revealed";
 }
 
@@ -124,6 +124,6 @@ TEST_F(CameraTest, ComposerShowsWhileThereIsNoStartingCard)
     // The answer is kept per revision of the deck: a change that takes the starting card
     // away is seen at once.
     const QList<QUuid> ids = session->project().cards.keys();
-    session->deleteCards(QSet<QUuid>(ids.begin(), ids.end()));
+    session->edits().deleteCards(QSet<QUuid>(ids.begin(), ids.end()));
     EXPECT_TRUE(session->composerVisible());
 }

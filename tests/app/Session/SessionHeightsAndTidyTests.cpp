@@ -151,8 +151,8 @@ TEST_F(TidyTest, AHandArrangedDeckIsNotTidiedUntilTidyUp)
 {
     open(untidyTree().project);
     turns(2);
-    session->dragChanged(cardId(3), QSizeF(-400, 0), false);
-    session->dragEnded(cardId(3));
+    session->navigator().dragChanged(cardId(3), QSizeF(-400, 0), false);
+    session->navigator().dragEnded(cardId(3));
     turns(2);
     EXPECT_TRUE(card(3).userPositioned);
     const QPointF placed = card(3).frame().topLeft();
@@ -182,7 +182,7 @@ TEST_F(TidyTest, NoTidyWhileDraggingOrReplaying)
             [&](Project& d) { d.cards.update(cardId(3), [&](Card& c) { c.parentID = cardId(parent); }); });
         turns(2);
     };
-    session->dragChanged(cardId(1), QSizeF(10, 10), false);
+    session->navigator().dragChanged(cardId(1), QSizeF(10, 10), false);
     hangUnder(2);
     EXPECT_EQ(card(3).frame().topLeft(), tidied);
     SessionStage::view(*session).setDragOffsets({});

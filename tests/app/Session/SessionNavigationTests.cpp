@@ -31,23 +31,23 @@ TestDeck spread()
 TEST_F(SelectionTest, PlainAndExtendingClicksSetSelectionAndFocus)
 {
     open(spread().project);
-    session->select(cardId(2), false);
+    session->navigator().select(cardId(2), false);
     EXPECT_EQ(session->view().selection(), QSet<QUuid> { cardId(2) });
     EXPECT_EQ(session->view().focusID(), cardId(2));
 
-    session->select(cardId(2), true);
+    session->navigator().select(cardId(2), true);
     EXPECT_TRUE(session->view().selection().isEmpty())
         << "extending with the only selected card deselects it";
     EXPECT_EQ(session->view().focusID(), cardId(2)) << "and leaves the focus";
 
-    session->select(cardId(3), false);
-    session->select(cardId(4), true);
+    session->navigator().select(cardId(3), false);
+    session->navigator().select(cardId(4), true);
     EXPECT_EQ(session->view().selection(), (QSet<QUuid> { cardId(3), cardId(4) }));
     EXPECT_EQ(session->view().focusID(), cardId(4));
-    session->select(cardId(2), true);
-    session->select(cardId(4), true);
+    session->navigator().select(cardId(2), true);
+    session->navigator().select(cardId(4), true);
     EXPECT_EQ(session->view().focusID(), cardId(2)) << "deselected, not the only one left: the focus stays";
-    session->select(cardId(2), true);
+    session->navigator().select(cardId(2), true);
     EXPECT_EQ(session->view().focusID(), cardId(3)) << "the one remaining card";
 }
 
@@ -57,21 +57,21 @@ TEST_F(SelectionTest, AClickIsNoMoveAndADragMovesTheSelectionAsOneUndoStep)
     open(deck.project);
     turns(2);
     const qint64 revision = session->projectRevision();
-    session->dragChanged(cardId(3), QSizeF(0.5, -0.5), false);
+    session->navigator().dragChanged(cardId(3), QSizeF(0.5, -0.5), false);
     EXPECT_EQ(session->view().dragOffsets().size(), 1);
-    session->dragEnded(cardId(3));
+    session->navigator().dragEnded(cardId(3));
     EXPECT_TRUE(session->view().dragOffsets().isEmpty());
     EXPECT_EQ(session->projectRevision(), revision);
     EXPECT_EQ(session->undoStack().count(), 0);
 
-    session->select(cardId(3), false);
-    session->select(cardId(4), true);
-    session->dragChanged(cardId(4), QSizeF(0, 800), true);
+    session->navigator().select(cardId(3), false);
+    session->navigator().select(cardId(4), true);
+    session->navigator().dragChanged(cardId(4), QSizeF(0, 800), true);
     EXPECT_EQ(session->view().dragOffsets().size(), 2) << "the selection, not the subtree";
-    session->dragChanged(cardId(2), QSizeF(0, 800), true);
+    session->navigator().dragChanged(cardId(2), QSizeF(0, 800), true);
     EXPECT_EQ(session->view().dragOffsets().keys().size(), 2) << "an unselected card with its subtree";
     EXPECT_TRUE(session->view().dragOffsets().contains(cardId(4)));
-    session->dragEnded(cardId(2));
+    session->navigator().dragEnded(cardId(2));
     EXPECT_EQ(card(2).frame().topLeft(), QPointF(600, 800)) << "open space: exactly where it was dropped";
     EXPECT_TRUE(card(4).userPositioned);
     EXPECT_FALSE(card(3).userPositioned);
@@ -83,8 +83,8 @@ TEST_F(SelectionTest, ACardDroppedOnAnotherIsEasedOffAndOneUndoPutsItBack)
     open(spread().project);
     turns(2);
     const qint64 revision = session->projectRevision();
-    session->dragChanged(cardId(3), QSizeF(600, 20), false); // onto card 1
-    session->dragEnded(cardId(3));
+    session->navigator().dragChanged(cardId(3), QSizeF(600, 20), false); // onto card 1
+    session->navigator().dragEnded(cardId(3));
     EXPECT_EQ(session->projectRevision(), revision + 2) << "the move, then the settled place";
     EXPECT_EQ(session->undoStack().count(), 1);
     EXPECT_FALSE(card(3).frame().intersects(card(1).frame()));
@@ -99,15 +99,15 @@ TEST_F(FocusTest, TheFocusChangeClearsTheDoorCursorOnlyForAnotherCard)
     open(deck.project);
     SessionStage::view(*session).setFocusID(cardId(2));
     EXPECT_EQ(session->view().family(), (QSet<QUuid> { cardId(1), cardId(2), cardId(4) }));
-    session->moveDoorCursor(-1);
+    session->navigator().moveDoorCursor(-1);
     EXPECT_EQ(session->view().doorCursor(), 1);
-    session->moveDoorCursor(1);
+    session->navigator().moveDoorCursor(1);
     EXPECT_EQ(session->view().doorCursor(), 0);
     SessionStage::view(*session).setFocusID(cardId(2));
     EXPECT_EQ(session->view().doorCursor(), 0);
     SessionStage::view(*session).setFocusID(cardId(3));
     EXPECT_FALSE(session->view().doorCursor());
-    session->moveDoorCursor(1);
+    session->navigator().moveDoorCursor(1);
     EXPECT_FALSE(session->view().doorCursor()) << "a card without doors";
 }
 
@@ -117,8 +117,8 @@ TEST_F(FocusTest, FocusingOrRevealingACardTakesItOffTheUnseenList)
     SessionStage::view(*session).setUnseenResponses({ cardId(2), cardId(3), cardId(4), cardId(2) });
     SessionStage::view(*session).setFocusID(cardId(2));
     EXPECT_EQ(session->view().unseenResponses(), (QList<QUuid> { cardId(3), cardId(4) }));
-    session->reveal(cardId(9), false);
-    session->reveal(cardId(4), false);
+    session->navigator().reveal(cardId(9), false);
+    session->navigator().reveal(cardId(4), false);
     EXPECT_EQ(session->view().unseenResponses(), QList<QUuid> { cardId(3) });
 }
 
@@ -128,12 +128,12 @@ TEST_F(FocusTest, ActivatingOpensTheCardFrontWhenNoDoorIsUnderTheCursor)
     deck.doors(2, 4);
     open(deck.project);
     SessionStage::view(*session).setFocusID(cardId(2));
-    session->moveDoorCursor(-1);
+    session->navigator().moveDoorCursor(-1);
     ASSERT_EQ(session->view().doorCursor(), 3);
     session->changeWithoutUndo(
         [](Project& d) { d.cards.update(cardId(2), [](Card& c) { c.doors.resize(2); }); });
-    SessionStage::panels(*session).setOpenSide(ProjectSession::OpenSide::Back);
-    session->activateFocused(false, false);
+    SessionStage::panels(*session).setOpenSide(PanelState::OpenSide::Back);
+    session->navigator().activateFocused(false, false);
     EXPECT_EQ(session->panels().openCardID(), cardId(2));
     EXPECT_EQ(session->panels().openSide(), ProjectSession::OpenSide::Front);
 }
@@ -145,24 +145,24 @@ TEST_F(FocusTest, KeyboardMovesRevealTheCardTheyReach)
     deck.change(2, [](Card& c) { c.collapsed = true; });
     open(deck.project);
 
-    session->moveFocus(CardLayout::Direction::Right);
+    session->navigator().moveFocus(CardLayout::Direction::Right);
     EXPECT_EQ(session->view().focusID(), cardId(2)) << "nothing focused: from the starting card";
     EXPECT_EQ(session->view().selection(), QSet<QUuid> { cardId(2) });
 
-    session->focusLatestChild();
+    session->navigator().focusLatestChild();
     EXPECT_EQ(session->view().focusID(), cardId(4));
     EXPECT_FALSE(card(2).collapsed.value_or(false)) << "the folded card was unfolded";
 
-    session->focusParent();
+    session->navigator().focusParent();
     EXPECT_EQ(session->view().focusID(), cardId(2));
 
-    session->backToFork(cardId(4));
+    session->navigator().backToFork(cardId(4));
     EXPECT_EQ(session->view().focusID(), cardId(1));
     EXPECT_EQ(session->view().doorCursor(), 1) << "set after the reveal cleared it";
 
     SessionStage::view(*session).setCamera(Camera { 0, 0, 2.5 });
     SessionStage::view(*session).setFocusID(cardId(2));
-    session->focusBranch();
+    session->navigator().focusBranch();
     const QRectF branch = QRectF(0, 0, 1500, 220).adjusted(-30, -30, 30, 30);
     EXPECT_EQ(session->view().camera(), *CameraMath::fitting(branch, session->view().viewport(), 1.0));
 }

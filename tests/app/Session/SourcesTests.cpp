@@ -211,7 +211,7 @@ TEST_F(SourcesTest, TheCameraShowsTheSourceCardWhereTheTidyLeavesIt)
     QCoreApplication::processEvents(); // the tidy the change queued, if any is left
     const QList<Card> added = sources();
     ASSERT_EQ(added.size(), 1);
-    EXPECT_TRUE(session->visibleWorldRect().contains(added[0].frame()))
+    EXPECT_TRUE(session->navigator().visibleWorldRect().contains(added[0].frame()))
         << added[0].frame().x() << ", " << added[0].frame().y() << " not in view";
 }
 
@@ -487,7 +487,7 @@ TEST_F(SourcesTest, ADealWhoseSlotsWentOrWhoseSourceWentPlacesNothing)
     const QUuid sourceID = sources().first().id;
     session->sources().dealFromSource(sourceID);
     EXPECT_EQ(session->dealing().pending().size(), 3);
-    session->deleteCards({ sourceID });
+    session->edits().deleteCards({ sourceID });
     answer();
     EXPECT_TRUE(session->dealing().pending().isEmpty());
     EXPECT_EQ(session->project().cards.size(), 2);

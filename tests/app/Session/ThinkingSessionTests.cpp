@@ -45,7 +45,7 @@ protected:
     QStringList reviewTitles() const
     {
         QStringList titles;
-        for (const QUuid& id : session->cardsNeedingReview())
+        for (const QUuid& id : session->thinking().cardsNeedingReview())
             titles.append(card(id).title);
         return titles;
     }
@@ -98,24 +98,24 @@ TEST_F(ThinkingTest, TheHarnessCardIsTheOpenThenFocusedCardElseTheRoot)
 {
     openGarden();
     const QUuid root = session->project().root()->id;
-    EXPECT_EQ(session->harnessCard()->id, root);
+    EXPECT_EQ(session->thinking().harnessCard()->id, root);
     view().setFocusID(bystander);
-    EXPECT_EQ(session->harnessCard()->id, bystander);
+    EXPECT_EQ(session->thinking().harnessCard()->id, bystander);
     panels().setOpenCardID(answer);
-    EXPECT_EQ(session->harnessCard()->id, answer);
+    EXPECT_EQ(session->thinking().harnessCard()->id, answer);
     // An open card that left the deck falls through to the root, not to the focus.
     panels().setOpenCardID(QUuid::createUuid());
-    EXPECT_EQ(session->harnessCard()->id, root);
+    EXPECT_EQ(session->thinking().harnessCard()->id, root);
 
     open(Project::create(QUuid::createUuid(), "Empty", clock.now()));
-    EXPECT_EQ(session->harnessCard(), std::nullopt);
+    EXPECT_EQ(session->thinking().harnessCard(), std::nullopt);
 }
 
 TEST_F(ThinkingTest, CancellingWithNothingRunningStillClearsTheLineAndSaysSo)
 {
     openGarden();
     SessionStage::dealing(*session).setHarnessError(QString("Earlier failure"));
-    session->cancelHarnessWork();
+    session->thinking().cancelHarnessWork();
     EXPECT_FALSE(busy());
     EXPECT_EQ(error(), std::nullopt);
     EXPECT_EQ(noticeText(), "Stopped this step. Your cards are still here.");
@@ -131,17 +131,17 @@ TEST_F(ThinkingTest, SettingTheSameScopeIsStillOneUndoStep)
     });
     const Project before = session->project();
     const int steps = session->undoStack().count();
-    session->setContextScope(ContextScope::deck(), source);
+    session->thinking().setContextScope(ContextScope::deck(), source);
     ASSERT_EQ(session->undoStack().count(), steps + 1);
     EXPECT_EQ(session->undoStack().undoText(), "Change Context Scope");
-    session->setContextScope(ContextScope::path(source), source);
+    session->thinking().setContextScope(ContextScope::path(source), source);
     EXPECT_EQ(card(source).contextScope, ContextScope::path(source));
     session->undoStack().undo();
     session->undoStack().undo();
     EXPECT_EQ(card(source).contextScope, ContextScope::deck());
     EXPECT_EQ(session->project().cards.size(), before.cards.size());
 
-    session->setContextScope(ContextScope::deck(), QUuid::createUuid());
+    session->thinking().setContextScope(ContextScope::deck(), QUuid::createUuid());
     EXPECT_EQ(session->undoStack().count(), steps + 2); // an unknown card changes nothing
 }
 
@@ -156,10 +156,10 @@ TEST_F(ThinkingTest, RevisingADecidedGroundRuleMakesANewDecisionUnderItAndOneUnd
         });
     });
     const Project before = session->project();
-    session->reviseDecision(source, "   \n ", "body");
+    session->thinking().reviseDecision(source, "   \n ", "body");
     EXPECT_EQ(session->project(), before);
 
-    session->reviseDecision(source, "  Buy seeds  ", "Because spring");
+    session->thinking().reviseDecision(source, "  Buy seeds  ", "Because spring");
     const QList<Card> made = added(before);
     ASSERT_EQ(made.size(), 1);
     const Card& revised = made.first();
@@ -189,13 +189,13 @@ TEST_F(ThinkingTest, RevisingADecidedGroundRuleMakesANewDecisionUnderItAndOneUnd
 TEST_F(ThinkingTest, AnAnswerOnARevisedDecisionNeedsReviewUntilMarkedAndUndoBringsItBack)
 {
     openGarden();
-    EXPECT_TRUE(session->cardsNeedingReview().isEmpty());
-    session->reviseDecision(source, "New choice", "");
+    EXPECT_TRUE(session->thinking().cardsNeedingReview().isEmpty());
+    session->thinking().reviseDecision(source, "New choice", "");
     EXPECT_EQ(reviewTitles(), QStringList({ "Answer" }));
 
     const ContextReceipt recorded = *card(answer).contextReceipt;
-    session->markReviewed(answer);
-    EXPECT_TRUE(session->cardsNeedingReview().isEmpty());
+    session->thinking().markReviewed(answer);
+    EXPECT_TRUE(session->thinking().cardsNeedingReview().isEmpty());
     EXPECT_EQ(*card(answer).contextReceipt, recorded);
     ASSERT_TRUE(card(answer).reviewedReceipt);
     EXPECT_EQ(card(answer).reviewedReceipt->operation, ContextOperation::Memory);
@@ -216,7 +216,7 @@ TEST_F(ThinkingTest, ReviewListsOnlyCardsWithReceiptsInDeckOrder)
         receipt.dependencies = { ContextDependency { src.id, CardRevision::of(src) } };
         deck.cards.update(cardTitled(deck, "Bystander").id, [&](Card& c) { c.contextReceipt = receipt; });
     });
-    session->updateCard(source, "Source, edited", "changed body");
+    session->edits().updateCard(source, "Source, edited", "changed body");
     EXPECT_EQ(reviewTitles(), QStringList({ "Answer", "Bystander" }));
 }
 
@@ -224,8 +224,8 @@ TEST_F(ThinkingTest, RevisitingClosesThePanelAndDealsOneAnswerForTheNewDoor)
 {
     openGarden();
     script({ cardsReply({ "Revisited" }) });
-    session->showHarness(HarnessPanel::Review);
-    session->revisitCard(answer);
+    session->thinking().showHarness(HarnessPanel::Review);
+    session->thinking().revisitCard(answer);
     EXPECT_EQ(session->panels().showHarness(), std::nullopt);
     ASSERT_EQ(card(answer).doors.size(), 1);
     EXPECT_EQ(card(answer).doors.first().label,
@@ -248,7 +248,7 @@ TEST_F(ThinkingTest, RevisitingACardWaitingOnAnAgentWalksNoOtherDoor)
         });
     });
     script({ cardsReply({ "Should not be dealt" }) });
-    session->revisitCard(answer);
+    session->thinking().revisitCard(answer);
     EXPECT_EQ(card(answer).doors, QList<Door> { other });
     EXPECT_TRUE(session->dealing().pending().isEmpty());
 }
@@ -259,11 +259,11 @@ TEST_F(ThinkingTest, AWaypointKeepsTheThinkingAtTheCardAndNamesItselfWhenBlank)
 {
     openGarden();
     panels().setOpenCardID(answer);
-    session->captureWaypoint("  Before pruning \n");
+    session->thinking().captureWaypoint("  Before pruning \n");
     EXPECT_TRUE(busy());
     letModelAnswer();
     EXPECT_FALSE(busy());
-    session->captureWaypoint(" \n ");
+    session->thinking().captureWaypoint(" \n ");
     letModelAnswer();
     const QList<Waypoint> saved = session->project().waypoints.value_or(QList<Waypoint> {});
     ASSERT_EQ(saved.size(), 2);
@@ -288,13 +288,13 @@ TEST_F(ThinkingTest, AWaypointWaitsForABuildInTheSameFolderReachedThroughALink)
     ASSERT_TRUE(QFile::link(real, link));
     host.running = { RunningBuild { QUuid::createUuid(), QUuid::createUuid(), link } };
     openGarden([&](Project& deck) { deck.workspace = real + "/"; });
-    session->captureWaypoint("Mid-build");
+    session->thinking().captureWaypoint("Mid-build");
     EXPECT_FALSE(busy());
     EXPECT_EQ(error(), "Wait for work in this folder to finish before saving a waypoint.");
     EXPECT_EQ(host.runner.waiting(), 0);
 
     host.running = { RunningBuild { QUuid::createUuid(), QUuid::createUuid(), folder.filePath("other") } };
-    session->captureWaypoint("Mid-build");
+    session->thinking().captureWaypoint("Mid-build");
     EXPECT_EQ(error(), std::nullopt);
     letModelAnswer();
     EXPECT_EQ(session->project().waypoints->size(), 1);
@@ -305,8 +305,8 @@ TEST_F(ThinkingTest, AWaypointWaitsForABuildInTheSameFolderReachedThroughALink)
 TEST_F(ThinkingTest, ACancelledWaypointLandsNothing)
 {
     openGarden();
-    session->captureWaypoint("Lost");
-    session->cancelHarnessWork();
+    session->thinking().captureWaypoint("Lost");
+    session->thinking().cancelHarnessWork();
     letModelAnswer();
     EXPECT_EQ(session->project().waypoints, std::nullopt);
     EXPECT_EQ(error(), std::nullopt);
@@ -317,10 +317,10 @@ TEST_F(ThinkingTest, ReturningToAWaypointOpensItsThinkingAsAFreshDeck)
 {
     openGarden([](Project& deck) { deck.buildAgent = AgentKind::Codex; });
     panels().setOpenCardID(answer);
-    session->captureWaypoint("Before");
+    session->thinking().captureWaypoint("Before");
     letModelAnswer();
     const Waypoint saved = session->project().waypoints->first();
-    session->updateCard(bystander, "Later edit", "");
+    session->edits().updateCard(bystander, "Later edit", "");
     session->change("Grow", [](Project& deck) { deck.nextSerial += 5; });
     const Project from = session->project();
 
@@ -329,7 +329,7 @@ TEST_F(ThinkingTest, ReturningToAWaypointOpensItsThinkingAsAFreshDeck)
         next = std::make_unique<ProjectSession>(deck, host, clock);
         return next.get();
     };
-    session->continueFromWaypoint(saved.id, true);
+    session->thinking().continueFromWaypoint(saved.id, true);
     letModelAnswer();
     ASSERT_TRUE(next);
     const Project& made = next->project();
@@ -353,17 +353,17 @@ TEST_F(ThinkingTest, ReturningToAWaypointOpensItsThinkingAsAFreshDeck)
 TEST_F(ThinkingTest, AReturnThePersonRefusesLeavesTheDeckOpenWithALine)
 {
     openGarden();
-    session->captureWaypoint("Before");
+    session->thinking().captureWaypoint("Before");
     letModelAnswer();
     const Project before = session->project();
-    session->continueFromWaypoint(session->project().waypoints->first().id, false);
+    session->thinking().continueFromWaypoint(session->project().waypoints->first().id, false);
     letModelAnswer();
     EXPECT_EQ(host.opened.size(), 1);
     EXPECT_FALSE(busy());
     EXPECT_EQ(error(), "Couldn't open the restored path. Your current deck remains open.");
     EXPECT_EQ(session->project(), before);
 
-    session->continueFromWaypoint(QUuid::createUuid(), false);
+    session->thinking().continueFromWaypoint(QUuid::createUuid(), false);
     EXPECT_FALSE(busy());
 }
 
@@ -398,7 +398,7 @@ TEST_F(ThinkingTest, AWaypointWithAFolderComesBackWithItsFilesInACopyAndTheFolde
     host.variations = folder.filePath("Variations");
     openGarden([&](Project& deck) { deck.workspace = site; });
     panels().setOpenCardID(answer);
-    session->captureWaypoint("Before the redesign");
+    session->thinking().captureWaypoint("Before the redesign");
     ASSERT_TRUE(settle());
     EXPECT_EQ(noticeText(), "Waypoint saved with its thinking and workspace.");
     const Waypoint saved = session->project().waypoints->first();
@@ -412,7 +412,7 @@ TEST_F(ThinkingTest, AWaypointWithAFolderComesBackWithItsFilesInACopyAndTheFolde
         next = std::make_unique<ProjectSession>(deck, host, clock);
         return next.get();
     };
-    session->continueFromWaypoint(saved.id, true);
+    session->thinking().continueFromWaypoint(saved.id, true);
     ASSERT_TRUE(settle());
     ASSERT_TRUE(next);
     const QString copy = next->project().workspace.value_or(QString());
@@ -429,7 +429,7 @@ TEST_F(ThinkingTest, AWaypointWithAFolderComesBackWithItsFilesInACopyAndTheFolde
 
     // Thinking alone: no copy, and the new deck has no folder.
     next.reset();
-    session->continueFromWaypoint(saved.id, false);
+    session->thinking().continueFromWaypoint(saved.id, false);
     ASSERT_TRUE(settle());
     ASSERT_TRUE(next);
     EXPECT_EQ(next->project().workspace, std::nullopt);
@@ -449,7 +449,7 @@ TEST_F(ThinkingTest, AReturnWhoseFilesCantComeBackLeavesTheDeckOpenAndMakesNoFol
     auto snapshots = std::make_shared<Snapshots>(folder.filePath("Snapshots"));
     host.snapshots = snapshots;
     openGarden([&](Project& deck) { deck.workspace = site; });
-    session->captureWaypoint("Saved");
+    session->thinking().captureWaypoint("Saved");
     ASSERT_TRUE(settle());
     const QUuid saved = session->project().waypoints->first().id;
     const Project before = session->project();
@@ -478,7 +478,7 @@ TEST_F(ThinkingTest, AReturnWhoseFilesCantComeBackLeavesTheDeckOpenAndMakesNoFol
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange();
-        session->continueFromWaypoint(saved, true);
+        session->thinking().continueFromWaypoint(saved, true);
         ASSERT_TRUE(settle());
         EXPECT_FALSE(busy());
         EXPECT_EQ(error(), c.error);
@@ -498,11 +498,12 @@ TEST_F(ThinkingTest, CandidatesAreTheSelectedEligibleCardsElseTheKeptOnes)
         deck.cards.update(cardTitled(deck, "Bystander").id, [](Card& c) { c.kept = true; });
         deck.cards.update(cardTitled(deck, "Source").id, [](Card& c) { c.setAside = true; });
     });
-    EXPECT_EQ(titlesOf(session->comparisonEligibleCards()), QStringList({ "Answer", "Bystander" }));
+    EXPECT_EQ(
+        titlesOf(session->thinking().comparisonEligibleCards()), QStringList({ "Answer", "Bystander" }));
     view().setSelection({ answer, bystander });
-    EXPECT_EQ(titlesOf(session->comparisonCandidates()), QStringList({ "Answer", "Bystander" }));
+    EXPECT_EQ(titlesOf(session->thinking().comparisonCandidates()), QStringList({ "Answer", "Bystander" }));
     view().setSelection({ answer, source });
-    EXPECT_EQ(titlesOf(session->comparisonCandidates()), QStringList({ "Bystander" }));
+    EXPECT_EQ(titlesOf(session->thinking().comparisonCandidates()), QStringList({ "Bystander" }));
 }
 
 TEST_F(ThinkingTest, ComparingAsksOnceAndPlacesTheFirstCardAboveTheAlternatives)
@@ -511,7 +512,7 @@ TEST_F(ThinkingTest, ComparingAsksOnceAndPlacesTheFirstCardAboveTheAlternatives)
     const auto provider = script({ cardsReply({ "Pick A", "Extra one", "Extra two" }) });
     const Project before = session->project();
     const QUuid root = before.root()->id;
-    session->comparePaths(
+    session->thinking().comparePaths(
         { bystander, answer, answer, root, QUuid::createUuid() }, { "Cost", "", "  Risk \n" });
     EXPECT_TRUE(busy());
     EXPECT_EQ(host.askedDeep.last(), false);
@@ -560,12 +561,12 @@ TEST_F(ThinkingTest, AComparisonWithoutCardsOrAlternativesChangesNothing)
 {
     openGarden();
     const auto provider = script({ QString(R"({"cards": []})") });
-    session->showHarness(HarnessPanel::Compare);
+    session->thinking().showHarness(HarnessPanel::Compare);
     const Project before = session->project();
-    session->comparePaths({ answer }, { "Cost" });
-    session->comparePaths({ answer, bystander }, { " ", "" });
+    session->thinking().comparePaths({ answer }, { "Cost" });
+    session->thinking().comparePaths({ answer, bystander }, { " ", "" });
     EXPECT_FALSE(busy());
-    session->comparePaths({ answer, bystander }, { "Cost" });
+    session->thinking().comparePaths({ answer, bystander }, { "Cost" });
     letModelAnswer();
     EXPECT_EQ(provider->calls.size(), 1u);
     EXPECT_EQ(session->project(), before);
@@ -581,8 +582,8 @@ TEST_F(ThinkingTest, ACancelledComparisonDropsItsLateReply)
     const auto provider = script({ cardsReply({ "Too late" }) });
     provider->gate = std::make_shared<ProviderGate>();
     const Project before = session->project();
-    session->comparePaths({ answer, bystander }, { "Cost" });
-    session->cancelHarnessWork();
+    session->thinking().comparePaths({ answer, bystander }, { "Cost" });
+    session->thinking().cancelHarnessWork();
     provider->gate->open();
     letModelAnswer();
     EXPECT_EQ(session->project(), before);
@@ -603,11 +604,11 @@ TEST_F(ThinkingTest, AdoptingMakesOneADeckDecisionAndSetsTheOthersAsideWithTheRe
         deck.comparisons
             = QList<CardComparison> { { comparisonID, "Which", ids, { "Cost", "Risk" }, {}, {} } };
     });
-    session->adoptAlternative(source, QUuid::createUuid());
-    session->adoptAlternative(session->project().root()->id, comparisonID);
+    session->thinking().adoptAlternative(source, QUuid::createUuid());
+    session->thinking().adoptAlternative(session->project().root()->id, comparisonID);
     EXPECT_FALSE(card(source).decided);
 
-    session->adoptAlternative(source, comparisonID);
+    session->thinking().adoptAlternative(source, comparisonID);
     EXPECT_TRUE(card(source).decided && card(source).kept);
     EXPECT_EQ(card(source).contextScope, ContextScope::deck());
     for (const QUuid& other : { answer, bystander }) {
@@ -619,8 +620,8 @@ TEST_F(ThinkingTest, AdoptingMakesOneADeckDecisionAndSetsTheOthersAsideWithTheRe
     EXPECT_EQ(session->undoStack().undoText(), "Adopt Alternative");
     EXPECT_EQ(noticeText(), "Your choice is now a decision. The alternatives and comparison are preserved.");
 
-    session->deleteCards({ bystander });
-    session->adoptAlternative(answer, comparisonID);
+    session->edits().deleteCards({ bystander });
+    session->thinking().adoptAlternative(answer, comparisonID);
     EXPECT_TRUE(card(answer).decided && !card(answer).isSetAside());
     EXPECT_EQ(card(source).setAsideReason, "Chose “Answer” after comparing Cost, Risk.");
 }
@@ -631,9 +632,10 @@ TEST_F(ThinkingTest, AGoalPlacesItsCardAndRecordUnderThePanelCard)
 {
     openGarden();
     panels().setOpenCardID(answer);
-    session->showHarness(HarnessPanel::Goal);
+    session->thinking().showHarness(HarnessPanel::Goal);
     const Project before = session->project();
-    session->submitGoal("  one two three four five six seven eight nine ten eleven twelve thirteen  ",
+    session->thinking().submitGoal(
+        "  one two three four five six seven eight nine ten eleven twelve thirteen  ",
         { "Tests pass", " ", "  Page loads " }, 10, 80, 1, 5.0, true);
     const QList<Card> made = added(before);
     ASSERT_EQ(made.size(), 1);
@@ -677,10 +679,10 @@ TEST_F(ThinkingTest, AGoalWaitsForTheRunningOneAndNeedsTextAndCriteria)
     });
     ASSERT_TRUE(card(builder).build->isActive());
     const Project before = session->project();
-    session->submitGoal("   ", { "ok" }, 10, 80, 2, std::nullopt, false);
-    session->submitGoal("Ship it", { " " }, 10, 80, 2, std::nullopt, false);
+    session->thinking().submitGoal("   ", { "ok" }, 10, 80, 2, std::nullopt, false);
+    session->thinking().submitGoal("Ship it", { " " }, 10, 80, 2, std::nullopt, false);
     EXPECT_EQ(session->project(), before);
-    session->submitGoal("Ship it", { "ok" }, 10, 80, 2, std::nullopt, false);
+    session->thinking().submitGoal("Ship it", { "ok" }, 10, 80, 2, std::nullopt, false);
     EXPECT_EQ(session->project(), before);
     EXPECT_EQ(noticeText(), "Finish or stop the current goal before starting another.");
 }
@@ -712,9 +714,9 @@ TEST_F(ThinkingTest, BroughtCardsKeepWhereTheyCameFromAndLeaveTheirRulesBehind)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.undo);
-        session->showHarness(HarnessPanel::Memory);
+        session->thinking().showHarness(HarnessPanel::Memory);
         const Project before = session->project();
-        session->bringMemory(other, from, c.asDecision);
+        session->thinking().bringMemory(other, from, c.asDecision);
         const QList<Card> made = added(before);
         ASSERT_EQ(made.size(), 1);
         const Card& brought = made.first();
@@ -793,7 +795,7 @@ TEST_F(ThinkingTest, TheCardMenuOpensThePanelOnItsCard)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
-        session->showHarness(std::nullopt);
+        session->thinking().showHarness(std::nullopt);
         QMenu menu;
         CardMenu::fill(menu, *session, card(answer));
         QAction* found = nullptr;
@@ -805,7 +807,7 @@ TEST_F(ThinkingTest, TheCardMenuOpensThePanelOnItsCard)
         found->trigger();
         EXPECT_EQ(session->panels().showHarness(), c.page);
         EXPECT_EQ(session->view().focusID(), answer);
-        EXPECT_EQ(session->harnessCard()->id, answer);
+        EXPECT_EQ(session->thinking().harnessCard()->id, answer);
     }
 }
 

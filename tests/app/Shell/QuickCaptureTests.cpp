@@ -194,7 +194,7 @@ TEST_F(CaptureStartsADeckTest, TheThoughtStartsANewDeckThatDeals)
 TEST_F(CaptureStartsADeckTest, ARefusedSwitchKeepsTheThoughtInThePrompt)
 {
     auto capture = makeCapture();
-    app->session()->rename(QStringLiteral("Unsaved"));
+    app->session()->edits().rename(QStringLiteral("Unsaved"));
     breakWrites();
     prompts.answers = { [] { return AppPrompts::SaveFailureChoice::Stay; } };
     type(*capture, QStringLiteral("A thought worth keeping"));

@@ -50,7 +50,7 @@ TEST_F(SessionViewDropTest, DroppedTextAndFilesBecomeSourcesAtTheDropPoint)
     QWidget* canvas = view.layer(SessionView::Layer::Canvas);
     ASSERT_TRUE(canvas);
     const QPointF at(900, 150);
-    const QPointF world = session->worldPoint(at);
+    const QPointF world = session->navigator().worldPoint(at);
 
     QMimeData shortText;
     shortText.setText(QStringLiteral("A few words"));

@@ -117,7 +117,7 @@ TEST_F(SessionViewTest, TheKeyCardFollowsTheStartingCardAtAnyZoom)
     camera.scale = 0.5;
     SessionStage::view(*session).setCamera(camera);
     const QRectF onScreen = *view.rootOnScreen();
-    EXPECT_EQ(onScreen.topLeft(), session->screenPoint(root.frame().topLeft()));
+    EXPECT_EQ(onScreen.topLeft(), session->navigator().screenPoint(root.frame().topLeft()));
     EXPECT_DOUBLE_EQ(onScreen.width(), root.width * 0.5);
     EXPECT_DOUBLE_EQ(onScreen.height(), root.height * 0.5);
 }

@@ -268,7 +268,7 @@ TEST_F(ShellWindowTest, TheOpenDeckShowsOnceTheSplashIsGone)
     const QImage shot = root->grab().toImage();
     const ProjectSession& session = *app->session();
     for (const Card& card : session.project().cards) {
-        const QPoint probe = session.screenPoint(test::paperProbe(card)).toPoint();
+        const QPoint probe = session.navigator().screenPoint(test::paperProbe(card)).toPoint();
         EXPECT_TRUE(test::looksLikePaper(shot.pixelColor(probe), card, root->theme()))
             << card.title.toStdString() << " at "
             << test::towardPaper(shot.pixelColor(probe), card, root->theme())
@@ -291,7 +291,7 @@ TEST_F(ShellWindowTest, TableEditorsFollowTheSession)
             found += QByteArray(child->metaObject()->className()) == type;
         return found;
     };
-    session.beginDraft(session.worldPoint(QPointF(400, 300)));
+    session.beginDraft(session.navigator().worldPoint(QPointF(400, 300)));
     ASSERT_TRUE(session.panels().draft());
     EXPECT_EQ(count("qh::DraftCardView"), 1);
     Draft typed = *session.panels().draft();

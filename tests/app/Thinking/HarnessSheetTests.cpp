@@ -38,7 +38,7 @@ protected:
         receipt.dependencies = { ContextDependency { source, CardRevision::of(*deck.cards.find(source)) } };
         deck.cards.update(answer, [&](Card& c) { c.contextReceipt = receipt; });
         session = std::make_unique<ProjectSession>(deck, host, clock);
-        session->updateCard(source, "Source, edited", "A new body");
+        session->edits().updateCard(source, "Source, edited", "A new body");
         SessionStage::panels(*session).setOpenCardID(answer);
     }
 
@@ -86,9 +86,9 @@ TEST_F(HarnessSheetTest, TheSheetOpensOnItsPageOverAScrimAndFollowsTheSession)
     EXPECT_EQ(review->state().waypointName, "Answer");
 
     // A page picked clears the error line; Escape closes the panel.
-    session->showHarness(HarnessPanel::Review);
-    session->captureWaypoint("x");
-    session->cancelHarnessWork();
+    session->thinking().showHarness(HarnessPanel::Review);
+    session->thinking().captureWaypoint("x");
+    session->thinking().cancelHarnessWork();
     SessionStage::dealing(*session).setHarnessError(QString("Something failed"));
     review->setPage(HarnessPanel::Context);
     EXPECT_EQ(session->dealing().harnessError(), std::nullopt);
@@ -149,8 +149,8 @@ TEST_F(HarnessSheetTest, ALongReviewListFillsInBatches)
         deck.cards.update(id, [&](Card& c) { c.contextReceipt = receipt; });
     }
     session = std::make_unique<ProjectSession>(deck, host, clock);
-    session->updateCard(from, "Source, edited", "A new body");
-    ASSERT_EQ(session->cardsNeedingReview().size(), 40);
+    session->edits().updateCard(from, "Source, edited", "A new body");
+    ASSERT_EQ(session->thinking().cardsNeedingReview().size(), 40);
 
     HarnessSheet review(*session, HarnessPanel::Review, DeckTheme::paperLight());
     auto* page = qobject_cast<ReviewPage*>(review.page());
@@ -188,7 +188,7 @@ TEST_F(HarnessSheetTest, TheContextPageFollowsAChangeInPlace)
     EXPECT_EQ(heading->text(), "Answer");
     const qsizetype widgets = page->findChildren<QWidget*>().size();
 
-    session->updateCard(answer, "Answer, reworded", "");
+    session->edits().updateCard(answer, "Answer, reworded", "");
     page->refresh();
     page->refresh();
     EXPECT_EQ(page->findChildren<QWidget*>().size(), widgets) << "no widget is made again";

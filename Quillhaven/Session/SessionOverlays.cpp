@@ -1,22 +1,31 @@
+#include "Session/SessionOverlays.h"
+
 #include "Session/ProjectSession.h"
 
 namespace qh {
 
+SessionOverlays::SessionOverlays(ProjectSession& session)
+    : m_session(session)
+    , m_panels(session.m_panels)
+    , m_search(session.m_search)
+{
+}
+
 // What the views ask of the panels and editors over the table. Each is a named request,
 // so the rules of what opens and closes together live here and not in every view.
 
-void ProjectSession::openCard(const QUuid& id)
+void SessionOverlays::openCard(const QUuid& id)
 {
     m_panels.setOpenSide(OpenSide::Front);
     m_panels.setOpenCardID(id);
 }
 
-void ProjectSession::closeCard()
+void SessionOverlays::closeCard()
 {
     m_panels.setOpenCardID(std::nullopt);
 }
 
-void ProjectSession::finishClosingCard(const QUuid& id)
+void SessionOverlays::finishClosingCard(const QUuid& id)
 {
     if (m_panels.openCardID() != id)
         return;
@@ -24,79 +33,79 @@ void ProjectSession::finishClosingCard(const QUuid& id)
     m_panels.setOpenSide(OpenSide::Front);
 }
 
-void ProjectSession::setOpenSide(OpenSide side)
+void SessionOverlays::setOpenSide(OpenSide side)
 {
     m_panels.setOpenSide(side);
 }
 
-void ProjectSession::takeFocusNotesOnOpen()
+void SessionOverlays::takeFocusNotesOnOpen()
 {
     m_panels.setFocusNotesOnOpen(false);
 }
 
-void ProjectSession::showLanding(const QUuid& landingID)
+void SessionOverlays::showLanding(const QUuid& landingID)
 {
     m_panels.setDeckOpen(false);
     m_panels.setOpenLandingID(landingID);
 }
 
-void ProjectSession::toggleDeck()
+void SessionOverlays::toggleDeck()
 {
     m_panels.setDeckOpen(!m_panels.deckOpen());
 }
 
-void ProjectSession::closeDeck()
+void SessionOverlays::closeDeck()
 {
     m_panels.setDeckOpen(false);
 }
 
-void ProjectSession::setShowLook(bool shown)
+void SessionOverlays::setShowLook(bool shown)
 {
     m_panels.setShowLook(shown);
 }
 
-void ProjectSession::setShowDealers(bool shown)
+void SessionOverlays::setShowDealers(bool shown)
 {
     m_panels.setShowDealers(shown);
 }
 
-void ProjectSession::openSearch()
+void SessionOverlays::openSearch()
 {
     m_search.setOpen(true);
 }
 
-void ProjectSession::closeSearch()
+void SessionOverlays::closeSearch()
 {
     m_search.setOpen(false);
     m_search.setQuery(QString());
 }
 
-void ProjectSession::setSearchQuery(const QString& query)
+void SessionOverlays::setSearchQuery(const QString& query)
 {
     m_search.setQuery(query);
 }
 
-void ProjectSession::openOwnDoorField(const QUuid& cardID)
+void SessionOverlays::openOwnDoorField(const QUuid& cardID)
 {
     m_panels.setAddingDoorTo(cardID);
 }
 
-void ProjectSession::closeOwnDoorField()
+void SessionOverlays::closeOwnDoorField()
 {
     m_panels.setAddingDoorTo(std::nullopt);
 }
 
-void ProjectSession::beginEditingRoot()
+void SessionOverlays::beginEditingRoot()
 {
     m_panels.setEditingRoot(true);
 }
 
-void ProjectSession::endEditingRoot()
+void SessionOverlays::endEditingRoot()
 {
     m_panels.setEditingRoot(false);
 }
 
-void ProjectSession::updateDraft(const QString& title, const QString& body)
+void SessionOverlays::updateDraft(const QString& title, const QString& body)
 {
     std::optional<Draft> draft = m_panels.draft();
     if (!draft)
@@ -106,7 +115,7 @@ void ProjectSession::updateDraft(const QString& title, const QString& body)
     m_panels.setDraft(std::move(draft));
 }
 
-void ProjectSession::discardDraft()
+void SessionOverlays::discardDraft()
 {
     m_panels.setDraft(std::nullopt);
 }

@@ -1,0 +1,370 @@
+#include "Session/SessionEdits.h"
+
+#include "Layout/CardLayout.h"
+#include "Session/CardEdits.h"
+#include "Session/CardMarks.h"
+#include "Session/OwnCard.h"
+#include "Session/ProjectSession.h"
+#include "Session/RootBranch.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace qh {
+
+SessionEdits::SessionEdits(ProjectSession& session)
+    : m_session(session)
+{
+}
+
+// Card marks: keeping, ground rules, setting aside, folding. Each changes only fields of
+// cards and goes through the funnel; the undo names are the ones the Edit menu shows.
+
+namespace {
+
+const QString groundRuleNotice = QStringLiteral("Quillhaven will never steer against this card.");
+
+} // namespace
+
+void SessionEdits::toggleKeep(const QSet<QUuid>& ids)
+{
+    QList<QUuid> gathered;
+    bool allKept = true;
+    for (const QUuid& id : ids) {
+        if (const Card* card = m_session.project().cards.find(id)) {
+            gathered.append(id);
+            allKept = allKept && card->kept;
+        }
+    }
+    if (gathered.isEmpty())
+        return;
+    const bool keeping = !allKept;
+    const QDateTime now = m_session.clock().now();
+    m_session.change(
+        keeping ? QStringLiteral("Keep") : QStringLiteral("Remove from Deck"), [&](Project& deck) {
+            for (const QUuid& id : std::as_const(gathered))
+                deck.cards.update(id, [&](Card& card) { CardMarks::keep(card, keeping, now); });
+        });
+    if (keeping && gathered.size() == 1)
+        m_session.m_dealingState.setKeptPulse(gathered.first());
+}
+
+void SessionEdits::toggleGroundRule(const QUuid& id)
+{
+    const Card* card = m_session.project().cards.find(id);
+    if (!card)
+        return;
+    const bool making = !card->isGroundRule();
+    m_session.change(making ? QStringLiteral("Make Ground Rule") : QStringLiteral("Remove Ground Rule"),
+        [&](Project& deck) {
+            deck.cards.update(id, [&](Card& c) { CardMarks::makeGroundRule(c, making); });
+        });
+    if (making)
+        m_session.notify(groundRuleNotice);
+}
+
+void SessionEdits::toggleSetAside(const QUuid& id)
+{
+    const Card* card = m_session.project().cards.find(id);
+    if (!card || card->origin == CardOrigin::Root)
+        return;
+    if (card->isSetAside())
+        restoreFromSetAside(id);
+    else
+        setAside(id, std::nullopt);
+}
+
+void SessionEdits::setAside(const QUuid& id, const std::optional<QString>& reason)
+{
+    if (!m_session.project().cards.contains(id))
+        return;
+    const std::optional<QString> cleaned = CardMarks::cleanReason(reason);
+    m_session.change(QStringLiteral("Set Aside"),
+        [&](Project& deck) { deck.cards.update(id, [&](Card& c) { CardMarks::setAside(c, cleaned); }); });
+}
+
+void SessionEdits::restoreFromSetAside(const QUuid& id)
+{
+    if (!m_session.project().cards.contains(id))
+        return;
+    m_session.change(QStringLiteral("Bring Back"),
+        [&](Project& deck) { deck.cards.update(id, [](Card& c) { CardMarks::bringBack(c); }); });
+}
+
+void SessionEdits::updateSetAsideReason(const QUuid& id, const QString& reason)
+{
+    const Card* card = m_session.project().cards.find(id);
+    if (!card || !card->isSetAside() || card->setAsideReason.value_or(QString()) == reason)
+        return;
+    m_session.changeWithoutUndo([&](Project& deck) {
+        deck.cards.update(
+            id, [&](Card& c) { c.setAsideReason = reason.isEmpty() ? std::nullopt : std::optional(reason); });
+    });
+}
+
+void SessionEdits::toggleCollapse(const QUuid& id)
+{
+    const Card* card = m_session.project().cards.find(id);
+    if (!card || m_session.project().children(id).isEmpty())
+        return;
+    const bool folding = !card->collapsed.value_or(false);
+    const QString title = card->title;
+    const QList<Card> below = m_session.project().descendants(id);
+    m_session.animate(Motion::easeOut(0.25), [&] {
+        m_session.change(folding ? QStringLiteral("Collapse Branch") : QStringLiteral("Expand Branch"),
+            [&](Project& deck) { deck.cards.update(id, [&](Card& c) { CardMarks::fold(c, folding); }); });
+    });
+    if (!folding) {
+        QRectF branch = m_session.project().cards.find(id)->frame();
+        for (const Card& shown : m_session.project().descendants(id))
+            branch = branch.united(shown.frame());
+        m_session.navigator().ensureVisible(branch, true);
+        return;
+    }
+    QSet<QUuid> selected = m_session.m_view.selection();
+    for (const Card& hidden : below)
+        selected.remove(hidden.id);
+    m_session.m_view.setSelection(std::move(selected));
+    m_session.notify(CardMarks::foldNotice(below.size(), title));
+}
+
+void SessionEdits::expandAncestors(const QUuid& of)
+{
+    QList<QUuid> folded;
+    for (const Card& above : m_session.project().path(of)) {
+        if (above.id != of && above.collapsed.value_or(false))
+            folded.append(above.id);
+    }
+    if (folded.isEmpty())
+        return;
+    m_session.changeWithoutUndo([&](Project& deck) {
+        for (const QUuid& id : std::as_const(folded))
+            deck.cards.update(id, [](Card& c) { CardMarks::fold(c, false); });
+    });
+}
+
+// MARK: Hand edits of cards and of the deck's name, own cards, and the growth that
+// follows an edit
+
+namespace {
+
+const QSizeF replySize { CardGeometry::width, 150 };
+// Only the top of a card counts when judging whether it was seen.
+constexpr double seenTop = 120;
+constexpr double seenShare = 0.6;
+
+} // namespace
+
+void SessionEdits::updateCard(const QUuid& id, const QString& title, const QString& body)
+{
+    const Card* card = m_session.project().cards.find(id);
+    if (!card)
+        return;
+    if (card->origin == CardOrigin::Root) {
+        m_session.changeStartingThought(title);
+        return;
+    }
+    const QString newTitle = CardEdits::cleanLine(title);
+    const QString newBody = CardEdits::cleanBody(body);
+    if (newTitle.isEmpty() || (newTitle == card->title && newBody == card->body))
+        return;
+    const QDateTime now = m_session.clock().now();
+    m_session.change(QStringLiteral("Edit Card"), [&](Project& deck) {
+        deck.cards.update(id, [&](Card& c) {
+            c.title = newTitle;
+            c.body = newBody;
+            c.editedAt = now;
+            measureEdited(c, false);
+        });
+    });
+    resolveGrowth(id);
+}
+
+void SessionEdits::setNotes(const QUuid& id, const QString& notes)
+{
+    const Card* card = m_session.project().cards.find(id);
+    if (!card || card->notes == notes)
+        return;
+    m_session.changeWithoutUndo(
+        [&](Project& deck) { deck.cards.update(id, [&](Card& c) { c.notes = notes; }); });
+}
+
+void SessionEdits::copyText(const QUuid& id) const
+{
+    const Card* card = m_session.project().cards.find(id);
+    if (!card)
+        return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(CardEdits::copyText(*card));
+}
+
+void SessionEdits::addDoor(const QString& label, const QUuid& to)
+{
+    const QString text = CardEdits::cleanLine(label);
+    const Card* card = m_session.project().cards.find(to);
+    if (text.isEmpty() || !card)
+        return;
+    if (card->asks) {
+        const AgentAsk& ask = *card->asks;
+        const bool lapsedPermission = ask.kind == AgentAsk::Kind::Permission && ask.lapsed.value_or(false);
+        if (!ask.answer && !lapsedPermission)
+            m_session.answerAgent(to, text);
+        return;
+    }
+    const Door door = CardEdits::ownDoor(text);
+    const bool rootRow = card->origin == CardOrigin::Root;
+    m_session.change(QStringLiteral("Add Door"), [&](Project& deck) {
+        deck.cards.update(to, [&](Card& c) {
+            c.doors.append(door);
+            measureEdited(c, rootRow);
+        });
+    });
+    resolveGrowth(to);
+    m_session.walkOwnDoor(door.id, to);
+}
+
+void SessionEdits::openBack(const QUuid& id, bool focusNotes)
+{
+    if (!m_session.project().cards.contains(id))
+        return;
+    m_session.m_panels.setFocusNotesOnOpen(focusNotes);
+    m_session.m_panels.setOpenSide(PanelState::OpenSide::Back);
+    m_session.m_panels.setOpenCardID(id);
+}
+
+void SessionEdits::beginReply(const QUuid& to)
+{
+    if (!m_session.project().cards.contains(to))
+        return;
+    commitDraft();
+    const Card* card = m_session.project().cards.find(to);
+    if (!card)
+        return; // the committed draft cannot take it away, but the deck is read afresh
+    const qint64 branch = card->origin == CardOrigin::Root ? nextRootBranch() : card->branch;
+    QList<QRectF> reserved;
+    for (const PendingSlot& slot : std::as_const(m_session.m_dealingState.pending()))
+        reserved.append(slot.rect);
+    const QPointF corner
+        = CardLayout::placeChild(*card, replySize, branch, m_session.project(), reserved, std::nullopt);
+    const QRectF rect(corner, replySize);
+    const QRectF cardFrame = card->frame();
+    m_session.m_panels.setDraft(Draft { QUuid::createUuid(), to, rect, QString(), QString() });
+    m_session.m_view.setFocusID(to);
+    m_session.navigator().ensureVisible(cardFrame.united(rect), true);
+}
+
+void SessionEdits::deleteCards(const QSet<QUuid>& ids)
+{
+    const std::optional<CardEdits::Deletion> plan = CardEdits::deletion(m_session.project(), ids);
+    if (!plan)
+        return;
+    if (plan->everything) {
+        m_session.m_dealing.cancelAll();
+    } else {
+        for (const QUuid& id : plan->chosen)
+            m_session.m_dealing.cancel(id);
+    }
+    m_session.stopBuilds(QSet<QUuid>(plan->chosen.begin(), plan->chosen.end()));
+    const qsizetype count = plan->going.size();
+    m_session.change(
+        count == 1 ? QStringLiteral("Delete Card") : QStringLiteral("Delete Cards"), [&](Project& deck) {
+            for (const QUuid& id : plan->chosen)
+                deck.removeCard(id);
+        });
+
+    QList<PendingSlot> slots = m_session.m_dealingState.pending();
+    slots.removeIf(
+        [&](const PendingSlot& slot) { return !m_session.project().cards.contains(slot.parentID); });
+    m_session.m_dealingState.setPending(std::move(slots));
+    QSet<QUuid> selected = m_session.m_view.selection();
+    selected.removeIf([&](const QUuid& id) { return !m_session.project().cards.contains(id); });
+    m_session.m_view.setSelection(std::move(selected));
+    if (m_session.m_view.focusID() && !m_session.project().cards.contains(*m_session.m_view.focusID()))
+        m_session.m_view.setFocusID(std::nullopt);
+    if (!m_session.project().root()) {
+        m_session.m_dealingState.setNeedsKey(false);
+        m_session.m_panels.setAddingDoorTo(std::nullopt);
+    }
+    if (count >= 2)
+        m_session.offerUndo(CardEdits::deletionNotice(count));
+}
+
+void SessionEdits::rename(const QString& name)
+{
+    m_session.change(QStringLiteral("Rename"), [&](Project& deck) { deck.name = name; });
+}
+
+qint64 SessionEdits::nextRootBranch() const
+{
+    return RootBranch::next(m_session.project(), m_session.m_dealingState.pending());
+}
+
+void SessionEdits::commitDraft()
+{
+    if (!m_session.m_panels.draft())
+        return;
+    const Draft draft = *m_session.m_panels.draft();
+    m_session.m_panels.setDraft(std::nullopt);
+    std::optional<Card> card = OwnCard::fromDraft(
+        draft, m_session.project(), m_session.m_dealingState.pending(), m_session.clock().now());
+    if (!card)
+        return;
+    measureEdited(*card, false);
+    const QString undoName = OwnCard::undoName(*card);
+    Project after = m_session.project();
+    card->serial = after.allocateSerial();
+    if (const std::optional<QPointF> free = CardLayout::resolveDrop(*card, after)) {
+        card->x = free->x();
+        card->y = free->y();
+    }
+    after.cards.insert(card->id, *card);
+    m_session.changeTo(std::move(after), undoName);
+    m_session.m_view.setFocusID(card->id);
+    m_session.m_view.setSelection({ card->id });
+    m_session.askForMore(card->id);
+}
+
+void SessionEdits::resolveGrowth(const QUuid& id)
+{
+    const Card* card = m_session.project().cards.find(id);
+    if (!card)
+        return;
+    const std::optional<QPointF> free = CardLayout::resolveDrop(*card, m_session.project());
+    if (!free)
+        return;
+    m_session.animate(Motion::spring(0.45, 0.85), [&] {
+        m_session.changeWithoutUndo([&](Project& deck) {
+            deck.cards.update(id, [&](Card& c) {
+                c.x = free->x();
+                c.y = free->y();
+            });
+        });
+    });
+}
+
+void SessionEdits::forgetSeen()
+{
+    const QRectF visible = m_session.navigator().seenArea();
+    QList<QUuid> unseen = m_session.m_view.unseenResponses();
+    unseen.removeIf([&](const QUuid& id) {
+        const Card* card = m_session.project().cards.find(id);
+        if (!card || m_session.m_view.focusID() == id || m_session.m_panels.openCardID() == id
+            || m_session.m_view.selection().contains(id))
+            return true;
+        const QRectF top(card->x, card->y, card->width, std::min(card->height, seenTop));
+        const QRectF shown = top.intersected(visible);
+        return !shown.isEmpty() && shown.width() * shown.height() >= seenShare * top.width() * top.height();
+    });
+    m_session.m_view.setUnseenResponses(std::move(unseen));
+}
+
+void SessionEdits::measureEdited(Card& card, bool rootRow)
+{
+    const CardHeights heights = m_session.heightMeasurer().measure(card, rootRow);
+    card.height = heights.height;
+    card.themeHeights = heights.themeHeights;
+    card.metrics = heights.metrics;
+}
+
+} // namespace qh

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace qh {
+
+class ProjectSession;
+struct Card;
+
+// The person's hand edits of the open deck: card marks (keeping, ground rules, setting
+// aside, folding), text, notes, doors, deletion, the deck's name, own cards and the
+// growth that follows an edit. Each goes through the session's change funnel.
+class SessionEdits final {
+public:
+    explicit SessionEdits(ProjectSession& session);
+    SessionEdits(const SessionEdits&) = delete;
+    SessionEdits& operator=(const SessionEdits&) = delete;
+
+    // Marks. Ids without a card are ignored.
+    void toggleKeep(const QSet<QUuid>& ids);
+    void toggleGroundRule(const QUuid& id);
+    void toggleSetAside(const QUuid& id);
+    void setAside(const QUuid& id, const std::optional<QString>& reason);
+    void restoreFromSetAside(const QUuid& id);
+    // Typed reasons are kept as typed and are never undo steps.
+    void updateSetAsideReason(const QUuid& id, const QString& reason);
+    void toggleCollapse(const QUuid& id);
+    // Unfolds the folded cards above `of`, never `of` itself; no undo step.
+    void expandAncestors(const QUuid& of);
+    // Hand edits.
+    void updateCard(const QUuid& id, const QString& title, const QString& body);
+    // Notes are stored per keystroke, exactly as typed, and are never undo steps.
+    void setNotes(const QUuid& id, const QString& notes);
+    void copyText(const QUuid& id) const;
+    void addDoor(const QString& label, const QUuid& to);
+    void openBack(const QUuid& id, bool focusNotes);
+    void beginReply(const QUuid& to);
+    // Deletes the cards with their branches; the starting card only with every card.
+    void deleteCards(const QSet<QUuid>& ids);
+    void rename(const QString& name);
+    // Own cards and growth.
+    qint64 nextRootBranch() const;
+    // Turns the open draft, if it has any text, into a card; afterwards no draft is open.
+    void commitDraft();
+    // Slides a card that grew over others to a free place nearby; no undo step.
+    void resolveGrowth(const QUuid& id);
+    // Drops from the unseen list the cards the person has seen.
+    void forgetSeen();
+    // A card edited by hand measured again, with or without the root row.
+    void measureEdited(Card& card, bool rootRow);
+
+private:
+    ProjectSession& m_session;
+};
+
+} // namespace qh
