@@ -127,6 +127,12 @@ void AppModel::buildCard(ProjectSession& session, const QUuid& cardID)
         m_builds->buildCard(session, cardID);
 }
 
+void AppModel::buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action)
+{
+    if (m_builds)
+        m_builds->buildAction(session, cardID, action);
+}
+
 std::shared_ptr<const Snapshots> AppModel::workspaceSnapshots() const
 {
     return m_builds ? m_builds->workspaceSnapshots() : nullptr;

@@ -10,6 +10,11 @@
 #include "BuildMode/CommandChecks.h"
 #include "BuildMode/ProcessAgentLauncher.h"
 
+#include "Export/FileReveal.h"
+#include "Model/BuildRunSummary.h"
+#include "Session/ProjectSession.h"
+
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 
@@ -73,6 +78,52 @@ void BuildController::stopBuild(const QUuid& cardID)
 void BuildController::buildCard(ProjectSession& session, const QUuid& cardID)
 {
     m_requests->buildThis(session, cardID);
+}
+
+} // namespace qh
+
+namespace qh {
+
+void BuildController::buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action)
+{
+    const Card* card = session.project().cards.find(cardID);
+    if (!card || !card->build)
+        return;
+    const QUuid projectID = session.project().id;
+    const BuildRun& run = *card->build;
+    switch (action) {
+    case BuildAction::Stop:
+        m_manager->stop(cardID);
+        break;
+    case BuildAction::Undo:
+    case BuildAction::Redo:
+        if (!run.isActive())
+            m_manager->revert(projectID, cardID, action == BuildAction::Undo);
+        break;
+    case BuildAction::KeepWay:
+        if (run.variant && !run.isActive())
+            m_manager->keep(projectID, cardID, false);
+        break;
+    case BuildAction::Reveal:
+        // A stored or imported deck names the folder: only a directory is shown.
+        FileReveal::showFolder(run.folder);
+        break;
+    case BuildAction::Preview:
+        if (const std::optional<QUrl> page = BuildRunSummary::pageURL(run)) {
+            // Only a web address or a web page file goes to the opener: any other file
+            // handed to it could run.
+            const QString scheme = page->scheme();
+            const QString path = page->path().toLower();
+            const bool web = scheme == QStringLiteral("http") || scheme == QStringLiteral("https");
+            const bool pageFile = page->isLocalFile()
+                && (path.endsWith(QStringLiteral(".html")) || path.endsWith(QStringLiteral(".htm")));
+            if (web || pageFile)
+                QDesktopServices::openUrl(*page);
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace qh

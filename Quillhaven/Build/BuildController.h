@@ -49,6 +49,9 @@ public:
     void stopBuild(const QUuid& cardID) override;
     std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return m_snapshots; }
     void buildCard(ProjectSession& session, const QUuid& cardID) override;
+    // Stops, undoes, redoes, keeps a way, opens the page or shows the folder; the other
+    // actions come with the build side's own operations.
+    void buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action) override;
 
 private:
     AppModel& m_app;

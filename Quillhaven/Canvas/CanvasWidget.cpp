@@ -1,5 +1,7 @@
 #include "Canvas/CanvasWidget.h"
 
+#include "Build/BuildState.h"
+
 #include "Faces/Favicons.h"
 
 #include "Canvas/CanvasAccessible.h"
@@ -67,6 +69,8 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     setAccessibleName(QStringLiteral("Canvas"));
     setAccessibleDescription(QStringLiteral("Double-click to write your own card"));
     m_frames.setInterval(16);
+    m_clockTick.setSingleShot(true);
+    connect(&m_clockTick, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     connect(&m_frames, &QTimer::timeout, this, [this] {
         if (m_glide.isGliding())
             glideStep();
@@ -221,6 +225,18 @@ void CanvasWidget::setFavicons(Favicons* favicons)
             m_world.siteIconArrived(domain);
             update();
         });
+    }
+    update();
+}
+
+void CanvasWidget::setBuildState(const BuildState* builds)
+{
+    if (m_world.look().builds)
+        disconnect(m_world.look().builds, nullptr, this, nullptr);
+    m_world.look().builds = builds;
+    if (builds) {
+        auto repaint = [this] { update(); };
+        connect(builds, &BuildState::runsChanged, this, repaint);
     }
     update();
 }
@@ -450,6 +466,13 @@ void CanvasWidget::paintEvent(QPaintEvent*)
         scheduleFrames();
     else
         m_frames.stop();
+    // A still table with a running clock in view draws again at the next whole second.
+    if (!animating && m_world.workingInView()) {
+        const qint64 ms = m_session.clock().now().time().msec();
+        m_clockTick.start(int(1000 - ms) + 5);
+    } else {
+        m_clockTick.stop();
+    }
 }
 
 void CanvasWidget::paintOverview(QPainter& painter)

@@ -35,6 +35,7 @@ class QMenu;
 
 namespace qh {
 
+class BuildState;
 class Favicons;
 
 class CanvasCard;
@@ -84,6 +85,8 @@ public:
     void setDraftPaperShown(bool shown);
     // Site icons for the faces' source strips; an icon that arrives repaints its faces.
     void setFavicons(Favicons* favicons);
+    // The live builds: a working build card shows its run's steps as they come.
+    void setBuildState(const BuildState* builds);
 
     // The camera drawn now: the session's, or on its way there while a move glides.
     const Camera& shownCamera() const { return m_glide.shown(); }
@@ -117,6 +120,7 @@ public:
     QRectF screenRectOf(const QUuid& id) const;
     QAccessibleInterface* accessibleCard(const QUuid& id) const;
     CardImageCache& imageCache() { return m_images; }
+    const WorldPainter& world() const { return m_world; }
     const OverviewMap& overview() const { return m_overview; }
 
     // Input the application-wide filter hands over; each returns whether it took it.
@@ -188,6 +192,9 @@ private:
     QList<QPointer<WorldOverlay>> m_overlays;
     QPointer<OwnDoorOverlay> m_ownDoor;
     QTimer m_frames;
+    // Ticks once a second while a working build card is in view and nothing else moves,
+    // for the running clocks.
+    QTimer m_clockTick;
     bool m_dropTargeted = false;
     mutable QHash<QUuid, QAccessible::Id> m_accessibleCards;
 };

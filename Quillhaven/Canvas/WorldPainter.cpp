@@ -2,6 +2,7 @@
 
 #include "Faces/Favicons.h"
 
+#include "Build/BuildState.h"
 #include "Canvas/CanvasBands.h"
 #include "Canvas/CanvasEdges.h"
 #include "Canvas/CanvasItem.h"
@@ -14,6 +15,7 @@
 #include "Design/Chrome.h"
 #include "Design/MarkPath.h"
 #include "Design/SmoothRect.h"
+#include "Faces/BuildMotion.h"
 #include "Faces/CardImage.h"
 #include "Session/CameraMath.h"
 #include "Session/ProjectSession.h"
@@ -85,6 +87,7 @@ bool WorldPainter::paint(QPainter& painter, const View& view)
     forgetPainted();
     m_images.clearStale();
     m_liveCards = false;
+    m_workingCards = false;
     m_shownViews.clear();
     paintWorld(painter, view);
     const double now = fadeClock(m_session);
@@ -300,14 +303,19 @@ WorldPainter::ShownCard& WorldPainter::cardView(const Card& card, LOD detail)
         : std::nullopt;
 
     ShownCard& shown = m_cardViews[card.id];
+    std::optional<BuildLive> live = liveOf(card);
     // The same shared card value in the same state needs nothing new: its face, layout,
-    // image key and shadows stand.
+    // image key and shadows stand. A streamed step that changes nothing a working card
+    // shows leaves its live part equal.
     if (shown.view && shown.card == &card && shown.revision == m_scene.revision() && shown.state == state
-        && shown.fresh == arrival && shown.theme == theme && shown.dealStyle == m_look.dealStyle)
+        && shown.fresh == arrival && shown.theme == theme && shown.dealStyle == m_look.dealStyle
+        && shown.live == live)
         return shown;
 
     CanvasCard::Inputs inputs;
     inputs.data = FaceData(card);
+    if (live && inputs.data.build)
+        inputs.data.build->live = *live;
     if (m_look.favicons && !inputs.data.webSources.isEmpty()) {
         QStringList domains;
         for (qsizetype i = 0; i < std::min<qsizetype>(3, inputs.data.webSources.size()); ++i)
@@ -330,6 +338,7 @@ WorldPainter::ShownCard& WorldPainter::cardView(const Card& card, LOD detail)
         shown.view->appear();
     } else if (!shown.view->inputs().sameAs(inputs)) {
         shown.view->setInputs(std::move(inputs));
+        ++m_faceChanges;
     } else {
         laidOut = false;
     }
@@ -346,9 +355,33 @@ WorldPainter::ShownCard& WorldPainter::cardView(const Card& card, LOD detail)
     shown.fresh = arrival;
     shown.theme = theme;
     shown.dealStyle = m_look.dealStyle;
+    shown.live = std::move(live);
     shown.key.reset();
     shown.shadows = shown.view->paper().shadows();
     return shown;
+}
+
+std::optional<BuildLive> WorldPainter::liveOf(const Card& card) const
+{
+    if (!card.build || !card.build->isActive())
+        return std::nullopt;
+    const LiveBuild* live = m_look.builds ? m_look.builds->run(card.id) : nullptr;
+    return BuildLive(live, card.build->status == BuildRun::Status::Queued);
+}
+
+void WorldPainter::paintBuildMotion(QPainter& painter, const CanvasCard& view, const View& frame)
+{
+    if (view.inputs().state.lod != LOD::Full || !BuildMotion::working(view.layout()))
+        return;
+    m_workingCards = true;
+    const bool still = m_session.reduceMotion();
+    if (BuildMotion::moving(view.layout(), still))
+        m_liveCards = true;
+    BuildMotion::Moment moment;
+    moment.seconds = double(frame.now) / 1000.0;
+    moment.now = m_session.clock().now();
+    moment.reduceMotion = still;
+    BuildMotion::paint(painter, view.layout(), moment);
 }
 
 void WorldPainter::siteIconArrived(const QString& domain)
@@ -385,6 +418,7 @@ void WorldPainter::paintCard(QPainter& painter, const Card& card, ShownCard& sho
         painter.setTransform(view.motionTransform(), true);
         painter.setOpacity(painter.opacity() * view.motionOpacity());
         view.paint(painter);
+        paintBuildMotion(painter, view, frame);
         painter.restore();
         return;
     }
@@ -416,6 +450,7 @@ void WorldPainter::paintCard(QPainter& painter, const Card& card, ShownCard& sho
         painter.setBrush(dot.color);
         painter.drawEllipse(dot.rect);
     }
+    paintBuildMotion(painter, view, frame);
     painter.restore();
 }
 

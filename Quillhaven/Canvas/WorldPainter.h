@@ -26,6 +26,7 @@ class QPainter;
 
 namespace qh {
 
+class BuildState;
 class Favicons;
 
 class CanvasScene;
@@ -55,6 +56,9 @@ public:
         double ownDoorFieldHeight = 0;
         // The program's site icons; none draws monograms.
         Favicons* favicons = nullptr;
+        // The live builds, which working build cards show; none shows them from their
+        // stored runs.
+        const BuildState* builds = nullptr;
     };
     // Where one frame looks.
     struct View {
@@ -81,6 +85,11 @@ public:
     bool paint(QPainter& painter, const View& view);
     // Forgets the last frame's cards and connectors, as when the overview is shown.
     void forgetPainted();
+    // Whether the last frame showed a queued or running build card, whose clock ticks.
+    bool workingInView() const { return m_workingCards; }
+    // How many card images the faces' changes made since the table began (benchmarks).
+    qint64 faceChanges() const { return m_faceChanges; }
+
     // Whether a frame is being laid out now.
     bool painting() const { return m_painting; }
 
@@ -110,6 +119,7 @@ private:
         quint64 hoverKey = 0;
         QList<CardPaper::Shadow> shadows;
         std::optional<quint64> fadeFrom; // the image before its dimming changed, while it fades
+        std::optional<BuildLive> live; // what a working build card showed of its live run
     };
     // What a frame draws, in the order it draws them.
     struct Drawn {
@@ -129,6 +139,10 @@ private:
     void paintDraft(QPainter& painter) const;
     ShownCard& cardView(const Card& card, LOD detail);
     int foldedCount(const Card& card);
+    // The live part of a working build card, as the live builds have it.
+    std::optional<BuildLive> liveOf(const Card& card) const;
+    // The moving marks of a working build card, over its image.
+    void paintBuildMotion(QPainter& painter, const CanvasCard& view, const View& frame);
     void paintCard(QPainter& painter, const Card& card, ShownCard& shown, const View& view);
     // The card's image, cross-faded from the one it had while its dimming changes.
     void paintCardImage(
@@ -158,6 +172,8 @@ private:
     bool m_liveCards = false;
     bool m_edgesDrawingOn = false;
     bool m_leavingFading = false;
+    bool m_workingCards = false;
+    qint64 m_faceChanges = 0;
 
     QList<QUuid> m_paintedCards;
     QList<EdgeData> m_paintedEdges;

@@ -77,12 +77,15 @@ std::optional<CommandID> commandOf(CardMenu::Row row)
         return CommandID::CopyText;
     case Row::Delete:
         return CommandID::Delete;
+    case Row::OpenResult:
+        return CommandID::OpenBuildResult;
+    case Row::UndoChanges:
+        return CommandID::UndoBuild; // RedoBuild on an undone run: the menu chooses
+    case Row::RetryBuild:
+        return CommandID::RetryBuild;
     case Row::ContextUsed:
     case Row::ReviewChangedContext:
     case Row::Waypoints:
-    case Row::OpenResult:
-    case Row::UndoChanges:
-    case Row::RetryBuild:
     case Row::ShowFolder:
     case Row::Disconnect:
     case Row::Separator:
@@ -258,6 +261,13 @@ void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
         case Row::ShowFolder:
             act(entry.title, [folder](ProjectSession&) { revealFolder(folder); });
             break;
+        case Row::UndoChanges: {
+            // The run as read when the menu opened says which way it goes.
+            const CommandID command
+                = card.build && card.build->undone ? CommandID::RedoBuild : CommandID::UndoBuild;
+            act(entry.title, [command, id](ProjectSession& s) { CommandCatalogue::run(command, s, id); });
+            break;
+        }
         case Row::ContextUsed:
         case Row::ReviewChangedContext:
         case Row::Waypoints: {

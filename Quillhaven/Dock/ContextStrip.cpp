@@ -324,20 +324,13 @@ QList<ContextStrip::CardAction> ContextStrip::buildActions(const Card& card, con
             list << ContextStrip::CardAction { QStringLiteral("Next step"), doorRange(card), false, true,
                 false, {} };
         list << stripAction(CommandID::OwnDoor, card, true, false, session);
-        // Opening the result, undoing and retrying come with Build mode's session
-        // actions; until then they are labels.
         if (run.preview)
-            list << ContextStrip::CardAction { QStringLiteral("Open result"), std::nullopt, false, true, true,
-                {} };
+            list << stripAction(CommandID::OpenBuildResult, card, true, true, session);
         if (run.before && run.after && !run.changes.isEmpty())
-            list << ContextStrip::CardAction { run.undone ? QStringLiteral("Redo changes")
-                                                          : QStringLiteral("Undo changes"),
-                std::nullopt, false, true, false, {} };
+            list << stripAction(
+                run.undone ? CommandID::RedoBuild : CommandID::UndoBuild, card, true, false, session);
         if (run.status != BuildRun::Status::Done)
-            list << ContextStrip::CardAction { run.status == BuildRun::Status::Stopped
-                    ? QStringLiteral("Carry on")
-                    : QStringLiteral("Try again"),
-                std::nullopt, false, true, false, {} };
+            list << stripAction(CommandID::RetryBuild, card, true, false, session);
     }
     list << stripAction(CommandID::Keep, card, true, false, session);
     const QString folder = run.folder;

@@ -387,6 +387,10 @@ QString CanvasCard::helpText(FaceControl control) const
         return QStringLiteral("This card used thinking that has changed. Review it before continuing.");
     case ControlKind::SourceLine:
         return QStringLiteral("Where this comes from in the material you supplied.");
+    case ControlKind::BuildChip: {
+        const QList<CardChip::Layout>& chips = layout().parts().buildChips;
+        return control.index >= 0 && control.index < chips.size() ? chips.at(control.index).help : QString();
+    }
     default:
         return {};
     }
@@ -471,6 +475,14 @@ std::optional<CardCommand> CanvasCard::press(FaceControl control, Qt::KeyboardMo
     case ControlKind::KeepCorner:
         command.kind = CardCommand::Kind::ToggleKeep;
         return command;
+    case ControlKind::BuildChip: {
+        const QList<CardChip::Layout>& chips = layout().parts().buildChips;
+        if (!interactive || control.index < 0 || control.index >= chips.size())
+            return std::nullopt;
+        command.kind = CardCommand::Kind::Build;
+        command.action = chips.at(control.index).action;
+        return command;
+    }
     case ControlKind::Door:
         if (!interactive || data.streaming || control.index < 0 || control.index >= data.doors.size())
             return std::nullopt;

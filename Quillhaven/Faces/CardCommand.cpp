@@ -42,10 +42,51 @@ bool CardCommand::apply(ProjectSession& session) const
     case Kind::DealFromSource:
         session.sources().dealFromSource(card);
         return true;
+    case Kind::Build:
+        if (const std::optional<CommandID> command = commandOf(action))
+            return CommandCatalogue::run(*command, session, card);
+        return true;
     case Kind::TryWays:
         break;
     }
     return false;
+}
+
+std::optional<CommandID> CardCommand::commandOf(BuildAction action)
+{
+    switch (action) {
+    case BuildAction::Ask:
+    case BuildAction::Answer:
+    case BuildAction::FixPage:
+        return std::nullopt;
+    case BuildAction::Stop:
+        return CommandID::StopBuild;
+    case BuildAction::Retry:
+        return CommandID::RetryBuild;
+    case BuildAction::Preview:
+        return CommandID::OpenBuildResult;
+    case BuildAction::Undo:
+        return CommandID::UndoBuild;
+    case BuildAction::Redo:
+        return CommandID::RedoBuild;
+    case BuildAction::Reveal:
+        return CommandID::ShowBuildFolder;
+    case BuildAction::Open:
+        return CommandID::Open;
+    case BuildAction::TogglePreview:
+        return CommandID::ToggleBuildPreview;
+    case BuildAction::ShowAsk:
+        return CommandID::ShowBuildQuestion;
+    case BuildAction::FixChecks:
+        return CommandID::FixBuildChecks;
+    case BuildAction::KeepWay:
+        return CommandID::KeepBuildWay;
+    case BuildAction::ShowWaitingOn:
+        return CommandID::ShowBuildWaitingOn;
+    case BuildAction::OwnCopy:
+        return CommandID::BuildOwnCopy;
+    }
+    return std::nullopt;
 }
 
 } // namespace qh

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "Session/BuildAction.h"
+#include "Session/CommandID.h"
+
 #include <QString>
 #include <QUuid>
+
+#include <optional>
 
 namespace qh {
 
@@ -25,6 +30,7 @@ struct CardCommand {
         DealOpening,
         DealAnotherDirection,
         TurnOver,
+        Build, // a build card's control: `action` on its run
     };
 
     Kind kind = Kind::ToggleKeep;
@@ -33,6 +39,11 @@ struct CardCommand {
     bool deep = false;
     bool web = false;
     QString text;
+    BuildAction action = BuildAction::Reveal;
+
+    // The command of the list a build card's control runs; none for the actions that
+    // carry words, which come from elsewhere.
+    static std::optional<CommandID> commandOf(BuildAction action);
 
     // Carries the command out on the session. False for trying three ways, which the
     // session does not offer yet; the caller hands it on.

@@ -15,6 +15,7 @@ struct FaceControl {
         Review, // the review warning (help only)
         SourceLine, // the source line (help only)
         KeepCorner,
+        BuildChip, // index: the chip's place among the build parts' chips
     };
 
     Kind kind = Kind::None;

@@ -159,12 +159,8 @@ size_t qHash(const FaceData& data, size_t seed) noexcept
         h = qHashMulti(h, web.url, web.title, web.domain, web.snippet, web.claim);
     for (const QImage& icon : data.siteIcons)
         h = qHashMulti(h, icon.cacheKey());
-    if (const std::optional<BuildFace>& build = data.build) {
-        h = qHashMulti(h, int(build->status), build->folder, build->pageHidden);
-        h = hashOf(build->version, hashOf(build->page, h));
-        if (build->question)
-            h = qHashMulti(h, build->question->text, build->question->choices);
-    }
+    if (const std::optional<BuildFace>& build = data.build)
+        h = qHash(*build, h);
     return h;
 }
 

@@ -8,6 +8,7 @@
 #include "Markdown/MarkdownBlocks.h"
 
 #include <QFontMetricsF>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -89,12 +90,16 @@ FaceLayout::FaceLayout(
     Parts& parts = *p;
     if (!parts.root)
         layStrip(parts, c);
-    if (!data.build && data.kicker && !data.kicker->isEmpty())
+    if (data.build)
+        layBuildKicker(parts, c);
+    else if (data.kicker && !data.kicker->isEmpty())
         layKicker(parts, c);
     layTitle(parts, c);
-    // The live build's place has no body: its parts come with the build card.
+    // A working build shows its live parts in place of its body.
     const bool liveBuild = data.build && !data.build->finished();
-    if (!liveBuild && !data.body.isEmpty())
+    if (liveBuild)
+        layLiveBuild(parts, c);
+    else if (!data.body.isEmpty())
         layBody(parts, c);
     if (data.expanded && data.more)
         layMore(parts, c);
@@ -104,6 +109,11 @@ FaceLayout::FaceLayout(
         laySourceLine(parts, c);
     if (!data.webSources.isEmpty())
         laySources(parts, c);
+    if (data.build && data.build->finished()) {
+        if (data.build->showsPage())
+            layPage(parts, c, false);
+        layResult(parts, c);
+    }
     if (data.isEnding())
         layFooter(parts, c);
     if (!data.doors.isEmpty() || !trailing.isNone() || (showsOwnDoor(data) && data.build)) {
@@ -188,6 +198,60 @@ void FaceLayout::layKicker(Parts& p, Cursor& c)
     kicker.textAt = QPointF(inset + 6.5 + 7, y + (height - kicker.text.height()) / 2);
     p.kicker = kicker;
     y += height + 7;
+}
+
+void FaceLayout::layBuildKicker(Parts& p, Cursor& c)
+{
+    const FaceData& data = c.data;
+    const QColor ink = data.branch < 0 ? (c.theme.isDark ? Brand::copperHi : Brand::copperDeep)
+                                       : c.theme.branchText(data.branch);
+    p.buildKicker = BuildKicker::layout(*data.build, c.theme, ink, c.column - c.free, QPointF(inset, c.y));
+    c.y += p.buildKicker->rect.height() + 7;
+}
+
+// The live steps, the waiting banner, the page and the running footer.
+void FaceLayout::layLiveBuild(Parts& p, Cursor& c)
+{
+    const BuildFace& build = *c.data.build;
+    p.liveSteps = LiveSteps::layout(build, c.theme, c.column, QPointF(inset, c.y));
+    c.y = p.liveSteps->rect.bottom();
+    if (build.question) {
+        p.waiting = WaitingForYou::layout(*build.question, c.theme, c.column, QPointF(inset, c.y));
+        c.y = p.waiting->rect.bottom();
+        p.buildChips.append(p.waiting->show);
+    }
+    if (build.showsPage())
+        layPage(p, c, true);
+    p.runningFooter = RunningFooter::layout(build, c.theme, c.column, QPointF(inset, c.y));
+    c.y = p.runningFooter->rect.bottom();
+    p.buildChips.append(p.runningFooter->chips);
+}
+
+void FaceLayout::layPage(Parts& p, Cursor& c, bool running)
+{
+    const BuildFace& build = *c.data.build;
+    c.y += 10;
+    PageArea page;
+    page.rect = QRectF(inset, c.y, c.column, pageHeight);
+    QString name = build.preview.value_or(QString());
+    const QUrl url(build.page.value_or(QString()));
+    if (name.isEmpty())
+        name = url.isLocalFile() ? FileChip::name(url.toLocalFile()) : url.host();
+    const QString prefix = running ? QStringLiteral("LIVE \u00B7 ")
+        : build.version            ? QStringLiteral("THEN \u00B7 ")
+                                   : QString();
+    page.label = FaceText(prefix + name.toUpper(), tracked(Brand::text(9.5, FontWeight::Bold, false), 1.1),
+        c.column - 24, { 0, 1, false });
+    page.labelAt = QPointF(inset + 12, c.y + 10);
+    p.page = page;
+    c.y += pageHeight;
+}
+
+void FaceLayout::layResult(Parts& p, Cursor& c)
+{
+    p.resultStrip = BuildResultStrip::layout(*c.data.build, c.theme, c.column, QPointF(inset, c.y));
+    c.y = p.resultStrip->rect.bottom();
+    p.buildChips.append(p.resultStrip->chips);
 }
 
 void FaceLayout::layTitle(Parts& p, Cursor& c)
@@ -449,6 +513,10 @@ QRectF FaceLayout::DoorRow::dot() const
 FaceControl FaceLayout::controlAt(QPointF point) const
 {
     using Kind = FaceControl::Kind;
+    for (int i = 0; i < d->buildChips.size(); ++i) {
+        if (d->buildChips.at(i).rect.contains(point))
+            return { Kind::BuildChip, i };
+    }
     for (int i = 0; i < d->doors.size(); ++i) {
         if (d->doors.at(i).rect.contains(point))
             return { Kind::Door, i };

@@ -1,11 +1,17 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
+#include "Faces/BuildKicker.h"
+#include "Faces/BuildResultStrip.h"
+#include "Faces/CardChip.h"
 #include "Faces/FaceControl.h"
 #include "Faces/FaceData.h"
 #include "Faces/FaceText.h"
 #include "Faces/FaceTrailing.h"
+#include "Faces/LiveSteps.h"
+#include "Faces/RunningFooter.h"
 #include "Faces/SourceStrip.h"
+#include "Faces/WaitingForYou.h"
 #include "Markdown/MarkdownLayout.h"
 
 #include <QList>
@@ -117,6 +123,13 @@ public:
         QRectF mark; // the plus, the pending dot or the turn-over arrow
     };
 
+    // The page a build card shows: a place the layout keeps, with the page's name.
+    struct PageArea {
+        QRectF rect;
+        FaceText label;
+        QPointF labelAt;
+    };
+
     struct Parts {
         FaceData data;
         DeckTheme theme;
@@ -138,6 +151,16 @@ public:
         QList<DoorRow> doors;
         std::optional<OwnDoor> ownDoor;
         std::optional<Trailing> trailingRow;
+        // A build card's parts.
+        std::optional<BuildKicker::Layout> buildKicker;
+        std::optional<LiveSteps::Layout> liveSteps;
+        std::optional<WaitingForYou::Layout> waiting;
+        std::optional<PageArea> page;
+        std::optional<RunningFooter::Layout> runningFooter;
+        std::optional<BuildResultStrip::Layout> resultStrip;
+        // Every chip of the build parts in order: the waiting banner's, the running
+        // footer's, the result strip's. A chip's control index is its place here.
+        QList<CardChip::Layout> buildChips;
     };
 
     FaceLayout();
@@ -186,12 +209,18 @@ public:
     static QFont doorFont(const DeckTheme& theme, bool byUser);
     static QFont retryFont();
     static QFont thinkHarderFont();
+    // The height a build card keeps for its page.
+    static constexpr qreal pageHeight = 196;
 
 private:
     // The parts of a face from the top, each placed below the one before.
     struct Cursor;
     static void layStrip(Parts& p, Cursor& c);
     static void layKicker(Parts& p, Cursor& c);
+    static void layBuildKicker(Parts& p, Cursor& c);
+    static void layLiveBuild(Parts& p, Cursor& c);
+    static void layPage(Parts& p, Cursor& c, bool running);
+    static void layResult(Parts& p, Cursor& c);
     static void layTitle(Parts& p, Cursor& c);
     static void layBody(Parts& p, Cursor& c);
     static void layMore(Parts& p, Cursor& c);

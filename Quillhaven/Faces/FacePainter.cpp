@@ -6,11 +6,17 @@
 #include "Design/MarkPath.h"
 #include "Design/SmoothRect.h"
 #include "Faces/ArrowGlyph.h"
+#include "Faces/BuildKicker.h"
+#include "Faces/BuildResultStrip.h"
+#include "Faces/CardChip.h"
 #include "Faces/DoorPressStyle.h"
 #include "Faces/FaceSymbol.h"
+#include "Faces/LiveSteps.h"
 #include "Faces/PendingDot.h"
 #include "Faces/QuietAction.h"
+#include "Faces/RunningFooter.h"
 #include "Faces/TurnOverButton.h"
+#include "Faces/WaitingForYou.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -91,6 +97,42 @@ void paintTrailing(QPainter& painter, const FaceLayout& layout, const FacePaintS
         break;
     }
     painter.restore();
+}
+
+// A build card's live parts, page and result strip with their chips.
+void paintBuild(
+    QPainter& painter, const FaceLayout& layout, const FacePaintState& state, const QColor& branch)
+{
+    const FaceLayout::Parts& parts = layout.parts();
+    const DeckTheme& theme = parts.theme;
+    if (parts.liveSteps)
+        LiveSteps::paint(painter, *parts.liveSteps, theme, branch);
+    if (parts.waiting)
+        WaitingForYou::paint(painter, *parts.waiting, theme, branch);
+    if (parts.page) {
+        const FaceLayout::PageArea& page = *parts.page;
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(
+            SmoothRect::path(page.rect, 10), MarkPath::faded(theme.ink, theme.isDark ? 0.06 : 0.04));
+        painter.setPen(QPen(MarkPath::faded(theme.ink, 0.12), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(SmoothRect::rimPath(page.rect, 10, 1));
+        page.label.paint(painter, page.labelAt, theme.muted);
+        painter.restore();
+    }
+    if (parts.runningFooter)
+        RunningFooter::paint(painter, *parts.runningFooter, theme, branch);
+    if (parts.resultStrip)
+        BuildResultStrip::paint(painter, *parts.resultStrip, theme, branch);
+    for (int i = 0; i < parts.buildChips.size(); ++i) {
+        const FaceControl control { ControlKind::BuildChip, i };
+        const bool hovered = state.interactive && state.hovered == control;
+        painter.save();
+        DoorPressStyle::transform(painter, parts.buildChips.at(i).rect, pressOf(state, control));
+        CardChip::paint(painter, parts.buildChips.at(i), theme, hovered);
+        painter.restore();
+    }
 }
 
 void paintFaceFooter(QPainter& painter, const FaceLayout& layout, const FacePaintState& state)
@@ -257,6 +299,8 @@ void FacePainter::paint(QPainter& painter, const FaceLayout& layout, const FaceP
 
     if (parts.strip)
         paintStrip(painter, *parts.strip, theme);
+    if (parts.buildKicker)
+        BuildKicker::paint(painter, *parts.buildKicker);
     if (parts.kicker) {
         const QColor ink = kickerInk(data, theme);
         painter.fillPath(ArchShape::path(parts.kicker->arch), ink);
@@ -307,6 +351,7 @@ void FacePainter::paint(QPainter& painter, const FaceLayout& layout, const FaceP
         }
         if (parts.sources)
             parts.sources->strip.paint(painter, parts.sources->at);
+        paintBuild(painter, layout, state, branch);
         painter.restore();
         faded(1);
     }

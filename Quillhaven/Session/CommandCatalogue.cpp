@@ -53,6 +53,29 @@ void onCard(ProjectSession& s, const QList<QUuid>& cards)
         act(s, cards.front());
 }
 
+// A build card's action, carried out by the build side for the first card given.
+template<BuildAction action>
+void onBuild(ProjectSession& s, const QList<QUuid>& cards)
+{
+    if (!cards.isEmpty())
+        s.host().buildAction(s, cards.front(), action);
+}
+
+// The focused card's run meets the test.
+template<class Test>
+bool focusedRun(const ProjectSession& s, Test test)
+{
+    const auto focus = s.view().focusID();
+    const Card* card = focus ? s.project().cards.find(*focus) : nullptr;
+    return card && card->build && test(*card->build);
+}
+
+// The run's files can be put back: it has both snapshots and changed something.
+bool runUndoable(const BuildRun& run)
+{
+    return !run.isActive() && run.before && run.after && !run.changes.isEmpty();
+}
+
 QSet<QUuid> setOf(const QList<QUuid>& cards)
 {
     return QSet<QUuid>(cards.begin(), cards.end());
@@ -226,6 +249,90 @@ QList<Command> makeCommands()
                     return card && card->build && card->build->isActive();
                 },
             .run = onCard<[](P& s, const QUuid& id) { s.host().stopBuild(id); }> },
+        Command { .id = CommandID::OpenBuildResult,
+            .name = QStringLiteral("openBuildResult"),
+            .menu = { QStringLiteral("Open Result") },
+            .strip = { QStringLiteral("Open result") },
+            .enabled =
+                [](const P& s) {
+                    return focusedRun(s, [](const BuildRun& run) { return run.preview.has_value(); });
+                },
+            .run = onBuild<BuildAction::Preview> },
+        Command { .id = CommandID::UndoBuild,
+            .name = QStringLiteral("undoBuild"),
+            .menu = { QStringLiteral("Undo Changes") },
+            .strip = { QStringLiteral("Undo changes") },
+            .enabled =
+                [](const P& s) {
+                    return focusedRun(s, [](const BuildRun& run) { return runUndoable(run) && !run.undone; });
+                },
+            .run = onBuild<BuildAction::Undo> },
+        Command { .id = CommandID::RedoBuild,
+            .name = QStringLiteral("redoBuild"),
+            .menu = { QStringLiteral("Redo Changes") },
+            .strip = { QStringLiteral("Redo changes") },
+            .enabled =
+                [](const P& s) {
+                    return focusedRun(s, [](const BuildRun& run) { return runUndoable(run) && run.undone; });
+                },
+            .run = onBuild<BuildAction::Redo> },
+        Command { .id = CommandID::RetryBuild,
+            .name = QStringLiteral("retryBuild"),
+            .menu = { QStringLiteral("Try Again"), QStringLiteral("Carry On") },
+            .strip = { QStringLiteral("Try again"), QStringLiteral("Carry on") },
+            .on
+            = [](const Card& card) { return card.build && card.build->status == BuildRun::Status::Stopped; },
+            .enabled =
+                [](const P& s) {
+                    return focusedRun(s, [](const BuildRun& run) {
+                        return !run.isActive() && run.status != BuildRun::Status::Done;
+                    });
+                },
+            .run = onBuild<BuildAction::Retry> },
+        Command { .id = CommandID::ShowBuildFolder,
+            .name = QStringLiteral("showBuildFolder"),
+            .menu = { QStringLiteral("Show Folder in File Manager") },
+            .strip = { QStringLiteral("Show folder") },
+            .enabled = [](const P& s) { return focusedRun(s, [](const BuildRun&) { return true; }); },
+            .run = onBuild<BuildAction::Reveal> },
+        // The rest are the build card's own controls.
+        Command { .id = CommandID::ToggleBuildPreview,
+            .name = QStringLiteral("toggleBuildPreview"),
+            .enabled =
+                [](const P& s) {
+                    return focusedRun(s, [](const BuildRun& run) { return run.preview.has_value(); });
+                },
+            .run = onBuild<BuildAction::TogglePreview> },
+        Command { .id = CommandID::FixBuildChecks,
+            .name = QStringLiteral("fixBuildChecks"),
+            .enabled
+            = [](const P& s) { return focusedRun(s, [](const BuildRun& run) { return !run.isActive(); }); },
+            .run = onBuild<BuildAction::FixChecks> },
+        Command { .id = CommandID::KeepBuildWay,
+            .name = QStringLiteral("keepBuildWay"),
+            .enabled =
+                [](const P& s) {
+                    return focusedRun(
+                        s, [](const BuildRun& run) { return run.variant && !run.variant->kept.has_value(); });
+                },
+            .run = onBuild<BuildAction::KeepWay> },
+        Command { .id = CommandID::ShowBuildWaitingOn,
+            .name = QStringLiteral("showBuildWaitingOn"),
+            .enabled
+            = [](const P& s) { return focusedRun(s, [](const BuildRun& run) { return run.isActive(); }); },
+            .run = onBuild<BuildAction::ShowWaitingOn> },
+        Command { .id = CommandID::BuildOwnCopy,
+            .name = QStringLiteral("buildOwnCopy"),
+            .enabled
+            = [](const P& s) { return focusedRun(s, [](const BuildRun& run) { return run.isActive(); }); },
+            .run = onBuild<BuildAction::OwnCopy> },
+        Command { .id = CommandID::ShowBuildQuestion,
+            .name = QStringLiteral("showBuildQuestion"),
+            .enabled =
+                [](const P& s) {
+                    return focusedRun(s, [](const BuildRun& run) { return run.question.has_value(); });
+                },
+            .run = onBuild<BuildAction::ShowAsk> },
         Command { .id = CommandID::CopyText,
             .name = QStringLiteral("copyText"),
             .menu = { QStringLiteral("Copy Text") },

@@ -24,6 +24,18 @@ enum class CommandID {
     LookUp,
     BuildThis,
     StopBuild,
+    // A build card's run
+    OpenBuildResult,
+    UndoBuild,
+    RedoBuild,
+    RetryBuild,
+    ShowBuildFolder,
+    ToggleBuildPreview,
+    FixBuildChecks,
+    KeepBuildWay,
+    ShowBuildWaitingOn,
+    BuildOwnCopy,
+    ShowBuildQuestion,
     CopyText,
     EditStartingThought,
     // The selection and the deck

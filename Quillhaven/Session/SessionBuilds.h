@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Session/BuildAction.h"
 #include "Session/RunningBuild.h"
 
 #include <QList>
@@ -26,6 +27,13 @@ public:
     virtual std::shared_ptr<const Snapshots> workspaceSnapshots() const = 0;
     // A run that builds what that card of the session's deck says.
     virtual void buildCard(ProjectSession& session, const QUuid& cardID) = 0;
+    // What a build card's control asks for its run.
+    virtual void buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(cardID);
+        Q_UNUSED(action);
+    }
 };
 
 } // namespace qh

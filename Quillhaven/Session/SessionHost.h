@@ -2,6 +2,7 @@
 
 #include "Dealing/Dealer.h"
 #include "Dealing/DealerProfile.h"
+#include "Session/BuildAction.h"
 #include "Session/DealingSettings.h"
 #include "Session/RunningBuild.h"
 #include "Session/StandInMeasurer.h"
@@ -43,6 +44,15 @@ public:
     {
         Q_UNUSED(session);
         Q_UNUSED(cardID);
+    }
+
+    // Carries out what a build card's control asks for its run; without a build side
+    // nothing happens.
+    virtual void buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(cardID);
+        Q_UNUSED(action);
     }
 
     // The person's Reduce Motion setting, read at each call.

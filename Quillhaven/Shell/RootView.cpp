@@ -62,6 +62,14 @@ RootView::RootView(AppModel& app, DesktopSettings& desktop, SessionClock& clock,
 
 RootView::~RootView() = default;
 
+void RootView::setBuildState(const BuildState* builds)
+{
+    m_buildState = builds;
+    if (m_sessionView)
+        if (auto* canvas = qobject_cast<CanvasWidget*>(m_sessionView->layer(SessionView::Layer::Canvas)))
+            canvas->setBuildState(builds);
+}
+
 RootView::Content RootView::contentFor(const AppModel& app)
 {
     if (app.storeError())
@@ -114,6 +122,7 @@ void RootView::installDeckControls(SessionView& view)
     view.setLayer(SessionView::Layer::LandingProgress, progress);
     if (auto* canvas = qobject_cast<CanvasWidget*>(view.layer(SessionView::Layer::Canvas))) {
         canvas->setFavicons(m_favicons);
+        canvas->setBuildState(m_buildState);
         canvas->setSlotItemMaker(SlotView::maker(*session, m_app, theme, openModel));
         canvas->setCardMenuProvider([session](QMenu& menu, const QUuid& id) {
             if (const Card* card = session->project().cards.find(id))

@@ -14,6 +14,7 @@
 
 namespace qh {
 
+class BuildState;
 class Favicons;
 
 class AppModel;
@@ -49,6 +50,9 @@ public:
     // What the dock's "All shortcuts…" opens.
     void setShowShortcuts(std::function<void()> show) { m_showShortcuts = std::move(show); }
 
+    // The live builds the table's build cards show.
+    void setBuildState(const BuildState* builds);
+
     // Which screen the model asks for.
     static Content contentFor(const AppModel& app);
 
@@ -80,6 +84,7 @@ private:
     DeckTheme m_theme;
     Content m_content = Content::Backdrop;
     QUuid m_shownProject;
+    const BuildState* m_buildState = nullptr;
     Favicons* m_favicons = nullptr; // one set of site icons for the program's views
     QPointer<SessionView> m_sessionView;
     QPointer<QWidget> m_problem;

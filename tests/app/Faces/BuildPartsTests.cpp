@@ -1,0 +1,334 @@
+#include "BuildMode/LiveBuild.h"
+#include "Design/Brand.h"
+#include "FaceSamples.h"
+#include "Faces/BuildMotion.h"
+#include "Faces/CanvasCard.h"
+#include "Faces/CardCommand.h"
+#include "Faces/CardMeasurer.h"
+#include "Faces/FacePainter.h"
+#include "Faces/WorkingDot.h"
+#include "Faces/WorkingEdge.h"
+#include "Support/ManualClock.h"
+#include "app/Session/SessionTestSupport.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace qh {
+namespace {
+
+const QDateTime started(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+
+BuildStep buildStep(BuildStep::Kind kind, const QString& title, BuildStep::State state = BuildStep::State::Ok)
+{
+    BuildStep step;
+    step.id = title;
+    step.kind = kind;
+    step.title = title;
+    step.state = state;
+    return step;
+}
+
+// A build card in each state a person meets.
+struct BuildSample {
+    const char* name;
+    Card card;
+};
+
+QList<BuildSample> buildSamples()
+{
+    auto card = [](BuildRun::Status status) {
+        Card c = test::dealtCard(
+            QStringLiteral("Make a landing page"), QStringLiteral("A page with a sign-up form."));
+        BuildRun run;
+        run.status = status;
+        run.folder = QStringLiteral("/tmp/site");
+        run.startedAt = started;
+        c.build = run;
+        return c;
+    };
+    Card queued = card(BuildRun::Status::Queued);
+    Card running = card(BuildRun::Status::Running);
+    running.build->steps = { buildStep(BuildStep::Kind::Command, QStringLiteral("npm install")),
+        buildStep(BuildStep::Kind::Edit, QStringLiteral("index.html")),
+        buildStep(BuildStep::Kind::Command, QStringLiteral("npm test"), BuildStep::State::Running) };
+    Card waiting = running;
+    waiting.build->question = BuildQuestion {
+        QStringLiteral("Should the form ask for a name as well as an email address, or only "
+                       "the email address, which is quicker to fill in?"),
+        { QStringLiteral("Both"), QStringLiteral("Email only") }
+    };
+    Card done = card(BuildRun::Status::Done);
+    done.build->endedAt = started.addSecs(95);
+    done.build->before = QStringLiteral("a");
+    done.build->after = QStringLiteral("b");
+    done.build->changes
+        = { FileChange { QStringLiteral("site/index.html"), FileChange::Kind::Added, 40, 0 } };
+    done.build->preview = QStringLiteral("index.html");
+    done.build->previewHidden = true;
+    done.build->checks = QList<BuildCheck> { BuildCheck { QStringLiteral("Tests"), true, {}, {} },
+        BuildCheck { QStringLiteral("Lint"), false, QStringLiteral("2 problems"), {} },
+        BuildCheck { QStringLiteral("Page"), true, {}, {} } };
+    done.build->notes = { QStringLiteral("Used plain CSS") };
+    done.build->denied = { QStringLiteral("rm -rf") };
+    done.build->attempts = QList<BuildAttempt>(1);
+    Card shown = done;
+    shown.build->previewHidden.reset();
+    Card failed = card(BuildRun::Status::Failed);
+    Card undone = done;
+    undone.build->undone = true;
+    return { { "queued", queued }, { "running", running }, { "waiting", waiting }, { "done", done },
+        { "done with its page", shown }, { "failed", failed }, { "undone", undone } };
+}
+
+QList<DeckTheme> buildThemes()
+{
+    return { DeckTheme::paperLight(), DeckTheme::paperDark(), DeckTheme::midnight(), DeckTheme::indexLight(),
+        DeckTheme::printDark(), DeckTheme::playLight() };
+}
+
+int lowestInkRow(const QImage& image)
+{
+    for (int y = image.height() - 1; y >= 0; --y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) > 8)
+                return y;
+    }
+    return -1;
+}
+
+// The face with its live part filled in as the table fills it.
+FaceData withLive(const Card& card)
+{
+    FaceData data(card);
+    if (data.build && data.build->isActive()) {
+        LiveBuild live;
+        live.run = *card.build;
+        live.activity = QStringLiteral("Writing the page");
+        BuildStep plan = buildStep(BuildStep::Kind::Plan, QStringLiteral("plan"));
+        plan.plan = QList<PlanItem> { { QStringLiteral("Read"), true, false },
+            { QStringLiteral("Write"), false, true }, { QStringLiteral("Test"), false, false } };
+        live.run.steps.append(plan);
+        data.build->live = BuildLive(&live, data.build->status == BuildRun::Status::Queued);
+    }
+    return data;
+}
+
+QImage paintFace(const FaceLayout& layout, const QColor& paper, int extra = 40)
+{
+    QImage image(
+        int(layout.width()), int(std::ceil(layout.height())) + extra, QImage::Format_ARGB32_Premultiplied);
+    image.fill(paper);
+    QPainter painter(&image);
+    FacePainter::paint(painter, layout);
+    return image;
+}
+
+TEST(BuildParts, PaintExactlyTheMeasuredHeightInEveryStateAndTheme)
+{
+    for (const BuildSample& sample : buildSamples()) {
+        SCOPED_TRACE(sample.name);
+        const CardMeasurer::Result measured = CardMeasurer::measureFace(sample.card, false);
+        const FaceData live = withLive(sample.card);
+        for (const DeckTheme& theme : buildThemes()) {
+            SCOPED_TRACE(themeIDWord(theme.id).toStdString() + (theme.isDark ? " dark" : " light"));
+            const FaceLayout layout(live, theme);
+            EXPECT_EQ(std::ceil(layout.height()), measured.perTheme.value(themeIDWord(theme.id)))
+                << "the live part keeps the measured height";
+            QImage image = paintFace(layout, Qt::transparent, 60);
+            {
+                QPainter painter(&image);
+                BuildMotion::Moment moment { 0.9, started.addSecs(4000), false };
+                BuildMotion::paint(painter, layout, moment);
+            }
+            EXPECT_LE(lowestInkRow(image), int(std::ceil(layout.height())));
+            EXPECT_GT(lowestInkRow(image), int(layout.height()) - 40) << "the lowest part is painted";
+        }
+    }
+}
+
+// A running card: the copper streak crosses its top edge and the clock counts over the
+// still image.
+TEST(BuildParts, RunningCardShowsTheStreakAndTheClock)
+{
+    const Card running = buildSamples().at(1).card;
+    const DeckTheme theme = DeckTheme::paperLight();
+    const FaceLayout layout(withLive(running), theme);
+    const QImage still = paintFace(layout, theme.card);
+    ASSERT_TRUE(layout.parts().runningFooter && layout.parts().runningFooter->clock);
+    const QRect clock = layout.parts().runningFooter->clock->toAlignedRect();
+    auto inkIn = [&](const QImage& image, const QRect& area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += image.pixelColor(x, y) != theme.card ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(inkIn(still, clock), 0) << "the image leaves the clock out";
+
+    QImage moving = still;
+    {
+        QPainter painter(&moving);
+        // Half way: the streak lies across the middle of the top edge.
+        BuildMotion::paint(painter, layout, { WorkingEdge::period / 2, started.addSecs(7), false });
+    }
+    const QColor streak = moving.pixelColor(int(layout.width() / 2), 2);
+    EXPECT_GT(streak.red(), theme.card.red() - 1);
+    EXPECT_NE(streak, still.pixelColor(int(layout.width() / 2), 2)) << "copper over the paper";
+    EXPECT_EQ(moving.pixelColor(5, 2), still.pixelColor(5, 2)) << "the streak is 120 points long";
+    EXPECT_GT(inkIn(moving, clock), 0) << "0:07 is painted in its place";
+    EXPECT_EQ(RunningFooter::clockText(layout.parts().runningFooter->since, started.addSecs(7)), "0:07");
+
+    QImage still2 = still;
+    {
+        QPainter painter(&still2);
+        BuildMotion::paint(painter, layout, { WorkingEdge::period / 2, started.addSecs(7), true });
+    }
+    EXPECT_EQ(still2.pixelColor(int(layout.width() / 2), 2), still.pixelColor(int(layout.width() / 2), 2))
+        << "no streak under Reduce Motion";
+    EXPECT_GT(inkIn(still2, clock), 0) << "the clock still counts";
+}
+
+// Reduce Motion: the working dot is a still 6-point dot, the same at every moment.
+TEST(BuildParts, ReduceMotionLeavesAStillDot)
+{
+    const Card running = buildSamples().at(1).card;
+    const DeckTheme theme = DeckTheme::paperDark();
+    const FaceLayout layout(withLive(running), theme);
+    ASSERT_TRUE(layout.parts().buildKicker && layout.parts().buildKicker->working);
+    const QPointF centre = layout.parts().buildKicker->mark.center();
+    auto at = [&](double seconds, bool still) {
+        QImage image(int(layout.width()), int(layout.height()), QImage::Format_ARGB32_Premultiplied);
+        image.fill(theme.card);
+        QPainter painter(&image);
+        BuildMotion::paint(painter, layout, { seconds, started, still });
+        return image;
+    };
+    const QImage early = at(0.1, true);
+    EXPECT_EQ(early, at(0.9, true));
+    const QColor core = early.pixelColor(centre.toPoint());
+    EXPECT_NEAR(core.red(), Brand::copper.red(), 12);
+    EXPECT_NEAR(core.green(), Brand::copper.green(), 12);
+    // 4.5 points out: past the still ring, inside the moving one's.
+    const QPoint ringPoint = (centre + QPointF(4.5, 0)).toPoint();
+    EXPECT_EQ(early.pixelColor(ringPoint), theme.card);
+    EXPECT_NE(at(0.4, false).pixelColor(ringPoint), theme.card);
+}
+
+// A finished card names its one file with its chip, light and dark.
+TEST(BuildParts, FinishedCardShowsItsFileChips)
+{
+    const Card done = buildSamples().at(3).card;
+    for (const DeckTheme& theme : { DeckTheme::paperLight(), DeckTheme::paperDark() }) {
+        SCOPED_TRACE(theme.isDark ? "dark" : "light");
+        const FaceLayout layout(FaceData(done), theme);
+        ASSERT_TRUE(layout.parts().resultStrip);
+        const BuildResultStrip::Layout& strip = *layout.parts().resultStrip;
+        ASSERT_EQ(strip.files.size(), 1);
+        EXPECT_EQ(strip.files.first().name.text(), "index.html");
+        EXPECT_EQ(strip.files.first().path, "site/index.html");
+        EXPECT_EQ(strip.texts.first().text.text(), "1 file");
+        const QImage image = paintFace(layout, theme.card);
+        const QColor dot = image.pixelColor(strip.files.first().dot.center().toPoint());
+        EXPECT_NEAR(dot.green(), theme.gain().green(), 20) << "an added file's dot in the gain colour";
+        EXPECT_NEAR(dot.red(), theme.gain().red(), 20);
+        const QRectF name = QRectF(strip.files.first().nameAt,
+            QSizeF(strip.files.first().name.naturalWidth(), strip.files.first().name.height()));
+        int ink = 0;
+        const QColor chip = image.pixelColor(strip.files.first().rect.topLeft().toPoint() + QPoint(2, 2));
+        for (int y = int(name.top()); y < int(name.bottom()); ++y)
+            for (int x = int(name.left()); x < int(name.right()); ++x)
+                ink += image.pixelColor(x, y) != chip ? 1 : 0;
+        EXPECT_GT(ink, 20) << "the name is written on the chip";
+    }
+}
+
+// Writes a sheet of build cards in each state, their moving marks caught mid-way, for a
+// person to look at.
+TEST(BuildParts, WritesSpecimens)
+{
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(QH_SPECIMEN_DIR)));
+    const QList<BuildSample> samples = buildSamples();
+    for (const DeckTheme& theme : { DeckTheme::paperLight(), DeckTheme::paperDark() }) {
+        const double scale = 2;
+        QImage sheet(int(4 * 360 * scale), int(2 * 560 * scale), QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(theme.canvas);
+        QPainter painter(&sheet);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
+        ManualClock clock;
+        for (int i = 0; i < samples.size(); ++i) {
+            const FaceData data = withLive(samples.at(i).card);
+            const FaceLayout layout(data, theme);
+            CanvasCard::Inputs inputs { data, QPointF(), layout.height(), CardRenderState(), std::nullopt,
+                theme, DealStyle::Gentle };
+            const CanvasCard card(inputs, clock);
+            painter.save();
+            painter.translate((i % 4) * 360 + 30, (i / 4) * 560 + 30);
+            card.paint(painter);
+            BuildMotion::paint(
+                painter, card.layout(), { WorkingEdge::period * 0.4, started.addSecs(67), false });
+            painter.restore();
+        }
+        painter.end();
+        EXPECT_TRUE(sheet.save(QStringLiteral(QH_SPECIMEN_DIR "/build-faces-%1.png")
+                                   .arg(theme.isDark ? QStringLiteral("dark") : QStringLiteral("light"))));
+    }
+}
+
+} // namespace
+
+namespace sessiontest {
+namespace {
+
+// "Undo" on a finished card's strip runs the undo command of the list, which hands the
+// card's undo to the build side; "Redo" on an undone one the redo command.
+TEST(BuildParts, StripChipsRunTheirCommands)
+{
+    FakeHost host;
+    ManualClock clock;
+    Project deck;
+    Card done = buildSamples().at(3).card;
+    Card undone = buildSamples().at(6).card;
+    undone.id = QUuid::createUuid();
+    deck.cards.insert(done.id, done);
+    deck.cards.insert(undone.id, undone);
+    ProjectSession session(deck, host, clock);
+
+    auto click = [&](const Card& card, const QString& title) {
+        CanvasCard::Inputs inputs;
+        inputs.data = FaceData(card);
+        inputs.theme = DeckTheme::paperLight();
+        const CanvasCard view(inputs, clock);
+        const QList<CardChip::Layout>& chips = view.layout().parts().buildChips;
+        for (const CardChip::Layout& chip : chips) {
+            if (chip.title.text() != title)
+                continue;
+            const FaceControl control = view.controlAt(chip.rect.center());
+            EXPECT_EQ(control.kind, FaceControl::Kind::BuildChip);
+            EXPECT_FALSE(view.helpText(control).isEmpty());
+            const std::optional<CardCommand> command = view.press(control, Qt::NoModifier);
+            return command && command->apply(session);
+        }
+        ADD_FAILURE() << "no chip " << title.toStdString();
+        return false;
+    };
+    EXPECT_TRUE(click(done, QStringLiteral("Undo")));
+    EXPECT_TRUE(click(undone, QStringLiteral("Redo")));
+    EXPECT_TRUE(click(done, QStringLiteral("Folder")));
+    const QList<std::pair<QUuid, BuildAction>> expected = { { done.id, BuildAction::Undo },
+        { undone.id, BuildAction::Redo }, { done.id, BuildAction::Reveal } };
+    EXPECT_EQ(host.buildActions, expected);
+    EXPECT_EQ(CardCommand::commandOf(BuildAction::Undo), CommandID::UndoBuild);
+    EXPECT_EQ(CardCommand::commandOf(BuildAction::Stop), CommandID::StopBuild);
+}
+
+} // namespace
+} // namespace sessiontest
+} // namespace qh

@@ -1,0 +1,141 @@
+// A build on the table: "b" on a card hands it to the pinned Claude Code, whose model
+// (the double) holds a step for a few seconds while the build card shows its live run,
+// then reports; the card then shows its result strip. Skipped without Node.js or the
+// program, except on CI.
+
+#include "MockEndpoint.h"
+#include "ProgramRun.h"
+
+#include "Session/CameraMath.h"
+#include "Store/ProjectStore.h"
+
+#include "app/Session/SessionTestSupport.h"
+#include "support/AgentModelDouble.h"
+#include "support/PinnedAgents.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace qh;
+using namespace qh::e2e;
+
+namespace {
+
+// The copper of the streak, the kicker and the chips: a warm, clearly red-over-blue pixel.
+int copperPixels(const QImage& screen, const QRect& area)
+{
+    int count = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(screen.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(screen.width() - 1, area.right()); ++x) {
+            const QColor c = screen.pixelColor(x, y);
+            count += c.red() > 150 && c.red() - c.blue() > 70 && c.green() > 80 && c.green() < c.red() - 20
+                ? 1
+                : 0;
+        }
+    return count;
+}
+
+std::optional<Card> buildCardOf(const QString& library, const QUuid& deckID)
+{
+    auto store = ProjectStore::open(library);
+    if (!store)
+        return std::nullopt;
+    const std::optional<Project> deck = (*store)->load(deckID);
+    if (!deck)
+        return std::nullopt;
+    for (const Card& card : deck->cards)
+        if (card.build)
+            return card;
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(BuildCardEndToEnd, ARunningBuildShowsItsLiveRunThenItsResult)
+{
+    QH_REQUIRE_PINNED_AGENTS(QStringLiteral("claude"));
+    test::AgentModelDouble model;
+    model.script(QStringLiteral("tide page"),
+        { test::ModelStep::call(
+              QStringLiteral("Bash"), { { "command", "ls" }, { "description", "List the folder" } }),
+            // Held, so the table shows the run at work.
+            test::ModelStep::call(QStringLiteral("Write"),
+                { { "file_path", "index.html" }, { "content", "<h1>The tide is in</h1>\n" } },
+                std::chrono::milliseconds(6000)),
+            test::ModelStep::report({ { "title", "A tide page" }, { "summary", "Wrote index.html." },
+                { "preview", "index.html" }, { "notes", QJsonArray() }, { "next", QJsonArray() } }) });
+    MockEndpoint endpoint;
+    ProgramHome home;
+    home.useAgentModel(model);
+    // The agent's program is still started from the GUI thread, which the guard stops;
+    // this run looks at the table, not at the launch.
+    home.setVariable(QStringLiteral("QUILLHAVEN_GUARD_GUI_THREAD"), std::nullopt);
+    const QString workspace = home.workspace(QStringLiteral("Tide site"));
+
+    Project deck
+        = sessiontest::settledDeck(QStringLiteral("Tide"), { "A page about the sea", "Make a tide page" });
+    deck.workspace = workspace;
+    QUuid target;
+    for (const Card& card : deck.cards)
+        if (card.serial == 1)
+            target = card.id;
+    const Card aimed = *deck.cards.find(target);
+    // The card at the top left of the view, room below it for its build card.
+    deck.camera = Camera { aimed.frame().center().x() + 350, aimed.frame().center().y() + 250, 0.8 };
+    {
+        auto store = ProjectStore::open(home.libraryPath());
+        ASSERT_TRUE(store);
+        ASSERT_TRUE((*store)->save(deck));
+    }
+    home.writeSettings(QJsonObject {
+        { "providerKind", "custom" },
+        { "customBaseURL", endpoint.baseURL().toString() },
+        { "customModel", "mock" },
+        { "lastProject", deck.id.toString(QUuid::WithoutBraces).toUpper() },
+        { "buildConsented", true },
+        { "buildAgent", "claudeCode" },
+    });
+
+    ProgramRun run(home);
+    const std::optional<QString> window = run.waitForWindow();
+    ASSERT_TRUE(window);
+    const std::optional<QRect> frame = run.windowGeometry();
+    ASSERT_TRUE(frame);
+    QThread::msleep(1500);
+    screenshot(QStringLiteral("80-before-build"));
+    // A click on the card focuses it: the camera puts its centre 350 by 250 points (at
+    // 0.8) up and left of the table's centre.
+    const QPoint card = frame->center() - QPoint(280, 200) + QPoint(0, 12);
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QString::number(card.x()), QString::number(card.y()),
+        QStringLiteral("click"), QStringLiteral("1") }));
+    QThread::msleep(500);
+    ASSERT_TRUE(run.press(QStringLiteral("b")));
+
+    // The held step: the build card works.
+    ASSERT_TRUE(waitUntil([&] { return model.conversation(QStringLiteral("tide page")).size() >= 2; }, 60000))
+        << qPrintable(model.problems().join(u'\n')) << qPrintable(run.output());
+    QThread::msleep(2500);
+    const QImage running = screenshot(QStringLiteral("81-build-running"));
+    EXPECT_GT(copperPixels(running, *frame), 20) << "the working kicker and streak in copper";
+    const std::optional<Card> live = buildCardOf(home.libraryPath(), deck.id);
+    ASSERT_TRUE(live);
+    EXPECT_TRUE(live->build->isActive());
+
+    // The report: the card ends with its result strip.
+    std::optional<Card> ended;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            ended = buildCardOf(home.libraryPath(), deck.id);
+            return ended && ended->build && !ended->build->isActive();
+        },
+        90000))
+        << qPrintable(model.problems().join(u'\n'));
+    QThread::msleep(1500);
+    screenshot(QStringLiteral("82-build-done"));
+    EXPECT_EQ(ended->build->status, BuildRun::Status::Done)
+        << qPrintable(ended->build->error.value_or(QString()));
+    run.terminate();
+}
