@@ -26,6 +26,9 @@ public:
     virtual std::shared_ptr<const Snapshots> workspaceSnapshots() const = 0;
     // A run that builds what that card of the session's deck says.
     virtual void buildCard(ProjectSession& session, const QUuid& cardID) = 0;
+    // A run under that build card answering its door, whose question becomes the run's
+    // instruction.
+    virtual void buildDoor(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) = 0;
 };
 
 } // namespace qh

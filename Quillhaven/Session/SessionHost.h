@@ -45,6 +45,15 @@ public:
         Q_UNUSED(cardID);
     }
 
+    // Asks for a run under that build card of `session`'s deck that answers its door;
+    // without a build side nothing happens.
+    virtual void buildDoor(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(doorID);
+        Q_UNUSED(cardID);
+    }
+
     // The person's Reduce Motion setting, read at each call.
     virtual bool reduceMotion() const = 0;
 

@@ -80,6 +80,7 @@ public:
     QString variationsFolder() const override { return variations; }
     void stopBuild(const QUuid& cardID) override { stopped.append(cardID); }
     void buildCard(ProjectSession&, const QUuid& cardID) override { built.append(cardID); }
+    void buildDoor(ProjectSession&, const QUuid& doorID, const QUuid&) override { builtDoors.append(doorID); }
     bool reduceMotion() const override { return reduceMotionOn; }
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override
     {
@@ -107,6 +108,7 @@ public:
     std::function<ProjectSession*(const Project&)> opening; // none: the person stays
     QList<QUuid> stopped;
     QList<QUuid> built; // the cards a build was asked for
+    QList<QUuid> builtDoors;
     bool reduceMotionOn = false;
     std::shared_ptr<const AIProvider> provider
         = std::make_shared<MockProvider>(0, [](auto, auto&) { return true; });
