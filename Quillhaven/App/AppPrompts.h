@@ -65,6 +65,18 @@ public:
     {
         answer(confirm(message, detail, accept));
     }
+    // A folder, asked without waiting: the folder panel, titled `message`, its accepting
+    // button `accept`, opening in `start` when that is not empty; folders may be made in
+    // it. `chosen` hears the folder, or nothing when the panel was closed; on this thread,
+    // maybe at once.
+    virtual void chooseFolder(const QString& message, const QString& accept, const QString& start,
+        std::function<void(std::optional<QString>)> chosen)
+    {
+        Q_UNUSED(message);
+        Q_UNUSED(accept);
+        Q_UNUSED(start);
+        chosen(std::nullopt);
+    }
     // A modal alert: its message and, beneath it, the detail.
     virtual void alert(const QString& message, const QString& detail) { showError(message + u'\n' + detail); }
 };

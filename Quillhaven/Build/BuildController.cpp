@@ -42,7 +42,8 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
     services.snapshots = m_snapshots;
     m_manager = std::make_unique<BuildManager>(std::move(services));
     m_bridge->setManager(m_manager.get());
-    m_requests = std::make_unique<BuildRequests>(app.prefs(), *m_manager, app.taskRunner());
+    m_requests = std::make_unique<BuildRequests>(app.prefs(), *m_manager, app.taskRunner(), app.prompts(),
+        [app = &m_app] { Q_EMIT app->settingsRequested(SettingsTab::Build); });
     connect(m_manager.get(), &BuildManager::liveChanged, this,
         [this](const QUuid&) { m_state.publish(m_manager->running()); });
     m_app.setBuilds(this);
@@ -78,6 +79,36 @@ void BuildController::stopBuild(const QUuid& cardID)
 void BuildController::buildCard(ProjectSession& session, const QUuid& cardID)
 {
     m_requests->buildThis(session, cardID);
+}
+
+void BuildController::buildDoor(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
+{
+    m_requests->buildNext(session, doorID, cardID);
+}
+
+const BuildQuestions& BuildController::questions() const
+{
+    return m_requests->questions();
+}
+
+void BuildController::answerBuildConsent(std::optional<BuildAccess> access)
+{
+    m_requests->answerBuildConsent(access);
+}
+
+void BuildController::answerPathChoice(std::optional<BuildPathChoice::Answer> answer, bool remember)
+{
+    m_requests->answerPathChoice(answer, remember);
+}
+
+void BuildController::submitBuildRoot(ProjectSession& session, const QString& text)
+{
+    m_requests->submitBuildRoot(session, text);
+}
+
+void BuildController::chooseWorkspace(ProjectSession& session)
+{
+    m_requests->chooseWorkspace(session, std::nullopt);
 }
 
 } // namespace qh

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Build/BuildPathChoice.h"
 #include "Build/BuildState.h"
+#include "Model/BuildAccess.h"
 #include "Session/SessionBuilds.h"
 
 #include <QObject>
@@ -13,6 +15,7 @@ class AgentBridge;
 class AgentLauncher;
 class AppModel;
 class BuildAttention;
+class BuildQuestions;
 class BuildDeckAccess;
 class BuildManager;
 class BuildRequests;
@@ -49,9 +52,24 @@ public:
     void stopBuild(const QUuid& cardID) override;
     std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return m_snapshots; }
     void buildCard(ProjectSession& session, const QUuid& cardID) override;
+<<<<<<< HEAD
     // Stops, undoes, redoes, keeps a way, opens the page or shows the folder; the other
     // actions come with the build side's own operations.
     void buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action) override;
+=======
+    void buildDoor(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override;
+
+    // ---- What the views reach
+
+    // The consent and path questions held for the person, and their answers.
+    const BuildQuestions& questions() const;
+    void answerBuildConsent(std::optional<BuildAccess> access);
+    void answerPathChoice(std::optional<BuildPathChoice::Answer> answer, bool remember);
+    // The composer's build request: the deck's starting card and its first run.
+    void submitBuildRoot(ProjectSession& session, const QString& text);
+    // The folder panel of the deck's builds, for the panel and the composer's build row.
+    void chooseWorkspace(ProjectSession& session);
+>>>>>>> s50a
 
 private:
     AppModel& m_app;

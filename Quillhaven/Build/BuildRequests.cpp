@@ -1,6 +1,9 @@
 #include "Build/BuildRequests.h"
 
+#include "App/AppPrompts.h"
 #include "App/Preferences.h"
+#include "Build/BuildAgentChoice.h"
+#include "Build/WorkspaceFolder.h"
 #include "BuildMode/BuildPrompt.h"
 #include "Context/ContextCompiler.h"
 #include "Layout/CardLayout.h"
@@ -13,14 +16,18 @@
 #include "Support/Text.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMetaObject>
 
 namespace qh {
 
-BuildRequests::BuildRequests(Preferences& prefs, BuildManager& manager, TaskRunner& runner)
+BuildRequests::BuildRequests(Preferences& prefs, BuildManager& manager, TaskRunner& runner,
+    AppPrompts& prompts, std::function<void()> openBuildSettings)
     : m_prefs(prefs)
     , m_manager(manager)
     , m_runner(runner)
+    , m_prompts(prompts)
+    , m_openBuildSettings(std::move(openBuildSettings))
 {
 }
 
@@ -29,24 +36,30 @@ QString BuildRequests::needsAgentText()
     return QStringLiteral("To build, Quillhaven needs Claude Code or Codex on this computer.");
 }
 
+QString BuildRequests::setUpTitle()
+{
+    return QStringLiteral("Set up");
+}
+
 QString BuildRequests::dollarLimitText()
 {
     return QStringLiteral("A dollar limit needs Claude Code. Codex goals can use time and step limits.");
 }
 
-QString BuildRequests::needsFolderText()
+QString BuildRequests::noOwnCopyText()
 {
-    return QStringLiteral("To build, choose a folder for this deck's builds first.");
+    return QStringLiteral("This path couldn't get its own copy of the folder, so it didn't start.");
 }
 
-QString BuildRequests::needsConsentText()
+QString BuildRequests::folderPanelMessage(const QString& agentName)
 {
-    return QStringLiteral("To build, first agree to what coding agents may do in your folder.");
+    return QStringLiteral("Choose the folder ") + agentName
+        + QStringLiteral(" will work in. A new, empty folder is fine.");
 }
 
-QString BuildRequests::otherPathText()
+QString BuildRequests::folderPanelButton()
 {
-    return QStringLiteral("Another path of this deck last built in this folder, so this one didn't start.");
+    return QStringLiteral("Build Here");
 }
 
 void BuildRequests::buildThis(ProjectSession& session, const QUuid& cardID)
@@ -72,6 +85,72 @@ void BuildRequests::buildThis(ProjectSession& session, const QUuid& cardID)
     startBuild(session, std::move(request));
 }
 
+void BuildRequests::buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
+{
+    const Card* card = session.project().cards.find(cardID);
+    if (!card)
+        return;
+    const auto door = std::find_if(
+        card->doors.cbegin(), card->doors.cend(), [&](const Door& each) { return each.id == doorID; });
+    if (door == card->doors.cend())
+        return;
+    Request request;
+    request.instruction = door->label;
+    request.label = door->label;
+    request.from = cardID;
+    request.via = doorID;
+    startBuild(session, std::move(request));
+}
+
+void BuildRequests::submitBuildRoot(ProjectSession& session, const QString& text)
+{
+    const QString thought = text.trimmed();
+    if (thought.isEmpty() || session.project().root())
+        return;
+    QPointer<ProjectSession> held(&session);
+    BuildAgentChoice::find(m_prefs, session.project().buildAgent, std::nullopt, &m_life,
+        [this, held, thought](const std::optional<std::pair<AgentKind, QString>>& found, bool) {
+            if (!held || held->isDiscarded())
+                return;
+            if (!found) {
+                needsBuilder(*held);
+                return;
+            }
+            ensureWorkspace(*held, found->first, [this, held, thought](const std::optional<QString>& folder) {
+                if (!folder || !held || held->isDiscarded() || held->project().root())
+                    return;
+                ProjectSession& s = *held;
+                Card root;
+                root.id = QUuid::createUuid();
+                root.kind = CardKind::Idea;
+                root.origin = CardOrigin::Root;
+                root.title = thought;
+                root.branch = -1;
+                root.width = 380;
+                root.height = 220;
+                root.createdAt = s.clock().now();
+                const CardHeights heights = s.host().heightMeasurer()->measure(root, true);
+                root.height = heights.height;
+                root.themeHeights = heights.themeHeights;
+                root.metrics = Card::currentMetrics;
+                root.x = -root.width / 2;
+                root.y = -root.height / 2;
+                s.change(QStringLiteral("Start Building"), [&](Project& deck) {
+                    root.serial = deck.allocateSerial();
+                    deck.cards.insert(root.id, root);
+                    if (deck.name == u"New project" || deck.name == u"New exploration"
+                        || deck.name == u"Untitled")
+                        deck.name = ProjectSession::provisionalName(thought);
+                });
+                Request request;
+                request.instruction = thought;
+                request.label = Text::clip(thought, 12);
+                request.from = root.id;
+                startBuild(s, std::move(request));
+            });
+        });
+}
+
 void BuildRequests::startBuild(ProjectSession& session, Request request)
 {
     const Card* from = session.project().cards.find(request.from);
@@ -85,81 +164,235 @@ void BuildRequests::startBuild(ProjectSession& session, Request request)
             + (request.extra ? QStringLiteral("\n") + *request.extra : QString());
     }
     QPointer<ProjectSession> held(&session);
-    findAgent(session, request,
+    BuildAgentChoice::find(m_prefs, session.project().buildAgent, request.agent, &m_life,
         [this, held, request](
-            const std::optional<std::pair<AgentKind, QString>>& found, bool dropResume) mutable {
+            const std::optional<std::pair<AgentKind, QString>>& found, bool passedOver) mutable {
             if (!held || held->isDiscarded())
                 return;
             if (!found) {
-                held->notify(needsAgentText());
+                needsBuilder(*held);
                 return;
             }
-            if (dropResume)
+            // Another agent can't continue the asked one's conversation.
+            if (passedOver)
                 request.resume.reset();
             passGates(*held, std::move(request), found->first, found->second);
         });
 }
 
-void BuildRequests::findAgent(ProjectSession& session, const Request& request,
-    std::function<void(const std::optional<std::pair<AgentKind, QString>>&, bool dropResume)> found)
+void BuildRequests::needsBuilder(ProjectSession& session) const
 {
-    // The deck's agent, else the person's, with its program; used when no agent is asked
-    // for, or the one asked for isn't installed.
-    const auto fallBack = [this, deckAgent = session.project().buildAgent, found](bool dropResume) {
-        const auto answer = [found, dropResume](const std::optional<std::pair<AgentKind, QString>>& agent) {
-            found(agent, dropResume);
-        };
-        if (!deckAgent) {
-            m_prefs.lookUpBuildAgent(&m_life, answer);
-            return;
-        }
-        m_prefs.lookUpBuildPath(
-            *deckAgent, &m_life, [agent = *deckAgent, answer](const std::optional<QString>& path) {
-                answer(path ? std::optional(std::pair(agent, *path)) : std::nullopt);
-            });
-    };
-    if (!request.agent) {
-        fallBack(false);
-        return;
-    }
-    m_prefs.lookUpBuildPath(*request.agent, &m_life,
-        [agent = *request.agent, found, fallBack](const std::optional<QString>& path) {
-            if (path)
-                found(std::pair(agent, *path), false);
-            else
-                fallBack(true);
-        });
+    const std::function<void()> open = m_openBuildSettings;
+    session.notify(needsAgentText(), setUpTitle(), ProjectSession::noticeSeconds, [open] {
+        if (open)
+            open();
+    });
 }
 
 void BuildRequests::passGates(
     ProjectSession& session, Request request, AgentKind agent, const QString& binary)
 {
-    const Project& deck = session.project();
-    if (!deck.cards.contains(request.from))
+    if (!session.project().cards.contains(request.from))
         return;
     if (request.goal && request.goal->limits.costUSD() && agent != AgentKind::ClaudeCode) {
         session.notify(dollarLimitText());
         return;
     }
-    const bool fromWorkspace = !request.folder;
-    const std::optional<QString> folder = request.folder ? request.folder : deck.workspace;
-    if (!folder || folder->isEmpty()) {
-        session.notify(needsFolderText());
+    if (request.folder) {
+        const QString folder = *request.folder;
+        passFolder(session, std::move(request), agent, binary, folder, false);
         return;
     }
-    if (!m_prefs.buildConsented() || !buildAccessOptions(agent).contains(m_prefs.buildAccess())) {
-        session.notify(needsConsentText());
-        return;
-    }
-    // The folder holds another path's changes: building on top of them is the person's
-    // choice, remembered on the deck.
-    if (fromWorkspace && !request.variant && !request.resume && BuildPaths::splits(deck, request.from)
-        && deck.buildPaths != QStringLiteral("same")) {
-        session.notify(otherPathText());
-        return;
-    }
+    QPointer<ProjectSession> held(&session);
+    ensureWorkspace(session, agent,
+        [this, held, request = std::move(request), agent, binary](
+            const std::optional<QString>& folder) mutable {
+            if (folder && held && !held->isDiscarded())
+                passFolder(*held, std::move(request), agent, binary, *folder, true);
+        });
+}
 
-    Passed passed { std::move(request), agent, binary, *folder };
+void BuildRequests::passFolder(ProjectSession& session, Request request, AgentKind agent,
+    const QString& binary, const QString& folder, bool fromWorkspace)
+{
+    const Project& deck = session.project();
+    if (!deck.cards.contains(request.from))
+        return;
+    QPointer<ProjectSession> held(&session);
+    QPointer<QObject> life(&m_life);
+    if (!m_prefs.buildConsented() || !buildAccessOptions(agent).contains(m_prefs.buildAccess())) {
+        // Asked again with the folder as it was before the deck's was looked up.
+        BuildConsentRequest question;
+        question.projectID = deck.id;
+        question.agent = agent;
+        question.folder = folder;
+        question.proceed = [this, life, held, request] {
+            if (life && held && !held->isDiscarded())
+                startBuild(*held, request);
+        };
+        m_questions.setConsent(std::move(question));
+        return;
+    }
+    // The folder last worked for another path: this one builds on top of that, or in its
+    // own copy, as the person answers, or as the deck remembers.
+    const std::optional<Card> other = fromWorkspace && !request.variant && !request.resume
+        ? BuildPaths::splits(deck, request.from)
+        : std::nullopt;
+    if (other) {
+        std::optional<BuildPathChoice::Answer> answer = request.fork;
+        if (!answer && deck.buildPaths)
+            answer = BuildPathChoice::fromWord(*deck.buildPaths);
+        if (!answer) {
+            BuildPathChoice question;
+            question.projectID = deck.id;
+            question.otherRun = other->title;
+            question.otherRunning = other->build && other->build->isActive();
+            question.folder = folder;
+            question.proceed = [this, life, held, request](BuildPathChoice::Answer chosen) {
+                if (!life || !held || held->isDiscarded())
+                    return;
+                Request again = request;
+                again.resume.reset();
+                again.folder.reset();
+                again.variant.reset();
+                again.fork = chosen;
+                startBuild(*held, std::move(again));
+            };
+            m_pathSession = &session;
+            m_questions.setPathChoice(std::move(question));
+            return;
+        }
+        if (*answer == BuildPathChoice::Answer::Copy) {
+            if (m_ownCopy)
+                m_ownCopy(session, request, folder);
+            else
+                session.notify(noOwnCopyText());
+            return;
+        }
+    }
+    place(session, folder, agent, binary, std::move(request));
+}
+
+void BuildRequests::ensureWorkspace(
+    ProjectSession& session, AgentKind agent, std::function<void(std::optional<QString>)> found)
+{
+    const std::optional<QString> stored = session.project().workspace;
+    if (!stored || stored->isEmpty()) {
+        chooseWorkspace(session, agent, std::move(found));
+        return;
+    }
+    lookAt(session, *stored,
+        [this, agent, stored, found](ProjectSession& s, const QString&, bool usable, const QString&) {
+            // A deleted or refused folder is asked for again; the panel opens where it was.
+            if (usable)
+                found(*stored);
+            else
+                chooseWorkspace(s, agent, found);
+        });
+}
+
+void BuildRequests::chooseWorkspace(ProjectSession& session, std::optional<AgentKind> agent,
+    std::function<void(std::optional<QString>)> chosen)
+{
+    if (!chosen)
+        chosen = [](const std::optional<QString>&) {};
+    if (!agent)
+        agent = session.project().buildAgent ? session.project().buildAgent : m_prefs.buildAgentChoice();
+    const QString name = agent ? agentDisplayName(*agent) : QStringLiteral("the agent");
+    QPointer<ProjectSession> held(&session);
+    QPointer<QObject> life(&m_life);
+    m_prompts.chooseFolder(folderPanelMessage(name), folderPanelButton(),
+        session.project().workspace.value_or(QString()),
+        [this, life, held, agent, chosen](const std::optional<QString>& folder) {
+            if (!life || !held || held->isDiscarded() || !folder) {
+                chosen(std::nullopt);
+                return;
+            }
+            lookAt(*held, *folder,
+                [this, agent, chosen](
+                    ProjectSession& s, const QString& path, bool usable, const QString& refusedName) {
+                    if (refusedName.isEmpty() && usable) {
+                        setWorkspace(s, path);
+                        chosen(path);
+                        return;
+                    }
+                    if (!refusedName.isEmpty()) {
+                        // "Choose…" stores another folder; the refused request isn't resumed.
+                        QPointer<ProjectSession> again(&s);
+                        QPointer<QObject> life(&m_life);
+                        s.notify(WorkspaceFolder::refusedText(refusedName),
+                            WorkspaceFolder::chooseAgainTitle(), ProjectSession::noticeSeconds,
+                            [this, life, again, agent] {
+                                if (life && again && !again->isDiscarded())
+                                    chooseWorkspace(*again, agent);
+                            });
+                    }
+                    chosen(std::nullopt);
+                });
+        });
+}
+
+void BuildRequests::setWorkspace(ProjectSession& session, const QString& folder)
+{
+    if (session.project().workspace == folder)
+        return;
+    session.changeWithoutUndo([&](Project& deck) { deck.workspace = folder; });
+}
+
+void BuildRequests::lookAt(ProjectSession& session, const QString& folder,
+    std::function<void(ProjectSession&, const QString& path, bool usable, const QString& refusedName)> seen)
+{
+    QPointer<ProjectSession> held(&session);
+    QPointer<QObject> life(&m_life);
+    m_runner.run([life, held, folder, seen = std::move(seen)] {
+        const WorkspaceFolder::Look look = WorkspaceFolder::look(folder);
+        const QString refusedName
+            = look.tooBroad ? WorkspaceFolder::refusedName(look.path, QDir::homePath()) : QString();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [life, held, look, refusedName, seen] {
+                if (life && held && !held->isDiscarded())
+                    seen(*held, look.path, look.exists && !look.tooBroad, refusedName);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BuildRequests::answerBuildConsent(std::optional<BuildAccess> access)
+{
+    if (!m_questions.consent())
+        return;
+    const BuildConsentRequest question = *m_questions.consent();
+    m_questions.setConsent(std::nullopt);
+    if (!access || !buildAccessOptions(question.agent).contains(*access))
+        return;
+    m_prefs.setBuildAccess(*access);
+    m_prefs.setBuildConsented(true);
+    if (question.proceed)
+        question.proceed();
+}
+
+void BuildRequests::answerPathChoice(std::optional<BuildPathChoice::Answer> answer, bool remember)
+{
+    if (!m_questions.pathChoice())
+        return;
+    const BuildPathChoice question = *m_questions.pathChoice();
+    const QPointer<ProjectSession> session = m_pathSession;
+    m_questions.setPathChoice(std::nullopt);
+    m_pathSession.clear();
+    if (!answer)
+        return;
+    if (remember && session && !session->isDiscarded() && session->project().id == question.projectID)
+        session->changeWithoutUndo([&](Project& deck) { deck.buildPaths = BuildPathChoice::word(*answer); });
+    if (question.proceed)
+        question.proceed(*answer);
+}
+
+void BuildRequests::place(
+    ProjectSession& session, const QString& folder, AgentKind agent, const QString& binary, Request request)
+{
+    Passed passed { std::move(request), agent, binary, folder };
+    const Project& deck = session.project();
     Card card = makeCard(session, passed);
     const Card& parent = deck.cards.value(passed.request.from);
     std::optional<double> fromY;

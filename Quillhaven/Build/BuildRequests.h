@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Build/BuildPathChoice.h"
+#include "Build/BuildQuestions.h"
 #include "BuildMode/BuildManager.h"
 #include "Model/AgentKind.h"
+#include "Model/BuildAccess.h"
 #include "Model/BuildGoal.h"
 #include "Model/BuildVariant.h"
 #include "Model/Card.h"
@@ -15,17 +18,23 @@
 
 namespace qh {
 
+class AppPrompts;
 class Preferences;
 class ProjectSession;
 class TaskRunner;
 
 // The open deck's build requests: each turns into a build card with a queued run under
 // the card it came from, and one job for the build manager. A request first passes its
-// gates (an installed agent program, a spending limit the agent can keep, a folder,
-// the person's consent, no other path's changes in the folder); a gate that refuses
-// tells the person with a notice and leaves the deck as it was. The canvas context of
-// the run's brief, and the card's place, are worked out on the task runner; the card
-// and the job come back together on the GUI thread. GUI thread only.
+// gates, in order: an installed agent program that builds, a spending limit the agent
+// can keep, a folder that is not too broad (the folder panel asks for one when the deck
+// has none), the person's consent to what agents may do, and, when another path of the
+// deck last built in the folder, whether this path builds on top of that or in its own
+// copy. A gate that refuses tells the person with a notice and leaves the deck as it
+// was; the consent and path gates instead hold a question (`questions()`) whose answer
+// asks for the same build again. Nothing here waits: folders are looked at on the task
+// runner, the panel answers later, and the canvas context of the run's brief and the
+// card's place are worked out on the task runner; the card and the job come back
+// together on the GUI thread. GUI thread only.
 class BuildRequests final {
 public:
     // One request, as the person's action words it.
@@ -40,26 +49,58 @@ public:
         std::optional<QString> folder; // none: the deck's folder
         std::optional<BuildVariant> variant;
         std::optional<BuildGoal> goal;
+        std::optional<BuildPathChoice::Answer> fork; // the path question answered beforehand
     };
+    // Makes the path its own copy of `folder` and asks for the request again inside it.
+    using OwnCopy
+        = std::function<void(ProjectSession& session, const Request& request, const QString& folder)>;
 
     static constexpr double cardWidth = 300;
     static constexpr double cardHeight = 220; // until measured
     static constexpr qint64 receiptBudget = 8000;
 
-    BuildRequests(Preferences& prefs, BuildManager& manager, TaskRunner& runner);
+    // `prompts` shows the folder panel; `openBuildSettings` is the "Set up" of the notice
+    // that no agent is installed.
+    BuildRequests(Preferences& prefs, BuildManager& manager, TaskRunner& runner, AppPrompts& prompts,
+        std::function<void()> openBuildSettings = {});
 
     // "Build this" on a card: a run that builds what the card says. A card with an agent's
     // question does nothing; a build card is revealed instead of built again.
     void buildThis(ProjectSession& session, const QUuid& cardID);
+    // A door of a build card walked or written: a run under the card that answers the
+    // door's question, which becomes its instruction.
+    void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID);
+    // The composer's build request on an empty deck: the text becomes the starting card
+    // (the undo step "Start Building") and its first run. Nothing is made until an agent
+    // and a folder are found.
+    void submitBuildRoot(ProjectSession& session, const QString& text);
     // The one way a run is asked for; returns at once.
     void startBuild(ProjectSession& session, Request request);
 
-    // The notices of the gates that refuse.
+    // The folder panel for the deck's builds: a folder chosen there becomes the deck's
+    // folder, unless it is too broad; `chosen` hears it (or nothing) later. `agent` names
+    // the agent in the panel; none names the deck's.
+    void chooseWorkspace(ProjectSession& session, std::optional<AgentKind> agent,
+        std::function<void(std::optional<QString>)> chosen = {});
+
+    // The questions held for the person, and their answers. No access (Cancel), or one
+    // not offered for the agent, builds nothing and stores nothing; no answer to the path
+    // question builds nothing and remembers nothing.
+    const BuildQuestions& questions() const { return m_questions; }
+    void answerBuildConsent(std::optional<BuildAccess> access);
+    void answerPathChoice(std::optional<BuildPathChoice::Answer> answer, bool remember);
+
+    // Who makes own copies of the folder; without one a path that needs its own copy
+    // doesn't build and the person is told.
+    void setOwnCopy(OwnCopy ownCopy) { m_ownCopy = std::move(ownCopy); }
+
+    // The texts the gates show.
     static QString needsAgentText();
+    static QString setUpTitle();
     static QString dollarLimitText();
-    static QString needsFolderText();
-    static QString needsConsentText();
-    static QString otherPathText();
+    static QString noOwnCopyText();
+    static QString folderPanelMessage(const QString& agentName);
+    static QString folderPanelButton();
 
 private:
     // A request that passed every gate, with what the gates chose.
@@ -77,11 +118,23 @@ private:
         qint64 branch = 0;
     };
 
-    // The agent gate: `found` hears the agent and its program, or nothing when none is
-    // installed.
-    void findAgent(ProjectSession& session, const Request& request,
-        std::function<void(const std::optional<std::pair<AgentKind, QString>>&, bool dropResume)> found);
     void passGates(ProjectSession& session, Request request, AgentKind agent, const QString& binary);
+    // The gates after the folder: consent and the path question.
+    void passFolder(ProjectSession& session, Request request, AgentKind agent, const QString& binary,
+        const QString& folder, bool fromWorkspace);
+    // The deck's folder when it is usable, else the panel's; `found` hears it later, or
+    // nothing.
+    void ensureWorkspace(
+        ProjectSession& session, AgentKind agent, std::function<void(std::optional<QString>)> found);
+    // Stores the checked folder as the deck's, unless it is the deck's already.
+    static void setWorkspace(ProjectSession& session, const QString& folder);
+    // Runs `look` on the task runner; `seen` hears it on this thread while both live.
+    void lookAt(ProjectSession& session, const QString& folder,
+        std::function<void(ProjectSession&, const QString& path, bool usable, const QString& refusedName)>
+            seen);
+    void needsBuilder(ProjectSession& session) const;
+    void place(ProjectSession& session, const QString& folder, AgentKind agent, const QString& binary,
+        Request request);
     // The card with its queued run, measured, before it has a place.
     Card makeCard(ProjectSession& session, const Passed& passed) const;
     void create(ProjectSession& session, const Passed& passed, Card card, const Prepared& prepared);
@@ -90,6 +143,12 @@ private:
     Preferences& m_prefs;
     BuildManager& m_manager;
     TaskRunner& m_runner;
+    AppPrompts& m_prompts;
+    std::function<void()> m_openBuildSettings;
+    OwnCopy m_ownCopy;
+    BuildQuestions m_questions;
+    // The session the held path question came from: a remembered answer goes on its deck.
+    QPointer<ProjectSession> m_pathSession;
     // Answers from workers reach this object only while it lives.
     QObject m_life;
 };

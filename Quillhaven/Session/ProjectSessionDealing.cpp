@@ -578,9 +578,22 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
 
 // MARK: Seams of later work
 
-void ProjectSession::buildNext(const QUuid&, const QUuid&)
+void ProjectSession::buildNext(const QUuid& doorID, const QUuid& cardID)
 {
-    // The build half continues a build card with the walked door's question here.
+    const Card* card = m_project.cards.find(cardID);
+    const Door* door = card ? doorOf(*card, doorID) : nullptr;
+    if (!door)
+        return;
+    // A door walked before leads to its card; one whose card is gone builds anew.
+    if (door->targetID && m_project.cards.contains(*door->targetID)) {
+        const QUuid target = *door->targetID;
+        expandAncestors(target);
+        commitDraft();
+        m_view.setSelection({ target });
+        m_view.setFocusID(target);
+        return;
+    }
+    m_host.buildDoor(*this, doorID, cardID);
 }
 
 } // namespace qh

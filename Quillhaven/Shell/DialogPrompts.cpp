@@ -52,6 +52,28 @@ void DialogPrompts::ask(
     box->open();
 }
 
+void DialogPrompts::chooseFolder(const QString& message, const QString& accept, const QString& start,
+    std::function<void(std::optional<QString>)> chosen)
+{
+    auto* dialog = new QFileDialog(m_window, message, start.isEmpty() ? QDir::homePath() : start);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, accept);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The GUI thread doesn't wait: the folder comes when the panel closes.
+    QObject::connect(
+        dialog, &QFileDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
+            const QStringList files = dialog->selectedFiles();
+            if (result != QDialog::Accepted || files.isEmpty() || files.constFirst().isEmpty())
+                chosen(std::nullopt);
+            else
+                chosen(files.constFirst());
+        });
+    dialog->open();
+}
+
 AppPrompts::SaveFailureChoice DialogPrompts::askSaveFailure(const ProjectSession& session)
 {
     const int answer

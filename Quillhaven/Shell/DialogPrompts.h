@@ -33,6 +33,8 @@ public:
     bool confirm(const QString& message, const QString& detail, const QString& accept) override;
     void ask(const QString& message, const QString& detail, const QString& accept,
         std::function<void(bool)> answer) override;
+    void chooseFolder(const QString& message, const QString& accept, const QString& start,
+        std::function<void(std::optional<QString>)> chosen) override;
 
 private:
     QPointer<QWidget> m_window;

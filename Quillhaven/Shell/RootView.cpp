@@ -2,6 +2,10 @@
 
 #include "App/AppModel.h"
 #include "App/Preferences.h"
+#include "Build/BuildController.h"
+#include "Build/BuildQuestions.h"
+#include "BuildUI/BuildConsentCard.h"
+#include "BuildUI/PathChoiceCard.h"
 #include "Canvas/CanvasWidget.h"
 #include "Chrome/ChromeLayer.h"
 #include "Chrome/ChromeShade.h"
@@ -95,6 +99,7 @@ void RootView::rebuild()
     if (wanted == Content::Session) {
         m_sessionView = new SessionView(*m_app.session(), m_app.prefs(), m_theme, this);
         installDeckControls(*m_sessionView);
+        installBuildQuestions(*m_sessionView);
         m_sessionView->setGeometry(rect());
         m_sessionView->show();
     } else if (wanted == Content::Problem) {
@@ -165,6 +170,49 @@ void RootView::installDeckControls(SessionView& view)
     // Drops anywhere on the chrome take the table's road.
     auto* drops = new DropForwarder(view.layer(SessionView::Layer::Canvas), chrome);
     drops->watch(chrome);
+}
+
+void RootView::setBuildController(BuildController* builds)
+{
+    m_builds = builds;
+    if (m_sessionView)
+        installBuildQuestions(*m_sessionView);
+}
+
+void RootView::installBuildQuestions(SessionView& view)
+{
+    if (!m_builds || !view.session()) {
+        view.setBuildQuestions(nullptr);
+        return;
+    }
+    QPointer<BuildController> builds = m_builds;
+    const QUuid deck = view.session()->project().id;
+    auto* consent = new BuildConsentCard(view.theme(), [builds](std::optional<BuildAccess> access) {
+        if (builds)
+            builds->answerBuildConsent(access);
+    });
+    auto* paths = new PathChoiceCard(
+        view.theme(), [builds](std::optional<BuildPathChoice::Answer> answer, bool remember) {
+            if (builds)
+                builds->answerPathChoice(answer, remember);
+        });
+    const BuildQuestions* questions = &m_builds->questions();
+    const auto followConsent = [consent, questions, deck] {
+        if (const BuildConsentRequest* asked = questions->consentFor(deck))
+            consent->setRequest(*asked);
+    };
+    const auto followPaths = [paths, questions, deck] {
+        if (const BuildPathChoice* asked = questions->pathChoiceFor(deck))
+            paths->setRequest(*asked);
+    };
+    // The card takes the question before the view shows it.
+    connect(questions, &BuildQuestions::consentChanged, consent, followConsent);
+    connect(questions, &BuildQuestions::pathChoiceChanged, paths, followPaths);
+    followConsent();
+    followPaths();
+    view.setLayer(SessionView::Layer::BuildConsent, consent);
+    view.setLayer(SessionView::Layer::PathChoice, paths);
+    view.setBuildQuestions(questions);
 }
 
 DockServices RootView::dockServices()

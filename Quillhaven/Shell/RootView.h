@@ -18,6 +18,7 @@ class BuildState;
 class Favicons;
 
 class AppModel;
+class BuildController;
 class CanvasWidget;
 class ProjectSession;
 class DesktopSettings;
@@ -47,6 +48,9 @@ public:
     SplashView* splash() const { return m_splash; }
     const DeckTheme& theme() const { return m_theme; }
 
+    // The build side the deck's build questions come from; none shows none.
+    void setBuildController(BuildController* builds);
+
     // What the dock's "All shortcuts…" opens.
     void setShowShortcuts(std::function<void()> show) { m_showShortcuts = std::move(show); }
 
@@ -69,6 +73,8 @@ private:
     void rebuild();
     // The composer, the key-entry card, the slots and the card menu of the open deck.
     void installDeckControls(SessionView& view);
+    // The consent and path cards over the deck, answering through the build side.
+    void installBuildQuestions(SessionView& view);
     // What the dock band reaches beyond the deck: shortcuts, exports, the file manager.
     DockServices dockServices();
     // Saving, alerts and printing for the landing sheet, through the shell's dialogs.
@@ -78,6 +84,7 @@ private:
     void dropSplash();
 
     AppModel& m_app;
+    QPointer<BuildController> m_builds;
     DesktopSettings& m_desktop;
     std::function<void()> m_openModelSettings;
     std::function<void()> m_showShortcuts;

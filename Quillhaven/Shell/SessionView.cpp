@@ -1,6 +1,9 @@
 #include "Shell/SessionView.h"
 
 #include "App/Preferences.h"
+#include "Build/BuildQuestions.h"
+#include "BuildUI/BuildConsentCard.h"
+#include "BuildUI/PathChoiceCard.h"
 #include "Canvas/CanvasWidget.h"
 #include "Chrome/ChromeLayer.h"
 #include "Chrome/ChromeShade.h"
@@ -106,6 +109,22 @@ void SessionView::setTheme(const DeckTheme& theme)
         composer->setTheme(theme.rootStyle());
     if (auto* keyCard = qobject_cast<KeyEntryCard*>(layer(Layer::KeyEntry)))
         keyCard->setTheme(theme);
+    if (auto* consent = qobject_cast<BuildConsentCard*>(layer(Layer::BuildConsent)))
+        consent->setTheme(theme);
+    if (auto* paths = qobject_cast<PathChoiceCard*>(layer(Layer::PathChoice)))
+        paths->setTheme(theme);
+}
+
+void SessionView::setBuildQuestions(const BuildQuestions* questions)
+{
+    if (m_questions)
+        disconnect(m_questions, nullptr, this, nullptr);
+    m_questions = questions;
+    if (questions) {
+        connect(questions, &BuildQuestions::consentChanged, this, &SessionView::refresh);
+        connect(questions, &BuildQuestions::pathChoiceChanged, this, &SessionView::refresh);
+    }
+    refresh();
 }
 
 void SessionView::setLayer(Layer which, QWidget* widget)
@@ -158,9 +177,9 @@ bool SessionView::shows(Layer which) const
     case Layer::ThinkingPanel:
         return s.panels().showHarness().has_value();
     case Layer::BuildConsent:
+        return m_questions && m_questions->consentFor(s.project().id);
     case Layer::PathChoice:
-        // The session asks for these once builds exist.
-        return false;
+        return m_questions && m_questions->pathChoiceFor(s.project().id);
     }
     return false;
 }

@@ -11,6 +11,7 @@
 
 namespace qh {
 
+class BuildQuestions;
 class Preferences;
 
 // What the main window shows while a deck is open: every layer of the deck stacked in one
@@ -55,6 +56,10 @@ public:
     // Puts `widget` in the layer's place (the view owns it; a previous one is deleted).
     void setLayer(Layer layer, QWidget* widget);
     QWidget* layer(Layer layer) const { return m_layers.value(layer); }
+    // The build questions held for the person: the consent and path layers show while
+    // one of them is this deck's.
+    void setBuildQuestions(const BuildQuestions* questions);
+
     // Whether the session asks for the layer now.
     bool shows(Layer layer) const;
 
@@ -86,6 +91,7 @@ private:
     QPointer<ProjectSession> m_session;
     DeckTheme m_theme;
     QHash<Layer, QWidget*> m_layers;
+    QPointer<const BuildQuestions> m_questions;
 };
 
 } // namespace qh

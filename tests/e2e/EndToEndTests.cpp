@@ -18,6 +18,8 @@
 
 #include "app/Session/SessionTestSupport.h"
 #include "app/Shell/PaperProbe.h"
+#include "support/AgentModelDouble.h"
+#include "support/PinnedAgents.h"
 
 #include <QClipboard>
 #include <QDirIterator>
@@ -1457,6 +1459,106 @@ TEST_F(EndToEndTest, AHelpLinkNothingOpensIsReportedWithItsAddress)
         << "the alert's Copy Address copies the help's address; the clipboard holds "
         << QGuiApplication::clipboard()->text().toStdString();
     screenshot(QStringLiteral("93-address-copied"));
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
+}
+
+TEST_F(EndToEndTest, BuildThisOnACardAsksForAFolderAndConsentThenBuildsThePage)
+{
+    QH_REQUIRE_PINNED_AGENTS(QStringLiteral("claude"));
+    const Card first = sessiontest::cardTitled(seeded, QStringLiteral("First"));
+    const QString folder = home.workspace(QStringLiteral("Lantern"));
+    test::AgentModelDouble model;
+    model.script(QStringLiteral("Build this: First"),
+        {
+            test::ModelStep::call(QStringLiteral("Write"),
+                { { "file_path", folder + QStringLiteral("/index.html") },
+                    { "content", "<h1>First</h1>\n" } }),
+            test::ModelStep::report({ { "title", "The first page" }, { "summary", "Wrote index.html." },
+                { "notes", QJsonArray() }, { "next", QJsonArray() }, { "preview", "index.html" } }),
+        });
+    home.useAgentModel(model);
+    auto run = launch(seeded, QStringLiteral("80-before-build"));
+    ASSERT_TRUE(run) << "no main window";
+    const auto window = run->windowGeometry();
+    ASSERT_TRUE(window);
+    const QImage table = screenshot(QStringLiteral("80-before-build"));
+    const auto onScreen = tableOnScreen(table, *window);
+    ASSERT_TRUE(onScreen);
+
+    // The card takes the focus with a click, and B builds it.
+    const QPoint card = onScreen->topLeft()
+        + CameraMath::screenPoint(seeded.camera, QSizeF(onScreen->size()), test::paperProbe(first)).toPoint();
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(card.x()),
+        QString::number(card.y()), QStringLiteral("click"), QStringLiteral("1") }));
+    waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("b") }));
+
+    // The deck has no folder yet: the folder panel asks for one, and takes a typed path.
+    const auto chooser = [] {
+        return xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+            QStringLiteral("Choose the folder Claude Code will work in") });
+    };
+    ASSERT_TRUE(waitUntil([&] { return chooser().has_value(); }, 30000)) << "no folder panel";
+    waitUntil([] { return false; }, 500);
+    screenshot(QStringLiteral("81-folder-panel"));
+    // The path goes in whole, as pasted: typed letter by letter, the panel's completion
+    // picks folders along the way.
+    QGuiApplication::clipboard()->setText(folder);
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == folder; }, 5000));
+    ASSERT_TRUE(xdotool(
+        { QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser()->section(u'\n', 0, 0) }));
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+v") }));
+    waitUntil([] { return false; }, 500);
+    screenshot(QStringLiteral("82-folder-typed"));
+    // A completion list may take the first Return.
+    for (int i = 0; i < 3 && chooser(); ++i) {
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+        waitUntil([] { return false; }, 700);
+    }
+    ASSERT_FALSE(chooser()) << "the folder panel stays open";
+
+    // The consent card dims the table and covers its middle; Return lets the agent run
+    // commands.
+    const QPoint corner = onScreen->topLeft() + QPoint(6, onScreen->height() / 2);
+    const QRect middle(onScreen->center() - QPoint(150, 60), QSize(300, 120));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage now = screenshot(QStringLiteral("83-consent"));
+            return now.pixelColor(corner).lightness() < table.pixelColor(corner).lightness()
+                && changedShare(table, now, middle) > 0.3;
+        },
+        20000))
+        << "no consent card over the table";
+    waitUntil([] { return false; }, 300);
+    screenshot(QStringLiteral("83-consent"));
+    ASSERT_TRUE(run->press(QStringLiteral("Return")));
+
+    const auto built = [&]() -> std::optional<Card> {
+        const auto deck = stored(home.libraryPath(), seeded.id);
+        if (!deck)
+            return std::nullopt;
+        for (const Card& each : deck->cards)
+            if (each.build && each.parentID == first.id && !each.build->isActive())
+                return each;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return built().has_value(); }, 240000))
+        << "the build never ended in the library; " << qPrintable(model.problems().join(u'\n'));
+    screenshot(QStringLiteral("84-built"));
+    const Card buildCard = *built();
+    EXPECT_EQ(buildCard.build->status, BuildRun::Status::Done);
+    EXPECT_EQ(buildCard.build->folder, folder);
+    QStringList changed;
+    for (const FileChange& change : buildCard.build->changes)
+        changed.append(change.path);
+    EXPECT_TRUE(changed.contains(QStringLiteral("index.html"))) << qPrintable(changed.join(u' '));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/index.html")));
+    EXPECT_EQ(model.problems(), QStringList());
+    const auto deck = stored(home.libraryPath(), seeded.id);
+    ASSERT_TRUE(deck);
+    EXPECT_EQ(deck->workspace, folder);
+
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
     EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
 }

@@ -69,7 +69,18 @@ public:
         return confirmAnswer;
     }
 
+    void chooseFolder(const QString& message, const QString& accept, const QString& start,
+        std::function<void(std::optional<QString>)> chosen) override
+    {
+        folderPanels.append({ message, accept, start });
+        chosen(folder);
+    }
+
     std::deque<std::function<SaveFailureChoice()>> answers;
+    // What each folder panel said (message, accepting button, start) and the folder it
+    // gives.
+    QList<QStringList> folderPanels;
+    std::optional<QString> folder;
     QStringList confirmations;
     bool confirmAnswer = false;
     int questions = 0;

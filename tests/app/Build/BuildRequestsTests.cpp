@@ -2,7 +2,9 @@
 
 #include "App/Preferences.h"
 #include "Build/BuildController.h"
+#include "Build/BuildQuestions.h"
 #include "Build/BuildRequests.h"
+#include "Build/WorkspaceFolder.h"
 #include "BuildMode/AgentLauncher.h"
 #include "BuildMode/BuildManager.h"
 #include "Context/ContextCompiler.h"
@@ -51,22 +53,33 @@ protected:
         AppTest::TearDown();
     }
 
-    // The deck open in the program, with Claude Code installed (unless `noAgent`),
-    // consent given (unless `noConsent`) and `folder` as its workspace (when given).
-    ProjectSession& open(
-        Project deck, std::optional<QString> workspace, bool noAgent = false, bool noConsent = false)
+    // What the person has set up before the deck opens.
+    struct Setup {
+        QList<AgentKind> installed { AgentKind::ClaudeCode };
+        std::optional<AgentKind> choice; // the agent chosen in the settings
+        bool consented = true;
+        BuildAccess access = BuildAccess::Edit;
+    };
+
+    // The deck open in the program, with `workspace` as its folder (when given).
+    ProjectSession& open(Project deck, std::optional<QString> workspace)
+    {
+        return open(deck, workspace, Setup());
+    }
+    ProjectSession& open(Project deck, std::optional<QString> workspace, Setup setup)
     {
         deck.workspace = workspace;
         seed({ deck });
         SettingsStore(this->folder.filePath("Settings.json"), {}).setLastProject(deck.id);
-        agents.find = [noAgent](AgentKind kind) -> std::optional<QString> {
-            if (noAgent || kind != AgentKind::ClaudeCode)
+        agents.find = [installed = setup.installed](AgentKind kind) -> std::optional<QString> {
+            if (!installed.contains(kind))
                 return std::nullopt;
-            return QStringLiteral("/opt/agents/claude");
+            return QStringLiteral("/opt/agents/") + agentKindWord(kind);
         };
         start();
-        app->prefs().setBuildConsented(!noConsent);
-        app->prefs().setBuildAccess(BuildAccess::Edit);
+        app->prefs().setBuildAgentChoice(setup.choice);
+        app->prefs().setBuildConsented(setup.consented);
+        app->prefs().setBuildAccess(setup.access);
         auto launcher = std::make_unique<QuietLauncher>();
         started = launcher->started;
         builds = std::make_unique<BuildController>(*app, std::move(launcher));
@@ -128,7 +141,7 @@ TEST_F(BuildRequestsTest, BuildThisAddsAQueuedBuildCardThatTheManagerLaunches)
 
     ASSERT_TRUE(test::waitFor([&] { return !started->isEmpty(); }, 20000)) << "the agent never started";
     EXPECT_EQ(started->first().folder, workspace.path());
-    EXPECT_EQ(started->first().command.executable, "/opt/agents/claude");
+    EXPECT_EQ(started->first().command.executable, "/opt/agents/claudeCode");
     EXPECT_TRUE(QString::fromUtf8(started->first().command.input).contains("Build this: First"));
     ASSERT_TRUE(test::waitFor([&] { return status(card.id) == BuildRun::Status::Running; }, 20000));
     EXPECT_EQ(shown, (QList<BuildRun::Status> { BuildRun::Status::Queued, BuildRun::Status::Running }));
@@ -141,32 +154,316 @@ TEST_F(BuildRequestsTest, BuildThisAddsAQueuedBuildCardThatTheManagerLaunches)
     EXPECT_EQ(builds->manager().liveCount(), 1);
 }
 
-TEST_F(BuildRequestsTest, AGateThatRefusesTellsThePersonAndLeavesTheDeck)
+// A deck whose "First" card holds a finished build in the deck's folder: a build from
+// "Second" starts another path there.
+Project deckWithAnotherPath(const QString& folder)
 {
+    Project deck = settledDeck("Deck");
+    const Card first = sessiontest::cardTitled(deck, "First");
+    Card built = first;
+    built.id = QUuid::createUuid();
+    built.serial = deck.allocateSerial();
+    built.origin = CardOrigin::Build;
+    built.title = "Build: the other path";
+    built.body.clear();
+    built.parentID = first.id;
+    built.depth = first.depth + 1;
+    built.y = first.y + 400;
+    built.build
+        = BuildRun::make(AgentKind::ClaudeCode, folder, "Build the other path", BuildRun::Status::Done,
+            QDateTime::currentDateTimeUtc(), std::nullopt, std::nullopt, BuildAccess::Edit);
+    deck.cards.insert(built.id, built);
+    return deck;
+}
+
+TEST_F(BuildRequestsTest, TheGatesStopAskOrPassInTheirOrder)
+{
+    enum class Folder { Usable, None, Deleted, TooBroad };
+    enum class Ends { Notice, Nothing, Consent, PathChoice, Built };
     struct Case {
         const char* name;
-        bool workspace;
-        bool noAgent;
-        bool noConsent;
+        Setup setup;
+        std::optional<AgentKind> deckAgent;
+        Folder folder = Folder::Usable;
+        bool split = false;
+        std::optional<QString> remembered; // the deck's path answer
+        bool dollarGoal = false;
+        std::optional<QString> panelGives; // "home", "fresh" or none
+        Ends ends = Ends::Built;
         QString notice;
+        bool panelAsked = false;
+        std::optional<AgentKind> builtWith;
     };
+    const Setup claude;
+    Setup codex;
+    codex.installed = { AgentKind::Codex };
+    Setup codexConsented = codex;
+    codexConsented.access = BuildAccess::Commands;
+    Setup none;
+    none.installed = {};
+    Setup geminiOnly;
+    geminiOnly.installed = { AgentKind::Gemini };
+    geminiOnly.choice = AgentKind::Gemini;
+    Setup unconsented;
+    unconsented.consented = false;
     const Case cases[] = {
-        { "no agent", true, true, false, BuildRequests::needsAgentText() },
-        { "no folder", false, false, false, BuildRequests::needsFolderText() },
-        { "no consent", true, false, true, BuildRequests::needsConsentText() },
+        // name, setup, deck's agent, folder, split, remembered, dollar goal, panel gives,
+        // ends, notice, panel asked, built with
+        { "no builder installed", none, {}, Folder::Usable, false, {}, false, {}, Ends::Notice,
+            BuildRequests::needsAgentText(), false, {} },
+        { "only Gemini CLI, which doesn't build", geminiOnly, {}, Folder::Usable, false, {}, false, {},
+            Ends::Notice, BuildRequests::needsAgentText(), false, {} },
+        { "a deck naming Gemini CLI builds with the person's agent", claude, AgentKind::Gemini,
+            Folder::Usable, false, {}, false, {}, Ends::Built, {}, false, AgentKind::ClaudeCode },
+        { "a dollar limit with Codex", codexConsented, {}, Folder::Usable, false, {}, true, {}, Ends::Notice,
+            BuildRequests::dollarLimitText(), false, {} },
+        { "a dollar limit with Claude Code", claude, {}, Folder::Usable, false, {}, true, {}, Ends::Built, {},
+            false, AgentKind::ClaudeCode },
+        { "no folder, the panel closed", claude, {}, Folder::None, false, {}, false, {}, Ends::Nothing, {},
+            true, {} },
+        { "no folder, the panel's folder", claude, {}, Folder::None, false, {}, false, "fresh", Ends::Built,
+            {}, true, AgentKind::ClaudeCode },
+        { "no folder, the home folder chosen", claude, {}, Folder::None, false, {}, false, "home",
+            Ends::Notice, "Choose a project folder, not your home folder.", true, {} },
+        { "the deck's folder deleted", claude, {}, Folder::Deleted, false, {}, false, {}, Ends::Nothing, {},
+            true, {} },
+        { "the deck's folder too broad", claude, {}, Folder::TooBroad, false, {}, false, "fresh", Ends::Built,
+            {}, true, AgentKind::ClaudeCode },
+        { "no consent yet", unconsented, {}, Folder::Usable, false, {}, false, {}, Ends::Consent, {}, false,
+            {} },
+        { "edit access isn't offered for Codex", codex, {}, Folder::Usable, false, {}, false, {},
+            Ends::Consent, {}, false, {} },
+        { "another path built in the folder", claude, {}, Folder::Usable, true, {}, false, {},
+            Ends::PathChoice, {}, false, {} },
+        { "the deck remembers building on top", claude, {}, Folder::Usable, true, "same", false, {},
+            Ends::Built, {}, false, AgentKind::ClaudeCode },
+        { "the deck remembers own copies, none can be made", claude, {}, Folder::Usable, true, "copy", false,
+            {}, Ends::Notice, BuildRequests::noOwnCopyText(), false, {} },
+        { "no consent comes before the path question", unconsented, {}, Folder::Usable, true, {}, false, {},
+            Ends::Consent, {}, false, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         builds.reset();
-        const Project deck = settledDeck("Deck");
-        ProjectSession& session = open(
-            deck, c.workspace ? std::optional(workspace.path()) : std::nullopt, c.noAgent, c.noConsent);
-        session.buildThis(sessiontest::cardTitled(deck, "First").id);
-        ASSERT_TRUE(test::waitFor([&] { return session.notice().has_value(); }, 20000));
-        EXPECT_EQ(session.notice()->text, c.notice);
-        EXPECT_TRUE(buildCards().isEmpty());
-        EXPECT_EQ(builds->manager().liveCount(), 0);
+        QTemporaryDir fresh;
+        QTemporaryDir gone;
+        const QString deleted = gone.path();
+        gone.remove();
+        std::optional<QString> stored;
+        switch (c.folder) {
+        case Folder::Usable:
+            stored = workspace.path();
+            break;
+        case Folder::None:
+            break;
+        case Folder::Deleted:
+            stored = deleted;
+            break;
+        case Folder::TooBroad:
+            stored = QStringLiteral("/");
+            break;
+        }
+        Project deck = c.split ? deckWithAnotherPath(workspace.path()) : settledDeck("Deck");
+        deck.buildAgent = c.deckAgent;
+        deck.buildPaths = c.remembered;
+        prompts.folderPanels.clear();
+        prompts.folder = !c.panelGives ? std::nullopt
+            : *c.panelGives == "home"  ? std::optional(QDir::homePath())
+                                       : std::optional(fresh.path());
+        ProjectSession& session = open(deck, stored, c.setup);
+        BuildRequests::Request request;
+        request.from = sessiontest::cardTitled(deck, "Second").id;
+        request.instruction = "Build the second";
+        request.label = "Build: Second";
+        if (c.dollarGoal) {
+            BuildGoal goal;
+            goal.id = QUuid::createUuid();
+            goal.limits = BuildLimits(600, 2.0, 40, 3);
+            request.goal = goal;
+        }
+        builds->requests().startBuild(session, request);
+
+        const auto ended = [&] {
+            return session.notice() || builds->questions().consent() || builds->questions().pathChoice()
+                || !buildCards().isEmpty() || (!prompts.folder && !prompts.folderPanels.isEmpty());
+        };
+        ASSERT_TRUE(test::waitFor(ended, 20000)) << "the request never ended";
+        QTest::qWait(100);
+        const QList<Card> cards = buildCards();
+        const qsizetype earlier = c.split ? 1 : 0;
+        EXPECT_EQ(cards.size() - earlier, c.ends == Ends::Built ? 1 : 0);
+        EXPECT_EQ(builds->questions().consent().has_value(), c.ends == Ends::Consent);
+        EXPECT_EQ(builds->questions().pathChoice().has_value(), c.ends == Ends::PathChoice);
+        EXPECT_EQ(session.notice() ? session.notice()->text : QString(), c.notice);
+        EXPECT_EQ(!prompts.folderPanels.isEmpty(), c.panelAsked);
+        if (c.ends == Ends::Built) {
+            const Card& card = cards.back().parentID == request.from ? cards.back() : cards.front();
+            EXPECT_EQ(card.build->agent, c.builtWith);
+            EXPECT_EQ(session.project().buildAgent, c.deckAgent ? c.deckAgent : c.builtWith);
+            const QString folderUsed = c.panelGives ? WorkspaceFolder::normalise(fresh.path()) : *stored;
+            EXPECT_EQ(card.build->folder, folderUsed);
+            EXPECT_EQ(session.project().workspace, folderUsed);
+        }
+        if (c.ends == Ends::Notice && c.notice == BuildRequests::needsAgentText()) {
+            EXPECT_EQ(session.notice()->actionTitle, BuildRequests::setUpTitle());
+        }
+        if (c.panelGives == "home") {
+            EXPECT_EQ(session.notice()->actionTitle, QStringLiteral("Choose…"));
+            EXPECT_EQ(session.project().workspace, stored);
+        }
+        if (c.folder == Folder::Deleted) { // the panel opens where the folder was
+            EXPECT_EQ(prompts.folderPanels.value(0).value(2), deleted);
+        }
+        if (c.ends == Ends::Consent) {
+            EXPECT_EQ(builds->questions().consent()->folder, workspace.path());
+            EXPECT_EQ(builds->questions().consent()->projectID, deck.id);
+        }
+        if (c.ends == Ends::PathChoice) {
+            EXPECT_EQ(builds->questions().pathChoice()->otherRun, "Build: the other path");
+            EXPECT_FALSE(builds->questions().pathChoice()->otherRunning);
+            EXPECT_EQ(builds->questions().pathChoice()->folder, workspace.path());
+        }
+        if (c.panelAsked) {
+            EXPECT_EQ(prompts.folderPanels.value(0).value(0),
+                BuildRequests::folderPanelMessage(
+                    agentDisplayName(c.builtWith.value_or(AgentKind::ClaudeCode))));
+        }
     }
+}
+
+TEST_F(BuildRequestsTest, TheConsentAnswerStoresTheAccessAndAsksForTheSameBuildAgain)
+{
+    Setup setup;
+    setup.installed = { AgentKind::Codex };
+    setup.consented = false;
+    const Project deck = settledDeck("Deck");
+    ProjectSession& session = open(deck, workspace.path(), setup);
+    const auto asked = [&] { return builds->questions().consent().has_value(); };
+
+    // Cancel, and an access Codex isn't offered, store nothing and build nothing.
+    for (const std::optional<BuildAccess> refused :
+        { std::optional<BuildAccess>(), std::optional(BuildAccess::Edit) }) {
+        session.buildThis(sessiontest::cardTitled(deck, "First").id);
+        ASSERT_TRUE(test::waitFor(asked, 20000));
+        EXPECT_EQ(builds->questions().consent()->agent, AgentKind::Codex);
+        builds->answerBuildConsent(refused);
+        EXPECT_FALSE(asked());
+        QTest::qWait(100);
+        EXPECT_TRUE(buildCards().isEmpty());
+        EXPECT_FALSE(app->prefs().buildConsented());
+        EXPECT_EQ(app->prefs().buildAccess(), BuildAccess::Edit);
+    }
+
+    // A second request replaces the question; the answer builds only the second.
+    session.buildThis(sessiontest::cardTitled(deck, "First").id);
+    ASSERT_TRUE(test::waitFor(asked, 20000));
+    const QUuid firstQuestion = builds->questions().consent()->id;
+    session.buildThis(sessiontest::cardTitled(deck, "Second").id);
+    ASSERT_TRUE(
+        test::waitFor([&] { return asked() && builds->questions().consent()->id != firstQuestion; }, 20000));
+    builds->answerBuildConsent(BuildAccess::Commands);
+    EXPECT_TRUE(app->prefs().buildConsented());
+    EXPECT_EQ(app->prefs().buildAccess(), BuildAccess::Commands);
+    ASSERT_TRUE(test::waitFor([&] { return !buildCards().isEmpty(); }, 20000));
+    QTest::qWait(100);
+    ASSERT_EQ(buildCards().size(), 1);
+    EXPECT_EQ(buildCards().first().parentID, sessiontest::cardTitled(deck, "Second").id);
+    EXPECT_EQ(buildCards().first().build->access, BuildAccess::Commands);
+    EXPECT_FALSE(asked());
+}
+
+TEST_F(BuildRequestsTest, ThePathAnswerBuildsOnTopAndIsRememberedOnlyWhenAsked)
+{
+    const Project deck = deckWithAnotherPath(workspace.path());
+    ProjectSession& session = open(deck, workspace.path());
+    const QUuid second = sessiontest::cardTitled(deck, "Second").id;
+    const auto asked = [&] { return builds->questions().pathChoice().has_value(); };
+
+    // Cancelled with the box ticked: nothing built, nothing remembered.
+    session.buildThis(second);
+    ASSERT_TRUE(test::waitFor(asked, 20000));
+    builds->answerPathChoice(std::nullopt, true);
+    EXPECT_FALSE(asked());
+    QTest::qWait(100);
+    EXPECT_EQ(buildCards().size(), 1);
+    EXPECT_FALSE(session.project().buildPaths);
+
+    // On top, remembered: it builds in the deck's folder, and the next path isn't asked.
+    session.buildThis(second);
+    ASSERT_TRUE(test::waitFor(asked, 20000));
+    builds->answerPathChoice(BuildPathChoice::Answer::Same, true);
+    EXPECT_EQ(session.project().buildPaths, QStringLiteral("same"));
+    ASSERT_TRUE(test::waitFor([&] { return buildCards().size() == 2; }, 20000));
+    session.buildThis(sessiontest::cardTitled(deck, "Root thought").id);
+    ASSERT_TRUE(test::waitFor([&] { return buildCards().size() == 3; }, 20000));
+    EXPECT_FALSE(asked());
+    for (const Card& card : buildCards())
+        EXPECT_EQ(card.build->folder, workspace.path());
+}
+
+TEST_F(BuildRequestsTest, AWalkedDoorOfABuildCardBuildsItsQuestionOnce)
+{
+    Project deck = deckWithAnotherPath(workspace.path());
+    deck.buildPaths = "same";
+    Card built;
+    for (const Card& card : deck.cards)
+        if (card.build)
+            built = card;
+    const Door door { QUuid::createUuid(), "Add a dark theme to the page", std::nullopt, true, std::nullopt };
+    built.doors.append(door);
+    deck.cards.insert(built.id, built);
+    ProjectSession& session = open(deck, workspace.path());
+
+    session.choose(door.id, built.id, false, false);
+    ASSERT_TRUE(test::waitFor([&] { return buildCards().size() == 2; }, 20000));
+    Card next;
+    for (const Card& card : buildCards())
+        if (card.id != built.id)
+            next = card;
+    EXPECT_EQ(next.parentID, built.id);
+    EXPECT_EQ(next.viaDoorID, door.id);
+    EXPECT_EQ(next.build->instruction, door.label);
+    EXPECT_EQ(next.title, door.label);
+    EXPECT_EQ(session.project().cards.value(built.id).doors.first().targetID, next.id);
+
+    // Walked again, the door leads to its card instead of building anew.
+    session.selectOnly(built.id);
+    session.choose(door.id, built.id, false, false);
+    QTest::qWait(100);
+    EXPECT_EQ(buildCards().size(), 2);
+    EXPECT_EQ(session.view().focusID(), next.id);
+}
+
+TEST_F(BuildRequestsTest, TheComposersBuildMakesTheStartingCardOnlyOnceAFolderIsFound)
+{
+    Project empty = settledDeck("Untitled", {});
+    ProjectSession& session = open(empty, std::nullopt);
+    ASSERT_TRUE(session.project().cards.isEmpty());
+
+    // The panel closed: the deck stays empty.
+    builds->submitBuildRoot(session, "  A pocket weather station with a web page  ");
+    ASSERT_TRUE(test::waitFor([&] { return !prompts.folderPanels.isEmpty(); }, 20000));
+    QTest::qWait(100);
+    EXPECT_TRUE(session.project().cards.isEmpty());
+
+    QTemporaryDir fresh;
+    prompts.folder = fresh.path();
+    builds->submitBuildRoot(session, "  A pocket weather station with a web page  ");
+    ASSERT_TRUE(test::waitFor([&] { return !buildCards().isEmpty(); }, 20000));
+    const auto root = session.project().root();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->title, "A pocket weather station with a web page");
+    EXPECT_NE(session.project().name, "Untitled");
+    EXPECT_EQ(session.undoStack().undoText(), "Start Building");
+    const Card card = buildCards().first();
+    EXPECT_EQ(card.parentID, root->id);
+    EXPECT_EQ(card.build->instruction, root->title);
+    EXPECT_EQ(card.build->folder, WorkspaceFolder::normalise(fresh.path()));
+
+    // A deck with a starting card takes no second one.
+    builds->submitBuildRoot(session, "Another thought");
+    QTest::qWait(100);
+    EXPECT_EQ(buildCards().size(), 1);
 }
 
 TEST_F(BuildRequestsTest, ALaunchOnALargeDeckCompilesItsContextOffTheGuiThread)

@@ -84,6 +84,7 @@ public:
     {
         buildActions.append({ cardID, action });
     }
+    void buildDoor(ProjectSession&, const QUuid& doorID, const QUuid&) override { builtDoors.append(doorID); }
     bool reduceMotion() const override { return reduceMotionOn; }
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override
     {
@@ -112,6 +113,7 @@ public:
     QList<QUuid> stopped;
     QList<QUuid> built; // the cards a build was asked for
     QList<std::pair<QUuid, BuildAction>> buildActions; // what build cards' controls asked for
+    QList<QUuid> builtDoors;
     bool reduceMotionOn = false;
     std::shared_ptr<const AIProvider> provider
         = std::make_shared<MockProvider>(0, [](auto, auto&) { return true; });

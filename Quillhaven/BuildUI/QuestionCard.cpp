@@ -1,0 +1,117 @@
+#include "BuildUI/QuestionCard.h"
+
+#include "Controls/PaperPanel.h"
+
+#include <QKeyEvent>
+#include <QLayoutItem>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace qh {
+
+QuestionCard::QuestionCard(const DeckTheme& theme, int width, QWidget* parent)
+    : QWidget(parent)
+    , m_theme(theme)
+    , m_width(width)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    m_panel = new PaperPanel(theme, radius, nullptr, this);
+}
+
+QRect QuestionCard::paperRect() const
+{
+    return m_panel->paperRect().translated(m_panel->pos());
+}
+
+QVBoxLayout* QuestionCard::freshColumn()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(spacing);
+    content->setFixedWidth(m_width + 2 * padding);
+    m_panel->setContent(content);
+    m_content = content;
+    return column;
+}
+
+void QuestionCard::setCardTheme(const DeckTheme& theme)
+{
+    m_theme = theme;
+    m_panel->setTheme(theme);
+    update();
+}
+
+void QuestionCard::placePanel()
+{
+    if (!m_content)
+        return;
+    const int contentWidth = m_width + 2 * padding;
+    const int contentHeight = m_content->layout()->hasHeightForWidth()
+        ? m_content->layout()->heightForWidth(contentWidth)
+        : m_content->layout()->sizeHint().height();
+    m_content->setFixedHeight(contentHeight);
+    const QMargins shadow = PaperPanel::shadowMargins();
+    const QSize size(
+        contentWidth + shadow.left() + shadow.right(), contentHeight + shadow.top() + shadow.bottom());
+    m_panel->setFixedSize(size);
+    // The paper, not the shadows around it, sits in the middle.
+    const QPoint paperCentre
+        = QRect(QPoint(shadow.left(), shadow.top()), QSize(contentWidth, contentHeight)).center();
+    m_panel->move(rect().center() - paperCentre);
+}
+
+bool QuestionCard::event(QEvent* event)
+{
+    // The window's shortcuts wait while the question is open.
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void QuestionCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QColor dim = m_theme.canvasDeep;
+    dim.setAlphaF(backdropOpacity);
+    painter.fillRect(rect(), dim);
+}
+
+void QuestionCard::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton && !paperRect().contains(event->position().toPoint()))
+        cancelled();
+}
+
+void QuestionCard::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        recommended();
+    else if (event->key() == Qt::Key_Escape)
+        cancelled();
+}
+
+void QuestionCard::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+}
+
+void QuestionCard::resizeEvent(QResizeEvent*)
+{
+    placePanel();
+}
+
+void QuestionCard::showEvent(QShowEvent*)
+{
+    placePanel();
+    setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace qh

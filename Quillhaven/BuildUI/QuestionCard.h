@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace qh {
+
+class PaperPanel;
+
+// The form both build questions share: a dimmed backdrop over the whole deck and a paper
+// panel in its middle holding a column of content. Return gives the recommended answer,
+// Escape or a click on the backdrop cancels; a click on the panel's own surface does
+// nothing. While it shows, it holds the keyboard and takes every key, shortcut and wheel
+// turn, so the table behind it stays still.
+class QuestionCard : public QWidget {
+    Q_OBJECT
+
+public:
+    const DeckTheme& theme() const { return m_theme; }
+    // Where the panel's paper lies in the card.
+    QRect paperRect() const;
+
+    static constexpr qreal radius = 18;
+    static constexpr int padding = 26;
+    static constexpr int spacing = 14;
+    static constexpr qreal backdropOpacity = 0.45;
+
+protected:
+    // `width` is the content column's, padding left out.
+    QuestionCard(const DeckTheme& theme, int width, QWidget* parent);
+
+    // The column, emptied for new content; lays out its content at the fixed width.
+    QVBoxLayout* freshColumn();
+    void setCardTheme(const DeckTheme& theme);
+    // Sizes the panel to its content and centres it.
+    void placePanel();
+    virtual void recommended() = 0;
+    virtual void cancelled() = 0;
+
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    DeckTheme m_theme;
+    int m_width;
+    PaperPanel* m_panel = nullptr;
+    QPointer<QWidget> m_content;
+};
+
+} // namespace qh

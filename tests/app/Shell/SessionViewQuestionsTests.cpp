@@ -1,0 +1,86 @@
+#include "Build/BuildQuestions.h"
+#include "BuildUI/BuildConsentCard.h"
+#include "BuildUI/PathChoiceCard.h"
+#include "Shell/SessionView.h"
+
+#include "app/App/SettingsFixture.h"
+#include "app/Session/SessionTestSupport.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace qh;
+using namespace qh::sessiontest;
+
+namespace {
+
+class SessionViewQuestionsTest : public SettingsFixture {
+protected:
+    FakeHost host;
+    ManualClock clock;
+};
+
+TEST_F(SessionViewQuestionsTest, AQuestionOfThisDeckCoversTheTableWhichTakesNoKeyOrWheel)
+{
+    using L = SessionView::Layer;
+    ProjectSession session(settledDeck(QStringLiteral("Deck")), host, clock);
+    SessionView view(session, open(), DeckTheme::paperLight());
+    auto* consent = new BuildConsentCard(DeckTheme::paperLight(), [](std::optional<BuildAccess>) {});
+    auto* paths
+        = new PathChoiceCard(DeckTheme::paperLight(), [](std::optional<BuildPathChoice::Answer>, bool) {});
+    view.setLayer(L::BuildConsent, consent);
+    view.setLayer(L::PathChoice, paths);
+    BuildQuestions questions;
+    view.setBuildQuestions(&questions);
+    view.resize(1000, 760);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QWidget* canvas = view.layer(L::Canvas);
+    canvas->setFocus();
+    EXPECT_FALSE(view.shows(L::BuildConsent));
+    EXPECT_TRUE(consent->isHidden());
+
+    // Another deck's question stays off this deck.
+    BuildConsentRequest elsewhere;
+    elsewhere.projectID = QUuid::createUuid();
+    elsewhere.folder = "/srv/work/lantern";
+    questions.setConsent(elsewhere);
+    EXPECT_FALSE(view.shows(L::BuildConsent));
+
+    BuildConsentRequest asked = elsewhere;
+    asked.projectID = session.project().id;
+    consent->setRequest(asked);
+    questions.setConsent(asked);
+    EXPECT_TRUE(view.shows(L::BuildConsent));
+    EXPECT_FALSE(consent->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), consent);
+    const Camera before = session.view().camera();
+    const QPoint middle(500, 380);
+    QWidget* under = view.childAt(middle);
+    EXPECT_TRUE(under == consent || consent->isAncestorOf(under));
+    QWheelEvent wheel(QPointF(5, 5), view.mapToGlobal(QPointF(5, 5)), {}, QPoint(0, 240), Qt::NoButton,
+        Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.childAt(QPoint(5, 5)), &wheel);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::qWait(50);
+    EXPECT_EQ(session.view().camera(), before);
+
+    // Answered, the card goes and the table has the keyboard again.
+    questions.setConsent(std::nullopt);
+    EXPECT_TRUE(consent->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), canvas);
+
+    BuildPathChoice choice;
+    choice.projectID = session.project().id;
+    choice.folder = "/srv/work/lantern";
+    paths->setRequest(choice);
+    questions.setPathChoice(choice);
+    EXPECT_TRUE(view.shows(L::PathChoice));
+    EXPECT_FALSE(paths->isHidden());
+}
+
+} // namespace
