@@ -175,11 +175,8 @@ public:
     QList<RunningBuild> runningBuilds() const override;
     void stopBuild(const QUuid& cardID) override;
     void buildCard(ProjectSession& session, const QUuid& cardID) override;
-<<<<<<< HEAD
     void buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action) override;
-=======
     void buildDoor(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override;
->>>>>>> s50a
     bool reduceMotion() const override { return m_reduceMotion; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override;
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override;

@@ -52,11 +52,9 @@ public:
     void stopBuild(const QUuid& cardID) override;
     std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return m_snapshots; }
     void buildCard(ProjectSession& session, const QUuid& cardID) override;
-<<<<<<< HEAD
     // Stops, undoes, redoes, keeps a way, opens the page or shows the folder; the other
     // actions come with the build side's own operations.
     void buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action) override;
-=======
     void buildDoor(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override;
 
     // ---- What the views reach
@@ -69,7 +67,6 @@ public:
     void submitBuildRoot(ProjectSession& session, const QString& text);
     // The folder panel of the deck's builds, for the panel and the composer's build row.
     void chooseWorkspace(ProjectSession& session);
->>>>>>> s50a
 
 private:
     AppModel& m_app;

@@ -27,7 +27,6 @@ public:
     virtual std::shared_ptr<const Snapshots> workspaceSnapshots() const = 0;
     // A run that builds what that card of the session's deck says.
     virtual void buildCard(ProjectSession& session, const QUuid& cardID) = 0;
-<<<<<<< HEAD
     // What a build card's control asks for its run.
     virtual void buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action)
     {
@@ -35,11 +34,9 @@ public:
         Q_UNUSED(cardID);
         Q_UNUSED(action);
     }
-=======
     // A run under that build card answering its door, whose question becomes the run's
     // instruction.
     virtual void buildDoor(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) = 0;
->>>>>>> s50a
 };
 
 } // namespace qh

@@ -46,7 +46,6 @@ public:
         Q_UNUSED(cardID);
     }
 
-<<<<<<< HEAD
     // Carries out what a build card's control asks for its run; without a build side
     // nothing happens.
     virtual void buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action)
@@ -54,7 +53,8 @@ public:
         Q_UNUSED(session);
         Q_UNUSED(cardID);
         Q_UNUSED(action);
-=======
+    }
+
     // Asks for a run under that build card of `session`'s deck that answers its door;
     // without a build side nothing happens.
     virtual void buildDoor(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
@@ -62,7 +62,6 @@ public:
         Q_UNUSED(session);
         Q_UNUSED(doorID);
         Q_UNUSED(cardID);
->>>>>>> s50a
     }
 
     // The person's Reduce Motion setting, read at each call.

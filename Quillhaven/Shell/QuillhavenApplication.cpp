@@ -85,11 +85,8 @@ QuillhavenApplication::QuillhavenApplication(
 
     auto* root = new RootView(*m_app, *m_desktop, *m_clock, [this] { m_opener->open(SettingsTab::Model); });
     root->setShowShortcuts([this] { showShortcuts(); });
-<<<<<<< HEAD
     root->setBuildState(&m_builds->state());
-=======
     root->setBuildController(m_builds.get());
->>>>>>> s50a
     m_window = std::make_unique<MainWindow>(root);
     m_prompts->setParentWindow(m_window.get());
     m_menus = new ShellMenus(*m_app, *m_router, *m_opener,
