@@ -587,8 +587,8 @@ void ProjectSession::buildNext(const QUuid& doorID, const QUuid& cardID)
     // A door walked before leads to its card; one whose card is gone builds anew.
     if (door->targetID && m_project.cards.contains(*door->targetID)) {
         const QUuid target = *door->targetID;
-        expandAncestors(target);
-        commitDraft();
+        edits().expandAncestors(target);
+        edits().commitDraft();
         m_view.setSelection({ target });
         m_view.setFocusID(target);
         return;

@@ -83,8 +83,8 @@ struct BuildTable {
             });
         }
         session = std::make_unique<ProjectSession>(std::move(deck), host, clock);
-        session->resizeViewport(QSizeF(buildFullHd));
-        session->placeCamera(buildCamera);
+        session->navigator().resizeViewport(QSizeF(buildFullHd));
+        session->navigator().placeCamera(buildCamera);
         canvas = std::make_unique<CanvasWidget>(*session);
         canvas->setBuildState(&state);
         canvas->resize(buildFullHd);
@@ -169,7 +169,7 @@ void BM_BuildStepReachesCard(benchmark::State& state)
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < 20; ++i) {
-        table.session->toggleKeep({ still });
+        table.session->edits().toggleKeep({ still });
         table.frame();
     }
     const double floor = timer.nsecsElapsed() / 1e9 / 20;
