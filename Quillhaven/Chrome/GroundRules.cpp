@@ -197,7 +197,7 @@ void GroundRules::save()
         return;
     const QString trimmed = m_text.trimmed();
     if (trimmed != m_session->project().constraints)
-        m_session->change(QStringLiteral("Ground Rules"), [&](Project& deck) { deck.constraints = trimmed; });
+        m_session->edits().setGroundRules(trimmed);
     const QString sent = m_text;
     QPointer<GroundRules> self(this);
     m_session->saveNowThen([self, sent, trimmed](bool saved) {

@@ -570,7 +570,7 @@ void CanvasCard::reportAnchors(AnchorStore& anchors) const
         return;
     const QList<double> heights = layout().doorAnchors();
     for (int i = 0; i < heights.size(); ++i)
-        anchors.set(m_inputs.data.doors.at(i).id, heights.at(i));
+        anchors.set({}, m_inputs.data.doors.at(i).id, heights.at(i));
 }
 
 } // namespace qh

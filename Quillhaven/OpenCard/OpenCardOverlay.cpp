@@ -545,4 +545,9 @@ void OpenCardOverlay::awaitNotes(bool on)
     setAttribute(Qt::WA_InputMethodEnabled, on);
 }
 
+ProjectSession* OpenCardOverlay::session() const
+{
+    return m_session;
+}
+
 } // namespace qh

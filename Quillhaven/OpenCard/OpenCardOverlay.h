@@ -4,8 +4,8 @@
 #include "Design/OpenStyle.h"
 #include "Faces/CardPaper.h"
 #include "Model/Card.h"
+#include "Session/Forward.h"
 #include "Session/PanelState.h"
-#include "Session/ProjectSession.h"
 #include "Support/SessionClock.h"
 
 #include <QPixmap>
@@ -54,7 +54,7 @@ public:
     // The rotation about the upright axis with the eye at `eye` from the card's plane.
     static QTransform flipTransform(double degrees, const QPointF& centre, qreal eye);
 
-    ProjectSession* session() const { return m_session; }
+    ProjectSession* session() const;
     const Card& card() const { return m_card; }
     const DeckTheme& theme() const { return m_theme; }
     OpenStyle style() const { return m_style; }

@@ -4,7 +4,7 @@
 
 namespace qh {
 
-void AnchorStore::set(const QUuid& doorID, double height)
+void AnchorStore::set(Key, const QUuid& doorID, double height)
 {
     const double rounded = std::round(height * 2) / 2;
     const auto found = m_doors.constFind(doorID);

@@ -208,6 +208,11 @@ void ProjectSession::stopBuilds(const QSet<QUuid>& under)
 
 // MARK: The change funnel
 
+void ProjectSession::countAsChanged()
+{
+    rewriteDeck([](Project&) {});
+}
+
 void ProjectSession::replaceDeck(Project deck)
 {
     const bool changed = !(deck == m_project);

@@ -91,57 +91,13 @@ public:
     ProjectSession(Project project, SessionHost& host, SessionClock& clock, QObject* parent = nullptr);
     ~ProjectSession() override;
 
-    // ---- The deck and the change funnel
+    // ---- The deck (its change funnel is private: the owners below, the source import,
+    // the build side's deck access and requests are its only callers)
 
     const Project& project() const { return m_project; }
 
-    // The changes made on the person's behalf: change a copy of the deck, refresh the
-    // stale marks of what changed, stamp updatedAt, assign, then register the undo step
-    // under `undoName`.
-    template<class F>
-    void change(const QString& undoName, F&& edit)
-    {
-        Project after = m_project;
-        edit(after);
-        changeTo(std::move(after), undoName);
-    }
-    // The same order, without an undo step.
-    template<class F>
-    void changeWithoutUndo(F&& edit)
-    {
-        Project after = m_project;
-        edit(after);
-        changeTo(std::move(after), std::nullopt);
-    }
-    // The same order for a changed copy of the deck made elsewhere; without a name, no
-    // undo step.
-    void changeTo(Project after, const std::optional<QString>& undoName);
-    // A change that must be on disk before it can be undone: in place at once and saved
-    // in the background, its undo step (with a name) made once the save lands. When the
-    // save fails the deck goes back, unless something changed it meanwhile. `done` hears
-    // whether it was saved, even when the session goes first; refused (false) once the
-    // session is discarded.
-    template<class F>
-    void changeAndSave(const std::optional<QString>& undoName, F&& edit, std::function<void(bool saved)> done)
-    {
-        Project after = m_project;
-        edit(after);
-        changeToAndSave(std::move(after), undoName, std::move(done));
-    }
-
-    // Outside the order of a change: no stale marks refreshed, no stamp, no undo step;
-    // only counted, saved and tidied as every change is. Undo, measuring and the repairs
-    // of a deck as it opens use them.
-    // Puts this deck in place; views are told only when it differs.
-    void replaceDeck(Project deck);
-    // Edits the deck where it stands; views are always told.
-    template<class F>
-    void rewriteDeck(F&& edit)
-    {
-        edit(m_project);
-        afterProjectChange();
-        Q_EMIT projectChanged(m_motion);
-    }
+    // Counts the deck as changed without changing it, so that it is saved again.
+    void countAsChanged();
 
     // ---- Undo
 
@@ -374,6 +330,8 @@ Q_SIGNALS:
     void noticeChanged(qh::Motion motion);
 
 private:
+    friend class BuildDeckAccess;
+    friend class BuildRequests;
     friend class SourceImport;
     friend class SessionEdits;
     friend class SessionLandings;
@@ -383,7 +341,56 @@ private:
     friend class SessionThinking;
     friend struct SessionStage; // tests stage what the session's own work would set
 
-    // The funnel.
+    // ---- The change funnel
+
+    // The changes made on the person's behalf: change a copy of the deck, refresh the
+    // stale marks of what changed, stamp updatedAt, assign, then register the undo step
+    // under `undoName`.
+    template<class F>
+    void change(const QString& undoName, F&& edit)
+    {
+        Project after = m_project;
+        edit(after);
+        changeTo(std::move(after), undoName);
+    }
+    // The same order, without an undo step.
+    template<class F>
+    void changeWithoutUndo(F&& edit)
+    {
+        Project after = m_project;
+        edit(after);
+        changeTo(std::move(after), std::nullopt);
+    }
+    // The same order for a changed copy of the deck made elsewhere; without a name, no
+    // undo step.
+    void changeTo(Project after, const std::optional<QString>& undoName);
+    // A change that must be on disk before it can be undone: in place at once and saved
+    // in the background, its undo step (with a name) made once the save lands. When the
+    // save fails the deck goes back, unless something changed it meanwhile. `done` hears
+    // whether it was saved, even when the session goes first; refused (false) once the
+    // session is discarded.
+    template<class F>
+    void changeAndSave(const std::optional<QString>& undoName, F&& edit, std::function<void(bool saved)> done)
+    {
+        Project after = m_project;
+        edit(after);
+        changeToAndSave(std::move(after), undoName, std::move(done));
+    }
+
+    // Outside the order of a change: no stale marks refreshed, no stamp, no undo step;
+    // only counted, saved and tidied as every change is. Undo, measuring and the repairs
+    // of a deck as it opens use them.
+    // Puts this deck in place; views are told only when it differs.
+    void replaceDeck(Project deck);
+    // Edits the deck where it stands; views are always told.
+    template<class F>
+    void rewriteDeck(F&& edit)
+    {
+        edit(m_project);
+        afterProjectChange();
+        Q_EMIT projectChanged(m_motion);
+    }
+
     void afterProjectChange();
     // Steps two to four of the order of a change; gives back the deck before it.
     Project assignChange(Project after);

@@ -295,6 +295,11 @@ void SessionEdits::rename(const QString& name)
     m_session.change(QStringLiteral("Rename"), [&](Project& deck) { deck.name = name; });
 }
 
+void SessionEdits::setGroundRules(const QString& rules)
+{
+    m_session.change(QStringLiteral("Ground Rules"), [&](Project& deck) { deck.constraints = rules; });
+}
+
 qint64 SessionEdits::nextRootBranch() const
 {
     return RootBranch::next(m_session.project(), m_session.m_dealingState.pending());

@@ -42,6 +42,8 @@ public:
     // Deletes the cards with their branches; the starting card only with every card.
     void deleteCards(const QSet<QUuid>& ids);
     void rename(const QString& name);
+    // The deck's ground rules as the person wrote them, an undo step "Ground Rules".
+    void setGroundRules(const QString& rules);
     // Own cards and growth.
     qint64 nextRootBranch() const;
     // Turns the open draft, if it has any text, into a card; afterwards no draft is open.

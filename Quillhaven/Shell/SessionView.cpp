@@ -260,4 +260,9 @@ void SessionView::placeOwnSized()
         QPoint(qRound(centre.x() - size.width() / 2.0), qRound(centre.y() - size.height() / 2.0)), size));
 }
 
+ProjectSession* SessionView::session() const
+{
+    return m_session;
+}
+
 } // namespace qh

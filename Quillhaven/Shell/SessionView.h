@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
-#include "Session/ProjectSession.h"
+#include "Session/Forward.h"
 
 #include <QHash>
 #include <QPointer>
@@ -46,7 +46,7 @@ public:
         ProjectSession& session, Preferences& prefs, const DeckTheme& theme, QWidget* parent = nullptr);
     ~SessionView() override;
 
-    ProjectSession* session() const { return m_session; }
+    ProjectSession* session() const;
     const DeckTheme& theme() const { return m_theme; }
     void setTheme(const DeckTheme& theme);
 

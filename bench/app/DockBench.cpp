@@ -11,6 +11,7 @@
 #include "Session/SessionHost.h"
 #include "Store/KeychainInMemory.h"
 #include "Support/ManualClock.h"
+#include "app/Session/SessionStage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -245,7 +246,7 @@ void BM_StripRenderingsOfADoneRun(benchmark::State& state)
 {
     DockTable table(false);
     const QUuid id = table.cardAt(5050);
-    table.session.rewriteDeck([&](Project& deck) {
+    SessionStage::rewriteDeck(table.session, [&](Project& deck) {
         deck.cards.update(id, [](Card& card) {
             BuildRun run;
             run.folder = QStringLiteral("/nowhere");

@@ -112,7 +112,7 @@ void BM_EchoScoutGuiShare(benchmark::State& state)
     int echoes = 0;
     for (auto _ : state) {
         // Each round starts past the cooldown, with no echo excluded.
-        session.changeWithoutUndo([](Project& project) { project.lastEchoSerial.reset(); });
+        SessionStage::changeWithoutUndo(session, [](Project& project) { project.lastEchoSerial.reset(); });
         const int before = session.project().cards.size();
         gui += onGui([&] { SessionStage::scoutEcho(session, walked); });
         while (host.runner.waiting() > 0) {

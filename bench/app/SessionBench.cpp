@@ -4,6 +4,7 @@
 #include "Store/ProjectStore.h"
 #include "Support/ManualClock.h"
 #include "Support/TimerClock.h"
+#include "app/Session/SessionStage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,7 +47,7 @@ public:
 
 void retitle(ProjectSession& session, const QUuid& id, int round)
 {
-    session.change(QStringLiteral("Edit Card"), [&](Project& deck) {
+    SessionStage::change(session, QStringLiteral("Edit Card"), [&](Project& deck) {
         deck.cards.update(id, [&](Card& card) { card.title = QStringLiteral("Edited %1").arg(round); });
     });
 }

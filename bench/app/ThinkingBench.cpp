@@ -10,6 +10,7 @@
 #include "Support/ManualClock.h"
 #include "Thinking/ContextPage.h"
 #include "Thinking/HarnessSheet.h"
+#include "app/Session/SessionStage.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -131,7 +132,7 @@ void BM_ContextPageAfterAChange(benchmark::State& state)
     // indexed yet (the deck's index is shared by every compile of the same deck), and
     // each goes first in turn.
     const auto edit = [&] {
-        session.change(QStringLiteral("Edit Card"), [&](Project& deck) {
+        SessionStage::change(session, QStringLiteral("Edit Card"), [&](Project& deck) {
             deck.cards.update(answer.id, [&](Card& c) { c.notes = QStringLiteral("Note %1").arg(++round); });
         });
     };

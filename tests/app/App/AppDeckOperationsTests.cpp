@@ -2,6 +2,7 @@
 
 #include "Session/ProjectSession.h"
 #include "Store/Exchange.h"
+#include "app/Session/SessionStage.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -31,7 +32,7 @@ protected:
     // An edit of the open deck that is not yet saved.
     void editOpenDeck(const QString& constraints = "Only cheap flights")
     {
-        app->session()->change("Edit", [&](Project& deck) { deck.constraints = constraints; });
+        SessionStage::change(*app->session(), "Edit", [&](Project& deck) { deck.constraints = constraints; });
     }
 
     std::optional<Project> stored(const QUuid& id)

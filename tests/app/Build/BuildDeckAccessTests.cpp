@@ -3,6 +3,7 @@
 #include "Build/BuildAttention.h"
 #include "Build/BuildDeckAccess.h"
 #include "Session/ProjectSession.h"
+#include "app/Session/SessionStage.h"
 
 namespace qh::apptest {
 namespace {
@@ -177,7 +178,7 @@ TEST_F(BuildDeckAccessTest, AKeptWayIsOneSavedUndoStepOfTheOpenDeck)
 {
     const QUuid group = QUuid::createUuid();
     QList<QUuid> ways;
-    app->session()->changeWithoutUndo([&](Project& deck) {
+    SessionStage::changeWithoutUndo(*app->session(), [&](Project& deck) {
         for (qint64 index = 0; index < 3; ++index) {
             Card card = deck.cards.value(firstCard(open));
             card.id = QUuid::createUuid();

@@ -61,7 +61,7 @@ TEST_F(CanvasEdgesTest, TreeEdgesLeaveAtTheirDoorAndTakeTheirColour)
     EXPECT_EQ(two->color, DeckTheme::paperLight().branch(1));
     // The door's row is not measured yet: the middle of the side it leaves; then the row.
     EXPECT_EQ(two->p0, QPointF(380, 100));
-    session->anchors().set(doorId(0, 1), 150);
+    SessionStage::setAnchor(*session, doorId(0, 1), 150);
     edges = all();
     EXPECT_EQ(find(edges, cardId(2))->p0, QPointF(380, 150));
     // A card the person wrote: ink at 0.75.
@@ -81,7 +81,8 @@ TEST_F(CanvasEdgesTest, CollapseReplayAndCullingLeaveEdgesOut)
     EXPECT_TRUE(find(edges, cardId(1)));
     EXPECT_FALSE(find(edges, cardId(2)));
     SessionStage::replay(*session).setVisible(std::nullopt);
-    session->rewriteDeck([](Project& p) { p.cards.update(cardId(1), [](Card& c) { c.collapsed = true; }); });
+    SessionStage::rewriteDeck(
+        *session, [](Project& p) { p.cards.update(cardId(1), [](Card& c) { c.collapsed = true; }); });
     edges = all();
     EXPECT_TRUE(find(edges, cardId(1)));
     EXPECT_FALSE(find(edges, cardId(3)));

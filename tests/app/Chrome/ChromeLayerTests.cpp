@@ -20,6 +20,7 @@
 #include "Controls/ThemeSwatch.h"
 #include "Design/Brand.h"
 #include "Session/ProjectSession.h"
+#include "app/Session/SessionStage.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -142,7 +143,7 @@ TEST_F(ChromeLayerTest, ANewEmptyDeckIsCalledNewProjectUntilItHasCards)
     ProjectSession& session = *app->session();
     ASSERT_TRUE(session.project().isEmpty());
     EXPECT_EQ(ChromeLayer::projectTitle(session), QStringLiteral("New project"));
-    session.change("Edit", [](Project& deck) { deck.name = QStringLiteral("Named"); });
+    SessionStage::change(session, "Edit", [](Project& deck) { deck.name = QStringLiteral("Named"); });
     EXPECT_EQ(ChromeLayer::projectTitle(session), QStringLiteral("New project"));
 }
 

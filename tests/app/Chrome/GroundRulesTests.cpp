@@ -8,6 +8,7 @@
 #include "Controls/SoftButton.h"
 #include "Controls/ThoughtField.h"
 #include "Session/ProjectSession.h"
+#include "app/Session/SessionStage.h"
 
 #include <QTest>
 
@@ -83,7 +84,8 @@ TEST_F(GroundRulesTest, StatusAndButtonFollowTheDraftAgainstTheStoredRules)
     GroundRules rules(*app, session, DeckTheme::paperLight());
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.stored) + " | " + c.draft);
-        session.changeWithoutUndo([&](Project& deck) { deck.constraints = QString::fromUtf8(c.stored); });
+        SessionStage::changeWithoutUndo(
+            session, [&](Project& deck) { deck.constraints = QString::fromUtf8(c.stored); });
         rules.setText(QString::fromUtf8(c.draft));
         EXPECT_EQ(rules.status(), c.status);
         EXPECT_EQ(rules.canSave(), c.canSave);
@@ -146,14 +148,16 @@ TEST_F(GroundRulesTest, AChangeFromElsewhereKeepsTheEditedDraft)
     ProjectSession& session = *app->session();
     GroundRules rules(*app, session, DeckTheme::paperLight());
     rules.setText(QStringLiteral("No apps"));
-    session.change("Edit", [](Project& deck) { deck.constraints = QStringLiteral("Renters only"); });
+    SessionStage::change(
+        session, "Edit", [](Project& deck) { deck.constraints = QStringLiteral("Renters only"); });
     EXPECT_EQ(rules.text(), QStringLiteral("No apps"));
     EXPECT_EQ(rules.field()->text(), QStringLiteral("No apps"));
     EXPECT_EQ(rules.baseline(), QStringLiteral("Renters only"));
     EXPECT_EQ(rules.status(), GroundRules::Status::Unsaved);
     // Put back as stored, the draft is no edit any more and follows the next change.
     rules.setText(QStringLiteral("Renters only "));
-    session.change("Edit", [](Project& deck) { deck.constraints = QStringLiteral("Owners too"); });
+    SessionStage::change(
+        session, "Edit", [](Project& deck) { deck.constraints = QStringLiteral("Owners too"); });
     EXPECT_EQ(rules.text(), QStringLiteral("Owners too"));
 }
 

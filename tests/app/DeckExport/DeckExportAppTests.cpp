@@ -3,6 +3,7 @@
 #include "Session/ProjectSession.h"
 #include "Store/Exchange.h"
 #include "app/App/AppTestSupport.h"
+#include "app/Session/SessionStage.h"
 
 #include <QFile>
 #include <QTest>
@@ -46,7 +47,8 @@ protected:
 
 TEST_F(DeckExportAppTest, TheDeckFileHoldsUnsavedEditsOrTheStoredDeck)
 {
-    app->session()->change("Edit", [](Project& deck) { deck.constraints = QStringLiteral("Only trains"); });
+    SessionStage::change(
+        *app->session(), "Edit", [](Project& deck) { deck.constraints = QStringLiteral("Only trains"); });
     prompts.saveFile = folder.filePath("open.quillhaven");
     app->exportDeck(open.id);
     settle();
@@ -97,7 +99,7 @@ TEST_F(DeckExportAppTest, StoppingTheFilmKeepsNoFile)
 
 TEST_F(DeckExportAppTest, ADeckWithoutAStartingCardIsRefusedBeforeThePanel)
 {
-    app->session()->change("Edit", [](Project& deck) {
+    SessionStage::change(*app->session(), "Edit", [](Project& deck) {
         for (const QUuid& id : deck.cards.sortedKeys()) {
             Card card = *deck.cards.find(id);
             card.origin = CardOrigin::Ai;

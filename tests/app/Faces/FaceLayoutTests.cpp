@@ -6,6 +6,7 @@
 #include "Faces/FacePainter.h"
 #include "Session/AnchorStore.h"
 #include "Support/ManualClock.h"
+#include "app/Session/SessionStage.h"
 #include "core/TestDecks.h"
 
 #include <QFontMetricsF>
@@ -309,7 +310,7 @@ TEST(FaceLayout, AnchorsAreRoundedToHalfPointsAndWrittenOnChange)
         { -0.25, -0.5, 4 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
-        anchors.set(door, c.height);
+        anchors.set(SessionStage::anchorKey(), door, c.height);
         EXPECT_EQ(anchors.doors().value(door), c.stored);
         EXPECT_EQ(spy.count(), c.writes);
     }

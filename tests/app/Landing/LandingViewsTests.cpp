@@ -156,7 +156,8 @@ TEST_F(LandingSheetTest, ClosingLeavesADocumentOpenedMeanwhile)
     sheet.close();
     Landing other = *session->landings().landingWithID(id);
     other.id = QUuid::createUuid();
-    session->change(QStringLiteral("Land This"), [&](Project& deck) { deck.landings->append(other); });
+    SessionStage::change(
+        *session, QStringLiteral("Land This"), [&](Project& deck) { deck.landings->append(other); });
     session->landings().setOpenLanding(other.id);
     clock.advance(std::chrono::milliseconds(200));
     EXPECT_EQ(session->panels().openLandingID(), other.id);

@@ -21,6 +21,7 @@
 #include "Store/KeychainInMemory.h"
 
 #include "app/Session/DealingTestSupport.h"
+#include "app/Session/SessionStage.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -247,7 +248,7 @@ TEST_F(OpenCardSession, WordsTypedWhileTheCardTurnsToItsNotesGoIntoThem)
 TEST_F(OpenCardSession, TheFrontFollowsTheElaborationAndItsOffers)
 {
     const QUuid id = dealt();
-    session->changeWithoutUndo([&](Project& p) {
+    SessionStage::changeWithoutUndo(*session, [&](Project& p) {
         p.cards.update(id, [](Card& c) { c.elaboration = QStringLiteral("Said more."); });
     });
     session->overlays().openCard(id);
@@ -275,7 +276,7 @@ TEST_F(OpenCardSession, TheFrontFollowsTheElaborationAndItsOffers)
 TEST_F(OpenCardSession, TheEndingFooterGoesBackToTheFork)
 {
     const QUuid id = dealt();
-    session->changeWithoutUndo([&](Project& p) {
+    SessionStage::changeWithoutUndo(*session, [&](Project& p) {
         p.cards.update(id, [](Card& c) {
             c.doors.clear();
             c.ended = true;
@@ -355,7 +356,7 @@ TEST_F(OpenCardSession, ALandedRowOpensOnRelease)
     landing.title = QStringLiteral("Supper plan");
     landing.kind = QStringLiteral("plan");
     landing.createdAt = QDateTime::currentDateTimeUtc();
-    session->changeWithoutUndo([&](Project& p) { p.landings = QList<Landing> { landing }; });
+    SessionStage::changeWithoutUndo(*session, [&](Project& p) { p.landings = QList<Landing> { landing }; });
     session->edits().toggleKeep({ dealt(0), dealt(1) });
     DeckLayer deck(*session, DeckTheme::paperLight());
     deck.resize(1100, 900);
@@ -431,7 +432,7 @@ struct OpenCardMarks {
 
 void markOpenCard(ProjectSession& session, const QUuid& id, const OpenCardMarks& marks)
 {
-    session.rewriteDeck([&](Project& deck) {
+    SessionStage::rewriteDeck(session, [&](Project& deck) {
         deck.cards.update(id, [&](Card& card) {
             card.kept = marks.kept;
             card.decided = marks.decided;
@@ -757,7 +758,7 @@ TEST_P(OpenCardProbe, TheFrontsStatusStrip)
 TEST_P(OpenCardProbe, ABuildCardsFrontIsItsPaintedFaceBetweenCrumbsAndTheTurn)
 {
     host.reduceMotionOn = true;
-    session->changeWithoutUndo([&](Project& deck) {
+    SessionStage::changeWithoutUndo(*session, [&](Project& deck) {
         deck.cards.update(dealt(), [](Card& card) {
             card.origin = CardOrigin::Build;
             card.build = BuildRun::make(AgentKind::ClaudeCode, "/tmp/site", "Make the page",

@@ -72,7 +72,7 @@ TEST_F(EditsTest, NotesAreStoredAsTypedAndSurviveUndoingAnEarlierStep)
 
 TEST_F(EditsTest, CopyingPutsTheCardsTextOnTheClipboard)
 {
-    session->rewriteDeck([](Project& deck) {
+    SessionStage::rewriteDeck(*session, [](Project& deck) {
         deck.cards.update(cardId(2), [](Card& c) { c.body = QStringLiteral("The body"); });
         deck.cards.update(cardId(3), [](Card& c) { c.body.clear(); });
     });
@@ -101,7 +101,7 @@ TEST_F(EditsTest, AnOwnDoorIsAddedCleanedAndMeasuredOrAnswersAnOpenQuestion)
     const int before = steps();
     session->edits().addDoor(QStringLiteral("   "), cardId(4));
     for (const bool lapsedPermission : { false, true }) {
-        session->rewriteDeck([&](Project& deck) {
+        SessionStage::rewriteDeck(*session, [&](Project& deck) {
             deck.cards.update(cardId(4), [&](Card& c) {
                 c.asks = AgentAsk::make(
                     lapsedPermission ? AgentAsk::Kind::Permission : AgentAsk::Kind::Question, cardId(1), {});

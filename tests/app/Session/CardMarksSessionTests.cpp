@@ -62,8 +62,8 @@ TEST_F(MarksTest, SettingAsideClearsEveryBindingMarkOfThatCardOnly)
 {
     session->edits().toggleKeep({ cardId(1), cardId(2) });
     session->edits().toggleGroundRule(cardId(1));
-    session->rewriteDeck(
-        [](Project& deck) { deck.cards.update(cardId(1), [](Card& c) { c.decided = true; }); });
+    SessionStage::rewriteDeck(
+        *session, [](Project& deck) { deck.cards.update(cardId(1), [](Card& c) { c.decided = true; }); });
     session->edits().setAside(cardId(1), QStringLiteral(" \n "));
     EXPECT_EQ(lastStep(), "Set Aside");
     const Card& aside = card(1);
@@ -129,7 +129,7 @@ TEST_F(MarksTest, FoldingCountsTheHiddenCardsAndDeselectsThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.card);
-        session->rewriteDeck(
+        SessionStage::rewriteDeck(*session,
             [&](Project& deck) { deck.cards.update(cardId(c.card), [&](Card& x) { x.title = c.title; }); });
         SessionStage::view(*session).setSelection({ cardId(0), cardId(3), cardId(4) });
         session->edits().toggleCollapse(cardId(c.card));

@@ -168,7 +168,7 @@ TEST_F(DealingCardsTest, ExpandingGrowsAboutTheCentreAndShrinksBack)
     dealHand();
     const QUuid id = hand().first().id;
     // Placed by hand far from the others, so neither the tidy nor settling moves it.
-    session->changeWithoutUndo([&](Project& deck) {
+    SessionStage::changeWithoutUndo(*session, [&](Project& deck) {
         deck.cards.update(id, [](Card& c) {
             c.x = 100;
             c.y = 5000;

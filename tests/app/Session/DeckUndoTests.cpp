@@ -26,13 +26,13 @@ PendingSlot slotUnder(const QUuid& parent)
 
 void keep(ProjectSession& session, const QUuid& id)
 {
-    session.change(QStringLiteral("Keep"),
+    SessionStage::change(session, QStringLiteral("Keep"),
         [&](Project& deck) { deck.cards.update(id, [](Card& c) { c.kept = true; }); });
 }
 
 void editCard(ProjectSession& session, const QUuid& id, const QString& title)
 {
-    session.change(QStringLiteral("Edit Card"),
+    SessionStage::change(session, QStringLiteral("Edit Card"),
         [&](Project& deck) { deck.cards.update(id, [&](Card& c) { c.title = title; }); });
 }
 
@@ -83,14 +83,14 @@ TEST_F(UndoTest, UndoKeepsTheNotesAndSetAsideReasonsWrittenSince)
     open(settledDeck("Garden"));
     const QUuid first = idOf(*session, "First");
     const QUuid second = idOf(*session, "Second");
-    session->changeWithoutUndo([&](Project& d) {
+    SessionStage::changeWithoutUndo(*session, [&](Project& d) {
         d.cards.update(second, [](Card& c) {
             c.setAside = true;
             c.setAsideReason = QStringLiteral("later");
         });
     });
     keep(*session, first);
-    session->changeWithoutUndo([&](Project& d) {
+    SessionStage::changeWithoutUndo(*session, [&](Project& d) {
         d.cards.update(first, [](Card& c) { c.notes = QStringLiteral("typed after the keep"); });
         d.cards.update(second, [](Card& c) { c.setAsideReason = QStringLiteral("never"); });
     });
@@ -110,7 +110,7 @@ TEST_F(UndoTest, AReasonGoesWithTheSetAsideThatIsUndone)
 {
     open(settledDeck("Garden"));
     const QUuid first = idOf(*session, "First");
-    session->change(QStringLiteral("Set Aside"), [&](Project& d) {
+    SessionStage::change(*session, QStringLiteral("Set Aside"), [&](Project& d) {
         d.cards.update(first, [](Card& c) {
             c.setAside = true;
             c.setAsideReason = QStringLiteral("not now");
@@ -127,7 +127,8 @@ TEST_F(UndoTest, UndoRepairsWhatPointsAtCardsThatAreGone)
     const QUuid root = session->project().root()->id;
     Card dealt = settledCard("Dealt", 3);
     dealt.parentID = root;
-    session->change(QStringLiteral("Deal"), [&](Project& d) { d.cards.insert(dealt.id, dealt); });
+    SessionStage::change(
+        *session, QStringLiteral("Deal"), [&](Project& d) { d.cards.insert(dealt.id, dealt); });
     SessionStage::view(*session).setSelection({ dealt.id, root });
     SessionStage::view(*session).setFocusID(dealt.id);
     SessionStage::panels(*session).setOpenCardID(dealt.id);
@@ -148,7 +149,8 @@ TEST_F(UndoTest, UndoingStartProjectDropsEveryPendingSlot)
     open(Project::create(QUuid::createUuid(), "New project", test::testTime()));
     Card root = settledCard("Thought", 0);
     root.origin = CardOrigin::Root;
-    session->change(QStringLiteral("Start Project"), [&](Project& d) { d.cards.insert(root.id, root); });
+    SessionStage::change(
+        *session, QStringLiteral("Start Project"), [&](Project& d) { d.cards.insert(root.id, root); });
     SessionStage::dealing(*session).setPending(
         QList<PendingSlot> { slotUnder(root.id), slotUnder(QUuid::createUuid()) });
     session->undoStack().undo();
@@ -172,7 +174,7 @@ TEST_F(UndoTest, ABuildStartedAfterAnEditSurvivesItsUndo)
     build.viaDoorID = door.id;
     build.build = BuildRun::make(AgentKind::Codex, "/tmp/w", "go", BuildRun::Status::Running, clock.now(),
         std::nullopt, std::nullopt, BuildAccess::Edit);
-    session->changeWithoutUndo([&](Project& d) {
+    SessionStage::changeWithoutUndo(*session, [&](Project& d) {
         d.cards.insert(build.id, build);
         d.cards.update(first, [&](Card& c) { c.doors.append(door); });
         d.nextSerial = 4;
@@ -208,7 +210,7 @@ TEST_F(UndoTest, TheForcedRefreshAfterUndoAssignsOnlyWhenAMarkChanged)
     // Notes on the first card since the keep change its meaning and survive the
     // undo, so the restored deck's marks are out of date and are put right.
     session->undoStack().redo();
-    session->changeWithoutUndo(
+    SessionStage::changeWithoutUndo(*session,
         [&](Project& d) { d.cards.update(first.id, [](Card& c) { c.notes = QStringLiteral("new"); }); });
     EXPECT_EQ(session->project().cards.find(second)->staleDependencies, QList<QUuid> { first.id });
     revision = session->projectRevision();

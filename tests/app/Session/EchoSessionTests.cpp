@@ -177,7 +177,8 @@ TEST_F(EchoSessionTest, NothingToAskAboutLeavesTheCooldownAlone)
     Card echoed = settledCard(QStringLiteral("Echoed before"), 40);
     echoed.origin = CardOrigin::Echo;
     echoed.echo = EchoRef { otherID, QStringLiteral("Supper club"), otherCard, QStringLiteral("Rota") };
-    session->change(QStringLiteral("Add"), [&](Project& deck) { deck.cards.insert(echoed.id, echoed); });
+    SessionStage::change(
+        *session, QStringLiteral("Add"), [&](Project& deck) { deck.cards.insert(echoed.id, echoed); });
     const QString trace = scoutTrace([&] {
         SessionStage::scoutEcho(*session, walked());
         step();

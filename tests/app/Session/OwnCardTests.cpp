@@ -134,7 +134,7 @@ TEST_F(CommitDraftTest, GrowthSlidesOnlyACardThatOverlapsWithoutAnUndoStep)
     session->edits().resolveGrowth(QUuid::createUuid());
     EXPECT_EQ(revision(), counted) << "a clear card stays";
 
-    session->rewriteDeck(
+    SessionStage::rewriteDeck(*session,
         [](Project& deck) { deck.cards.update(cardId(4), [](Card& c) { c.x = 100; }); }); // onto card 2
     session->edits().resolveGrowth(cardId(4));
     EXPECT_FALSE(card(4).frame().intersects(card(2).frame()));
@@ -154,8 +154,8 @@ TEST_F(CommitDraftTest, SeenCardsLeaveTheUnseenListByTheTopOfTheirFace)
     const Case cases[] = { { 727, true }, { 729.5, false }, { 5000, false } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y);
-        session->rewriteDeck(
-            [&](Project& deck) { deck.cards.update(cardId(5), [&](Card& x) { x.y = c.y; }); });
+        SessionStage::rewriteDeck(
+            *session, [&](Project& deck) { deck.cards.update(cardId(5), [&](Card& x) { x.y = c.y; }); });
         SessionStage::view(*session).setUnseenResponses({ cardId(5), cardId(3) });
         session->edits().forgetSeen();
         EXPECT_EQ(session->view().unseenResponses().contains(cardId(5)), !c.seen);

@@ -13,7 +13,7 @@ using SavingTest = SessionTest;
 void retitle(ProjectSession& session, const QString& title, const QString& to)
 {
     const QUuid id = cardTitled(session.project(), title).id;
-    session.change(QStringLiteral("Edit Card"),
+    SessionStage::change(session, QStringLiteral("Edit Card"),
         [&](Project& deck) { deck.cards.update(id, [&](Card& card) { card.title = to; }); });
 }
 
@@ -40,7 +40,7 @@ TEST_F(SavingTest, AnEqualAssignmentTellsNoViewYetCountsAndIsWritten)
     settle();
     const qint64 generation = session->saveGeneration();
     QSignalSpy changed(session.get(), &ProjectSession::projectChanged);
-    session->replaceDeck(session->project());
+    SessionStage::replaceDeck(*session, session->project());
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(session->projectRevision(), session->savedRevision() + 1);
     settle();
@@ -178,7 +178,8 @@ TEST_F(SavingTest, DeletingEveryCardWritesTheEmptyDeck)
         const Project deck = settledDeck("Garden");
         open(deck);
         settle();
-        session->change(QStringLiteral("Delete Cards"), [](Project& d) { d.removeCard(d.root()->id); });
+        SessionStage::change(
+            *session, QStringLiteral("Delete Cards"), [](Project& d) { d.removeCard(d.root()->id); });
         ASSERT_TRUE(session->project().cards.isEmpty());
         if (synchronous)
             EXPECT_TRUE(flushNow());
@@ -195,7 +196,8 @@ TEST_F(SavingTest, AFailedWriteOfTheEmptyDeckIsReported)
     const Project deck = settledDeck("Garden");
     open(deck);
     settle();
-    session->change(QStringLiteral("Delete Cards"), [](Project& d) { d.removeCard(d.root()->id); });
+    SessionStage::change(
+        *session, QStringLiteral("Delete Cards"), [](Project& d) { d.removeCard(d.root()->id); });
     breakWrites();
     EXPECT_FALSE(flushNow());
     EXPECT_EQ(stored(deck.id)->cards.size(), 3);
@@ -205,7 +207,7 @@ TEST_F(SavingTest, UndoingStartProjectOnceSavedWritesTheEmptyDeck)
 {
     const Project empty = Project::create(QUuid::createUuid(), "New project", test::testTime());
     open(empty);
-    session->change(QStringLiteral("Start Project"), [](Project& d) {
+    SessionStage::change(*session, QStringLiteral("Start Project"), [](Project& d) {
         Card root = settledCard("A thought", 0);
         root.origin = CardOrigin::Root;
         d.cards.insert(root.id, root);
@@ -219,7 +221,7 @@ TEST_F(SavingTest, UndoingStartProjectOnceSavedWritesTheEmptyDeck)
     EXPECT_TRUE(stored(empty.id)->cards.isEmpty());
     // Once the library holds the empty deck, an empty deck is no longer written.
     const qint64 generation = session->saveGeneration();
-    session->replaceDeck(session->project());
+    SessionStage::replaceDeck(*session, session->project());
     settle();
     EXPECT_EQ(session->saveGeneration(), generation);
 }
@@ -256,8 +258,8 @@ TEST_F(SavingTest, ADurableChangeIsSavedBeforeItCanBeUndoneAndGoesBackWhenTheSav
     // it hasn't answered.
     const auto durably = [&](const QString& undoName, const QString& title) {
         std::optional<bool> answered;
-        session->changeAndSave(
-            undoName, [&](Project& d) { d.cards.update(first, [&](Card& c) { c.title = title; }); },
+        SessionStage::changeAndSave(
+            *session, undoName, [&](Project& d) { d.cards.update(first, [&](Card& c) { c.title = title; }); },
             [&answered](bool saved) { answered = saved; });
         // In place at once, before the save lands; undoable only once it has.
         EXPECT_EQ(session->project().cards.find(first)->title, title);
@@ -279,11 +281,11 @@ TEST_F(SavingTest, ADurableChangeIsSavedBeforeItCanBeUndoneAndGoesBackWhenTheSav
 
     // An edit that lands while the save is on its way stays, with no step back over it.
     std::optional<bool> answered;
-    session->changeAndSave(
-        QStringLiteral("Keep This Way"),
+    SessionStage::changeAndSave(
+        *session, QStringLiteral("Keep This Way"),
         [&](Project& d) { d.cards.update(first, [](Card& c) { c.title = "Kept"; }); },
         [&answered](bool saved) { answered = saved; });
-    session->change(QStringLiteral("Rename"),
+    SessionStage::change(*session, QStringLiteral("Rename"),
         [&](Project& d) { d.cards.update(first, [](Card& c) { c.body = "Meanwhile"; }); });
     drain();
     EXPECT_EQ(answered, true);
@@ -293,8 +295,8 @@ TEST_F(SavingTest, ADurableChangeIsSavedBeforeItCanBeUndoneAndGoesBackWhenTheSav
 
     // The answer comes even when the session goes before the save lands.
     answered.reset();
-    session->changeAndSave(
-        QStringLiteral("Answer"),
+    SessionStage::changeAndSave(
+        *session, QStringLiteral("Answer"),
         [&](Project& d) { d.cards.update(first, [](Card& c) { c.title = "Last"; }); },
         [&answered](bool saved) { answered = saved; });
     session.reset();
@@ -305,8 +307,8 @@ TEST_F(SavingTest, ADurableChangeIsSavedBeforeItCanBeUndoneAndGoesBackWhenTheSav
     open(*stored(deck.id));
     session->discard();
     answered.reset();
-    session->changeAndSave(
-        QStringLiteral("Answer"), [](Project&) {}, [&answered](bool saved) { answered = saved; });
+    SessionStage::changeAndSave(
+        *session, QStringLiteral("Answer"), [](Project&) {}, [&answered](bool saved) { answered = saved; });
     EXPECT_EQ(answered, false);
 }
 

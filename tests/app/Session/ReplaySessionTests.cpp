@@ -141,7 +141,7 @@ TEST_F(ReplayTest, StartingAgainRestartsFromTheStartingCard)
 TEST_F(ReplayTest, AHandArrivesUnderOneShotAndABridgeLingers)
 {
     const QDateTime now = clock.now();
-    session->rewriteDeck([&](Project& deck) {
+    SessionStage::rewriteDeck(*session, [&](Project& deck) {
         for (int n = 2; n <= 4; ++n) {
             Card c = *deck.cards.find(cardId(1));
             c.id = cardId(n);

@@ -73,7 +73,7 @@ TEST_F(HeightsTest, SettlingAfterMeasuringPushesGrownCardsApartInOneMoreChange)
     host.measurer->heights.insert(cardId(1), 400);
     open(measured(deck.project));
     turns(3);
-    session->replaceDeck([&] {
+    SessionStage::replaceDeck(*session, [&] {
         Project unmeasured = session->project();
         unmeasured.cards.update(cardId(1), [](Card& c) { c.metrics = 15; });
         return unmeasured;
@@ -118,7 +118,7 @@ TEST_F(TidyTest, OpeningTidiesAtOnceAndManyChangesInATurnTidyOnce)
     QSignalSpy changes(session.get(), &ProjectSession::projectChanged);
     const Motion tidyMotion = Motion::spring(0.5, 0.86);
     for (int n = 10; n < 20; ++n) {
-        session->change(QStringLiteral("New Card"), [&](Project& d) {
+        SessionStage::change(*session, QStringLiteral("New Card"), [&](Project& d) {
             Card card;
             card.id = cardId(n);
             card.serial = n;
@@ -141,7 +141,8 @@ TEST_F(TidyTest, MovingACardInTheTreeIsLeftAloneWhileItsShapeHolds)
     open(untidyTree().project);
     turns(2);
     const qint64 revision = session->projectRevision();
-    session->changeWithoutUndo([](Project& d) { d.cards.update(cardId(4), [](Card& c) { c.x += 500; }); });
+    SessionStage::changeWithoutUndo(
+        *session, [](Project& d) { d.cards.update(cardId(4), [](Card& c) { c.x += 500; }); });
     turns(2);
     EXPECT_EQ(session->projectRevision(), revision + 1);
     EXPECT_FALSE(card(4).userPositioned);
@@ -156,7 +157,7 @@ TEST_F(TidyTest, AHandArrangedDeckIsNotTidiedUntilTidyUp)
     turns(2);
     EXPECT_TRUE(card(3).userPositioned);
     const QPointF placed = card(3).frame().topLeft();
-    session->change(QStringLiteral("Edit Card"),
+    SessionStage::change(*session, QStringLiteral("Edit Card"),
         [](Project& d) { d.cards.update(cardId(2), [](Card& c) { c.height = 500; }); });
     turns(2);
     EXPECT_EQ(card(3).frame().topLeft(), placed);
@@ -165,7 +166,7 @@ TEST_F(TidyTest, AHandArrangedDeckIsNotTidiedUntilTidyUp)
     EXPECT_EQ(session->undoStack().undoText(), QStringLiteral("Tidy Up"));
     EXPECT_FALSE(card(3).userPositioned);
     turns(2);
-    session->change(QStringLiteral("Edit Card"),
+    SessionStage::change(*session, QStringLiteral("Edit Card"),
         [](Project& d) { d.cards.update(cardId(2), [](Card& c) { c.height = 300; }); });
     turns(2);
     const QHash<QUuid, QPointF> tidy = TidyLayout::positions(session->project(), {});
@@ -178,7 +179,7 @@ TEST_F(TidyTest, NoTidyWhileDraggingOrReplaying)
     turns(2);
     const QPointF tidied = card(3).frame().topLeft();
     const auto hangUnder = [&](int parent) {
-        session->changeWithoutUndo(
+        SessionStage::changeWithoutUndo(*session,
             [&](Project& d) { d.cards.update(cardId(3), [&](Card& c) { c.parentID = cardId(parent); }); });
         turns(2);
     };

@@ -130,8 +130,8 @@ TEST_F(FocusTest, ActivatingOpensTheCardFrontWhenNoDoorIsUnderTheCursor)
     SessionStage::view(*session).setFocusID(cardId(2));
     session->navigator().moveDoorCursor(-1);
     ASSERT_EQ(session->view().doorCursor(), 3);
-    session->changeWithoutUndo(
-        [](Project& d) { d.cards.update(cardId(2), [](Card& c) { c.doors.resize(2); }); });
+    SessionStage::changeWithoutUndo(
+        *session, [](Project& d) { d.cards.update(cardId(2), [](Card& c) { c.doors.resize(2); }); });
     SessionStage::panels(*session).setOpenSide(PanelState::OpenSide::Back);
     session->navigator().activateFocused(false, false);
     EXPECT_EQ(session->panels().openCardID(), cardId(2));
@@ -174,7 +174,7 @@ TEST_F(SearchTest, MatchesFollowTheQueryAndTheDeck)
     ASSERT_EQ(session->search().matches().size(), 1);
     EXPECT_EQ(session->search().matches().first().id, cardId(2));
 
-    session->change(QStringLiteral("Edit Card"), [](Project& d) {
+    SessionStage::change(*session, QStringLiteral("Edit Card"), [](Project& d) {
         d.cards.update(cardId(2), [](Card& c) { c.title = QStringLiteral("Renamed"); });
         d.cards.update(cardId(3), [](Card& c) { c.notes = QStringLiteral("see CARD 2"); });
     });
@@ -187,7 +187,7 @@ TEST_F(SearchTest, MatchesFollowTheQueryAndTheDeck)
 
     // A change made while no query is typed is found by the next one.
     SessionStage::search(*session).setQuery(QString());
-    session->change(QStringLiteral("Edit Card"), [](Project& d) {
+    SessionStage::change(*session, QStringLiteral("Edit Card"), [](Project& d) {
         d.cards.update(cardId(1), [](Card& c) { c.body = QStringLiteral("Harbour walk"); });
     });
     SessionStage::search(*session).setQuery(QStringLiteral("harbour"));

@@ -458,7 +458,7 @@ TEST_F(SourcesTest, ACardMovedOntoASlotSendsItsDealtCardBesideTheSource)
     session->sources().addSource(page(QStringLiteral("Storm report")));
     const QList<PendingSlot> slots = session->dealing().pending();
     const QUuid farID = cardTitled(session->project(), "Far card").id;
-    session->change(QStringLiteral("Move"), [&](Project& deck) {
+    SessionStage::change(*session, QStringLiteral("Move"), [&](Project& deck) {
         deck.cards.update(farID, [&](Card& card) {
             card.x = slots[0].rect.x();
             card.y = slots[0].rect.y();

@@ -321,7 +321,7 @@ TEST_F(ThinkingTest, ReturningToAWaypointOpensItsThinkingAsAFreshDeck)
     letModelAnswer();
     const Waypoint saved = session->project().waypoints->first();
     session->edits().updateCard(bystander, "Later edit", "");
-    session->change("Grow", [](Project& deck) { deck.nextSerial += 5; });
+    SessionStage::change(*session, "Grow", [](Project& deck) { deck.nextSerial += 5; });
     const Project from = session->project();
 
     std::unique_ptr<ProjectSession> next;

@@ -5,6 +5,7 @@
 #include "Session/ProjectSession.h"
 #include "Settings/AboutSettings.h"
 #include "Store/LibraryBackups.h"
+#include "app/Session/SessionStage.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +54,8 @@ protected:
 TEST_F(BackUpNowTest, ABackupAddsOneFileAndSaysSoForFiveSeconds)
 {
     openDeck();
-    app->session()->change("Edit", [](Project& deck) { deck.constraints = "Only cheap flights"; });
+    SessionStage::change(
+        *app->session(), "Edit", [](Project& deck) { deck.constraints = "Only cheap flights"; });
     const qsizetype before = backups().size(); // opening the library may have made some
     backUpNow();
     EXPECT_EQ(backups().size(), before + 1);
@@ -91,7 +93,7 @@ TEST_F(BackUpNowTest, AFailedBackupIsShownInOneAlertAndNoNotice)
 TEST_F(BackUpNowTest, NothingIsBackedUpWhenTheSaveBeforeItFails)
 {
     openDeck();
-    app->session()->change("Edit", [](Project& deck) { deck.constraints = "Unsaved"; });
+    SessionStage::change(*app->session(), "Edit", [](Project& deck) { deck.constraints = "Unsaved"; });
     breakWrites();
     const QStringList before = backups();
     backUpNow();
