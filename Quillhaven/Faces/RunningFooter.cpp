@@ -11,7 +11,9 @@ namespace qh {
 
 QFont RunningFooter::clockFont()
 {
-    return Brand::text(11.5, FontWeight::Semibold, false);
+    // Read every second for every running clock in view: made once.
+    static const QFont font = Brand::text(11.5, FontWeight::Semibold, false);
+    return font;
 }
 
 QFont RunningFooter::stateFont()
@@ -95,12 +97,12 @@ void RunningFooter::paintClock(
 {
     if (!footer.clock)
         return;
+    static const qreal ascent = QFontMetricsF(clockFont()).ascent();
     painter.save();
     painter.setFont(clockFont());
     painter.setPen(MarkPath::faded(theme.ink, 0.7));
-    const QFontMetricsF metrics(clockFont());
     painter.drawText(
-        QPointF(footer.clock->left(), footer.clock->top() + metrics.ascent()), clockText(footer.since, now));
+        QPointF(footer.clock->left(), footer.clock->top() + ascent), clockText(footer.since, now));
     painter.restore();
 }
 

@@ -3,8 +3,10 @@
 #include "Design/Brand.h"
 #include "Design/SmoothRect.h"
 
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -23,6 +25,29 @@ std::pair<qreal, qreal> WorkingEdge::span(qreal width, double phase)
     return { left, left + length };
 }
 
+namespace {
+
+// The top band of a card's rounded shape, made once per width and radius: clipping to the
+// whole rounded card on every frame of every working card costs more than the streak.
+QPainterPath edgeBand(qreal width, qreal radius)
+{
+    static QHash<std::pair<qreal, qreal>, QPainterPath> bands;
+    const std::pair<qreal, qreal> key(width, radius);
+    auto found = bands.constFind(key);
+    if (found != bands.constEnd())
+        return *found;
+    QPainterPath band;
+    band.addRect(QRectF(0, 0, width, WorkingEdge::thickness));
+    const QPainterPath made
+        = SmoothRect::path(QRectF(0, 0, width, std::max<qreal>(width, 4 * radius)), radius).intersected(band);
+    if (bands.size() > 64)
+        bands.clear();
+    bands.insert(key, made);
+    return made;
+}
+
+} // namespace
+
 void WorkingEdge::paint(QPainter& painter, const QRectF& card, qreal radius, double phase)
 {
     const auto [left, right] = span(card.width(), phase);
@@ -30,7 +55,6 @@ void WorkingEdge::paint(QPainter& painter, const QRectF& card, qreal radius, dou
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipPath(SmoothRect::path(card, radius), Qt::IntersectClip);
     const QRectF band(card.left() + left, card.top(), length, thickness);
     QLinearGradient gradient(band.topLeft(), band.topRight());
     QColor clear = Brand::copperHi;
@@ -43,7 +67,8 @@ void WorkingEdge::paint(QPainter& painter, const QRectF& card, qreal radius, dou
     gradient.setColorAt(0.75, Brand::copperHi);
     gradient.setColorAt(1, clear);
     painter.setCompositionMode(QPainter::CompositionMode_Plus);
-    painter.fillRect(band, gradient);
+    painter.setClipRect(band, Qt::IntersectClip);
+    painter.fillPath(edgeBand(card.width(), radius).translated(card.topLeft()), gradient);
     painter.restore();
 }
 

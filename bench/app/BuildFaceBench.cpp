@@ -23,9 +23,12 @@ class BuildBenchHost final : public SessionHost {
 public:
     ProjectStore* store() const override { return nullptr; }
     void setSummaries(QList<ProjectSummary>) override { }
-    QList<RunningBuild> runningBuilds() const override { return {}; }
+    // The running cards' builds, so that opening the deck doesn't mark them stopped.
+    QList<RunningBuild> runningBuilds() const override { return running; }
     void stopBuild(const QUuid&) override { }
     bool reduceMotion() const override { return false; } // the streak and the dots move
+
+    QList<RunningBuild> running;
     std::shared_ptr<const AIProvider> makeProvider(bool) const override { return nullptr; }
 };
 
@@ -51,10 +54,19 @@ struct BuildTable {
     explicit BuildTable(bool running)
     {
         Project deck = bench::bigDeck(10000);
+        // Each card hangs from the card above it, so connectors are as short as a
+        // tidied deck's.
+        QList<QUuid> bySerial(10000);
+        for (const Card& card : deck.cards)
+            bySerial[card.serial] = card.id;
         const QRectF view = CameraMath::visibleWorldRect(buildCamera, QSizeF(buildFullHd));
         QList<LiveBuild> lives;
         for (const QUuid& id : deck.cards.keys()) {
             deck.cards.update(id, [&](Card& card) {
+                if (card.serial >= 100)
+                    card.parentID = bySerial[card.serial - 100];
+                else if (card.serial > 0)
+                    card.parentID = bySerial[card.serial - 1];
                 card.userPositioned = true;
                 card.metrics = Card::currentMetrics;
                 card.themeHeights = QMap<QString, double> { { QStringLiteral("paper"), card.height } };
@@ -82,6 +94,9 @@ struct BuildTable {
                 lives.append(live);
             });
         }
+        if (running)
+            for (const QUuid& id : std::as_const(builds))
+                host.running.append(RunningBuild(id, deck.id));
         session = std::make_unique<ProjectSession>(std::move(deck), host, clock);
         session->navigator().resizeViewport(QSizeF(buildFullHd));
         session->navigator().placeCamera(buildCamera);
