@@ -5,6 +5,7 @@
 #include "Build/BuildAttention.h"
 #include "Build/BuildDeckAccess.h"
 #include "Build/BuildRequests.h"
+#include "Build/BuildWays.h"
 #include "Build/SavedBuildRules.h"
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/CommandChecks.h"
@@ -38,6 +39,7 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
     m_manager = std::make_unique<BuildManager>(std::move(services));
     m_bridge->setManager(m_manager.get());
     m_requests = std::make_unique<BuildRequests>(app.prefs(), *m_manager, app.taskRunner());
+    m_ways = std::make_unique<BuildWays>(app.prefs(), *m_manager, *m_requests, app.taskRunner());
     connect(m_manager.get(), &BuildManager::liveChanged, this,
         [this](const QUuid&) { m_state.publish(m_manager->running()); });
     m_app.setBuilds(this);
@@ -48,6 +50,7 @@ BuildController::~BuildController()
     m_app.setBuilds(nullptr);
     m_manager->disconnect(this);
     // The requests go first: they hand jobs to the manager.
+    m_ways.reset();
     m_requests.reset();
     m_manager.reset();
 }
@@ -73,6 +76,11 @@ void BuildController::stopBuild(const QUuid& cardID)
 void BuildController::buildCard(ProjectSession& session, const QUuid& cardID)
 {
     m_requests->buildThis(session, cardID);
+}
+
+SessionWays* BuildController::ways() const
+{
+    return m_ways.get();
 }
 
 } // namespace qh

@@ -17,6 +17,7 @@ class BuildDeckAccess;
 class BuildManager;
 class BuildRequests;
 class BuildRules;
+class BuildWays;
 class CommandChecks;
 class SavedBuildRules;
 
@@ -41,6 +42,8 @@ public:
     // The person's always-allow rules of agent permission prompts.
     BuildRules& rules() const;
     BuildRequests& requests() const { return *m_requests; }
+    // Own copies of the folder and builds tried several ways.
+    BuildWays& buildWays() const { return *m_ways; }
     // The live runs, their steps, questions and previews.
     const BuildState& state() const { return m_state; }
 
@@ -49,6 +52,7 @@ public:
     void stopBuild(const QUuid& cardID) override;
     std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return m_snapshots; }
     void buildCard(ProjectSession& session, const QUuid& cardID) override;
+    SessionWays* ways() const override;
 
 private:
     AppModel& m_app;
@@ -65,6 +69,7 @@ private:
     std::unique_ptr<AgentBridge> m_bridge;
     std::unique_ptr<BuildManager> m_manager;
     std::unique_ptr<BuildRequests> m_requests;
+    std::unique_ptr<BuildWays> m_ways; // starts its builds through the requests
 };
 
 } // namespace qh

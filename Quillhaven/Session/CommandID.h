@@ -24,6 +24,9 @@ enum class CommandID {
     LookUp,
     BuildThis,
     StopBuild,
+    TryThreeWays,
+    RunInOwnCopy,
+    KeepThisWay,
     CopyText,
     EditStartingThought,
     // The selection and the deck

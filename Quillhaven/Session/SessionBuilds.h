@@ -10,6 +10,7 @@
 namespace qh {
 
 class ProjectSession;
+class SessionWays;
 class Snapshots;
 
 // The build side as the application reaches it on a session's behalf: the runs, a stop,
@@ -26,6 +27,8 @@ public:
     virtual std::shared_ptr<const Snapshots> workspaceSnapshots() const = 0;
     // A run that builds what that card of the session's deck says.
     virtual void buildCard(ProjectSession& session, const QUuid& cardID) = 0;
+    // The own copies and side-by-side ways of the builds.
+    virtual SessionWays* ways() const { return nullptr; }
 };
 
 } // namespace qh
