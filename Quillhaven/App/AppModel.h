@@ -177,6 +177,7 @@ public:
     void buildCard(ProjectSession& session, const QUuid& cardID) override;
     void buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action) override;
     void buildDoor(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override;
+    SessionWays* ways() const override { return m_builds ? m_builds->ways() : nullptr; }
     bool reduceMotion() const override { return m_reduceMotion; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override;
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override;

@@ -5,6 +5,7 @@
 #include "Build/BuildAttention.h"
 #include "Build/BuildDeckAccess.h"
 #include "Build/BuildRequests.h"
+#include "Build/BuildWays.h"
 #include "Build/SavedBuildRules.h"
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/CommandChecks.h"
@@ -44,6 +45,7 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
     m_bridge->setManager(m_manager.get());
     m_requests = std::make_unique<BuildRequests>(app.prefs(), *m_manager, app.taskRunner(), app.prompts(),
         [app = &m_app] { Q_EMIT app->settingsRequested(SettingsTab::Build); });
+    m_ways = std::make_unique<BuildWays>(app.prefs(), *m_manager, *m_requests, app.taskRunner());
     connect(m_manager.get(), &BuildManager::liveChanged, this,
         [this](const QUuid&) { m_state.publish(m_manager->running()); });
     m_app.setBuilds(this);
@@ -54,6 +56,7 @@ BuildController::~BuildController()
     m_app.setBuilds(nullptr);
     m_manager->disconnect(this);
     // The requests go first: they hand jobs to the manager.
+    m_ways.reset();
     m_requests.reset();
     m_manager.reset();
 }
@@ -132,8 +135,10 @@ void BuildController::buildAction(ProjectSession& session, const QUuid& cardID, 
             m_manager->revert(projectID, cardID, action == BuildAction::Undo);
         break;
     case BuildAction::KeepWay:
-        if (run.variant && !run.isActive())
-            m_manager->keep(projectID, cardID, false);
+        m_ways->keepWay(session, cardID);
+        break;
+    case BuildAction::OwnCopy:
+        m_ways->runInOwnCopy(session, cardID);
         break;
     case BuildAction::Reveal:
         // A stored or imported deck names the folder: only a directory is shown.
@@ -155,6 +160,11 @@ void BuildController::buildAction(ProjectSession& session, const QUuid& cardID, 
     default:
         break;
     }
+}
+
+SessionWays* BuildController::ways() const
+{
+    return m_ways.get();
 }
 
 } // namespace qh

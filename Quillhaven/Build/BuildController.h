@@ -20,6 +20,7 @@ class BuildDeckAccess;
 class BuildManager;
 class BuildRequests;
 class BuildRules;
+class BuildWays;
 class CommandChecks;
 class SavedBuildRules;
 
@@ -44,6 +45,8 @@ public:
     // The person's always-allow rules of agent permission prompts.
     BuildRules& rules() const;
     BuildRequests& requests() const { return *m_requests; }
+    // Own copies of the folder and builds tried several ways.
+    BuildWays& buildWays() const { return *m_ways; }
     // The live runs, their steps, questions and previews.
     const BuildState& state() const { return m_state; }
 
@@ -67,6 +70,7 @@ public:
     void submitBuildRoot(ProjectSession& session, const QString& text);
     // The folder panel of the deck's builds, for the panel and the composer's build row.
     void chooseWorkspace(ProjectSession& session);
+    SessionWays* ways() const override;
 
 private:
     AppModel& m_app;
@@ -83,6 +87,7 @@ private:
     std::unique_ptr<AgentBridge> m_bridge;
     std::unique_ptr<BuildManager> m_manager;
     std::unique_ptr<BuildRequests> m_requests;
+    std::unique_ptr<BuildWays> m_ways; // starts its builds through the requests
 };
 
 } // namespace qh

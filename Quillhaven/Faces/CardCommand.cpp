@@ -80,11 +80,11 @@ std::optional<CommandID> CardCommand::commandOf(BuildAction action)
     case BuildAction::FixChecks:
         return CommandID::FixBuildChecks;
     case BuildAction::KeepWay:
-        return CommandID::KeepBuildWay;
+        return CommandID::KeepThisWay;
     case BuildAction::ShowWaitingOn:
         return CommandID::ShowBuildWaitingOn;
     case BuildAction::OwnCopy:
-        return CommandID::BuildOwnCopy;
+        return CommandID::RunInOwnCopy;
     }
     return std::nullopt;
 }

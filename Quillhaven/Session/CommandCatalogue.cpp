@@ -1,6 +1,7 @@
 #include "Session/CommandCatalogue.h"
 
 #include "Session/ProjectSession.h"
+#include "Session/SessionWays.h"
 
 namespace qh {
 
@@ -21,6 +22,13 @@ bool hasRoot(const ProjectSession& s)
 bool focusOrSelection(const ProjectSession& s)
 {
     return hasFocus(s) || !s.view().selection().isEmpty();
+}
+
+// The focused card, when there is one in the deck.
+const Card* focusedCard(const ProjectSession& s)
+{
+    const auto focus = s.view().focusID();
+    return focus ? s.project().cards.find(*focus) : nullptr;
 }
 
 // ---- What the menu bar acts on
@@ -308,24 +316,11 @@ QList<Command> makeCommands()
             .enabled
             = [](const P& s) { return focusedRun(s, [](const BuildRun& run) { return !run.isActive(); }); },
             .run = onBuild<BuildAction::FixChecks> },
-        Command { .id = CommandID::KeepBuildWay,
-            .name = QStringLiteral("keepBuildWay"),
-            .enabled =
-                [](const P& s) {
-                    return focusedRun(
-                        s, [](const BuildRun& run) { return run.variant && !run.variant->kept.has_value(); });
-                },
-            .run = onBuild<BuildAction::KeepWay> },
         Command { .id = CommandID::ShowBuildWaitingOn,
             .name = QStringLiteral("showBuildWaitingOn"),
             .enabled
             = [](const P& s) { return focusedRun(s, [](const BuildRun& run) { return run.isActive(); }); },
             .run = onBuild<BuildAction::ShowWaitingOn> },
-        Command { .id = CommandID::BuildOwnCopy,
-            .name = QStringLiteral("buildOwnCopy"),
-            .enabled
-            = [](const P& s) { return focusedRun(s, [](const BuildRun& run) { return run.isActive(); }); },
-            .run = onBuild<BuildAction::OwnCopy> },
         Command { .id = CommandID::ShowBuildQuestion,
             .name = QStringLiteral("showBuildQuestion"),
             .enabled =
@@ -333,6 +328,48 @@ QList<Command> makeCommands()
                     return focusedRun(s, [](const BuildRun& run) { return run.question.has_value(); });
                 },
             .run = onBuild<BuildAction::ShowAsk> },
+        Command { .id = CommandID::TryThreeWays,
+            .name = QStringLiteral("tryThreeWays"),
+            .menu = { QStringLiteral("Try Three Ways") },
+            .strip = { QStringLiteral("3 ways") },
+            .enabled =
+                [](const P& s) {
+                    const Card* card = focusedCard(s);
+                    return card && !card->asks;
+                },
+            .run = onCard<[](P& s, const QUuid& id) {
+                if (SessionWays* ways = s.host().ways())
+                    ways->tryThreeWays(s, id);
+            }> },
+        Command { .id = CommandID::RunInOwnCopy,
+            .name = QStringLiteral("runInOwnCopy"),
+            .menu = { QStringLiteral("Run in Its Own Copy") },
+            .strip = { QStringLiteral("Own copy") },
+            .enabled =
+                [](const P& s) {
+                    const Card* card = focusedCard(s);
+                    const SessionWays* ways = s.host().ways();
+                    return card && ways && ways->couldRunInOwnCopy(s, card->id);
+                },
+            .run = onCard<[](P& s, const QUuid& id) {
+                if (SessionWays* ways = s.host().ways())
+                    ways->runInOwnCopy(s, id);
+            }> },
+        Command { .id = CommandID::KeepThisWay,
+            .name = QStringLiteral("keepThisWay"),
+            .menu = { QStringLiteral("Keep This Way") },
+            .strip = { QStringLiteral("Keep this way") },
+            .enabled =
+                [](const P& s) {
+                    // A finished way, or own copy, that nothing was kept of yet.
+                    const Card* card = focusedCard(s);
+                    return card && card->build && card->build->variant && !card->build->variant->kept
+                        && card->build->status == BuildRun::Status::Done;
+                },
+            .run = onCard<[](P& s, const QUuid& id) {
+                if (SessionWays* ways = s.host().ways())
+                    ways->keepWay(s, id);
+            }> },
         Command { .id = CommandID::CopyText,
             .name = QStringLiteral("copyText"),
             .menu = { QStringLiteral("Copy Text") },

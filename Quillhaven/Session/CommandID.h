@@ -32,10 +32,11 @@ enum class CommandID {
     ShowBuildFolder,
     ToggleBuildPreview,
     FixBuildChecks,
-    KeepBuildWay,
     ShowBuildWaitingOn,
-    BuildOwnCopy,
     ShowBuildQuestion,
+    TryThreeWays,
+    RunInOwnCopy,
+    KeepThisWay,
     CopyText,
     EditStartingThought,
     // The selection and the deck

@@ -11,6 +11,7 @@
 namespace qh {
 
 class ProjectSession;
+class SessionWays;
 class Snapshots;
 
 // The build side as the application reaches it on a session's behalf: the runs, a stop,
@@ -37,6 +38,8 @@ public:
     // A run under that build card answering its door, whose question becomes the run's
     // instruction.
     virtual void buildDoor(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) = 0;
+    // The own copies and side-by-side ways of the builds.
+    virtual SessionWays* ways() const { return nullptr; }
 };
 
 } // namespace qh

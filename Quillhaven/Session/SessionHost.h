@@ -20,6 +20,7 @@ namespace qh {
 class AIProvider;
 class ProjectSession;
 class ProjectStore;
+class SessionWays;
 class Snapshots;
 struct Project;
 
@@ -121,6 +122,8 @@ public:
     virtual std::shared_ptr<const Snapshots> workspaceSnapshots() const { return nullptr; }
     // Where copies of workspace folders go; empty when the library's place is unknown.
     virtual QString variationsFolder() const { return {}; }
+    // The builds' own copies and side-by-side ways; none without a build side.
+    virtual SessionWays* ways() const { return nullptr; }
 };
 
 } // namespace qh
