@@ -267,22 +267,13 @@ void AppModel::backupNow(QObject* receiver, std::function<void()> done)
             finish();
             return;
         }
-        self->m_jobs.run(
-            [](LibraryJobs::Worker& worker) -> Expected<QString, QString> {
-                if (!worker.store)
-                    return Unexpected(QStringLiteral("The library isn't open."));
-                auto made = worker.store->backupNow();
-                if (!made)
-                    return Unexpected(made.error().description());
-                return *made;
-            },
-            [self, finish](const Expected<QString, QString>& made) {
-                if (!made)
-                    self->m_env.prompts.showError(made.error());
-                else if (self->m_session)
-                    self->m_session->notify(QStringLiteral("Library backed up"), std::nullopt, 5.0);
-                finish();
-            });
+        self->m_recovery.backUp([self, finish](const Expected<QString, QString>& made) {
+            if (!made)
+                self->m_env.prompts.showError(made.error());
+            else if (self->m_session)
+                self->m_session->notify(QStringLiteral("Library backed up"), std::nullopt, 5.0);
+            finish();
+        });
     });
 }
 
