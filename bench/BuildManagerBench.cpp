@@ -3,8 +3,8 @@
 
 #include "AgentBridge/AgentBridge.h"
 #include "BuildMode/BuildManager.h"
-#include "Support/ManualClock.h"
-#include "Support/OnDemandRunner.h"
+#include "support/ManualClock.h"
+#include "support/OnDemandRunner.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // waiting, and a huge batch must be refused without the endpoint's memory growing.
 
 #include "AgentBridge/ToolEndpoint.h"
-#include "Support/ManualClock.h"
+#include "support/ManualClock.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,22 +2,24 @@
 
 #include "App/AppEnvironment.h"
 #include "App/AppPrompts.h"
+#include "App/DeckFiles.h"
 #include "App/KeyCheckOutcome.h"
+#include "App/LibraryJobs.h"
+#include "App/LibraryRecovery.h"
+#include "App/OpenRouterKeyCheck.h"
+#include "App/OtherDeckSearch.h"
 #include "App/SettingsTab.h"
-#include "Providers/HttpExchange.h"
-#include "Providers/ProviderConfig.h"
+#include "App/StoredDecks.h"
 #include "Session/SessionBuilds.h"
 #include "Session/SessionHost.h"
 #include "Store/CardSearchHit.h"
 #include "Store/ProjectSummary.h"
 #include "Support/ThreadPoolRunner.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
@@ -43,9 +45,12 @@ struct Project;
 // first, and when it fails the person decides. GUI thread only.
 //
 // The library's work (opening, checking and backing it up, loading, listing, removing,
-// duplicating, importing and exporting) runs on one worker thread, one job after another
-// in the order asked; each result comes back to this thread while the model lives and is
-// applied then. The model never waits for the library.
+// duplicating, importing and exporting) runs on one worker thread (`LibraryJobs`), one job
+// after another in the order asked; each result comes back to this thread while the model
+// lives and is applied then. The model never waits for the library. Its jobs apart from
+// opening and switching decks live in classes of their own (`LibraryRecovery`,
+// `OtherDeckSearch`, `DeckFiles`, `StoredDecks`, `OpenRouterKeyCheck`), which the model
+// owns and passes its calls on to.
 class AppModel final : public QObject, public SessionHost {
     Q_OBJECT
 public:
@@ -87,11 +92,11 @@ public:
     void retryLibrary();
     // Whether library work asked for (a switch's save among it) has not come back yet;
     // `workDone` when it all has.
-    bool isWorking() const { return m_working > 0; }
+    bool isWorking() const { return m_jobs.isWorking(); }
     // Sets the library files aside under a dated name and starts an empty library.
     void startNewLibrary();
     // Shows the backups folder in the file manager.
-    void revealBackups();
+    void revealBackups() { m_recovery.revealBackups(m_store.get()); }
     // Saves the open deck, then backs the library up at once, both off this thread. With
     // no deck open, or when the save fails, nothing more happens (the session reports its
     // own save failure); a backup that fails is shown in an alert, one that works in the
@@ -99,7 +104,10 @@ public:
     void backupNow(QObject* receiver, std::function<void()> done);
     // The sentence of the last failed automatic backup, read off this thread; `done` runs
     // while `receiver` lives, with nothing when there is none or no library.
-    void readBackupError(QObject* receiver, std::function<void(const std::optional<QString>&)> done);
+    void readBackupError(QObject* receiver, std::function<void(const std::optional<QString>&)> done)
+    {
+        m_recovery.readBackupError(receiver, std::move(done));
+    }
     // Lets the person choose a backup and puts a checked copy of it in place of the
     // library, which is set aside. Only while the library failed to open.
     void restoreLibraryBackup();
@@ -129,7 +137,7 @@ public:
     void searchLibrary(const QString& query, const QUuid& excluding, QObject* receiver,
         std::function<void(const QList<CardSearchHit>&)> done);
     // Stops the search on its way, if any; its answer is dropped.
-    void cancelLibrarySearch();
+    void cancelLibrarySearch() { m_search.cancel(); }
     static constexpr int otherDeckHits = 6;
     void importDeck(const QString& path);
     void presentImport();
@@ -138,11 +146,8 @@ public:
 
     // Where key checks are sent and how long they may take; tests point them at a
     // server of their own.
-    struct KeyCheckEndpoint {
-        QUrl base = ProviderConfig::openRouterBase();
-        HttpLimits limits;
-    };
-    void setKeyCheckEndpoint(KeyCheckEndpoint endpoint) { m_keyCheckEndpoint = std::move(endpoint); }
+    using KeyCheckEndpoint = OpenRouterKeyCheck::Endpoint;
+    void setKeyCheckEndpoint(KeyCheckEndpoint endpoint) { m_keyCheck->setEndpoint(std::move(endpoint)); }
 
     // Checks an OpenRouter key, trimmed, with one tiny request (the person's ordinary
     // model) on a worker thread; a blank key does nothing and gives false. Back on this
@@ -154,18 +159,27 @@ public:
     bool checkOpenRouterKey(const QString& key, QPointer<ProjectSession> session, QObject* receiver,
         std::function<void(const KeyCheckOutcome&)> done);
     // Whether a key check is on its way: its outcome not yet applied.
-    bool checkingKey() const { return !m_keyChecks.isEmpty(); }
+    bool checkingKey() const { return m_keyCheck->checking(); }
 
     // Build mode's reach into decks the session doesn't hold, on the library's worker;
     // each answer comes back on this thread while the model lives, in the order asked.
     // A stored deck, nothing when the library has none or isn't open.
-    void loadDeck(const QUuid& id, std::function<void(std::optional<Project>)> done);
+    void loadDeck(const QUuid& id, std::function<void(std::optional<Project>)> done)
+    {
+        m_storedDecks.loadDeck(id, std::move(done));
+    }
     // Every stored deck.
-    void loadDecks(std::function<void(QList<Project>)> done);
+    void loadDecks(std::function<void(QList<Project>)> done) { m_storedDecks.loadDecks(std::move(done)); }
     // Saves a stored deck; the project list is refreshed either way.
-    void saveDeck(const Project& deck, std::function<void(std::optional<QString> error)> done);
+    void saveDeck(const Project& deck, std::function<void(std::optional<QString> error)> done)
+    {
+        m_storedDecks.saveDeck(deck, std::move(done));
+    }
     // Drops every stored deck's references to build snapshots.
-    void clearBuildSnapshots(std::function<void(std::optional<QString> error)> done);
+    void clearBuildSnapshots(std::function<void(std::optional<QString> error)> done)
+    {
+        m_storedDecks.clearBuildSnapshots(std::move(done));
+    }
 
     // ---- SessionHost
 
@@ -212,16 +226,6 @@ Q_SIGNALS:
     void workDone();
 
 private:
-    // What the library's jobs share, used on the worker only: the worker's own handle on
-    // the open library.
-    struct LibraryWorker {
-        std::shared_ptr<ProjectStore> store;
-    };
-    // Runs `work` on the library's worker (unless the model is going), then `done` with
-    // its result back on this thread while the model lives.
-    template<class Work, class Done>
-    void inBackground(Work work, Done done);
-
     void openLibrary();
     // A fresh "New project", which reaches the library with its first save.
     void openNewProject();
@@ -233,12 +237,7 @@ private:
     // save fails, asks until one works or the person leaves. `leave` hears false to stay.
     void settleOpenSession(std::function<void(bool leave)> leave);
     void exportCopy();
-    // Asks where the deck file goes, then writes it off the GUI thread.
-    void saveDeckFile(const Project& deck);
     void watchNetwork();
-    void finishKeyCheck(quint64 check, const QString& key, Expected<void, AIError> pinged,
-        const QPointer<ProjectSession>& session, const QPointer<QObject>& receiver,
-        const std::function<void(const KeyCheckOutcome&)>& done);
 
     AppEnvironment m_env;
     std::unique_ptr<SettingsStore> m_settings;
@@ -259,21 +258,15 @@ private:
     bool m_showSplash = true;
     bool m_reduceMotion = false;
 
-    KeyCheckEndpoint m_keyCheckEndpoint;
-    QHash<quint64, CancellationToken> m_keyChecks; // running checks, cancelled on destruction
-    quint64 m_nextKeyCheck = 1;
+    // The library's worker: one thread, jobs in order. Stopped first at destruction, so
+    // jobs not yet started never start.
+    LibraryJobs m_jobs;
+    LibraryRecovery m_recovery;
+    OtherDeckSearch m_search { m_jobs };
+    DeckFiles m_deckFiles;
+    StoredDecks m_storedDecks;
     // The key checks; the destructor cancels and waits for them first thing.
-    QThreadPool m_keyCheckPool;
-    // The library's worker: one thread, jobs in order. Cancelled at destruction, so jobs
-    // not yet started never start.
-    CancellationToken m_stopping;
-    // The library search on its way, and the count of searches asked, which tells an
-    // answer whether a newer search superseded it.
-    CancellationToken m_searching;
-    quint64 m_searchCount = 0;
-    std::shared_ptr<LibraryWorker> m_worker = std::make_shared<LibraryWorker>();
-    int m_working = 0;
-    QThreadPool m_storeWork;
+    std::unique_ptr<OpenRouterKeyCheck> m_keyCheck;
     // The model work of dealing; declared last so it ends first, before what jobs use.
     mutable ThreadPoolRunner m_runner;
 };

@@ -1,7 +1,6 @@
 #include "Canvas/CanvasEventFilter.h"
 
-#include "Canvas/CanvasWidget.h"
-#include "Session/ProjectSession.h"
+#include "Canvas/CanvasInput.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -15,9 +14,10 @@
 
 namespace qh {
 
-CanvasEventFilter::CanvasEventFilter(CanvasWidget* canvas)
+CanvasEventFilter::CanvasEventFilter(QWidget* canvas, CanvasInput& input)
     : QObject(canvas)
     , m_canvas(canvas)
+    , m_input(input)
 {
     qApp->installEventFilter(this);
 }
@@ -56,13 +56,13 @@ bool CanvasEventFilter::eventFilter(QObject* watched, QEvent* event)
             // The Alt key of every window reaches the cards.
             const bool held = key->key() == Qt::Key_Alt ? event->type() == QEvent::KeyPress
                                                         : bool(key->modifiers() & Qt::AltModifier);
-            m_canvas->session().navigator().holdOption(held);
+            m_input.holdOption(held);
         }
         if (event->type() == QEvent::KeyRelease || !inCanvasWindow(watched)
             || takesText(QApplication::focusWidget()))
             return false;
         const KeyPress press = KeyPress { key->key(), key->nativeScanCode(), key->modifiers(), key->text() };
-        const CanvasKeyMap::Decision decision = CanvasKeyMap::decide(press, m_canvas->session());
+        const CanvasKeyMap::Decision decision = m_input.decideKey(press);
         if (!decision.consumed || !CanvasKeyMap::operationExists(decision.row))
             return false;
         if (event->type() == QEvent::ShortcutOverride) {
@@ -70,7 +70,7 @@ bool CanvasEventFilter::eventFilter(QObject* watched, QEvent* event)
             event->accept();
             return true;
         }
-        return m_canvas->performKey(decision);
+        return m_input.performKey(decision);
     }
     case QEvent::Wheel: {
         if (!overCanvas(watched))
@@ -83,7 +83,7 @@ bool CanvasEventFilter::eventFilter(QObject* watched, QEvent* event)
             && wheel->pointingDevice()->type() == QInputDevice::DeviceType::TouchPad;
         record.phase = wheel->phase();
         record.modifiers = wheel->modifiers();
-        return m_canvas->handleWheel(record, m_canvas->mapFromGlobal(wheel->globalPosition()));
+        return m_input.handleWheel(record, m_canvas->mapFromGlobal(wheel->globalPosition()));
     }
     case QEvent::NativeGesture: {
         if (!overCanvas(watched))
@@ -92,11 +92,11 @@ bool CanvasEventFilter::eventFilter(QObject* watched, QEvent* event)
         const QPointF at = m_canvas->mapFromGlobal(gesture->globalPosition());
         switch (gesture->gestureType()) {
         case Qt::ZoomNativeGesture:
-            return m_canvas->handlePinch(gesture->value(), false, at);
+            return m_input.handlePinch(gesture->value(), false, at);
         case Qt::EndNativeGesture:
-            return m_canvas->handlePinch(0, true, at);
+            return m_input.handlePinch(0, true, at);
         case Qt::SmartZoomNativeGesture:
-            return m_canvas->handleSmartZoom(at);
+            return m_input.handleSmartZoom(at);
         default:
             return false;
         }

@@ -6,7 +6,7 @@ class QWidget;
 
 namespace qh {
 
-class CanvasWidget;
+class CanvasInput;
 
 // The table's hook into every event of the application before it is dispatched: the
 // wheel and pinch over the table, key presses in the table's window, and the Alt key
@@ -17,8 +17,9 @@ class CanvasEventFilter : public QObject {
     Q_OBJECT
 
 public:
-    // Installs itself on the application; it goes with the canvas.
-    explicit CanvasEventFilter(CanvasWidget* canvas);
+    // Installs itself on the application; it goes with the canvas, the widget whose
+    // window and area it watches, and hands what it takes to `input`.
+    CanvasEventFilter(QWidget* canvas, CanvasInput& input);
 
     // Whether a focused widget takes typed text (a line edit, a text editor, any
     // widget that accepts input methods).
@@ -31,7 +32,8 @@ private:
     bool overCanvas(QObject* watched) const;
     bool inCanvasWindow(QObject* watched) const;
 
-    CanvasWidget* m_canvas;
+    QWidget* m_canvas;
+    CanvasInput& m_input;
 };
 
 } // namespace qh

@@ -126,7 +126,7 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
             update();
     });
 
-    m_filter = new CanvasEventFilter(this);
+    m_filter = new CanvasEventFilter(this, *this);
 }
 
 CanvasWidget::~CanvasWidget()
@@ -649,7 +649,17 @@ bool CanvasWidget::handleSmartZoom(QPointF viewPoint)
 
 bool CanvasWidget::handleKey(const KeyPress& press)
 {
-    return performKey(CanvasKeyMap::decide(press, m_session));
+    return performKey(decideKey(press));
+}
+
+CanvasKeyMap::Decision CanvasWidget::decideKey(const KeyPress& press) const
+{
+    return CanvasKeyMap::decide(press, m_session);
+}
+
+void CanvasWidget::holdOption(bool held)
+{
+    m_session.holdOption(held);
 }
 
 bool CanvasWidget::performKey(const CanvasKeyMap::Decision& decision)

@@ -3,6 +3,7 @@
 #include "Canvas/CameraGlide.h"
 #include "Canvas/CanvasBackground.h"
 #include "Canvas/CanvasBands.h"
+#include "Canvas/CanvasInput.h"
 #include "Canvas/CanvasKeyMap.h"
 #include "Canvas/CanvasPointer.h"
 #include "Canvas/CanvasScene.h"
@@ -11,6 +12,7 @@
 #include "Canvas/OverviewMap.h"
 #include "Canvas/OwnDoorOverlay.h"
 #include "Canvas/PointerInput.h"
+#include "Canvas/PointerSurface.h"
 #include "Canvas/SlotItems.h"
 #include "Canvas/WorldItem.h"
 #include "Canvas/WorldPainter.h"
@@ -51,7 +53,7 @@ class WorldOverlay;
 // the pointer to PointerInput, and turns the wheel, gestures, keys and drops into
 // camera moves and session operations. Nothing here walks the whole deck per frame: a
 // frame asks the scene's indexes for what meets the cull rectangle.
-class CanvasWidget : public QWidget {
+class CanvasWidget : public QWidget, public PointerSurface, public CanvasInput {
     Q_OBJECT
 
 public:
@@ -100,13 +102,13 @@ public:
     // while gliding), the level of detail, and whether the overview stands in.
     QRectF cullRect() const;
     LOD detail() const;
-    bool showsOverview() const;
+    bool showsOverview() const override;
 
     // The card under a point of the view, as the cards are drawn (heights capped below
     // full detail, moved by live drags); the one drawn on top where cards overlap.
-    std::optional<QUuid> cardAt(QPointF viewPoint) const;
+    std::optional<QUuid> cardAt(QPointF viewPoint) const override;
     // Brings the world point under viewPoint to the middle at actual size.
-    void zoomInto(QPointF viewPoint);
+    void zoomInto(QPointF viewPoint) override;
 
     // The cards of the last frame in drawing order, bottom first.
     const QList<QUuid>& paintedCards() const { return m_world.paintedCards(); }
@@ -124,13 +126,15 @@ public:
     const OverviewMap& overview() const { return m_overview; }
 
     // Input the application-wide filter hands over; each returns whether it took it.
-    bool handleWheel(const CanvasPointer::Wheel& wheel, QPointF viewPoint);
-    bool handlePinch(double magnification, bool ends, QPointF viewPoint);
-    bool handleSmartZoom(QPointF viewPoint);
+    bool handleWheel(const CanvasPointer::Wheel& wheel, QPointF viewPoint) override;
+    bool handlePinch(double magnification, bool ends, QPointF viewPoint) override;
+    bool handleSmartZoom(QPointF viewPoint) override;
     bool handleKey(const KeyPress& press);
+    CanvasKeyMap::Decision decideKey(const KeyPress& press) const override;
+    void holdOption(bool held) override;
     // Carries out a decision of the key map; the open card closes through the close hook
     // when one is set, so that it saves its edit and flies home.
-    bool performKey(const CanvasKeyMap::Decision& decision);
+    bool performKey(const CanvasKeyMap::Decision& decision) override;
     void setCloseCardHook(std::function<void()> hook) { m_closeCardHook = std::move(hook); }
 
     static constexpr double glideTolerance = CameraGlide::tolerance;
@@ -157,6 +161,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // ---- PointerSurface
+    void setPointerShape(Qt::CursorShape shape) override { setCursor(shape); }
+    void setPointerHelp(const QString& help) override { setToolTip(help); }
+    void redraw() override { update(); }
+
     QPointF worldPoint(QPointF viewPoint) const;
     QRectF visibleRect(const Camera& camera) const;
     void syncScene();

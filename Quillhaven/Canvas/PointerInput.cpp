@@ -4,7 +4,6 @@
 #include "Canvas/CanvasEdges.h"
 #include "Canvas/CanvasPointer.h"
 #include "Canvas/CanvasScene.h"
-#include "Canvas/CanvasWidget.h"
 #include "Canvas/OverviewMap.h"
 #include "Canvas/SlotItems.h"
 #include "Canvas/WorldPainter.h"
@@ -35,9 +34,9 @@ bool pointerInside(const QRectF& r, QPointF p)
 
 } // namespace
 
-PointerInput::PointerInput(CanvasWidget& canvas, ProjectSession& session, CanvasScene& scene,
+PointerInput::PointerInput(PointerSurface& surface, ProjectSession& session, CanvasScene& scene,
     const CameraGlide& glide, WorldPainter& world, SlotItems& items)
-    : m_canvas(canvas)
+    : m_surface(surface)
     , m_session(session)
     , m_scene(scene)
     , m_glide(glide)
@@ -53,7 +52,7 @@ QPointF PointerInput::worldPoint(QPointF viewPoint) const
 
 WorldItem* PointerInput::itemAt(QPointF viewPoint, int* region) const
 {
-    if (m_canvas.showsOverview())
+    if (m_surface.showsOverview())
         return nullptr;
     return m_items.itemAt(m_session, worldPoint(viewPoint), region);
 }
@@ -81,12 +80,12 @@ void PointerInput::pointItem(WorldItem* item, std::optional<int> hovered, std::o
     if (m_pointedItem && m_pointedItem != id)
         if (WorldItem* left = m_items.slot(*m_pointedItem)) {
             left->setPointer(std::nullopt, std::nullopt);
-            m_canvas.update();
+            m_surface.redraw();
         }
     m_pointedItem = id;
     if (item) {
         item->setPointer(hovered, pressed);
-        m_canvas.update();
+        m_surface.redraw();
     }
 }
 
@@ -97,8 +96,8 @@ void PointerInput::left()
 
 void PointerInput::hoverAt(QPointF viewPoint)
 {
-    const bool overview = m_canvas.showsOverview();
-    const std::optional<QUuid> card = overview ? std::nullopt : m_canvas.cardAt(viewPoint);
+    const bool overview = m_surface.showsOverview();
+    const std::optional<QUuid> card = overview ? std::nullopt : m_surface.cardAt(viewPoint);
     int region = 0;
     WorldItem* item = card || overview ? nullptr : itemAt(viewPoint, &region);
     pointItem(item, item ? std::optional<int>(region) : std::nullopt, std::nullopt);
@@ -108,16 +107,16 @@ void PointerInput::hoverAt(QPointF viewPoint)
     m_hoverCard = card;
     CanvasCard* view = card ? m_world.viewOf(*card) : nullptr;
     if (!view) {
-        m_canvas.setCursor(card ? Qt::OpenHandCursor : Qt::ArrowCursor);
-        m_canvas.setToolTip(QString());
+        m_surface.setPointerShape(card ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        m_surface.setPointerHelp(QString());
         return;
     }
     const QPointF local = cardPoint(*card, viewPoint);
     view->hoverMoved(local);
     const FaceControl control = view->controlAt(local);
-    m_canvas.setCursor(view->cursor(control));
-    m_canvas.setToolTip(view->helpText(control));
-    m_canvas.update();
+    m_surface.setPointerShape(view->cursor(control));
+    m_surface.setPointerHelp(view->helpText(control));
+    m_surface.redraw();
 }
 
 bool PointerInput::press(QMouseEvent& event)
@@ -128,7 +127,7 @@ bool PointerInput::press(QMouseEvent& event)
     m_drag = Drag::None;
     m_pressItem = nullptr;
     m_pressItemID.reset();
-    m_pressCard = m_canvas.showsOverview() ? std::nullopt : m_canvas.cardAt(m_pressAt);
+    m_pressCard = m_surface.showsOverview() ? std::nullopt : m_surface.cardAt(m_pressAt);
     m_pressControl = FaceControl();
     if (m_pressCard) {
         if (CanvasCard* view = m_world.viewOf(*m_pressCard)) {
@@ -168,9 +167,8 @@ void PointerInput::dragTo(QMouseEvent& event)
         // Alt is read at every change: where the window manager takes Alt-drag, Alt
         // pressed after the press still moves the branch.
         const bool subtree = (event.modifiers() & Qt::AltModifier) || m_session.view().optionHeld();
-        m_session.navigator().dragChanged(
-            *m_pressCard, QSizeF(delta.x() / scale, delta.y() / scale), subtree);
-        m_canvas.setCursor(Qt::ClosedHandCursor);
+        m_session.navigator().dragChanged(*m_pressCard, QSizeF(delta.x() / scale, delta.y() / scale), subtree);
+        m_surface.setPointerShape(Qt::ClosedHandCursor);
         return;
     }
     if (m_pressItem) {
@@ -196,7 +194,7 @@ void PointerInput::dragTo(QMouseEvent& event)
         camera.centerX = m_panStart.centerX - delta.x() / m_panStart.scale;
         camera.centerY = m_panStart.centerY - delta.y() / m_panStart.scale;
         m_session.navigator().placeCamera(camera);
-        m_canvas.setCursor(Qt::ClosedHandCursor);
+        m_surface.setPointerShape(Qt::ClosedHandCursor);
     }
 }
 
@@ -220,12 +218,12 @@ void PointerInput::endDrag(Drag drag, QMouseEvent& event, CanvasCard* pressedVie
     switch (drag) {
     case Drag::Card:
         m_session.navigator().dragEnded(*m_pressCard);
-        m_canvas.setCursor(Qt::OpenHandCursor);
+        m_surface.setPointerShape(Qt::OpenHandCursor);
         break;
     case Drag::Pan:
     case Drag::Marquee:
         selectUnderMarquee();
-        m_canvas.setCursor(Qt::ArrowCursor);
+        m_surface.setPointerShape(Qt::ArrowCursor);
         m_session.navigator().cameraSettled();
         break;
     case Drag::Item:
@@ -244,12 +242,12 @@ void PointerInput::endDrag(Drag drag, QMouseEvent& event, CanvasCard* pressedVie
 void PointerInput::tap(QMouseEvent& event, CanvasCard* pressedView)
 {
     const QPointF at = event.position();
-    if (m_canvas.showsOverview()) {
+    if (m_surface.showsOverview()) {
         if (!m_pressCard && !m_pressItemID)
             tapBackground(at);
         return;
     }
-    const std::optional<QUuid> card = m_canvas.cardAt(at);
+    const std::optional<QUuid> card = m_surface.cardAt(at);
     int region = 0;
     WorldItem* item = card ? nullptr : itemAt(at, &region);
     if (m_pressCard) {
@@ -303,7 +301,7 @@ void PointerInput::doubleClick(QMouseEvent& event)
     m_pressAt = event.position();
     m_drag = Drag::None;
     m_pressItem = nullptr;
-    m_pressCard = m_canvas.showsOverview() ? std::nullopt : m_canvas.cardAt(m_pressAt);
+    m_pressCard = m_surface.showsOverview() ? std::nullopt : m_surface.cardAt(m_pressAt);
     m_tapSuppressed = true;
     if (m_pressCard)
         doubleClickCard(*m_pressCard);
@@ -313,9 +311,9 @@ void PointerInput::doubleClick(QMouseEvent& event)
 
 void PointerInput::tapTable(QPointF viewPoint, Qt::KeyboardModifiers modifiers)
 {
-    if (m_canvas.showsOverview())
+    if (m_surface.showsOverview())
         return;
-    if (const std::optional<QUuid> card = m_canvas.cardAt(viewPoint)) {
+    if (const std::optional<QUuid> card = m_surface.cardAt(viewPoint)) {
         m_session.navigator().select(*card, modifiers & (Qt::ShiftModifier | Qt::ControlModifier));
         return;
     }
@@ -336,9 +334,9 @@ void PointerInput::clearOnEmptyTable()
 
 void PointerInput::tapBackground(QPointF viewPoint)
 {
-    if (!m_canvas.showsOverview())
+    if (!m_surface.showsOverview())
         return;
-    if (const std::optional<QUuid> card = m_canvas.cardAt(viewPoint)) {
+    if (const std::optional<QUuid> card = m_surface.cardAt(viewPoint)) {
         m_session.navigator().reveal(*card, true);
         return;
     }
@@ -352,8 +350,8 @@ void PointerInput::tapBackground(QPointF viewPoint)
 
 void PointerInput::doubleTapBackground(QPointF viewPoint)
 {
-    if (m_canvas.showsOverview()) {
-        m_canvas.zoomInto(viewPoint);
+    if (m_surface.showsOverview()) {
+        m_surface.zoomInto(viewPoint);
         return;
     }
     if (m_session.composerVisible())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Canvas/PointerSurface.h"
 #include "Faces/FaceControl.h"
 #include "Model/Camera.h"
 
@@ -15,7 +16,6 @@ namespace qh {
 class CameraGlide;
 class CanvasCard;
 class CanvasScene;
-class CanvasWidget;
 class ProjectSession;
 class SlotItems;
 class WorldItem;
@@ -30,8 +30,8 @@ class WorldPainter;
 // card or region under it and a double click zooms in there.
 class PointerInput {
 public:
-    PointerInput(CanvasWidget& canvas, ProjectSession& session, CanvasScene& scene, const CameraGlide& glide,
-        WorldPainter& world, SlotItems& items);
+    PointerInput(PointerSurface& surface, ProjectSession& session, CanvasScene& scene,
+        const CameraGlide& glide, WorldPainter& world, SlotItems& items);
 
     // Each takes a left-button event; anything else is left to the widget.
     bool press(QMouseEvent& event);
@@ -72,7 +72,7 @@ private:
     void doubleClickCard(const QUuid& id);
     void clearOnEmptyTable();
 
-    CanvasWidget& m_canvas;
+    PointerSurface& m_surface;
     ProjectSession& m_session;
     CanvasScene& m_scene;
     const CameraGlide& m_glide;

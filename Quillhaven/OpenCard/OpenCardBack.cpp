@@ -7,9 +7,8 @@
 #include "Design/FlowRow.h"
 #include "Faces/CardPaper.h"
 #include "Faces/SuitBadge.h"
-#include "OpenCard/OpenCardFront.h"
-#include "OpenCard/OpenCardOverlay.h"
 #include "OpenCard/OpenCardText.h"
+#include "OpenCard/OpenedCard.h"
 #include "OpenCard/Provenance.h"
 #include "OpenCard/StanceChip.h"
 #include "Session/CommandCatalogue.h"
@@ -145,10 +144,10 @@ QString OpenCardBack::stanceExplanation(const Card& card, const QString& reason)
     return QStringLiteral("These change what Quillhaven is told when it deals new cards.");
 }
 
-OpenCardBack::OpenCardBack(OpenCardOverlay& overlay)
-    : m_overlay(overlay)
+OpenCardBack::OpenCardBack(OpenedCard& opened)
+    : m_opened(opened)
 {
-    const DeckTheme& theme = overlay.theme();
+    const DeckTheme& theme = opened.theme();
     m_column = new QVBoxLayout(this);
     m_column->setSpacing(0);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -162,14 +161,13 @@ OpenCardBack::OpenCardBack(OpenCardOverlay& overlay)
     header->addStretch(1);
     auto* turn = new TextAction(QStringLiteral("Turn over"), theme, false, this);
     turn->setAccessibleName(QStringLiteral("Turn card over"));
-    connect(
-        turn, &QAbstractButton::clicked, this, [this] { m_overlay.turn(OpenCardOverlay::OpenSide::Front); });
+    connect(turn, &QAbstractButton::clicked, this, [this] { m_opened.turn(PanelState::OpenSide::Front); });
     header->addWidget(turn);
     // The paper's suit badge sits in the top trailing corner, further in on a kept card's
     // fold: the turn control keeps clear of it rather than running under it.
-    if (CardPaper { FaceData(overlay.card()), theme }.showsBadge())
+    if (CardPaper { FaceData(opened.card()), theme }.showsBadge())
         header->setContentsMargins(
-            0, 0, int(std::ceil(SuitBadge::side + 14 + 0.65 * 18 + 4 - OpenCardOverlay::facePadding)), 0);
+            0, 0, int(std::ceil(SuitBadge::side + 14 + 0.65 * 18 + 4 - OpenedCard::facePadding)), 0);
     m_column->addLayout(header);
     m_column->addSpacing(10);
 
@@ -193,12 +191,12 @@ OpenCardBack::OpenCardBack(OpenCardOverlay& overlay)
     reasonFont.italic = true;
     m_reason = backTextField(QStringLiteral("Why? (optional \u2014 e.g. too much effort for the user)"),
         reasonFont.font(), theme.ink, theme, 3, stancesBox);
-    m_reason->setText(overlay.reason);
+    m_reason->setText(opened.edits().reason);
     connect(m_reason, &ThoughtField::textEdited, this, [this](const QString& text) {
-        m_overlay.reason = text;
-        if (ProjectSession* session = m_overlay.session())
-            session->edits().updateSetAsideReason(m_overlay.card().id, text);
-        m_explanation->setText(stanceExplanation(m_overlay.card(), m_overlay.reason));
+        m_opened.edits().reason = text;
+        if (ProjectSession* session = m_opened.session())
+            session->edits().updateSetAsideReason(m_opened.card().id, text);
+        m_explanation->setText(stanceExplanation(m_opened.card(), m_opened.edits().reason));
     });
     stancesColumn->addWidget(m_reason);
     m_explanation = backLabelOf({}, Chrome::small(), theme.muted, stancesBox);
@@ -209,13 +207,13 @@ OpenCardBack::OpenCardBack(OpenCardOverlay& overlay)
     notesFont.italic = true;
     m_notes = backTextField(QStringLiteral("Anything this makes you think of\u2026"), notesFont.font(),
         theme.ink, theme, 10, this);
-    m_notes->setText(overlay.notes);
+    m_notes->setText(opened.edits().notes);
     // Three lines at the least, measured as the field measures its height for its text.
     m_notes->setMinimumHeight(int(std::ceil(m_notes->firstLineAllowance() + m_notes->lineHeight() * 3)));
     connect(m_notes, &ThoughtField::textEdited, this, [this](const QString& text) {
-        m_overlay.notes = text;
-        if (ProjectSession* session = m_overlay.session())
-            session->edits().setNotes(m_overlay.card().id, text);
+        m_opened.edits().notes = text;
+        if (ProjectSession* session = m_opened.session())
+            session->edits().setNotes(m_opened.card().id, text);
     });
     m_column->addWidget(section(QStringLiteral("Your notes"), m_notes));
 
@@ -230,7 +228,7 @@ OpenCardBack::OpenCardBack(OpenCardOverlay& overlay)
     m_column->addWidget(section(QStringLiteral("Do"), m_actions));
     m_column->addStretch(1);
 
-    m_wasSetAside = overlay.card().isSetAside();
+    m_wasSetAside = opened.card().isSetAside();
     refresh();
 }
 
@@ -241,7 +239,7 @@ QWidget* OpenCardBack::section(const QString& title, QWidget* content)
     column->setContentsMargins(0, 18, 0, 0);
     column->setSpacing(8);
     auto* heading
-        = backLabelOf(title, Brand::text(11, FontWeight::Semibold, false), m_overlay.theme().muted, box);
+        = backLabelOf(title, Brand::text(11, FontWeight::Semibold, false), m_opened.theme().muted, box);
     heading->setTextInteractionFlags(Qt::NoTextInteraction);
     column->addWidget(heading);
     content->setParent(box);
@@ -251,17 +249,18 @@ QWidget* OpenCardBack::section(const QString& title, QWidget* content)
 
 void OpenCardBack::refresh()
 {
-    const Card& card = m_overlay.card();
+    const Card& card = m_opened.card();
     // The reason is read again each time the card turns set aside, so a reason dropped
     // by Keep or Decision does not linger in the field.
     if (card.isSetAside() && !m_wasSetAside) {
-        m_overlay.reason = card.setAsideReason.value_or(QString());
-        m_reason->setText(m_overlay.reason);
+        m_opened.edits().reason = card.setAsideReason.value_or(QString());
+        m_reason->setText(m_opened.edits().reason);
     }
     m_wasSetAside = card.isSetAside();
     m_reason->setVisible(card.isSetAside());
-    m_explanation->setText(stanceExplanation(card, m_overlay.reason));
-    if (m_wordsEditing != m_overlay.editing || m_wordsTitle != card.title || !m_words->layout()->count())
+    m_explanation->setText(stanceExplanation(card, m_opened.edits().reason));
+    if (m_wordsEditing != m_opened.edits().editing || m_wordsTitle != card.title
+        || !m_words->layout()->count())
         rebuildWords();
     rebuildChips();
     rebuildProvenance();
@@ -270,12 +269,12 @@ void OpenCardBack::refresh()
 
 void OpenCardBack::rebuildWords()
 {
-    const DeckTheme& theme = m_overlay.theme();
-    const Card& card = m_overlay.card();
-    m_wordsEditing = m_overlay.editing;
+    const DeckTheme& theme = m_opened.theme();
+    const Card& card = m_opened.card();
+    m_wordsEditing = m_opened.edits().editing;
     m_wordsTitle = card.title;
     OpenCardText::empty(m_words->layout());
-    if (!m_overlay.editing) {
+    if (!m_opened.edits().editing) {
         QColor ink = theme.ink;
         ink.setAlphaF(0.85f);
         m_words->layout()->addWidget(backLabelOf(card.title, theme.title.font(), ink, m_words));
@@ -285,29 +284,29 @@ void OpenCardBack::rebuildWords()
     if (card.origin == CardOrigin::Root) {
         auto* thought
             = backTextField(QStringLiteral("What's on your mind?"), titleFont, theme.ink, theme, 14, m_words);
-        thought->setText(m_overlay.title);
+        thought->setText(m_opened.edits().title);
         thought->setFocusOnShow(true);
         connect(thought, &ThoughtField::textEdited, this,
-            [this](const QString& text) { m_overlay.title = text; });
+            [this](const QString& text) { m_opened.edits().title = text; });
         connect(thought, &ThoughtField::submitted, this,
-            [this](const QString& text) { m_overlay.front()->submitStartingThought(text); });
+            [this](const QString& text) { m_opened.submitStartingThought(text); });
         connect(thought, &ThoughtField::cancelled, this, [this] {
-            m_overlay.title = m_overlay.card().title;
-            m_overlay.setEditing(false);
+            m_opened.edits().title = m_opened.card().title;
+            m_opened.setEditing(false);
         });
         m_words->layout()->addWidget(thought);
         return;
     }
     auto* titleField = backTextField(QStringLiteral("Title"), titleFont, theme.ink, theme, 6, m_words);
-    titleField->setText(m_overlay.title);
+    titleField->setText(m_opened.edits().title);
     titleField->setFocusOnShow(true);
-    connect(
-        titleField, &ThoughtField::textEdited, this, [this](const QString& text) { m_overlay.title = text; });
+    connect(titleField, &ThoughtField::textEdited, this,
+        [this](const QString& text) { m_opened.edits().title = text; });
     auto* bodyField = backTextField(
         QStringLiteral("Body"), OpenCardText::fontAt(theme.bodyFont, 15), theme.body, theme, 14, m_words);
-    bodyField->setText(m_overlay.bodyText);
+    bodyField->setText(m_opened.edits().bodyText);
     connect(bodyField, &ThoughtField::textEdited, this,
-        [this](const QString& text) { m_overlay.bodyText = text; });
+        [this](const QString& text) { m_opened.edits().bodyText = text; });
     m_words->layout()->addWidget(titleField);
     static_cast<QVBoxLayout*>(m_words->layout())->addSpacing(8);
     m_words->layout()->addWidget(bodyField);
@@ -315,13 +314,13 @@ void OpenCardBack::rebuildWords()
 
 void OpenCardBack::rebuildChips()
 {
-    const QList<Stance> list = stances(m_overlay.card());
+    const QList<Stance> list = stances(m_opened.card());
     if (list == m_shownStances && m_chips->layout()->count())
         return;
     m_shownStances = list;
     OpenCardText::empty(m_chips->layout());
-    const QPointer<ProjectSession> weak(m_overlay.session());
-    const QUuid id = m_overlay.card().id;
+    const QPointer<ProjectSession> weak(m_opened.session());
+    const QUuid id = m_opened.card().id;
     const std::function<bool()> reduceMotion = [weak] { return weak && weak->reduceMotion(); };
     for (qsizetype i = 0; i < list.size(); ++i) {
         const auto toggle = [weak, id, command = stanceCommands[i]] {
@@ -329,7 +328,7 @@ void OpenCardBack::rebuildChips()
                 CommandCatalogue::run(command, *weak, id);
         };
         m_chips->layout()->addWidget(new StanceChip(
-            list[i].label, list[i].hint, list[i].on, m_overlay.theme(), toggle, reduceMotion, m_chips));
+            list[i].label, list[i].hint, list[i].on, m_opened.theme(), toggle, reduceMotion, m_chips));
     }
     static_cast<QHBoxLayout*>(m_chips->layout())->addStretch(1);
     m_chips->setVisible(!list.isEmpty());
@@ -337,31 +336,31 @@ void OpenCardBack::rebuildChips()
 
 void OpenCardBack::rebuildProvenance()
 {
-    ProjectSession* session = m_overlay.session();
+    ProjectSession* session = m_opened.session();
     if (!session)
         return;
-    const QStringList lines = Provenance::lines(m_overlay.card(), session->project(), QLocale());
+    const QStringList lines = Provenance::lines(m_opened.card(), session->project(), QLocale());
     if (lines == m_shownProvenance)
         return;
     m_shownProvenance = lines;
     OpenCardText::empty(m_provenance->layout());
     for (const QString& line : lines)
         m_provenance->layout()->addWidget(backLabelOf(
-            line, Brand::text(12.5, FontWeight::Regular, false), m_overlay.theme().body, m_provenance));
+            line, Brand::text(12.5, FontWeight::Regular, false), m_opened.theme().body, m_provenance));
 }
 
 void OpenCardBack::rebuildActions()
 {
-    ProjectSession* session = m_overlay.session();
+    ProjectSession* session = m_opened.session();
     if (!session)
         return;
-    const QList<Action> list = actions(m_overlay.card(), session->project(), m_overlay.editing);
+    const QList<Action> list = actions(m_opened.card(), session->project(), m_opened.edits().editing);
     if (list == m_shownActions && m_actionFlow->count())
         return;
     m_shownActions = list;
     OpenCardText::empty(m_actionFlow);
     for (const Action& action : list) {
-        auto* button = new TextAction(action.title, m_overlay.theme(), action.emphasized, m_actions);
+        auto* button = new TextAction(action.title, m_opened.theme(), action.emphasized, m_actions);
         connect(button, &QAbstractButton::clicked, this, [this, kind = action.kind] { perform(kind); });
         m_actionFlow->addWidget(button);
     }
@@ -379,23 +378,23 @@ void OpenCardBack::typeIntoNotes(QKeyEvent* event)
 
 void OpenCardBack::toggleEditing()
 {
-    ProjectSession* session = m_overlay.session();
-    const Card& card = m_overlay.card();
-    if (m_overlay.editing && card.origin == CardOrigin::Root) {
-        m_overlay.front()->submitStartingThought(m_overlay.title);
+    ProjectSession* session = m_opened.session();
+    const Card& card = m_opened.card();
+    if (m_opened.edits().editing && card.origin == CardOrigin::Root) {
+        m_opened.submitStartingThought(m_opened.edits().title);
         return;
     }
-    if (m_overlay.editing && session)
-        session->edits().updateCard(card.id, m_overlay.title, m_overlay.bodyText);
-    m_overlay.setEditing(!m_overlay.editing);
+    if (m_opened.edits().editing && session)
+        session->edits().updateCard(card.id, m_opened.edits().title, m_opened.edits().bodyText);
+    m_opened.setEditing(!m_opened.edits().editing);
 }
 
 void OpenCardBack::perform(Action::Kind kind)
 {
-    QPointer<ProjectSession> session = m_overlay.session();
+    QPointer<ProjectSession> session = m_opened.session();
     if (!session)
         return;
-    const QUuid id = m_overlay.card().id;
+    const QUuid id = m_opened.card().id;
     using K = Action::Kind;
     // What the open card does before the command: close, or turn to the front.
     switch (kind) {
@@ -404,15 +403,15 @@ void OpenCardBack::perform(Action::Kind kind)
         return;
     case K::Reply:
     case K::Collapse:
-        m_overlay.close();
+        m_opened.close();
         break;
     case K::AddDoor:
-        m_overlay.close();
+        m_opened.close();
         session->edits().commitDraft();
         session->navigator().selectOnly(id);
         break;
     case K::LookUp:
-        m_overlay.turn(OpenCardOverlay::OpenSide::Front);
+        m_opened.turn(PanelState::OpenSide::Front);
         break;
     case K::Delete:
         // Gone at once, without the flight and without saving the words being edited.

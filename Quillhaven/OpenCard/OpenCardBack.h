@@ -13,12 +13,12 @@ class QKeyEvent;
 namespace qh {
 
 class FlowRow;
-class OpenCardOverlay;
+class OpenedCard;
 class ThoughtField;
 
 // The working side of an open card: its words (edited on demand), its stances with the
 // reason for setting it aside, private notes stored keystroke by keystroke, where it came
-// from, and its actions. It works on the overlay's buffers and changes the deck only
+// from, and its actions. It works on the open card's buffers and changes the deck only
 // through the session.
 class OpenCardBack final : public QWidget {
 public:
@@ -54,9 +54,9 @@ public:
     // The line under the chips; `reason` is the field's text as typed.
     static QString stanceExplanation(const Card& card, const QString& reason);
 
-    explicit OpenCardBack(OpenCardOverlay& overlay);
+    explicit OpenCardBack(OpenedCard& opened);
 
-    // Follows the overlay's card and editing state.
+    // Follows the open card and editing state.
     void refresh();
     void focusNotes();
     // Types a key into the notes as if they held the cursor (they may still be hidden).
@@ -76,7 +76,7 @@ private:
     void rebuildActions();
     QWidget* section(const QString& title, QWidget* content);
 
-    OpenCardOverlay& m_overlay;
+    OpenedCard& m_opened;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_words = nullptr;
     QWidget* m_chips = nullptr;

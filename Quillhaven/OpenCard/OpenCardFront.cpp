@@ -10,9 +10,9 @@
 #include "Faces/PendingDot.h"
 #include "Faces/SourceTiles.h"
 #include "OpenCard/FaceRowButton.h"
-#include "OpenCard/OpenCardOverlay.h"
 #include "OpenCard/OpenCardText.h"
 #include "OpenCard/OpenDoorRow.h"
+#include "OpenCard/OpenedCard.h"
 #include "OpenCard/PaintedFace.h"
 #include "OpenCard/PendingPulse.h"
 #include "OpenCard/SelectableText.h"
@@ -118,10 +118,10 @@ OpenCardFront::Elaboration OpenCardFront::elaborationOf(
     return out;
 }
 
-OpenCardFront::OpenCardFront(OpenCardOverlay& overlay)
-    : m_overlay(overlay)
+OpenCardFront::OpenCardFront(OpenedCard& opened)
+    : m_opened(opened)
 {
-    const DeckTheme& theme = overlay.theme();
+    const DeckTheme& theme = opened.theme();
     auto* column = new QVBoxLayout(this);
     column->setSpacing(0);
     column->setContentsMargins(0, 0, 0, 0);
@@ -144,7 +144,7 @@ OpenCardFront::OpenCardFront(OpenCardOverlay& overlay)
     stripColumn->addWidget(m_strip);
     // "Review" opens the thinking panel's review page over the card, which it works on.
     connect(m_strip, &CardStatusStrip::reviewRequested, this, [this] {
-        if (ProjectSession* session = m_overlay.session())
+        if (ProjectSession* session = m_opened.session())
             session->thinking().showHarness(HarnessPanel::Review);
     });
     column->addWidget(m_stripRow);
@@ -179,13 +179,12 @@ OpenCardFront::OpenCardFront(OpenCardOverlay& overlay)
     column->addWidget(m_doors);
 
     column->addSpacing(14);
-    auto* turn = new FaceRowButton(
-        FaceRowButton::Kind::TurnOver, overlay.card().branch, theme, reduceMotion(), this);
-    connect(
-        turn, &QAbstractButton::clicked, this, [this] { m_overlay.turn(OpenCardOverlay::OpenSide::Back); });
+    auto* turn
+        = new FaceRowButton(FaceRowButton::Kind::TurnOver, opened.card().branch, theme, reduceMotion(), this);
+    connect(turn, &QAbstractButton::clicked, this, [this] { m_opened.turn(PanelState::OpenSide::Back); });
     column->addWidget(turn);
     column->addStretch(1);
-    if (ProjectSession* session = overlay.session()) {
+    if (ProjectSession* session = opened.session()) {
         const DealingState* dealing = &session->dealing();
         for (auto changed : { &DealingState::busyCardsChanged, &DealingState::webResearchingChanged,
                  &DealingState::pendingChanged })
@@ -196,9 +195,9 @@ OpenCardFront::OpenCardFront(OpenCardOverlay& overlay)
 
 void OpenCardFront::refresh()
 {
-    const Card& card = m_overlay.card();
-    const DeckTheme& theme = m_overlay.theme();
-    ProjectSession* session = m_overlay.session();
+    const Card& card = m_opened.card();
+    const DeckTheme& theme = m_opened.theme();
+    ProjectSession* session = m_opened.session();
     if (card.build) {
         // Crumbs, the painted face and the turn-over row.
         m_face->setData(FaceData(card));
@@ -231,7 +230,7 @@ void OpenCardFront::refresh()
     // stored elsewhere on the card does not remake the rows.
     const bool busy = session && session->dealing().busyCards().contains(card.id);
     const bool web = session && session->dealing().webResearching().contains(card.id);
-    const OpenCardOverlay::Offers& offers = m_overlay.offers();
+    const OpenCardOffers& offers = m_opened.offers();
     QString state = QString::number(card.doors.size()) + u'|' + QString::number(busy) + QString::number(web)
         + u'|' + card.elaboration.value_or(QString()) + u'|' + QString::number(m_addingDoor)
         + QString::number(offers.lookUp) + offers.deepModelName
@@ -260,21 +259,21 @@ void OpenCardFront::setFavicons(Favicons* favicons)
 void OpenCardFront::rebuildSources()
 {
     OpenCardText::empty(m_sources->layout());
-    const QList<WebSource> sources = m_overlay.card().allWebSources();
+    const QList<WebSource> sources = m_opened.card().allWebSources();
     if (!sources.isEmpty())
-        m_sources->layout()->addWidget(new SourceTiles(sources, m_overlay.theme(), m_favicons, m_sources));
+        m_sources->layout()->addWidget(new SourceTiles(sources, m_opened.theme(), m_favicons, m_sources));
     m_sources->setVisible(!sources.isEmpty());
 }
 
 void OpenCardFront::rebuildCrumbs()
 {
     OpenCardText::empty(m_crumbs->layout());
-    ProjectSession* session = m_overlay.session();
-    QList<Card> path = session ? session->project().path(m_overlay.card().id) : QList<Card>();
+    ProjectSession* session = m_opened.session();
+    QList<Card> path = session ? session->project().path(m_opened.card().id) : QList<Card>();
     if (!path.isEmpty())
         path.removeLast();
     m_crumbs->setVisible(!path.isEmpty());
-    const DeckTheme& theme = m_overlay.theme();
+    const DeckTheme& theme = m_opened.theme();
     auto* row = static_cast<QHBoxLayout*>(m_crumbs->layout());
     for (qsizetype i = 0; i < path.size(); ++i) {
         if (i > 0) {
@@ -292,8 +291,8 @@ void OpenCardFront::rebuildCrumbs()
         crumb->setCursor(Qt::PointingHandCursor);
         const QUuid id = path[i].id;
         connect(crumb, &QPushButton::clicked, this, [this, id] {
-            QPointer<ProjectSession> s = m_overlay.session();
-            m_overlay.close();
+            QPointer<ProjectSession> s = m_opened.session();
+            m_opened.close();
             if (s)
                 s->navigator().reveal(id, true);
         });
@@ -305,20 +304,20 @@ void OpenCardFront::rebuildCrumbs()
 void OpenCardFront::rebuildElaboration()
 {
     OpenCardText::empty(m_elaboration->layout());
-    const Card& card = m_overlay.card();
-    const DeckTheme& theme = m_overlay.theme();
-    ProjectSession* session = m_overlay.session();
+    const Card& card = m_opened.card();
+    const DeckTheme& theme = m_opened.theme();
+    ProjectSession* session = m_opened.session();
     const bool busy = session && session->dealing().busyCards().contains(card.id);
     const bool web = session && session->dealing().webResearching().contains(card.id);
-    const Elaboration shown = elaborationOf(card, busy, web, m_overlay.offers().lookUp);
+    const Elaboration shown = elaborationOf(card, busy, web, m_opened.offers().lookUp);
     auto* column = static_cast<QVBoxLayout*>(m_elaboration->layout());
     const QUuid id = card.id;
     const auto elaborate = [this, id](bool deep) {
-        if (ProjectSession* s = m_overlay.session())
+        if (ProjectSession* s = m_opened.session())
             s->elaborate(id, deep, false);
     };
     const auto lookUp = [this, id] {
-        if (ProjectSession* s = m_overlay.session())
+        if (ProjectSession* s = m_opened.session())
             s->lookUp(id);
     };
     const auto lookUpAction = [&](QWidget* parent) {
@@ -336,7 +335,7 @@ void OpenCardFront::rebuildElaboration()
             auto* row = actionRow(16);
             auto* harder = new TextAction(QStringLiteral("Think harder about this"), theme, false, block);
             harder->setToolTip(
-                (QStringLiteral("Rewrites this with ") + m_overlay.offers().deepModelName).toHtmlEscaped());
+                (QStringLiteral("Rewrites this with ") + m_opened.offers().deepModelName).toHtmlEscaped());
             connect(harder, &QAbstractButton::clicked, this, [elaborate] { elaborate(true); });
             row->addWidget(harder);
             if (shown.thinkHarderLookUp) {
@@ -373,9 +372,9 @@ void OpenCardFront::rebuildElaboration()
 void OpenCardFront::rebuildDoors()
 {
     OpenCardText::empty(m_doors->layout());
-    const Card& card = m_overlay.card();
-    const DeckTheme& theme = m_overlay.theme();
-    ProjectSession* session = m_overlay.session();
+    const Card& card = m_opened.card();
+    const DeckTheme& theme = m_opened.theme();
+    ProjectSession* session = m_opened.session();
     if (!session)
         return;
     auto* column = static_cast<QVBoxLayout*>(m_doors->layout());
@@ -393,7 +392,7 @@ void OpenCardFront::rebuildDoors()
     column->addSpacing(20);
     column->addWidget(rule);
     column->addSpacing(6);
-    const std::function<void()> close = [this] { m_overlay.close(); };
+    const std::function<void()> close = [this] { m_opened.close(); };
     for (int i = 0; i < card.doors.size(); ++i)
         column->addWidget(new OpenDoorRow(i, card.doors[i], card, theme, *session, close, m_doors));
     if (!offersOwnDoor(int(card.doors.size())))
@@ -413,12 +412,12 @@ void OpenCardFront::rebuildDoors()
     field->setDraft(session->doorDraft(card.id));
     const QUuid id = card.id;
     connect(field, &AddDoorField::draftChanged, this, [this, id](const QString& draft) {
-        if (ProjectSession* s = m_overlay.session())
+        if (ProjectSession* s = m_opened.session())
             s->setDoorDraft(id, draft);
     });
     connect(field, &AddDoorField::committed, this, [this, id](const QString& text) {
-        QPointer<ProjectSession> s = m_overlay.session();
-        m_overlay.close();
+        QPointer<ProjectSession> s = m_opened.session();
+        m_opened.close();
         if (s)
             s->edits().addDoor(text, id);
     });
@@ -428,14 +427,14 @@ void OpenCardFront::rebuildDoors()
 
 void OpenCardFront::addEndingFooter(QVBoxLayout& column)
 {
-    const Card& card = m_overlay.card();
+    const Card& card = m_opened.card();
     column.addSpacing(14);
     auto* back = new FaceRowButton(
-        FaceRowButton::Kind::EndingFooter, card.branch, m_overlay.theme(), reduceMotion(), m_doors);
+        FaceRowButton::Kind::EndingFooter, card.branch, m_opened.theme(), reduceMotion(), m_doors);
     const QUuid id = card.id;
     connect(back, &QAbstractButton::clicked, this, [this, id] {
-        QPointer<ProjectSession> s = m_overlay.session();
-        m_overlay.close();
+        QPointer<ProjectSession> s = m_opened.session();
+        m_opened.close();
         if (s)
             s->navigator().backToFork(id);
     });
@@ -444,7 +443,7 @@ void OpenCardFront::addEndingFooter(QVBoxLayout& column)
 
 std::function<bool()> OpenCardFront::reduceMotion() const
 {
-    QPointer<ProjectSession> session = m_overlay.session();
+    QPointer<ProjectSession> session = m_opened.session();
     return [session] { return session && session->reduceMotion(); };
 }
 
@@ -461,13 +460,13 @@ void OpenCardFront::submitStartingThought(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return;
-    QPointer<ProjectSession> session = m_overlay.session();
-    m_overlay.setEditing(false);
+    QPointer<ProjectSession> session = m_opened.session();
+    m_opened.setEditing(false);
     if (!session)
         return;
     session->overlays().closeCard();
-    if (session->panels().openSide() != OpenCardOverlay::OpenSide::Front)
-        session->overlays().setOpenSide(OpenCardOverlay::OpenSide::Front);
+    if (session->panels().openSide() != PanelState::OpenSide::Front)
+        session->overlays().setOpenSide(PanelState::OpenSide::Front);
     session->rethink(text, true);
 }
 

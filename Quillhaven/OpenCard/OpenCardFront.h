@@ -12,7 +12,7 @@ namespace qh {
 class AddDoorField;
 class CardStatusStrip;
 class Favicons;
-class OpenCardOverlay;
+class OpenedCard;
 class PaintedFace;
 class SelectableText;
 struct Card;
@@ -23,9 +23,9 @@ struct Card;
 // person's own, and the row that turns it over.
 class OpenCardFront final : public QWidget {
 public:
-    explicit OpenCardFront(OpenCardOverlay& overlay);
+    explicit OpenCardFront(OpenedCard& opened);
 
-    // Follows the overlay's card and the session's busy marks.
+    // Follows the open card and the session's busy marks.
     void refresh();
     // An edited starting thought deals the deck afresh; nothing when it is blank.
     void submitStartingThought(const QString& text);
@@ -69,7 +69,7 @@ private:
     // Read as each press starts.
     std::function<bool()> reduceMotion() const;
 
-    OpenCardOverlay& m_overlay;
+    OpenedCard& m_opened;
     QWidget* m_crumbs = nullptr;
     PaintedFace* m_face = nullptr;
     QWidget* m_stripRow = nullptr;

@@ -29,7 +29,7 @@ OpenCardHost::OpenCardHost(
     follow();
 }
 
-OpenCardOverlay::Offers OpenCardHost::offersOf(const Preferences& prefs)
+OpenCardOffers OpenCardHost::offersOf(const Preferences& prefs)
 {
     return { prefs.providerKind() == ProviderConfig::Kind::OpenRouter, prefs.deepModelName() };
 }

@@ -26,7 +26,7 @@ public:
     void setTheme(const DeckTheme& theme);
     // The site icons of the open card's web sources.
     void setFavicons(Favicons* favicons);
-    static OpenCardOverlay::Offers offersOf(const Preferences& prefs);
+    static OpenCardOffers offersOf(const Preferences& prefs);
     // The overlay's own closing (edit saved, flight home); without one, the open card is
     // simply cleared.
     void close();

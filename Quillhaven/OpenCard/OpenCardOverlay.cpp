@@ -51,8 +51,8 @@ QScrollArea* openFaceScroller(QWidget* content, QWidget* parent)
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    content->setContentsMargins(int(OpenCardOverlay::facePadding), int(OpenCardOverlay::facePadding),
-        int(OpenCardOverlay::facePadding), int(OpenCardOverlay::facePadding));
+    content->setContentsMargins(int(OpenedCard::facePadding), int(OpenedCard::facePadding),
+        int(OpenedCard::facePadding), int(OpenedCard::facePadding));
     scroll->setWidget(content);
     // setWidget() makes the content fill its background; the card's paper shows through.
     content->setAutoFillBackground(false);
@@ -70,10 +70,10 @@ OpenCardOverlay::OpenCardOverlay(
     , m_style(style)
 {
     setFocusPolicy(Qt::StrongFocus);
-    title = card.title;
-    bodyText = card.body;
-    notes = card.notes;
-    reason = card.setAsideReason.value_or(QString());
+    m_edits.title = card.title;
+    m_edits.bodyText = card.body;
+    m_edits.notes = card.notes;
+    m_edits.reason = card.setAsideReason.value_or(QString());
 
     m_front = new OpenCardFront(*this);
     m_back = new OpenCardBack(*this);
@@ -183,11 +183,16 @@ void OpenCardOverlay::setOffers(const Offers& offers)
     placeFaces();
 }
 
+void OpenCardOverlay::submitStartingThought(const QString& text)
+{
+    m_front->submitStartingThought(text);
+}
+
 void OpenCardOverlay::setEditing(bool on)
 {
-    if (editing == on)
+    if (m_edits.editing == on)
         return;
-    editing = on;
+    m_edits.editing = on;
     Q_EMIT editingChanged();
     m_back->refresh();
     placeFaces();
@@ -264,8 +269,8 @@ void OpenCardOverlay::close()
     if (!m_session)
         return;
     ProjectSession& session = *m_session;
-    if (editing)
-        session.edits().updateCard(m_card.id, title, bodyText);
+    if (m_edits.editing)
+        session.edits().updateCard(m_card.id, m_edits.title, m_edits.bodyText);
     if (session.reduceMotion()) {
         session.overlays().closeCard();
         return;

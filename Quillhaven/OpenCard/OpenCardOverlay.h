@@ -4,7 +4,7 @@
 #include "Design/OpenStyle.h"
 #include "Faces/CardPaper.h"
 #include "Model/Card.h"
-#include "Session/Forward.h"
+#include "OpenCard/OpenedCard.h"
 #include "Session/PanelState.h"
 #include "Support/SessionClock.h"
 
@@ -30,7 +30,7 @@ class OpenCardFront;
 // In flight or turning the card is painted from pictures of its faces; at rest its live
 // faces show. The host makes a fresh overlay for each opened card and renews its card
 // value whenever the deck changes; the edit buffers are filled once, as it appears.
-class OpenCardOverlay final : public QWidget {
+class OpenCardOverlay final : public QWidget, public OpenedCard {
     Q_OBJECT
 
 public:
@@ -38,7 +38,6 @@ public:
 
     static constexpr qreal frontStartHeight = 400;
     static constexpr qreal backStartHeight = 480;
-    static constexpr qreal facePadding = 28;
 
     OpenCardOverlay(ProjectSession& session, const Card& card, const DeckTheme& theme, OpenStyle style,
         QWidget* parent = nullptr);
@@ -54,25 +53,20 @@ public:
     // The rotation about the upright axis with the eye at `eye` from the card's plane.
     static QTransform flipTransform(double degrees, const QPointF& centre, qreal eye);
 
-    ProjectSession* session() const;
-    const Card& card() const { return m_card; }
-    const DeckTheme& theme() const { return m_theme; }
+    ProjectSession* session() const override { return m_session; }
+    const Card& card() const override { return m_card; }
+    const DeckTheme& theme() const override { return m_theme; }
     OpenStyle style() const { return m_style; }
     void setCard(const Card& card);
 
-    // What the person's settings offer on the front: "Look it up" while cards are
-    // written through OpenRouter, and the deeper model's name for "Think harder".
-    struct Offers {
-        bool lookUp = false;
-        QString deepModelName;
-        bool operator==(const Offers&) const = default;
-    };
-    const Offers& offers() const { return m_offers; }
+    using Offers = OpenCardOffers;
+    const Offers& offers() const override { return m_offers; }
     void setOffers(const Offers& offers);
 
     // Saves an edit in progress, flies home, then clears the open card.
-    void close();
-    void turn(OpenSide side);
+    void close() override;
+    void turn(OpenSide side) override;
+    void submitStartingThought(const QString& text) override;
 
     bool isShown() const { return m_shownTarget; }
     double flip() const { return m_flipTarget; }
@@ -84,12 +78,9 @@ public:
     QRectF cardRect() const;
 
     // The overlay's edit buffers, shared by its faces.
-    bool editing = false;
-    QString title;
-    QString bodyText;
-    QString notes;
-    QString reason;
-    void setEditing(bool on);
+    OpenCardEdits& edits() override { return m_edits; }
+    const OpenCardEdits& edits() const { return m_edits; }
+    void setEditing(bool on) override;
 
     OpenCardFront* front() const { return m_front; }
     OpenCardBack* back() const { return m_back; }
@@ -129,6 +120,7 @@ private:
     DeckTheme m_theme;
     OpenStyle m_style;
     Offers m_offers;
+    OpenCardEdits m_edits;
 
     bool m_shownTarget = false;
     double m_shown = 0; // 0 at the canvas place, 1 at the target

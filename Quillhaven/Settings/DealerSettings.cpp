@@ -100,8 +100,20 @@ DealerSettings::DealerSettings(
     // The list's and the editor's papers stand 18 apart where their shadows allow it.
     const QMargins shadow = PaperPanel::shadowMargins();
     columns->setSpacing(std::max(0, 18 - shadow.right() - shadow.left()));
+    columns->addWidget(makeListColumn(theme), 0, Qt::AlignTop);
+    columns->addWidget(makeEditor(theme), 1);
+    followEdits();
+    connect(&store, &DealerStore::overridesChanged, this, &DealerSettings::rebuildList);
+    connect(&store, &DealerStore::customChanged, this, &DealerSettings::rebuildList);
+    connect(&prefs, &Preferences::defaultDealerIDChanged, this, [this] {
+        rebuildList();
+        followDraft();
+    });
+    loadDraft();
+}
 
-    // The list column.
+QWidget* DealerSettings::makeListColumn(const DeckTheme& theme)
+{
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(6, 6, 6, 6);
@@ -121,9 +133,11 @@ DealerSettings::DealerSettings(
     listLayout->addWidget(PaneLayout::line({ addNewButton, copyButton, nullptr }, 8));
     listLayout->addStretch(1);
     listColumn->setFixedWidth(176 + PaperPanel::shadowMargins().left() + PaperPanel::shadowMargins().right());
-    columns->addWidget(listColumn, 0, Qt::AlignTop);
+    return listColumn;
+}
 
-    // The editor column.
+QWidget* DealerSettings::makeEditor(const DeckTheme& theme)
+{
     auto* dealer = new SoftSection(QStringLiteral("Dealer"), theme, std::nullopt);
     m_name = new SoftTextField(QStringLiteral("Name"), theme);
     m_name->setMaximumWidth(220);
@@ -180,8 +194,11 @@ DealerSettings::DealerSettings(
         { dealer, thinks, PaneLayout::line({ m_defaultButton, nullptr, m_trailing }, 10), m_problemLine },
         20);
     static_cast<QVBoxLayout*>(editor->layout())->addStretch(1);
-    columns->addWidget(editor, 1);
+    return editor;
+}
 
+void DealerSettings::followEdits()
+{
     connect(m_name, &SoftTextField::textEdited, this, [this](const QString& text) {
         DealerProfile next = m_draft;
         next.name = text;
@@ -202,13 +219,6 @@ DealerSettings::DealerSettings(
         next.instructions = text;
         edit(next);
     });
-    connect(&store, &DealerStore::overridesChanged, this, &DealerSettings::rebuildList);
-    connect(&store, &DealerStore::customChanged, this, &DealerSettings::rebuildList);
-    connect(&prefs, &Preferences::defaultDealerIDChanged, this, [this] {
-        rebuildList();
-        followDraft();
-    });
-    loadDraft();
 }
 
 void DealerSettings::select(const QString& id)

@@ -52,6 +52,13 @@ public:
     QWidget* list() const { return m_list; }
 
 private:
+    // The list of dealers with its New and Copy buttons.
+    QWidget* makeListColumn(const DeckTheme& theme);
+    // The editor of the selected dealer: its name, help line, emblem, imagination and
+    // instructions, and its buttons.
+    QWidget* makeEditor(const DeckTheme& theme);
+    // Each edit in the editor becomes the draft.
+    void followEdits();
     void rebuildList();
     void loadDraft();
     void followDraft();

@@ -60,6 +60,46 @@ Snapshots::Done overwriteWith(const QList<FileChange>& changes, const QString& c
     return {};
 }
 
+// The main folder before and after a way's files came in, and what changed in it.
+struct BroughtWay {
+    QString before;
+    QString after;
+    QList<FileChange> changes;
+};
+
+// Brings a way's files from its copy into the main folder: its changes since `start`
+// applied as a patch, or with `overwrite` its changed files copied over the main ones.
+Snapshots::Result<BroughtWay> bringWay(const Snapshots& snapshots, const QString& copy, const QString& main,
+    const QString& start, bool overwrite)
+{
+    const auto wayEnd = snapshots.snapshot(copy);
+    if (!wayEnd)
+        return Unexpected(wayEnd.error());
+    const auto mainBefore = snapshots.snapshot(main);
+    if (!mainBefore)
+        return Unexpected(mainBefore.error());
+    if (!overwrite) {
+        const auto patch = snapshots.patch(copy, start, *wayEnd);
+        if (!patch)
+            return Unexpected(patch.error());
+        if (const auto applied = snapshots.apply(*patch, main); !applied)
+            return Unexpected(applied.error());
+    } else {
+        const auto changed = snapshots.changes(copy, start, *wayEnd);
+        if (!changed)
+            return Unexpected(changed.error());
+        if (const auto copied = overwriteWith(*changed, copy, main); !copied)
+            return Unexpected(copied.error());
+    }
+    const auto mainAfter = snapshots.snapshot(main);
+    if (!mainAfter)
+        return Unexpected(mainAfter.error());
+    const auto listed = snapshots.changes(main, *mainBefore, *mainAfter);
+    if (!listed)
+        return Unexpected(listed.error());
+    return BroughtWay { *mainBefore, *mainAfter, *listed };
+}
+
 } // namespace
 
 void BuildManager::recordKeptWay(Project& project, const QUuid& cardID, const QString& real,
@@ -140,40 +180,7 @@ void BuildManager::keepOn(
     const bool path = variant.isPath();
     offThread([snapshots, copy, main, start, overwrite, canonical, projectID, cardID,
                   path]() -> std::function<void(BuildManager&)> {
-        struct Brought {
-            QString before;
-            QString after;
-            QList<FileChange> changes;
-        };
-        const auto bring = [&]() -> Snapshots::Result<Brought> {
-            const auto wayEnd = snapshots->snapshot(copy);
-            if (!wayEnd)
-                return Unexpected(wayEnd.error());
-            const auto mainBefore = snapshots->snapshot(main);
-            if (!mainBefore)
-                return Unexpected(mainBefore.error());
-            if (!overwrite) {
-                const auto patch = snapshots->patch(copy, start, *wayEnd);
-                if (!patch)
-                    return Unexpected(patch.error());
-                if (const auto applied = snapshots->apply(*patch, main); !applied)
-                    return Unexpected(applied.error());
-            } else {
-                const auto changed = snapshots->changes(copy, start, *wayEnd);
-                if (!changed)
-                    return Unexpected(changed.error());
-                if (const auto copied = overwriteWith(*changed, copy, main); !copied)
-                    return Unexpected(copied.error());
-            }
-            const auto mainAfter = snapshots->snapshot(main);
-            if (!mainAfter)
-                return Unexpected(mainAfter.error());
-            const auto listed = snapshots->changes(main, *mainBefore, *mainAfter);
-            if (!listed)
-                return Unexpected(listed.error());
-            return Brought { *mainBefore, *mainAfter, *listed };
-        };
-        const Snapshots::Result<Brought> brought = bring();
+        const Snapshots::Result<BroughtWay> brought = bringWay(*snapshots, copy, main, start, overwrite);
         if (!brought) {
             const Snapshots::Failure failure = brought.error();
             const auto wayNow = snapshots->snapshot(copy);

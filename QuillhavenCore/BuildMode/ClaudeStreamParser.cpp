@@ -73,6 +73,44 @@ bool longerThan(const QString& text, qsizetype limit)
     return text.size() > limit && Text::characterCount(text) > limit;
 }
 
+// The plan a TodoWrite call lays out: each item's words (its active form while it is the
+// one in progress) and whether it is done.
+QList<PlanItem> claudePlanOf(const QJsonObject& input)
+{
+    QList<PlanItem> items;
+    for (const QJsonValue& element : objectsAt(input, "todos").value_or(QJsonArray())) {
+        const QJsonObject todo = element.toObject();
+        const auto status = stringAt(todo, "status");
+        const bool active = status == QStringLiteral("in_progress");
+        const auto form = stringAt(todo, "activeForm");
+        PlanItem item;
+        item.text = active && form ? *form : stringAt(todo, "content").value_or(QString());
+        item.done = status == QStringLiteral("completed");
+        item.active = active;
+        items.append(item);
+    }
+    return items;
+}
+
+// The first question an AskUserQuestion call puts, in either of its shapes.
+std::optional<QString> claudeQuestionOf(const QJsonObject& input)
+{
+    const auto questions = objectsAt(input, "questions");
+    if (questions && !questions->isEmpty())
+        if (std::optional<QString> question = filledAt(questions->first().toObject(), "question"))
+            return question;
+    return filledAt(input, "question");
+}
+
+// The skill a Skill call names, under whichever key this version of the program uses.
+std::optional<QString> claudeSkillOf(const QJsonObject& input)
+{
+    for (const char* key : { "skill", "command", "name" })
+        if (std::optional<QString> skill = filledAt(input, key))
+            return skill;
+    return std::nullopt;
+}
+
 } // namespace
 
 ClaudeStreamParser::ClaudeStreamParser(QString folder)
@@ -360,18 +398,7 @@ BuildStep ClaudeStreamParser::step(
             QStringLiteral("Searched the web for \u201C") + Text::clip(query, 6) + QStringLiteral("\u201D"),
             filledAt(input, "query"));
     } else if (is({ "TodoWrite" })) {
-        QList<PlanItem> items;
-        for (const QJsonValue& element : objectsAt(input, "todos").value_or(QJsonArray())) {
-            const QJsonObject todo = element.toObject();
-            const auto status = stringAt(todo, "status");
-            const bool active = status == QStringLiteral("in_progress");
-            const auto form = stringAt(todo, "activeForm");
-            PlanItem item;
-            item.text = active && form ? *form : stringAt(todo, "content").value_or(QString());
-            item.done = status == QStringLiteral("completed");
-            item.active = active;
-            items.append(item);
-        }
+        const QList<PlanItem> items = claudePlanOf(input);
         const auto done
             = std::count_if(items.begin(), items.end(), [](const PlanItem& item) { return item.done; });
         kind(BuildStep::Kind::Plan,
@@ -397,11 +424,7 @@ BuildStep ClaudeStreamParser::step(
     } else if (is({ "EnterPlanMode" })) {
         kind(BuildStep::Kind::Other, QStringLiteral("Started planning"));
     } else if (is({ "Skill" })) {
-        std::optional<QString> skill = filledAt(input, "skill");
-        if (!skill)
-            skill = filledAt(input, "command");
-        if (!skill)
-            skill = filledAt(input, "name");
+        const std::optional<QString> skill = claudeSkillOf(input);
         kind(BuildStep::Kind::Other,
             skill ? QStringLiteral("Used the ") + StepText::words(*skill) + QStringLiteral(" skill")
                   : QStringLiteral("Used a skill"));
@@ -413,12 +436,7 @@ BuildStep ClaudeStreamParser::step(
     } else if (is({ "ListMcpResourcesTool", "ReadMcpResourceTool" })) {
         kind(BuildStep::Kind::Read, QStringLiteral("Looked up a resource"));
     } else if (is({ "AskUserQuestion" })) {
-        std::optional<QString> question;
-        const auto questions = objectsAt(input, "questions");
-        if (questions && !questions->isEmpty())
-            question = filledAt(questions->first().toObject(), "question");
-        if (!question)
-            question = filledAt(input, "question");
+        const std::optional<QString> question = claudeQuestionOf(input);
         kind(BuildStep::Kind::Ask,
             question ? QStringLiteral("Asked you: ") + Text::clip(*question, 12)
                      : QStringLiteral("Asked you a question"),

@@ -53,6 +53,39 @@ bool isReport(const QString& text)
     return document.isObject() && document.object().contains(QStringLiteral("summary"));
 }
 
+// The plan a todo list lays out, as the plan's step and, while an item is still open, the
+// first open item as what the agent is doing.
+QList<BuildEvent> codexPlanEvents(const QJsonObject& item, BuildStep step)
+{
+    QList<PlanItem> plan;
+    for (const QJsonObject& entry : codexObjects(item, "items")) {
+        PlanItem planItem;
+        planItem.text = codexString(entry, "text").value_or(QString());
+        planItem.done = entry.value(QStringLiteral("completed")).toBool(false);
+        plan.append(planItem);
+    }
+    std::optional<QString> active;
+    for (PlanItem& planItem : plan) {
+        if (!planItem.done) {
+            planItem.active = true;
+            active = planItem.text;
+            break;
+        }
+    }
+    const auto done
+        = std::count_if(plan.begin(), plan.end(), [](const PlanItem& entry) { return entry.done; });
+    step.id = QStringLiteral("plan");
+    step.kind = BuildStep::Kind::Plan;
+    step.title = done > 0 ? QStringLiteral("%1 of %2 planned steps done").arg(done).arg(plan.size())
+                          : QStringLiteral("Planned %1 steps").arg(plan.size());
+    step.state = BuildStep::State::Ok;
+    step.plan = plan;
+    QList<BuildEvent> events { BuildEvents::Step { step } };
+    if (active)
+        events.append(BuildEvents::Activity { *active });
+    return events;
+}
+
 } // namespace
 
 CodexEventParser::CodexEventParser(QString folder)
@@ -176,35 +209,8 @@ QList<BuildEvent> CodexEventParser::item(const QJsonObject& item, bool completed
         step.files = paths;
         return { BuildEvents::Step { step } };
     }
-    if (*type == QLatin1String("todo_list")) {
-        QList<PlanItem> plan;
-        for (const QJsonObject& entry : codexObjects(item, "items")) {
-            PlanItem planItem;
-            planItem.text = codexString(entry, "text").value_or(QString());
-            planItem.done = entry.value(QStringLiteral("completed")).toBool(false);
-            plan.append(planItem);
-        }
-        std::optional<QString> active;
-        for (PlanItem& planItem : plan) {
-            if (!planItem.done) {
-                planItem.active = true;
-                active = planItem.text;
-                break;
-            }
-        }
-        const auto done
-            = std::count_if(plan.begin(), plan.end(), [](const PlanItem& entry) { return entry.done; });
-        step.id = QStringLiteral("plan");
-        step.kind = BuildStep::Kind::Plan;
-        step.title = done > 0 ? QStringLiteral("%1 of %2 planned steps done").arg(done).arg(plan.size())
-                              : QStringLiteral("Planned %1 steps").arg(plan.size());
-        step.state = BuildStep::State::Ok;
-        step.plan = plan;
-        QList<BuildEvent> events { BuildEvents::Step { step } };
-        if (active)
-            events.append(BuildEvents::Activity { *active });
-        return events;
-    }
+    if (*type == QLatin1String("todo_list"))
+        return codexPlanEvents(item, std::move(step));
     if (*type == QLatin1String("web_search")) {
         const QString query = codexString(item, "query").value_or(QString());
         step.kind = BuildStep::Kind::Web;

@@ -3,9 +3,9 @@
 #include "BenchLibrary.h"
 #include "BigDeck.h"
 #include "Session/ProjectSession.h"
-#include "Store/KeychainInMemory.h"
 #include "Store/ProjectStore.h"
-#include "Support/ManualClock.h"
+#include "support/KeychainInMemory.h"
+#include "support/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

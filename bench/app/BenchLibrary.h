@@ -4,9 +4,9 @@
 #include "App/AppPrompts.h"
 #include "Model/Project.h"
 #include "Session/ProjectSession.h"
-#include "Store/KeychainInMemory.h"
 #include "Store/ProjectStore.h"
-#include "Support/ManualClock.h"
+#include "support/KeychainInMemory.h"
+#include "support/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 #include "BigDeck.h"
-#include "Dealing/MockProvider.h"
 #include "Dealing/ResponseParser.h"
 #include "Session/PreviewFeed.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
-#include "Support/ManualClock.h"
-#include "Support/OnDemandRunner.h"
+#include "support/ManualClock.h"
+#include "support/MockProvider.h"
+#include "support/OnDemandRunner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

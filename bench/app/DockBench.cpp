@@ -9,9 +9,8 @@
 #include "Dock/DockLayer.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
-#include "Store/KeychainInMemory.h"
-#include "Support/ManualClock.h"
-#include "app/Session/SessionStage.h"
+#include "support/KeychainInMemory.h"
+#include "support/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

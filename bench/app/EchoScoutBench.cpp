@@ -3,9 +3,9 @@
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Store/ProjectStore.h"
-#include "Support/ManualClock.h"
-#include "Support/OnDemandRunner.h"
 #include "app/Session/SessionStage.h"
+#include "support/ManualClock.h"
+#include "support/OnDemandRunner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "Faces/CardMeasurer.h"
 #include "Faces/FaceLayout.h"
 #include "Model/Card.h"
-#include "Support/ManualClock.h"
+#include "support/ManualClock.h"
 
 #include <QImage>
 #include <QPainter>

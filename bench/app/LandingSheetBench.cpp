@@ -10,8 +10,8 @@
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Sources/WebFetcher.h"
-#include "Support/ManualClock.h"
-#include "Support/OnDemandRunner.h"
+#include "support/ManualClock.h"
+#include "support/OnDemandRunner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,8 +9,8 @@
 #include "OpenCard/OpenCardOverlay.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
-#include "Store/KeychainInMemory.h"
-#include "Support/ManualClock.h"
+#include "support/KeychainInMemory.h"
+#include "support/ManualClock.h"
 
 #include <QApplication>
 #include <QImage>

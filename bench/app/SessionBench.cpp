@@ -2,9 +2,8 @@
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Store/ProjectStore.h"
-#include "Support/ManualClock.h"
 #include "Support/TimerClock.h"
-#include "app/Session/SessionStage.h"
+#include "support/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "Settings/DealerSettings.h"
 #include "Settings/ModelSettings.h"
 #include "Shell/SettingsWindow.h"
-#include "Store/KeychainInMemory.h"
+#include "support/KeychainInMemory.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -3,9 +3,9 @@
 #include "BigDeck.h"
 #include "Desktop/DesktopSettings.h"
 #include "Shell/RootView.h"
-#include "Store/KeychainInMemory.h"
 #include "Store/ProjectStore.h"
-#include "Support/ManualClock.h"
+#include "support/KeychainInMemory.h"
+#include "support/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

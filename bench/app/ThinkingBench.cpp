@@ -7,10 +7,9 @@
 #include "Design/DeckTheme.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
-#include "Support/ManualClock.h"
 #include "Thinking/ContextPage.h"
 #include "Thinking/HarnessSheet.h"
-#include "app/Session/SessionStage.h"
+#include "support/ManualClock.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

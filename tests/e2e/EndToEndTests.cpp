@@ -2,7 +2,6 @@
 #include "ProgramRun.h"
 
 #include "Chrome/ChromeLayer.h"
-#include "Dealing/MockProvider.h"
 #include "Design/Brand.h"
 #include "Design/DeckTheme.h"
 #include "Faces/CardMeasurer.h"
@@ -15,6 +14,7 @@
 #include "Store/Exchange.h"
 #include "Store/ProjectStore.h"
 #include "Support/Json.h"
+#include "support/MockProvider.h"
 
 #include "app/Session/SessionTestSupport.h"
 #include "app/Shell/PaperProbe.h"

@@ -1,8 +1,8 @@
 #include "MockEndpoint.h"
 
-#include "Dealing/MockProvider.h"
 #include "Providers/AIRequest.h"
 #include "Support/Json.h"
+#include "support/MockProvider.h"
 
 #include <QJsonArray>
 

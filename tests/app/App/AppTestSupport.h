@@ -5,9 +5,9 @@
 #include "App/DealerStore.h"
 #include "App/LibraryFiles.h"
 #include "App/SettingsStore.h"
-#include "Store/KeychainInMemory.h"
 #include "Store/ProjectStore.h"
-#include "Support/ManualClock.h"
+#include "support/KeychainInMemory.h"
+#include "support/ManualClock.h"
 
 #include "app/App/TestFiles.h"
 #include "app/Session/SessionTestSupport.h"

@@ -1,8 +1,8 @@
 #include "app/App/SettingsFixture.h"
 
 #include "App/ModelPreset.h"
-#include "Dealing/MockProvider.h"
 #include "Providers/ChatCompletionsProvider.h"
+#include "support/MockProvider.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>

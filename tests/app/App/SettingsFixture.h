@@ -2,9 +2,9 @@
 
 #include "App/Preferences.h"
 #include "App/SettingsStore.h"
-#include "Store/KeychainInMemory.h"
 #include "Support/Json.h"
 #include "app/App/TestFiles.h"
+#include "support/KeychainInMemory.h"
 
 #include <QFile>
 #include <QTemporaryDir>

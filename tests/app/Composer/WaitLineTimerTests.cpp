@@ -2,8 +2,8 @@
 #include "Composer/SlotView.h"
 #include "Composer/WaitLineTimer.h"
 #include "Session/ProjectSession.h"
-#include "Support/ManualClock.h"
 #include "app/Session/SessionStage.h"
+#include "support/ManualClock.h"
 
 #include "app/App/AppTestSupport.h"
 

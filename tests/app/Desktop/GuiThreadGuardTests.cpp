@@ -1,8 +1,8 @@
 #include "App/WholeFile.h"
 #include "Desktop/GuiThreadGuard.h"
 #include "Desktop/InstanceChannel.h"
-#include "Store/KeychainInMemory.h"
 #include "Support/ThreadGuard.h"
+#include "support/KeychainInMemory.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

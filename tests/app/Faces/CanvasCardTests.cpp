@@ -2,9 +2,9 @@
 #include "Faces/CanvasCard.h"
 #include "Faces/CardImage.h"
 #include "Faces/CompactFace.h"
-#include "Support/ManualClock.h"
 #include "app/Design/PixelProbe.h"
 #include "core/TestDecks.h"
+#include "support/ManualClock.h"
 
 #include <QImage>
 #include <QPainter>

@@ -5,9 +5,8 @@
 #include "Faces/FaceLayout.h"
 #include "Faces/FacePainter.h"
 #include "Session/AnchorStore.h"
-#include "Support/ManualClock.h"
-#include "app/Session/SessionStage.h"
 #include "core/TestDecks.h"
+#include "support/ManualClock.h"
 
 #include <QFontMetricsF>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "Faces/CanvasCard.h"
 #include "Faces/CardMotion.h"
 #include "Faces/Typewriter.h"
-#include "Support/ManualClock.h"
 #include "core/TestDecks.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "FaceSamples.h"
 #include "Faces/CanvasCard.h"
 #include "Faces/CardMeasurer.h"
-#include "Support/ManualClock.h"
+#include "support/ManualClock.h"
 
 #include <QDir>
 #include <QImage>

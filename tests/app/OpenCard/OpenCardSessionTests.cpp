@@ -18,7 +18,7 @@
 #include "OpenCard/PaintedFace.h"
 #include "OpenCard/SelectableText.h"
 #include "OpenCard/StanceChip.h"
-#include "Store/KeychainInMemory.h"
+#include "support/KeychainInMemory.h"
 
 #include "app/Session/DealingTestSupport.h"
 #include "app/Session/SessionStage.h"
@@ -99,7 +99,7 @@ TEST_F(OpenCardSession, ClosingWhileEditingSavesOneEditAndClearsTheCardLater)
     session->edits().openBack(dealt(), false);
     const int before = steps();
     overlay()->setEditing(true);
-    overlay()->title = QStringLiteral("A better title");
+    overlay()->edits().title = QStringLiteral("A better title");
     overlay()->close();
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(session->undoStack().undoText(), "Edit Card");
@@ -140,7 +140,7 @@ TEST_F(OpenCardSession, DeleteDropsTheEditWithTheCard)
     const QUuid id = dealt();
     session->edits().openBack(id, false);
     overlay()->setEditing(true);
-    overlay()->title = QStringLiteral("Never saved");
+    overlay()->edits().title = QStringLiteral("Never saved");
     overlay()->back()->perform(OpenCardBack::Action::Kind::Delete);
     EXPECT_FALSE(session->panels().openCardID());
     EXPECT_FALSE(session->project().cards.contains(id));
@@ -155,7 +155,7 @@ TEST_F(OpenCardSession, EscapeOnTheTableClosesThroughTheOverlaySoTheEditIsSaved)
     canvas.setCloseCardHook([this] { openCard->close(); });
     session->edits().openBack(dealt(), false);
     overlay()->setEditing(true);
-    overlay()->title = QStringLiteral("Kept by Escape");
+    overlay()->edits().title = QStringLiteral("Kept by Escape");
     // A chip holds the keys: Escape comes to the table's key map.
     EXPECT_TRUE(canvas.handleKey(KeyPress::of(Qt::Key_Escape)));
     EXPECT_EQ(session->undoStack().undoText(), "Edit Card");
@@ -411,13 +411,13 @@ TEST_F(OpenCardSession, TheReasonIsReadAgainEachTimeTheCardIsSetAside)
     EXPECT_FALSE(reason->isHidden());
     Q_EMIT reason->textEdited(QStringLiteral("too much effort"));
     EXPECT_EQ(session->project().cards.find(dealt())->setAsideReason, "too much effort");
-    EXPECT_EQ(OpenCardBack::stanceExplanation(overlay()->card(), overlay()->reason),
+    EXPECT_EQ(OpenCardBack::stanceExplanation(overlay()->card(), overlay()->edits().reason),
         "Set aside. New cards are told not to steer back here, and why.");
     session->edits().toggleKeep({ dealt() }); // keeping drops the reason
     EXPECT_TRUE(reason->isHidden());
     session->edits().toggleSetAside(dealt());
     EXPECT_EQ(reason->text(), "");
-    EXPECT_EQ(overlay()->reason, "");
+    EXPECT_EQ(overlay()->edits().reason, "");
 }
 
 // The card's stances and a changed context, written straight into the deck.

@@ -2,7 +2,7 @@
 
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
-#include "Support/ManualClock.h"
+#include "support/ManualClock.h"
 
 #include "FakeMeasurer.h"
 #include "SessionTestDeck.h"

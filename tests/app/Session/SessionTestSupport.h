@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Dealing/MockProvider.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Store/ProjectStore.h"
-#include "Support/ManualClock.h"
-#include "Support/OnDemandRunner.h"
 #include "Support/ThreadGuard.h"
+#include "support/ManualClock.h"
+#include "support/MockProvider.h"
+#include "support/OnDemandRunner.h"
 
 #include "core/Store/StoreTestSupport.h"
 #include "core/TestDecks.h"

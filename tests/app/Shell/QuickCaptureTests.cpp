@@ -1,9 +1,9 @@
 #include "App/Preferences.h"
 #include "Controls/ThoughtField.h"
-#include "Dealing/MockProvider.h"
 #include "Session/ProjectSession.h"
 #include "Shell/QuickCapture.h"
 #include "Shell/QuickCapturePrompt.h"
+#include "support/MockProvider.h"
 
 #include "app/App/AppTestSupport.h"
 

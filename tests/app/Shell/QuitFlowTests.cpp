@@ -1,5 +1,5 @@
 #include "Shell/QuitFlow.h"
-#include "Support/ManualClock.h"
+#include "support/ManualClock.h"
 
 #include <QSignalSpy>
 

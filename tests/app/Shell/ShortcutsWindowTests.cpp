@@ -5,7 +5,7 @@
 #include "Design/DeckTheme.h"
 #include "Shell/SettingsWindow.h"
 #include "Shell/ShortcutsWindow.h"
-#include "Store/KeychainInMemory.h"
+#include "support/KeychainInMemory.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 #include "Shell/SplashView.h"
-#include "Support/ManualClock.h"
+#include "support/ManualClock.h"
 
 #include <QDir>
 #include <QSignalSpy>

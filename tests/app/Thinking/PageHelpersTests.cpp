@@ -3,7 +3,7 @@
 #include "Context/CardRevision.h"
 #include "Context/ContextCompiler.h"
 #include "Session/StaleRefresh.h"
-#include "Support/ManualClock.h"
+#include "support/ManualClock.h"
 
 #include "core/TestDecks.h"
 

@@ -1,7 +1,7 @@
 #include "AgentBridge/AgentBridge.h"
 
 #include "AgentTools/PermissionRequest.h"
-#include "Support/ManualClock.h"
+#include "support/ManualClock.h"
 
 #include "core/AgentBridge/BridgeDeckDouble.h"
 #include "core/TestDecks.h"

@@ -4,7 +4,7 @@
 
 #include "AgentBridge/AgentBridge.h"
 
-#include "Support/ManualClock.h"
+#include "support/ManualClock.h"
 
 #include "core/BuildMode/BuildManagerFixture.h"
 

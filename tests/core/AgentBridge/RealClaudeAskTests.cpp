@@ -7,7 +7,7 @@
 #include "BuildMode/BuildCommand.h"
 #include "BuildMode/BuildProcess.h"
 
-#include "Support/ManualClock.h"
+#include "support/ManualClock.h"
 
 #include "core/AgentBridge/BridgeDeckDouble.h"
 #include "core/Model/JsonEdit.h"

@@ -5,9 +5,9 @@
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/RunChecks.h"
 #include "BuildMode/RunTools.h"
-#include "Support/ManualClock.h"
-#include "Support/OnDemandRunner.h"
 #include "core/TestDecks.h"
+#include "support/ManualClock.h"
+#include "support/OnDemandRunner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "BuildMode/CommandChecks.h"
-#include "Support/ManualClock.h"
 #include "Support/ThreadPoolRunner.h"
 #include "core/Providers/LoopbackHttpServer.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "Dealing/Dealer.h"
-#include "Dealing/MockProvider.h"
 #include "Dealing/PartialReplyReader.h"
 #include "Dealing/Prompts.h"
 #include "ScriptedProvider.h"
 #include "core/TestDecks.h"
+#include "support/MockProvider.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Dealing/Dealer.h"
-#include "Dealing/MockProvider.h"
 #include "Dealing/Prompts.h"
 #include "ScriptedProvider.h"
+#include "support/MockProvider.h"
 
 #include <gtest/gtest.h>
 

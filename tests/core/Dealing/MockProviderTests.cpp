@@ -1,5 +1,5 @@
-#include "Dealing/MockProvider.h"
 #include "Dealing/Prompts.h"
+#include "support/MockProvider.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Store/KeychainInMemory.h"
+#include "support/KeychainInMemory.h"
 
 #include <gtest/gtest.h>
 

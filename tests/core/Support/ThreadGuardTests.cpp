@@ -1,10 +1,10 @@
 #include "Providers/HttpExchange.h"
 #include "Sources/LegacyDocText.h"
-#include "Store/KeychainInMemory.h"
 #include "Store/ProjectStore.h"
 #include "Support/ChildProcess.h"
 #include "Support/FileReplace.h"
 #include "Support/ThreadGuard.h"
+#include "support/KeychainInMemory.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "Support/ManualClock.h"
+#include "support/ManualClock.h"
 
 namespace qh {
 

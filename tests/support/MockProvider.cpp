@@ -1,4 +1,4 @@
-#include "Dealing/MockProvider.h"
+#include "support/MockProvider.h"
 
 #include "Dealing/Prompts.h"
 #include "Support/Json.h"

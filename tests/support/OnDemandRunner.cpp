@@ -1,4 +1,4 @@
-#include "Support/OnDemandRunner.h"
+#include "support/OnDemandRunner.h"
 
 namespace qh {
 
