@@ -5,6 +5,7 @@
 #include "Build/BuildAttention.h"
 #include "Build/BuildDeckAccess.h"
 #include "Build/BuildRequests.h"
+#include "Build/BuildSnapshotHistory.h"
 #include "Build/SavedBuildRules.h"
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/CommandChecks.h"
@@ -38,6 +39,7 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
     m_manager = std::make_unique<BuildManager>(std::move(services));
     m_bridge->setManager(m_manager.get());
     m_requests = std::make_unique<BuildRequests>(app.prefs(), *m_manager, app.taskRunner());
+    m_history = std::make_unique<BuildSnapshotHistory>(*m_manager, m_snapshots);
     connect(m_manager.get(), &BuildManager::liveChanged, this,
         [this](const QUuid&) { m_state.publish(m_manager->running()); });
     m_app.setBuilds(this);
@@ -47,9 +49,15 @@ BuildController::~BuildController()
 {
     m_app.setBuilds(nullptr);
     m_manager->disconnect(this);
+    m_history.reset();
     // The requests go first: they hand jobs to the manager.
     m_requests.reset();
     m_manager.reset();
+}
+
+SnapshotHistory& BuildController::snapshotHistory() const
+{
+    return *m_history;
 }
 
 BuildRules& BuildController::rules() const

@@ -19,6 +19,7 @@ class BuildRequests;
 class BuildRules;
 class CommandChecks;
 class SavedBuildRules;
+class SnapshotHistory;
 
 // Build mode's wiring: the build manager with the decks it reaches, the agent launcher,
 // the checks, the folders' snapshots and the tool endpoint of the running agents; the
@@ -43,6 +44,8 @@ public:
     BuildRequests& requests() const { return *m_requests; }
     // The live runs, their steps, questions and previews.
     const BuildState& state() const { return m_state; }
+    // The snapshot history the Build settings show and clear.
+    SnapshotHistory& snapshotHistory() const;
 
     // ---- SessionBuilds
     QList<RunningBuild> runningBuilds() const override;
@@ -65,6 +68,7 @@ private:
     std::unique_ptr<AgentBridge> m_bridge;
     std::unique_ptr<BuildManager> m_manager;
     std::unique_ptr<BuildRequests> m_requests;
+    std::unique_ptr<SnapshotHistory> m_history;
 };
 
 } // namespace qh
