@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -99,18 +100,35 @@ void knowAgents(Preferences& prefs)
     });
 }
 
+// The median of the times, in seconds.
+double median(QList<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times.isEmpty() ? 0 : times.at(times.size() / 2);
+}
+
+// Seconds one drawing of the views takes.
+double timedDraw(BuildViews& views)
+{
+    QElapsedTimer timer;
+    timer.start();
+    views.draw();
+    return timer.nsecsElapsed() / 1e9;
+}
+
 // Drawing the Build pane and the composer's Build row 100 times once the views' own
 // detection has answered, against drawing them once in views made with the agents
 // already known: the views never look for a program while they draw, so each later
-// drawing costs no more than the first. ratio = per-draw time after detection / the
-// single draw, measured in the same run; searches_while_drawing must be 0.
+// drawing costs no more than the first. ratio = the median drawing after detection / the
+// median single drawing of views made with the agents known, measured in the same run
+// (medians, as other work shares the machine); searches_while_drawing must be 0.
 void BM_BuildViewsDrawAfterDetection(benchmark::State& state)
 {
     bench::BenchLibrary library;
     CountedPrograms programs;
     const DeckTheme theme = DeckTheme::make(ThemeID::Paper, false);
-    double afterSeconds = 0;
-    double knownSeconds = 0;
+    QList<double> after;
+    QList<double> known;
     int searchesWhileDrawing = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -120,35 +138,30 @@ void BM_BuildViewsDrawAfterDetection(benchmark::State& state)
             // The views look for the programs themselves, on a worker.
             BuildViews views(*app, theme);
             waitUntil([&] { return views.detected(); });
+            // The rows replaced on the answer go as the program's event loop lets them go.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             views.draw(); // laid out and shaped once
             const int before = *programs.searches;
-            QElapsedTimer timer;
-            timer.start();
             for (int i = 0; i < 100; ++i)
-                views.draw();
-            afterSeconds += timer.nsecsElapsed() / 1e9 / 100;
+                after.append(timedDraw(views));
             searchesWhileDrawing += *programs.searches - before;
         }
-        {
-            // The agents known before the views are made.
+        for (int round = 0; round < 5; ++round) {
+            // The agents known before the views are made, then drawn once.
             app->prefs().recheckAgents();
             knowAgents(app->prefs());
             BuildViews views(*app, theme);
             views.draw();
-            QElapsedTimer timer;
-            timer.start();
-            views.draw();
-            knownSeconds += timer.nsecsElapsed() / 1e9;
+            known.append(timedDraw(views));
         }
         app.reset();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    const double iterations = double(state.iterations());
-    state.counters["after_detection_ms"] = afterSeconds / iterations * 1e3;
-    state.counters["known_ms"] = knownSeconds / iterations * 1e3;
+    state.counters["after_detection_ms"] = median(after) * 1e3;
+    state.counters["known_ms"] = median(known) * 1e3;
     state.counters["searches_while_drawing"] = searchesWhileDrawing;
-    state.counters["ratio"] = afterSeconds / knownSeconds;
+    state.counters["ratio"] = median(after) / median(known);
 }
 BENCHMARK(BM_BuildViewsDrawAfterDetection)->Iterations(8)->Unit(benchmark::kMillisecond);
 
