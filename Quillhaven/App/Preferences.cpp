@@ -345,6 +345,7 @@ std::optional<QString> Preferences::customKey() const
 void Preferences::recheckAgents()
 {
     m_buildPaths.clear();
+    m_buildPathsSought.clear();
     m_agentPathCache.reset();
     raise(m_agentRevision, &Preferences::agentRevisionChanged);
 }
@@ -407,13 +408,36 @@ void Preferences::lookUpBuildPath(AgentKind kind, QObject* receiver, PathFound d
                 [self, target, revision, kind, path, done] {
                     if (!self)
                         return;
-                    if (self->m_agentRevision == revision)
-                        self->m_buildPaths.insert(kind, path);
+                    if (self->m_agentRevision == revision) {
+                        // An answer found meanwhile by a waiting look-up stays.
+                        if (!self->m_buildPaths.contains(kind))
+                            self->m_buildPaths.insert(kind, path);
+                        Q_EMIT self->buildPathFound(kind);
+                    }
                     if (target)
                         done(path);
                 },
                 Qt::QueuedConnection);
         });
+}
+
+std::optional<std::optional<QString>> Preferences::knownBuildPath(AgentKind kind) const
+{
+    if (const auto known = m_buildPaths.constFind(kind); known != m_buildPaths.constEnd())
+        return *known;
+    return std::nullopt;
+}
+
+void Preferences::seekBuildPath(AgentKind kind)
+{
+    if (m_buildPaths.contains(kind) || m_buildPathsSought.contains(kind))
+        return;
+    m_buildPathsSought.insert(kind);
+    const int revision = m_agentRevision;
+    lookUpBuildPath(kind, this, [this, kind, revision](const std::optional<QString>&) {
+        if (m_agentRevision == revision)
+            m_buildPathsSought.remove(kind);
+    });
 }
 
 std::optional<QString> Preferences::buildPath(AgentKind kind) const

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -167,6 +168,12 @@ public:
     using PathFound = std::function<void(const std::optional<QString>&)>;
     void lookUpAgentPath(QObject* receiver, PathFound done);
     void lookUpBuildPath(AgentKind kind, QObject* receiver, PathFound done);
+    // What is known of a build program without looking: none until it has been looked for
+    // since the last `recheckAgents`, else its path or none when it is missing.
+    std::optional<std::optional<QString>> knownBuildPath(AgentKind kind) const;
+    // Starts looking for a build program on a worker unless it is known or being looked
+    // for already; `buildPathFound` tells when the answer is kept.
+    void seekBuildPath(AgentKind kind);
     // The person's choice, installed or not; else the card-writing program when it can
     // build and is installed; else the first installed builder.
     std::optional<AgentKind> buildAgent() const;
@@ -195,6 +202,8 @@ public:
 Q_SIGNALS:
     QH_PREFERENCES(QH_PREFERENCE_SIGNAL)
     void agentRevisionChanged();
+    // A build program's look-up was answered and kept (`knownBuildPath`).
+    void buildPathFound(AgentKind kind);
     void credentialRevisionChanged();
     // The keys in memory changed: the read at creation arrived, or a key was stored.
     void keysChanged();
@@ -235,6 +244,8 @@ private:
     // The card-writing program's path: absent until looked up, then the path or none.
     mutable std::optional<std::optional<QString>> m_agentPathCache;
     mutable QMap<AgentKind, std::optional<QString>> m_buildPaths;
+    // The build programs `seekBuildPath` is looking for now.
+    QSet<AgentKind> m_buildPathsSought;
 
     // The keys as read at creation or stored since, by account.
     QMap<QString, std::optional<QString>> m_keys;

@@ -6,6 +6,7 @@
 #include "Build/BuildDeckAccess.h"
 #include "Build/BuildRequests.h"
 #include "Build/BuildWays.h"
+#include "Build/BuildSnapshotHistory.h"
 #include "Build/SavedBuildRules.h"
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/CommandChecks.h"
@@ -46,6 +47,7 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
     m_requests = std::make_unique<BuildRequests>(app.prefs(), *m_manager, app.taskRunner(), app.prompts(),
         [app = &m_app] { Q_EMIT app->settingsRequested(SettingsTab::Build); });
     m_ways = std::make_unique<BuildWays>(app.prefs(), *m_manager, *m_requests, app.taskRunner());
+    m_history = std::make_unique<BuildSnapshotHistory>(*m_manager, m_snapshots);
     connect(m_manager.get(), &BuildManager::liveChanged, this,
         [this](const QUuid&) { m_state.publish(m_manager->running()); });
     m_app.setBuilds(this);
@@ -55,10 +57,16 @@ BuildController::~BuildController()
 {
     m_app.setBuilds(nullptr);
     m_manager->disconnect(this);
+    m_history.reset();
     // The requests go first: they hand jobs to the manager.
     m_ways.reset();
     m_requests.reset();
     m_manager.reset();
+}
+
+SnapshotHistory& BuildController::snapshotHistory() const
+{
+    return *m_history;
 }
 
 BuildRules& BuildController::rules() const

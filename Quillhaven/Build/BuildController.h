@@ -23,6 +23,7 @@ class BuildRules;
 class BuildWays;
 class CommandChecks;
 class SavedBuildRules;
+class SnapshotHistory;
 
 // Build mode's wiring: the build manager with the decks it reaches, the agent launcher,
 // the checks, the folders' snapshots and the tool endpoint of the running agents; the
@@ -49,6 +50,8 @@ public:
     BuildWays& buildWays() const { return *m_ways; }
     // The live runs, their steps, questions and previews.
     const BuildState& state() const { return m_state; }
+    // The snapshot history the Build settings show and clear.
+    SnapshotHistory& snapshotHistory() const;
 
     // ---- SessionBuilds
     QList<RunningBuild> runningBuilds() const override;
@@ -88,6 +91,7 @@ private:
     std::unique_ptr<BuildManager> m_manager;
     std::unique_ptr<BuildRequests> m_requests;
     std::unique_ptr<BuildWays> m_ways; // starts its builds through the requests
+    std::unique_ptr<SnapshotHistory> m_history;
 };
 
 } // namespace qh

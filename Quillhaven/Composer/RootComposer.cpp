@@ -1,16 +1,25 @@
 #include "Composer/RootComposer.h"
 
 #include "App/AppModel.h"
+#include "App/BuildAgentLookup.h"
+#include "App/Preferences.h"
+#include "App/SettingsTab.h"
+#include "Build/BuildRequests.h"
 #include "Composer/CardSheet.h"
+#include "Composer/ComposerBuildRow.h"
 #include "Composer/ComposerDealer.h"
 #include "Composer/ComposerModel.h"
 #include "Composer/ThoughtFont.h"
 #include "Controls/FadeSlide.h"
+#include "Controls/SoftSegmented.h"
 #include "Controls/SoftText.h"
 #include "Controls/ThoughtField.h"
 #include "Design/Chrome.h"
 #include "Session/ProjectSession.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTextDocument>
@@ -23,9 +32,15 @@ namespace qh {
 RootComposer::RootComposer(AppModel& app, ProjectSession& session, const DeckTheme& theme,
     std::function<void()> openModelSettings, QWidget* parent)
     : QWidget(parent)
+    , m_app(app)
     , m_session(session)
     , m_theme(theme)
+    , m_lookup(new BuildAgentLookup(app.prefs(), this))
 {
+    m_actions.openBuildSettings = [&app] { Q_EMIT app.settingsRequested(SettingsTab::Build); };
+    m_actions.chooseFolder = [this](std::function<void()> then) { chooseFolder(std::move(then)); };
+    m_actions.startBuild = [&session](const QString& thought) { session.submitBuildRoot(thought); };
+
     const QMarginsF shadow = CardSheet::shadowMargins();
 
     auto* stack = new QVBoxLayout(this);
@@ -34,6 +49,17 @@ RootComposer::RootComposer(AppModel& app, ProjectSession& session, const DeckThe
     stack->setSpacing(10);
     // The composer is as tall as its content: it grows with the thought.
     stack->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_mode = new SoftSegmented(
+        { { false, QStringLiteral("Think"), std::nullopt }, { true, QStringLiteral("Build"), std::nullopt } },
+        theme, true);
+    m_mode->setToolTip(modeTip());
+    m_mode->setSelection(app.prefs().composerBuilds());
+    auto* modeRow = new QHBoxLayout;
+    modeRow->setContentsMargins(0, 0, 0, 0);
+    modeRow->addStretch();
+    modeRow->addWidget(m_mode);
+    stack->addLayout(modeRow);
 
     m_field = new ThoughtField(this);
     ThoughtFont::dress(*m_field, placeholder(), theme.ink, maxLines);
@@ -50,6 +76,7 @@ RootComposer::RootComposer(AppModel& app, ProjectSession& session, const DeckThe
 
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(14);
+    m_bottom = bottom;
     m_dealer = new ComposerDealer(app, session, theme, this);
     m_model = new ComposerModel(app.prefs(), theme, std::move(openModelSettings), this);
     bottom->addWidget(m_dealer);
@@ -64,14 +91,115 @@ RootComposer::RootComposer(AppModel& app, ProjectSession& session, const DeckThe
     connect(m_field, &ThoughtField::submitted, this, &RootComposer::submit);
     connect(m_field, &ThoughtField::focusChanged, this, &RootComposer::focusChanged);
     connect(&session, &ProjectSession::projectChanged, this, &RootComposer::followRoot);
+    connect(m_mode, &SoftSegmented::chosen, this, [this](const QVariant& value) {
+        m_app.prefs().setComposerBuilds(value.toBool());
+        // The field takes the keyboard back, so the person goes on typing.
+        m_field->setFocus(Qt::OtherFocusReason);
+    });
+    connect(&app.prefs(), &Preferences::composerBuildsChanged, this, &RootComposer::followMode);
+    connect(m_lookup, &BuildAgentLookup::changed, this, &RootComposer::followMode);
+    connect(&session, &ProjectSession::projectChanged, this, &RootComposer::followMode);
     followRoot();
+    followMode();
+}
+
+bool RootComposer::builds() const
+{
+    return m_app.prefs().composerBuilds();
+}
+
+QString RootComposer::hintParagraph(bool builds, const std::optional<AgentKind>& agent)
+{
+    if (!builds)
+        return QStringLiteral("An idea, problem, decision, or something you can't quite explain.");
+    const QString who = agent ? agentDisplayName(*agent) : QStringLiteral("The agent");
+    return QStringLiteral("Describe it in a line or a page. ") + who
+        + QStringLiteral(" works in the folder you choose, and every step shows on its card.");
+}
+
+void RootComposer::setBuildActions(BuildActions actions)
+{
+    if (actions.openBuildSettings)
+        m_actions.openBuildSettings = std::move(actions.openBuildSettings);
+    if (actions.chooseFolder)
+        m_actions.chooseFolder = std::move(actions.chooseFolder);
+    if (actions.startBuild)
+        m_actions.startBuild = std::move(actions.startBuild);
+    // The row holds the actions it was made with.
+    if (m_buildRow) {
+        m_bottom->removeWidget(m_buildRow);
+        delete m_buildRow;
+        m_buildRow = nullptr;
+    }
+    followMode();
+}
+
+void RootComposer::followMode()
+{
+    const bool building = builds();
+    m_mode->setSelection(building);
+    ThoughtFont::dress(*m_field, placeholder(building), m_theme.ink, maxLines);
+    std::optional<AgentKind> agent;
+    if (building) {
+        // A program that can't build, or one still being looked for, isn't named.
+        const BuildAgentLookup::Builder builder = m_lookup->builderFor(m_session.project().buildAgent);
+        if (builder.state != BuildAgentLookup::Builder::State::Looking && builder.agent
+            && BuildAgentLookup::canBuild(*builder.agent))
+            agent = builder.agent;
+    }
+    m_hint->setText(hintParagraph(building, agent));
+    m_dealer->setVisible(!building);
+    m_model->setVisible(!building);
+    if (building && !m_buildRow) {
+        // Made afresh each time Build is chosen, with its picker closed.
+        m_buildRow = new ComposerBuildRow(*m_lookup, m_session, m_theme,
+            { [this] { m_actions.chooseFolder({}); }, [this] { m_actions.openBuildSettings(); } }, this);
+        m_bottom->insertWidget(0, m_buildRow);
+    } else if (!building && m_buildRow) {
+        m_bottom->removeWidget(m_buildRow);
+        delete m_buildRow;
+        m_buildRow = nullptr;
+    }
     follow();
 }
 
-RootComposer::KeyHint RootComposer::keyHint(const QString& text, bool focused)
+void RootComposer::chooseFolder(std::function<void()> then)
+{
+    const BuildAgentLookup::Builder builder = m_lookup->builderFor(m_session.project().buildAgent);
+    const QString who = builder.agent ? agentDisplayName(*builder.agent) : QStringLiteral("the agent");
+    const QString start = m_session.project().workspace.value_or(QDir::homePath());
+    auto* dialog = new QFileDialog(window(),
+        QStringLiteral("Choose the folder %1 will work in. A new, empty folder is fine.").arg(who), start);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Build Here"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, then](const QString& path) {
+        if (setWorkspace(path) && then)
+            then();
+    });
+    dialog->open();
+}
+
+bool RootComposer::setWorkspace(const QString& path)
+{
+    const QString folder = QDir::cleanPath(path);
+    if (folder == QDir::cleanPath(QDir::homePath()) || folder == QDir::rootPath()) {
+        const QString what
+            = folder == QDir::rootPath() ? QStringLiteral("/") : QStringLiteral("your home folder");
+        m_session.notify(QStringLiteral("Choose a project folder, not ") + what + QStringLiteral("."),
+            QStringLiteral("Choose…"), ProjectSession::noticeSeconds, [this] { m_actions.chooseFolder({}); });
+        return false;
+    }
+    if (m_session.project().workspace != folder)
+        m_session.changeWithoutUndo([folder](Project& deck) { deck.workspace = folder; });
+    return true;
+}
+
+RootComposer::KeyHint RootComposer::keyHint(const QString& text, bool focused, bool builds)
 {
     if (!text.isEmpty())
-        return { QStringLiteral("Return to deal"), focused };
+        return { builds ? QStringLiteral("Return to build") : QStringLiteral("Return to deal"), focused };
     return { focused ? QStringLiteral("Ready to type") : QStringLiteral("Click to type"), focused };
 }
 
@@ -88,8 +216,30 @@ void RootComposer::submit(const QString& text)
     const auto thought = submission(text);
     if (!thought)
         return;
-    Q_EMIT submitted(*thought);
-    m_session.submitRoot(*thought);
+    if (!builds()) {
+        Q_EMIT submitted(*thought);
+        m_session.submitRoot(*thought);
+        return;
+    }
+    // Without an agent that can build, or a folder, the composer stays with the text.
+    using State = BuildAgentLookup::Builder::State;
+    const BuildAgentLookup::Builder builder = m_lookup->builderFor(m_session.project().buildAgent);
+    if (builder.state == State::None || builder.state == State::Missing) {
+        m_session.notify(BuildRequests::needsAgentText(), QStringLiteral("Set up"),
+            ProjectSession::noticeSeconds, [this] { m_actions.openBuildSettings(); });
+        return;
+    }
+    const QString handed = *thought;
+    const auto start = [this, handed] {
+        Q_EMIT submitted(handed);
+        m_actions.startBuild(handed);
+    };
+    const auto& workspace = m_session.project().workspace;
+    if (!workspace || workspace->isEmpty()) {
+        m_actions.chooseFolder(start);
+        return;
+    }
+    start();
 }
 
 void RootComposer::textChanged(const QString& text)
@@ -116,11 +266,14 @@ void RootComposer::focusChanged(bool focused)
 void RootComposer::setTheme(const DeckTheme& theme)
 {
     m_theme = theme;
-    ThoughtFont::dress(*m_field, placeholder(), theme.ink, maxLines);
+    ThoughtFont::dress(*m_field, placeholder(builds()), theme.ink, maxLines);
     m_hint->setFont(theme.bodyFont.font());
     m_hint->setColor(theme.muted);
     m_dealer->setTheme(theme);
     m_model->setTheme(theme);
+    m_mode->setTheme(theme);
+    if (m_buildRow)
+        m_buildRow->setTheme(theme);
     follow();
     update();
 }
@@ -128,7 +281,7 @@ void RootComposer::setTheme(const DeckTheme& theme)
 void RootComposer::follow()
 {
     m_field->setFont(ThoughtFont::composer(m_theme, m_text).editorFont());
-    const KeyHint hint = keyHint(m_text, m_inputFocused);
+    const KeyHint hint = keyHint(m_text, m_inputFocused, builds());
     m_keyHint->setText(hint.text);
     m_keyHint->setColor(hint.ink ? m_theme.ink : m_theme.muted);
 }

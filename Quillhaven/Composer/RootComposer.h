@@ -1,9 +1,12 @@
 #pragma once
 
 #include "Design/DeckTheme.h"
+#include "Model/AgentKind.h"
 
 #include <QString>
 #include <QWidget>
+
+class QHBoxLayout;
 
 #include <functional>
 #include <optional>
@@ -11,18 +14,22 @@
 namespace qh {
 
 class AppModel;
+class BuildAgentLookup;
+class ComposerBuildRow;
 class ComposerDealer;
 class ComposerModel;
 class FadeSlide;
 class ProjectSession;
+class SoftSegmented;
 class SoftText;
 class ThoughtField;
 
 // The starting-thought composer of an empty deck: one card-shaped box, drawn like the
 // root card it will become, in which the person writes what is on their mind and presses
-// Return. Under the field sit the chips that say who deals and with which model, and the
-// key hint. The text stays as typed after Return: the composer leaves once the deck has
-// its root card. A screen-space child of the session view, never scaled.
+// Return. Above the field the Think/Build switch (a setting every deck shares); under it,
+// in Think, the chips that say who deals and with which model, in Build the folder and
+// the agent that builds, and the key hint. The text stays as typed after Return: the composer leaves once the
+// deck has its root card. A screen-space child of the session view, never scaled.
 class RootComposer : public QWidget {
     Q_OBJECT
 
@@ -36,20 +43,37 @@ public:
         bool operator==(const KeyHint&) const = default;
     };
 
-    // "Return to deal" once anything is typed, white space too; else "Ready to type"
-    // with the focus and "Click to type" without.
-    static KeyHint keyHint(const QString& text, bool focused);
+    // "Return to deal" ("Return to build" in Build) once anything is typed, white space
+    // too; else "Ready to type" with the focus and "Click to type" without.
+    static KeyHint keyHint(const QString& text, bool focused, bool builds = false);
     // The thought Return hands over: the text trimmed; none when nothing is left.
     static std::optional<QString> submission(const QString& text);
 
     static constexpr int width = 500;
     static constexpr int maxLines = 14;
     static constexpr int hintFadeMs = 150;
-    static QString placeholder() { return QStringLiteral("What's on your mind?"); }
-    static QString hintParagraph()
+    static QString placeholder(bool builds = false)
     {
-        return QStringLiteral("An idea, problem, decision, or something you can't quite explain.");
+        return builds ? QStringLiteral("What should we build?") : QStringLiteral("What's on your mind?");
     }
+    // The paragraph under an empty field; in Build it names the agent that builds (none:
+    // "The agent").
+    static QString hintParagraph(bool builds = false, const std::optional<AgentKind>& agent = std::nullopt);
+    static QString modeTip()
+    {
+        return QStringLiteral(
+            "Think: deal cards about it. Build: have Claude Code or Codex make it, in a folder you choose.");
+    }
+
+    // What the Build mode's row and Return call on; each has a default that reaches the
+    // program's own (Settings ▸ Build, a folder dialog, the session's build of the root).
+    struct BuildActions {
+        std::function<void()> openBuildSettings;
+        // Asks for the deck's build folder; `then` (may be empty) runs once one is stored.
+        std::function<void(std::function<void()> then)> chooseFolder;
+        std::function<void(const QString& thought)> startBuild;
+    };
+    void setBuildActions(BuildActions actions);
 
     // The look follows the window's: the sheet, the texts and the chips.
     void setTheme(const DeckTheme& theme);
@@ -58,6 +82,12 @@ public:
     bool inputFocused() const { return m_inputFocused; }
     ThoughtField* field() const { return m_field; }
     ComposerModel* modelChip() const { return m_model; }
+    ComposerDealer* dealerChip() const { return m_dealer; }
+    SoftSegmented* modeSwitch() const { return m_mode; }
+    // The Build row; none in Think.
+    ComposerBuildRow* buildRow() const { return m_buildRow; }
+    SoftText* keyHintText() const { return m_keyHint; }
+    bool builds() const;
     SoftText* hintParagraphText() const { return m_hint; }
 
     // Return: hands the trimmed thought to the session, which makes it the root card and
@@ -80,9 +110,20 @@ private:
     void followRoot();
     // Fades the hint paragraph in or out over hintFadeMs as the text turns empty or not.
     void fadeHint(bool shown);
+    // Shows Think's chips or Build's row, and the texts of the mode.
+    void followMode();
+    // Asks for the deck's build folder; `then` runs once one is stored.
+    void chooseFolder(std::function<void()> then);
+    bool setWorkspace(const QString& path);
 
+    AppModel& m_app;
     ProjectSession& m_session;
     DeckTheme m_theme;
+    BuildAgentLookup* m_lookup;
+    BuildActions m_actions;
+    SoftSegmented* m_mode;
+    QHBoxLayout* m_bottom = nullptr;
+    ComposerBuildRow* m_buildRow = nullptr;
     QString m_text;
     QString m_rootThought;
     bool m_inputFocused = false;

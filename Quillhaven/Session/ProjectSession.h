@@ -177,6 +177,10 @@ public:
     void stopBuilds(const QSet<QUuid>& under);
     // "Build this" on a card: asks the build side for a run that builds what it says.
     void buildThis(const QUuid& cardID);
+    // The starting thought as a build: the starting card made from it and focused, then
+    // a build of it through the build side. Nothing for white space or when the deck
+    // already has its starting card.
+    void submitBuildRoot(const QString& text);
 
     // ---- What the person sees besides the deck
 

@@ -11,6 +11,19 @@ void ProjectSession::buildThis(const QUuid& cardID)
         m_host.buildCard(*this, cardID);
 }
 
+void ProjectSession::submitBuildRoot(const QString& text)
+{
+    const QString thought = text.trimmed();
+    if (thought.isEmpty() || m_project.root())
+        return;
+    startProject(thought, false);
+    const std::optional<Card> root = m_project.root();
+    if (!root)
+        return;
+    m_view.setFocusID(root->id);
+    m_host.buildCard(*this, root->id);
+}
+
 void ProjectSession::buildFinished(const QUuid& cardID)
 {
     const Card* card = m_project.cards.find(cardID);

@@ -7,7 +7,7 @@
 #include "Design/GrainTexture.h"
 #include "Settings/AboutSettings.h"
 #include "Settings/AppearanceSettings.h"
-#include "Settings/BuildAgentSettings.h"
+#include "Settings/BuildSettings.h"
 #include "Settings/DealerSettings.h"
 #include "Settings/SettingsSidebar.h"
 #include "Settings/SettingsTabText.h"
@@ -173,7 +173,8 @@ QWidget* SettingsView::makePane(SettingsTab tab)
     case SettingsTab::Thinking:
         return new ThinkingSettings(prefs, m_theme, m_panes.captureNote);
     case SettingsTab::Build:
-        return new BuildAgentSettings(prefs, m_theme, m_panes.model.listModels);
+        return new BuildSettings(
+            prefs, m_theme, { m_panes.model.listModels, m_panes.history, m_panes.setUp, {} });
     case SettingsTab::Appearance:
         return new AppearanceSettings(prefs, m_theme, m_panes.desktopDark);
     case SettingsTab::About:

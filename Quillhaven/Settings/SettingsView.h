@@ -3,6 +3,7 @@
 #include "App/SettingsTab.h"
 #include "Controls/SoftText.h"
 #include "Design/DeckTheme.h"
+#include "Settings/BuildSettings.h"
 #include "Settings/ModelSettings.h"
 #include "Settings/SettingsSidebar.h"
 #include "Settings/UpdateControls.h"
@@ -19,6 +20,7 @@ class DealerStore;
 class Preferences;
 class SettingsRouter;
 class SettingsSidebar;
+class SnapshotHistory;
 class SoftText;
 
 // The settings window's content: the sidebar of tabs, a hairline, and a scrolling column
@@ -39,6 +41,10 @@ public:
         UpdateControls::CentreProbe centreProbe;
         ModelSettings::Services model;
         bool desktopDark = false;
+        // The builds' snapshot history; none shows snapshots as off.
+        SnapshotHistory* history = nullptr;
+        // Opens an agent's set-up script in a terminal; the real one when empty.
+        BuildSettings::Services::SetUp setUp;
     };
 
     SettingsView(Panes panes, SettingsRouter& router, const DeckTheme& theme, QWidget* parent = nullptr);

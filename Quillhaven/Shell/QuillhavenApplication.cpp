@@ -292,6 +292,7 @@ void QuillhavenApplication::showSettings()
             softwareCentre(context, std::move(answer));
         };
         panes.desktopDark = m_desktop->dark();
+        panes.history = &m_builds->snapshotHistory();
         m_settings = new SettingsWindow(
             std::move(panes), *m_router, ShellLook::windowTheme(m_app->prefs(), m_desktop->dark()).theme);
     }

@@ -176,6 +176,8 @@ Q_SIGNALS:
     void projectSaveErrorChanged();
     // The files or the shown page of a folder changed; page previews reload.
     void folderChanged(const QString& folder);
+    // An undo or a clearing of the snapshots began or ended (`canClearSnapshots`).
+    void snapshotWorkChanged();
 
 private:
     struct Launch;

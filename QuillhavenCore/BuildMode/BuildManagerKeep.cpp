@@ -172,6 +172,7 @@ void BuildManager::keepOn(
     }
     const QString canonical = WorkspaceAccess::canonical(variant.base);
     m_undoFolders.insert(canonical);
+    Q_EMIT snapshotWorkChanged();
 
     std::shared_ptr<const Snapshots> snapshots = m_services.snapshots;
     const QString copy = run.folder;
@@ -275,6 +276,7 @@ void BuildManager::restoreUnkept(const std::shared_ptr<const Snapshots>& snapsho
 void BuildManager::endUndo(const QString& canonical)
 {
     m_undoFolders.remove(canonical);
+    Q_EMIT snapshotWorkChanged();
     startWaiting();
 }
 

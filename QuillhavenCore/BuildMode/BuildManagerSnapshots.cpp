@@ -41,6 +41,7 @@ void BuildManager::revertOn(
     // folder can't both pass.
     const QString canonical = WorkspaceAccess::canonical(run->folder);
     m_undoFolders.insert(canonical);
+    Q_EMIT snapshotWorkChanged();
     std::shared_ptr<const Snapshots> snapshots = m_services.snapshots;
     const QString folder = run->folder;
     const QString before = *run->before;
@@ -52,6 +53,7 @@ void BuildManager::revertOn(
             = undo ? snapshots->revert(folder, before, after) : snapshots->reapply(folder, before, after);
         return [done, folder, undo, canonical, projectID, cardID, changes](BuildManager& manager) {
             manager.m_undoFolders.remove(canonical);
+            Q_EMIT manager.snapshotWorkChanged();
             if (!done) {
                 manager.startWaiting();
                 manager.m_services.deck->notify(done.error().message(), snapshotNoticeShown);
@@ -127,6 +129,7 @@ void BuildManager::clearSnapshots()
     if (!canClearSnapshots())
         return;
     m_cleaningSnapshots = true;
+    Q_EMIT snapshotWorkChanged();
     std::shared_ptr<const Snapshots> snapshots = m_services.snapshots;
     offThread([snapshots]() -> std::function<void(BuildManager&)> {
         const Snapshots::Done cleared = snapshots ? snapshots->clear() : Snapshots::Done();
@@ -135,6 +138,7 @@ void BuildManager::clearSnapshots()
             const QString failed = QStringLiteral("Couldn't clear Build history: ");
             const auto done = [](BuildManager& manager) {
                 manager.m_cleaningSnapshots = false;
+                Q_EMIT manager.snapshotWorkChanged();
                 manager.startWaiting();
             };
             if (!cleared) {

@@ -1,0 +1,171 @@
+#include "Composer/AgentPicker.h"
+
+#include "App/BuildAgentLookup.h"
+#include "App/Preferences.h"
+#include "Controls/SoftText.h"
+#include "Design/Brand.h"
+#include "Design/ToolSymbol.h"
+#include "Dock/DockRowStyle.h"
+#include "Session/ProjectSession.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+constexpr int pickerRowPaddingX = 10;
+constexpr int pickerRowPaddingY = 7;
+constexpr int pickerMarkWidth = 12;
+constexpr int pickerRowGap = 10;
+
+QFont pickerNameFont()
+{
+    return Brand::text(13, FontWeight::Semibold, false);
+}
+
+QFont pickerSubtitleFont()
+{
+    return Brand::text(11.5, FontWeight::Regular, false);
+}
+
+} // namespace
+
+AgentPicker::AgentPicker(BuildAgentLookup& lookup, ProjectSession& session, const DeckTheme& theme,
+    std::function<void()> openBuildSettings, std::function<void()> done, QWidget* parent)
+    : QWidget(parent)
+    , m_lookup(lookup)
+    , m_session(session)
+    , m_theme(theme)
+    , m_openBuildSettings(std::move(openBuildSettings))
+    , m_done(std::move(done))
+{
+    setFixedWidth(width);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(10, 10, 10, 10);
+    stack->setSpacing(4);
+    QFont header = Brand::text(10.5, FontWeight::Bold, false);
+    header.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    auto* title = new SoftText(QStringLiteral("WHO BUILDS"), header, theme.muted, SoftText::Lines::One);
+    title->setContentsMargins(10, 0, 10, 4);
+    stack->addWidget(title);
+    for (const AgentKind agent : Preferences::builders()) {
+        auto* row = new Row(agent, theme, this);
+        connect(row, &QAbstractButton::clicked, this, [this, row] { tapped(row); });
+        stack->addWidget(row);
+        m_rows.append(row);
+    }
+    connect(&lookup, &BuildAgentLookup::changed, this, &AgentPicker::refresh);
+    connect(&session, &ProjectSession::projectChanged, this, &AgentPicker::refresh);
+    refresh();
+}
+
+QString AgentPicker::subtitle(bool known, bool installed)
+{
+    if (!known)
+        return QStringLiteral("Looking…");
+    return installed ? QStringLiteral("Uses the account you're signed in with")
+                     : QStringLiteral("Not installed — set up in Settings");
+}
+
+void AgentPicker::refresh()
+{
+    const auto own = m_session.project().buildAgent;
+    const BuildAgentLookup::Builder builder = m_lookup.builderFor(own);
+    for (Row* row : m_rows) {
+        const BuildAgentLookup::Presence presence = m_lookup.presence(row->agent());
+        row->setState(builder.agent == row->agent(), presence.known, presence.path.has_value());
+    }
+}
+
+void AgentPicker::tapped(Row* row)
+{
+    // Nothing is decided about a program still being looked for.
+    if (!row->known())
+        return;
+    const AgentKind agent = row->agent();
+    if (row->installed()) {
+        m_lookup.prefs().setBuildAgentChoice(agent);
+        // A deck with an agent of its own takes the new one quietly; the others follow
+        // the person's choice.
+        if (m_session.project().buildAgent)
+            m_session.changeWithoutUndo([agent](Project& deck) { deck.buildAgent = agent; });
+    } else if (m_openBuildSettings) {
+        m_openBuildSettings();
+    }
+    if (m_done)
+        m_done();
+}
+
+AgentPicker::Row::Row(AgentKind agent, const DeckTheme& theme, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_agent(agent)
+    , m_theme(theme)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(agentDisplayName(agent));
+}
+
+void AgentPicker::Row::setState(bool marked, bool known, bool installed)
+{
+    if (marked == m_marked && known == m_known && installed == m_installed)
+        return;
+    m_marked = marked;
+    m_known = known;
+    m_installed = installed;
+    setAccessibleDescription(subtitleText());
+    update();
+}
+
+QSize AgentPicker::Row::sizeHint() const
+{
+    const QFontMetricsF name(pickerNameFont());
+    const QFontMetricsF sub(pickerSubtitleFont());
+    const qreal height = pickerRowPaddingY * 2 + name.height() + 2 + sub.height();
+    return { AgentPicker::width - 20, int(std::ceil(height)) };
+}
+
+void AgentPicker::Row::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    DockRowStyle { m_theme }.paint(painter, QRectF(rect()), isDown(), m_hover);
+    const QFontMetricsF name(pickerNameFont());
+    const QFontMetricsF sub(pickerSubtitleFont());
+    if (m_marked) {
+        const qreal side = ToolSymbol::side(10);
+        ToolSymbol::paint(painter, QStringLiteral("checkmark"),
+            QRectF(pickerRowPaddingX + (pickerMarkWidth - side) / 2, pickerRowPaddingY + 2, side, side), 10,
+            Brand::copper, 1.6);
+    }
+    const qreal left = pickerRowPaddingX + pickerMarkWidth + pickerRowGap;
+    const qreal textWidth = width() - left - pickerRowPaddingX;
+    painter.setFont(pickerNameFont());
+    painter.setPen(m_theme.ink);
+    painter.drawText(QRectF(left, pickerRowPaddingY, textWidth, name.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, agentDisplayName(m_agent));
+    painter.setFont(pickerSubtitleFont());
+    painter.setPen(m_theme.muted);
+    painter.drawText(QRectF(left, pickerRowPaddingY + name.height() + 2, textWidth, sub.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, subtitleText());
+}
+
+void AgentPicker::Row::enterEvent(QEnterEvent*)
+{
+    m_hover = true;
+    update();
+}
+
+void AgentPicker::Row::leaveEvent(QEvent*)
+{
+    m_hover = false;
+    update();
+}
+
+} // namespace qh

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Model/AgentKind.h"
+
+#include <QAbstractButton>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+namespace qh {
+
+class BuildAgentLookup;
+class ProjectSession;
+
+// "WHO BUILDS": the agents that can build, each with whether its program is installed,
+// the one that builds for the deck marked. A tap on an installed agent makes it the
+// person's choice, and the deck's own agent too when the deck has one (no undo step); a
+// tap on one that isn't installed opens Settings ▸ Build. `done` follows every tap.
+class AgentPicker final : public QWidget {
+    Q_OBJECT
+
+public:
+    class Row;
+
+    AgentPicker(BuildAgentLookup& lookup, ProjectSession& session, const DeckTheme& theme,
+        std::function<void()> openBuildSettings, std::function<void()> done, QWidget* parent = nullptr);
+
+    const QList<Row*>& rows() const { return m_rows; }
+
+    static constexpr int width = 270;
+
+    // What a row says under the agent's name.
+    static QString subtitle(bool known, bool installed);
+
+    // One agent's row: a check mark, the name and the subtitle.
+    class Row final : public QAbstractButton {
+    public:
+        Row(AgentKind agent, const DeckTheme& theme, QWidget* parent = nullptr);
+        AgentKind agent() const { return m_agent; }
+        bool marked() const { return m_marked; }
+        bool known() const { return m_known; }
+        bool installed() const { return m_installed; }
+        QString subtitleText() const { return subtitle(m_known, m_installed); }
+        void setState(bool marked, bool known, bool installed);
+        QSize sizeHint() const override;
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+        void enterEvent(QEnterEvent* event) override;
+        void leaveEvent(QEvent* event) override;
+
+    private:
+        AgentKind m_agent;
+        DeckTheme m_theme;
+        bool m_marked = false;
+        bool m_known = false;
+        bool m_installed = false;
+        bool m_hover = false;
+    };
+
+private:
+    void refresh();
+    void tapped(Row* row);
+
+    BuildAgentLookup& m_lookup;
+    ProjectSession& m_session;
+    DeckTheme m_theme;
+    std::function<void()> m_openBuildSettings;
+    std::function<void()> m_done;
+    QList<Row*> m_rows;
+};
+
+} // namespace qh
