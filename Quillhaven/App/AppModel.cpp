@@ -492,7 +492,7 @@ void AppModel::remove(const QUuid& id)
             if (openCopy && m_session && m_session->isDiscarded() && m_session->project().id == id)
                 open(*openCopy, [](ProjectSession* returned) {
                     if (returned)
-                        returned->rewriteDeck([](Project&) {});
+                        returned->countAsChanged();
                 });
             post(*removed.error);
             return;

@@ -47,6 +47,9 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
     m_requests = std::make_unique<BuildRequests>(app.prefs(), *m_manager, app.taskRunner(), app.prompts(),
         [app = &m_app] { Q_EMIT app->settingsRequested(SettingsTab::Build); });
     m_ways = std::make_unique<BuildWays>(app.prefs(), *m_manager, *m_requests, app.taskRunner());
+    m_requests->setOwnCopy(
+        [ways = m_ways.get()](ProjectSession& session, const BuildRequests::Request& request,
+            const QString& folder) { ways->copies().startInOwnCopy(session, request, folder); });
     m_history = std::make_unique<BuildSnapshotHistory>(*m_manager, m_snapshots);
     connect(m_manager.get(), &BuildManager::liveChanged, this,
         [this](const QUuid&) { m_state.publish(m_manager->running()); });

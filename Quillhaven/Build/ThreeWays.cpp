@@ -26,6 +26,11 @@ ThreeWays::ThreeWays(Preferences& prefs, BuildManager& manager, BuildRequests& r
 {
 }
 
+QString ThreeWays::needsConsentText()
+{
+    return QStringLiteral("To build, first agree to what coding agents may do in your folder.");
+}
+
 QString ThreeWays::needsGitText()
 {
     return QStringLiteral("Trying several ways needs git. Install it with your package manager.");
@@ -85,7 +90,12 @@ void ThreeWays::tryWays(ProjectSession& session, const QString& instruction, con
         }
         const std::optional<QString>& workspace = session.project().workspace;
         if (!workspace || workspace->isEmpty()) {
-            session.notify(BuildRequests::needsFolderText());
+            // The folder panel asks for one; the ways start once it is chosen.
+            m_requests.chooseWorkspace(session, agent->first,
+                [this, held, trimmed, from, count](const std::optional<QString>& chosen) {
+                    if (chosen && held)
+                        tryWays(*held, trimmed, from, count);
+                });
             return;
         }
         if (!m_manager.snapshots() || !m_manager.snapshots()->git()) {
@@ -93,7 +103,7 @@ void ThreeWays::tryWays(ProjectSession& session, const QString& instruction, con
             return;
         }
         if (!m_prefs.buildConsented() || !buildAccessOptions(agent->first).contains(m_prefs.buildAccess())) {
-            session.notify(BuildRequests::needsConsentText());
+            session.notify(needsConsentText());
             return;
         }
         copyAndStart(session, trimmed, from, count, *workspace);

@@ -16,6 +16,7 @@
 #include "Faces/CanvasCard.h"
 #include "Session/CameraMath.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionNavigator.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -659,7 +660,7 @@ CanvasKeyMap::Decision CanvasWidget::decideKey(const KeyPress& press) const
 
 void CanvasWidget::holdOption(bool held)
 {
-    m_session.holdOption(held);
+    m_session.navigator().holdOption(held);
 }
 
 bool CanvasWidget::performKey(const CanvasKeyMap::Decision& decision)

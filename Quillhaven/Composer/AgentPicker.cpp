@@ -7,6 +7,7 @@
 #include "Design/ToolSymbol.h"
 #include "Dock/DockRowStyle.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -93,7 +94,7 @@ void AgentPicker::tapped(Row* row)
         // A deck with an agent of its own takes the new one quietly; the others follow
         // the person's choice.
         if (m_session.project().buildAgent)
-            m_session.changeWithoutUndo([agent](Project& deck) { deck.buildAgent = agent; });
+            m_session.edits().setBuildAgent(agent);
     } else if (m_openBuildSettings) {
         m_openBuildSettings();
     }

@@ -16,6 +16,7 @@
 #include "Controls/ThoughtField.h"
 #include "Design/Chrome.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -192,7 +193,7 @@ bool RootComposer::setWorkspace(const QString& path)
         return false;
     }
     if (m_session.project().workspace != folder)
-        m_session.changeWithoutUndo([folder](Project& deck) { deck.workspace = folder; });
+        m_session.edits().setWorkspace(folder);
     return true;
 }
 

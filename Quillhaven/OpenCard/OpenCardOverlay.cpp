@@ -550,9 +550,4 @@ void OpenCardOverlay::awaitNotes(bool on)
     setAttribute(Qt::WA_InputMethodEnabled, on);
 }
 
-ProjectSession* OpenCardOverlay::session() const
-{
-    return m_session;
-}
-
 } // namespace qh

@@ -336,6 +336,7 @@ Q_SIGNALS:
 private:
     friend class BuildDeckAccess;
     friend class BuildRequests;
+    friend class OwnCopies;
     friend class SourceImport;
     friend class SessionEdits;
     friend class SessionLandings;

@@ -300,6 +300,16 @@ void SessionEdits::setGroundRules(const QString& rules)
     m_session.change(QStringLiteral("Ground Rules"), [&](Project& deck) { deck.constraints = rules; });
 }
 
+void SessionEdits::setBuildAgent(AgentKind agent)
+{
+    m_session.changeWithoutUndo([agent](Project& deck) { deck.buildAgent = agent; });
+}
+
+void SessionEdits::setWorkspace(const QString& folder)
+{
+    m_session.changeWithoutUndo([folder](Project& deck) { deck.workspace = folder; });
+}
+
 qint64 SessionEdits::nextRootBranch() const
 {
     return RootBranch::next(m_session.project(), m_session.m_dealingState.pending());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/AgentKind.h"
+
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -44,6 +46,9 @@ public:
     void rename(const QString& name);
     // The deck's ground rules as the person wrote them, an undo step "Ground Rules".
     void setGroundRules(const QString& rules);
+    // The deck's own agent program and its building folder, kept without an undo step.
+    void setBuildAgent(AgentKind agent);
+    void setWorkspace(const QString& folder);
     // Own cards and growth.
     qint64 nextRootBranch() const;
     // Turns the open draft, if it has any text, into a card; afterwards no draft is open.

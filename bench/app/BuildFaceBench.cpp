@@ -7,7 +7,7 @@
 #include "Session/CameraMath.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
-#include "Support/ManualClock.h"
+#include "support/ManualClock.h"
 
 #include <QElapsedTimer>
 #include <QImage>

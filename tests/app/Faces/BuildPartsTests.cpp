@@ -8,7 +8,7 @@
 #include "Faces/FacePainter.h"
 #include "Faces/WorkingDot.h"
 #include "Faces/WorkingEdge.h"
-#include "Support/ManualClock.h"
+#include "support/ManualClock.h"
 #include "app/Session/SessionTestSupport.h"
 
 #include <QDir>
