@@ -1,3 +1,4 @@
+#include "app/Session/SessionStage.h"
 #include "App/Preferences.h"
 #include "App/SettingsStore.h"
 #include "BenchLibrary.h"

@@ -1,3 +1,4 @@
+#include "app/Session/SessionStage.h"
 #include "BigDeck.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"

@@ -1,3 +1,4 @@
+#include "app/Session/SessionStage.h"
 #include "../ThreadClock.h"
 
 #include "BigDeck.h"

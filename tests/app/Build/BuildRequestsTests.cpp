@@ -427,7 +427,7 @@ TEST_F(BuildRequestsTest, AWalkedDoorOfABuildCardBuildsItsQuestionOnce)
     EXPECT_EQ(session.project().cards.value(built.id).doors.first().targetID, next.id);
 
     // Walked again, the door leads to its card instead of building anew.
-    session.selectOnly(built.id);
+    session.navigator().selectOnly(built.id);
     session.choose(door.id, built.id, false, false);
     QTest::qWait(100);
     EXPECT_EQ(buildCards().size(), 2);

@@ -187,7 +187,7 @@ TEST_F(BuildWaysTest, ThreeWaysRunInCopiesSideBySideAndKeepingWayTwoBringsItHome
     EXPECT_EQ(read(main + "/index.html"), "<h1>Start</h1>");
     EXPECT_EQ(read(groupFolder + "/2/site/index.html"), "<h1>Way 2</h1>");
 
-    session.selectOnly(ways.at(1).id);
+    session.navigator().selectOnly(ways.at(1).id);
     ASSERT_TRUE(CommandCatalogue::enabled(CommandID::KeepThisWay, &session));
     ASSERT_TRUE(CommandCatalogue::run(CommandID::KeepThisWay, session, ways.at(1).id));
     ASSERT_TRUE(test::waitFor([&] { return card(ways.at(1).id).build->variant->kept == true; }, 30000));
@@ -210,7 +210,7 @@ TEST_F(BuildWaysTest, ThreeWaysRunInCopiesSideBySideAndKeepingWayTwoBringsItHome
         EXPECT_EQ(aside.setAsideReason, "You kept way 2 of 3.");
         EXPECT_EQ(aside.build->folder, QStringLiteral("%1/%2/site").arg(groupFolder).arg(other + 1));
     }
-    session.selectOnly(ways.at(0).id);
+    session.navigator().selectOnly(ways.at(0).id);
     EXPECT_FALSE(CommandCatalogue::enabled(CommandID::KeepThisWay, &session)) << "the group is decided";
 }
 
@@ -337,7 +337,7 @@ protected:
         EXPECT_FALSE(ways && ways->couldRunInOwnCopy(session, onTop.id)) << "it builds on its own path";
         EXPECT_FALSE(ways && ways->couldRunInOwnCopy(session, goingOn.id)) << "running, not waiting";
 
-        session.selectOnly(waiting.id);
+        session.navigator().selectOnly(waiting.id);
         EXPECT_TRUE(CommandCatalogue::enabled(CommandID::RunInOwnCopy, &session));
         EXPECT_TRUE(CommandCatalogue::run(CommandID::RunInOwnCopy, session, waiting.id));
         EXPECT_FALSE(session.project().cards.contains(waiting.id));

@@ -1,3 +1,4 @@
+#include "app/Session/SessionStage.h"
 #include "App/BuildAgentLookup.h"
 #include "App/Preferences.h"
 #include "Composer/AgentPicker.h"
@@ -66,7 +67,7 @@ protected:
     }
     void setDeck(const std::optional<QString>& workspace, const std::optional<AgentKind>& agent)
     {
-        session->changeWithoutUndo([&](Project& deck) {
+        SessionStage::changeWithoutUndo(*session, [&](Project& deck) {
             deck.workspace = workspace;
             deck.buildAgent = agent;
         });

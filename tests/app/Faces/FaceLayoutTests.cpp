@@ -1,3 +1,4 @@
+#include "app/Session/SessionStage.h"
 #include "Design/Brand.h"
 #include "FaceSamples.h"
 #include "Faces/CanvasCard.h"
