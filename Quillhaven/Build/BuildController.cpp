@@ -2,13 +2,16 @@
 
 #include "AgentBridge/AgentBridge.h"
 #include "App/AppModel.h"
+#include "Build/BuildActions.h"
 #include "Build/BuildAttention.h"
 #include "Build/BuildDeckAccess.h"
 #include "Build/BuildRequests.h"
 #include "Build/SavedBuildRules.h"
+#include "Build/SystemDesktop.h"
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/CommandChecks.h"
 #include "BuildMode/ProcessAgentLauncher.h"
+#include "Session/ProjectSession.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,6 +41,12 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
     m_manager = std::make_unique<BuildManager>(std::move(services));
     m_bridge->setManager(m_manager.get());
     m_requests = std::make_unique<BuildRequests>(app.prefs(), *m_manager, app.taskRunner());
+    useDesktop(std::make_unique<SystemDesktop>(app.taskRunner()));
+    // A wait that ends without an answer marks its card on the open deck.
+    m_bridge->setLapse([this](const QUuid& askCardID) {
+        if (ProjectSession* session = m_app.session())
+            AgentAnswers::lapse(*session, askCardID);
+    });
     connect(m_manager.get(), &BuildManager::liveChanged, this,
         [this](const QUuid&) { m_state.publish(m_manager->running()); });
     m_app.setBuilds(this);
@@ -47,7 +56,8 @@ BuildController::~BuildController()
 {
     m_app.setBuilds(nullptr);
     m_manager->disconnect(this);
-    // The requests go first: they hand jobs to the manager.
+    // The actions and requests go first: they hand jobs to the manager.
+    m_actions.reset();
     m_requests.reset();
     m_manager.reset();
 }
@@ -73,6 +83,46 @@ void BuildController::stopBuild(const QUuid& cardID)
 void BuildController::buildCard(ProjectSession& session, const QUuid& cardID)
 {
     m_requests->buildThis(session, cardID);
+}
+
+void BuildController::useDesktop(std::unique_ptr<BuildDesktop> desktop)
+{
+    m_actions.reset();
+    m_desktop = std::move(desktop);
+    m_actions = std::make_unique<BuildActions>(
+        m_app.prefs(), *m_manager, *m_requests, m_app.taskRunner(), m_previews, *m_bridge, *m_desktop);
+}
+
+std::optional<QString> BuildController::pageVersion(const ProjectSession& session, const QUuid& cardID) const
+{
+    return m_actions->pageVersion(session, cardID);
+}
+
+void BuildController::performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID)
+{
+    m_actions->perform(session, action, cardID);
+}
+
+bool BuildController::canPerformBuild(
+    const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const
+{
+    return m_actions->canPerform(session, action, cardID);
+}
+
+void BuildController::buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
+{
+    m_actions->buildNext(session, doorID, cardID);
+}
+
+void BuildController::answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer)
+{
+    m_actions->answerAgent(session, askCardID, answer);
+}
+
+void BuildController::startGoalBuild(
+    ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal)
+{
+    m_actions->startGoalBuild(session, instruction, from, goal);
 }
 
 } // namespace qh

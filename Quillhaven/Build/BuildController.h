@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Build/BuildState.h"
+#include "Build/PagePreviews.h"
 #include "Session/SessionBuilds.h"
 
 #include <QObject>
@@ -12,7 +13,9 @@ namespace qh {
 class AgentBridge;
 class AgentLauncher;
 class AppModel;
+class BuildActions;
 class BuildAttention;
+class BuildDesktop;
 class BuildDeckAccess;
 class BuildManager;
 class BuildRequests;
@@ -43,12 +46,28 @@ public:
     BuildRequests& requests() const { return *m_requests; }
     // The live runs, their steps, questions and previews.
     const BuildState& state() const { return m_state; }
+    // What each build card's page preview learned about its page; the previews write it.
+    PagePreviews& pagePreviews() { return m_previews; }
+    const PagePreviews& pagePreviews() const { return m_previews; }
+    // What the person does with build cards, their doors and the agents' questions.
+    BuildActions& actions() const { return *m_actions; }
+    // The snapshot the card's page is shown from; none for the live folder.
+    std::optional<QString> pageVersion(const ProjectSession& session, const QUuid& cardID) const;
+    // Pages and files go to this desktop from now on (tests record them).
+    void useDesktop(std::unique_ptr<BuildDesktop> desktop);
 
     // ---- SessionBuilds
     QList<RunningBuild> runningBuilds() const override;
     void stopBuild(const QUuid& cardID) override;
     std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return m_snapshots; }
     void buildCard(ProjectSession& session, const QUuid& cardID) override;
+    void performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID) override;
+    bool canPerformBuild(
+        const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const override;
+    void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override;
+    void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer) override;
+    void startGoalBuild(ProjectSession& session, const QString& instruction, const QUuid& from,
+        const BuildGoal& goal) override;
 
 private:
     AppModel& m_app;
@@ -65,6 +84,9 @@ private:
     std::unique_ptr<AgentBridge> m_bridge;
     std::unique_ptr<BuildManager> m_manager;
     std::unique_ptr<BuildRequests> m_requests;
+    PagePreviews m_previews;
+    std::unique_ptr<BuildDesktop> m_desktop;
+    std::unique_ptr<BuildActions> m_actions;
 };
 
 } // namespace qh

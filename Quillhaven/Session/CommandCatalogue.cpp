@@ -58,6 +58,58 @@ QSet<QUuid> setOf(const QList<QUuid>& cards)
     return QSet<QUuid>(cards.begin(), cards.end());
 }
 
+// ---- A build card's actions: the build side says when each applies and carries it out
+
+template<BuildAction::Kind kind>
+bool buildCanRun(const ProjectSession& s)
+{
+    const auto focus = s.view().focusID();
+    return focus && s.host().canPerformBuild(s, BuildAction { kind }, *focus);
+}
+
+template<BuildAction::Kind kind>
+void runBuild(ProjectSession& s, const QList<QUuid>& cards)
+{
+    if (!cards.isEmpty())
+        s.host().performBuild(s, BuildAction { kind }, cards.front());
+}
+
+template<BuildAction::Kind kind>
+Command buildCommand(CommandID id, const char* name, const char* menu, const char* strip)
+{
+    return Command { .id = id,
+        .name = QString::fromLatin1(name),
+        .menu = { QString::fromUtf8(menu) },
+        .strip = { QString::fromUtf8(strip) },
+        .openCard = { QString::fromUtf8(strip) },
+        .enabled = buildCanRun<kind>,
+        .run = runBuild<kind> };
+}
+
+QList<Command> buildCommands()
+{
+    using K = BuildAction::Kind;
+    using C = CommandID;
+    return {
+        buildCommand<K::Retry>(C::RetryBuild, "retryBuild", "Retry Build", "Retry"),
+        buildCommand<K::Undo>(C::UndoBuild, "undoBuild", "Undo Changes", "Undo changes"),
+        buildCommand<K::Redo>(C::RedoBuild, "redoBuild", "Redo Changes", "Redo changes"),
+        buildCommand<K::Preview>(C::OpenBuildPage, "openBuildPage", "Open Page in Browser", "Open page"),
+        buildCommand<K::TogglePreview>(C::TogglePage, "togglePage", "Show or Hide Page", "Page"),
+        buildCommand<K::FixPage>(C::FixPage, "fixPage", "Fix the Page", "Fix the page"),
+        buildCommand<K::FixChecks>(C::FixChecks, "fixChecks", "Fix What the Checks Found", "Fix the checks"),
+        buildCommand<K::Reveal>(
+            C::RevealBuildFolder, "revealBuildFolder", "Show in File Manager", "Show in file manager"),
+        buildCommand<K::KeepWay>(C::KeepWay, "keepWay", "Keep This Way", "Keep this way"),
+        buildCommand<K::ShowAsk>(
+            C::ShowAgentQuestion, "showAgentQuestion", "Show the Question", "Show question"),
+        buildCommand<K::ShowWaitingOn>(
+            C::ShowWaitingOn, "showWaitingOn", "Show What It Waits For", "Waiting for"),
+        buildCommand<K::OwnCopy>(
+            C::RunInOwnCopy, "runInOwnCopy", "Run in Its Own Copy", "Run in its own copy"),
+    };
+}
+
 QList<Command> makeCommands()
 {
     using P = ProjectSession;
@@ -352,6 +404,7 @@ QList<Command> makeCommands()
             .aim = nothing,
             .run = [](P& s, const Ids&) { s.undoStack().redo(); } },
     };
+    list.append(buildCommands());
     return list;
 }
 
@@ -361,7 +414,7 @@ bool listInOrder(const QList<Command>& list)
         if (int(list[i].id) != i)
             return false;
     }
-    return list.size() == int(CommandID::Redo) + 1;
+    return list.size() == int(CommandID::RunInOwnCopy) + 1;
 }
 
 } // namespace

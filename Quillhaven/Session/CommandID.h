@@ -40,6 +40,19 @@ enum class CommandID {
     Export,
     Undo,
     Redo,
+    // A build card's actions, as its controls report them
+    RetryBuild,
+    UndoBuild,
+    RedoBuild,
+    OpenBuildPage,
+    TogglePage,
+    FixPage,
+    FixChecks,
+    RevealBuildFolder,
+    KeepWay,
+    ShowAgentQuestion,
+    ShowWaitingOn,
+    RunInOwnCopy,
 };
 
 } // namespace qh

@@ -265,9 +265,9 @@ void ProjectSession::submitGoal(const QString& instruction, const QList<QString>
     startGoalBuild(goalText, card.id, goal);
 }
 
-void ProjectSession::startGoalBuild(const QString&, const QUuid&, const BuildGoal&)
+void ProjectSession::startGoalBuild(const QString& instruction, const QUuid& from, const BuildGoal& goal)
 {
-    // The build side starts the goal's first run from the goal card here.
+    m_host.startGoalBuild(*this, instruction, from, goal);
 }
 
 } // namespace qh

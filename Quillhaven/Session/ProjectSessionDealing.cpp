@@ -576,11 +576,11 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
     scoutEcho(card.id);
 }
 
-// MARK: Seams of later work
+// MARK: The build side
 
-void ProjectSession::buildNext(const QUuid&, const QUuid&)
+void ProjectSession::buildNext(const QUuid& doorID, const QUuid& cardID)
 {
-    // The build half continues a build card with the walked door's question here.
+    m_host.buildNext(*this, doorID, cardID);
 }
 
 } // namespace qh

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/BuildGoal.h"
+#include "Session/BuildAction.h"
 #include "Session/RunningBuild.h"
 
 #include <QList>
@@ -26,6 +28,16 @@ public:
     virtual std::shared_ptr<const Snapshots> workspaceSnapshots() const = 0;
     // A run that builds what that card of the session's deck says.
     virtual void buildCard(ProjectSession& session, const QUuid& cardID) = 0;
+    // A build card's action, whether it may run now, a walked door of a build card, an
+    // answer to an agent's question and a goal's first run.
+    virtual void performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID) = 0;
+    virtual bool canPerformBuild(
+        const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const = 0;
+    virtual void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) = 0;
+    virtual void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer) = 0;
+    virtual void startGoalBuild(
+        ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal)
+        = 0;
 };
 
 } // namespace qh

@@ -134,6 +134,19 @@ TEST(CommandCatalogue, EachCommandsKeyTitlesAndStateOnASmallDeck)
         { C::Export, "", "Export", "", "", true },
         { C::Undo, "Ctrl+Z", "Undo", "", "", false },
         { C::Redo, "Ctrl+Shift+Z", "Redo", "", "", false },
+        // Without a build side no build card's action applies.
+        { C::RetryBuild, "", "", "Retry Build", "Retry", false },
+        { C::UndoBuild, "", "", "Undo Changes", "Undo changes", false },
+        { C::RedoBuild, "", "", "Redo Changes", "Redo changes", false },
+        { C::OpenBuildPage, "", "", "Open Page in Browser", "Open page", false },
+        { C::TogglePage, "", "", "Show or Hide Page", "Page", false },
+        { C::FixPage, "", "", "Fix the Page", "Fix the page", false },
+        { C::FixChecks, "", "", "Fix What the Checks Found", "Fix the checks", false },
+        { C::RevealBuildFolder, "", "", "Show in File Manager", "Show in file manager", false },
+        { C::KeepWay, "", "", "Keep This Way", "Keep this way", false },
+        { C::ShowAgentQuestion, "", "", "Show the Question", "Show question", false },
+        { C::ShowWaitingOn, "", "", "Show What It Waits For", "Waiting for", false },
+        { C::RunInOwnCopy, "", "", "Run in Its Own Copy", "Run in its own copy", false },
     };
     ASSERT_EQ(std::size(rows), size_t(CommandCatalogue::all().size())) << "every command has its row";
     QSet<QString> names;
