@@ -16,54 +16,69 @@ PageVersions::PageVersions(Canonical canonical)
 {
 }
 
-QString PageVersions::canonical(const QString& folder)
+int PageVersions::folderNumber(const QString& folder)
 {
-    const auto found = m_resolved.constFind(folder);
-    if (found != m_resolved.cend())
+    const auto found = m_folders.constFind(folder);
+    if (found != m_folders.cend())
         return *found;
-    return *m_resolved.insert(folder, m_canonical(folder));
+    const QString resolved = m_canonical(folder);
+    auto number = m_resolvedNumbers.constFind(resolved);
+    if (number == m_resolvedNumbers.cend())
+        number = m_resolvedNumbers.insert(resolved, int(m_resolvedNumbers.size()));
+    m_folders.insert(folder, *number);
+    return *number;
 }
 
 void PageVersions::index(const Project& deck)
 {
-    m_latest.clear();
+    struct Run {
+        QUuid card;
+        int folder;
+        qint64 started;
+        const BuildRun* run;
+    };
+    QList<Run> runs;
     for (const Card& card : deck.cards) {
         if (!card.build)
             continue;
         const BuildRun& run = *card.build;
-        if (run.status != BuildRun::Status::Running && run.status != BuildRun::Status::Done)
-            continue;
-        Latest& latest = m_latest[canonical(run.folder)];
-        if (!latest.first.isValid() || run.startedAt > latest.first) {
-            latest.second = latest.first;
-            latest.first = run.startedAt;
-            latest.firstCard = card.id;
-        } else if (!latest.second.isValid() || run.startedAt > latest.second) {
-            latest.second = run.startedAt;
+        if (run.status == BuildRun::Status::Running || run.status == BuildRun::Status::Done)
+            runs.append(Run { card.id, folderNumber(run.folder), run.startedAt.toMSecsSinceEpoch(), &run });
+    }
+    QList<Latest> latest(m_resolvedNumbers.size());
+    for (const Run& each : runs) {
+        Latest& folder = latest[each.folder];
+        if (each.started > folder.first) {
+            folder.second = folder.first;
+            folder.first = each.started;
+            folder.firstCard = each.card;
+        } else if (each.started > folder.second) {
+            folder.second = each.started;
         }
+    }
+    m_shown.clear();
+    for (const Run& each : runs) {
+        const BuildRun& run = *each.run;
+        if (run.status != BuildRun::Status::Done || run.undone || !run.after)
+            continue;
+        // The latest start other than this run's own.
+        const Latest& folder = latest.at(each.folder);
+        const qint64 later = folder.firstCard == each.card ? folder.second : folder.first;
+        if (later > each.started)
+            m_shown.insert(each.card, *run.after);
     }
 }
 
 std::optional<QString> PageVersions::version(const Project& deck, const QUuid& cardID)
 {
-    const Card* card = deck.cards.find(cardID);
-    if (!card || !card->build)
-        return std::nullopt;
-    const BuildRun& run = *card->build;
-    if (run.status != BuildRun::Status::Done || run.undone || !run.after)
-        return std::nullopt;
     if (m_indexed != deck.cards.contents()) {
         index(deck);
         m_indexed = deck.cards.contents();
     }
-    const auto found = m_latest.constFind(canonical(run.folder));
-    if (found == m_latest.cend())
+    const auto found = m_shown.constFind(cardID);
+    if (found == m_shown.cend())
         return std::nullopt;
-    // The latest start other than this run's own.
-    const QDateTime later = found->firstCard == cardID ? found->second : found->first;
-    if (later.isValid() && later > run.startedAt)
-        return run.after;
-    return std::nullopt;
+    return *found;
 }
 
 } // namespace qh

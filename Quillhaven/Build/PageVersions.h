@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace qh {
@@ -30,19 +31,23 @@ public:
     std::optional<QString> version(const Project& deck, const QUuid& cardID);
 
 private:
-    // The two latest starts among the folder's running and done runs, latest first.
+    // The two latest starts among a folder's running and done runs, latest first, in
+    // milliseconds since 1970.
     struct Latest {
-        QDateTime first;
+        qint64 first = std::numeric_limits<qint64>::min();
         QUuid firstCard;
-        QDateTime second;
+        qint64 second = std::numeric_limits<qint64>::min();
     };
 
+    // Finds each folder's latest runs, then the snapshot of every run a later one passed.
     void index(const Project& deck);
-    QString canonical(const QString& folder);
+    // The folder as a small number, its links resolved once.
+    int folderNumber(const QString& folder);
 
     Canonical m_canonical;
-    QHash<QString, QString> m_resolved; // each folder as written, resolved once
-    QHash<QString, Latest> m_latest; // by resolved folder
+    QHash<QString, int> m_folders; // each folder as written, numbered by its resolved path
+    QHash<QString, int> m_resolvedNumbers; // each resolved path's number
+    QHash<QUuid, QString> m_shown; // the cards whose snapshot is shown, and that snapshot
     std::optional<quint64> m_indexed; // the cards indexed, by their contents' name
 };
 
