@@ -63,10 +63,35 @@ void AppModel::buildCard(ProjectSession& session, const QUuid& cardID)
         m_builds->buildCard(session, cardID);
 }
 
-void AppModel::buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action)
+void AppModel::performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID)
 {
     if (m_builds)
-        m_builds->buildAction(session, cardID, action);
+        m_builds->performBuild(session, action, cardID);
+}
+
+bool AppModel::canPerformBuild(
+    const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const
+{
+    return m_builds && m_builds->canPerformBuild(session, action, cardID);
+}
+
+void AppModel::buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
+{
+    if (m_builds)
+        m_builds->buildNext(session, doorID, cardID);
+}
+
+void AppModel::answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer)
+{
+    if (m_builds)
+        m_builds->answerAgent(session, askCardID, answer);
+}
+
+void AppModel::startGoalBuild(
+    ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal)
+{
+    if (m_builds)
+        m_builds->startGoalBuild(session, instruction, from, goal);
 }
 
 std::shared_ptr<const Snapshots> AppModel::workspaceSnapshots() const

@@ -189,8 +189,13 @@ public:
     QList<RunningBuild> runningBuilds() const override;
     void stopBuild(const QUuid& cardID) override;
     void buildCard(ProjectSession& session, const QUuid& cardID) override;
-    void buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action) override;
-    void buildDoor(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override;
+    void performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID) override;
+    bool canPerformBuild(
+        const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const override;
+    void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override;
+    void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer) override;
+    void startGoalBuild(ProjectSession& session, const QString& instruction, const QUuid& from,
+        const BuildGoal& goal) override;
     SessionWays* ways() const override { return m_builds ? m_builds->ways() : nullptr; }
     bool reduceMotion() const override { return m_reduceMotion; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override;

@@ -2,15 +2,18 @@
 
 #include "AgentBridge/AgentBridge.h"
 #include "App/AppModel.h"
+#include "Build/BuildActions.h"
 #include "Build/BuildAttention.h"
 #include "Build/BuildDeckAccess.h"
 #include "Build/BuildRequests.h"
 #include "Build/BuildWays.h"
 #include "Build/BuildSnapshotHistory.h"
 #include "Build/SavedBuildRules.h"
+#include "Build/SystemDesktop.h"
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/CommandChecks.h"
 #include "BuildMode/ProcessAgentLauncher.h"
+#include "Session/ProjectSession.h"
 
 #include "Export/FileReveal.h"
 #include "Model/BuildRunSummary.h"
@@ -51,6 +54,12 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
         [ways = m_ways.get()](ProjectSession& session, const BuildRequests::Request& request,
             const QString& folder) { ways->copies().startInOwnCopy(session, request, folder); });
     m_history = std::make_unique<BuildSnapshotHistory>(*m_manager, m_snapshots);
+    useDesktop(std::make_unique<SystemDesktop>(app.taskRunner()));
+    // A wait that ends without an answer marks its card on the open deck.
+    m_bridge->setLapse([this](const QUuid& askCardID) {
+        if (ProjectSession* session = m_app.session())
+            AgentAnswers::lapse(*session, askCardID);
+    });
     connect(m_manager.get(), &BuildManager::liveChanged, this,
         [this](const QUuid&) { m_state.publish(m_manager->running()); });
     m_app.setBuilds(this);
@@ -63,6 +72,7 @@ BuildController::~BuildController()
     m_history.reset();
     // The requests go first: they hand jobs to the manager.
     m_ways.reset();
+    m_actions.reset();
     m_requests.reset();
     m_manager.reset();
 }
@@ -95,11 +105,6 @@ void BuildController::buildCard(ProjectSession& session, const QUuid& cardID)
     m_requests->buildThis(session, cardID);
 }
 
-void BuildController::buildDoor(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
-{
-    m_requests->buildNext(session, doorID, cardID);
-}
-
 const BuildQuestions& BuildController::questions() const
 {
     return m_requests->questions();
@@ -129,53 +134,52 @@ void BuildController::chooseWorkspace(ProjectSession& session)
 
 namespace qh {
 
-void BuildController::buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action)
-{
-    const Card* card = session.project().cards.find(cardID);
-    if (!card || !card->build)
-        return;
-    const QUuid projectID = session.project().id;
-    const BuildRun& run = *card->build;
-    switch (action) {
-    case BuildAction::Stop:
-        m_manager->stop(cardID);
-        break;
-    case BuildAction::Undo:
-    case BuildAction::Redo:
-        if (!run.isActive())
-            m_manager->revert(projectID, cardID, action == BuildAction::Undo);
-        break;
-    case BuildAction::KeepWay:
-        m_ways->keepWay(session, cardID);
-        break;
-    case BuildAction::OwnCopy:
-        m_ways->runInOwnCopy(session, cardID);
-        break;
-    case BuildAction::Reveal:
-        // A stored or imported deck names the folder: only a directory is shown.
-        FileReveal::showFolder(run.folder);
-        break;
-    case BuildAction::Preview:
-        if (const std::optional<QUrl> page = BuildRunSummary::pageURL(run)) {
-            // Only a web address or a web page file goes to the opener: any other file
-            // handed to it could run.
-            const QString scheme = page->scheme();
-            const QString path = page->path().toLower();
-            const bool web = scheme == QStringLiteral("http") || scheme == QStringLiteral("https");
-            const bool pageFile = page->isLocalFile()
-                && (path.endsWith(QStringLiteral(".html")) || path.endsWith(QStringLiteral(".htm")));
-            if (web || pageFile)
-                QDesktopServices::openUrl(*page);
-        }
-        break;
-    default:
-        break;
-    }
-}
-
 SessionWays* BuildController::ways() const
 {
     return m_ways.get();
+}
+
+void BuildController::useDesktop(std::unique_ptr<BuildDesktop> desktop)
+{
+    m_actions.reset();
+    m_desktop = std::move(desktop);
+    m_actions = std::make_unique<BuildActions>(
+        m_app.prefs(), *m_manager, *m_requests, m_app.taskRunner(), m_previews, *m_bridge, *m_desktop);
+    m_actions->setOwnCopy([ways = m_ways.get()](ProjectSession& session, const QUuid& cardID) {
+        ways->runInOwnCopy(session, cardID);
+    });
+}
+
+std::optional<QString> BuildController::pageVersion(const ProjectSession& session, const QUuid& cardID) const
+{
+    return m_actions->pageVersion(session, cardID);
+}
+
+void BuildController::performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID)
+{
+    m_actions->perform(session, action, cardID);
+}
+
+bool BuildController::canPerformBuild(
+    const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const
+{
+    return m_actions->canPerform(session, action, cardID);
+}
+
+void BuildController::buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
+{
+    m_actions->buildNext(session, doorID, cardID);
+}
+
+void BuildController::answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer)
+{
+    m_actions->answerAgent(session, askCardID, answer);
+}
+
+void BuildController::startGoalBuild(
+    ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal)
+{
+    m_actions->startGoalBuild(session, instruction, from, goal);
 }
 
 } // namespace qh

@@ -3,6 +3,7 @@
 #include "Build/BuildPathChoice.h"
 #include "Build/BuildState.h"
 #include "Model/BuildAccess.h"
+#include "Build/PagePreviews.h"
 #include "Session/SessionBuilds.h"
 
 #include <QObject>
@@ -14,8 +15,10 @@ namespace qh {
 class AgentBridge;
 class AgentLauncher;
 class AppModel;
+class BuildActions;
 class BuildAttention;
 class BuildQuestions;
+class BuildDesktop;
 class BuildDeckAccess;
 class BuildManager;
 class BuildRequests;
@@ -52,16 +55,28 @@ public:
     const BuildState& state() const { return m_state; }
     // The snapshot history the Build settings show and clear.
     SnapshotHistory& snapshotHistory() const;
+    // What each build card's page preview learned about its page; the previews write it.
+    PagePreviews& pagePreviews() { return m_previews; }
+    const PagePreviews& pagePreviews() const { return m_previews; }
+    // What the person does with build cards, their doors and the agents' questions.
+    BuildActions& actions() const { return *m_actions; }
+    // The snapshot the card's page is shown from; none for the live folder.
+    std::optional<QString> pageVersion(const ProjectSession& session, const QUuid& cardID) const;
+    // Pages and files go to this desktop from now on (tests record them).
+    void useDesktop(std::unique_ptr<BuildDesktop> desktop);
 
     // ---- SessionBuilds
     QList<RunningBuild> runningBuilds() const override;
     void stopBuild(const QUuid& cardID) override;
     std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return m_snapshots; }
     void buildCard(ProjectSession& session, const QUuid& cardID) override;
-    // Stops, undoes, redoes, keeps a way, opens the page or shows the folder; the other
-    // actions come with the build side's own operations.
-    void buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action) override;
-    void buildDoor(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override;
+    void performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID) override;
+    bool canPerformBuild(
+        const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const override;
+    void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override;
+    void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer) override;
+    void startGoalBuild(ProjectSession& session, const QString& instruction, const QUuid& from,
+        const BuildGoal& goal) override;
 
     // ---- What the views reach
 
@@ -92,6 +107,9 @@ private:
     std::unique_ptr<BuildRequests> m_requests;
     std::unique_ptr<BuildWays> m_ways; // starts its builds through the requests
     std::unique_ptr<SnapshotHistory> m_history;
+    PagePreviews m_previews;
+    std::unique_ptr<BuildDesktop> m_desktop;
+    std::unique_ptr<BuildActions> m_actions;
 };
 
 } // namespace qh

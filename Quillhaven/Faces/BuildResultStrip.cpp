@@ -59,7 +59,7 @@ QList<CardChip::Layout> BuildResultStrip::actions(const BuildFace& build, QPoint
 {
     QList<CardChip::Layout> chips;
     qreal x = at.x();
-    auto add = [&](const QString& title, const QString& symbol, bool prominent, BuildAction action,
+    auto add = [&](const QString& title, const QString& symbol, bool prominent, BuildAction::Kind action,
                    const QString& help = {}) {
         chips.append(CardChip::layout(title, symbol, prominent, action, QPointF(x, at.y()), help));
         x = chips.last().rect.right() + 6;
@@ -69,33 +69,33 @@ QList<CardChip::Layout> BuildResultStrip::actions(const BuildFace& build, QPoint
         if (!undoable)
             return;
         if (build.undone)
-            add(QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"), false, BuildAction::Redo,
+            add(QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"), false, BuildAction::Kind::Redo,
                 help ? QStringLiteral("Put this run's changes back") : QString());
         else
-            add(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"), false, BuildAction::Undo,
+            add(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"), false, BuildAction::Kind::Undo,
                 help ? QStringLiteral("Put the files back the way they were before this run") : QString());
     };
     switch (build.status) {
     case BuildRun::Status::Failed:
-        add(QStringLiteral("Try again"), QStringLiteral("arrow.clockwise"), true, BuildAction::Retry);
+        add(QStringLiteral("Try again"), QStringLiteral("arrow.clockwise"), true, BuildAction::Kind::Retry);
         break;
     case BuildRun::Status::Stopped:
-        add(QStringLiteral("Carry on"), QStringLiteral("play.fill"), true, BuildAction::Retry);
+        add(QStringLiteral("Carry on"), QStringLiteral("play.fill"), true, BuildAction::Kind::Retry);
         undo(false);
         break;
     case BuildRun::Status::Done:
         if (build.variant && !build.variant->kept.has_value()) {
             const bool path = build.variant->isPath();
             add(path ? QStringLiteral("Use this path") : QStringLiteral("Keep this one"),
-                QStringLiteral("checkmark"), true, BuildAction::KeepWay,
+                QStringLiteral("checkmark"), true, BuildAction::Kind::KeepWay,
                 path ? QStringLiteral("Bring this path's changes into your folder")
                      : QStringLiteral("Put this way's changes in your folder, and set the other ways aside"));
         }
         if (build.page && build.pageHidden)
-            add(QStringLiteral("Preview"), QStringLiteral("eye"), false, BuildAction::TogglePreview,
+            add(QStringLiteral("Preview"), QStringLiteral("eye"), false, BuildAction::Kind::TogglePreview,
                 QStringLiteral("Show the page on the card"));
         if (build.preview || build.page)
-            add(QStringLiteral("Open"), QStringLiteral("arrow.up.right"), true, BuildAction::Preview,
+            add(QStringLiteral("Open"), QStringLiteral("arrow.up.right"), true, BuildAction::Kind::Preview,
                 QStringLiteral("Open ") + openPageName(build) + QStringLiteral(" in your browser"));
         undo(true);
         break;
@@ -103,7 +103,7 @@ QList<CardChip::Layout> BuildResultStrip::actions(const BuildFace& build, QPoint
     case BuildRun::Status::Running:
         break;
     }
-    add(QStringLiteral("Folder"), QStringLiteral("folder"), false, BuildAction::Reveal,
+    add(QStringLiteral("Folder"), QStringLiteral("folder"), false, BuildAction::Kind::Reveal,
         QStringLiteral("Show the folder in the file manager"));
     return chips;
 }
@@ -209,10 +209,10 @@ BuildResultStrip::Layout BuildResultStrip::layout(
         qreal trailing = x + width;
         if (anyFailed && !build.undone) {
             const CardChip::Layout probe = CardChip::layout(QStringLiteral("Fix"),
-                QStringLiteral("wrench.adjustable"), false, BuildAction::FixChecks, {});
+                QStringLiteral("wrench.adjustable"), false, BuildAction::Kind::FixChecks, {});
             trailing -= probe.rect.width();
             fix.append(CardChip::layout(QStringLiteral("Fix"), QStringLiteral("wrench.adjustable"), false,
-                BuildAction::FixChecks, QPointF(trailing, y),
+                BuildAction::Kind::FixChecks, QPointF(trailing, y),
                 QStringLiteral("Hand what the checks found to a new run")));
             trailing -= 8;
         }
@@ -249,7 +249,7 @@ BuildResultStrip::Layout BuildResultStrip::layout(
                 QStringLiteral("Open the card to see every check"), 1e6);
         for (CardChip::Layout& chip : fix) {
             chip = CardChip::layout(QStringLiteral("Fix"), QStringLiteral("wrench.adjustable"), false,
-                BuildAction::FixChecks, QPointF(chip.rect.left(), y + (height - rowHeight) / 2), chip.help);
+                BuildAction::Kind::FixChecks, QPointF(chip.rect.left(), y + (height - rowHeight) / 2), chip.help);
             strip.chips.append(chip);
         }
         y += height + (fix.isEmpty() ? 0 : CardChip::lip);

@@ -10,7 +10,7 @@
 namespace qh {
 
 CardChip::Layout CardChip::layout(const QString& title, const QString& symbol, bool prominent,
-    BuildAction action, QPointF at, const QString& help)
+    BuildAction::Kind action, QPointF at, const QString& help)
 {
     Layout chip;
     chip.title = FaceText(title, Brand::text(11.5, FontWeight::Semibold, false), 1e6, { 0, 1, false });

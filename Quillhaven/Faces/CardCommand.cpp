@@ -52,38 +52,38 @@ bool CardCommand::apply(ProjectSession& session) const
     return false;
 }
 
-std::optional<CommandID> CardCommand::commandOf(BuildAction action)
+std::optional<CommandID> CardCommand::commandOf(BuildAction::Kind action)
 {
     switch (action) {
-    case BuildAction::Ask:
-    case BuildAction::Answer:
-    case BuildAction::FixPage:
+    case BuildAction::Kind::Ask:
+    case BuildAction::Kind::Answer:
+    case BuildAction::Kind::FixPage:
         return std::nullopt;
-    case BuildAction::Stop:
+    case BuildAction::Kind::Stop:
         return CommandID::StopBuild;
-    case BuildAction::Retry:
+    case BuildAction::Kind::Retry:
         return CommandID::RetryBuild;
-    case BuildAction::Preview:
+    case BuildAction::Kind::Preview:
         return CommandID::OpenBuildResult;
-    case BuildAction::Undo:
+    case BuildAction::Kind::Undo:
         return CommandID::UndoBuild;
-    case BuildAction::Redo:
+    case BuildAction::Kind::Redo:
         return CommandID::RedoBuild;
-    case BuildAction::Reveal:
+    case BuildAction::Kind::Reveal:
         return CommandID::ShowBuildFolder;
-    case BuildAction::Open:
+    case BuildAction::Kind::Open:
         return CommandID::Open;
-    case BuildAction::TogglePreview:
+    case BuildAction::Kind::TogglePreview:
         return CommandID::ToggleBuildPreview;
-    case BuildAction::ShowAsk:
+    case BuildAction::Kind::ShowAsk:
         return CommandID::ShowBuildQuestion;
-    case BuildAction::FixChecks:
+    case BuildAction::Kind::FixChecks:
         return CommandID::FixBuildChecks;
-    case BuildAction::KeepWay:
+    case BuildAction::Kind::KeepWay:
         return CommandID::KeepThisWay;
-    case BuildAction::ShowWaitingOn:
+    case BuildAction::Kind::ShowWaitingOn:
         return CommandID::ShowBuildWaitingOn;
-    case BuildAction::OwnCopy:
+    case BuildAction::Kind::OwnCopy:
         return CommandID::RunInOwnCopy;
     }
     return std::nullopt;

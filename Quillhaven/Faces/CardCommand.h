@@ -39,11 +39,11 @@ struct CardCommand {
     bool deep = false;
     bool web = false;
     QString text;
-    BuildAction action = BuildAction::Reveal;
+    BuildAction::Kind action = BuildAction::Kind::Reveal;
 
     // The command of the list a build card's control runs; none for the actions that
     // carry words, which come from elsewhere.
-    static std::optional<CommandID> commandOf(BuildAction action);
+    static std::optional<CommandID> commandOf(BuildAction::Kind action);
 
     // Carries the command out on the session. False for trying three ways, which the
     // session does not offer yet; the caller hands it on.

@@ -47,7 +47,7 @@ RunningFooter::Layout RunningFooter::layout(const BuildFace& build, const DeckTh
         : build.status == BuildRun::Status::Queued ? QStringLiteral("Cancel")
                                                    : QStringLiteral("Stop");
     CardChip::Layout stop
-        = CardChip::layout(stopTitle, QStringLiteral("stop.fill"), false, BuildAction::Stop, {});
+        = CardChip::layout(stopTitle, QStringLiteral("stop.fill"), false, BuildAction::Kind::Stop, {});
     const qreal rowHeight = stop.rect.height();
     qreal x = at.x();
     const QFontMetricsF clock(clockFont());
@@ -61,13 +61,13 @@ RunningFooter::Layout RunningFooter::layout(const BuildFace& build, const DeckTh
         footer.state = FaceText(QStringLiteral("In line"), stateFont(), 1e6, { 0, 1, false });
     } else {
         CardChip::Layout show = CardChip::layout(QStringLiteral("Show it"),
-            QStringLiteral("arrow.turn.up.left"), false, BuildAction::ShowWaitingOn, QPointF(x, y),
+            QStringLiteral("arrow.turn.up.left"), false, BuildAction::Kind::ShowWaitingOn, QPointF(x, y),
             QStringLiteral("Show the run this one is waiting for"));
         x = show.rect.right() + 8;
         footer.chips.append(show);
         if (live.ownCopy) {
             CardChip::Layout own = CardChip::layout(QStringLiteral("Own copy"),
-                QStringLiteral("square.on.square"), true, BuildAction::OwnCopy, QPointF(x, y),
+                QStringLiteral("square.on.square"), true, BuildAction::Kind::OwnCopy, QPointF(x, y),
                 QStringLiteral(
                     "It's a different path: run it now in its own copy of the folder, as it was at this "
                     "point"));
@@ -77,7 +77,7 @@ RunningFooter::Layout RunningFooter::layout(const BuildFace& build, const DeckTh
     }
     if (footer.state)
         footer.stateAt = QPointF(x, y + (rowHeight - footer.state->height()) / 2);
-    stop = CardChip::layout(stopTitle, QStringLiteral("stop.fill"), false, BuildAction::Stop,
+    stop = CardChip::layout(stopTitle, QStringLiteral("stop.fill"), false, BuildAction::Kind::Stop,
         QPointF(at.x() + width - stop.rect.width(), y));
     footer.chips.append(stop);
     footer.rect = QRectF(at, QSizeF(width, y + rowHeight + CardChip::lip - at.y()));

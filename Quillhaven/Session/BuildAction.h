@@ -1,28 +1,35 @@
 #pragma once
 
+#include <QString>
+
 namespace qh {
 
-// What a build card's controls can ask for. A control never acts itself: the card hands
-// the action on as a command of the one command list, which the build side carries out
-// for the card. Asking about a picked page element and answering in words carry text
-// and come from the preview pane and the question card, not from the card face.
-enum class BuildAction {
-    Ask,
-    Answer,
-    Stop,
-    Retry, // "Try again" on a failed run, "Carry on" on a stopped one
-    Preview, // the run's page in the person's browser
-    Undo,
-    Redo,
-    Reveal, // the run's folder in the file manager
-    Open,
-    TogglePreview,
-    FixPage,
-    ShowAsk, // the question card the run waits on
-    FixChecks,
-    KeepWay,
-    ShowWaitingOn, // the card of the run this queued one waits for
-    OwnCopy,
+// What a build card's controls ask for, one value per control; the text of `Ask` and
+// `Answer` is what the person typed. The build side carries it out for one card.
+struct BuildAction {
+    enum class Kind {
+        Ask, // a change to the element pointed at on the card's page
+        Answer, // the answer to the run's open question
+        Stop,
+        Retry,
+        Preview, // the page in the desktop's browser
+        Undo,
+        Redo,
+        Reveal, // the run's folder in the file manager
+        Open, // the card in the open-card overlay, front side up
+        TogglePreview,
+        FixPage,
+        ShowAsk,
+        FixChecks,
+        KeepWay,
+        ShowWaitingOn,
+        OwnCopy,
+    };
+
+    Kind kind = Kind::Open;
+    QString text {};
+
+    bool operator==(const BuildAction&) const = default;
 };
 
 } // namespace qh

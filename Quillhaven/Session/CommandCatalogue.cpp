@@ -61,32 +61,45 @@ void onCard(ProjectSession& s, const QList<QUuid>& cards)
         act(s, cards.front());
 }
 
-// A build card's action, carried out by the build side for the first card given.
-template<BuildAction action>
-void onBuild(ProjectSession& s, const QList<QUuid>& cards)
-{
-    if (!cards.isEmpty())
-        s.host().buildAction(s, cards.front(), action);
-}
-
-// The focused card's run meets the test.
-template<class Test>
-bool focusedRun(const ProjectSession& s, Test test)
-{
-    const auto focus = s.view().focusID();
-    const Card* card = focus ? s.project().cards.find(*focus) : nullptr;
-    return card && card->build && test(*card->build);
-}
-
-// The run's files can be put back: it has both snapshots and changed something.
-bool runUndoable(const BuildRun& run)
-{
-    return !run.isActive() && run.before && run.after && !run.changes.isEmpty();
-}
-
 QSet<QUuid> setOf(const QList<QUuid>& cards)
 {
     return QSet<QUuid>(cards.begin(), cards.end());
+}
+
+// ---- A build card's actions: the build side says when each applies and carries it out
+
+template<BuildAction::Kind kind>
+bool buildCanRun(const ProjectSession& s)
+{
+    const auto focus = s.view().focusID();
+    return focus && s.host().canPerformBuild(s, BuildAction { kind }, *focus);
+}
+
+template<BuildAction::Kind kind>
+void runBuild(ProjectSession& s, const QList<QUuid>& cards)
+{
+    if (!cards.isEmpty())
+        s.host().performBuild(s, BuildAction { kind }, cards.front());
+}
+
+template<BuildAction::Kind kind>
+Command buildCommand(CommandID id, const char* name, const char* menu, const char* strip)
+{
+    return Command { .id = id,
+        .name = QString::fromLatin1(name),
+        .menu = { QString::fromUtf8(menu) },
+        .strip = { QString::fromUtf8(strip) },
+        .openCard = { QString::fromUtf8(strip) },
+        .enabled = buildCanRun<kind>,
+        .run = runBuild<kind> };
+}
+
+QList<Command> buildCommands()
+{
+    using K = BuildAction::Kind;
+    return {
+        buildCommand<K::FixPage>(CommandID::FixPage, "fixPage", "Fix the Page", "Fix the page"),
+    };
 }
 
 QList<Command> makeCommands()
@@ -261,73 +274,51 @@ QList<Command> makeCommands()
             .name = QStringLiteral("openBuildResult"),
             .menu = { QStringLiteral("Open Result") },
             .strip = { QStringLiteral("Open result") },
-            .enabled =
-                [](const P& s) {
-                    return focusedRun(s, [](const BuildRun& run) { return run.preview.has_value(); });
-                },
-            .run = onBuild<BuildAction::Preview> },
+            .enabled = buildCanRun<BuildAction::Kind::Preview>,
+            .run = runBuild<BuildAction::Kind::Preview> },
         Command { .id = CommandID::UndoBuild,
             .name = QStringLiteral("undoBuild"),
             .menu = { QStringLiteral("Undo Changes") },
             .strip = { QStringLiteral("Undo changes") },
-            .enabled =
-                [](const P& s) {
-                    return focusedRun(s, [](const BuildRun& run) { return runUndoable(run) && !run.undone; });
-                },
-            .run = onBuild<BuildAction::Undo> },
+            .enabled = buildCanRun<BuildAction::Kind::Undo>,
+            .run = runBuild<BuildAction::Kind::Undo> },
         Command { .id = CommandID::RedoBuild,
             .name = QStringLiteral("redoBuild"),
             .menu = { QStringLiteral("Redo Changes") },
             .strip = { QStringLiteral("Redo changes") },
-            .enabled =
-                [](const P& s) {
-                    return focusedRun(s, [](const BuildRun& run) { return runUndoable(run) && run.undone; });
-                },
-            .run = onBuild<BuildAction::Redo> },
+            .enabled = buildCanRun<BuildAction::Kind::Redo>,
+            .run = runBuild<BuildAction::Kind::Redo> },
         Command { .id = CommandID::RetryBuild,
             .name = QStringLiteral("retryBuild"),
             .menu = { QStringLiteral("Try Again"), QStringLiteral("Carry On") },
             .strip = { QStringLiteral("Try again"), QStringLiteral("Carry on") },
             .on
             = [](const Card& card) { return card.build && card.build->status == BuildRun::Status::Stopped; },
-            .enabled =
-                [](const P& s) {
-                    return focusedRun(s, [](const BuildRun& run) {
-                        return !run.isActive() && run.status != BuildRun::Status::Done;
-                    });
-                },
-            .run = onBuild<BuildAction::Retry> },
+            .enabled = buildCanRun<BuildAction::Kind::Retry>,
+            .run = runBuild<BuildAction::Kind::Retry> },
         Command { .id = CommandID::ShowBuildFolder,
             .name = QStringLiteral("showBuildFolder"),
             .menu = { QStringLiteral("Show Folder in File Manager") },
             .strip = { QStringLiteral("Show folder") },
-            .enabled = [](const P& s) { return focusedRun(s, [](const BuildRun&) { return true; }); },
-            .run = onBuild<BuildAction::Reveal> },
+            .enabled = buildCanRun<BuildAction::Kind::Reveal>,
+            .run = runBuild<BuildAction::Kind::Reveal> },
         // The rest are the build card's own controls.
         Command { .id = CommandID::ToggleBuildPreview,
             .name = QStringLiteral("toggleBuildPreview"),
-            .enabled =
-                [](const P& s) {
-                    return focusedRun(s, [](const BuildRun& run) { return run.preview.has_value(); });
-                },
-            .run = onBuild<BuildAction::TogglePreview> },
+            .enabled = buildCanRun<BuildAction::Kind::TogglePreview>,
+            .run = runBuild<BuildAction::Kind::TogglePreview> },
         Command { .id = CommandID::FixBuildChecks,
             .name = QStringLiteral("fixBuildChecks"),
-            .enabled
-            = [](const P& s) { return focusedRun(s, [](const BuildRun& run) { return !run.isActive(); }); },
-            .run = onBuild<BuildAction::FixChecks> },
+            .enabled = buildCanRun<BuildAction::Kind::FixChecks>,
+            .run = runBuild<BuildAction::Kind::FixChecks> },
         Command { .id = CommandID::ShowBuildWaitingOn,
             .name = QStringLiteral("showBuildWaitingOn"),
-            .enabled
-            = [](const P& s) { return focusedRun(s, [](const BuildRun& run) { return run.isActive(); }); },
-            .run = onBuild<BuildAction::ShowWaitingOn> },
+            .enabled = buildCanRun<BuildAction::Kind::ShowWaitingOn>,
+            .run = runBuild<BuildAction::Kind::ShowWaitingOn> },
         Command { .id = CommandID::ShowBuildQuestion,
             .name = QStringLiteral("showBuildQuestion"),
-            .enabled =
-                [](const P& s) {
-                    return focusedRun(s, [](const BuildRun& run) { return run.question.has_value(); });
-                },
-            .run = onBuild<BuildAction::ShowAsk> },
+            .enabled = buildCanRun<BuildAction::Kind::ShowAsk>,
+            .run = runBuild<BuildAction::Kind::ShowAsk> },
         Command { .id = CommandID::TryThreeWays,
             .name = QStringLiteral("tryThreeWays"),
             .menu = { QStringLiteral("Try Three Ways") },
@@ -497,6 +488,7 @@ QList<Command> makeCommands()
             .aim = nothing,
             .run = [](P& s, const Ids&) { s.undoStack().redo(); } },
     };
+    list.append(buildCommands());
     return list;
 }
 
@@ -506,7 +498,7 @@ bool listInOrder(const QList<Command>& list)
         if (int(list[i].id) != i)
             return false;
     }
-    return list.size() == int(CommandID::Redo) + 1;
+    return list.size() == int(CommandID::RunInOwnCopy) + 1;
 }
 
 } // namespace

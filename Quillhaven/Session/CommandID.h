@@ -53,6 +53,7 @@ enum class CommandID {
     Export,
     Undo,
     Redo,
+    FixPage,
 };
 
 } // namespace qh

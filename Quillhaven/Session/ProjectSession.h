@@ -495,8 +495,8 @@ private:
     void placeBridge(const QUuid& from, const QUuid& to, const GeneratedCard& generated);
     // Walks a door as usual, the reuse door of an echo card included.
     void walkDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web);
-    // Seams of later work; until it lands they change nothing.
-    // The build side starts a run toward the goal from the goal card here.
+    // The build side, through the host: a run toward the goal from the goal card, and a
+    // walked door of a build card.
     void startGoalBuild(const QString& instruction, const QUuid& from, const BuildGoal& goal);
     void buildNext(const QUuid& doorID, const QUuid& cardID);
 
@@ -535,7 +535,7 @@ private:
     // Seams the dealing and build halves of the session plug into; until then they do
     // nothing.
     void changeStartingThought(const QString& thought); // rethink, no forced redeal
-    void answerAgent(const QUuid& cardID, const QString& answer); // answerAsk
+    void answerAgent(const QUuid& cardID, const QString& answer); // the build side, through the host
     void walkOwnDoor(const QUuid& doorID, const QUuid& cardID); // buildNext or choose(door:)
     void askForMore(const QUuid& cardID); // elaborate, then requestDoors
 };

@@ -14,9 +14,9 @@ namespace qh {
 
 // MARK: Goal
 
-void ProjectSession::startGoalBuild(const QString&, const QUuid&, const BuildGoal&)
+void ProjectSession::startGoalBuild(const QString& instruction, const QUuid& from, const BuildGoal& goal)
 {
-    // The build side starts the goal's first run from the goal card here.
+    m_host.startGoalBuild(*this, instruction, from, goal);
 }
 
 } // namespace qh

@@ -576,7 +576,7 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
     scoutEcho(card.id);
 }
 
-// MARK: Seams of later work
+// MARK: The build side
 
 void ProjectSession::buildNext(const QUuid& doorID, const QUuid& cardID)
 {
@@ -593,7 +593,7 @@ void ProjectSession::buildNext(const QUuid& doorID, const QUuid& cardID)
         m_view.setFocusID(target);
         return;
     }
-    m_host.buildDoor(*this, doorID, cardID);
+    m_host.buildNext(*this, doorID, cardID);
 }
 
 } // namespace qh

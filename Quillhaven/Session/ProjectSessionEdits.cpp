@@ -18,10 +18,9 @@ void ProjectSession::changeStartingThought(const QString& thought)
     rethink(thought, false);
 }
 
-void ProjectSession::answerAgent(const QUuid&, const QString&)
+void ProjectSession::answerAgent(const QUuid& cardID, const QString& answer)
 {
-    // The build half hands the person's answer to the waiting agent here (answerAsk
-    // without bridge callbacks).
+    m_host.answerAgent(*this, cardID, answer);
 }
 
 void ProjectSession::walkOwnDoor(const QUuid& doorID, const QUuid& cardID)

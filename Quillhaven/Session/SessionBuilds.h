@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Model/BuildGoal.h"
 #include "Session/BuildAction.h"
 #include "Session/RunningBuild.h"
 
@@ -28,16 +29,16 @@ public:
     virtual std::shared_ptr<const Snapshots> workspaceSnapshots() const = 0;
     // A run that builds what that card of the session's deck says.
     virtual void buildCard(ProjectSession& session, const QUuid& cardID) = 0;
-    // What a build card's control asks for its run.
-    virtual void buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action)
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(cardID);
-        Q_UNUSED(action);
-    }
-    // A run under that build card answering its door, whose question becomes the run's
-    // instruction.
-    virtual void buildDoor(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) = 0;
+    // A build card's action, whether it may run now, a walked door of a build card, an
+    // answer to an agent's question and a goal's first run.
+    virtual void performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID) = 0;
+    virtual bool canPerformBuild(
+        const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const = 0;
+    virtual void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) = 0;
+    virtual void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer) = 0;
+    virtual void startGoalBuild(
+        ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal)
+        = 0;
     // The own copies and side-by-side ways of the builds.
     virtual SessionWays* ways() const { return nullptr; }
 };

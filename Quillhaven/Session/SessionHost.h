@@ -2,6 +2,7 @@
 
 #include "Dealing/Dealer.h"
 #include "Dealing/DealerProfile.h"
+#include "Model/BuildGoal.h"
 #include "Session/BuildAction.h"
 #include "Session/DealingSettings.h"
 #include "Session/RunningBuild.h"
@@ -47,22 +48,44 @@ public:
         Q_UNUSED(cardID);
     }
 
-    // Carries out what a build card's control asks for its run; without a build side
-    // nothing happens.
-    virtual void buildAction(ProjectSession& session, const QUuid& cardID, BuildAction action)
+    // A build card's action for that card of `session`'s deck, and whether it may run
+    // now; without a build side nothing runs.
+    virtual void performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID)
     {
         Q_UNUSED(session);
-        Q_UNUSED(cardID);
         Q_UNUSED(action);
+        Q_UNUSED(cardID);
     }
-
-    // Asks for a run under that build card of `session`'s deck that answers its door;
-    // without a build side nothing happens.
-    virtual void buildDoor(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
+    virtual bool canPerformBuild(
+        const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(action);
+        Q_UNUSED(cardID);
+        return false;
+    }
+    // A door of a build card walked: a run that answers its question, or its answer shown.
+    virtual void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
     {
         Q_UNUSED(session);
         Q_UNUSED(doorID);
         Q_UNUSED(cardID);
+    }
+    // The person's answer to the agent question that card carries.
+    virtual void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(askCardID);
+        Q_UNUSED(answer);
+    }
+    // A run toward the goal, started from the goal's card.
+    virtual void startGoalBuild(
+        ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(instruction);
+        Q_UNUSED(from);
+        Q_UNUSED(goal);
     }
 
     // The person's Reduce Motion setting, read at each call.

@@ -149,6 +149,24 @@ bool AgentBridge::isWaiting(const QUuid& askCardID) const
     return m_waiting.contains(askCardID);
 }
 
+std::optional<AgentBridge::Completion> AgentBridge::claim(const QUuid& askCardID)
+{
+    const auto found = m_waiting.find(askCardID);
+    if (found == m_waiting.end())
+        return std::nullopt;
+    Completion completion = std::move(found->second.completion);
+    m_waiting.erase(found);
+    return completion;
+}
+
+void AgentBridge::giveBack(const QUuid& askCardID, const QUuid& runCardID, Completion completion)
+{
+    if (isRegistered(runCardID))
+        wait(askCardID, runCardID, std::move(completion));
+    else
+        endWithoutAnswer(askCardID, std::move(completion));
+}
+
 void AgentBridge::endWithoutAnswer(const QUuid& askCardID, Completion completion)
 {
     if (m_lapse)

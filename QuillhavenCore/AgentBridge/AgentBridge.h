@@ -61,6 +61,12 @@ public:
     // none. A wait that already ended is left alone.
     void resolve(const QUuid& askCardID, const std::optional<QString>& answer);
     bool isWaiting(const QUuid& askCardID) const;
+    // Takes the wait on the ask card out of the table, its time limit with it, for an
+    // answer that counts only once it is saved: neither the limit nor the run's end can
+    // end it meanwhile. None when nothing waits. `giveBack` waits again with a full limit
+    // while the run is registered, else ends the call without an answer.
+    std::optional<Completion> claim(const QUuid& askCardID);
+    void giveBack(const QUuid& askCardID, const QUuid& runCardID, Completion completion);
 
     // Marks an ask card whose wait ended without an answer lapsed; by default on the open
     // deck, before the waiting call goes on.

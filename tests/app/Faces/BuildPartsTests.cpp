@@ -322,11 +322,11 @@ TEST(BuildParts, StripChipsRunTheirCommands)
     EXPECT_TRUE(click(done, QStringLiteral("Undo")));
     EXPECT_TRUE(click(undone, QStringLiteral("Redo")));
     EXPECT_TRUE(click(done, QStringLiteral("Folder")));
-    const QList<std::pair<QUuid, BuildAction>> expected = { { done.id, BuildAction::Undo },
-        { undone.id, BuildAction::Redo }, { done.id, BuildAction::Reveal } };
+    const QList<std::pair<QUuid, BuildAction::Kind>> expected = { { done.id, BuildAction::Kind::Undo },
+        { undone.id, BuildAction::Kind::Redo }, { done.id, BuildAction::Kind::Reveal } };
     EXPECT_EQ(host.buildActions, expected);
-    EXPECT_EQ(CardCommand::commandOf(BuildAction::Undo), CommandID::UndoBuild);
-    EXPECT_EQ(CardCommand::commandOf(BuildAction::Stop), CommandID::StopBuild);
+    EXPECT_EQ(CardCommand::commandOf(BuildAction::Kind::Undo), CommandID::UndoBuild);
+    EXPECT_EQ(CardCommand::commandOf(BuildAction::Kind::Stop), CommandID::StopBuild);
 }
 
 } // namespace

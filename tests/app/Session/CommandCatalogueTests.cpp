@@ -146,6 +146,8 @@ TEST(CommandCatalogue, EachCommandsKeyTitlesAndStateOnASmallDeck)
         { C::Export, "", "Export", "", "", true },
         { C::Undo, "Ctrl+Z", "Undo", "", "", false },
         { C::Redo, "Ctrl+Shift+Z", "Redo", "", "", false },
+        // Without a build side no build card's action applies.
+        { C::FixPage, "", "", "Fix the Page", "Fix the page", false },
     };
     ASSERT_EQ(std::size(rows), size_t(CommandCatalogue::all().size())) << "every command has its row";
     QSet<QString> names;

@@ -80,11 +80,11 @@ public:
     QString variationsFolder() const override { return variations; }
     void stopBuild(const QUuid& cardID) override { stopped.append(cardID); }
     void buildCard(ProjectSession&, const QUuid& cardID) override { built.append(cardID); }
-    void buildAction(ProjectSession&, const QUuid& cardID, BuildAction action) override
+    void performBuild(ProjectSession&, const BuildAction& action, const QUuid& cardID) override
     {
-        buildActions.append({ cardID, action });
+        buildActions.append({ cardID, action.kind });
     }
-    void buildDoor(ProjectSession&, const QUuid& doorID, const QUuid&) override { builtDoors.append(doorID); }
+    void buildNext(ProjectSession&, const QUuid& doorID, const QUuid&) override { builtDoors.append(doorID); }
     bool reduceMotion() const override { return reduceMotionOn; }
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override
     {
@@ -112,7 +112,7 @@ public:
     std::function<ProjectSession*(const Project&)> opening; // none: the person stays
     QList<QUuid> stopped;
     QList<QUuid> built; // the cards a build was asked for
-    QList<std::pair<QUuid, BuildAction>> buildActions; // what build cards' controls asked for
+    QList<std::pair<QUuid, BuildAction::Kind>> buildActions; // what build cards' controls asked for
     QList<QUuid> builtDoors;
     bool reduceMotionOn = false;
     std::shared_ptr<const AIProvider> provider

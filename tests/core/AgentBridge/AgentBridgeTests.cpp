@@ -131,6 +131,44 @@ TEST_F(AgentBridgeTests, AWaitWithoutAnAnswerLapsesItsCardFirst)
     EXPECT_TRUE(events.isEmpty());
 }
 
+// An answer that must be saved first holds the wait: neither the limit nor the run's end
+// ends it meanwhile, and given back it waits again while the run lasts, else lapses.
+TEST_F(AgentBridgeTests, AClaimedWaitOutlastsItsLimitAndTheRunsEndUntilGivenBack)
+{
+    bridge.prepare();
+    const AgentBridge::Run asking = run();
+    ASSERT_TRUE(bridge.registerRun(asking));
+    QList<std::optional<QString>> answers;
+    const auto record = [&answers](const std::optional<QString>& answer) { answers.append(answer); };
+    const QUuid ask = QUuid::createUuid();
+    bridge.wait(ask, asking.cardID, record);
+
+    std::optional<AgentBridge::Completion> held = bridge.claim(ask);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(bridge.claim(ask)) << "claimed once";
+    clock.advance(AgentBridge::answerLimit);
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_TRUE(lapsed.isEmpty());
+
+    // The save failed: it waits again, with a whole limit.
+    bridge.giveBack(ask, asking.cardID, std::move(*held));
+    EXPECT_TRUE(bridge.isWaiting(ask));
+    clock.advance(AgentBridge::answerLimit);
+    EXPECT_EQ(answers, QList<std::optional<QString>> { std::nullopt });
+    EXPECT_EQ(lapsed, QList<QUuid> { ask });
+
+    // Given back after its run ended, the call ends at once without an answer.
+    const QUuid late = QUuid::createUuid();
+    bridge.wait(late, asking.cardID, record);
+    held = bridge.claim(late);
+    bridge.unregisterRun(asking.cardID);
+    EXPECT_EQ(answers.size(), 1);
+    bridge.giveBack(late, asking.cardID, std::move(*held));
+    EXPECT_EQ(answers.size(), 2);
+    EXPECT_FALSE(bridge.isWaiting(late));
+    EXPECT_EQ(lapsed.last(), late);
+}
+
 TEST_F(AgentBridgeTests, CallsReachTheirToolWhileTheRunIsRegistered)
 {
     bridge.prepare();
