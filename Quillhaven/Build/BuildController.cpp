@@ -46,10 +46,18 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
 BuildController::~BuildController()
 {
     m_app.setBuilds(nullptr);
+    setCamera(nullptr);
     m_manager->disconnect(this);
     // The requests go first: they hand jobs to the manager.
     m_requests.reset();
     m_manager.reset();
+}
+
+void BuildController::setCamera(std::unique_ptr<PageCapture> camera)
+{
+    m_bridge->setCamera(camera.get());
+    m_checks->setCamera(camera.get());
+    m_camera = std::move(camera);
 }
 
 BuildRules& BuildController::rules() const

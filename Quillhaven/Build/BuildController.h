@@ -18,6 +18,7 @@ class BuildManager;
 class BuildRequests;
 class BuildRules;
 class CommandChecks;
+class PageCapture;
 class SavedBuildRules;
 
 // Build mode's wiring: the build manager with the decks it reaches, the agent launcher,
@@ -38,6 +39,8 @@ public:
     BuildManager& manager() const { return *m_manager; }
     // The tool endpoint the running agents call.
     AgentBridge& bridge() const { return *m_bridge; }
+    // Gives the agents' page tools and the checks their camera.
+    void setCamera(std::unique_ptr<PageCapture> camera);
     // The person's always-allow rules of agent permission prompts.
     BuildRules& rules() const;
     BuildRequests& requests() const { return *m_requests; }
@@ -65,6 +68,9 @@ private:
     std::unique_ptr<AgentBridge> m_bridge;
     std::unique_ptr<BuildManager> m_manager;
     std::unique_ptr<BuildRequests> m_requests;
+    // The page camera behind the agent's page tools and the checks' page check; set by the
+    // program (the pages come after this layer), gone before the bridge and the checks.
+    std::unique_ptr<PageCapture> m_camera;
 };
 
 } // namespace qh
