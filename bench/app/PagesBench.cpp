@@ -314,8 +314,8 @@ void BM_CaptureAgainstShownView(benchmark::State& state)
         grabbed = std::min(grabbed, shown());
     }
     const auto [fullSeconds, fullBytes] = capture(true);
-    // One shown view's memory, with its renderer.
-    const double before = residentMegabytes();
+    // One shown view's memory, with its renderer: with it, then once it and its renderer
+    // are gone.
     PageProfile profile(runner);
     profile.scheme().setRoot(folder);
     auto* page = new QWebEnginePage(profile.profile());
@@ -328,6 +328,8 @@ void BM_CaptureAgainstShownView(benchmark::State& state)
     const double after = residentMegabytes();
     delete view;
     delete page;
+    spin(1500);
+    const double before = residentMegabytes();
     state.counters["capture_ms"] = captured * 1000;
     state.counters["shown_view_ms"] = grabbed * 1000;
     state.counters["ratio"] = captured / grabbed;
