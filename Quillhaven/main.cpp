@@ -5,6 +5,7 @@
 #include "Desktop/InstanceChannel.h"
 #include "Desktop/LaunchArguments.h"
 #include "Export/BrandExport.h"
+#include "Pages/PageProfile.h"
 #include "Shell/QuillhavenApplication.h"
 
 #include <QApplication>
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
     if (arguments.exportBrand)
         return exportBrand(argc, argv, *arguments.exportBrand);
 
+    // The page scheme exists before anything of the web engine does.
+    qh::PageProfile::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(qh::AppIconArtwork::icon());
     qh::GuiThreadGuard::installIfAsked();

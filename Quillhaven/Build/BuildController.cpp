@@ -68,6 +68,7 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
 BuildController::~BuildController()
 {
     m_app.setBuilds(nullptr);
+    setCamera(nullptr);
     m_manager->disconnect(this);
     m_history.reset();
     // The requests go first: they hand jobs to the manager.
@@ -80,6 +81,13 @@ BuildController::~BuildController()
 SnapshotHistory& BuildController::snapshotHistory() const
 {
     return *m_history;
+}
+
+void BuildController::setCamera(std::unique_ptr<PageCapture> camera)
+{
+    m_bridge->setCamera(camera.get());
+    m_checks->setCamera(camera.get());
+    m_camera = std::move(camera);
 }
 
 BuildRules& BuildController::rules() const

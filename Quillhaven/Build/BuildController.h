@@ -25,6 +25,7 @@ class BuildRequests;
 class BuildRules;
 class BuildWays;
 class CommandChecks;
+class PageCapture;
 class SavedBuildRules;
 class SnapshotHistory;
 
@@ -46,6 +47,8 @@ public:
     BuildManager& manager() const { return *m_manager; }
     // The tool endpoint the running agents call.
     AgentBridge& bridge() const { return *m_bridge; }
+    // Gives the agents' page tools and the checks their camera.
+    void setCamera(std::unique_ptr<PageCapture> camera);
     // The person's always-allow rules of agent permission prompts.
     BuildRules& rules() const;
     BuildRequests& requests() const { return *m_requests; }
@@ -110,6 +113,9 @@ private:
     PagePreviews m_previews;
     std::unique_ptr<BuildDesktop> m_desktop;
     std::unique_ptr<BuildActions> m_actions;
+    // The page camera behind the agent's page tools and the checks' page check; set by the
+    // program (the pages come after this layer), gone before the bridge and the checks.
+    std::unique_ptr<PageCapture> m_camera;
 };
 
 } // namespace qh

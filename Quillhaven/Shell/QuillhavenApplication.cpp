@@ -10,6 +10,7 @@
 #include "Desktop/InstanceChannel.h"
 #include "Desktop/TerminationSignals.h"
 #include "Faces/CardMeasurer.h"
+#include "Pages/PageTools.h"
 #include "Session/ProjectSession.h"
 #include "Shell/DialogPrompts.h"
 #include "Shell/MainWindow.h"
@@ -79,6 +80,8 @@ QuillhavenApplication::QuillhavenApplication(
         AgentPrograms::installed(this, [this] { m_app->prefs().recheckAgents(); }) };
     m_app = std::make_unique<AppModel>(std::move(environment));
     m_builds = std::make_unique<BuildController>(*m_app);
+    // The agents look at the pages they build, and the checks take each run's page.
+    m_builds->setCamera(std::make_unique<PageTools>(m_app->taskRunner()));
     m_app->setReduceMotion(m_desktop->reduceMotion());
     m_router = std::make_unique<SettingsRouter>();
     m_opener = std::make_unique<SettingsOpener>(*m_router);

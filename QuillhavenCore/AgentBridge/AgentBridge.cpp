@@ -53,11 +53,13 @@ AgentBridge::AgentBridge(SessionClock& clock, BuildDeck* deck, BuildRules* rules
         [this](const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer) {
             attach(arguments, run, std::move(answer));
         });
-    // The page camera comes later.
-    const QString pagesLater = QStringLiteral("Pages can't be shown yet.");
-    for (const AgentTool tool : { AgentTool(AgentTool::LookAtPage), AgentTool(AgentTool::ShowPage) })
-        setHandler(tool, [pagesLater](const QJsonObject&, const Run&, AgentToolServer::Answer answer) {
-            answer(AgentToolResult::error(pagesLater));
+    setHandler(AgentTool::LookAtPage,
+        [this](const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer) {
+            look(arguments, run, std::move(answer));
+        });
+    setHandler(AgentTool::ShowPage,
+        [this](const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer) {
+            answer(show(arguments, run));
         });
 }
 

@@ -6,6 +6,7 @@
 #include "BuildMode/BuildDeck.h"
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/BuildRules.h"
+#include "BuildMode/PageCapture.h"
 #include "BuildMode/RunTools.h"
 #include "Model/AgentAsk.h"
 #include "Model/CardKind.h"
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace qh {
 
@@ -92,6 +94,31 @@ public:
     // without it those tools answer that the run ended.
     void setManager(BuildManager* manager) { m_manager = manager; }
 
+    // The camera behind look_at_page and the check of a run's page; without one those
+    // tools answer that pages can't be shown.
+    void setCamera(PageCapture* camera) { m_camera = camera; }
+
+    // A page argument made a target: the page to use (a file inside the run's folder, or an
+    // address on this computer), or the sentence that refuses it. Without a page the one the
+    // run's card shows is taken, else "index.html".
+    using PageTarget = std::variant<QUrl, QString>;
+    static PageTarget pageTarget(
+        const std::optional<QString>& page, const std::optional<QString>& shown, const QString& folder);
+    // How look_at_page takes a page, its arguments read and clamped.
+    struct PageLook {
+        int width = 1280;
+        int height = 800;
+        bool fullPage = false;
+        std::optional<QString> script;
+        int waitMs = 700;
+        bool operator==(const PageLook&) const = default;
+    };
+    static PageLook pageLook(const QJsonObject& arguments);
+    // A target as the agent and the person read it: a file by its path in the folder.
+    static QString pageName(const QUrl& target, const QString& folder);
+    // What look_at_page answers for a shot.
+    static AgentToolResult lookAnswer(const QString& name, const PageCapture::Shot& shot);
+
     ToolEndpoint& endpoint() { return m_endpoint; }
     // 24 random bytes as 48 lower-case hexadecimal digits; none when the system's random
     // source fails.
@@ -118,6 +145,9 @@ private:
         AgentToolServer::Answer answer);
     AgentToolResult goal(const Run& run);
     void attach(const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer);
+    void look(const QJsonObject& arguments, const Run& run, AgentToolServer::Answer answer);
+    AgentToolResult show(const QJsonObject& arguments, const Run& run);
+    std::optional<QString> shownPage(const QUuid& cardID) const;
     // The deck of a run, read; `then` runs while the bridge lives, with nothing when
     // there is no deck.
     void withProject(const QUuid& projectID, std::function<void(const std::optional<Project>&)> then);
@@ -135,6 +165,7 @@ private:
     BuildDeck* m_deck;
     BuildRules* m_rules;
     QPointer<BuildManager> m_manager;
+    PageCapture* m_camera = nullptr;
     QHash<QString, Run> m_runs; // by token
     std::map<QUuid, Waiting> m_waiting; // by ask card
     std::map<int, Handler> m_handlers; // by tool

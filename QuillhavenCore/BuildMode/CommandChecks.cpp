@@ -310,11 +310,16 @@ void CommandChecks::checkPage(const BuildRun& run, QList<BuildCheck> checks,
                 = run.goal->startedAt.addMSecs(qint64(run.goal->limits.timeSeconds() * 1000));
             limit = std::min(limit, std::chrono::milliseconds(m_clock.now().msecsTo(deadline)));
         }
-        probe(*page, limit, [checks, done](std::optional<QString> failure) mutable {
-            if (failure)
-                checks.append(pageCheck(false, *failure + devServerHint));
-            done(checks);
-        });
+        const QUrl address = *page;
+        probe(*page, limit,
+            [this, run, address, checks, cancelled, done](std::optional<QString> failure) mutable {
+                if (failure) {
+                    checks.append(pageCheck(false, *failure + devServerHint));
+                    done(checks);
+                    return;
+                }
+                capturePage(run, address, std::move(checks), cancelled, std::move(done));
+            });
         return;
     }
     const auto resolved = [](const QString& path) {
@@ -322,9 +327,42 @@ void CommandChecks::checkPage(const BuildRun& run, QList<BuildCheck> checks,
         return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
     };
     const QString folder = resolved(run.folder);
-    if (!resolved(page->toLocalFile()).startsWith(folder + u'/'))
+    if (!resolved(page->toLocalFile()).startsWith(folder + u'/')) {
         checks.append(pageCheck(false, QStringLiteral("The preview is outside the working folder.")));
-    done(checks);
+        done(checks);
+        return;
+    }
+    capturePage(run, *page, std::move(checks), cancelled, std::move(done));
+}
+
+void CommandChecks::capturePage(const BuildRun& run, const QUrl& page, QList<BuildCheck> checks,
+    const std::function<bool()>& cancelled, std::function<void(QList<BuildCheck>)> done)
+{
+    if (!m_camera) {
+        done(checks);
+        return;
+    }
+    PageCapture::Request request;
+    request.page = page;
+    request.folder = run.folder;
+    request.width = 1280;
+    request.height = 800;
+    request.waitMs = 900;
+    request.offline = run.access == BuildAccess::Edit;
+    if (run.goal)
+        request.deadline = run.goal->startedAt.addMSecs(qint64(run.goal->limits.timeSeconds() * 1000));
+    request.cancelled = cancelled;
+    const bool local = !page.isLocalFile();
+    m_camera->capture(request, [checks, done, local](const PageCapture::Shot& shot) mutable {
+        if (shot.failure) {
+            checks.append(pageCheck(false, *shot.failure + (local ? devServerHint : QString())));
+        } else if (shot.problems.isEmpty()) {
+            checks.append(pageCheck(true, std::nullopt));
+        } else {
+            checks.append(pageCheck(false, QStringList(shot.problems.mid(0, 6)).join(u'\n')));
+        }
+        done(checks);
+    });
 }
 
 } // namespace qh

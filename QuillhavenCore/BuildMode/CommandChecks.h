@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BuildMode/BuildRules.h"
+#include "BuildMode/PageCapture.h"
 #include "BuildMode/RunChecks.h"
 #include "Support/SessionClock.h"
 #include "Support/TaskRunner.h"
@@ -37,13 +38,22 @@ public:
     void probe(const QUrl& page, std::chrono::milliseconds limit,
         std::function<void(std::optional<QString>)> answer);
 
+    // The camera that takes a run's page at the end of its checks; without one only the
+    // probes and the folder test add a page check.
+    void setCamera(PageCapture* camera) { m_camera = camera; }
+
 private:
-    // The page check after the commands; the page itself is looked at by the page camera
-    // when there is one, so only the probes and the folder test add a check.
+    // The page check after the commands: a page on this computer is probed first, a page
+    // file must lie in the run's folder, then the camera takes it.
     void checkPage(const BuildRun& run, QList<BuildCheck> checks, const std::function<bool()>& cancelled,
         std::function<void(QList<BuildCheck>)> done);
 
+    // Takes the page once it may be taken; `done` hears the checks with the page's.
+    void capturePage(const BuildRun& run, const QUrl& page, QList<BuildCheck> checks,
+        const std::function<bool()>& cancelled, std::function<void(QList<BuildCheck>)> done);
+
     const BuildRules* m_rules;
+    PageCapture* m_camera = nullptr;
     // The probes' requests, made on the GUI thread; nothing cached or stored.
     std::unique_ptr<QNetworkAccessManager> m_network;
     SessionClock& m_clock;

@@ -52,12 +52,11 @@ const std::optional<QString>& GitRunner::located()
     return git;
 }
 
-Expected<QByteArray, GitRunner::Failure> GitRunner::run(const QStringList& arguments, const QString& gitDir,
-    const QString& workTree, const std::optional<QByteArray>& input,
-    const std::optional<QString>& index) const
+std::optional<ChildProcess::Spec> GitRunner::spec(const QStringList& arguments, const QString& gitDir,
+    const QString& workTree, const std::optional<QString>& index) const
 {
     if (!m_git)
-        return Unexpected(Failure { true, {} });
+        return std::nullopt;
     ChildProcess::Spec spec;
     spec.program = *m_git;
     // Every path after "--" is a name, never a pattern.
@@ -75,6 +74,17 @@ Expected<QByteArray, GitRunner::Failure> GitRunner::run(const QStringList& argum
         spec.rawArguments.append(PathBytes::bytes(argument));
     spec.environment = gitEnvironment(index);
     spec.directory = workTree;
+    return spec;
+}
+
+Expected<QByteArray, GitRunner::Failure> GitRunner::run(const QStringList& arguments, const QString& gitDir,
+    const QString& workTree, const std::optional<QByteArray>& input,
+    const std::optional<QString>& index) const
+{
+    std::optional<ChildProcess::Spec> made = spec(arguments, gitDir, workTree, index);
+    if (!made)
+        return Unexpected(Failure { true, {} });
+    ChildProcess::Spec& spec = *made;
     spec.input = input ? ChildProcess::Input::Bytes : ChildProcess::Input::Null;
     spec.inputBytes = input.value_or(QByteArray());
     spec.keepErrors = true;

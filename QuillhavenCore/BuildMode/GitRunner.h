@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/ChildProcess.h"
 #include "Support/Expected.h"
 
 #include <QByteArray>
@@ -40,6 +41,10 @@ public:
     Expected<QByteArray, Failure> run(const QStringList& arguments, const QString& gitDir,
         const QString& workTree, const std::optional<QByteArray>& input = {},
         const std::optional<QString>& index = {}) const;
+
+    // How `run` starts git, for a caller that talks to it while it runs; none without git.
+    std::optional<ChildProcess::Spec> spec(const QStringList& arguments, const QString& gitDir,
+        const QString& workTree, const std::optional<QString>& index = {}) const;
 
     // The committer address every snapshot carries.
     static constexpr const char* committer = "snapshots@quillhaven.invalid";

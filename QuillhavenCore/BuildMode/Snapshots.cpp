@@ -272,6 +272,16 @@ Snapshots::Result<QByteArray> Snapshots::data(const QStringList& arguments, cons
     return std::move(*output);
 }
 
+std::optional<ChildProcess::Spec> Snapshots::process(
+    const QStringList& arguments, const QString& folder) const
+{
+    auto spec = m_runner.spec(arguments, gitDir(folder), WorkspaceAccess::canonical(folder));
+    // Reading objects needs no work tree; the folder itself may be gone.
+    if (spec)
+        spec->directory = m_store;
+    return spec;
+}
+
 Snapshots::Result<QString> Snapshots::run(const QStringList& arguments, const QString& folder) const
 {
     auto output = data(arguments, folder);

@@ -102,6 +102,10 @@ public:
     Result<QString> diff(const QString& folder, const QString& from, const QString& to, const QString& path,
         qsizetype limit) const;
 
+    // How `data` would start git on the folder's repository, for a reader that keeps git
+    // running (`SnapshotFiles`); none without git.
+    std::optional<ChildProcess::Spec> process(const QStringList& arguments, const QString& folder) const;
+
     // The bytes of one file as a snapshot holds it; nothing on any failure.
     std::optional<QByteArray> file(const QString& folder, const QString& id, const QString& path) const;
 

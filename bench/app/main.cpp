@@ -1,3 +1,4 @@
+#include "Pages/PageProfile.h"
 #include "StallWatch.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The page benchmarks' views: the page scheme before the application object.
+    qh::PageProfile::prepareProcess();
     TimedApplication app(argc, argv);
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,4 +1,5 @@
 #include "Desktop/GuiThreadGuard.h"
+#include "Pages/PageProfile.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Page views and captures: the page scheme before the application object.
+    qh::PageProfile::prepareProcess();
     QApplication app(argc, argv);
     // Nothing the tests drive may wait on the GUI thread: a blocking call there stops.
     qh::GuiThreadGuard::install();

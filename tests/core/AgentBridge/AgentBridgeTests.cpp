@@ -183,9 +183,9 @@ TEST_F(AgentBridgeTests, CallsReachTheirToolWhileTheRunIsRegistered)
     EXPECT_EQ(call(AgentTool::ReadGoal, caller), AgentToolResult::text(QStringLiteral("goal")));
     EXPECT_EQ(seen, caller);
     EXPECT_EQ(call(AgentTool::LookAtPage, caller),
-        AgentToolResult::error(QStringLiteral("Pages can't be shown yet.")));
-    EXPECT_EQ(call(AgentTool::ShowPage, caller),
-        AgentToolResult::error(QStringLiteral("Pages can't be shown yet.")));
+        AgentToolResult::error(QStringLiteral("There's no index.html in the working folder yet.")));
+    EXPECT_EQ(
+        call(AgentTool::ShowPage, caller), AgentToolResult::error(QStringLiteral("Say which page to show.")));
 
     bridge.unregisterRun(caller.cardID);
     EXPECT_EQ(

@@ -177,5 +177,67 @@ TEST_F(CommandChecksTest, PagesAreProbedOnThisComputerOrInTheFolder)
     }
 }
 
+// A camera that answers at once with a prepared shot.
+class ShotCamera final : public PageCapture {
+public:
+    void capture(const Request& request, std::function<void(Shot)> done) override
+    {
+        asked.append(request);
+        done(shot);
+    }
+    QList<Request> asked;
+    Shot shot;
+};
+
+TEST_F(CommandChecksTest, ThePageIsTakenAtTheEndAndItsProblemsDecide)
+{
+    ShotCamera camera;
+    checks.setCamera(&camera);
+    QFile(folder.filePath("index.html")).open(QIODevice::WriteOnly);
+    BuildRun run = finishedRun(BuildAccess::Edit);
+    run.preview = QStringLiteral("index.html");
+
+    QList<BuildCheck> made = runAll(run);
+    ASSERT_EQ(camera.asked.size(), 1);
+    const PageCapture::Request& asked = camera.asked.first();
+    EXPECT_EQ(asked.page.toLocalFile(), QDir::cleanPath(folder.filePath("index.html")));
+    EXPECT_EQ(asked.width, 1280);
+    EXPECT_EQ(asked.height, 800);
+    EXPECT_EQ(asked.waitMs, 900);
+    EXPECT_FALSE(asked.fullPage);
+    EXPECT_FALSE(asked.script);
+    EXPECT_TRUE(asked.offline);
+    EXPECT_FALSE(asked.cancelled());
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made.first(), (BuildCheck { "Page", true, std::nullopt, {} }));
+
+    for (int i = 1; i <= 8; ++i)
+        camera.shot.problems.append(QStringLiteral("problem %1").arg(i));
+    made = runAll(run);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_FALSE(made.first().passed);
+    EXPECT_EQ(made.first().detail, "problem 1\nproblem 2\nproblem 3\nproblem 4\nproblem 5\nproblem 6");
+
+    // A local page that answers the probe but can't be taken names the dev server.
+    LoopbackHttpServer site;
+    site.respondWith([](const RecordedRequest&) { return ScriptedReply::whole(200, "<p>up</p>"); });
+    camera.shot = {};
+    camera.shot.failure = QStringLiteral("The page took longer than 20 seconds to load.");
+    run = finishedRun(BuildAccess::Full);
+    run.preview = site.url("/").toString();
+    made = runAll(run);
+    EXPECT_FALSE(camera.asked.last().offline);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made.first().detail,
+        "The page took longer than 20 seconds to load. Start the project's dev server before checking its "
+        "preview.");
+
+    // A stop before the page check takes no page.
+    const qsizetype taken = camera.asked.size();
+    stopAsked = true;
+    EXPECT_TRUE(runAll(run).isEmpty());
+    EXPECT_EQ(camera.asked.size(), taken);
+}
+
 } // namespace
 } // namespace qh::test

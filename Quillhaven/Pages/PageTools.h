@@ -1,0 +1,53 @@
+#pragma once
+
+#include "BuildMode/PageCapture.h"
+#include "Pages/PageCamera.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+
+namespace qh {
+
+class TaskRunner;
+
+// The program's page camera as the agent's page tools and the checks reach it: at most
+// two captures at once (each is a renderer of its own), the others waiting in turn
+// inside their own time limit. An offline capture may reach the folder's own dev server
+// besides its files, nothing else. GUI thread only.
+class PageTools final : public QObject, public PageCapture {
+    Q_OBJECT
+
+public:
+    static constexpr int atOnce = 2;
+
+    explicit PageTools(TaskRunner& runner, PageCamera::Limits limits = {}, QObject* parent = nullptr);
+    ~PageTools() override;
+
+    void capture(const Request& request, std::function<void(Shot)> done) override;
+
+    int running() const { return m_running; }
+    qsizetype waiting() const { return qsizetype(m_waiting.size()); }
+
+private:
+    struct Waiting {
+        Request request;
+        std::function<void(Shot)> done;
+        QDateTime limit; // the earlier of its deadline and its whole time limit
+        std::optional<QSet<int>> ports; // known once the folder was looked at
+    };
+
+    void startNext();
+    void watchWaiting();
+    void take(Waiting waiting);
+
+    TaskRunner& m_runner;
+    PageCamera::Limits m_limits;
+    std::deque<std::shared_ptr<Waiting>> m_waiting;
+    int m_running = 0;
+    QTimer m_watch;
+};
+
+} // namespace qh

@@ -1,0 +1,308 @@
+#include "Pages/PageCamera.h"
+#include "Pages/PageProfile.h"
+#include "Pages/PageTools.h"
+#include "Support/ThreadPoolRunner.h"
+#include "core/Providers/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+namespace qh {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PageCameraTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        folder = QFileInfo(dir.path()).canonicalFilePath();
+    }
+
+    void put(const QString& name, const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(dir.filePath(name)).path());
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    PageCapture::Request request(const QString& page) const
+    {
+        PageCapture::Request asked;
+        asked.page = page.startsWith("http") ? QUrl(page) : QUrl::fromLocalFile(dir.filePath(page));
+        asked.folder = folder;
+        asked.cancelled = [] { return false; };
+        return asked;
+    }
+
+    // One capture through the tools, waited for.
+    PageCapture::Shot take(const PageCapture::Request& asked)
+    {
+        std::optional<PageCapture::Shot> shot;
+        tools.capture(asked, [&shot](PageCapture::Shot taken) { shot = std::move(taken); });
+        EXPECT_TRUE(test::waitFor([&shot] { return shot.has_value(); }, 40000));
+        return shot.value_or(PageCapture::Shot());
+    }
+
+    static QSize imageSize(const QByteArray& jpeg)
+    {
+        QBuffer buffer;
+        buffer.setData(jpeg);
+        QImageReader reader(&buffer, "JPEG");
+        return reader.size();
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    ThreadPoolRunner runner { 2 };
+    PageCamera::Limits limits = [] {
+        PageCamera::Limits shorter;
+        // Room for the engine's start in the first capture of the process.
+        shorter.load = test::patient(15s);
+        shorter.capture = test::patient(20s);
+        return shorter;
+    }();
+    PageTools tools { runner, limits };
+};
+
+TEST_F(PageCameraTest, APageIsTakenWithItsTitleProblemsAndScript)
+{
+    put("index.html",
+        R"html(<!doctype html><title>Tide</title><body style="margin:0;background:rgb(42,157,143)">
+<img src="gone.png"><script>console.error('first', {a: 1}); console.error('first', {a: 1});
+setTimeout(() => { throw new Error('late'); }, 10);</script>)html");
+    PageCapture::Request asked = request("index.html");
+    asked.script = QStringLiteral("return { b: 2, a: [1, 'x'] };");
+    asked.waitMs = 100;
+    const PageCapture::Shot shot = take(asked);
+    ASSERT_FALSE(shot.failure) << qPrintable(*shot.failure);
+    EXPECT_EQ(shot.title, "Tide");
+    EXPECT_EQ(shot.size, QSizeF(1280, 800));
+    EXPECT_EQ(shot.scriptResult, R"({"a":[1,"x"],"b":2})");
+    QList<QString> problems = shot.problems;
+    std::sort(problems.begin(), problems.end());
+    EXPECT_EQ(problems,
+        (QList<QString> {
+            "Couldn’t load gone.png", "Uncaught Error: late (index.html:3)", R"(first {"a":1})" }));
+    ASSERT_TRUE(shot.image);
+    QImage image = QImage::fromData(*shot.image, "JPEG");
+    EXPECT_EQ(image.size(), QSize(1280, 800));
+    const QColor middle = image.pixelColor(640, 400);
+    EXPECT_NEAR(middle.red(), 42, 6);
+    EXPECT_NEAR(middle.green(), 157, 6);
+    EXPECT_NEAR(middle.blue(), 143, 6);
+}
+
+TEST_F(PageCameraTest, ScriptResultsAreDescribed)
+{
+    put("index.html", "<title>s</title>");
+    const struct {
+        const char* script;
+        QString result;
+    } cases[] = {
+        { "return 3;", "3" },
+        { "return null;", "undefined" },
+        { "", "" }, // no script
+        { "await new Promise(r => setTimeout(r, 50)); return 'later';", "later" },
+        { "throw new Error('boom');", "The script failed: boom" },
+        { "return (", "The script failed: it couldn't be read as JavaScript." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        PageCapture::Request asked = request("index.html");
+        asked.script = QString::fromUtf8(c.script);
+        const PageCapture::Shot shot = take(asked);
+        EXPECT_FALSE(shot.failure);
+        EXPECT_EQ(shot.scriptResult.value_or(QString()), c.result);
+        EXPECT_TRUE(shot.image);
+    }
+    EXPECT_EQ(PageCamera::describe(QJsonValue(true)), "true");
+    EXPECT_EQ(PageCamera::describe(QJsonValue(2.5)), "2.5");
+    EXPECT_EQ(PageCamera::describe(QJsonValue(QString(5000, u'x'))).size(), 5000); // one word
+    EXPECT_EQ(PageCamera::describe(QJsonArray { QString(5000, u'x') }).size(), 4000);
+}
+
+TEST_F(PageCameraTest, ProblemsAreKeptToThirtyAndPagesToFourThousandPixels)
+{
+    put("tall.html", R"html(<title>tall</title><body style="margin:0">
+<div style="height:10000px;background:rgb(231,111,81)"></div>
+<script>for (let i = 0; i < 40; i++) console.error('error ' + i);</script>)html");
+    PageCapture::Request asked = request("tall.html");
+    asked.fullPage = true;
+    asked.width = 1280;
+    const PageCapture::Shot shot = take(asked);
+    ASSERT_FALSE(shot.failure);
+    EXPECT_EQ(shot.size, QSizeF(1280, 4000));
+    ASSERT_EQ(shot.problems.size(), 30);
+    EXPECT_EQ(shot.problems.last(), "error 29");
+    ASSERT_TRUE(shot.image);
+    const QImage image = QImage::fromData(*shot.image, "JPEG");
+    EXPECT_EQ(image.size(), QSize(1280, 4000));
+    // Drawn to the bottom, not left white below the first screen.
+    const QColor bottom = image.pixelColor(640, 3990);
+    EXPECT_NEAR(bottom.red(), 231, 8);
+    EXPECT_NEAR(bottom.green(), 111, 8);
+    EXPECT_NEAR(bottom.blue(), 81, 8);
+
+    // A short page keeps the viewport's height; a wide one is written 1,440 wide.
+    put("short.html", "<title>short</title><p>short</p>");
+    PageCapture::Request wide = request("short.html");
+    wide.fullPage = true;
+    wide.width = 2560;
+    wide.height = 800;
+    const PageCapture::Shot wideShot = take(wide);
+    ASSERT_FALSE(wideShot.failure);
+    EXPECT_EQ(wideShot.size, QSizeF(2560, 800));
+    ASSERT_TRUE(wideShot.image);
+    EXPECT_EQ(imageSize(*wideShot.image), QSize(1440, 450));
+}
+
+TEST_F(PageCameraTest, FailuresAreSentences)
+{
+    QDir().mkpath(dir.filePath("../outside-camera"));
+    put("index.html", "<title>x</title>");
+    test::LoopbackHttpServer stalled; // takes the request and never answers
+    stalled.respondWith([](const test::RecordedRequest&) {
+        test::ScriptedReply reply;
+        reply.holdOpen = true;
+        return reply;
+    });
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 nobody = closed.serverPort();
+    closed.close();
+
+    const struct {
+        const char* name;
+        PageCapture::Request asked;
+        QString failure;
+    } cases[] = {
+        { "missing file", request("nothere.html"), "The page didn't load: the page file isn't there." },
+        { "outside the folder", request("../index.html"), "The preview is outside the working folder." },
+        { "nothing listening", request(QStringLiteral("http://127.0.0.1:%1/").arg(nobody)),
+            PageCamera::nothingAnswering() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PageCapture::Shot shot = take(c.asked);
+        EXPECT_EQ(shot.failure, c.failure);
+        EXPECT_FALSE(shot.image);
+    }
+
+    // A page that never loads, with the load limit made short.
+    PageCamera::Limits quick = limits;
+    quick.load = test::patient(3s);
+    PageTools quickTools(runner, quick);
+    std::optional<PageCapture::Shot> stuck;
+    quickTools.capture(
+        request(stalled.url("/").toString()), [&stuck](PageCapture::Shot shot) { stuck = shot; });
+    ASSERT_TRUE(test::waitFor([&stuck] { return stuck.has_value(); }, 20000));
+    EXPECT_EQ(stuck->failure,
+        QStringLiteral("The page took longer than %1 seconds to load.").arg(test::patient(3)));
+
+    // A slow script runs into the capture's limit; a deadline already passed ends it at once.
+    PageCapture::Request slow = request("index.html");
+    slow.script = QStringLiteral("await new Promise(() => {});");
+    slow.deadline = QDateTime::currentDateTimeUtc().addMSecs(test::patient(2500));
+    EXPECT_EQ(take(slow).failure, "The page check reached its time limit.");
+    PageCapture::Request late = request("index.html");
+    late.deadline = QDateTime::currentDateTimeUtc().addSecs(-1);
+    EXPECT_EQ(take(late).failure, "The page check reached its time limit.");
+}
+
+TEST_F(PageCameraTest, AStopEndsACaptureWithinAboutATenthOfASecond)
+{
+    test::LoopbackHttpServer stalled;
+    stalled.respondWith([](const test::RecordedRequest&) {
+        test::ScriptedReply reply;
+        reply.holdOpen = true;
+        return reply;
+    });
+    bool stop = false;
+    PageCapture::Request asked = request(stalled.url("/").toString());
+    asked.cancelled = [&stop] { return stop; };
+    std::optional<PageCapture::Shot> shot;
+    tools.capture(asked, [&shot](PageCapture::Shot taken) { shot = std::move(taken); });
+    ASSERT_TRUE(test::waitFor([&stalled] { return !stalled.requests().isEmpty(); }, 20000));
+    QElapsedTimer clock;
+    clock.start();
+    stop = true;
+    ASSERT_TRUE(test::waitFor([&shot] { return shot.has_value(); }));
+    EXPECT_LT(clock.elapsed(), test::patient(300));
+    EXPECT_EQ(shot->failure, "This page check was stopped.");
+    EXPECT_TRUE(shot->problems.isEmpty());
+}
+
+TEST_F(PageCameraTest, AtMostTwoCapturesRunAndTheOthersWaitWithinTheirLimit)
+{
+    test::LoopbackHttpServer stalled;
+    stalled.respondWith([](const test::RecordedRequest&) {
+        test::ScriptedReply reply;
+        reply.holdOpen = true;
+        return reply;
+    });
+    QList<PageCapture::Shot> shots;
+    for (int i = 0; i < 3; ++i) {
+        PageCapture::Request asked = request(stalled.url(QStringLiteral("/%1").arg(i)).toString());
+        asked.deadline = QDateTime::currentDateTimeUtc().addMSecs(test::patient(i == 2 ? 1500 : 2500));
+        tools.capture(asked, [&shots](PageCapture::Shot taken) { shots.append(std::move(taken)); });
+    }
+    ASSERT_TRUE(test::waitFor([this] { return tools.running() == 2; }));
+    EXPECT_EQ(tools.waiting(), 1);
+    // The third never got its turn and ended in its own time.
+    ASSERT_TRUE(test::waitFor([&shots] { return shots.size() == 3; }, 20000));
+    EXPECT_EQ(stalled.requests().size(), 2);
+    for (const PageCapture::Shot& shot : shots)
+        EXPECT_EQ(shot.failure, "The page check reached its time limit.");
+}
+
+TEST_F(PageCameraTest, OfflinePagesReachOnlyTheirFilesAndTheDevServer)
+{
+    test::LoopbackHttpServer server;
+    server.respondWith(
+        [](const test::RecordedRequest&) { return test::ScriptedReply::whole(200, "x", "text/plain"); });
+    const int port = server.url().port();
+    put("index.html",
+        QStringLiteral(R"(<title>off</title><img src="http://127.0.0.1:%1/local.png">
+<img src="https://example.invalid/remote.png"><img src="here.png">)")
+            .arg(port)
+            .toUtf8());
+    QImage tiny(2, 2, QImage::Format_RGB32);
+    tiny.fill(Qt::green);
+    ASSERT_TRUE(tiny.save(dir.filePath("here.png")));
+
+    PageCapture::Request asked = request("index.html");
+    asked.offline = true;
+    PageCapture::Shot shot = take(asked);
+    ASSERT_FALSE(shot.failure);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(
+        shot.problems.contains(QStringLiteral("Couldn’t load http://127.0.0.1:%1/local.png").arg(port)));
+    EXPECT_TRUE(shot.problems.contains("Couldn’t load https://example.invalid/remote.png"));
+    EXPECT_FALSE(shot.problems.contains("Couldn’t load here.png"));
+
+    // The folder's own dev server may be reached.
+    put("package.json", QStringLiteral(R"({"scripts": {"dev": "vite --port %1"}})").arg(port).toUtf8());
+    shot = take(asked);
+    ASSERT_FALSE(shot.failure);
+    EXPECT_FALSE(server.requests().isEmpty());
+    EXPECT_TRUE(PageProfile::allows(QUrl("quillhaven-page://site/a.js"), true, {}));
+    EXPECT_FALSE(PageProfile::allows(QUrl("http://0.0.0.0:5173/"), true, { 5173 }));
+    EXPECT_FALSE(PageProfile::allows(QUrl("http://localhost/"), true, { 5173 }));
+    EXPECT_TRUE(PageProfile::allows(QUrl("HTTP://LOCALHOST:5173/"), true, { 5173 }));
+    EXPECT_TRUE(PageProfile::allows(QUrl("https://example.com/"), false, {}));
+}
+
+} // namespace
+} // namespace qh
