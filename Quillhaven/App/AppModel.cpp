@@ -51,12 +51,6 @@ void AppModel::stopBuild(const QUuid& cardID)
         m_builds->stopBuild(cardID);
 }
 
-void AppModel::buildDoor(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
-{
-    if (m_builds)
-        m_builds->buildDoor(session, doorID, cardID);
-}
-
 void AppModel::buildCard(ProjectSession& session, const QUuid& cardID)
 {
     if (m_builds)

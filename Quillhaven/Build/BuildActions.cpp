@@ -149,8 +149,8 @@ void BuildActions::perform(ProjectSession& session, const BuildAction& action, c
         return;
     case K::Open:
         if (session.panels().openSide() == PanelState::OpenSide::Back)
-            session.setOpenSide(PanelState::OpenSide::Front);
-        session.openCard(cardID);
+            session.overlays().setOpenSide(PanelState::OpenSide::Front);
+        session.overlays().openCard(cardID);
         return;
     case K::TogglePreview:
         togglePreview(session, cardID);
@@ -235,10 +235,10 @@ std::optional<QUuid> BuildActions::waitingOn(const ProjectSession& session, cons
 
 void BuildActions::bringForward(ProjectSession& session, const QUuid& target)
 {
-    session.closeCard();
-    session.reveal(target, true);
-    session.commitDraft();
-    session.selectOnly(target);
+    session.overlays().closeCard();
+    session.navigator().reveal(target, true);
+    session.edits().commitDraft();
+    session.navigator().selectOnly(target);
 }
 
 void BuildActions::undo(ProjectSession& session, const QUuid& cardID)
@@ -268,7 +268,7 @@ void BuildActions::togglePreview(ProjectSession& session, const QUuid& cardID)
             measurer->remeasure(card, false);
         });
     });
-    session.resolveGrowth(cardID);
+    session.edits().resolveGrowth(cardID);
 }
 
 void BuildActions::fixChecks(ProjectSession& session, const QUuid& cardID)
@@ -297,8 +297,8 @@ void BuildActions::continueBuild(ProjectSession& session, const QUuid& cardID, c
             measurer->remeasure(continued, false);
         });
     });
-    session.resolveGrowth(cardID);
-    session.closeCard();
+    session.edits().resolveGrowth(cardID);
+    session.overlays().closeCard();
     BuildRequests::Request request;
     request.instruction = instruction;
     request.label = label;
@@ -462,7 +462,7 @@ void BuildActions::retryPrepared(
             deck.goal->runCardIDs = { retry.cardID };
         }
     });
-    session.resolveGrowth(retry.cardID);
+    session.edits().resolveGrowth(retry.cardID);
 
     BuildManager::Job job;
     job.cardID = retry.cardID;
@@ -485,7 +485,7 @@ void BuildActions::retryPrepared(
         job.budget = m_prefs.buildBudget();
     job.templateRun = run;
     m_manager.enqueue(std::move(job));
-    session.selectOnly(retry.cardID);
+    session.navigator().selectOnly(retry.cardID);
 }
 
 } // namespace qh

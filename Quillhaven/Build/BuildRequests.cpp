@@ -41,6 +41,11 @@ QString BuildRequests::setUpTitle()
     return QStringLiteral("Set up");
 }
 
+QString BuildRequests::needsConsentText()
+{
+    return QStringLiteral("To build, first agree to what coding agents may do in your folder.");
+}
+
 QString BuildRequests::dollarLimitText()
 {
     return QStringLiteral("A dollar limit needs Claude Code. Codex goals can use time and step limits.");

@@ -96,6 +96,8 @@ public:
 
     // The texts the gates show.
     static QString needsAgentText();
+    // A run asked for again (a retry, other ways) before the person agreed to what agents may do.
+    static QString needsConsentText();
     static QString setUpTitle();
     static QString dollarLimitText();
     static QString noOwnCopyText();

@@ -26,11 +26,6 @@ ThreeWays::ThreeWays(Preferences& prefs, BuildManager& manager, BuildRequests& r
 {
 }
 
-QString ThreeWays::needsConsentText()
-{
-    return QStringLiteral("To build, first agree to what coding agents may do in your folder.");
-}
-
 QString ThreeWays::needsGitText()
 {
     return QStringLiteral("Trying several ways needs git. Install it with your package manager.");
@@ -103,7 +98,7 @@ void ThreeWays::tryWays(ProjectSession& session, const QString& instruction, con
             return;
         }
         if (!m_prefs.buildConsented() || !buildAccessOptions(agent->first).contains(m_prefs.buildAccess())) {
-            session.notify(needsConsentText());
+            session.notify(BuildRequests::needsConsentText());
             return;
         }
         copyAndStart(session, trimmed, from, count, *workspace);

@@ -40,8 +40,6 @@ public:
     static QString instructionFor(const Card& card);
 
     static QString needsGitText();
-    // Ways start only after the person agreed to what agents may do, on an earlier build.
-    static QString needsConsentText();
     static QString copyingText(const QString& folder, int count);
     static QString couldntCopyText();
 

@@ -334,6 +334,8 @@ Q_SIGNALS:
     void noticeChanged(qh::Motion motion);
 
 private:
+    friend class AgentAnswers;
+    friend class BuildActions;
     friend class BuildDeckAccess;
     friend class BuildRequests;
     friend class OwnCopies;

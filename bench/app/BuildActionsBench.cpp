@@ -1,8 +1,9 @@
+#include "app/Session/SessionStage.h"
 #include "BigDeck.h"
 #include "Build/PageVersions.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
-#include "Support/ManualClock.h"
+#include "support/ManualClock.h"
 
 #include <QElapsedTimer>
 
@@ -106,7 +107,7 @@ void BM_ApplyBuildStep(benchmark::State& state)
     QElapsedTimer floorTimer;
     floorTimer.start();
     for (int i = 0; i < floorRounds; ++i)
-        session.changeWithoutUndo([&](Project& changed) {
+        SessionStage::changeWithoutUndo(session, [&](Project& changed) {
             changed.cards.update(
                 ids[1 + i % 9], [&](Card& card) { card.title = QStringLiteral("Floor %1").arg(i); });
         });

@@ -19,7 +19,7 @@
 namespace qh {
 namespace {
 
-class BuildBenchHost final : public SessionHost {
+class FaceBenchHost final : public SessionHost {
 public:
     ProjectStore* store() const override { return nullptr; }
     void setSummaries(QList<ProjectSummary>) override { }
@@ -117,7 +117,7 @@ struct BuildTable {
         return timer.nsecsElapsed() / 1e9 / frames;
     }
 
-    BuildBenchHost host;
+    FaceBenchHost host;
     ManualClock clock;
     BuildState state;
     std::unique_ptr<ProjectSession> session;

@@ -296,7 +296,7 @@ TEST_F(BuildActionsTest, AWalkedDoorOfABuildCardBuildsItsAnswerOnceAndAnOwnDoorD
 
     // The person's own door on a build card is walked at once.
     builds->manager().stop(answer.id);
-    session.addDoor("Make the header blue", built.id);
+    session.edits().addDoor("Make the header blue", built.id);
     ASSERT_TRUE(test::waitFor([&] { return childrenOf(built.id).size() == 2; }, 20000));
     EXPECT_EQ(session.undoStack().undoText(), "Add Door");
     const QList<Card> children = childrenOf(built.id);
@@ -309,7 +309,7 @@ TEST_F(BuildActionsTest, AGoalStartedFromTheGoalPageStartsItsRunFromTheGoalCard)
     Project deck = settledDeck("Deck");
     ProjectSession& session = open(deck);
     SessionStage::view(session).setFocusID(sessiontest::cardTitled(deck, "First").id);
-    session.submitGoal(
+    session.thinking().submitGoal(
         "Ship the landing page", { "It loads without errors" }, 30, 40, 1, std::nullopt, false);
     ASSERT_TRUE(session.project().goal);
     ASSERT_TRUE(session.project().goal->anchorCardID);
@@ -355,7 +355,7 @@ TEST_F(BuildActionsTest, AnAgentsQuestionIsAnsweredByADoorOrByAnOwnDoor)
         EXPECT_TRUE(CommandCatalogue::enabled(CommandID::ShowBuildQuestion, &session));
 
         if (c.ownDoor)
-            session.addDoor(QString::fromUtf8(c.answer), ask.id);
+            session.edits().addDoor(QString::fromUtf8(c.answer), ask.id);
         else
             session.choose(ask.doors.at(1).id, ask.id, false, false);
         EXPECT_EQ(*received, QStringList { QString::fromUtf8(c.answer) });
@@ -468,7 +468,7 @@ TEST_F(BuildActionsTest, FixingTheChecksListsTheFailedOnesAndTogglingThePageFlip
         std::optional<bool> after;
     } toggles[] = { { std::nullopt, true }, { true, std::nullopt }, { false, true } };
     for (const auto& t : toggles) {
-        session.changeWithoutUndo([&](Project& changed) {
+        SessionStage::changeWithoutUndo(session, [&](Project& changed) {
             changed.cards.update(checked.id, [&](Card& c) { c.build->previewHidden = t.before; });
         });
         session.host().performBuild(session, { BuildAction::Kind::TogglePreview }, checked.id);

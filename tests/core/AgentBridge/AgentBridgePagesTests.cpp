@@ -1,6 +1,6 @@
 #include "AgentBridge/AgentBridge.h"
 
-#include "Support/ManualClock.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
