@@ -281,6 +281,9 @@ TEST_F(BuildRequestsTest, TheGatesStopAskOrPassInTheirOrder)
             goal.limits = BuildLimits(600, 2.0, 40, 3);
             request.goal = goal;
         }
+        // Without a maker of own copies, a path that needs one can't build.
+        if (c.remembered && QString::fromUtf8(c.name).contains(QStringLiteral("none can be made")))
+            builds->requests().setOwnCopy({});
         builds->requests().startBuild(session, request);
 
         const auto ended = [&] {
