@@ -2,8 +2,8 @@
 
 #include "Build/BuildPathChoice.h"
 #include "Build/BuildState.h"
-#include "Model/BuildAccess.h"
 #include "Build/PagePreviews.h"
+#include "Model/BuildAccess.h"
 #include "Session/SessionBuilds.h"
 
 #include <QObject>

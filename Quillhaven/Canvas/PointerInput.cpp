@@ -167,7 +167,8 @@ void PointerInput::dragTo(QMouseEvent& event)
         // Alt is read at every change: where the window manager takes Alt-drag, Alt
         // pressed after the press still moves the branch.
         const bool subtree = (event.modifiers() & Qt::AltModifier) || m_session.view().optionHeld();
-        m_session.navigator().dragChanged(*m_pressCard, QSizeF(delta.x() / scale, delta.y() / scale), subtree);
+        m_session.navigator().dragChanged(
+            *m_pressCard, QSizeF(delta.x() / scale, delta.y() / scale), subtree);
         m_surface.setPointerShape(Qt::ClosedHandCursor);
         return;
     }

@@ -72,7 +72,8 @@ QList<CardChip::Layout> BuildResultStrip::actions(const BuildFace& build, QPoint
             add(QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"), false, BuildAction::Kind::Redo,
                 help ? QStringLiteral("Put this run's changes back") : QString());
         else
-            add(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"), false, BuildAction::Kind::Undo,
+            add(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"), false,
+                BuildAction::Kind::Undo,
                 help ? QStringLiteral("Put the files back the way they were before this run") : QString());
     };
     switch (build.status) {
@@ -249,7 +250,8 @@ BuildResultStrip::Layout BuildResultStrip::layout(
                 QStringLiteral("Open the card to see every check"), 1e6);
         for (CardChip::Layout& chip : fix) {
             chip = CardChip::layout(QStringLiteral("Fix"), QStringLiteral("wrench.adjustable"), false,
-                BuildAction::Kind::FixChecks, QPointF(chip.rect.left(), y + (height - rowHeight) / 2), chip.help);
+                BuildAction::Kind::FixChecks, QPointF(chip.rect.left(), y + (height - rowHeight) / 2),
+                chip.help);
             strip.chips.append(chip);
         }
         y += height + (fix.isEmpty() ? 0 : CardChip::lip);

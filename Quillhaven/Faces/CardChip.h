@@ -30,8 +30,8 @@ public:
     static constexpr qreal lip = 1.5; // the darker capsule under a prominent chip
 
     // The chip with its capsule's top-left corner at `at`, at its full natural width.
-    static Layout layout(const QString& title, const QString& symbol, bool prominent, BuildAction::Kind action,
-        QPointF at, const QString& help = {});
+    static Layout layout(const QString& title, const QString& symbol, bool prominent,
+        BuildAction::Kind action, QPointF at, const QString& help = {});
     static void paint(QPainter& painter, const Layout& chip, const DeckTheme& theme, bool hovered);
 };
 

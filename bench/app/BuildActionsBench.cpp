@@ -1,8 +1,8 @@
-#include "app/Session/SessionStage.h"
 #include "BigDeck.h"
 #include "Build/PageVersions.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
+#include "app/Session/SessionStage.h"
 #include "support/ManualClock.h"
 
 #include <QElapsedTimer>

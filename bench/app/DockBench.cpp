@@ -1,4 +1,3 @@
-#include "app/Session/SessionStage.h"
 #include "App/Preferences.h"
 #include "App/SettingsStore.h"
 #include "BenchLibrary.h"
@@ -10,6 +9,7 @@
 #include "Dock/DockLayer.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
+#include "app/Session/SessionStage.h"
 #include "support/KeychainInMemory.h"
 #include "support/ManualClock.h"
 

@@ -1,9 +1,9 @@
-#include "app/Session/SessionStage.h"
 #include "BigDeck.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Store/ProjectStore.h"
 #include "Support/TimerClock.h"
+#include "app/Session/SessionStage.h"
 #include "support/ManualClock.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
-#include "app/Session/SessionStage.h"
 #include "../ThreadClock.h"
+#include "app/Session/SessionStage.h"
 
 #include "BigDeck.h"
 #include "Context/CardRevision.h"

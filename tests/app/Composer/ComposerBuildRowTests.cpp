@@ -1,4 +1,3 @@
-#include "app/Session/SessionStage.h"
 #include "App/BuildAgentLookup.h"
 #include "App/Preferences.h"
 #include "Composer/AgentPicker.h"
@@ -12,6 +11,7 @@
 #include "Controls/ThoughtField.h"
 #include "Design/Brand.h"
 #include "Session/ProjectSession.h"
+#include "app/Session/SessionStage.h"
 
 #include "app/App/AppTestSupport.h"
 #include "app/Design/WidgetShot.h"

@@ -8,8 +8,8 @@
 #include "Faces/FacePainter.h"
 #include "Faces/WorkingDot.h"
 #include "Faces/WorkingEdge.h"
-#include "support/ManualClock.h"
 #include "app/Session/SessionTestSupport.h"
+#include "support/ManualClock.h"
 
 #include <QDir>
 #include <QImage>

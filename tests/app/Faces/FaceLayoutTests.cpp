@@ -1,4 +1,3 @@
-#include "app/Session/SessionStage.h"
 #include "Design/Brand.h"
 #include "FaceSamples.h"
 #include "Faces/CanvasCard.h"
@@ -6,6 +5,7 @@
 #include "Faces/FaceLayout.h"
 #include "Faces/FacePainter.h"
 #include "Session/AnchorStore.h"
+#include "app/Session/SessionStage.h"
 #include "core/TestDecks.h"
 #include "support/ManualClock.h"
 
