@@ -29,7 +29,9 @@ public:
 
     // Starts the command in `folder`. Lines of standard output and then, once, the exit
     // come on a thread of the launcher's, never on the caller's stack; on failure
-    // nothing runs and neither handler is called.
+    // nothing runs and neither handler is called. A launcher may return before the
+    // program is spawned (the GUI thread never waits on it): a failure found then comes
+    // as the exit, with `BuildProcess::notStarted` and the failure's message.
     virtual Expected<std::shared_ptr<Process>, BuildError> launch(const BuildCommand& command,
         const QString& folder, BuildProcess::LineHandler onLine, BuildProcess::ExitHandler onExit)
         = 0;

@@ -283,7 +283,10 @@ void BuildManager::startAgent(const Job& job, LiveBuild& build, const std::optio
     };
     auto onExit = [self, job, lastMessage, work](int code, const QString& errors) {
         onGuiThread([self, job, lastMessage, work, code, errors] {
-            if (self)
+            // A program that never started ends its run as a launch that failed at once.
+            if (self && code == BuildProcess::notStarted)
+                self->finish(job.cardID, job, -1, errors, std::nullopt);
+            else if (self)
                 self->finish(job.cardID, job, code, errors, lastMessage);
             // After finish, which reads the last message from it.
             QDir(work).removeRecursively();

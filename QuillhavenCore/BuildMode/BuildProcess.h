@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BuildMode/BuildError.h"
+#include "Support/ChildProcess.h"
 #include "Support/Expected.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/types.h>
 
 namespace qh {
@@ -32,17 +34,35 @@ public:
     // A longer pending line keeps its first 64 MiB; the rest of it is dropped.
     static constexpr qsizetype lineLimit = 64 * 1024 * 1024;
 
+    // What the constructor's environment is.
+    enum class Environment {
+        // The child's whole environment.
+        Complete,
+        // Extra entries over `environment()`, which is put together when the child is
+        // spawned, so a `launch` leaves reading the login shell's PATH to its thread.
+        ExtraEntries,
+    };
+
     // `input` is written to standard input, then closed; without it standard input is the
     // null device.
     BuildProcess(QString executable, QStringList arguments, QString directory,
-        QMap<QString, QString> environment, QByteArray input = {});
+        QMap<QString, QString> environment, QByteArray input = {}, Environment kind = Environment::Complete);
     ~BuildProcess();
     BuildProcess(const BuildProcess&) = delete;
     BuildProcess& operator=(const BuildProcess&) = delete;
 
+    // The exit code `launch` reports for a child that could not be started.
+    static constexpr int notStarted = -1;
+
     // Spawns the child; a process is started once. On failure nothing runs and neither
-    // callback is called.
+    // callback is called. The caller waits for the spawn: not for the GUI thread.
     Expected<void, BuildError> start(LineHandler onLine, ExitHandler onExit);
+
+    // Spawns the child on its own thread and returns at once. A failure to start comes as
+    // the exit, with `notStarted` and the failure's message in place of the errors; nothing
+    // runs then. A stop before the spawn means it never happens, reported as an
+    // interrupted run.
+    void launch(LineHandler onLine, ExitHandler onExit);
 
     // SIGINT and SIGTERM to the group, SIGKILL 4 seconds later if it still runs; returns at
     // once. Before the spawn, the signals follow as soon as it succeeds.
@@ -81,11 +101,19 @@ public:
 
 private:
     struct State;
+    struct Spawned {
+        std::shared_ptr<ChildProcess> child;
+        std::optional<QString> failure;
+    };
+    ChildProcess::Spec spec() const;
+    bool claimStart();
+    static Spawned spawn(const std::shared_ptr<State>& state, ChildProcess::Spec spec, bool extraEnvironment);
     QString m_executable;
     QStringList m_arguments;
     QString m_directory;
     QMap<QString, QString> m_environment;
     QByteArray m_input;
+    bool m_extraEnvironment = false;
     std::shared_ptr<State> m_state;
 };
 

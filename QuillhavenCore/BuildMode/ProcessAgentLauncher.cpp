@@ -7,8 +7,8 @@ namespace {
 class ChildAgent final : public AgentLauncher::Process {
 public:
     ChildAgent(const BuildCommand& command, const QString& folder)
-        : m_process(command.executable, command.arguments, folder,
-            BuildProcess::environment(command.environment), command.input)
+        : m_process(command.executable, command.arguments, folder, command.environment, command.input,
+            BuildProcess::Environment::ExtraEntries)
     {
     }
     void stop() override { m_process.stop(); }
@@ -25,11 +25,10 @@ Expected<std::shared_ptr<AgentLauncher::Process>, BuildError> ProcessAgentLaunch
     const BuildCommand& command, const QString& folder, BuildProcess::LineHandler onLine,
     BuildProcess::ExitHandler onExit)
 {
+    // The spawn and the environment wait on the system: they happen on the child's own
+    // thread, and a failure comes as the exit.
     auto child = std::make_shared<ChildAgent>(command, folder);
-    if (const Expected<void, BuildError> started
-        = child->process().start(std::move(onLine), std::move(onExit));
-        !started)
-        return Unexpected(started.error());
+    child->process().launch(std::move(onLine), std::move(onExit));
     return std::shared_ptr<AgentLauncher::Process>(std::move(child));
 }
 

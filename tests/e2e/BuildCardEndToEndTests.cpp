@@ -70,9 +70,6 @@ TEST(BuildCardEndToEnd, ARunningBuildShowsItsLiveRunThenItsResult)
     MockEndpoint endpoint;
     ProgramHome home;
     home.useAgentModel(model);
-    // The agent's program is still started from the GUI thread, which the guard stops;
-    // this run looks at the table, not at the launch.
-    home.setVariable(QStringLiteral("QUILLHAVEN_GUARD_GUI_THREAD"), std::nullopt);
     const QString workspace = home.workspace(QStringLiteral("Tide site"));
 
     Project deck
