@@ -2,11 +2,13 @@
 
 #include "Controls/PaperPanel.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLayoutItem>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace qh {
 
@@ -72,6 +74,32 @@ bool QuestionCard::event(QEvent* event)
     return QWidget::event(event);
 }
 
+bool QuestionCard::eventFilter(QObject* watched, QEvent* event)
+{
+    // Keys meant for the window under the card are the card's, wherever the keyboard
+    // focus was left (on the table, or nowhere, once a panel closed over it): the table
+    // and the window's shortcuts take none. Keys on the card's own controls take their
+    // usual road.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus)))
+        return false;
+    bool ours = false;
+    if (const auto* widget = qobject_cast<QWidget*>(watched))
+        ours = widget->window() == window();
+    else if (const auto* surface = qobject_cast<QWindow*>(watched))
+        ours = surface == window()->windowHandle();
+    if (!ours)
+        return false;
+    if (type == QEvent::ShortcutOverride)
+        event->accept();
+    else
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+    return true;
+}
+
 void QuestionCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -112,6 +140,12 @@ void QuestionCard::showEvent(QShowEvent*)
 {
     placePanel();
     setFocus(Qt::OtherFocusReason);
+    qApp->installEventFilter(this);
+}
+
+void QuestionCard::hideEvent(QHideEvent*)
+{
+    qApp->removeEventFilter(this);
 }
 
 } // namespace qh
