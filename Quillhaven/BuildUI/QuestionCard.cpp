@@ -76,27 +76,32 @@ bool QuestionCard::event(QEvent* event)
 
 bool QuestionCard::eventFilter(QObject* watched, QEvent* event)
 {
-    // Keys meant for the window under the card are the card's, wherever the keyboard
-    // focus was left (on the table, or nowhere, once a panel closed over it): the table
-    // and the window's shortcuts take none. Keys on the card's own controls take their
-    // usual road.
+    // Every key meant for the window under the card is the card's, wherever the keyboard
+    // focus was left (on the table, or nowhere, once a panel closed over it): the table's
+    // key handling and the window's shortcuts see none. A key on one of the card's own
+    // controls goes to that control and up to the card, and no further.
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
-    const QWidget* focus = QApplication::focusWidget();
-    if (focus && (focus == this || isAncestorOf(focus)))
+    QWidget* target = qobject_cast<QWidget*>(watched);
+    if (!target)
+        if (const auto* surface = qobject_cast<QWindow*>(watched);
+            surface && surface == window()->windowHandle())
+            target = window();
+    if (!target || target->window() != window())
         return false;
-    bool ours = false;
-    if (const auto* widget = qobject_cast<QWidget*>(watched))
-        ours = widget->window() == window();
-    else if (const auto* surface = qobject_cast<QWindow*>(watched))
-        ours = surface == window()->windowHandle();
-    if (!ours)
-        return false;
-    if (type == QEvent::ShortcutOverride)
+    if (type == QEvent::ShortcutOverride) {
         event->accept();
-    else
-        keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    for (QWidget* each = target == this || isAncestorOf(target) ? target : this; each;
+         each = each->parentWidget()) {
+        key->setAccepted(true);
+        static_cast<QObject*>(each)->event(key);
+        if (key->isAccepted() || each == this)
+            break;
+    }
     return true;
 }
 
