@@ -2,11 +2,13 @@
 
 #include "Controls/PaperPanel.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLayoutItem>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace qh {
 
@@ -72,6 +74,37 @@ bool QuestionCard::event(QEvent* event)
     return QWidget::event(event);
 }
 
+bool QuestionCard::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every key meant for the window under the card is the card's, wherever the keyboard
+    // focus was left (on the table, or nowhere, once a panel closed over it): the table's
+    // key handling and the window's shortcuts see none. A key on one of the card's own
+    // controls goes to that control and up to the card, and no further.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    QWidget* target = qobject_cast<QWidget*>(watched);
+    if (!target)
+        if (const auto* surface = qobject_cast<QWindow*>(watched);
+            surface && surface == window()->windowHandle())
+            target = window();
+    if (!target || target->window() != window())
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    for (QWidget* each = target == this || isAncestorOf(target) ? target : this; each;
+         each = each->parentWidget()) {
+        key->setAccepted(true);
+        static_cast<QObject*>(each)->event(key);
+        if (key->isAccepted() || each == this)
+            break;
+    }
+    return true;
+}
+
 void QuestionCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -112,6 +145,12 @@ void QuestionCard::showEvent(QShowEvent*)
 {
     placePanel();
     setFocus(Qt::OtherFocusReason);
+    qApp->installEventFilter(this);
+}
+
+void QuestionCard::hideEvent(QHideEvent*)
+{
+    qApp->removeEventFilter(this);
 }
 
 } // namespace qh

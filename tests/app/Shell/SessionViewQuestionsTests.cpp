@@ -28,7 +28,9 @@ TEST_F(SessionViewQuestionsTest, AQuestionOfThisDeckCoversTheTableWhichTakesNoKe
     using L = SessionView::Layer;
     ProjectSession session(settledDeck(QStringLiteral("Deck")), host, clock);
     SessionView view(session, open(), DeckTheme::paperLight());
-    auto* consent = new BuildConsentCard(DeckTheme::paperLight(), [](std::optional<BuildAccess>) {});
+    QList<std::optional<BuildAccess>> answers;
+    auto* consent = new BuildConsentCard(
+        DeckTheme::paperLight(), [&answers](std::optional<BuildAccess> access) { answers.append(access); });
     auto* paths
         = new PathChoiceCard(DeckTheme::paperLight(), [](std::optional<BuildPathChoice::Answer>, bool) {});
     view.setLayer(L::BuildConsent, consent);
@@ -66,8 +68,14 @@ TEST_F(SessionViewQuestionsTest, AQuestionOfThisDeckCoversTheTableWhichTakesNoKe
     QApplication::sendEvent(view.childAt(QPoint(5, 5)), &wheel);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Plus, Qt::ControlModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    // Keys sent to the table while the card shows (its focus left there when a panel
+    // closed) are the card's.
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_Return);
     QTest::qWait(50);
     EXPECT_EQ(session.view().camera(), before);
+    EXPECT_EQ(answers, (QList<std::optional<BuildAccess>> { BuildAccess::Commands }));
 
     // Answered, the card goes and the table has the keyboard again.
     questions.setConsent(std::nullopt);
