@@ -1478,9 +1478,6 @@ TEST_F(EndToEndTest, BuildThisOnACardAsksForAFolderAndConsentThenBuildsThePage)
                 { "notes", QJsonArray() }, { "next", QJsonArray() }, { "preview", "index.html" } }),
         });
     home.useAgentModel(model);
-    // The build manager still starts the agent's process on the GUI thread, which the
-    // guard stops; this run goes without the guard until the launch moves to a worker.
-    home.setVariable(QStringLiteral("QUILLHAVEN_GUARD_GUI_THREAD"), std::nullopt);
     auto run = launch(seeded, QStringLiteral("80-before-build"));
     ASSERT_TRUE(run) << "no main window";
     const auto window = run->windowGeometry();
