@@ -146,8 +146,10 @@ TEST_F(ProcessAgentLaunch, AStopWhileTheStartIsInFlightStillStopsTheChild)
 
 TEST_F(ProcessAgentLaunch, ABuildProcessStoppedBeforeItsSpawnNeverLeavesAChild)
 {
-    BuildProcess process(
-        agent(QStringLiteral("exec sleep 30")), {}, folder.path(), BuildProcess::environment());
+    // The environment is put together on the spawn thread, as the launcher has it: reading
+    // the login shell's search path here would be a wait on the guarded thread.
+    BuildProcess process(agent(QStringLiteral("exec sleep 30")), {}, folder.path(), {}, {},
+        BuildProcess::Environment::ExtraEntries);
     std::atomic<int> code { 0 };
     process.launch({}, [&code](int exit, const QString&) { code = exit; });
     process.stop();
