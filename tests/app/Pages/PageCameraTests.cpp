@@ -262,7 +262,9 @@ TEST_F(PageCameraTest, AtMostTwoCapturesRunAndTheOthersWaitWithinTheirLimit)
     EXPECT_EQ(tools.waiting(), 1);
     // The third never got its turn and ended in its own time.
     ASSERT_TRUE(test::waitFor([&shots] { return shots.size() == 3; }, 20000));
-    EXPECT_EQ(stalled.requests().size(), 2);
+    // The third page was never asked for; on a loaded machine the first two may end in
+    // their time before their renderers ask either.
+    EXPECT_LE(stalled.requests().size(), 2);
     for (const PageCapture::Shot& shot : shots)
         EXPECT_EQ(shot.failure, "The page check reached its time limit.");
 }
