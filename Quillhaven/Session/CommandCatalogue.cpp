@@ -498,7 +498,7 @@ bool listInOrder(const QList<Command>& list)
         if (int(list[i].id) != i)
             return false;
     }
-    return list.size() == int(CommandID::RunInOwnCopy) + 1;
+    return list.size() == commandCount;
 }
 
 } // namespace

@@ -56,4 +56,7 @@ enum class CommandID {
     FixPage,
 };
 
+// How many commands there are: the number after the last one above.
+inline constexpr int commandCount = int(CommandID::FixPage) + 1;
+
 } // namespace qh

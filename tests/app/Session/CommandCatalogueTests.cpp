@@ -149,7 +149,8 @@ TEST(CommandCatalogue, EachCommandsKeyTitlesAndStateOnASmallDeck)
         // Without a build side no build card's action applies.
         { C::FixPage, "", "", "Fix the Page", "Fix the page", false },
     };
-    ASSERT_EQ(std::size(rows), size_t(CommandCatalogue::all().size())) << "every command has its row";
+    ASSERT_EQ(std::size(rows), size_t(commandCount)) << "every command has its row";
+    ASSERT_EQ(CommandCatalogue::all().size(), commandCount);
     QSet<QString> names;
     for (const Row& row : rows) {
         const Command& command = CommandCatalogue::of(row.id);
