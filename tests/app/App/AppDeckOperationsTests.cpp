@@ -181,7 +181,7 @@ TEST_F(AppDeckTest, ASaveFallingDueWhileTheOpenDeckIsDeletedNeverBringsItBack)
 {
     editOpenDeck();
     app->remove(trip.id);
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(test::patient(20000));
     while (stored(trip.id) && !deadline.hasExpired())
         QThread::yieldCurrentThread(); // no events: the removal's answer stays queued
     ASSERT_FALSE(stored(trip.id));

@@ -321,7 +321,7 @@ TEST(ProviderKeys, AreReadOnAWorkerAtStartAndKeptAsStored)
     Preferences prefs(store, keychain);
     QSignalSpy arrived(&prefs, &Preferences::keysChanged);
     EXPECT_EQ(prefs.openRouterKey(), std::nullopt) << "nothing waits for the key store";
-    ASSERT_TRUE(arrived.wait(10000));
+    ASSERT_TRUE(arrived.wait(test::patient(10000)));
     EXPECT_EQ(prefs.openRouterKey(), "sk-or-1");
     EXPECT_EQ(prefs.customKey(), std::nullopt);
     EXPECT_TRUE(prefs.isConfigured());
@@ -473,7 +473,7 @@ protected:
     {
         CancellationToken token;
         auto reply = std::async(std::launch::async, [&] { return provider->complete(someRequest(), token); });
-        const QDeadlineTimer deadline(std::chrono::seconds(5));
+        const QDeadlineTimer deadline(test::patient(std::chrono::seconds(5)));
         bool connected = false;
         while (!connected && reply.wait_for(std::chrono::seconds(0)) != std::future_status::ready
             && !deadline.hasExpired())

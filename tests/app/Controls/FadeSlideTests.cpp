@@ -77,7 +77,7 @@ TEST(FadeSlideTest, EachWayOfEndingOutReachesItsEndState)
         QSignalSpy finished(&fade, &FadeSlide::finished);
         fade.fadeTo(0);
         EXPECT_TRUE(fade.isFading());
-        ASSERT_TRUE(finished.wait(2000));
+        ASSERT_TRUE(finished.wait(test::patient(2000)));
         EXPECT_EQ(fade.opacity(), 0);
         EXPECT_EQ(stage.swatch->isVisible(), c.visible);
         EXPECT_EQ(stage.swatch->graphicsEffect() != nullptr, c.effect);
@@ -86,7 +86,7 @@ TEST(FadeSlideTest, EachWayOfEndingOutReachesItsEndState)
         // Back in, it shows again and ends whole, painting straight.
         fade.fadeTo(1);
         EXPECT_TRUE(stage.swatch->isVisible());
-        ASSERT_TRUE(finished.wait(2000));
+        ASSERT_TRUE(finished.wait(test::patient(2000)));
         EXPECT_EQ(fade.opacity(), 1);
         EXPECT_EQ(stage.swatch->graphicsEffect(), nullptr);
         EXPECT_EQ(stage.centre(), qRgb(255, 0, 0));
@@ -101,7 +101,7 @@ TEST(FadeSlideTest, AFadeTurnedBackContinuesFromWhereItStands)
     fade.setEasing(QEasingCurve::Linear);
     fade.setWhenOut(FadeSlide::WhenOut::Hide);
     fade.fadeTo(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fade.opacity() < 0.7; }, 2000));
+    ASSERT_TRUE(test::waitFor([&] { return fade.opacity() < 0.7; }, 2000));
     const qreal turned = fade.opacity();
     ASSERT_GT(turned, 0);
 
@@ -110,7 +110,7 @@ TEST(FadeSlideTest, AFadeTurnedBackContinuesFromWhereItStands)
     fade.fadeTo(1);
     EXPECT_EQ(fade.goal(), 1);
     QSignalSpy finished(&fade, &FadeSlide::finished);
-    ASSERT_TRUE(finished.wait(2000));
+    ASSERT_TRUE(finished.wait(test::patient(2000)));
     ASSERT_FALSE(steps.isEmpty());
     EXPECT_NEAR(steps.first(), turned, 0.05) << "no jump to either end";
     EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));

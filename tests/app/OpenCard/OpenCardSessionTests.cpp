@@ -211,7 +211,7 @@ TEST_F(OpenCardSession, TheNotesGrowToTenLinesAndNoFurther)
             lines.append(QStringLiteral("Line %1").arg(i + 1));
         notes->setText(lines.join(u'\n'));
         // The field asks for its height; the card's height follows its sides on a spring.
-        const bool grown = QTest::qWaitFor(
+        const bool grown = test::waitFor(
             [&] {
                 clock.advance(100ms);
                 return linesShown() + 0.05 >= c.shownAtLeast;

@@ -74,7 +74,7 @@ protected:
     // Runs the event loop until `done` or ten seconds have passed.
     static bool until(const std::function<bool()>& done)
     {
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(test::patient(10000));
         while (!done() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QCoreApplication::sendPostedEvents();

@@ -240,7 +240,7 @@ public:
     // Waits for the run's end; false when it didn't end in time.
     bool waitForEnd(std::chrono::seconds limit)
     {
-        return m_process && QTest::qWaitFor([this] { return m_code >= 0; }, int(limit.count() * 1000));
+        return m_process && test::waitFor([this] { return m_code >= 0; }, int(limit.count() * 1000));
     }
     int code() const { return m_code; }
     QString folder() const { return QFileInfo(m_folder.path()).canonicalFilePath(); }

@@ -229,7 +229,7 @@ TEST(ChildProcessTests, TalksThroughAnOpenPipe)
     auto child = ChildProcess::start(spec);
     ASSERT_TRUE(child);
     ChildProcess& cat = **child;
-    const Clock::time_point deadline = Clock::now() + 10s;
+    const Clock::time_point deadline = Clock::now() + test::patient(10s);
     cat.send("one\n");
     ASSERT_EQ(cat.waitForOutput(deadline), ChildProcess::Wait::Output);
     EXPECT_EQ(cat.takeOutput(), "one\n");
@@ -256,7 +256,7 @@ TEST(ChildProcessTests, AWaitEndsWhenTheTokenIsCancelled)
         token.cancel();
     });
     const Clock::time_point started = Clock::now();
-    EXPECT_EQ((*child)->waitForOutput(Clock::now() + 10s), ChildProcess::Wait::Cancelled);
+    EXPECT_EQ((*child)->waitForOutput(Clock::now() + test::patient(10s)), ChildProcess::Wait::Cancelled);
     EXPECT_LT(secondsSince(started), slack);
     canceller.join();
 }
@@ -269,7 +269,7 @@ TEST(ChildProcessTests, StopEndsAChildThatIgnoresTerm)
     auto child = ChildProcess::start(spec);
     ASSERT_TRUE(child);
     const pid_t group = (*child)->pid();
-    ASSERT_EQ((*child)->waitForOutput(Clock::now() + 10s), ChildProcess::Wait::Output);
+    ASSERT_EQ((*child)->waitForOutput(Clock::now() + test::patient(10s)), ChildProcess::Wait::Output);
     const Clock::time_point started = Clock::now();
     (*child)->stop();
     EXPECT_GE(secondsSince(started), 1.0);
@@ -280,7 +280,7 @@ TEST(ChildProcessTests, StopEndsAChildThatIgnoresTerm)
     // With no grace the group is killed at once.
     auto again = ChildProcess::start(spec);
     ASSERT_TRUE(again);
-    ASSERT_EQ((*again)->waitForOutput(Clock::now() + 10s), ChildProcess::Wait::Output);
+    ASSERT_EQ((*again)->waitForOutput(Clock::now() + test::patient(10s)), ChildProcess::Wait::Output);
     const Clock::time_point killed = Clock::now();
     (*again)->stop(0ms);
     EXPECT_LT(secondsSince(killed), 0.5);
