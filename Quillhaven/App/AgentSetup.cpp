@@ -1,6 +1,7 @@
 #include "App/AgentSetup.h"
 
 #include "App/LookupPool.h"
+#include "Support/FileReplace.h"
 #include "Support/ThreadGuard.h"
 
 #include <QClipboard>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThreadPool>
 
@@ -152,16 +152,10 @@ Expected<QString, QString> writeScript(const QString& folder, const QString& nam
 {
     ThreadGuard::offGuiThread("AgentSetup::writeScript");
     const QString path = QDir(folder).filePath(name);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Unexpected(file.errorString());
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return Unexpected(file.errorString());
     const QFile::Permissions runnable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
         | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    if (!QFile::setPermissions(path, runnable))
-        return Unexpected(systemError(QStringLiteral("Couldn't make runnable"), path));
+    if (auto written = FileReplace::write(path, text.toUtf8(), runnable); !written)
+        return Unexpected(written.error());
     return path;
 }
 

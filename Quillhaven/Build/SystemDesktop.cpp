@@ -2,6 +2,7 @@
 
 #include "Export/FileReveal.h"
 #include "Support/TaskRunner.h"
+#include "Support/ThreadGuard.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -54,6 +55,7 @@ QStringList execWords(const QString& line)
 // when none is named or found. Runs child processes: only on the task runner.
 QString browserEntry()
 {
+    ThreadGuard::offGuiThread("SystemDesktop::browserEntry");
     QProcess query;
     query.start(
         QStringLiteral("xdg-settings"), { QStringLiteral("get"), QStringLiteral("default-web-browser") });

@@ -5,7 +5,6 @@
 #include "Session/ProjectSession.h"
 #include "Support/CardTextSplit.h"
 
-#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 
@@ -206,7 +205,8 @@ QString CardMenu::menuText(const QString& title)
 
 void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
 {
-    const Facts facts { faceShowsMore(card), [](const QString& path) { return QFileInfo(path).isDir(); } };
+    // Any named folder gets its row, hidden until a worker finds the folder there.
+    const Facts facts { faceShowsMore(card), [](const QString& path) { return !path.trimmed().isEmpty(); } };
     const QUuid id = card.id;
     const QString folder = card.build ? card.build->folder : QString();
     QPointer<ProjectSession> deck(&session);
@@ -258,9 +258,13 @@ void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
             }
             break;
         }
-        case Row::ShowFolder:
-            act(entry.title, [folder](ProjectSession&) { revealFolder(folder); });
+        case Row::ShowFolder: {
+            const QPointer<QAction> row
+                = act(entry.title, [folder](ProjectSession&) { revealFolder(folder); });
+            row->setVisible(false);
+            FileReveal::checkFolder(folder, row, [row](bool isFolder) { row->setVisible(isFolder); });
             break;
+        }
         case Row::UndoChanges: {
             // The run as read when the menu opened says which way it goes.
             const CommandID command
@@ -301,9 +305,9 @@ std::function<void(QMenu&, const QUuid&)> CardMenu::provider(ProjectSession& ses
     };
 }
 
-bool CardMenu::revealFolder(const QString& path)
+void CardMenu::revealFolder(const QString& path)
 {
-    return FileReveal::showFolder(path);
+    FileReveal::showFolder(path);
 }
 
 } // namespace qh

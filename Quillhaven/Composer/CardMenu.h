@@ -91,15 +91,17 @@ public:
     static QString menuText(const QString& title);
 
     // Fills `menu` with the entries for `card` as the session holds things now, each
-    // acting on the session when chosen.
+    // acting on the session when chosen. Whether a build's folder is still there is
+    // looked at on a worker: its row shows once the answer lands, while the menu is open.
     static void fill(QMenu& menu, ProjectSession& session, const Card& card);
     // The table's menu provider for a session: fills the menu of the card with that id
     // as the deck holds it now; an id no card has gets no entries.
     static std::function<void(QMenu&, const QUuid&)> provider(ProjectSession& session);
 
     // Shows a folder in the desktop's file manager, nothing selected; only an existing
-    // folder, since a file handed to the desktop's opener could run.
-    static bool revealFolder(const QString& path);
+    // folder, since a file handed to the desktop's opener could run. The disk is looked
+    // at on a worker.
+    static void revealFolder(const QString& path);
 };
 
 } // namespace qh

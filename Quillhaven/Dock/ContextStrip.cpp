@@ -10,7 +10,6 @@
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMouseEvent>
@@ -337,10 +336,11 @@ QList<ContextStrip::CardAction> ContextStrip::buildActions(const Card& card, con
     const auto reveal = services.revealFolder;
     list << ContextStrip::CardAction { QStringLiteral("Show folder"), std::nullopt, false, false, false,
         [folder, reveal] {
-            // A stored or imported deck names the folder: only an existing
-            // directory goes to the file manager, never a file to an opener.
-            if (const auto dir = revealableFolder(folder); dir && reveal)
-                reveal(*dir);
+            // The service looks at the disk on a worker, and shows only an existing
+            // directory: a stored or imported deck names the folder, and a file handed
+            // to an opener could run.
+            if (reveal && !folder.trimmed().isEmpty())
+                reveal(folder);
         } };
     list << stripAction(CommandID::Reply, card, false, false, session);
     list << stripAction(CommandID::Notes, card, false, false, session);
@@ -381,16 +381,6 @@ ContextStrip::Density ContextStrip::choose(const QList<qreal>& naturalWidths, qr
             return Density(i);
     }
     return ContextStrip::Density::Minimal;
-}
-
-std::optional<QString> ContextStrip::revealableFolder(const QString& path)
-{
-    if (path.trimmed().isEmpty())
-        return std::nullopt;
-    const QFileInfo info(path);
-    if (!info.isDir())
-        return std::nullopt;
-    return info.canonicalFilePath();
 }
 
 QSizeF ContextStrip::naturalSize(const QList<StripItem>& items)

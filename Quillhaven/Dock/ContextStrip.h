@@ -108,8 +108,6 @@ public:
     static QString doorRange(const Card& card);
     // The renderings' natural widths decide: the first that fits, else the minimal one.
     static Density choose(const QList<qreal>& naturalWidths, qreal available);
-    // The folder a build run may show: an existing directory, never a file.
-    static std::optional<QString> revealableFolder(const QString& path);
     // The natural size of a rendering's capsule.
     static QSizeF naturalSize(const QList<Item>& items);
 

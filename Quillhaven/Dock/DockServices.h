@@ -22,7 +22,8 @@ struct DockServices {
     // Makes the build panel's content; `done` closes its popover.
     std::function<QWidget*(std::function<void()> done)> buildPanel;
     QList<Export> exports;
-    // Shows an existing folder in the desktop's file manager.
+    // Shows a folder in the desktop's file manager when it is an existing directory:
+    // given any path, it looks at the disk off the GUI thread.
     std::function<void(const QString& folder)> revealFolder;
 };
 

@@ -1,11 +1,16 @@
 #include "Export/FileReveal.h"
 
+#include "Support/ThreadGuard.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace qh {
@@ -13,7 +18,8 @@ namespace qh {
 namespace {
 
 // Asks the file manager to show `item` (ShowItems or ShowFolders); a desktop without a
-// file manager service answers with an error, and `folder` opens instead.
+// file manager service answers with an error, and `folder` opens instead. On the
+// application's thread, whose event loop carries the answer.
 void askFileManager(const QString& method, const QString& item, const QString& folder)
 {
     const QUrl folderUrl = QUrl::fromLocalFile(folder);
@@ -35,27 +41,86 @@ void askFileManager(const QString& method, const QString& item, const QString& f
         });
 }
 
-} // namespace
+// What the file manager is asked for, found on disk.
+struct Request {
+    QString method; // empty when there is nothing to show
+    QString item;
+    QString folder;
+};
 
-bool FileReveal::show(const QString& path)
+Request folderRequest(const QString& path)
 {
-    if (path.isEmpty())
-        return false;
-    const QFileInfo file(path);
-    if (file.exists() && !file.isDir()) {
-        askFileManager(QStringLiteral("ShowItems"), file.absoluteFilePath(), file.absolutePath());
-        return true;
-    }
-    return showFolder(file.exists() ? file.absoluteFilePath() : file.absolutePath());
+    if (const auto folder = FileReveal::folderAt(path))
+        return { QStringLiteral("ShowFolders"), *folder, *folder };
+    return {};
 }
 
-bool FileReveal::showFolder(const QString& path)
+Request itemRequest(const QString& path)
 {
-    const QFileInfo folder(path);
-    if (path.isEmpty() || !folder.isDir())
-        return false;
-    askFileManager(QStringLiteral("ShowFolders"), folder.absoluteFilePath(), folder.absoluteFilePath());
-    return true;
+    ThreadGuard::offGuiThread("FileReveal::show");
+    if (path.isEmpty())
+        return {};
+    const QFileInfo file(path);
+    if (file.exists() && !file.isDir())
+        return { QStringLiteral("ShowItems"), file.absoluteFilePath(), file.absolutePath() };
+    return folderRequest(file.exists() ? file.absoluteFilePath() : file.absolutePath());
+}
+
+// Runs `find` on a worker, then asks the file manager back on the application's thread.
+void reveal(std::function<Request()> find, FileReveal::Shown done)
+{
+    QThreadPool::globalInstance()->start([find = std::move(find), done = std::move(done)] {
+        const Request request = find();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [request, done] {
+                const bool shown = !request.method.isEmpty();
+                if (shown)
+                    askFileManager(request.method, request.item, request.folder);
+                if (done)
+                    done(shown);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+void FileReveal::show(const QString& path, Shown done)
+{
+    reveal([path] { return itemRequest(path); }, std::move(done));
+}
+
+void FileReveal::showFolder(const QString& path, Shown done)
+{
+    reveal([path] { return folderRequest(path); }, std::move(done));
+}
+
+void FileReveal::checkFolder(const QString& path, QObject* context, std::function<void(bool isFolder)> found)
+{
+    const QPointer<QObject> receiver(context);
+    QThreadPool::globalInstance()->start([path, receiver, found = std::move(found)] {
+        const bool isFolder = folderAt(path).has_value();
+        // The receiver is looked at only on its own thread, where it may go.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [receiver, found, isFolder] {
+                if (receiver)
+                    found(isFolder);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::optional<QString> FileReveal::folderAt(const QString& path)
+{
+    ThreadGuard::offGuiThread("FileReveal::folderAt");
+    if (path.trimmed().isEmpty())
+        return std::nullopt;
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return std::nullopt;
+    return info.canonicalFilePath();
 }
 
 } // namespace qh

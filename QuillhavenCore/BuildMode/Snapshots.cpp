@@ -2,6 +2,7 @@
 
 #include "BuildMode/PathBytes.h"
 #include "BuildMode/WorkspaceAccess.h"
+#include "Support/FileReplace.h"
 #include "Support/Text.h"
 
 #include <QCryptographicHash>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -45,11 +45,11 @@ Snapshots::Failure fromRunner(const GitRunner::Failure& failure)
     return failure.noGit ? Snapshots::Failure::noGit() : Snapshots::Failure::failed(failure.text);
 }
 
+// Whole or not at all: a file cut short by a full disk would mislead git later.
 Snapshots::Done writeFile(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        return Unexpected(Snapshots::Failure::failed(file.errorString()));
+    if (auto written = FileReplace::write(path, bytes); !written)
+        return Unexpected(Snapshots::Failure::failed(written.error()));
     return {};
 }
 

@@ -11,12 +11,19 @@
 
 namespace qh {
 
-Expected<void, QString> FileReplace::write(const QString& path, const QByteArray& bytes)
+Expected<void, QString> FileReplace::write(
+    const QString& path, const QByteArray& bytes, std::optional<QFileDevice::Permissions> permissions)
 {
     ThreadGuard::offGuiThread("FileReplace::write");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Unexpected(file.errorString());
+    // Set on the file written aside, so the file in place never has other permissions.
+    if (permissions && !file.setPermissions(*permissions)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return Unexpected(reason);
+    }
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();

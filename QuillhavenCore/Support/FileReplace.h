@@ -3,9 +3,11 @@
 #include "Support/Expected.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -19,8 +21,10 @@ namespace FileReplace {
 // The system's reason when the file couldn't be written.
 using Written = std::function<void(const Expected<void, QString>& written)>;
 
-// Writes `bytes` to `path` on the calling thread.
-Expected<void, QString> write(const QString& path, const QByteArray& bytes);
+// Writes `bytes` to `path` on the calling thread. The file keeps the permissions it had
+// (a new one follows the person's umask) unless `permissions` are given.
+Expected<void, QString> write(
+    const QString& path, const QByteArray& bytes, std::optional<QFileDevice::Permissions> permissions = {});
 
 // Writes on a worker thread; `done` gets the outcome on the application's thread, while
 // `context` (an object of that thread) lives.

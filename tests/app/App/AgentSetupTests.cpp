@@ -136,6 +136,7 @@ TEST_F(AgentSetupFiles, TheScriptFolderIsPrivateAndTheScriptRunnable)
     ASSERT_TRUE(onWorker([&] { return AgentSetup::writeScript(*folder, "install-codex.sh", shorter); }));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), shorter.toUtf8());
+    EXPECT_EQ(modeOf(*written), 0755) << "the replacement is runnable from the start";
 
     // A folder left open to others is closed again before anything is written in it.
     ASSERT_EQ(::chmod(QFile::encodeName(*folder).constData(), 0777), 0);

@@ -1,4 +1,5 @@
 #include "Composer/CardMenu.h"
+#include "Support/ThreadGuard.h"
 #include "app/Session/SessionStage.h"
 
 #include "app/Session/SessionTestSupport.h"
@@ -6,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QMenu>
+#include <QTemporaryDir>
+
+#include <memory>
 
 using namespace qh;
 using namespace qh::test;
@@ -247,11 +252,57 @@ TEST(CardMenu, AmpersandsInTitlesAreShownNotTakenAsMnemonics)
     EXPECT_EQ(CardMenu::menuText("Plain"), "Plain");
 }
 
-TEST(CardMenu, OnlyAnExistingFolderIsRevealed)
+// Opening the menu never makes the GUI thread look at the disk: the folder's row waits
+// hidden for a worker's answer, and shows only for a folder that is there.
+TEST(CardMenu, ABuildsFolderRowShowsOnceAWorkerFindsTheFolder)
 {
-    EXPECT_FALSE(CardMenu::revealFolder(QString()));
-    EXPECT_FALSE(CardMenu::revealFolder(QStringLiteral("/nonexistent/folder/for/sure")));
-    EXPECT_FALSE(CardMenu::revealFolder(QStringLiteral(QH_FIXTURES_DIR "/../CMakeLists.txt")));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("run.sh"));
+    QFile made(file);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    sessiontest::FakeHost host;
+    ManualClock clock;
+    ProjectSession session(sessiontest::settledDeck(QStringLiteral("Three")), host, clock);
+    Card card = cardTitled(session.project(), QStringLiteral("First"));
+    BuildRun run;
+    run.status = BuildRun::Status::Done;
+
+    QStringList waits;
+    ThreadGuard::setViolationHook([&waits](const char* what) { waits.append(QString::fromUtf8(what)); });
+    struct HookReset {
+        ~HookReset() { ThreadGuard::setViolationHook({}); }
+    } reset;
+    const auto folderRow = [](const QMenu& menu) -> QAction* {
+        for (QAction* action : menu.actions()) {
+            if (action->text() == QStringLiteral("Show Folder in File Manager"))
+                return action;
+        }
+        return nullptr;
+    };
+    for (const QString& folder : { dir.path(), file, dir.filePath(QStringLiteral("gone")) }) {
+        SCOPED_TRACE(folder.toStdString());
+        run.folder = folder;
+        card.build = run;
+        QMenu menu;
+        CardMenu::fill(menu, session, card);
+        QAction* row = folderRow(menu);
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(row->isVisible()) << "shown before anything was found";
+        const bool there = folder == dir.path();
+        EXPECT_EQ(waitFor([row] { return row->isVisible(); }, there ? 5000 : 100), there);
+    }
+    EXPECT_TRUE(waits.isEmpty()) << waits.join(", ").toStdString();
+
+    // A menu closed before the answer lands is left alone.
+    run.folder = dir.path();
+    card.build = run;
+    auto closed = std::make_unique<QMenu>();
+    CardMenu::fill(*closed, session, card);
+    closed.reset();
+    QMenu open;
+    CardMenu::fill(open, session, card);
+    EXPECT_TRUE(waitFor([&] { return folderRow(open)->isVisible(); }));
 }
 
 } // namespace

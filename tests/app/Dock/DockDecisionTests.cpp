@@ -10,8 +10,6 @@
 
 #include "core/TestDecks.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace qh;
@@ -435,22 +433,14 @@ TEST(StripState, SelectionBeatsFocusAndAFocusWithoutACardIsIdle)
     EXPECT_EQ(ContextStrip::stateOf({}, std::nullopt, deck), State::Idle);
 }
 
-TEST(StripShowFolder, OnlyAnExistingDirectoryReachesTheFileManager)
+// The strip never looks at the disk on a click: the run's folder goes to the service,
+// which looks on a worker and shows only an existing directory (FileReveal's tests).
+TEST(StripShowFolder, TheRunsFolderGoesToTheServiceUnlookedAt)
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath("run.sh");
-    QFile made(file);
-    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
-    made.close();
-    EXPECT_EQ(ContextStrip::revealableFolder(dir.path()), QFileInfo(dir.path()).canonicalFilePath());
-    EXPECT_EQ(ContextStrip::revealableFolder(file), std::nullopt) << "a file could run";
-    EXPECT_EQ(ContextStrip::revealableFolder(dir.filePath("gone")), std::nullopt);
-    EXPECT_EQ(ContextStrip::revealableFolder(QString()), std::nullopt);
-
     QStringList revealed;
     DockServices services;
     services.revealFolder = [&revealed](const QString& folder) { revealed << folder; };
-    for (const QString& folder : { file, dir.path() }) {
+    for (const QString& folder : { QStringLiteral("/work/runs/a"), QString() }) {
         Card run = cardAt(1, 0);
         BuildRun record = runOf(BuildRun::Status::Done);
         record.folder = folder;
@@ -460,7 +450,7 @@ TEST(StripShowFolder, OnlyAnExistingDirectoryReachesTheFileManager)
                 action.run();
         }
     }
-    EXPECT_EQ(revealed, QStringList { QFileInfo(dir.path()).canonicalFilePath() });
+    EXPECT_EQ(revealed, QStringList { "/work/runs/a" }) << "a run without a folder shows nothing";
 }
 
 TEST(MoreRows, EveryActionThenTheFourGestureTips)
