@@ -1,6 +1,5 @@
 #include "Session/LayoutShape.h"
 
-#include "Model/CardTree.h"
 #include "Model/Project.h"
 #include "Session/PendingSlot.h"
 
@@ -26,16 +25,13 @@ public:
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
         m_state = z ^ (z >> 31);
     }
+    // Read from the fields, without making the 16 bytes of a QByteArray per identity.
     void add(const QUuid& id)
     {
-        const QByteArray bytes = id.toRfc4122();
-        quint64 high = 0;
         quint64 low = 0;
-        for (int i = 0; i < 8; ++i) {
-            high = (high << 8) | quint8(bytes[i]);
-            low = (low << 8) | quint8(bytes[i + 8]);
-        }
-        add(high);
+        for (int i = 0; i < 8; ++i)
+            low = (low << 8) | id.data4[i];
+        add((quint64(id.data1) << 32) | (quint64(id.data2) << 16) | id.data3);
         add(low);
     }
     void add(const std::optional<QUuid>& id)
@@ -64,28 +60,31 @@ private:
 
 LayoutShape LayoutShape::of(const Project& project, const QList<PendingSlot>& pending)
 {
-    QList<const Card*> cards;
-    cards.reserve(project.cards.size());
-    for (const Card& card : project.cards)
-        cards.append(&card);
-    std::sort(cards.begin(), cards.end(), CardTree::serialOrder);
+    // Each card is hashed on its own, its identity first, and the cards' hashes summed:
+    // the sum doesn't depend on the order the deck's map holds them in, so the cards need
+    // no sorting, which on a large deck cost more than the rest of the tidy's check.
+    quint64 cards = 0;
+    for (const Card& card : project.cards) {
+        Feed one;
+        one.add(card.id);
+        one.add(quint64(card.serial));
+        one.add(card.parentID);
+        one.add(card.viaDoorID);
+        one.add(quint64(card.branch));
+        one.addWhole(card.width);
+        one.addWhole(card.height);
+        one.add(quint64(card.collapsed ? (*card.collapsed ? 2 : 1) : 0));
+        one.add(quint64(card.userPositioned));
+        if (card.origin == CardOrigin::Root || !card.parentID) {
+            one.addWhole(card.x);
+            one.addWhole(card.y);
+        }
+        cards += one.result();
+    }
 
     Feed feed;
-    feed.add(quint64(cards.size()));
-    for (const Card* card : cards) {
-        feed.add(card->id);
-        feed.add(card->parentID);
-        feed.add(card->viaDoorID);
-        feed.add(quint64(card->branch));
-        feed.addWhole(card->width);
-        feed.addWhole(card->height);
-        feed.add(quint64(card->collapsed ? (*card->collapsed ? 2 : 1) : 0));
-        feed.add(quint64(card->userPositioned));
-        if (card->origin == CardOrigin::Root || !card->parentID) {
-            feed.addWhole(card->x);
-            feed.addWhole(card->y);
-        }
-    }
+    feed.add(quint64(project.cards.size()));
+    feed.add(cards);
     feed.add(quint64(pending.size()));
     for (const PendingSlot& slot : pending) {
         feed.add(slot.id);

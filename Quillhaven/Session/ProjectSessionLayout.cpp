@@ -7,11 +7,38 @@
 #include "Session/LayoutShape.h"
 #include "Session/TidyPass.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
+
 namespace qh {
 
 namespace {
 
 constexpr qsizetype measureBatch = 40;
+// A slice of measuring keeps the GUI thread for about this long, batch after batch,
+// before the measured heights go on the table at once.
+constexpr qint64 measureSliceNs = 8'000'000;
+// The quiet after a slice's frame, for input and the next frame, before the next slice.
+constexpr int measureGapMs = 4;
+
+// Runs `job` once the calls queued before it have run and then the calls those queue
+// (the tidy, the table's update and its frame), so that what waits after it is only
+// this; then lets the event loop rest `gapMs` first.
+void afterTheFrame(QObject* context, int hops, int gapMs, std::function<void()> job)
+{
+    if (hops == 0) {
+        QTimer::singleShot(gapMs, Qt::PreciseTimer, context, std::move(job));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        context,
+        [context, hops, gapMs, job = std::move(job)]() mutable {
+            afterTheFrame(context, hops - 1, gapMs, std::move(job));
+        },
+        Qt::QueuedConnection);
+}
 
 constexpr Motion tidyMotion = Motion::spring(0.5, 0.86);
 constexpr Motion tidyUpMotion = Motion::spring(0.55, 0.86);
@@ -30,8 +57,8 @@ void ProjectSession::measureMissingHeights()
     QList<QUuid> ids = HeightMeasurer::cardsToMeasure(m_project);
     if (ids.isEmpty())
         return;
-    // Measuring runs on the GUI thread, one batch per turn of the event loop, so events
-    // and drawing go on while a large deck is measured.
+    // Measuring runs on the GUI thread in slices, the first once the construction is
+    // over, so events and drawing go on while a large deck is measured.
     QMetaObject::invokeMethod(
         this, [this, ids = std::move(ids)] { measureBatchFrom(ids, 0); }, Qt::QueuedConnection);
 }
@@ -40,20 +67,26 @@ void ProjectSession::measureBatchFrom(const QList<QUuid>& ids, qsizetype from)
 {
     if (m_discarded)
         return;
+    // Batches of forty until the slice's time is up, and then one change of the deck:
+    // every change tidies, draws the table again and looks the deck over, which on a
+    // large deck costs more than measuring a batch.
+    QElapsedTimer slice;
+    slice.start();
     Project deck = m_project;
-    m_measurer->remeasure(deck, ids.mid(from, measureBatch));
+    qsizetype next = from;
+    do {
+        m_measurer->remeasure(deck, ids.mid(next, measureBatch));
+        next += measureBatch;
+    } while (next < ids.size() && slice.nsecsElapsed() < measureSliceNs);
     replaceDeck(std::move(deck));
 
-    const qsizetype next = from + measureBatch;
-    QMetaObject::invokeMethod(
-        this,
-        [this, ids, next] {
-            if (next < ids.size())
-                measureBatchFrom(ids, next);
-            else
-                settleMeasured();
-        },
-        Qt::QueuedConnection);
+    if (next >= ids.size()) {
+        QMetaObject::invokeMethod(
+            this, [this] { settleMeasured(); }, Qt::QueuedConnection);
+        return;
+    }
+    // The next slice waits for this one's tidy and frame, and a moment of quiet after.
+    afterTheFrame(this, 2, measureGapMs, [this, ids, next] { measureBatchFrom(ids, next); });
 }
 
 void ProjectSession::settleMeasured()

@@ -4,16 +4,21 @@
 #include "Session/HeightMeasurer.h"
 
 #include <QHash>
+#include <QThread>
+
+#include <chrono>
 
 namespace qh::session_test {
 
 // Measures every card at a height set per card (240 unless told otherwise), 20 more
-// with the root row, and records what it was asked.
+// with the root row, taking `delay` for each, and records what it was asked.
 class FakeMeasurer final : public HeightMeasurer {
 public:
     CardHeights measure(const Card& card, bool rootRow) override
     {
         asked.append({ card.id, rootRow });
+        if (delay.count() > 0)
+            QThread::usleep(quint64(delay.count()));
         const double height = heights.value(card.id, 240) + (rootRow ? 20 : 0);
         return { QMap<QString, double> {
                      { QStringLiteral("paper"), height }, { QStringLiteral("print"), height - 4 } },
@@ -22,6 +27,7 @@ public:
 
     QHash<QUuid, double> heights;
     QList<std::pair<QUuid, bool>> asked;
+    std::chrono::microseconds delay {};
 };
 
 } // namespace qh::session_test

@@ -78,6 +78,12 @@ TEST(LayoutShapeTest, ChangesOnlyWithWhatTheTidyLooksAt)
             true },
         { "a card removed", [](Project& project, QList<PendingSlot>&) { project.cards.remove(cardId(3)); },
             true },
+        { "two cards trading their serials",
+            [](Project& project, QList<PendingSlot>&) {
+                project.cards.update(cardId(2), [](Card& c) { c.serial = 3; });
+                project.cards.update(cardId(3), [](Card& c) { c.serial = 2; });
+            },
+            true },
         { "a slot gone", [](Project&, QList<PendingSlot>& p) { p.clear(); }, true },
         { "a slot grown", [](Project&, QList<PendingSlot>& p) { p[0].rect.setHeight(300); }, true },
         { "a slot on another parent", [](Project&, QList<PendingSlot>& p) { p[0].parentID = cardId(3); },

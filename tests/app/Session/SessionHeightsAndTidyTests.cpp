@@ -45,25 +45,36 @@ int springs(const QSignalSpy& spy, Motion motion)
 
 } // namespace
 
-TEST_F(HeightsTest, MeasuresInBatchesOfFortyOnePerTurnThenSettlesOnce)
+TEST_F(HeightsTest, MeasuresWhatASliceHoldsInOneChangeThenSettlesOnce)
 {
     open(scattered(100));
     EXPECT_EQ(session->projectRevision(), 1) << "measuring starts only after the construction";
     const qint64 opened = session->projectRevision();
-    const qsizetype batches[] = { 40, 40, 20 };
-    qsizetype asked = 0;
-    for (int i = 0; i < 3; ++i) {
-        turn();
-        asked += batches[i];
-        EXPECT_EQ(host.measurer->asked.size(), asked);
-        EXPECT_EQ(session->projectRevision(), opened + i + 1);
-    }
+    turn();
+    EXPECT_EQ(host.measurer->asked.size(), 100) << "a quick measurer's hundred cards fit in one slice";
+    EXPECT_EQ(session->projectRevision(), opened + 1);
     turns(3);
-    EXPECT_EQ(session->projectRevision(), opened + 3) << "settling moved nothing, so it assigned nothing";
+    EXPECT_EQ(session->projectRevision(), opened + 1) << "settling moved nothing, so it assigned nothing";
     EXPECT_EQ(host.measurer->asked.first().first, cardId(1)) << "ascending serial";
     EXPECT_EQ(host.measurer->asked.last().first, cardId(100));
     EXPECT_EQ(card(7).height, 240);
     EXPECT_EQ(card(7).metrics, Card::currentMetrics);
+}
+
+// A slow measurer outlasts a slice with each batch of forty: every batch is then a
+// change of its own, and the next one waits for the event loop to come round and rest,
+// so frames and input go on between them.
+TEST_F(HeightsTest, ASlowDeckIsMeasuredASliceAtATimeWithTheEventLoopBetween)
+{
+    host.measurer->delay = std::chrono::microseconds(300); // 12 ms a batch
+    open(scattered(100));
+    const qint64 opened = session->projectRevision();
+    turns(3);
+    EXPECT_EQ(host.measurer->asked.size(), 40) << "the next slice waits for more than queued calls";
+    EXPECT_EQ(session->projectRevision(), opened + 1);
+    EXPECT_TRUE(test::waitFor([&] { return host.measurer->asked.size() == 100; }));
+    EXPECT_EQ(session->projectRevision(), opened + 3) << "one change a slice, and settling moved nothing";
+    EXPECT_EQ(card(100).metrics, Card::currentMetrics);
 }
 
 TEST_F(HeightsTest, SettlingAfterMeasuringPushesGrownCardsApartInOneMoreChange)
@@ -97,11 +108,12 @@ TEST_F(HeightsTest, NothingToMeasureStartsNoTaskAndADiscardedSessionStopsMeasuri
     EXPECT_TRUE(host.measurer->asked.isEmpty());
     EXPECT_EQ(session->projectRevision(), 1);
 
+    host.measurer->delay = std::chrono::microseconds(300);
     open(scattered(100));
     turn();
     session->discard();
-    turns(3);
-    EXPECT_EQ(host.measurer->asked.size(), 40) << "measured batches stay, the rest is never measured";
+    QTest::qWait(100);
+    EXPECT_EQ(host.measurer->asked.size(), 40) << "measured slices stay, the rest is never measured";
     EXPECT_EQ(card(40).metrics, Card::currentMetrics);
     EXPECT_FALSE(card(41).metrics);
 }
