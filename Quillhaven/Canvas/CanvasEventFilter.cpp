@@ -1,6 +1,7 @@
 #include "Canvas/CanvasEventFilter.h"
 
 #include "Canvas/CanvasInput.h"
+#include "Pages/CanvasWebView.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -76,6 +77,11 @@ bool CanvasEventFilter::eventFilter(QObject* watched, QEvent* event)
         if (!overCanvas(watched))
             return false;
         auto* wheel = static_cast<QWheelEvent*>(event);
+        // A live page the person engaged and clicked into scrolls itself.
+        for (QObject* inside = watched; inside && inside != m_canvas; inside = inside->parent())
+            if (const auto* page = qobject_cast<const CanvasWebView*>(inside))
+                if (page->engaged() && page->clickedIn() && !(wheel->modifiers() & Qt::ControlModifier))
+                    return false;
         CanvasPointer::Wheel record;
         record.angleDelta = wheel->angleDelta();
         record.pixelDelta = wheel->pixelDelta();

@@ -455,6 +455,8 @@ void CanvasWidget::paintEvent(QPaintEvent*)
         paintOverview(painter);
     else
         animating = paintWorld(painter) || animating;
+    if (m_frameHook)
+        m_frameHook(painter);
     if (!m_accessibleCards.isEmpty())
         forgetAccessibleCards();
     if (const std::optional<QRectF>& marquee = m_session.view().marquee())

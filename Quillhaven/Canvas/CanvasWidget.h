@@ -89,6 +89,9 @@ public:
     void setFavicons(Favicons* favicons);
     // The live builds: a working build card shows its run's steps as they come.
     void setBuildState(const BuildState* builds);
+    // Called after the cards of every frame with its painter: the build cards' page
+    // pictures are painted there and their live pages placed.
+    void setFrameHook(std::function<void(QPainter&)> hook) { m_frameHook = std::move(hook); }
 
     // The camera drawn now: the session's, or on its way there while a move glides.
     const Camera& shownCamera() const { return m_glide.shown(); }
@@ -197,6 +200,7 @@ private:
     PointerInput m_pointer;
     CardMenuProvider m_menuProvider;
     std::function<void()> m_closeCardHook;
+    std::function<void(QPainter&)> m_frameHook;
     CanvasEventFilter* m_filter = nullptr;
     QList<QPointer<WorldOverlay>> m_overlays;
     QPointer<OwnDoorOverlay> m_ownDoor;

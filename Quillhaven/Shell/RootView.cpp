@@ -7,6 +7,7 @@
 #include "BuildUI/BuildConsentCard.h"
 #include "BuildUI/PathChoiceCard.h"
 #include "Canvas/CanvasWidget.h"
+#include "Canvas/PagePaneOverlays.h"
 #include "Chrome/ChromeLayer.h"
 #include "Chrome/ChromeShade.h"
 #include "Chrome/LibraryProblemView.h"
@@ -185,6 +186,9 @@ void RootView::installBuildQuestions(SessionView& view)
         view.setBuildQuestions(nullptr);
         return;
     }
+    // The build cards' live pages over the table.
+    if (auto* canvas = qobject_cast<CanvasWidget*>(view.layer(SessionView::Layer::Canvas)))
+        PagePaneOverlays::install(*canvas, *m_builds, m_app.taskRunner());
     QPointer<BuildController> builds = m_builds;
     const QUuid deck = view.session()->project().id;
     auto* consent = new BuildConsentCard(view.theme(), [builds](std::optional<BuildAccess> access) {

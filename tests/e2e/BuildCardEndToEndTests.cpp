@@ -38,6 +38,19 @@ int copperPixels(const QImage& screen, const QRect& area)
     return count;
 }
 
+// The page's teal, #2a9d8f, give or take a little.
+int tealPixels(const QImage& screen, const QRect& area)
+{
+    int count = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(screen.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(screen.width() - 1, area.right()); ++x) {
+            const QColor c = screen.pixelColor(x, y);
+            count += std::abs(c.red() - 42) < 6 && std::abs(c.green() - 157) < 6
+                && std::abs(c.blue() - 143) < 6;
+        }
+    return count;
+}
+
 std::optional<Card> buildCardOf(const QString& library, const QUuid& deckID)
 {
     auto store = ProjectStore::open(library);
@@ -63,7 +76,8 @@ TEST(BuildCardEndToEnd, ARunningBuildShowsItsLiveRunThenItsResult)
               QStringLiteral("Bash"), { { "command", "ls" }, { "description", "List the folder" } }),
             // Held, so the table shows the run at work.
             test::ModelStep::call(QStringLiteral("Write"),
-                { { "file_path", "index.html" }, { "content", "<h1>The tide is in</h1>\n" } },
+                { { "file_path", "index.html" },
+                    { "content", "<body style=\"background:#2a9d8f\"><h1>The tide is in</h1></body>\n" } },
                 std::chrono::milliseconds(6000)),
             test::ModelStep::report({ { "title", "A tide page" }, { "summary", "Wrote index.html." },
                 { "preview", "index.html" }, { "notes", QJsonArray() }, { "next", QJsonArray() } }) });
@@ -130,8 +144,17 @@ TEST(BuildCardEndToEnd, ARunningBuildShowsItsLiveRunThenItsResult)
         },
         90000))
         << qPrintable(model.problems().join(u'\n'));
-    QThread::msleep(1500);
-    screenshot(QStringLiteral("82-build-done"));
+    // The page itself, live in the card's pane: its teal fills the pane's page area.
+    int tealShown = 0;
+    QImage done;
+    (void)waitUntil(
+        [&] {
+            done = screenshot(QStringLiteral("82-build-done"));
+            tealShown = tealPixels(done, *frame);
+            return tealShown > 4000;
+        },
+        30000);
+    EXPECT_GT(tealShown, 4000) << "the page's colour in the card's live pane";
     EXPECT_EQ(ended->build->status, BuildRun::Status::Done)
         << qPrintable(ended->build->error.value_or(QString()));
     run.terminate();

@@ -1,0 +1,312 @@
+#include "Canvas/PagePaneOverlays.h"
+
+#include "Build/BuildController.h"
+#include "BuildMode/BuildManager.h"
+#include "Canvas/CanvasWidget.h"
+#include "Design/MarkPath.h"
+#include "Faces/CanvasCard.h"
+#include "Faces/FaceLayout.h"
+#include "Session/CameraMath.h"
+#include "Session/ProjectSession.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace qh {
+
+namespace {
+
+// The stills kept, across every card and version.
+constexpr qsizetype overlayKeptStills = 32;
+// The header the pane draws above its page area, at scale 1.
+constexpr qreal overlayPaneHeader = 11 + 16 + 6;
+
+bool samePaneSetup(const PagePreviewPane::Setup& a, const PagePreviewPane::Setup& b)
+{
+    return a.cardID == b.cardID && a.url == b.url && a.folder == b.folder && a.running == b.running
+        && a.engaged == b.engaged && a.version == b.version && a.theme.id == b.theme.id
+        && a.theme.isDark == b.theme.isDark && a.backdrop == b.backdrop;
+}
+
+} // namespace
+
+PagePaneOverlays::PagePaneOverlays(CanvasWidget& canvas, Services services)
+    : QObject(&canvas)
+    , m_canvas(canvas)
+    , m_services(std::move(services))
+{
+    m_rest.setSingleShot(true);
+    m_rest.setInterval(restMs);
+    connect(&m_rest, &QTimer::timeout, this, [this] {
+        if (m_canvas.isGliding()) {
+            m_rest.start();
+            return;
+        }
+        m_zooming = false;
+        m_canvas.update();
+    });
+}
+
+PagePaneOverlays* PagePaneOverlays::install(CanvasWidget& canvas, BuildController& builds, TaskRunner& runner)
+{
+    delete canvas.findChild<PagePaneOverlays*>(QString(), Qt::FindDirectChildrenOnly);
+    Services services;
+    services.pane.runner = &runner;
+    services.pane.snapshots = builds.workspaceSnapshots();
+    services.pane.previews = &builds.pagePreviews();
+    QPointer<CanvasWidget> table(&canvas);
+    services.act = [table](const BuildAction& action, const QUuid& cardID) {
+        if (table)
+            table->session().host().performBuild(table->session(), action, cardID);
+    };
+    auto* panes = new PagePaneOverlays(canvas, std::move(services));
+    QPointer<PagePaneOverlays> held(panes);
+    canvas.setFrameHook([held](QPainter& painter) {
+        if (held)
+            held->paintFrame(painter);
+    });
+    connect(&builds.manager(), &BuildManager::folderChanged, panes, &PagePaneOverlays::folderChanged);
+    return panes;
+}
+
+PagePaneOverlays::~PagePaneOverlays()
+{
+    for (PagePreviewPane* pane : std::as_const(m_panes))
+        delete pane;
+}
+
+QList<QUuid> PagePaneOverlays::choose(const QList<Candidate>& candidates, int limit)
+{
+    QList<const Candidate*> open;
+    for (const Candidate& candidate : candidates)
+        if (!candidate.covered && candidate.shown > 0)
+            open.append(&candidate);
+    std::stable_sort(open.begin(), open.end(), [](const Candidate* a, const Candidate* b) {
+        if (a->focused != b->focused)
+            return a->focused;
+        return a->shown > b->shown;
+    });
+    QList<QUuid> chosen;
+    for (const Candidate* candidate : std::as_const(open)) {
+        if (chosen.size() >= limit)
+            break;
+        chosen.append(candidate->id);
+    }
+    return chosen;
+}
+
+QString PagePaneOverlays::stillKey(const QUuid& id, const QString& version)
+{
+    return id.toString(QUuid::WithoutBraces) + u'|' + version;
+}
+
+QImage PagePaneOverlays::stillOf(const QUuid& id, const QString& version) const
+{
+    return m_stills.value(stillKey(id, version));
+}
+
+void PagePaneOverlays::keepStill(const QUuid& id, const QString& version, const QImage& image)
+{
+    if (image.isNull())
+        return;
+    const QString key = stillKey(id, version);
+    m_stillOrder.removeOne(key);
+    m_stillOrder.append(key);
+    m_stills.insert(key, image);
+    while (m_stillOrder.size() > overlayKeptStills)
+        m_stills.remove(m_stillOrder.takeFirst());
+}
+
+void PagePaneOverlays::folderChanged(const QString& folder)
+{
+    for (PagePreviewPane* pane : std::as_const(m_panes))
+        pane->folderChanged(folder);
+}
+
+void PagePaneOverlays::paintFrame(QPainter& painter)
+{
+    const Camera& camera = m_canvas.shownCamera();
+    const QSizeF viewport(m_canvas.size());
+    if (m_lastScale >= 0 && !qFuzzyCompare(camera.scale, m_lastScale)) {
+        m_zooming = true;
+        m_rest.start();
+    }
+    m_lastScale = camera.scale;
+
+    const ProjectSession& session = m_canvas.session();
+    const std::optional<QUuid>& focus = session.view().focusID();
+    const QHash<QUuid, QSizeF>& offsets = session.view().dragOffsets();
+    QList<Candidate> candidates;
+    QHash<QUuid, PagePreviewPane::Setup> setups;
+    if (!m_canvas.showsOverview() && m_canvas.detail() == LOD::Full) {
+        const QList<QUuid>& painted = m_canvas.paintedCards();
+        QList<QRectF> frames;
+        frames.reserve(painted.size());
+        QList<QPointF> corners;
+        corners.reserve(painted.size());
+        for (const QUuid& id : painted) {
+            const Card* card = session.project().cards.find(id);
+            const CanvasCard* view = m_canvas.world().viewOf(id);
+            if (!card || !view) {
+                frames.append(QRectF());
+                corners.append(QPointF());
+                continue;
+            }
+            const QSizeF offset = offsets.value(id, QSizeF(0, 0));
+            const QPointF topLeft = card->frame().topLeft() + QPointF(offset.width(), offset.height());
+            corners.append(topLeft);
+            const QPointF screen = CameraMath::screenPoint(camera, viewport, topLeft);
+            frames.append(QRectF(screen, QSizeF(card->width, view->height()) * camera.scale));
+        }
+        const QRectF seen(QPointF(0, 0), viewport);
+        for (qsizetype k = 0; k < painted.size(); ++k) {
+            const CanvasCard* view = m_canvas.world().viewOf(painted.at(k));
+            if (!view || frames.at(k).isNull())
+                continue;
+            const FaceData& data = view->inputs().data;
+            const auto& page = view->layout().parts().page;
+            if (!data.build || !data.build->showsPage() || !page)
+                continue;
+            const QRectF world = page->rect.translated(corners.at(k));
+            const QRectF screen(
+                CameraMath::screenPoint(camera, viewport, world.topLeft()), world.size() * camera.scale);
+            const QRectF inView = screen.intersected(seen);
+            Candidate candidate;
+            candidate.id = painted.at(k);
+            candidate.screen = screen;
+            candidate.shown = inView.isEmpty() ? 0 : inView.width() * inView.height();
+            candidate.focused = focus && *focus == candidate.id;
+            for (qsizetype above = k + 1; above < painted.size() && !candidate.covered; ++above)
+                candidate.covered = frames.at(above).intersects(screen);
+            candidates.append(candidate);
+
+            const BuildFace& build = *data.build;
+            PagePreviewPane::Setup setup;
+            setup.cardID = candidate.id;
+            setup.url = QUrl(*build.page);
+            setup.folder = build.folder;
+            setup.theme = view->cardTheme();
+            setup.engaged = candidate.focused;
+            setup.running = build.isActive();
+            setup.height = FaceLayout::pageHeight - overlayPaneHeader;
+            setup.zoom = 0.5;
+            setup.expandable = true;
+            setup.devices = false;
+            if (!setup.running)
+                setup.version = build.version;
+            const QUuid card = candidate.id;
+            std::function<void(const BuildAction&, const QUuid&)> act = m_services.act;
+            if (act)
+                setup.onAction = [act, card](const BuildAction& action) { act(action, card); };
+            QColor backdrop = setup.theme.card;
+            const QColor tint = MarkPath::faded(setup.theme.ink, setup.theme.isDark ? 0.06 : 0.04);
+            const double a = tint.alphaF();
+            backdrop = QColor::fromRgbF(backdrop.redF() * (1 - a) + tint.redF() * a,
+                backdrop.greenF() * (1 - a) + tint.greenF() * a,
+                backdrop.blueF() * (1 - a) + tint.blueF() * a);
+            setup.backdrop = backdrop;
+            setups.insert(card, setup);
+        }
+    }
+
+    QHash<QUuid, Placed> placed;
+    if (m_zooming) {
+        // Panes wait, hidden, for the camera to rest; nothing new is made meanwhile.
+        for (auto it = m_panes.cbegin(); it != m_panes.cend(); ++it)
+            if (setups.contains(it.key()))
+                placed.insert(it.key(), Placed { {}, setups.value(it.key()), false });
+    } else {
+        const QList<QUuid> chosen = choose(candidates, m_limit);
+        for (const Candidate& candidate : std::as_const(candidates))
+            if (chosen.contains(candidate.id))
+                placed.insert(candidate.id, Placed { candidate.screen, setups.value(candidate.id), true });
+    }
+
+    // The pages without a live pane show their last picture below the face's header.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const Candidate& candidate : std::as_const(candidates)) {
+        const auto live = placed.constFind(candidate.id);
+        const bool shownLive = live != placed.cend() && live->shown && m_panes.contains(candidate.id);
+        if (shownLive || candidate.covered || candidate.shown <= 0)
+            continue;
+        const PagePreviewPane::Setup& setup = setups[candidate.id];
+        const bool fileVersion = setup.url.isLocalFile() && setup.version;
+        const QImage still = stillOf(candidate.id, fileVersion ? *setup.version : QString());
+        if (still.isNull())
+            continue;
+        const QRectF area = candidate.screen.adjusted(0, overlayPaneHeader * camera.scale, 0, 0);
+        QPainterPath shape;
+        shape.addRoundedRect(area, 7 * camera.scale, 7 * camera.scale);
+        painter.save();
+        painter.setClipPath(shape);
+        painter.fillPath(shape, Qt::white);
+        const QSizeF size = QSizeF(still.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(QPointF(area.center().x() - size.width() / 2, area.top()), size), still);
+        painter.restore();
+    }
+    painter.restore();
+
+    m_placed = std::move(placed);
+    if (!m_placing) {
+        m_placing = true;
+        QMetaObject::invokeMethod(this, &PagePaneOverlays::place, Qt::QueuedConnection);
+    }
+}
+
+void PagePaneOverlays::place()
+{
+    m_placing = false;
+    const double scale = m_canvas.shownCamera().scale;
+    bool removed = false;
+    for (auto it = m_panes.begin(); it != m_panes.end();) {
+        if (m_placed.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        PagePreviewPane* pane = it.value();
+        const PagePreviewPane::Setup& setup = pane->setup();
+        keepStill(
+            it.key(), setup.url.isLocalFile() && setup.version ? *setup.version : QString(), pane->still());
+        pane->hide();
+        pane->deleteLater();
+        it = m_panes.erase(it);
+        removed = true;
+    }
+    bool made = removed;
+    for (auto it = m_placed.cbegin(); it != m_placed.cend(); ++it) {
+        PagePreviewPane* pane = m_panes.value(it.key());
+        if (!pane) {
+            if (!it->shown)
+                continue;
+            pane = new PagePreviewPane(m_services.pane, it->setup, &m_canvas);
+            const QUuid id = it.key();
+            connect(pane, &PagePreviewPane::stillTaken, this, [this, pane, id] {
+                const PagePreviewPane::Setup& setup = pane->setup();
+                keepStill(id,
+                    setup.url.isLocalFile() && setup.version && !pane->showsNow() ? *setup.version
+                                                                                  : QString(),
+                    pane->still());
+            });
+            m_panes.insert(id, pane);
+            made = true;
+        } else if (!samePaneSetup(pane->setup(), it->setup)) {
+            pane->setSetup(it->setup);
+        }
+        if (!it->shown) {
+            pane->hide();
+            continue;
+        }
+        pane->setScale(scale);
+        pane->setGeometry(it->screen.toAlignedRect());
+        pane->show();
+    }
+    // A pane that went or came changes which pictures the table paints.
+    if (made || m_panes.size() != m_placed.size())
+        m_canvas.update();
+}
+
+} // namespace qh

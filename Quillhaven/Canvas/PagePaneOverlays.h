@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Pages/PagePreviewPane.h"
+#include "Session/BuildAction.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QTimer>
+#include <QUuid>
+
+#include <functional>
+
+class QPainter;
+
+namespace qh {
+
+class BuildController;
+class CanvasWidget;
+class TaskRunner;
+
+// The live pages of the build cards on the table. A web view can't be drawn into the
+// table's card pictures, so at most four live preview panes lie over the table at once,
+// at the page places of the build cards in view that show the most page on screen (the
+// focused card first), drawn at full detail. They move with the table while it pans;
+// while it zooms they hide and come back once the camera rests; a pane that a card drawn
+// above it covers hides too. Every other card in view shows the last picture taken of its
+// page (per card and version) over its face, or the page's name the face draws.
+class PagePaneOverlays final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int most = 4;
+    // How long the camera must rest before hidden panes show again.
+    static constexpr int restMs = 180;
+
+    struct Services {
+        PagePreviewPane::Services pane;
+        // Carries out a pane's build action on its card.
+        std::function<void(const BuildAction&, const QUuid&)> act;
+    };
+
+    // A build card in view that shows a page: its page place on screen, how much of it is
+    // in view, whether it is focused, and whether a card drawn above it covers it.
+    struct Candidate {
+        QUuid id;
+        QRectF screen;
+        double shown = 0; // area in view, in square points
+        bool focused = false;
+        bool covered = false;
+        bool operator==(const Candidate&) const = default;
+    };
+
+    PagePaneOverlays(CanvasWidget& canvas, Services services);
+    ~PagePaneOverlays() override;
+
+    // Lays the live pages of Build mode over a table, in place of any it had; they act on
+    // the table's session and reload when a run changes their folder.
+    static PagePaneOverlays* install(CanvasWidget& canvas, BuildController& builds, TaskRunner& runner);
+
+    // The cards that get a live pane: uncovered ones with some page in view, the focused
+    // card first, then by page area in view; at most `limit`.
+    static QList<QUuid> choose(const QList<Candidate>& candidates, int limit = most);
+
+    // Lays out the frame the table just painted: paints the pictures of the pages without
+    // a live pane and places the panes. Called by the table after the cards.
+    void paintFrame(QPainter& painter);
+
+    // At most how many live panes lie over the table; `most` unless set.
+    void setLimit(int limit) { m_limit = limit; }
+
+    // The cards with a live pane now, and their panes.
+    QList<QUuid> liveCards() const { return m_panes.keys(); }
+    PagePreviewPane* paneOf(const QUuid& id) const { return m_panes.value(id); }
+    // The last picture of a card's page at a version (empty: the folder as now).
+    QImage stillOf(const QUuid& id, const QString& version) const;
+    void keepStill(const QUuid& id, const QString& version, const QImage& image);
+    // Whether the panes are hidden while the camera zooms.
+    bool zooming() const { return m_zooming; }
+
+public Q_SLOTS:
+    // A run changed a folder: its panes reload.
+    void folderChanged(const QString& folder);
+
+private:
+    struct Placed {
+        QRectF screen;
+        PagePreviewPane::Setup setup;
+        bool shown = false;
+    };
+    void place();
+    static QString stillKey(const QUuid& id, const QString& version);
+
+    CanvasWidget& m_canvas;
+    Services m_services;
+    QHash<QUuid, PagePreviewPane*> m_panes;
+    QHash<QUuid, Placed> m_placed;
+    QHash<QString, QImage> m_stills;
+    QList<QString> m_stillOrder; // oldest first
+    int m_limit = most;
+    double m_lastScale = -1;
+    bool m_zooming = false;
+    bool m_placing = false;
+    QTimer m_rest;
+};
+
+} // namespace qh

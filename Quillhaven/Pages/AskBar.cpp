@@ -1,0 +1,215 @@
+#include "Pages/AskBar.h"
+
+#include "Design/Brand.h"
+#include "Pages/PaneSymbol.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+const QColor askBarColour(42, 29, 22);
+constexpr qreal askPadX = 10;
+constexpr qreal askPadY = 7;
+constexpr qreal askFirstRow = 16;
+constexpr qreal askSecondRow = 22;
+
+QColor askWhite(double opacity)
+{
+    QColor colour = Qt::white;
+    colour.setAlphaF(opacity);
+    return colour;
+}
+
+QFont askMono(qreal size)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(std::max(1, qRound(size)));
+    return font;
+}
+
+} // namespace
+
+AskBar::AskBar(QWidget* parent)
+    : QWidget(parent)
+    , m_field(new QLineEdit(this))
+{
+    m_field->setFrame(false);
+    m_field->setPlaceholderText(placeholder());
+    m_field->setAccessibleName(placeholder());
+    QPalette palette = m_field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, askWhite(0.45));
+    m_field->setPalette(palette);
+    m_field->installEventFilter(this);
+    connect(m_field, &QLineEdit::returnPressed, this, &AskBar::sendPressed);
+    connect(m_field, &QLineEdit::textChanged, this, qOverload<>(&QWidget::update));
+    m_field->hide();
+}
+
+void AskBar::setPicked(const std::optional<PagePreviews::Element>& picked)
+{
+    if (m_picked == picked)
+        return;
+    const bool rows = m_picked.has_value() != picked.has_value();
+    m_picked = picked;
+    m_field->setVisible(m_picked.has_value());
+    placeField();
+    if (rows)
+        Q_EMIT heightChanged();
+    update();
+}
+
+QString AskBar::request() const
+{
+    return m_field->text();
+}
+
+void AskBar::setRequest(const QString& text)
+{
+    m_field->setText(text);
+}
+
+bool AskBar::canSend() const
+{
+    QString text = m_field->text();
+    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
+        text.remove(0, 1);
+    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
+        text.chop(1);
+    return !text.isEmpty();
+}
+
+void AskBar::setScale(qreal scale)
+{
+    if (qFuzzyCompare(m_scale, scale))
+        return;
+    m_scale = scale;
+    m_field->setFont(Brand::text(12.5 * m_scale, FontWeight::Regular, false));
+    placeField();
+    Q_EMIT heightChanged();
+    update();
+}
+
+int AskBar::heightFor(int) const
+{
+    const qreal rows = m_picked ? askFirstRow + 5 + askSecondRow : askFirstRow;
+    return int(std::ceil((rows + 2 * askPadY) * m_scale));
+}
+
+QRectF AskBar::cancelArea() const
+{
+    if (m_picked)
+        return {};
+    const QFontMetricsF metrics(Brand::text(11 * m_scale, FontWeight::Semibold, false));
+    const qreal w = metrics.horizontalAdvance(QStringLiteral("Cancel"));
+    return QRectF(width() - askPadX * m_scale - w, askPadY * m_scale, w, askFirstRow * m_scale);
+}
+
+QRectF AskBar::sendArea() const
+{
+    if (!m_picked)
+        return {};
+    const qreal side = 20 * m_scale;
+    const qreal top = (askPadY + askFirstRow + 5) * m_scale + (askSecondRow * m_scale - side) / 2;
+    return QRectF(width() - askPadX * m_scale - side, top, side, side);
+}
+
+void AskBar::placeField()
+{
+    m_field->setFont(Brand::text(12.5 * m_scale, FontWeight::Regular, false));
+    const qreal top = (askPadY + askFirstRow + 5) * m_scale;
+    const qreal right = sendArea().isNull() ? width() - askPadX * m_scale : sendArea().left() - 6 * m_scale;
+    m_field->setGeometry(
+        QRectF(askPadX * m_scale, top, std::max(1.0, right - askPadX * m_scale), askSecondRow * m_scale)
+            .toAlignedRect());
+}
+
+void AskBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeField();
+}
+
+bool AskBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        Q_EMIT escapePressed();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AskBar::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (cancelArea().contains(event->position()))
+        Q_EMIT cancelPressed();
+    else if (sendArea().contains(event->position()) && canSend())
+        Q_EMIT sendPressed();
+}
+
+void AskBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QColor fill = askBarColour;
+    fill.setAlphaF(0.94);
+    painter.fillRect(rect(), fill);
+    const qreal s = m_scale;
+    const QRectF row(askPadX * s, askPadY * s, width() - 2 * askPadX * s, askFirstRow * s);
+    if (!m_picked) {
+        const qreal symbol = 10 * s * 1.05;
+        PaneSymbol::paint(painter, QStringLiteral("scope"),
+            QRectF(row.left(), row.top(), symbol, row.height()), 10 * s, Brand::copperHi, 1.6);
+        painter.setPen(Qt::white);
+        painter.setFont(Brand::text(11.5 * s, FontWeight::Semibold, false));
+        const QRectF text(row.left() + symbol + 6 * s, row.top(),
+            cancelArea().left() - row.left() - symbol - 10 * s, row.height());
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetricsF(painter.font()).elidedText(prompt(), Qt::ElideRight, text.width()));
+        painter.setPen(askWhite(0.7));
+        painter.setFont(Brand::text(11 * s, FontWeight::Semibold, false));
+        painter.drawText(cancelArea(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Cancel"));
+        return;
+    }
+    const qreal symbol = 9.5 * s * 1.05;
+    PaneSymbol::paint(painter, QStringLiteral("scope"), QRectF(row.left(), row.top(), symbol, row.height()),
+        9.5 * s, Brand::copperHi, 1.6);
+    const QFont nameFont = Brand::text(11 * s, FontWeight::Semibold, false);
+    const QFont selectorFont = askMono(9.5 * s);
+    const qreal left = row.left() + symbol + 5 * s;
+    const qreal room = row.right() - left;
+    const QString name = m_picked->name();
+    const qreal nameWidth = std::min(QFontMetricsF(nameFont).horizontalAdvance(name), room * 0.6);
+    painter.setPen(Qt::white);
+    painter.setFont(nameFont);
+    painter.drawText(QRectF(left, row.top(), nameWidth, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(nameFont).elidedText(name, Qt::ElideRight, nameWidth));
+    const qreal selectorLeft = left + nameWidth + 4 * s;
+    const qreal selectorWidth = std::max(0.0, row.right() - selectorLeft);
+    painter.setPen(askWhite(0.55));
+    painter.setFont(selectorFont);
+    painter.drawText(QRectF(selectorLeft, row.top(), selectorWidth, row.height()),
+        Qt::AlignRight | Qt::AlignVCenter,
+        QFontMetricsF(selectorFont).elidedText(m_picked->selector, Qt::ElideLeft, selectorWidth));
+    const QRectF send = sendArea();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_field->text().isEmpty() ? askWhite(0.2) : QColor(Brand::copper));
+    painter.drawEllipse(send);
+    PaneSymbol::paint(painter, QStringLiteral("arrow.up"), send, 10 * s, Qt::white, 1.6);
+}
+
+} // namespace qh

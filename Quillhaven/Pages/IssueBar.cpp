@@ -1,0 +1,235 @@
+#include "Pages/IssueBar.h"
+
+#include "Design/Brand.h"
+#include "Pages/PaneSymbol.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+const QColor issueBarColour(162, 58, 34);
+constexpr qreal issuePadX = 10;
+constexpr qreal issuePadY = 6;
+constexpr qreal issueHeaderHeight = 19;
+
+} // namespace
+
+IssueBar::IssueBar(QWidget* parent)
+    : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+}
+
+QString IssueBar::countText(qsizetype count)
+{
+    return QStringLiteral("%1 problem%2 on the page")
+        .arg(count)
+        .arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString IssueBar::line(const PagePreviews::Issue& issue)
+{
+    if (issue.source && !issue.source->isEmpty())
+        return issue.message + QStringLiteral(" (") + *issue.source + u')';
+    return issue.message;
+}
+
+void IssueBar::setIssues(const QList<PagePreviews::Issue>& issues)
+{
+    if (m_issues == issues)
+        return;
+    m_issues = issues;
+    QStringList lines;
+    for (const PagePreviews::Issue& issue : issues)
+        lines.append(line(issue));
+    setAccessibleName(countText(issues.size()));
+    setAccessibleDescription(lines.join(u'\n'));
+    Q_EMIT heightChanged();
+    update();
+}
+
+void IssueBar::setFixOffered(bool offered)
+{
+    if (m_fix == offered)
+        return;
+    m_fix = offered;
+    update();
+}
+
+void IssueBar::setListOpen(bool open)
+{
+    if (m_open == open)
+        return;
+    m_open = open;
+    Q_EMIT heightChanged();
+    update();
+}
+
+void IssueBar::setScale(qreal scale)
+{
+    if (qFuzzyCompare(m_scale, scale))
+        return;
+    m_scale = scale;
+    Q_EMIT heightChanged();
+    update();
+}
+
+QFont IssueBar::countFont() const
+{
+    return Brand::text(11 * m_scale, FontWeight::Semibold, false);
+}
+
+QFont IssueBar::fixFont() const
+{
+    return Brand::text(11 * m_scale, FontWeight::Bold, false);
+}
+
+QFont IssueBar::rowFont() const
+{
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(std::max(1, qRound(10 * m_scale)));
+    return mono;
+}
+
+QList<QRectF> IssueBar::rows(int width, qreal* headerTop) const
+{
+    QList<QRectF> result;
+    qreal y = issuePadY * m_scale;
+    if (m_open) {
+        const QFontMetricsF metrics(rowFont());
+        const qreal inner = std::max(1.0, width - 2 * issuePadX * m_scale);
+        for (qsizetype i = 0; i < std::min<qsizetype>(listed, m_issues.size()); ++i) {
+            const QRectF bound = metrics.boundingRect(
+                QRectF(0, 0, inner, 1e6), Qt::TextWrapAnywhere | Qt::AlignLeft, line(m_issues.at(i)));
+            const qreal height = std::min(bound.height(), 2 * metrics.lineSpacing());
+            result.append(QRectF(issuePadX * m_scale, y, inner, height));
+            y += height + 3 * m_scale;
+        }
+        if (!result.isEmpty())
+            y += (6 - 3) * m_scale;
+    }
+    *headerTop = y;
+    return result;
+}
+
+int IssueBar::heightFor(int width) const
+{
+    qreal top = 0;
+    rows(width, &top);
+    return int(std::ceil(top + (issueHeaderHeight + issuePadY) * m_scale));
+}
+
+QRectF IssueBar::countArea() const
+{
+    qreal top = 0;
+    rows(width(), &top);
+    const qreal symbol = 9.5 * m_scale * 1.05;
+    const qreal x = issuePadX * m_scale + symbol + 6 * m_scale;
+    const qreal textWidth = QFontMetricsF(countFont()).horizontalAdvance(countText(m_issues.size()));
+    return QRectF(x, top, textWidth, issueHeaderHeight * m_scale);
+}
+
+QRectF IssueBar::fixArea() const
+{
+    if (!m_fix)
+        return {};
+    qreal top = 0;
+    rows(width(), &top);
+    const qreal textWidth = QFontMetricsF(fixFont()).horizontalAdvance(QStringLiteral("Fix"));
+    const qreal w = textWidth + 18 * m_scale;
+    const qreal h = QFontMetricsF(fixFont()).height() + 6 * m_scale;
+    return QRectF(width() - issuePadX * m_scale - w, top + (issueHeaderHeight * m_scale - h) / 2, w, h);
+}
+
+void IssueBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    update();
+}
+
+bool IssueBar::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (countArea().contains(help->pos()))
+            QToolTip::showText(help->globalPos(), accessibleDescription(), this);
+        else if (fixArea().contains(help->pos()))
+            QToolTip::showText(
+                help->globalPos(), QStringLiteral("Ask the agent to fix what the page reported"), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void IssueBar::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool over = countArea().contains(event->position()) || fixArea().contains(event->position());
+    setCursor(over ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void IssueBar::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (fixArea().contains(event->position()))
+        Q_EMIT fixPressed();
+    else if (countArea().contains(event->position()))
+        setListOpen(!m_open);
+}
+
+void IssueBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QColor fill = issueBarColour;
+    fill.setAlphaF(0.93);
+    painter.fillRect(rect(), fill);
+    qreal top = 0;
+    const QList<QRectF> listRows = rows(width(), &top);
+    QColor rowInk = Qt::white;
+    rowInk.setAlphaF(0.9);
+    painter.setPen(rowInk);
+    painter.setFont(rowFont());
+    for (qsizetype i = 0; i < listRows.size(); ++i) {
+        painter.save();
+        painter.setClipRect(listRows.at(i));
+        painter.drawText(
+            listRows.at(i), Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop, line(m_issues.at(i)));
+        painter.restore();
+    }
+    const qreal symbol = 9.5 * m_scale * 1.05;
+    PaneSymbol::paint(painter, QStringLiteral("exclamationmark.triangle.fill"),
+        QRectF(issuePadX * m_scale, top, symbol, issueHeaderHeight * m_scale), 9.5 * m_scale, Qt::white);
+    painter.setPen(Qt::white);
+    painter.setFont(countFont());
+    const QRectF count = countArea();
+    painter.drawText(
+        count.adjusted(0, 0, 40, 0), Qt::AlignLeft | Qt::AlignVCenter, countText(m_issues.size()));
+    if (m_fix) {
+        const QRectF fix = fixArea();
+        QPainterPath capsule;
+        capsule.addRoundedRect(fix, fix.height() / 2, fix.height() / 2);
+        QColor wash = Qt::white;
+        wash.setAlphaF(0.22);
+        painter.fillPath(capsule, wash);
+        painter.setPen(Qt::white);
+        painter.setFont(fixFont());
+        painter.drawText(fix, Qt::AlignCenter, QStringLiteral("Fix"));
+    }
+}
+
+} // namespace qh
