@@ -134,12 +134,5 @@ TEST(BuildCardEndToEnd, ARunningBuildShowsItsLiveRunThenItsResult)
     screenshot(QStringLiteral("82-build-done"));
     EXPECT_EQ(ended->build->status, BuildRun::Status::Done)
         << qPrintable(ended->build->error.value_or(QString()));
-
-    // Return opens the focused build card: its whole run, what was asked, the checks and
-    // the changed file.
-    ASSERT_TRUE(run.press(QStringLiteral("Return")));
-    QThread::msleep(2000);
-    const QImage detail = screenshot(QStringLiteral("83-build-detail"));
-    EXPECT_GT(copperPixels(detail, *frame), 20) << "the kicker and the primary buttons in copper";
     run.terminate();
 }

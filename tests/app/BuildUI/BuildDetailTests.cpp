@@ -72,7 +72,7 @@ TEST(BuildDetailPlanTest, SectionsShowInOrderForEachStateOfTheRun)
     BuildRun done = detailRun(Status::Done);
     done.before = "a1";
     done.after = "b2";
-    done.changes = { detailChange("index.html", FileChange::Kind::Added, 12, 0) };
+    done.changes = { detailChange("lantern.js", FileChange::Kind::Added, 12, 0) };
     done.notes = { "The page uses no framework." };
     done.steps = { detailStep("1", BuildStep::Kind::Command, "Ran the tests", "npm test", "ok") };
 
@@ -256,6 +256,9 @@ protected:
         card.parentID = deck.root()->id;
         cardID = card.id;
         deck.cards.insert(card.id, settled(card));
+        // A live run is the build manager's: the session leaves it as it is.
+        if (run.isActive())
+            host.running = { RunningBuild(card.id, deck.id) };
         session = std::make_unique<ProjectSession>(deck, host, clock);
         detail = std::make_unique<BuildDetail>(
             *session, *session->project().cards.find(cardID), theme, &builds, [this] { ++closed; });
@@ -407,16 +410,12 @@ TEST_P(BuildDetailProbe, AnOpenedFinishedRunShowsItsChecksAndItsOpenDiffInTheThe
     done.checks = QList<BuildCheck> { BuildCheck { "Tests", true, std::nullopt, std::nullopt },
         BuildCheck { "Build", false, "exit 1", std::nullopt } };
     open(done);
-    QWidget page;
-    QPalette palette = page.palette();
+    // On the card's paper, as the open card shows it.
+    QPalette palette = detail->palette();
     palette.setColor(QPalette::Window, theme.card);
-    page.setPalette(palette);
-    page.setAutoFillBackground(true);
-    detail->setParent(&page);
-    page.resize(640, 1400);
-    detail->setGeometry(0, 0, 640, 1400);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    detail->setPalette(palette);
+    detail->setAutoFillBackground(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(detail.get()));
     auto* changes = part<ChangesSection>(Section::Changes);
     ASSERT_TRUE(changes);
     changes->press("index.html");
@@ -425,10 +424,11 @@ TEST_P(BuildDetailProbe, AnOpenedFinishedRunShowsItsChecksAndItsOpenDiffInTheThe
     EXPECT_EQ(changes->diff()->message(), DiffReader::clearedText());
     changes->diff()->setText(QStringLiteral("@@ -0,0 +1,2 @@\n+<h1>Lantern</h1>\n+<p>glow</p>\n"));
     QCoreApplication::processEvents();
-    const QImage image = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = detail->grab().toImage().convertToFormat(QImage::Format_RGB32);
     image.save(QDir::temp().filePath(GetParam() ? "build-detail-dark.png" : "build-detail-light.png"));
 
-    const auto area = [&](QWidget* widget) { return QRect(widget->mapTo(&page, QPoint()), widget->size()); };
+    const auto area
+        = [&](QWidget* widget) { return QRect(widget->mapTo(detail.get(), QPoint()), widget->size()); };
     auto* checks = part<VerificationSection>(Section::Verification);
     ASSERT_TRUE(checks && checks->fixButton());
     EXPECT_TRUE(showsColour(image, area(checks), theme.gain())) << "the passing check";
