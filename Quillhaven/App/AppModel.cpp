@@ -173,7 +173,9 @@ void AppModel::turnOnWebSearch()
 
 void AppModel::openSettings(SettingsPage page)
 {
-    Q_EMIT settingsRequested(page == SettingsPage::Thinking ? SettingsTab::Thinking : SettingsTab::Model);
+    Q_EMIT settingsRequested(page == SettingsPage::Thinking ? SettingsTab::Thinking
+            : page == SettingsPage::Build                   ? SettingsTab::Build
+                                                            : SettingsTab::Model);
 }
 
 LinkedPageStep AppModel::linkedPages() const

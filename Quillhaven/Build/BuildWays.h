@@ -23,6 +23,10 @@ public:
     {
         m_ways.tryCard(session, cardID);
     }
+    void tryWays(ProjectSession& session, const QString& instruction, const QUuid& from) override
+    {
+        m_ways.tryWays(session, instruction, from);
+    }
     bool couldRunInOwnCopy(const ProjectSession& session, const QUuid& cardID) const override
     {
         return m_copies.couldRunInOwnCopy(session, cardID);

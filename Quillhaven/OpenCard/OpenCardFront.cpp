@@ -1,5 +1,7 @@
 #include "OpenCard/OpenCardFront.h"
 
+#include "Build/BuildState.h"
+#include "BuildUI/BuildDetail.h"
 #include "Composer/TextAction.h"
 #include "Design/Chrome.h"
 #include "Design/MarkPath.h"
@@ -13,7 +15,6 @@
 #include "OpenCard/OpenCardText.h"
 #include "OpenCard/OpenDoorRow.h"
 #include "OpenCard/OpenedCard.h"
-#include "OpenCard/PaintedFace.h"
 #include "OpenCard/PendingPulse.h"
 #include "OpenCard/SelectableText.h"
 #include "Session/ProjectSession.h"
@@ -132,10 +133,8 @@ OpenCardFront::OpenCardFront(OpenedCard& opened)
     crumbRow->setSpacing(6);
     column->addWidget(m_crumbs);
 
-    // A build card's run has no view of its own here yet: its face shows as on the table.
-    m_face = new PaintedFace(theme, this);
-    m_face->setVisible(false);
-    column->addWidget(m_face);
+    // A build card's run shows here, told whole, in place of the reading card's parts.
+    m_buildSpot = column->count();
 
     m_stripRow = new QWidget(this);
     auto* stripColumn = new QVBoxLayout(m_stripRow);
@@ -199,9 +198,8 @@ void OpenCardFront::refresh()
     const DeckTheme& theme = m_opened.theme();
     ProjectSession* session = m_opened.session();
     if (card.build) {
-        // Crumbs, the painted face and the turn-over row.
-        m_face->setData(FaceData(card));
-        m_face->setVisible(true);
+        // Crumbs, the build detail and the turn-over row.
+        showBuildDetail();
         for (QWidget* part : { m_stripRow, m_kicker, static_cast<QWidget*>(m_title),
                  static_cast<QWidget*>(m_body), m_elaboration, m_sources, m_doors })
             part->setVisible(false);
@@ -248,6 +246,48 @@ void OpenCardFront::refresh()
     rebuildElaboration();
     rebuildSources();
     rebuildDoors();
+}
+
+void OpenCardFront::setBuildState(const BuildState* builds)
+{
+    if (m_builds == builds)
+        return;
+    m_builds = builds;
+    if (m_detail) {
+        m_detail->hide();
+        m_detail->deleteLater();
+        m_detail = nullptr;
+    }
+    if (m_opened.card().build)
+        showBuildDetail();
+}
+
+void OpenCardFront::showBuildDetail()
+{
+    const Card& card = m_opened.card();
+    if (m_detail) {
+        m_detail->setCard(card);
+        return;
+    }
+    ProjectSession* session = m_opened.session();
+    if (!session)
+        return;
+    m_detail = new BuildDetail(
+        *session, card, m_opened.theme(), m_builds, [this] { m_opened.close(); }, this);
+    const QUuid cardID = card.id;
+    const DeckTheme theme = m_opened.theme();
+    m_detail->setDoorRowMaker(
+        [this, cardID, theme](int index, const Door& door, QWidget* parent) -> QWidget* {
+            ProjectSession* s = m_opened.session();
+            if (!s)
+                return nullptr;
+            const Card* shown = s->project().cards.find(cardID);
+            if (!shown)
+                return nullptr;
+            const std::function<void()> close = [this] { m_opened.close(); };
+            return new OpenDoorRow(index, door, *shown, theme, *s, close, parent);
+        });
+    static_cast<QVBoxLayout*>(layout())->insertWidget(m_buildSpot, m_detail);
 }
 
 void OpenCardFront::setFavicons(Favicons* favicons)

@@ -10,10 +10,11 @@ class QVBoxLayout;
 namespace qh {
 
 class AddDoorField;
+class BuildDetail;
+class BuildState;
 class CardStatusStrip;
 class Favicons;
 class OpenedCard;
-class PaintedFace;
 class SelectableText;
 struct Card;
 
@@ -51,7 +52,10 @@ public:
     SelectableText* titleText() const { return m_title; }
     SelectableText* bodyText() const { return m_body; }
     QWidget* crumbs() const { return m_crumbs; }
-    PaintedFace* paintedFace() const { return m_face; }
+    // A build card's run, told whole; none on other cards.
+    BuildDetail* buildDetail() const { return m_detail; }
+    // The live builds the build detail follows.
+    void setBuildState(const BuildState* builds);
     // The card's marks and warnings above the kicker; hidden on a card with none.
     CardStatusStrip* statusStrip() const { return m_strip; }
     QWidget* doors() const { return m_doors; }
@@ -66,12 +70,15 @@ private:
     void rebuildElaboration();
     void rebuildSources();
     void addEndingFooter(QVBoxLayout& column);
+    void showBuildDetail();
     // Read as each press starts.
     std::function<bool()> reduceMotion() const;
 
     OpenedCard& m_opened;
     QWidget* m_crumbs = nullptr;
-    PaintedFace* m_face = nullptr;
+    BuildDetail* m_detail = nullptr;
+    int m_buildSpot = 0; // where the detail goes in the column
+    QPointer<const BuildState> m_builds;
     QWidget* m_stripRow = nullptr;
     CardStatusStrip* m_strip = nullptr;
     QWidget* m_kicker = nullptr;

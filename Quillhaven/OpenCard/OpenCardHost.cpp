@@ -1,5 +1,6 @@
 #include "OpenCard/OpenCardHost.h"
 
+#include "Build/BuildState.h"
 #include "Faces/Favicons.h"
 #include "OpenCard/OpenCardFront.h"
 
@@ -61,6 +62,13 @@ void OpenCardHost::resizeEvent(QResizeEvent*)
         m_overlay->setGeometry(rect());
 }
 
+void OpenCardHost::setBuildState(const BuildState* builds)
+{
+    m_builds = builds;
+    if (m_overlay)
+        m_overlay->front()->setBuildState(builds);
+}
+
 void OpenCardHost::follow()
 {
     const std::optional<QUuid> id = m_session ? m_session->panels().openCardID() : std::nullopt;
@@ -81,6 +89,8 @@ void OpenCardHost::follow()
     m_overlay = new OpenCardOverlay(*m_session, *card, m_theme, style, this);
     if (m_favicons)
         m_overlay->front()->setFavicons(m_favicons);
+    if (m_builds)
+        m_overlay->front()->setBuildState(m_builds);
     m_overlay->setOffers(offersOf(m_prefs));
     m_overlay->setGeometry(rect());
     m_overlay->show();

@@ -8,6 +8,7 @@
 
 namespace qh {
 
+class BuildState;
 class Favicons;
 
 class Preferences;
@@ -26,6 +27,8 @@ public:
     void setTheme(const DeckTheme& theme);
     // The site icons of the open card's web sources.
     void setFavicons(Favicons* favicons);
+    // The live builds an opened build card follows.
+    void setBuildState(const BuildState* builds);
     static OpenCardOffers offersOf(const Preferences& prefs);
     // The overlay's own closing (edit saved, flight home); without one, the open card is
     // simply cleared.
@@ -42,6 +45,7 @@ private:
     DeckTheme m_theme;
     QPointer<OpenCardOverlay> m_overlay;
     QPointer<Favicons> m_favicons;
+    QPointer<const BuildState> m_builds;
 };
 
 } // namespace qh

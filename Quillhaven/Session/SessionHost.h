@@ -107,6 +107,7 @@ public:
     enum class SettingsPage {
         Model,
         Thinking,
+        Build,
     };
 
     // Where the model work of dealing runs. By default one thread pool for the process.

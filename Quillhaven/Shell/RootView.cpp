@@ -73,6 +73,9 @@ void RootView::setBuildState(const BuildState* builds)
     if (m_sessionView)
         if (auto* canvas = qobject_cast<CanvasWidget*>(m_sessionView->layer(SessionView::Layer::Canvas)))
             canvas->setBuildState(builds);
+    if (m_sessionView)
+        if (auto* open = dynamic_cast<OpenCardHost*>(m_sessionView->layer(SessionView::Layer::OpenCard)))
+            open->setBuildState(builds);
 }
 
 RootView::Content RootView::contentFor(const AppModel& app)
@@ -153,6 +156,7 @@ void RootView::installDeckControls(SessionView& view)
     connect(&session->panels(), &PanelState::deckOpenChanged, &view, followDeck);
     auto* openCard = new OpenCardHost(*session, m_app.prefs(), theme);
     openCard->setFavicons(m_favicons);
+    openCard->setBuildState(m_buildState);
     view.setLayer(SessionView::Layer::OpenCard, openCard);
     if (auto* canvas = qobject_cast<CanvasWidget*>(view.layer(SessionView::Layer::Canvas)))
         canvas->setCloseCardHook([openCard = QPointer<OpenCardHost>(openCard)] {

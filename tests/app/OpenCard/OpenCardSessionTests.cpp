@@ -1,5 +1,6 @@
 #include "App/Preferences.h"
 #include "App/SettingsStore.h"
+#include "BuildUI/BuildDetail.h"
 #include "Canvas/CanvasEventFilter.h"
 #include "Canvas/CanvasWidget.h"
 #include "Composer/TextAction.h"
@@ -15,7 +16,6 @@
 #include "OpenCard/OpenCardHost.h"
 #include "OpenCard/OpenCardOverlay.h"
 #include "OpenCard/OpenDoorRow.h"
-#include "OpenCard/PaintedFace.h"
 #include "OpenCard/SelectableText.h"
 #include "OpenCard/StanceChip.h"
 #include "support/KeychainInMemory.h"
@@ -755,7 +755,7 @@ TEST_P(OpenCardProbe, TheFrontsStatusStrip)
         layer.overlay()->front()->titleText()->mapTo(layer.overlay()->front(), QPoint()).y());
 }
 
-TEST_P(OpenCardProbe, ABuildCardsFrontIsItsPaintedFaceBetweenCrumbsAndTheTurn)
+TEST_P(OpenCardProbe, ABuildCardsFrontIsItsBuildDetailBetweenCrumbsAndTheTurn)
 {
     host.reduceMotionOn = true;
     SessionStage::changeWithoutUndo(*session, [&](Project& deck) {
@@ -771,18 +771,20 @@ TEST_P(OpenCardProbe, ABuildCardsFrontIsItsPaintedFaceBetweenCrumbsAndTheTurn)
     ASSERT_TRUE(layer.overlay());
     OpenCardFront* front = layer.overlay()->front();
     const QImage image = probe(layer, theme(), "open-build-" + suffix());
-    PaintedFace* face = front->paintedFace();
-    ASSERT_TRUE(face->isVisible());
-    EXPECT_GT(face->height(), 60);
-    EXPECT_EQ(face->width(), front->crumbs()->width()) << "the column's whole width";
-    EXPECT_EQ(face->accessibleName(), session->project().cards.find(dealt())->title);
+    BuildDetail* detail = front->buildDetail();
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(detail->isVisible());
+    EXPECT_GT(detail->height(), 60);
+    EXPECT_EQ(detail->width(), front->crumbs()->width()) << "the column's whole width";
     EXPECT_TRUE(front->crumbs()->isVisible());
-    EXPECT_LT(front->crumbs()->geometry().bottom(), face->geometry().top());
+    EXPECT_LT(front->crumbs()->geometry().bottom(), detail->geometry().top());
     // Nothing of the reading card's parts: no title of its own, no door rows.
     EXPECT_FALSE(front->titleText()->isVisible());
     EXPECT_FALSE(front->doors()->isVisible());
-    // The face is painted: ink differs from the paper within it.
-    const QRect area = face->geometry().translated(front->mapTo(&layer, QPoint()));
+    // The detail is painted: ink differs from the paper within it.
+    // The part of it in view.
+    const QRect area
+        = detail->geometry().translated(front->mapTo(&layer, QPoint())).intersected(image.rect());
     const QRgb paper = image.pixel(area.topLeft() + QPoint(2, area.height() - 2));
     int inked = 0;
     for (int y = area.top(); y < area.bottom(); y += 2)
@@ -792,7 +794,7 @@ TEST_P(OpenCardProbe, ABuildCardsFrontIsItsPaintedFaceBetweenCrumbsAndTheTurn)
     // The turn-over row still turns it.
     bool turnable = false;
     for (FaceRowButton* row : front->findChildren<FaceRowButton*>())
-        turnable = turnable || (row->isVisible() && row->geometry().top() > face->geometry().bottom());
+        turnable = turnable || (row->isVisible() && row->geometry().top() > detail->geometry().bottom());
     EXPECT_TRUE(turnable);
 }
 

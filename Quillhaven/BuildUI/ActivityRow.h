@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Design/DeckTheme.h"
+#include "Model/BuildStep.h"
+
+#include <QAbstractButton>
+#include <QFont>
+
+namespace qh {
+
+// One row of "What it did": a step's small icon, a wrapped title, a trailing note in the
+// problem colour ("· 2 failed") and a chevron when the row opens, turned down while open.
+class ActivityRow final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    struct Look {
+        BuildStep icon; // only its kind and state are drawn
+        QString title;
+        QFont font;
+        QColor color;
+        QString note; // "· 2 didn't apply", or empty
+        bool opens = false;
+        bool open = false;
+        qreal indent = 0;
+    };
+
+    ActivityRow(Look look, const DeckTheme& theme, const QColor& accent, QWidget* parent = nullptr);
+
+    const Look& look() const { return m_look; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRectF titleRect(int width) const;
+
+    Look m_look;
+    DeckTheme m_theme;
+    QColor m_accent;
+};
+
+} // namespace qh
