@@ -3,6 +3,7 @@
 #include "Providers/AgentCLIProvider.h"
 #include "Providers/AgentLocator.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -15,6 +16,7 @@ AgentPrograms AgentPrograms::none()
         [](AgentKind, const QString&, const QString&, const QString&) {
             return std::shared_ptr<const AIProvider>();
         },
+        {},
     };
 }
 
@@ -41,6 +43,21 @@ AgentPrograms AgentPrograms::installed(QObject* context, std::function<void()> k
                 kind, {}, path.value_or(AgentLocator::fallbackFolders().join(QLatin1Char(':'))));
         },
         &AgentPrograms::makeAgentProvider,
+        [](QObject* context, std::function<void()> done) {
+            // A program installed since was put on a PATH the shell's files may only now name.
+            AgentLocator::forgetLoginPath();
+            QPointer<QObject> receiver(context);
+            QThreadPool::globalInstance()->start([receiver, done = std::move(done)] {
+                AgentLocator::loginPath();
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [receiver, done] {
+                        if (receiver && done)
+                            done();
+                    },
+                    Qt::QueuedConnection);
+            });
+        },
     };
 }
 

@@ -26,6 +26,11 @@ struct AgentPrograms {
         AgentKind kind, const QString& program, const QString& model, const QString& reasoningEffort)>
         makeProvider;
 
+    // Reads again where programs are looked for (the login shell's PATH), on a worker;
+    // `done` runs on `context`'s thread, while it lives, once lookups see the new answer.
+    // Empty when there is nothing to read again.
+    std::function<void(QObject* context, std::function<void()> done)> relearn;
+
     // Finds no program, so no agent provider is ever made.
     static AgentPrograms none();
 
@@ -33,7 +38,7 @@ struct AgentPrograms {
     // providers that run them. Making it starts working out that PATH on a worker thread;
     // until it is known, lookups search the usual folders and never wait, and `known`
     // runs on `context`'s thread (while it lives) once the PATH is known, so lookups can
-    // be made again.
+    // be made again. `relearn` reads the PATH afresh.
     static AgentPrograms installed(QObject* context = nullptr, std::function<void()> known = {});
 
     // The card writer that runs the program; a blank model is the program's own default.

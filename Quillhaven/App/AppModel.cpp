@@ -81,6 +81,12 @@ void AppModel::answerAgent(ProjectSession& session, const QUuid& askCardID, cons
         m_builds->answerAgent(session, askCardID, answer);
 }
 
+void AppModel::submitBuildRoot(ProjectSession& session, const QString& text, int ways)
+{
+    if (m_builds)
+        m_builds->submitBuildRoot(session, text, ways);
+}
+
 void AppModel::startGoalBuild(
     ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal)
 {

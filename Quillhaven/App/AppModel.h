@@ -194,6 +194,7 @@ public:
         const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const override;
     void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override;
     void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer) override;
+    void submitBuildRoot(ProjectSession& session, const QString& text, int ways) override;
     void startGoalBuild(ProjectSession& session, const QString& instruction, const QUuid& from,
         const BuildGoal& goal) override;
     SessionWays* ways() const override { return m_builds ? m_builds->ways() : nullptr; }

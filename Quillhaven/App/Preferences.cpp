@@ -344,6 +344,13 @@ std::optional<QString> Preferences::customKey() const
 
 void Preferences::recheckAgents()
 {
+    forgetAgentLookups();
+    if (m_agents.relearn)
+        m_agents.relearn(this, [this] { forgetAgentLookups(); });
+}
+
+void Preferences::forgetAgentLookups()
+{
     m_buildPaths.clear();
     m_buildPathsSought.clear();
     m_agentPathCache.reset();

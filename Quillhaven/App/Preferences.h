@@ -154,8 +154,12 @@ public:
     // Whether the read at creation has arrived.
     bool keysKnown() const { return m_keysKnown; }
 
-    // Forgets every lookup of the agent programs.
+    // "Check again": forgets every lookup of the agent programs and has the login shell's
+    // PATH read again; once it is read, the lookups are forgotten once more, so a program
+    // installed meanwhile is found.
     void recheckAgents();
+    // Forgets every lookup of the agent programs, where they are looked for unchanged.
+    void forgetAgentLookups();
     // Where the chosen card-writing program is; looked up once until `agentKind` is
     // assigned or `recheckAgents` runs.
     std::optional<QString> agentPath() const;

@@ -3,6 +3,7 @@
 #include "App/Preferences.h"
 #include "Build/BuildRequests.h"
 #include "Build/PagePreviews.h"
+#include "Build/WorkspaceFolder.h"
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/BuildPrompt.h"
 #include "Context/ContextCompiler.h"
@@ -348,7 +349,7 @@ void BuildActions::retry(ProjectSession& session, const QUuid& cardID)
             if (!held || held->isDiscarded())
                 return;
             if (!binary) {
-                held->notify(BuildRequests::needsAgentText());
+                m_requests.needsBuilder(*held);
                 return;
             }
             retryWith(*held, cardID, *binary);
@@ -381,7 +382,9 @@ void BuildActions::retryWith(ProjectSession& session, const QUuid& cardID, const
         const BuildRun& old = retry.old;
         Prepared prepared;
         const QFileInfo folder(old.folder);
-        prepared.folderThere = !old.folder.isEmpty() && folder.isDir();
+        // A folder too broad to hand an agent is as good as gone.
+        prepared.folderThere
+            = !old.folder.isEmpty() && folder.isDir() && !WorkspaceFolder::tooBroad(old.folder);
         prepared.stale = !old.contextReceipt || !StalenessCheck(deck).of(*old.contextReceipt).isEmpty();
         prepared.brief = BuildPrompt::brief(
             deck, parentID, old.instruction, old.attached, old.variant, old.folder, retry.doorID);
@@ -406,9 +409,14 @@ void BuildActions::retryWith(ProjectSession& session, const QUuid& cardID, const
                     held->notify(folderGoneText());
                     return;
                 }
-                if (!m_prefs.buildConsented()
-                    || !buildAccessOptions(retry.old.agent).contains(m_prefs.buildAccess())) {
-                    held->notify(BuildRequests::needsConsentText());
+                if (!m_requests.consented(retry.old.agent)) {
+                    // Agreeing runs the retry again from the start.
+                    const QUuid cardID = retry.cardID;
+                    m_requests.askConsent(
+                        *held, retry.old.agent, retry.old.folder, [this, life, held, cardID] {
+                            if (life && held && !held->isDiscarded())
+                                this->retry(*held, cardID);
+                        });
                     return;
                 }
                 retry.resume

@@ -25,7 +25,8 @@
 
 namespace qh {
 
-BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> launcher, QObject* parent)
+BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> launcher, QObject* parent,
+    std::shared_ptr<const Snapshots> snapshots)
     : QObject(parent)
     , m_app(app)
     , m_attention(std::make_unique<BuildAttention>(app))
@@ -33,8 +34,9 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
     , m_launcher(launcher ? std::move(launcher) : std::make_unique<ProcessAgentLauncher>())
     , m_rules(std::make_unique<SavedBuildRules>(app.prefs()))
     , m_checks(std::make_unique<CommandChecks>(m_rules.get(), app.clock(), app.taskRunner()))
-    , m_snapshots(std::make_shared<Snapshots>(
-          QFileInfo(app.libraryPath()).dir().filePath(QStringLiteral("Snapshots"))))
+    , m_snapshots(snapshots ? std::move(snapshots)
+                            : std::make_shared<Snapshots>(
+                                QFileInfo(app.libraryPath()).dir().filePath(QStringLiteral("Snapshots"))))
     , m_bridge(std::make_unique<AgentBridge>(app.clock(), m_decks.get(), m_rules.get()))
 {
     BuildManager::Services services;
@@ -53,6 +55,9 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
     m_requests->setOwnCopy(
         [ways = m_ways.get()](ProjectSession& session, const BuildRequests::Request& request,
             const QString& folder) { ways->copies().startInOwnCopy(session, request, folder); });
+    m_requests->setTryWays(
+        [ways = m_ways.get()](ProjectSession& session, const QString& instruction, const QUuid& from,
+            int count) { ways->ways().tryWays(session, instruction, from, count); });
     m_history = std::make_unique<BuildSnapshotHistory>(*m_manager, m_snapshots);
     useDesktop(std::make_unique<SystemDesktop>(app.taskRunner()));
     // A wait that ends without an answer marks its card on the open deck.
@@ -128,9 +133,9 @@ void BuildController::answerPathChoice(std::optional<BuildPathChoice::Answer> an
     m_requests->answerPathChoice(answer, remember);
 }
 
-void BuildController::submitBuildRoot(ProjectSession& session, const QString& text)
+void BuildController::submitBuildRoot(ProjectSession& session, const QString& text, int ways)
 {
-    m_requests->submitBuildRoot(session, text);
+    m_requests->submitBuildRoot(session, text, ways);
 }
 
 void BuildController::chooseWorkspace(ProjectSession& session)

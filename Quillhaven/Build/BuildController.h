@@ -38,9 +38,10 @@ class BuildController final : public QObject, public SessionBuilds {
     Q_OBJECT
 
 public:
-    // Agents start through `launcher`, or as child processes without one.
-    explicit BuildController(
-        AppModel& app, std::unique_ptr<AgentLauncher> launcher = nullptr, QObject* parent = nullptr);
+    // Agents start through `launcher`, or as child processes without one; the folders'
+    // undo points are kept in `snapshots`, or in a store beside the library without one.
+    explicit BuildController(AppModel& app, std::unique_ptr<AgentLauncher> launcher = nullptr,
+        QObject* parent = nullptr, std::shared_ptr<const Snapshots> snapshots = nullptr);
     ~BuildController() override;
 
     // Every coding-agent run of the program.
@@ -78,6 +79,9 @@ public:
         const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const override;
     void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override;
     void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer) override;
+    // The composer's build request: the deck's starting card and its first run, or that
+    // many ways side by side.
+    void submitBuildRoot(ProjectSession& session, const QString& text, int ways = 1) override;
     void startGoalBuild(ProjectSession& session, const QString& instruction, const QUuid& from,
         const BuildGoal& goal) override;
 
@@ -87,8 +91,6 @@ public:
     const BuildQuestions& questions() const;
     void answerBuildConsent(std::optional<BuildAccess> access);
     void answerPathChoice(std::optional<BuildPathChoice::Answer> answer, bool remember);
-    // The composer's build request: the deck's starting card and its first run.
-    void submitBuildRoot(ProjectSession& session, const QString& text);
     // The folder panel of the deck's builds, for the panel and the composer's build row.
     void chooseWorkspace(ProjectSession& session);
     SessionWays* ways() const override;

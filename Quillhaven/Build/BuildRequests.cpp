@@ -107,52 +107,57 @@ void BuildRequests::buildNext(ProjectSession& session, const QUuid& doorID, cons
     startBuild(session, std::move(request));
 }
 
-void BuildRequests::submitBuildRoot(ProjectSession& session, const QString& text)
+void BuildRequests::submitBuildRoot(ProjectSession& session, const QString& text, int ways)
 {
     const QString thought = text.trimmed();
     if (thought.isEmpty() || session.project().root())
         return;
     QPointer<ProjectSession> held(&session);
     BuildAgentChoice::find(m_prefs, session.project().buildAgent, std::nullopt, &m_life,
-        [this, held, thought](const std::optional<std::pair<AgentKind, QString>>& found, bool) {
+        [this, held, thought, ways](const std::optional<std::pair<AgentKind, QString>>& found, bool) {
             if (!held || held->isDiscarded())
                 return;
             if (!found) {
                 needsBuilder(*held);
                 return;
             }
-            ensureWorkspace(*held, found->first, [this, held, thought](const std::optional<QString>& folder) {
-                if (!folder || !held || held->isDiscarded() || held->project().root())
-                    return;
-                ProjectSession& s = *held;
-                Card root;
-                root.id = QUuid::createUuid();
-                root.kind = CardKind::Idea;
-                root.origin = CardOrigin::Root;
-                root.title = thought;
-                root.branch = -1;
-                root.width = 380;
-                root.height = 220;
-                root.createdAt = s.clock().now();
-                const CardHeights heights = s.host().heightMeasurer()->measure(root, true);
-                root.height = heights.height;
-                root.themeHeights = heights.themeHeights;
-                root.metrics = Card::currentMetrics;
-                root.x = -root.width / 2;
-                root.y = -root.height / 2;
-                s.change(QStringLiteral("Start Building"), [&](Project& deck) {
-                    root.serial = deck.allocateSerial();
-                    deck.cards.insert(root.id, root);
-                    if (deck.name == u"New project" || deck.name == u"New exploration"
-                        || deck.name == u"Untitled")
-                        deck.name = ProjectSession::provisionalName(thought);
+            ensureWorkspace(
+                *held, found->first, [this, held, thought, ways](const std::optional<QString>& folder) {
+                    if (!folder || !held || held->isDiscarded() || held->project().root())
+                        return;
+                    ProjectSession& s = *held;
+                    Card root;
+                    root.id = QUuid::createUuid();
+                    root.kind = CardKind::Idea;
+                    root.origin = CardOrigin::Root;
+                    root.title = thought;
+                    root.branch = -1;
+                    root.width = 380;
+                    root.height = 220;
+                    root.createdAt = s.clock().now();
+                    const CardHeights heights = s.host().heightMeasurer()->measure(root, true);
+                    root.height = heights.height;
+                    root.themeHeights = heights.themeHeights;
+                    root.metrics = Card::currentMetrics;
+                    root.x = -root.width / 2;
+                    root.y = -root.height / 2;
+                    s.change(QStringLiteral("Start Building"), [&](Project& deck) {
+                        root.serial = deck.allocateSerial();
+                        deck.cards.insert(root.id, root);
+                        if (deck.name == u"New project" || deck.name == u"New exploration"
+                            || deck.name == u"Untitled")
+                            deck.name = ProjectSession::provisionalName(thought);
+                    });
+                    if (ways >= 2 && m_tryWays) {
+                        m_tryWays(s, thought, root.id, ways);
+                        return;
+                    }
+                    Request request;
+                    request.instruction = thought;
+                    request.label = Text::clip(thought, 12);
+                    request.from = root.id;
+                    startBuild(s, std::move(request));
                 });
-                Request request;
-                request.instruction = thought;
-                request.label = Text::clip(thought, 12);
-                request.from = root.id;
-                startBuild(s, std::move(request));
-            });
         });
 }
 
@@ -225,17 +230,12 @@ void BuildRequests::passFolder(ProjectSession& session, Request request, AgentKi
         return;
     QPointer<ProjectSession> held(&session);
     QPointer<QObject> life(&m_life);
-    if (!m_prefs.buildConsented() || !buildAccessOptions(agent).contains(m_prefs.buildAccess())) {
+    if (!consented(agent)) {
         // Asked again with the folder as it was before the deck's was looked up.
-        BuildConsentRequest question;
-        question.projectID = deck.id;
-        question.agent = agent;
-        question.folder = folder;
-        question.proceed = [this, life, held, request] {
+        askConsent(session, agent, folder, [this, life, held, request] {
             if (life && held && !held->isDiscarded())
                 startBuild(*held, request);
-        };
-        m_questions.setConsent(std::move(question));
+        });
         return;
     }
     // The folder last worked for another path: this one builds on top of that, or in its
@@ -276,6 +276,22 @@ void BuildRequests::passFolder(ProjectSession& session, Request request, AgentKi
         }
     }
     place(session, folder, agent, binary, std::move(request));
+}
+
+bool BuildRequests::consented(AgentKind agent) const
+{
+    return m_prefs.buildConsented() && buildAccessOptions(agent).contains(m_prefs.buildAccess());
+}
+
+void BuildRequests::askConsent(
+    ProjectSession& session, AgentKind agent, const QString& folder, std::function<void()> proceed)
+{
+    BuildConsentRequest question;
+    question.projectID = session.project().id;
+    question.agent = agent;
+    question.folder = folder;
+    question.proceed = std::move(proceed);
+    m_questions.setConsent(std::move(question));
 }
 
 void BuildRequests::ensureWorkspace(

@@ -54,6 +54,9 @@ public:
     // Makes the path its own copy of `folder` and asks for the request again inside it.
     using OwnCopy
         = std::function<void(ProjectSession& session, const Request& request, const QString& folder)>;
+    // Builds the instruction `count` ways side by side under card `from`.
+    using TryWays = std::function<void(
+        ProjectSession& session, const QString& instruction, const QUuid& from, int count)>;
 
     static constexpr double cardWidth = 300;
     static constexpr double cardHeight = 220; // until measured
@@ -71,9 +74,9 @@ public:
     // door's question, which becomes its instruction.
     void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID);
     // The composer's build request on an empty deck: the text becomes the starting card
-    // (the undo step "Start Building") and its first run. Nothing is made until an agent
-    // and a folder are found.
-    void submitBuildRoot(ProjectSession& session, const QString& text);
+    // (the undo step "Start Building") and its first run, or `ways` runs side by side (two
+    // or more). Nothing is made until an agent and a folder are found.
+    void submitBuildRoot(ProjectSession& session, const QString& text, int ways = 1);
     // The one way a run is asked for; returns at once.
     void startBuild(ProjectSession& session, Request request);
 
@@ -90,9 +93,23 @@ public:
     void answerBuildConsent(std::optional<BuildAccess> access);
     void answerPathChoice(std::optional<BuildPathChoice::Answer> answer, bool remember);
 
+    // The gates as other requests pass them (a retry, several ways): the notice that no
+    // agent that builds is installed, with its "Set up"; the deck's folder when it is
+    // usable, else the panel's (`found` hears it later, or nothing); whether the person
+    // agreed to what this agent may do; and the consent card, whose answer runs `proceed`
+    // (held by the question; it checks what it needs to live).
+    void needsBuilder(ProjectSession& session) const;
+    void ensureWorkspace(
+        ProjectSession& session, AgentKind agent, std::function<void(std::optional<QString>)> found);
+    bool consented(AgentKind agent) const;
+    void askConsent(
+        ProjectSession& session, AgentKind agent, const QString& folder, std::function<void()> proceed);
+
     // Who makes own copies of the folder; without one a path that needs its own copy
     // doesn't build and the person is told.
     void setOwnCopy(OwnCopy ownCopy) { m_ownCopy = std::move(ownCopy); }
+    // Who builds several ways; without one the composer's ways build once.
+    void setTryWays(TryWays tryWays) { m_tryWays = std::move(tryWays); }
 
     // The texts the gates show.
     static QString needsAgentText();
@@ -124,17 +141,12 @@ private:
     // The gates after the folder: consent and the path question.
     void passFolder(ProjectSession& session, Request request, AgentKind agent, const QString& binary,
         const QString& folder, bool fromWorkspace);
-    // The deck's folder when it is usable, else the panel's; `found` hears it later, or
-    // nothing.
-    void ensureWorkspace(
-        ProjectSession& session, AgentKind agent, std::function<void(std::optional<QString>)> found);
     // Stores the checked folder as the deck's, unless it is the deck's already.
     static void setWorkspace(ProjectSession& session, const QString& folder);
     // Runs `look` on the task runner; `seen` hears it on this thread while both live.
     void lookAt(ProjectSession& session, const QString& folder,
         std::function<void(ProjectSession&, const QString& path, bool usable, const QString& refusedName)>
             seen);
-    void needsBuilder(ProjectSession& session) const;
     void place(ProjectSession& session, const QString& folder, AgentKind agent, const QString& binary,
         Request request);
     // The card with its queued run, measured, before it has a place.
@@ -148,6 +160,7 @@ private:
     AppPrompts& m_prompts;
     std::function<void()> m_openBuildSettings;
     OwnCopy m_ownCopy;
+    TryWays m_tryWays;
     BuildQuestions m_questions;
     // The session the held path question came from: a remembered answer goes on its deck.
     QPointer<ProjectSession> m_pathSession;

@@ -134,13 +134,20 @@ bool OwnCopies::couldRunInOwnCopy(const ProjectSession& session, const QUuid& ca
     if (!card || !card->parentID || !card->build || card->build->status != BuildRun::Status::Queued)
         return false;
     const LiveBuild* live = m_manager.live(cardID);
-    if (!live || !live->waitingOn)
+    return live && live->waitingOn && waitsOnAnotherPath(deck, *card, *live->waitingOn);
+}
+
+bool OwnCopies::waitsOnAnotherPath(const Project& deck, const Card& card, const QUuid& waitingOn)
+{
+    if (!card.parentID || !card.build || card.build->status != BuildRun::Status::Queued)
         return false;
     // Waiting behind its own path's run is building on top of it, not beside it.
-    for (const Card& above : deck.path(*card->parentID))
-        if (above.id == *live->waitingOn)
+    if (waitingOn == *card.parentID)
+        return false;
+    for (const Card& above : deck.path(*card.parentID))
+        if (above.id == waitingOn)
             return false;
-    return *live->waitingOn != *card->parentID;
+    return true;
 }
 
 void OwnCopies::runInOwnCopy(ProjectSession& session, const QUuid& cardID)

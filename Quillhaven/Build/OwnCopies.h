@@ -59,6 +59,9 @@ public:
     // Whether the card's queued run waits behind a run on another branch: only then may
     // it move into its own copy.
     bool couldRunInOwnCopy(const ProjectSession& session, const QUuid& cardID) const;
+    // The same rule for a queued card of `deck` whose run waits behind `waitingOn`'s: true
+    // unless that run is on the card's own path from the root (it builds on top of it).
+    static bool waitsOnAnotherPath(const Project& deck, const Card& card, const QUuid& waitingOn);
     // Takes the card's waiting run back and asks for it again in its own copy, through
     // the same door; a run that started meanwhile stays as it is.
     void runInOwnCopy(ProjectSession& session, const QUuid& cardID);

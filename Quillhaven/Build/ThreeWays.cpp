@@ -1,6 +1,7 @@
 #include "Build/ThreeWays.h"
 
 #include "App/Preferences.h"
+#include "Build/BuildAgentChoice.h"
 #include "Build/CopyNotice.h"
 #include "Build/OwnCopies.h"
 #include "BuildMode/BuildManager.h"
@@ -74,43 +75,42 @@ void ThreeWays::tryWays(ProjectSession& session, const QString& instruction, con
     if (trimmed.isEmpty() || count < 2 || !session.project().cards.contains(from))
         return;
     QPointer<ProjectSession> held(&session);
-    const auto gates = [this, held, trimmed, from, count](
-                           const std::optional<std::pair<AgentKind, QString>>& agent) {
-        if (!held || held->isDiscarded() || !held->project().cards.contains(from))
-            return;
-        ProjectSession& session = *held;
-        if (!agent) {
-            session.notify(BuildRequests::needsAgentText());
-            return;
-        }
-        const std::optional<QString>& workspace = session.project().workspace;
-        if (!workspace || workspace->isEmpty()) {
-            // The folder panel asks for one; the ways start once it is chosen.
-            m_requests.chooseWorkspace(session, agent->first,
-                [this, held, trimmed, from, count](const std::optional<QString>& chosen) {
-                    if (chosen && held)
-                        tryWays(*held, trimmed, from, count);
-                });
-            return;
-        }
-        if (!m_manager.snapshots() || !m_manager.snapshots()->git()) {
-            session.notify(needsGitText());
-            return;
-        }
-        if (!m_prefs.buildConsented() || !buildAccessOptions(agent->first).contains(m_prefs.buildAccess())) {
-            session.notify(BuildRequests::needsConsentText());
-            return;
-        }
-        copyAndStart(session, trimmed, from, count, *workspace);
-    };
-    if (const std::optional<AgentKind> deckAgent = session.project().buildAgent) {
-        m_prefs.lookUpBuildPath(
-            *deckAgent, &m_life, [agent = *deckAgent, gates](const std::optional<QString>& path) {
-                gates(path ? std::optional(std::pair(agent, *path)) : std::nullopt);
-            });
-        return;
-    }
-    m_prefs.lookUpBuildAgent(&m_life, gates);
+    const auto gates
+        = [this, held, trimmed, from, count](const std::optional<std::pair<AgentKind, QString>>& agent) {
+              if (!held || held->isDiscarded() || !held->project().cards.contains(from))
+                  return;
+              if (!agent) {
+                  m_requests.needsBuilder(*held);
+                  return;
+              }
+              // The deck's folder when it is usable, else the panel's; nothing once it is closed.
+              const AgentKind builder = agent->first;
+              QPointer<QObject> life(&m_life);
+              m_requests.ensureWorkspace(*held, builder,
+                  [this, life, held, trimmed, from, count, builder](const std::optional<QString>& workspace) {
+                      if (!workspace || !life || !held || held->isDiscarded()
+                          || !held->project().cards.contains(from))
+                          return;
+                      ProjectSession& session = *held;
+                      if (!m_manager.snapshots() || !m_manager.snapshots()->git()) {
+                          session.notify(needsGitText());
+                          return;
+                      }
+                      if (!m_requests.consented(builder)) {
+                          // Agreeing asks for the ways again.
+                          m_requests.askConsent(
+                              session, builder, *workspace, [this, life, held, trimmed, from, count] {
+                                  if (life && held && !held->isDiscarded())
+                                      tryWays(*held, trimmed, from, count);
+                              });
+                          return;
+                      }
+                      copyAndStart(session, trimmed, from, count, *workspace);
+                  });
+          };
+    // A deck whose agent can't build counts as naming none, as for every build.
+    BuildAgentChoice::find(m_prefs, session.project().buildAgent, std::nullopt, &m_life,
+        [gates](const std::optional<std::pair<AgentKind, QString>>& found, bool) { gates(found); });
 }
 
 void ThreeWays::copyAndStart(ProjectSession& session, const QString& instruction, const QUuid& from,

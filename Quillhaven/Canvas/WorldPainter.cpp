@@ -3,6 +3,7 @@
 #include "Faces/Favicons.h"
 
 #include "Build/BuildState.h"
+#include "Build/OwnCopies.h"
 #include "Canvas/CanvasBands.h"
 #include "Canvas/CanvasEdges.h"
 #include "Canvas/CanvasItem.h"
@@ -366,7 +367,11 @@ std::optional<BuildLive> WorldPainter::liveOf(const Card& card) const
     if (!card.build || !card.build->isActive())
         return std::nullopt;
     const LiveBuild* live = m_look.builds ? m_look.builds->run(card.id) : nullptr;
-    return BuildLive(live, card.build->status == BuildRun::Status::Queued);
+    BuildLive shown(live, card.build->status == BuildRun::Status::Queued);
+    // A run waiting behind another path's may move into its own copy of the folder.
+    shown.ownCopy = live && live->waitingOn
+        && OwnCopies::waitsOnAnotherPath(m_session.project(), card, *live->waitingOn);
+    return shown;
 }
 
 void WorldPainter::paintBuildMotion(QPainter& painter, const CanvasCard& view, const View& frame)

@@ -78,9 +78,19 @@ void ComposerBuildRow::Item::setTheme(const DeckTheme& theme)
     update();
 }
 
+void ComposerBuildRow::Item::setSemibold(bool semibold)
+{
+    m_semibold = semibold;
+    updateGeometry();
+    update();
+}
+
 QSize ComposerBuildRow::Item::sizeHint() const
 {
-    const QFontMetricsF metrics(Chrome::small());
+    QFont font = Chrome::small();
+    if (m_semibold)
+        font.setWeight(QFont::DemiBold);
+    const QFontMetricsF metrics(font);
     qreal width = metrics.horizontalAdvance(m_text);
     if (m_glyph == Glyph::Folder)
         width += buildRowFolderSide + buildRowGlyphGap;
@@ -108,7 +118,9 @@ void ComposerBuildRow::Item::paintEvent(QPaintEvent*)
             m_color, 1.2);
         left = buildRowHammerWidth + 5;
     }
-    const QFont font = Chrome::small();
+    QFont font = Chrome::small();
+    if (m_semibold)
+        font.setWeight(QFont::DemiBold);
     const QFontMetricsF metrics(font);
     const qreal textWidth = metrics.horizontalAdvance(m_text);
     painter.setFont(font);

@@ -39,6 +39,8 @@ public:
         QString label() const { return m_text; }
         QColor color() const { return m_color; }
         void setTheme(const DeckTheme& theme);
+        // The text at semibold weight, as an action rather than a state.
+        void setSemibold(bool semibold);
         QSize sizeHint() const override;
         QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -51,6 +53,7 @@ public:
         QString m_text;
         QColor m_color;
         bool m_chevron = false;
+        bool m_semibold = false;
     };
 
     enum class AgentItem { Looking, Button, SetUp };

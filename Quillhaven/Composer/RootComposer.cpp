@@ -14,6 +14,7 @@
 #include "Controls/SoftSegmented.h"
 #include "Controls/SoftText.h"
 #include "Controls/ThoughtField.h"
+#include "Design/Brand.h"
 #include "Design/Chrome.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionEdits.h"
@@ -40,7 +41,8 @@ RootComposer::RootComposer(AppModel& app, ProjectSession& session, const DeckThe
 {
     m_actions.openBuildSettings = [&app] { Q_EMIT app.settingsRequested(SettingsTab::Build); };
     m_actions.chooseFolder = [this](std::function<void()> then) { chooseFolder(std::move(then)); };
-    m_actions.startBuild = [&session](const QString& thought) { session.submitBuildRoot(thought); };
+    m_actions.startBuild
+        = [&session](const QString& thought, int ways) { session.submitBuildRoot(thought, ways); };
 
     const QMarginsF shadow = CardSheet::shadowMargins();
 
@@ -83,13 +85,19 @@ RootComposer::RootComposer(AppModel& app, ProjectSession& session, const DeckThe
     bottom->addWidget(m_dealer);
     bottom->addWidget(m_model);
     bottom->addStretch();
+    m_tryWays = new ComposerBuildRow::Item(theme, this);
+    m_tryWays->setSemibold(true);
+    m_tryWays->setToolTip(tryWaysTip());
+    m_tryWays->hide();
+    bottom->addWidget(m_tryWays);
     m_keyHint = new SoftText(QString(), Chrome::small(), theme.muted, SoftText::Lines::One);
     m_keyHint->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     bottom->addWidget(m_keyHint);
     stack->addLayout(bottom);
 
     connect(m_field, &ThoughtField::textEdited, this, &RootComposer::textChanged);
-    connect(m_field, &ThoughtField::submitted, this, &RootComposer::submit);
+    connect(m_field, &ThoughtField::submitted, this, [this](const QString& text) { submit(text); });
+    connect(m_tryWays, &QAbstractButton::clicked, this, [this] { submit(m_field->text(), 3); });
     connect(m_field, &ThoughtField::focusChanged, this, &RootComposer::focusChanged);
     connect(&session, &ProjectSession::projectChanged, this, &RootComposer::followRoot);
     connect(m_mode, &SoftSegmented::chosen, this, [this](const QVariant& value) {
@@ -212,7 +220,7 @@ std::optional<QString> RootComposer::submission(const QString& text)
     return trimmed;
 }
 
-void RootComposer::submit(const QString& text)
+void RootComposer::submit(const QString& text, int ways)
 {
     const auto thought = submission(text);
     if (!thought)
@@ -231,9 +239,9 @@ void RootComposer::submit(const QString& text)
         return;
     }
     const QString handed = *thought;
-    const auto start = [this, handed] {
+    const auto start = [this, handed, ways] {
         Q_EMIT submitted(handed);
-        m_actions.startBuild(handed);
+        m_actions.startBuild(handed, ways);
     };
     const auto& workspace = m_session.project().workspace;
     if (!workspace || workspace->isEmpty()) {
@@ -275,6 +283,7 @@ void RootComposer::setTheme(const DeckTheme& theme)
     m_mode->setTheme(theme);
     if (m_buildRow)
         m_buildRow->setTheme(theme);
+    m_tryWays->setTheme(theme);
     follow();
     update();
 }
@@ -285,6 +294,11 @@ void RootComposer::follow()
     const KeyHint hint = keyHint(m_text, m_inputFocused, builds());
     m_keyHint->setText(hint.text);
     m_keyHint->setColor(hint.ink ? m_theme.ink : m_theme.muted);
+    const bool ways = builds() && submission(m_text).has_value();
+    if (ways)
+        m_tryWays->present(ComposerBuildRow::Item::Glyph::None, tryWaysText(),
+            m_theme.isDark ? Brand::copperHi : Brand::copperDeep, false);
+    m_tryWays->setVisible(ways);
 }
 
 void RootComposer::followRoot()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Composer/ComposerBuildRow.h"
 #include "Design/DeckTheme.h"
 #include "Model/AgentKind.h"
 
@@ -71,7 +72,8 @@ public:
         std::function<void()> openBuildSettings;
         // Asks for the deck's build folder; `then` (may be empty) runs once one is stored.
         std::function<void(std::function<void()> then)> chooseFolder;
-        std::function<void(const QString& thought)> startBuild;
+        // The thought built once, or that many ways side by side.
+        std::function<void(const QString& thought, int ways)> startBuild;
     };
     void setBuildActions(BuildActions actions);
 
@@ -91,8 +93,16 @@ public:
     SoftText* hintParagraphText() const { return m_hint; }
 
     // Return: hands the trimmed thought to the session, which makes it the root card and
-    // deals; nothing for white space alone.
-    void submit(const QString& text);
+    // deals, or in Build builds it (`ways` of them side by side); nothing for white space
+    // alone.
+    void submit(const QString& text, int ways = 1);
+    // "Try 3 ways", shown in Build while the text holds more than white space.
+    ComposerBuildRow::Item* tryWaysButton() const { return m_tryWays; }
+    static QString tryWaysText() { return QStringLiteral("Try 3 ways"); }
+    static QString tryWaysTip()
+    {
+        return QStringLiteral("Three runs side by side, each in its own copy of the folder. You keep one.");
+    }
 
 Q_SIGNALS:
     // A thought was handed over (trimmed), just before the session takes it.
@@ -133,6 +143,7 @@ private:
     ComposerDealer* m_dealer;
     ComposerModel* m_model;
     SoftText* m_keyHint;
+    ComposerBuildRow::Item* m_tryWays;
 };
 
 } // namespace qh

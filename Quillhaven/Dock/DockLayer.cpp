@@ -1,6 +1,7 @@
 #include "Dock/DockLayer.h"
 
 #include "App/Preferences.h"
+#include "Build/BuildQuestions.h"
 #include "Controls/FadeSlide.h"
 #include "Dock/ContextStrip.h"
 #include "Dock/ControlDock.h"
@@ -73,7 +74,7 @@ DockLayer::DockLayer(ProjectSession& session, Preferences& prefs, const DeckThem
     watch(&session.dealing(), &DealingState::synthesizingChanged);
     watch(&prefs, &Preferences::showHintsChanged);
 
-    m_visible = visible(factsOf(session));
+    m_visible = visible(factsOf(session, m_questions));
     m_fade->jumpTo(m_visible ? 1 : 0);
     refresh();
 }
@@ -97,7 +98,7 @@ void DockLayer::setTheme(const DeckTheme& theme)
 
 // ---- Decisions
 
-DockLayer::Facts DockLayer::factsOf(const ProjectSession& session)
+DockLayer::Facts DockLayer::factsOf(const ProjectSession& session, const BuildQuestions* questions)
 {
     Facts facts;
     facts.composerVisible = session.composerVisible();
@@ -106,7 +107,10 @@ DockLayer::Facts DockLayer::factsOf(const ProjectSession& session)
     facts.cardOpen = session.panels().openCardID().has_value();
     facts.landingOpen = session.panels().openLandingID().has_value();
     facts.landing = session.panels().landing();
-    // The build consent and path choice questions come with Build mode's session side.
+    if (questions) {
+        facts.buildConsent = questions->consentFor(session.project().id) != nullptr;
+        facts.buildPathChoice = questions->pathChoiceFor(session.project().id) != nullptr;
+    }
     facts.hasCards = !session.project().cards.isEmpty();
     return facts;
 }
@@ -153,6 +157,18 @@ DockTip::Binding DockLayer::tipBinding()
             if (self)
                 self->setTip(std::move(tip));
         } };
+}
+
+void DockLayer::setBuildQuestions(const BuildQuestions* questions)
+{
+    if (m_questions)
+        disconnect(m_questions, nullptr, this, nullptr);
+    m_questions = questions;
+    if (questions) {
+        connect(questions, &BuildQuestions::consentChanged, this, &DockLayer::refresh);
+        connect(questions, &BuildQuestions::pathChoiceChanged, this, &DockLayer::refresh);
+    }
+    refresh();
 }
 
 void DockLayer::setTip(std::optional<DockTip> tip)
@@ -202,7 +218,7 @@ void DockLayer::refresh()
     if (!m_session)
         return;
     const ProjectSession& s = *m_session;
-    const bool visibleNow = visible(factsOf(s));
+    const bool visibleNow = visible(factsOf(s, m_questions));
     if (visibleNow != m_visible) {
         if (visibleNow)
             m_ghost.reset();

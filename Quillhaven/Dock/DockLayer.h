@@ -17,6 +17,8 @@ class QVariantAnimation;
 
 namespace qh {
 
+class BuildQuestions;
+
 class ContextStrip;
 class ControlDock;
 class CurrentPathTrail;
@@ -70,10 +72,14 @@ public:
     ~DockLayer() override;
 
     void setTheme(const DeckTheme& theme);
+    // The build side's questions, whose cards the band gives way to; none without one.
+    void setBuildQuestions(const BuildQuestions* questions);
 
     // ---- Decisions
 
-    static Facts factsOf(const ProjectSession& session);
+    // `questions` are the build side's: its consent and path cards cover the table while
+    // they ask about this deck.
+    static Facts factsOf(const ProjectSession& session, const BuildQuestions* questions = nullptr);
     // The first thing that covers the table; None when the band shows.
     static Cover cover(const Facts& facts);
     static bool visible(const Facts& facts) { return cover(facts) == Cover::None; }
@@ -147,6 +153,7 @@ private:
     void applySlot();
 
     QPointer<ProjectSession> m_session;
+    QPointer<const BuildQuestions> m_questions;
     Preferences& m_prefs;
     DeckTheme m_theme;
     ControlDock* m_dock = nullptr;

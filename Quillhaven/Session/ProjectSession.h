@@ -177,10 +177,11 @@ public:
     void stopBuilds(const QSet<QUuid>& under);
     // "Build this" on a card: asks the build side for a run that builds what it says.
     void buildThis(const QUuid& cardID);
-    // The starting thought as a build: the starting card made from it and focused, then
-    // a build of it through the build side. Nothing for white space or when the deck
+    // The starting thought as a build, through the build side: once an agent and a folder
+    // are found, the starting card (the undo step "Start Building") and a build of it, or
+    // `ways` builds side by side (two or more). Nothing for white space or when the deck
     // already has its starting card.
-    void submitBuildRoot(const QString& text);
+    void submitBuildRoot(const QString& text, int ways = 1);
 
     // ---- What the person sees besides the deck
 

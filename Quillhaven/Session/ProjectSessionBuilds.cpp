@@ -11,17 +11,13 @@ void ProjectSession::buildThis(const QUuid& cardID)
         m_host.buildCard(*this, cardID);
 }
 
-void ProjectSession::submitBuildRoot(const QString& text)
+void ProjectSession::submitBuildRoot(const QString& text, int ways)
 {
     const QString thought = text.trimmed();
     if (thought.isEmpty() || m_project.root())
         return;
-    startProject(thought, false);
-    const std::optional<Card> root = m_project.root();
-    if (!root)
-        return;
-    m_view.setFocusID(root->id);
-    m_host.buildCard(*this, root->id);
+    // The build side makes the starting card once an agent and a folder are found.
+    m_host.submitBuildRoot(*this, thought, ways);
 }
 
 void ProjectSession::buildFinished(const QUuid& cardID)

@@ -36,6 +36,13 @@ public:
         const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const = 0;
     virtual void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) = 0;
     virtual void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer) = 0;
+    // The starting thought of an empty deck as a build, once or `ways` ways.
+    virtual void submitBuildRoot(ProjectSession& session, const QString& text, int ways)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(text);
+        Q_UNUSED(ways);
+    }
     virtual void startGoalBuild(
         ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal)
         = 0;

@@ -78,6 +78,15 @@ public:
         Q_UNUSED(askCardID);
         Q_UNUSED(answer);
     }
+    // The starting thought of `session`'s empty deck as a build: its starting card and a
+    // first run, or `ways` runs side by side (two or more); without a build side nothing
+    // happens.
+    virtual void submitBuildRoot(ProjectSession& session, const QString& text, int ways)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(text);
+        Q_UNUSED(ways);
+    }
     // A run toward the goal, started from the goal's card.
     virtual void startGoalBuild(
         ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal)

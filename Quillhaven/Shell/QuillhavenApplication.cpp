@@ -77,7 +77,7 @@ QuillhavenApplication::QuillhavenApplication(
     AppEnvironment environment { false, QString(), *m_keychain, *m_prompts, *m_clock, std::move(settings),
         std::make_shared<CardMeasurer>(),
         // Once the login shell's PATH is known, programs not found before are looked for again.
-        AgentPrograms::installed(this, [this] { m_app->prefs().recheckAgents(); }) };
+        AgentPrograms::installed(this, [this] { m_app->prefs().forgetAgentLookups(); }) };
     m_app = std::make_unique<AppModel>(std::move(environment));
     m_builds = std::make_unique<BuildController>(*m_app);
     // The agents look at the pages they build, and the checks take each run's page.

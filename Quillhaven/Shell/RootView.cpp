@@ -186,6 +186,12 @@ void RootView::setBuildController(BuildController* builds)
 
 void RootView::installBuildQuestions(SessionView& view)
 {
+    // The dock gives way to the question cards over the table.
+    DockLayer* dock = nullptr;
+    if (auto* chrome = qobject_cast<ChromeLayer*>(view.layer(SessionView::Layer::Chrome)))
+        dock = chrome->dockLayer();
+    if (dock)
+        dock->setBuildQuestions(m_builds && view.session() ? &m_builds->questions() : nullptr);
     if (!m_builds || !view.session()) {
         view.setBuildQuestions(nullptr);
         return;

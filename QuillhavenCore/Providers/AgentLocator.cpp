@@ -7,7 +7,6 @@
 #include <QProcessEnvironment>
 #include <QStringDecoder>
 
-#include <atomic>
 #include <mutex>
 #include <pwd.h>
 #include <unistd.h>
@@ -62,9 +61,11 @@ QString loginShell()
 namespace {
 
 struct LoginPath {
-    std::once_flag once;
-    QString path;
-    std::atomic<bool> known { false };
+    std::mutex reading; // one read of the shell at a time
+    std::mutex guard; // the fields below
+    std::optional<QString> path; // the latest read
+    bool current = false; // false until read, and again once forgotten
+    quint64 forgotten = 0; // how often it was forgotten
 };
 
 LoginPath& theLoginPath()
@@ -75,22 +76,46 @@ LoginPath& theLoginPath()
 
 } // namespace
 
-const QString& loginPath()
+QString loginPath()
 {
     LoginPath& login = theLoginPath();
-    std::call_once(login.once, [&login] {
-        login.path = readLoginPath(loginShell());
-        login.known.store(true, std::memory_order_release);
-    });
-    return login.path;
+    {
+        const std::lock_guard guard(login.guard);
+        if (login.current)
+            return *login.path;
+    }
+    const std::lock_guard reading(login.reading);
+    quint64 forgotten = 0;
+    {
+        const std::lock_guard guard(login.guard);
+        // Read meanwhile by the call this one waited for.
+        if (login.current)
+            return *login.path;
+        forgotten = login.forgotten;
+    }
+    const QString path = readLoginPath(loginShell());
+    const std::lock_guard guard(login.guard);
+    // A read begun before the last forgetting may predate what it wants seen.
+    if (login.forgotten == forgotten) {
+        login.path = path;
+        login.current = true;
+    }
+    return path;
 }
 
 std::optional<QString> knownLoginPath()
 {
     LoginPath& login = theLoginPath();
-    if (!login.known.load(std::memory_order_acquire))
-        return std::nullopt;
+    const std::lock_guard guard(login.guard);
     return login.path;
+}
+
+void forgetLoginPath()
+{
+    LoginPath& login = theLoginPath();
+    const std::lock_guard guard(login.guard);
+    login.current = false;
+    ++login.forgotten;
 }
 
 QString readLoginPath(const QString& shell, std::chrono::milliseconds limit)

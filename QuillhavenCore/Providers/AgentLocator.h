@@ -25,10 +25,14 @@ QString loginShell();
 // The login shell's PATH followed by the fallback folders, or the fallback folders alone
 // when the shell fails, prints no PATH or runs past its limit. Worked out on the first
 // call, which blocks for up to about 4 s (so never call it first on the main thread),
-// and kept for the rest of the run; concurrent first calls wait for the one computation.
-const QString& loginPath();
-// `loginPath` once it has been worked out; nothing before, and never a wait.
+// and kept until `forgetLoginPath`; concurrent calls wait for the one computation.
+QString loginPath();
+// The latest `loginPath` worked out (kept while a new one is read after
+// `forgetLoginPath`); nothing before the first, and never a wait.
 std::optional<QString> knownLoginPath();
+// Has the next `loginPath` read the login shell again: a program installed since, or a
+// PATH changed in the shell's files, is seen.
+void forgetLoginPath();
 
 // The computation behind `loginPath`, with the shell and its limit given: `shell -lic`
 // prints a marker and its PATH, in a session of its own with no input. At the limit its

@@ -43,6 +43,7 @@ struct FakeAgents {
                 made.append({ kind, program, model, effort });
                 return std::make_shared<MockProvider>();
             },
+            {},
         };
     }
 };
@@ -378,6 +379,46 @@ TEST_F(ProviderChoiceTest, AgentLookupsAreKeptUntilTheProgramIsChosenAgainOrRech
     EXPECT_EQ(prefs.agentRevision(), 1);
     EXPECT_EQ(revision.count(), 1);
     EXPECT_EQ(agents.lookups, 4);
+}
+
+// "Check again" after an install that put its program in a folder only the login shell's
+// files name: the PATH is read again, and once it is, the program is looked for anew.
+TEST_F(ProviderChoiceTest, CheckAgainReadsTheLoginPathAgainAndFindsWhatItNamesNow)
+{
+    QStringList searched { "/usr/bin" };
+    QStringList readPath { "/usr/bin", "/home/me/.npm-global/bin" }; // the shell's files, as edited
+    std::function<void()> relearned;
+    int relearns = 0;
+    AgentPrograms programs = AgentPrograms::none();
+    programs.find = [&searched](AgentKind kind) -> std::optional<QString> {
+        if (kind == AgentKind::ClaudeCode && searched.contains("/home/me/.npm-global/bin"))
+            return QStringLiteral("/home/me/.npm-global/bin/claude");
+        return std::nullopt;
+    };
+    programs.relearn = [&](QObject* context, std::function<void()> done) {
+        EXPECT_TRUE(context);
+        ++relearns;
+        relearned = [&searched, readPath, done] {
+            searched = readPath;
+            done();
+        };
+    };
+    Preferences& prefs = open(programs);
+    EXPECT_EQ(prefs.buildPath(AgentKind::ClaudeCode), std::nullopt);
+
+    QSignalSpy revision(&prefs, &Preferences::agentRevisionChanged);
+    prefs.recheckAgents();
+    EXPECT_EQ(relearns, 1);
+    EXPECT_EQ(prefs.buildPath(AgentKind::ClaudeCode), std::nullopt) << "the old PATH until the read ends";
+    ASSERT_TRUE(relearned);
+    relearned();
+    EXPECT_EQ(revision.count(), 2);
+    EXPECT_EQ(prefs.buildPath(AgentKind::ClaudeCode), "/home/me/.npm-global/bin/claude");
+
+    // Lookups forgotten for a PATH that is known already read nothing again.
+    prefs.forgetAgentLookups();
+    EXPECT_EQ(relearns, 1);
+    EXPECT_EQ(revision.count(), 3);
 }
 
 TEST_F(ProviderChoiceTest, TheBuildAgentIsTheChoiceElseAnInstalledBuilder)

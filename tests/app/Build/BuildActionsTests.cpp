@@ -5,6 +5,7 @@
 #include "Build/BuildActions.h"
 #include "Build/BuildController.h"
 #include "Build/BuildDesktop.h"
+#include "Build/BuildQuestions.h"
 #include "Build/BuildRequests.h"
 #include "BuildMode/AgentLauncher.h"
 #include "BuildMode/BuildManager.h"
@@ -188,18 +189,53 @@ TEST_F(BuildActionsTest, RetryResumesAStoppedRunWhoseCanvasStayedElseStartsFresh
     }
 }
 
-TEST_F(BuildActionsTest, RetryOfARunWhoseFolderIsGoneTellsThePersonAndStartsNothing)
+TEST_F(BuildActionsTest, RetryOfARunWhoseFolderIsGoneOrTooBroadTellsThePersonAndStartsNothing)
+{
+    for (const QString& folder : { workspace.filePath("gone"), QStringLiteral("/usr") }) {
+        SCOPED_TRACE(folder.toStdString());
+        Project deck = settledDeck("Deck");
+        Card retried
+            = buildCard(sessiontest::cardTitled(deck, "First"), "Build: First", BuildRun::Status::Failed, 10);
+        retried.build->folder = folder;
+        add(deck, retried);
+        ProjectSession& session = open(deck);
+        session.host().performBuild(session, { BuildAction::Kind::Retry }, retried.id);
+        ASSERT_TRUE(test::waitFor([&] { return noticeIs(BuildActions::folderGoneText()); }, 20000));
+        EXPECT_EQ(card(retried.id)->build->status, BuildRun::Status::Failed);
+        EXPECT_EQ(builds->manager().liveCount(), 0);
+    }
+}
+
+// Before the person agreed to what agents may do, or with an access level the run's agent
+// isn't offered, a retry asks with the consent card; agreeing runs it, Cancel doesn't.
+TEST_F(BuildActionsTest, RetryBeforeConsentAsksWithTheCardAndRunsOnceAgreed)
 {
     Project deck = settledDeck("Deck");
-    Card retried
-        = buildCard(sessiontest::cardTitled(deck, "First"), "Build: First", BuildRun::Status::Failed, 10);
-    retried.build->folder = workspace.filePath("gone");
+    const Card first = sessiontest::cardTitled(deck, "First");
+    const Card retried = buildCard(first, "Build: First", BuildRun::Status::Failed, 10);
     add(deck, retried);
     ProjectSession& session = open(deck);
+    app->prefs().setBuildConsented(false);
+    const auto consent = [this] { return builds->questions().consent(); };
+
     session.host().performBuild(session, { BuildAction::Kind::Retry }, retried.id);
-    ASSERT_TRUE(test::waitFor([&] { return noticeIs(BuildActions::folderGoneText()); }, 20000));
+    ASSERT_TRUE(test::waitFor([&] { return consent().has_value(); }, 20000)) << "no consent card";
+    EXPECT_EQ(consent()->agent, AgentKind::ClaudeCode);
+    EXPECT_EQ(consent()->folder, workspace.path());
+    EXPECT_EQ(consent()->projectID, deck.id);
+    EXPECT_FALSE(session.notice()) << "the card asks, not a notice";
+    builds->answerBuildConsent(std::nullopt);
+    QTest::qWait(100);
     EXPECT_EQ(card(retried.id)->build->status, BuildRun::Status::Failed);
-    EXPECT_EQ(builds->manager().liveCount(), 0);
+    EXPECT_FALSE(app->prefs().buildConsented());
+
+    session.host().performBuild(session, { BuildAction::Kind::Retry }, retried.id);
+    ASSERT_TRUE(test::waitFor([&] { return consent().has_value(); }, 20000));
+    builds->answerBuildConsent(BuildAccess::Commands);
+    ASSERT_TRUE(test::waitFor([&] { return !started->isEmpty(); }, 20000)) << "the retry never ran";
+    EXPECT_EQ(card(retried.id)->build->access, BuildAccess::Commands);
+    EXPECT_EQ(card(retried.id)->build->attempts.value_or(QList<BuildAttempt>()).size(), 1);
+    EXPECT_EQ(childrenOf(first.id).size(), 1);
 }
 
 TEST_F(BuildActionsTest, UndoAndRedoPutTheRunsFilesBackAndForthWithTheirNotices)

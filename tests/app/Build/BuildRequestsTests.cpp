@@ -7,7 +7,11 @@
 #include "Build/WorkspaceFolder.h"
 #include "BuildMode/AgentLauncher.h"
 #include "BuildMode/BuildManager.h"
+#include "BuildMode/Snapshots.h"
+#include "Composer/RootComposer.h"
 #include "Context/ContextCompiler.h"
+#include "Controls/PaperPopover.h"
+#include "Controls/ThoughtField.h"
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 #include "Support/ThreadGuard.h"
@@ -59,6 +63,7 @@ protected:
         std::optional<AgentKind> choice; // the agent chosen in the settings
         bool consented = true;
         BuildAccess access = BuildAccess::Edit;
+        bool git = true; // false: the snapshots find no git program
     };
 
     // The deck open in the program, with `workspace` as its folder (when given).
@@ -82,7 +87,9 @@ protected:
         app->prefs().setBuildAccess(setup.access);
         auto launcher = std::make_unique<QuietLauncher>();
         started = launcher->started;
-        builds = std::make_unique<BuildController>(*app, std::move(launcher));
+        builds = std::make_unique<BuildController>(*app, std::move(launcher), nullptr,
+            setup.git ? nullptr
+                      : std::make_shared<Snapshots>(this->folder.filePath("Snapshots"), std::nullopt));
         EXPECT_EQ(app->session()->project().id, deck.id);
         return *app->session();
     }
@@ -467,6 +474,55 @@ TEST_F(BuildRequestsTest, TheComposersBuildMakesTheStartingCardOnlyOnceAFolderIs
     builds->submitBuildRoot(session, "Another thought");
     QTest::qWait(100);
     EXPECT_EQ(buildCards().size(), 1);
+}
+
+// The composer's Return in Build goes to the build side: the starting card is its undo
+// step "Start Building", and the run hangs under it.
+TEST_F(BuildRequestsTest, ReturnInTheComposersBuildModeStartsBuildingFromTheStartingCard)
+{
+    ProjectSession& session = open(settledDeck("Untitled", {}), workspace.path());
+    app->prefs().setComposerBuilds(true);
+    RootComposer composer(*app, session, DeckTheme::paperLight().rootStyle(), {});
+    composer.show();
+    QTest::keyClicks(composer.field(), "  A pocket weather station  ");
+    ASSERT_TRUE(composer.tryWaysButton()->isVisible());
+    EXPECT_EQ(composer.tryWaysButton()->label(), "Try 3 ways");
+    EXPECT_EQ(composer.tryWaysButton()->toolTip(),
+        "Three runs side by side, each in its own copy of the folder. You keep one.");
+    QTest::keyClick(composer.field(), Qt::Key_Return);
+
+    ASSERT_TRUE(test::waitFor([&] { return !buildCards().isEmpty(); }, 20000));
+    const auto root = session.project().root();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->title, "A pocket weather station");
+    EXPECT_EQ(session.undoStack().undoText(), "Start Building");
+    EXPECT_EQ(buildCards().size(), 1);
+    EXPECT_EQ(buildCards().first().parentID, root->id);
+    EXPECT_EQ(buildCards().first().build->instruction, "A pocket weather station");
+    EXPECT_FALSE(buildCards().first().build->variant);
+}
+
+// Without git nothing is copied: the person is told what to install.
+TEST_F(BuildRequestsTest, TryingWaysWithoutGitSaysToInstallItAndCopiesNothing)
+{
+    const Project deck = settledDeck("Deck");
+    const Card first = sessiontest::cardTitled(deck, "First");
+    Setup setup;
+    setup.git = false;
+    ProjectSession& session = open(deck, workspace.path(), setup);
+    ASSERT_TRUE(CommandCatalogue::run(CommandID::TryThreeWays, session, first.id));
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            return session.notice()
+                && session.notice()->text
+                == "Trying several ways needs git. Install it with your package manager.";
+        },
+        20000));
+    QTest::qWait(100);
+    EXPECT_TRUE(buildCards().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("Variations")));
+    EXPECT_FALSE(builds->questions().consent());
+    EXPECT_TRUE(started->isEmpty());
 }
 
 TEST_F(BuildRequestsTest, ALaunchOnALargeDeckCompilesItsContextOffTheGuiThread)

@@ -7,10 +7,16 @@
 #include "BuildMode/AgentLauncher.h"
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/FolderCopy.h"
+#include "Canvas/CanvasWidget.h"
+#include "Composer/RootComposer.h"
+#include "Controls/PaperPopover.h"
+#include "Controls/ThoughtField.h"
+#include "Faces/CanvasCard.h"
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 #include "Support/Text.h"
 #include "Support/ThreadGuard.h"
+#include "app/Session/SessionStage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -250,6 +256,50 @@ TEST_F(BuildWaysTest, AFourthWayTakesTheFirstDirectionAndWaysFromAnUndecidedWayC
     EXPECT_EQ(waysOf(first.id).size(), 4);
 }
 
+// Before the person agreed to what agents may do, the ways ask with the consent card and
+// copy nothing; agreeing starts them.
+TEST_F(BuildWaysTest, WaysBeforeConsentAskWithTheCardAndStartOnceAgreed)
+{
+    const Project deck = settledDeck("Deck");
+    const Card first = sessiontest::cardTitled(deck, "First");
+    ProjectSession& session = open(deck);
+    app->prefs().setBuildConsented(false);
+    launched->finish = false;
+
+    ASSERT_TRUE(CommandCatalogue::run(CommandID::TryThreeWays, session, first.id));
+    ASSERT_TRUE(test::waitFor([&] { return builds->questions().consent().has_value(); }, 20000));
+    EXPECT_EQ(builds->questions().consent()->folder, main);
+    EXPECT_EQ(builds->questions().consent()->agent, AgentKind::ClaudeCode);
+    EXPECT_FALSE(session.notice());
+    EXPECT_FALSE(QFileInfo::exists(variations())) << "nothing is copied before the person agrees";
+    builds->answerBuildConsent(BuildAccess::Edit);
+    ASSERT_TRUE(test::waitFor([&] { return waysOf(first.id).size() == 3; }, 20000));
+    EXPECT_TRUE(app->prefs().buildConsented());
+}
+
+// "Try 3 ways" in the composer's Build mode: the starting card, and three ways under it.
+TEST_F(BuildWaysTest, TheComposersThreeWaysBuildTheStartingThoughtThreeWays)
+{
+    ProjectSession& session = open(settledDeck("Untitled", {}));
+    app->prefs().setComposerBuilds(true);
+    launched->finish = false;
+    RootComposer composer(*app, session, DeckTheme::paperLight().rootStyle(), {});
+    composer.show();
+    QTest::keyClicks(composer.field(), "A pocket weather station");
+    ASSERT_TRUE(composer.tryWaysButton()->isVisible());
+    QTest::mouseClick(composer.tryWaysButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(test::waitFor([&] { return session.project().root().has_value(); }, 20000));
+    const QUuid root = session.project().root()->id;
+    EXPECT_EQ(session.undoStack().undoText(), "Start Building");
+    ASSERT_TRUE(test::waitFor([&] { return waysOf(root).size() == 3; }, 20000));
+    for (const Card& way : waysOf(root)) {
+        EXPECT_EQ(way.build->instruction, "A pocket weather station");
+        EXPECT_EQ(way.build->variant->count, 3);
+    }
+    EXPECT_EQ(buildCards().size(), 3);
+}
+
 TEST_F(BuildWaysTest, WhenACopyCantBeMadeNoWayStartsAndNoGroupFolderIsLeft)
 {
     // The main line last built for First, and its snapshots are gone: copies for Second's
@@ -285,6 +335,26 @@ protected:
         Card card;
         QString copy;
     };
+
+    // The actions of the chips the card's face shows on the table.
+    QList<BuildAction::Kind> chipsOf(ProjectSession& session, const QUuid& cardID)
+    {
+        CanvasWidget canvas(session);
+        canvas.setBuildState(&builds->state());
+        canvas.resize(1200, 900);
+        SessionStage::view(session).setViewport({ 1200, 900 });
+        session.navigator().reveal(cardID, true);
+        QList<BuildAction::Kind> kinds;
+        const bool shown = test::waitFor([&] {
+            canvas.grab();
+            return canvas.world().viewOf(cardID) != nullptr;
+        });
+        EXPECT_TRUE(shown) << "the card was never painted";
+        if (const CanvasCard* view = canvas.world().viewOf(cardID))
+            for (const CardChip::Layout& chip : view->layout().parts().buildChips)
+                kinds.append(chip.action);
+        return kinds;
+    }
 
     Moved moveIntoOwnCopy(bool snapshotsKept)
     {
@@ -333,6 +403,10 @@ protected:
             return live && live->waitingOn.has_value();
         }));
         SessionWays* ways = app->ways();
+        // The waiting card's face offers the copy; the one building on its own path doesn't.
+        EXPECT_EQ(chipsOf(session, waiting.id).count(BuildAction::Kind::OwnCopy), 1);
+        EXPECT_EQ(chipsOf(session, onTop.id).count(BuildAction::Kind::OwnCopy), 0);
+        EXPECT_TRUE(chipsOf(session, onTop.id).contains(BuildAction::Kind::ShowWaitingOn));
         EXPECT_TRUE(ways && ways->couldRunInOwnCopy(session, waiting.id));
         EXPECT_FALSE(ways && ways->couldRunInOwnCopy(session, onTop.id)) << "it builds on its own path";
         EXPECT_FALSE(ways && ways->couldRunInOwnCopy(session, goingOn.id)) << "running, not waiting";

@@ -62,7 +62,9 @@ protected:
                 ++foldersAsked;
                 afterFolder = std::move(then);
             },
-            [this](const QString& thought) { started.append(thought); } });
+            [this](const QString& thought, int ways) {
+                started.append(thought + "×" + QString::number(ways));
+            } });
         return composer;
     }
     void setDeck(const std::optional<QString>& workspace, const std::optional<AgentKind>& agent)
@@ -118,9 +120,12 @@ TEST_F(ComposerBuildTest, SwitchingThinkAndBuildSwapsTheRowsAndTexts)
     ASSERT_TRUE(settled(composer));
     EXPECT_EQ(composer->buildRow()->agentItem()->label(), QStringLiteral("with Claude Code"));
 
+    EXPECT_TRUE(composer->tryWaysButton()->isVisible());
+
     clickSegment(mode, 0);
     EXPECT_FALSE(app->prefs().composerBuilds());
     EXPECT_EQ(composer->buildRow(), nullptr);
+    EXPECT_FALSE(composer->tryWaysButton()->isVisible()) << "only Build tries ways";
     EXPECT_TRUE(composer->dealerChip()->isVisible());
     EXPECT_EQ(composer->hintParagraphText()->text(),
         QStringLiteral("An idea, problem, decision, or something you can't quite explain."));
@@ -180,11 +185,15 @@ TEST_F(ComposerBuildTest, ReturnInBuildStartsTheBuildOnceAFolderIsThere)
     setDeck(QStringLiteral("/work/sites/bakery"), std::nullopt);
     ASSERT_TRUE(afterFolder);
     afterFolder();
-    EXPECT_EQ(started, QStringList { QStringLiteral("a bakery site") });
-    // With the folder there, Return starts it at once.
+    EXPECT_EQ(started, QStringList { QStringLiteral("a bakery site×1") });
+    // With the folder there, Return starts it at once; "Try 3 ways" starts it three ways.
     QTest::keyClick(composer->field(), Qt::Key_Return);
     EXPECT_EQ(started.size(), 2);
     EXPECT_EQ(foldersAsked, 1);
+    ASSERT_TRUE(composer->tryWaysButton()->isVisible());
+    EXPECT_EQ(composer->tryWaysButton()->color(), linkCopper(DeckTheme::paperLight().rootStyle()));
+    composer->tryWaysButton()->click();
+    EXPECT_EQ(started.value(2), QStringLiteral("a bakery site×3"));
 }
 
 TEST_F(ComposerBuildTest, ThePickerMarksTheBuilderAndSendsMissingOnesToSettings)

@@ -1,3 +1,4 @@
+#include "Build/BuildQuestions.h"
 #include "Dock/ContextStrip.h"
 #include "Dock/ControlDock.h"
 #include "Dock/CurrentPathTrail.h"
@@ -168,6 +169,35 @@ TEST_F(DockLayerTest, TheBandHidesUnderAnOpenCardAndStopsTakingThePointerAtOnce)
     DockLayer none(*empty, *prefs, DeckTheme::paperLight(), {});
     EXPECT_FALSE(none.isBandVisible());
     EXPECT_EQ(DockLayer::cover(DockLayer::factsOf(*empty)), DockLayer::Cover::Composer);
+}
+
+// The consent and path cards sit over the table: the band gives way to them while they
+// ask about this deck, and takes no clicks meant for them.
+TEST_F(DockLayerTest, TheBandGivesWayToTheBuildQuestionsOfItsDeck)
+{
+    auto dock = layer();
+    BuildQuestions questions;
+    dock->setBuildQuestions(&questions);
+    EXPECT_TRUE(dock->isBandVisible());
+
+    BuildConsentRequest consent;
+    consent.projectID = session->project().id;
+    questions.setConsent(consent);
+    EXPECT_FALSE(dock->isBandVisible());
+    EXPECT_TRUE(dock->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(DockLayer::cover(DockLayer::factsOf(*session, &questions)), DockLayer::Cover::BuildConsent);
+    questions.setConsent(std::nullopt);
+    EXPECT_TRUE(dock->isBandVisible());
+
+    BuildPathChoice path;
+    path.projectID = session->project().id;
+    questions.setPathChoice(path);
+    EXPECT_FALSE(dock->isBandVisible());
+    EXPECT_EQ(DockLayer::cover(DockLayer::factsOf(*session, &questions)), DockLayer::Cover::BuildPathChoice);
+    // Another deck's question covers nothing here.
+    path.projectID = QUuid::createUuid();
+    questions.setPathChoice(path);
+    EXPECT_TRUE(dock->isBandVisible());
 }
 
 TEST_F(DockLayerTest, TheBandFadesOverAQuarterSecondUnlessMotionIsReduced)

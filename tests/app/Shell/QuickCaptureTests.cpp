@@ -112,6 +112,7 @@ protected:
             [](AgentKind) { return std::optional<QString>(QStringLiteral("/usr/bin/codex")); },
             [](AgentKind, const QString&, const QString&, const QString&)
                 -> std::shared_ptr<const AIProvider> { return std::make_shared<MockProvider>(); },
+            {},
         };
         seeded = sessiontest::settledDeck(QStringLiteral("Seeded"));
         seed({ seeded });

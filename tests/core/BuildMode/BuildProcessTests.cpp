@@ -57,9 +57,9 @@ BuildProcess shellProcess(const QString& script, const QString& directory, QByte
 TEST(BuildProcessTests, EnvironmentCarriesTheLoginShellsPath)
 {
     // The person's real login shell, asked once for the whole run.
-    const QString& path = AgentLocator::loginPath();
+    const QString path = AgentLocator::loginPath();
     EXPECT_TRUE(path.endsWith(AgentLocator::fallbackFolders().join(QLatin1Char(':'))));
-    EXPECT_EQ(&AgentLocator::loginPath(), &path);
+    EXPECT_EQ(AgentLocator::knownLoginPath(), path);
     qputenv("QUILLHAVEN_SECRET_SWITCH", "1");
     const auto environment = BuildProcess::environment({ { QStringLiteral("CI"), QStringLiteral("yes") },
         { QStringLiteral("QUILLHAVEN_KEPT"), QStringLiteral("1") } });

@@ -2,6 +2,8 @@
 
 #include "core/Support/ScriptFolder.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace qh {
@@ -33,6 +35,39 @@ TEST(AgentLocatorTests, FallbackFoldersEndWithTheHomeFolder)
     test::ScriptFolder home;
     HomeFolder guard(home.path());
     EXPECT_EQ(fallback(), QStringLiteral("/usr/local/bin:/usr/bin:/bin:%1/.local/bin").arg(home.path()));
+}
+
+// The person's real login shell reads the files of the home it is given: a folder they
+// name from now on (an install just added it) is on the PATH once the one read before is
+// forgotten, and not before.
+TEST(AgentLocatorTests, AForgottenLoginPathIsReadAgainFromTheShellsFiles)
+{
+    test::ScriptFolder home;
+    HomeFolder guard(home.path());
+    // Whatever happens here, later tests read the real home's.
+    struct Forget {
+        ~Forget() { AgentLocator::forgetLoginPath(); }
+    } forget;
+    const auto name = [&home](const QString& folder) {
+        for (const char* file : { ".profile", ".bash_profile", ".bashrc", ".zprofile", ".zshrc" }) {
+            QFile profile(home.file(QString::fromLatin1(file)));
+            ASSERT_TRUE(profile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            profile.write("export PATH=\"$PATH:" + folder.toUtf8() + "\"\n");
+        }
+    };
+    name(home.file("first"));
+    AgentLocator::forgetLoginPath();
+    const QString before = AgentLocator::loginPath();
+    ASSERT_TRUE(before.contains(home.file("first"))) << before.toStdString();
+
+    name(home.file("second"));
+    EXPECT_EQ(AgentLocator::loginPath(), before) << "kept until forgotten";
+    AgentLocator::forgetLoginPath();
+    EXPECT_EQ(AgentLocator::knownLoginPath(), before) << "the last one stays known while it is read again";
+    const QString after = AgentLocator::loginPath();
+    EXPECT_TRUE(after.contains(home.file("second"))) << after.toStdString();
+    EXPECT_FALSE(after.contains(home.file("first")));
+    EXPECT_EQ(AgentLocator::knownLoginPath(), after);
 }
 
 TEST(AgentLocatorTests, LoginPathTakesWhatFollowsTheFirstMarker)
