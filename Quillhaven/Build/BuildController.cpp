@@ -53,6 +53,9 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
     m_requests->setOwnCopy(
         [ways = m_ways.get()](ProjectSession& session, const BuildRequests::Request& request,
             const QString& folder) { ways->copies().startInOwnCopy(session, request, folder); });
+    m_requests->setTryWays(
+        [ways = m_ways.get()](ProjectSession& session, const QString& instruction, const QUuid& from,
+            int count) { ways->ways().tryWays(session, instruction, from, count); });
     m_history = std::make_unique<BuildSnapshotHistory>(*m_manager, m_snapshots);
     useDesktop(std::make_unique<SystemDesktop>(app.taskRunner()));
     // A wait that ends without an answer marks its card on the open deck.
@@ -128,9 +131,9 @@ void BuildController::answerPathChoice(std::optional<BuildPathChoice::Answer> an
     m_requests->answerPathChoice(answer, remember);
 }
 
-void BuildController::submitBuildRoot(ProjectSession& session, const QString& text)
+void BuildController::submitBuildRoot(ProjectSession& session, const QString& text, int ways)
 {
-    m_requests->submitBuildRoot(session, text);
+    m_requests->submitBuildRoot(session, text, ways);
 }
 
 void BuildController::chooseWorkspace(ProjectSession& session)

@@ -88,7 +88,7 @@ public:
     void answerBuildConsent(std::optional<BuildAccess> access);
     void answerPathChoice(std::optional<BuildPathChoice::Answer> answer, bool remember);
     // The composer's build request: the deck's starting card and its first run.
-    void submitBuildRoot(ProjectSession& session, const QString& text);
+    void submitBuildRoot(ProjectSession& session, const QString& text, int ways = 1);
     // The folder panel of the deck's builds, for the panel and the composer's build row.
     void chooseWorkspace(ProjectSession& session);
     SessionWays* ways() const override;

@@ -107,21 +107,21 @@ void BuildRequests::buildNext(ProjectSession& session, const QUuid& doorID, cons
     startBuild(session, std::move(request));
 }
 
-void BuildRequests::submitBuildRoot(ProjectSession& session, const QString& text)
+void BuildRequests::submitBuildRoot(ProjectSession& session, const QString& text, int ways)
 {
     const QString thought = text.trimmed();
     if (thought.isEmpty() || session.project().root())
         return;
     QPointer<ProjectSession> held(&session);
     BuildAgentChoice::find(m_prefs, session.project().buildAgent, std::nullopt, &m_life,
-        [this, held, thought](const std::optional<std::pair<AgentKind, QString>>& found, bool) {
+        [=, this](const std::optional<std::pair<AgentKind, QString>>& found, bool) {
             if (!held || held->isDiscarded())
                 return;
             if (!found) {
                 needsBuilder(*held);
                 return;
             }
-            ensureWorkspace(*held, found->first, [this, held, thought](const std::optional<QString>& folder) {
+            ensureWorkspace(*held, found->first, [=, this](const std::optional<QString>& folder) {
                 if (!folder || !held || held->isDiscarded() || held->project().root())
                     return;
                 ProjectSession& s = *held;
@@ -147,6 +147,10 @@ void BuildRequests::submitBuildRoot(ProjectSession& session, const QString& text
                         || deck.name == u"Untitled")
                         deck.name = ProjectSession::provisionalName(thought);
                 });
+                if (ways >= 2 && m_tryWays) {
+                    m_tryWays(s, thought, root.id, ways);
+                    return;
+                }
                 Request request;
                 request.instruction = thought;
                 request.label = Text::clip(thought, 12);

@@ -71,9 +71,9 @@ public:
     // door's question, which becomes its instruction.
     void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID);
     // The composer's build request on an empty deck: the text becomes the starting card
-    // (the undo step "Start Building") and its first run. Nothing is made until an agent
-    // and a folder are found.
-    void submitBuildRoot(ProjectSession& session, const QString& text);
+    // (the undo step "Start Building") and its first run, or, for two ways or more, that
+    // many ways side by side. Nothing is made until an agent and a folder are found.
+    void submitBuildRoot(ProjectSession& session, const QString& text, int ways = 1);
     // The one way a run is asked for; returns at once.
     void startBuild(ProjectSession& session, Request request);
 
@@ -93,6 +93,11 @@ public:
     // Who makes own copies of the folder; without one a path that needs its own copy
     // doesn't build and the person is told.
     void setOwnCopy(OwnCopy ownCopy) { m_ownCopy = std::move(ownCopy); }
+    // Who builds a request several ways side by side; without one the starting card's
+    // ways build once.
+    using TryWays = std::function<void(
+        ProjectSession& session, const QString& instruction, const QUuid& from, int count)>;
+    void setTryWays(TryWays tryWays) { m_tryWays = std::move(tryWays); }
 
     // The texts the gates show.
     static QString needsAgentText();
@@ -148,6 +153,7 @@ private:
     AppPrompts& m_prompts;
     std::function<void()> m_openBuildSettings;
     OwnCopy m_ownCopy;
+    TryWays m_tryWays;
     BuildQuestions m_questions;
     // The session the held path question came from: a remembered answer goes on its deck.
     QPointer<ProjectSession> m_pathSession;
