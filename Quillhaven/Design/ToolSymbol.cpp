@@ -203,6 +203,26 @@ const std::array toolRows = {
                 { { 0.2, 0.12 }, { 0.7, 0.12 }, { 0.82, 0.26 }, { 0.7, 0.36 }, { 0.2, 0.36 } });
             MarkPath::polyline(out.strokes, box, { { 0.45, 0.36 }, { 0.45, 0.96 } });
         } },
+    ToolRow { "stop.fill",
+        [](ToolStrokes& out, const QRectF& box) {
+            const QRectF square(MarkPath::at(box, 0.2, 0.2), MarkPath::at(box, 0.8, 0.8));
+            out.fills.addRoundedRect(square, box.width() * 0.1, box.width() * 0.1);
+        } },
+    ToolRow { "folder",
+        [](ToolStrokes& out, const QRectF& box) {
+            // A folder with its tab on the upper left.
+            MarkPath::polygon(out.strokes, box,
+                { { 0.04, 0.2 }, { 0.38, 0.2 }, { 0.48, 0.32 }, { 0.96, 0.32 }, { 0.96, 0.86 },
+                    { 0.04, 0.86 } });
+            MarkPath::polyline(out.strokes, box, { { 0.04, 0.42 }, { 0.96, 0.42 } });
+        } },
+    ToolRow { "arrow.up.forward.square",
+        [](ToolStrokes& out, const QRectF& box) {
+            const QRectF square(MarkPath::at(box, 0.06, 0.06), MarkPath::at(box, 0.94, 0.94));
+            out.strokes.addRoundedRect(square, box.width() * 0.18, box.width() * 0.18);
+            MarkPath::polyline(out.strokes, box, { { 0.34, 0.66 }, { 0.66, 0.34 } });
+            MarkPath::polyline(out.strokes, box, { { 0.4, 0.34 }, { 0.66, 0.34 }, { 0.66, 0.6 } });
+        } },
     ToolRow { "paintpalette",
         [](ToolStrokes& out, const QRectF& box) {
             // A palette with a thumb notch at the bottom and three dabs of paint.

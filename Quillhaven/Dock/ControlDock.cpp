@@ -362,7 +362,15 @@ void ControlDock::openBuild()
         return;
     auto* popover = new PaperPopover(m_theme, this);
     popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->setContent(m_services.buildPanel([popover] { popover->close(); }));
+    QWidget* panel = m_services.buildPanel([popover = QPointer<PaperPopover>(popover)] {
+        if (popover)
+            popover->close();
+    });
+    if (!panel) {
+        delete popover;
+        return;
+    }
+    popover->setContent(panel);
     m_build = popover;
     popover->popup(m_tools, Qt::TopEdge);
 }

@@ -4,8 +4,13 @@
 #include "App/Preferences.h"
 #include "Build/BuildController.h"
 #include "Build/BuildQuestions.h"
+#include "Build/BuildRequests.h"
+#include "Build/BuildWays.h"
 #include "BuildUI/BuildConsentCard.h"
+#include "BuildUI/BuildPanel.h"
+#include "BuildUI/BuildingPill.h"
 #include "BuildUI/PathChoiceCard.h"
+#include "BuildUI/RunTick.h"
 #include "Canvas/CanvasWidget.h"
 #include "Canvas/PagePaneOverlays.h"
 #include "Chrome/ChromeLayer.h"
@@ -48,6 +53,7 @@ RootView::RootView(AppModel& app, DesktopSettings& desktop, SessionClock& clock,
     , m_app(app)
     , m_desktop(desktop)
     , m_openModelSettings(openModelSettings ? std::move(openModelSettings) : [] {})
+    , m_tick(new RunTick(clock, this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_theme = ShellLook::windowTheme(app.prefs(), desktop.dark()).theme;
@@ -164,8 +170,8 @@ void RootView::installDeckControls(SessionView& view)
                 openCard->close();
         });
     connect(&view, &SessionView::modelBecameReady, session, &ProjectSession::modelBecameReady);
-    // The building pill comes with Build mode's views; until then its place stays empty.
     ChromeServices services;
+    services.buildingPill = [this](ProjectSession& s, const DeckTheme& t) { return makeBuildingPill(s, t); };
     services.dock = [this, dock = dockServices()](ProjectSession& s, const DeckTheme& t) -> QWidget* {
         return new DockLayer(s, m_app.prefs(), t, dock);
     };
@@ -180,6 +186,8 @@ void RootView::installDeckControls(SessionView& view)
 void RootView::setBuildController(BuildController* builds)
 {
     m_builds = builds;
+    if (m_pill)
+        m_pill->setBuilds(builds ? &builds->state() : nullptr);
     if (m_sessionView)
         installBuildQuestions(*m_sessionView);
 }
@@ -238,6 +246,9 @@ DockServices RootView::dockServices()
             self->m_showShortcuts();
     };
     services.revealFolder = [](const QString& folder) { CardMenu::revealFolder(folder); };
+    services.buildPanel = [self = QPointer<RootView>(this)](std::function<void()> done) -> QWidget* {
+        return self ? self->makeBuildPanel(std::move(done)) : nullptr;
+    };
     services.exports = {
         { QStringLiteral("Image…"), [app, this] { Exporter::exportImage(*app, m_theme); } },
         { QStringLiteral("Markdown outline…"),
@@ -253,6 +264,66 @@ DockServices RootView::dockServices()
             } },
     };
     return services;
+}
+
+namespace {
+
+// Where "Show" on a build goes: its deck, opened unless open, and its card revealed.
+RunRow::Actions runActions(AppModel& app, const QPointer<BuildController>& builds)
+{
+    RunRow::Actions actions;
+    actions.show = [&app](const QUuid& deck, const QUuid& card) { app.open(deck, card); };
+    actions.stop = [builds](const QUuid& card) {
+        if (builds)
+            builds->stopBuild(card);
+    };
+    return actions;
+}
+
+} // namespace
+
+QWidget* RootView::makeBuildPanel(std::function<void()> done)
+{
+    ProjectSession* session = m_app.session();
+    if (!m_builds || !session)
+        return nullptr;
+    const QPointer<BuildController> builds = m_builds;
+    const QPointer<ProjectSession> held(session);
+    AppModel* app = &m_app;
+    BuildPanel::Actions actions;
+    actions.chooseWorkspace = [builds, held] {
+        if (builds && held)
+            builds->chooseWorkspace(*held);
+    };
+    actions.revealFolder = [](const QString& folder) { CardMenu::revealFolder(folder); };
+    actions.submitBuildRoot = [builds, held](const QString& text, int ways) {
+        if (builds && held)
+            builds->submitBuildRoot(*held, text, ways);
+    };
+    actions.tryWays = [builds, held](const QString& text, const QUuid& from, int ways) {
+        if (builds && held)
+            builds->buildWays().ways().tryWays(*held, text, from, ways);
+    };
+    actions.startBuild = [builds, held](const QString& text, const QUuid& from) {
+        if (!builds || !held)
+            return;
+        BuildRequests::Request request;
+        request.instruction = text;
+        request.label = text;
+        request.from = from;
+        builds->requests().startBuild(*held, std::move(request));
+    };
+    actions.openBuildSettings = [app] { Q_EMIT app->settingsRequested(SettingsTab::Build); };
+    return new BuildPanel(*session, m_app.prefs(), m_builds->state(), *m_tick, m_theme, std::move(actions),
+        runActions(m_app, builds), std::move(done));
+}
+
+QWidget* RootView::makeBuildingPill(ProjectSession&, const DeckTheme& theme)
+{
+    auto* pill = new BuildingPill(
+        m_builds ? &m_builds->state() : nullptr, theme, *m_tick, runActions(m_app, m_builds));
+    m_pill = pill;
+    return pill;
 }
 
 LandingSheet::Desk RootView::landingDesk() const
@@ -312,6 +383,8 @@ void RootView::followLook()
     m_theme = ShellLook::windowTheme(m_app.prefs(), m_desktop.dark()).theme;
     if (m_sessionView)
         m_sessionView->setTheme(m_theme);
+    if (m_pill)
+        m_pill->setTheme(m_theme);
     if (m_problem)
         static_cast<LibraryProblemView*>(m_problem.data())->setTheme(m_theme);
     if (m_splash)

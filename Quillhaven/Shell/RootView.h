@@ -19,7 +19,9 @@ class Favicons;
 
 class AppModel;
 class BuildController;
+class BuildingPill;
 class CanvasWidget;
+class RunTick;
 class ProjectSession;
 class DesktopSettings;
 class SessionClock;
@@ -75,8 +77,12 @@ private:
     void installDeckControls(SessionView& view);
     // The consent and path cards over the deck, answering through the build side.
     void installBuildQuestions(SessionView& view);
-    // What the dock band reaches beyond the deck: shortcuts, exports, the file manager.
+    // What the dock band reaches beyond the deck: shortcuts, exports, the file manager,
+    // the build panel.
     DockServices dockServices();
+    // The build panel's and the building pill's ways into the sessions and the builds.
+    QWidget* makeBuildPanel(std::function<void()> done);
+    QWidget* makeBuildingPill(ProjectSession& session, const DeckTheme& theme);
     // Saving, alerts and printing for the landing sheet, through the shell's dialogs.
     LandingSheet::Desk landingDesk() const;
     void followTableEditors(CanvasWidget& canvas, ProjectSession& session, const DeckTheme& theme);
@@ -96,6 +102,8 @@ private:
     QPointer<SessionView> m_sessionView;
     QPointer<QWidget> m_problem;
     QPointer<SplashView> m_splash;
+    RunTick* m_tick; // the one second hand of every build clock shown
+    QPointer<BuildingPill> m_pill;
 };
 
 } // namespace qh

@@ -24,9 +24,9 @@ namespace qh {
 namespace {
 
 // A run toward the goal: its title and status word on a canvas strip; choosing it opens it.
-class RunRow : public QAbstractButton {
+class GoalRunRow : public QAbstractButton {
 public:
-    RunRow(const QString& title, const QString& status, const DeckTheme& theme)
+    GoalRunRow(const QString& title, const QString& status, const DeckTheme& theme)
         : m_status(status)
         , m_theme(theme)
     {
@@ -197,7 +197,7 @@ void GoalPage::refresh()
     for (const Card& card : session->project().sortedCards()) {
         if (!card.build || !card.build->goal || card.build->goal->id != goal.id)
             continue;
-        auto* row = new RunRow(card.title, BuildRunSummary::outcomeLabel(*card.build), theme);
+        auto* row = new GoalRunRow(card.title, BuildRunSummary::outcomeLabel(*card.build), theme);
         const QUuid id = card.id;
         connect(row, &QAbstractButton::clicked, this, [deck, id] {
             if (!deck)

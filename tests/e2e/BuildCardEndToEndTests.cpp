@@ -78,7 +78,7 @@ TEST(BuildCardEndToEnd, ARunningBuildShowsItsLiveRunThenItsResult)
             test::ModelStep::call(QStringLiteral("Write"),
                 { { "file_path", "index.html" },
                     { "content", "<body style=\"background:#2a9d8f\"><h1>The tide is in</h1></body>\n" } },
-                std::chrono::milliseconds(6000)),
+                std::chrono::milliseconds(9000)),
             test::ModelStep::report({ { "title", "A tide page" }, { "summary", "Wrote index.html." },
                 { "preview", "index.html" }, { "notes", QJsonArray() }, { "next", QJsonArray() } }) });
     MockEndpoint endpoint;
@@ -131,6 +131,27 @@ TEST(BuildCardEndToEnd, ARunningBuildShowsItsLiveRunThenItsResult)
     QThread::msleep(2500);
     const QImage running = screenshot(QStringLiteral("81-build-running"));
     EXPECT_GT(copperPixels(running, *frame), 20) << "the working kicker and streak in copper";
+    // The chrome's "Building" pill: its copper dot in the right half of the top bar. A
+    // click on it lists the run with its clock.
+    const QRect bar(frame->center().x(), frame->top(), frame->width() / 2, 48);
+    QPoint dot;
+    int dots = 0;
+    for (int y = bar.top(); y <= bar.bottom(); ++y)
+        for (int x = bar.left(); x <= bar.right(); ++x)
+            if (copperPixels(running, QRect(x, y, 1, 1)) > 0) {
+                dot += QPoint(x, y);
+                ++dots;
+            }
+    ASSERT_GT(dots, 4) << "the building pill's dot";
+    dot /= dots;
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QString::number(dot.x() + 30),
+        QString::number(dot.y()), QStringLiteral("click"), QStringLiteral("1") }));
+    QThread::msleep(1000);
+    const QImage pill = screenshot(QStringLiteral("81-building-pill"));
+    // The popover below the pill: the row's copper dot.
+    EXPECT_GT(copperPixels(pill, QRect(bar.left() - 200, bar.bottom(), bar.width() + 200, 160)), 4)
+        << "the running build's row";
+    ASSERT_TRUE(run.press(QStringLiteral("Escape")));
     const std::optional<Card> live = buildCardOf(home.libraryPath(), deck.id);
     ASSERT_TRUE(live);
     EXPECT_TRUE(live->build->isActive());

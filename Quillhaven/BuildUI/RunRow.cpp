@@ -1,0 +1,208 @@
+#include "BuildUI/RunRow.h"
+
+#include "BuildUI/RunTick.h"
+#include "Controls/SoftButton.h"
+#include "Design/Brand.h"
+#include "Faces/RunningFooter.h"
+#include "Faces/WorkingDot.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+// Digits drawn in cells of one width, so the clock doesn't shift as it counts.
+qreal drawSteadyDigits(QPainter& painter, const QFont& font, QPointF at, const QString& text, bool draw)
+{
+    const QFontMetricsF metrics(font);
+    qreal digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, metrics.horizontalAdvance(QChar::fromLatin1(c)));
+    qreal x = at.x();
+    for (const QChar c : text) {
+        const qreal advance = metrics.horizontalAdvance(c);
+        const qreal cell = c.isDigit() ? digit : advance;
+        if (draw)
+            painter.drawText(QPointF(x + (cell - advance) / 2, at.y()), QString(c));
+        x += cell;
+    }
+    return x - at.x();
+}
+
+} // namespace
+
+RunRow::RunRow(const LiveBuild& build, const DeckTheme& theme, RunTick& tick, Actions actions,
+    std::function<void()> done, QWidget* parent)
+    : QWidget(parent)
+    , m_build(build)
+    , m_theme(theme)
+    , m_tick(tick)
+    , m_actions(std::move(actions))
+    , m_done(std::move(done))
+    , m_show(new SoftButton(SoftButton::Kind::Quiet, QStringLiteral("Show"), theme, this))
+    , m_stop(new SoftButton(SoftButton::Kind::Quiet, QString(), theme, this))
+{
+    m_stop->setSymbol(QStringLiteral("stop.fill"));
+    m_stop->setToolTip(QStringLiteral("Stop"));
+    m_stop->setAccessibleName(QStringLiteral("Stop"));
+    connect(m_show, &QAbstractButton::clicked, this, [this] {
+        // Going to the card may take this row away with the deck it belongs to.
+        const auto show = m_actions.show;
+        const auto done = m_done;
+        const QUuid deck = m_build.projectID;
+        const QUuid card = m_build.id;
+        if (done)
+            done();
+        if (show)
+            show(deck, card);
+    });
+    connect(m_stop, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.stop)
+            m_actions.stop(m_build.id);
+    });
+    setAccessibleName(m_build.label);
+    followClock();
+}
+
+void RunRow::setBuild(const LiveBuild& build)
+{
+    const bool same = build.label == m_build.label && build.deckName == m_build.deckName
+        && build.run.status == m_build.run.status && build.run.startedAt == m_build.run.startedAt;
+    m_build = build;
+    if (same)
+        return;
+    setAccessibleName(m_build.label);
+    followClock();
+    update();
+}
+
+void RunRow::setTheme(const DeckTheme& theme)
+{
+    m_theme = theme;
+    m_show->setTheme(theme);
+    m_stop->setTheme(theme);
+    update();
+}
+
+QString RunRow::detail() const
+{
+    return detail(m_build, m_tick.now());
+}
+
+QString RunRow::detail(const LiveBuild& build, const QDateTime& now)
+{
+    if (build.run.status != BuildRun::Status::Running)
+        return QStringLiteral("· waiting");
+    return QStringLiteral("· ") + RunningFooter::clockText(build.run.startedAt, now);
+}
+
+QFont RunRow::labelFont()
+{
+    static const QFont font = Brand::text(12.5, FontWeight::Semibold, false);
+    return font;
+}
+
+QFont RunRow::detailFont()
+{
+    static const QFont font = Brand::text(11, FontWeight::Regular, false);
+    return font;
+}
+
+void RunRow::followClock()
+{
+    // Only a running build shows time, so only it follows the second hand.
+    if (running() == m_clockShown)
+        return;
+    m_clockShown = running();
+    if (m_clockShown)
+        m_tick.join(this, [this] { update(detailRect()); });
+    else
+        m_tick.leave(this);
+}
+
+QRect RunRow::detailRect() const
+{
+    const QFontMetricsF label(labelFont());
+    const qreal textHeight = label.height() + 1 + QFontMetricsF(detailFont()).height();
+    const qreal top = (height() - textHeight) / 2 + label.height();
+    return QRectF(QPointF(textLeft(), top), QPointF(textRight(), height())).toAlignedRect();
+}
+
+QSize RunRow::sizeHint() const
+{
+    const qreal lines = QFontMetricsF(labelFont()).height() + 1 + QFontMetricsF(detailFont()).height();
+    const int buttons = std::max(m_show->sizeHint().height(), m_stop->sizeHint().height());
+    return QSize(300, int(std::ceil(std::max<qreal>(lines, buttons))));
+}
+
+QSize RunRow::minimumSizeHint() const
+{
+    const QSize hint = sizeHint();
+    return QSize(
+        int(textLeft()) + 60 + m_show->sizeHint().width() + m_stop->sizeHint().width(), hint.height());
+}
+
+qreal RunRow::textRight() const
+{
+    return m_show->x() - 6;
+}
+
+void RunRow::resizeEvent(QResizeEvent*)
+{
+    placeButtons();
+}
+
+void RunRow::placeButtons()
+{
+    const QSize stop = m_stop->sizeHint();
+    const QSize show = m_show->sizeHint();
+    const int right = width();
+    m_stop->setGeometry(right - stop.width(), (height() - stop.height()) / 2, stop.width(), stop.height());
+    m_show->setGeometry(
+        m_stop->x() - spacing - show.width(), (height() - show.height()) / 2, show.width(), show.height());
+}
+
+void RunRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFontMetricsF label(labelFont());
+    const QFontMetricsF small(detailFont());
+    const qreal textHeight = label.height() + 1 + small.height();
+    const qreal top = (height() - textHeight) / 2;
+    const QRectF mark(0, (height() - markSize) / 2, markSize, markSize);
+    if (running()) {
+        // Still: fifty rows would otherwise repaint every frame.
+        WorkingDot::paint(painter, mark, Brand::copper, WorkingDot::ring(0, true));
+    } else {
+        const QRectF ring(mark.center() - QPointF(ringSize / 2, ringSize / 2), QSizeF(ringSize, ringSize));
+        painter.setPen(QPen(m_theme.muted, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(ring.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    const qreal left = textLeft();
+    const qreal room = std::max<qreal>(0, textRight() - left);
+    painter.setFont(labelFont());
+    painter.setPen(m_theme.ink);
+    painter.drawText(
+        QPointF(left, top + label.ascent()), label.elidedText(m_build.label, Qt::ElideRight, room));
+
+    painter.setFont(detailFont());
+    painter.setPen(m_theme.muted);
+    const QString after = detail();
+    const qreal afterWidth = drawSteadyDigits(painter, detailFont(), QPointF(), after, false);
+    const qreal baseline = top + label.height() + 1 + small.ascent();
+    const QString deck
+        = small.elidedText(m_build.deckName, Qt::ElideRight, std::max<qreal>(0, room - afterWidth - 4));
+    painter.drawText(QPointF(left, baseline), deck);
+    const qreal deckWidth = small.horizontalAdvance(deck);
+    drawSteadyDigits(
+        painter, detailFont(), QPointF(left + deckWidth + (deck.isEmpty() ? 0 : 4), baseline), after, true);
+}
+
+} // namespace qh

@@ -1,0 +1,198 @@
+#include "BuildUI/BuildingPill.h"
+
+#include "Build/BuildState.h"
+#include "BuildUI/RunList.h"
+#include "BuildUI/RunTick.h"
+#include "Controls/PaperPopover.h"
+#include "Controls/SoftButton.h"
+#include "Design/Brand.h"
+#include "support/ManualClock.h"
+
+#include "TestEnvironment.h"
+#include "app/Design/WidgetShot.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+namespace qh {
+namespace {
+
+using namespace std::chrono_literals;
+
+LiveBuild pillBuild(int n, const QString& deck, BuildRun::Status status, const QDateTime& startedAt)
+{
+    LiveBuild build;
+    build.id = QUuid(uint(n), 0, 0, 0xB0, 0, 0, 0, 0, 0, 0, 0);
+    build.projectID = QUuid(uint(n), 0, 0, 0xDE, 0, 0, 0, 0, 0, 0, 0);
+    build.deckName = deck;
+    build.label = QStringLiteral("Build %1").arg(n);
+    build.run.status = status;
+    build.run.startedAt = startedAt;
+    return build;
+}
+
+// The pill in a chrome-coloured window, over builds the test publishes.
+struct PillShown {
+    explicit PillShown(const DeckTheme& theme = DeckTheme::paperLight())
+        : tick(clock)
+        , pill(new BuildingPill(&builds, theme, tick,
+              { [this](const QUuid& deck, const QUuid& card) {
+                   shown.append({ deck, card });
+               },
+                  [this](const QUuid& card) { stopped.append(card); } }))
+        , stage(theme, pill)
+    {
+    }
+    QStringList rowLabels() const
+    {
+        QStringList labels;
+        if (RunList* list = pill->list())
+            for (const RunRow* row : list->rows())
+                labels << row->build().label + u'|' + row->build().deckName + u'|' + row->detail();
+        return labels;
+    }
+
+    ManualClock clock;
+    RunTick tick;
+    BuildState builds;
+    BuildingPill* pill;
+    test::Stage stage;
+    QList<std::pair<QUuid, QUuid>> shown;
+    QList<QUuid> stopped;
+};
+
+TEST(BuildingPillTest, ReadsTheCountOfEveryLiveBuildAndShowsOnlyWhileThereIsOne)
+{
+    const struct {
+        qsizetype count;
+        QString title;
+    } cases[] = { { 1, "Building" }, { 2, "Building 2" }, { 12, "Building 12" } };
+    for (const auto& c : cases)
+        EXPECT_EQ(BuildingPill::title(c.count), c.title);
+
+    PillShown shown;
+    EXPECT_FALSE(shown.pill->isVisible());
+    const QDateTime now = shown.clock.now();
+    // A build queued behind another in the same folder counts too.
+    shown.builds.setRuns({ pillBuild(1, "Lantern", BuildRun::Status::Running, now) });
+    EXPECT_TRUE(shown.pill->isVisible());
+    EXPECT_EQ(shown.pill->title(), "Building");
+    shown.builds.setRuns({ pillBuild(1, "Lantern", BuildRun::Status::Running, now),
+        pillBuild(2, "Lantern", BuildRun::Status::Queued, now) });
+    EXPECT_EQ(shown.pill->title(), "Building 2");
+    EXPECT_GT(shown.pill->sizeHint().width(),
+        BuildingPill(nullptr, DeckTheme::paperLight(), shown.tick, {}).sizeHint().width());
+}
+
+TEST(BuildingPillTest, ListsEveryDecksBuildsOldestFirstWithTheirClocks)
+{
+    PillShown shown;
+    const QDateTime now = shown.clock.now();
+    shown.builds.setRuns({ pillBuild(1, "Lantern", BuildRun::Status::Running, now.addSecs(-3599)),
+        pillBuild(2, "Orchard", BuildRun::Status::Running, now.addSecs(-247)),
+        pillBuild(3, "Lantern", BuildRun::Status::Queued, now) });
+    QTest::mouseClick(shown.pill, Qt::LeftButton);
+    ASSERT_TRUE(shown.pill->isOpen());
+    EXPECT_EQ(shown.rowLabels(),
+        QStringList({ "Build 1|Lantern|· 59:59", "Build 2|Orchard|· 4:07", "Build 3|Lantern|· waiting" }));
+    // One second hand for both clocks; the waiting row has none.
+    EXPECT_EQ(shown.tick.clocks(), 2);
+    EXPECT_EQ(shown.clock.pendingCount(), 1);
+    shown.clock.advance(1s);
+    EXPECT_EQ(shown.rowLabels(),
+        QStringList({ "Build 1|Lantern|· 1:00:00", "Build 2|Orchard|· 4:08", "Build 3|Lantern|· waiting" }));
+
+    // The waiting build starts: its clock starts at 0:00 from its new start; the first
+    // build ends and its row goes.
+    shown.builds.setRuns({ pillBuild(2, "Orchard", BuildRun::Status::Running, now.addSecs(-247)),
+        pillBuild(3, "Lantern", BuildRun::Status::Running, shown.clock.now()) });
+    EXPECT_EQ(shown.rowLabels(), QStringList({ "Build 2|Orchard|· 4:08", "Build 3|Lantern|· 0:00" }));
+    shown.clock.advance(2s);
+    EXPECT_EQ(shown.rowLabels(), QStringList({ "Build 2|Orchard|· 4:10", "Build 3|Lantern|· 0:02" }));
+    EXPECT_EQ(shown.pill->title(), "Building 2");
+}
+
+TEST(BuildingPillTest, ShowClosesThePopoverFirstAndStopLeavesItOpen)
+{
+    PillShown shown;
+    const LiveBuild build = pillBuild(4, "Orchard", BuildRun::Status::Running, shown.clock.now());
+    shown.builds.setRuns({ build });
+    QTest::mouseClick(shown.pill, Qt::LeftButton);
+    ASSERT_TRUE(shown.pill->list());
+    RunRow* row = shown.pill->list()->rows().front();
+    row->stopButton()->click();
+    EXPECT_EQ(shown.stopped, QList<QUuid>({ build.id }));
+    EXPECT_TRUE(shown.pill->isOpen());
+    row->showButton()->click();
+    ASSERT_EQ(shown.shown.size(), 1);
+    EXPECT_EQ(shown.shown.front(), std::pair(build.projectID, build.id));
+    EXPECT_TRUE(test::waitFor([&] { return !shown.pill->isOpen(); }));
+}
+
+TEST(BuildingPillTest, GoesWithTheLastBuildTogetherWithItsPopoverAndStopsTicking)
+{
+    PillShown shown;
+    shown.builds.setRuns({ pillBuild(1, "Lantern", BuildRun::Status::Running, shown.clock.now()) });
+    QTest::mouseClick(shown.pill, Qt::LeftButton);
+    ASSERT_TRUE(shown.pill->isOpen());
+    EXPECT_TRUE(shown.tick.ticking());
+    shown.builds.setRuns({});
+    EXPECT_FALSE(shown.pill->isVisible());
+    EXPECT_TRUE(test::waitFor([&] { return !shown.pill->isOpen(); }));
+    EXPECT_FALSE(shown.tick.ticking());
+    EXPECT_EQ(shown.clock.pendingCount(), 0);
+    // A click on the pill again is a click on a hidden control: nothing opens.
+    shown.builds.setRuns({ pillBuild(2, "Lantern", BuildRun::Status::Queued, shown.clock.now()) });
+    EXPECT_TRUE(shown.pill->isVisible());
+    EXPECT_FALSE(shown.pill->isOpen());
+    EXPECT_FALSE(shown.tick.ticking()) << "a waiting build shows no clock";
+}
+
+// The copper dot and the label, in the light and the dark chrome; the rows' marks: the
+// copper dot while running, a hollow ring while waiting.
+TEST(BuildingPillTest, PaintsTheCopperDotAndItsLabelLightAndDark)
+{
+    for (const DeckTheme& theme : { DeckTheme::paperLight(), DeckTheme::paperDark() }) {
+        SCOPED_TRACE(theme.isDark ? "dark" : "light");
+        PillShown shown(theme);
+        shown.builds.setRuns({ pillBuild(1, "Lantern", BuildRun::Status::Running, shown.clock.now()),
+            pillBuild(2, "Lantern", BuildRun::Status::Queued, shown.clock.now()) });
+        QApplication::processEvents();
+        const QImage pill = shown.stage.shot();
+        const qreal ratio = pill.devicePixelRatio();
+        const QPoint dot = (QPointF(BuildingPill::padX + 5.5, pill.height() / ratio / 2) * ratio).toPoint();
+        const QColor centre = pill.pixelColor(dot);
+        EXPECT_LT(std::abs(centre.red() - Brand::copper.red())
+                + std::abs(centre.green() - Brand::copper.green())
+                + std::abs(centre.blue() - Brand::copper.blue()),
+            40)
+            << centre.name().toStdString();
+        // The label's ink lands right of the dot.
+        const QImage label = pill.copy(QRect(int((BuildingPill::padX + 18) * ratio), 0,
+            pill.width() - int((BuildingPill::padX + 18) * ratio), pill.height()));
+        EXPECT_GT(test::inkedShare(label), 0.04);
+
+        QTest::mouseClick(shown.pill, Qt::LeftButton);
+        ASSERT_TRUE(shown.pill->list());
+        EXPECT_EQ(shown.pill->popover()->isDarkPaper(), theme.isDark);
+        const QList<RunRow*> rows = shown.pill->list()->rows();
+        ASSERT_EQ(rows.size(), 2);
+        QApplication::processEvents();
+        for (RunRow* row : rows) {
+            const QImage picture = row->grab().toImage();
+            const qreal r = picture.devicePixelRatio();
+            const QColor mark
+                = picture.pixelColor((QPointF(RunRow::markSize / 2, row->height() / 2.0) * r).toPoint());
+            const bool copper = std::abs(mark.red() - Brand::copper.red()) < 20
+                && std::abs(mark.green() - Brand::copper.green()) < 20;
+            EXPECT_EQ(copper, row->running()) << row->build().label.toStdString();
+        }
+        test::saveSpecimen(shown.pill->popover()->grab().toImage(),
+            theme.isDark ? QStringLiteral("building-pill-dark") : QStringLiteral("building-pill-light"));
+        shown.pill->popover()->close();
+    }
+}
+
+} // namespace
+} // namespace qh
