@@ -348,7 +348,9 @@ QString DevServers::watched(const QString& command, qint64 app)
     // on to the group, and the wrapper stays until its command has ended, so a stop's kill
     // still finds the group's leader. A hang-up says the program is going: the group is
     // terminated, and killed 4 seconds later. The watcher reads the wrapper's
-    // parent from /proc: once the program has gone, the wrapper has another parent.
+    // parent from /proc: once the program has gone, the wrapper has another parent. It
+    // says nothing on standard error, where the server's last words are read, and ends
+    // quietly once the wrapper has gone.
     return QStringLiteral(
                "trap 'trap \"\" TERM; kill 0 2>/dev/null' EXIT\n"
                "trap 'trap \"\" INT TERM; kill 0 2>/dev/null; wait $child; exit 143' INT TERM\n"
@@ -356,14 +358,15 @@ QString DevServers::watched(const QString& command, qint64 app)
                "HUP\n"
                "( ")
         + command
-        + QStringLiteral(
-            "\n) &\n"
-            "child=$!\n"
-            "(\n"
-            "  while sleep 1 && read -r _ _ _ parent _ </proc/$$/stat && [ \"$parent\" = %1 ]; do :; done\n"
-            "  kill -HUP $$ 2>/dev/null\n"
-            ") &\n"
-            "wait $child")
+        + QStringLiteral("\n) &\n"
+                         "child=$!\n"
+                         "(\n"
+                         "  while sleep 1; do\n"
+                         "    read -r _ _ _ parent _ </proc/$$/stat || exit 0\n"
+                         "    [ \"$parent\" = %1 ] || { kill -HUP $$; exit 0; }\n"
+                         "  done\n"
+                         ") 2>/dev/null &\n"
+                         "wait $child")
               .arg(app);
 }
 
