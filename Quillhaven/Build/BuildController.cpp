@@ -12,6 +12,8 @@
 #include "Build/SystemDesktop.h"
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/CommandChecks.h"
+#include "BuildMode/DevServerPlans.h"
+#include "BuildMode/DevServers.h"
 #include "BuildMode/ProcessAgentLauncher.h"
 #include "Session/ProjectSession.h"
 
@@ -67,6 +69,9 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
     });
     connect(m_manager.get(), &BuildManager::liveChanged, this,
         [this](const QUuid&) { m_state.publish(m_manager->running()); });
+    m_devPlans = std::make_unique<DevServerPlans>(app.taskRunner());
+    m_devServers = std::make_unique<DevServers>();
+    connect(m_manager.get(), &BuildManager::folderChanged, m_devPlans.get(), &DevServerPlans::refresh);
     m_app.setBuilds(this);
 }
 
@@ -81,6 +86,11 @@ BuildController::~BuildController()
     m_actions.reset();
     m_requests.reset();
     m_manager.reset();
+}
+
+void BuildController::stopDevServers()
+{
+    m_devServers->stopAll();
 }
 
 SnapshotHistory& BuildController::snapshotHistory() const

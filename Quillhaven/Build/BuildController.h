@@ -25,6 +25,8 @@ class BuildRequests;
 class BuildRules;
 class BuildWays;
 class CommandChecks;
+class DevServerPlans;
+class DevServers;
 class PageCapture;
 class SavedBuildRules;
 class SnapshotHistory;
@@ -62,6 +64,11 @@ public:
     // What each build card's page preview learned about its page; the previews write it.
     PagePreviews& pagePreviews() { return m_previews; }
     const PagePreviews& pagePreviews() const { return m_previews; }
+    // The build folders' dev servers, and what each folder's package.json says to run.
+    DevServers& devServers() const { return *m_devServers; }
+    DevServerPlans& devServerPlans() const { return *m_devPlans; }
+    // At quit: every dev server is told to end; nothing waits for it.
+    void stopDevServers();
     // What the person does with build cards, their doors and the agents' questions.
     BuildActions& actions() const { return *m_actions; }
     // The snapshot the card's page is shown from; none for the live folder.
@@ -118,6 +125,9 @@ private:
     // The page camera behind the agent's page tools and the checks' page check; set by the
     // program (the pages come after this layer), gone before the bridge and the checks.
     std::unique_ptr<PageCapture> m_camera;
+    std::unique_ptr<DevServerPlans> m_devPlans;
+    // Ends its servers when it goes.
+    std::unique_ptr<DevServers> m_devServers;
 };
 
 } // namespace qh

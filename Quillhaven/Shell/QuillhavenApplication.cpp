@@ -217,6 +217,7 @@ void QuillhavenApplication::terminate()
     if (m_terminating)
         return;
     m_terminating = true;
+    m_builds->stopDevServers();
     // The last word: whatever changed since the answer is written too; it can't stop the
     // end any more.
     if (ProjectSession* session = m_app->session()) {
@@ -237,6 +238,7 @@ void QuillhavenApplication::quitQuietly()
                             << error.value_or(QStringLiteral("unknown error")) << '\n';
     }
     m_terminating = true;
+    m_builds->stopDevServers();
     QCoreApplication::exit(0);
 }
 

@@ -54,6 +54,7 @@ std::optional<DevServerPlan> DevServerPlan::plan(const QString& folder)
         plan.script = QString::fromLatin1(name);
         plan.needsInstall = !QFileInfo::exists(dir.filePath(QStringLiteral("node_modules")));
         plan.port = portIn(script.toString());
+        plan.text = script.toString();
         return plan;
     }
     return std::nullopt;

@@ -13,6 +13,7 @@ struct DevServerPlan {
     QString script; // "dev", "start", "serve" or "preview"
     bool needsInstall = false; // no node_modules yet
     std::optional<int> port; // named in the script's own text
+    QString text; // the script's own text in package.json: what the command runs
 
     // The package manager whose lock file the folder holds; npm without one.
     static QString managerIn(const QString& folder);

@@ -32,7 +32,8 @@ TEST(DevServerPlan, PlanChoosesTheFirstUsableScript)
     QTemporaryDir folder;
     EXPECT_FALSE(DevServerPlan::plan(folder.path()));
     touchIn(folder, "package.json", R"({"scripts":{"dev":"","start":"vite --port 5173"}})");
-    EXPECT_EQ(DevServerPlan::plan(folder.path()), (DevServerPlan { "npm", "start", true, 5173 }));
+    EXPECT_EQ(DevServerPlan::plan(folder.path()),
+        (DevServerPlan { "npm", "start", true, 5173, "vite --port 5173" }));
     EXPECT_EQ(DevServerPlan::plan(folder.path())->command(), QStringLiteral("npm install && npm run start"));
     touchIn(folder, "package.json", R"({"scripts":{"build":"x","test":"y"}})");
     EXPECT_FALSE(DevServerPlan::plan(folder.path()));
@@ -41,7 +42,8 @@ TEST(DevServerPlan, PlanChoosesTheFirstUsableScript)
     touchIn(folder, "package.json", R"({"scripts":{"dev":"next dev"}})");
     touchIn(folder, "yarn.lock");
     QDir().mkpath(folder.filePath(QStringLiteral("node_modules")));
-    EXPECT_EQ(DevServerPlan::plan(folder.path()), (DevServerPlan { "yarn", "dev", false, std::nullopt }));
+    EXPECT_EQ(DevServerPlan::plan(folder.path()),
+        (DevServerPlan { "yarn", "dev", false, std::nullopt, "next dev" }));
     EXPECT_EQ(DevServerPlan::plan(folder.path())->command(), QStringLiteral("yarn dev"));
 }
 
