@@ -15,7 +15,7 @@
 namespace qh {
 namespace {
 
-using Kind = DevServers::State::Kind;
+using ServerKind = DevServers::State::Kind;
 
 DevServerPlans::Entry vitePlan()
 {
@@ -44,18 +44,18 @@ TEST(ServerNeeded, SaysWhatTheServerDoesInEachState)
             { nothing, "Start the dev server", command, script } },
         { "idle after a start with that plan", {}, vitePlan(), true,
             { nothing, "Start the dev server", command } },
-        { "running but the page didn't answer", { Kind::Running, {}, QUrl("http://localhost:5173/"), false },
+        { "running but the page didn't answer", { ServerKind::Running, {}, QUrl("http://localhost:5173/"), false },
             vitePlan(), true, { nothing, "Start the dev server", command } },
-        { "starting without a line", { Kind::Starting, {}, {}, false }, vitePlan(), false,
+        { "starting without a line", { ServerKind::Starting, {}, {}, false }, vitePlan(), false,
             { "Starting the dev server…" } },
-        { "starting with its line", { Kind::Starting, "Installing packages…", {}, false }, vitePlan(), true,
+        { "starting with its line", { ServerKind::Starting, "Installing packages…", {}, false }, vitePlan(), true,
             { "Starting the dev server…", "Installing packages…" } },
-        { "failed with why", { Kind::Failed, "Error: Cannot find module 'vite'", {}, false }, vitePlan(),
+        { "failed with why", { ServerKind::Failed, "Error: Cannot find module 'vite'", {}, false }, vitePlan(),
             true,
             { "The dev server stopped", "Error: Cannot find module 'vite'", "Start the dev server",
                 command } },
         { "gave up answering",
-            { Kind::Failed, "It didn't answer at localhost:5173 after 120 tries. Its last line: ready", {},
+            { ServerKind::Failed, "It didn't answer at localhost:5173 after 120 tries. Its last line: ready", {},
                 true },
             vitePlan(), true,
             { "The dev server didn't answer",
@@ -64,7 +64,7 @@ TEST(ServerNeeded, SaysWhatTheServerDoesInEachState)
         { "no plan", {}, DevServerPlans::Entry { true, std::nullopt }, false,
             { nothing, "Start it in a terminal, then reload." } },
         { "plan not read yet", {}, DevServerPlans::Entry {}, false, { nothing } },
-        { "failed without a plan", { Kind::Failed, "It exited with code 1.", {}, false },
+        { "failed without a plan", { ServerKind::Failed, "It exited with code 1.", {}, false },
             DevServerPlans::Entry { true, std::nullopt }, false,
             { "The dev server stopped", "It exited with code 1.", "Start it in a terminal, then reload." } },
     };
@@ -105,7 +105,7 @@ TEST(ServerNeeded, PaintsACopperButtonOnWhiteThatStartsTheServer)
     EXPECT_EQ(started.count(), 1);
 
     // While it starts there is no button to press.
-    panel.setState(DevServers::State { Kind::Starting, {}, {}, false });
+    panel.setState(DevServers::State { ServerKind::Starting, {}, {}, false });
     EXPECT_TRUE(panel.startButton().isEmpty());
     QTest::mouseClick(&panel, Qt::LeftButton, {}, button.center().toPoint());
     EXPECT_EQ(started.count(), 1);
@@ -136,7 +136,7 @@ TEST(ServerNeeded, FollowsTheFolderAndStartsItsServerWithThePageAddress)
 
     QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.startButton().center().toPoint());
     EXPECT_EQ(panel.texts(), QStringList { "Starting the dev server…" });
-    EXPECT_EQ(servers.state(folder.path()).kind, Kind::Starting);
+    EXPECT_EQ(servers.state(folder.path()).kind, ServerKind::Starting);
     servers.stop(folder.path());
     // Started once with this script: it isn't repeated.
     EXPECT_EQ(panel.texts(),

@@ -4,6 +4,7 @@
 
 #include "Context/CardRevision.h"
 #include "Context/ContextCompiler.h"
+#include "Controls/SoftButton.h"
 #include "Controls/SoftDisclosure.h"
 #include "Controls/SoftStepper.h"
 #include "Controls/SoftText.h"
