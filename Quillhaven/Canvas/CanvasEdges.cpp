@@ -53,12 +53,6 @@ bool CanvasEdges::familyDims(const QUuid& a, const QUuid& b) const
     return !family.isEmpty() && !(family.contains(a) && family.contains(b));
 }
 
-bool CanvasEdges::slotShows(const PendingSlot& slot)
-{
-    const auto* deal = std::get_if<PendingSlot::Deal>(&slot.kind);
-    return !deal || deal->index == 0 || (slot.preview && slot.preview->title);
-}
-
 QUuid CanvasEdges::ringId(const QUuid& from)
 {
     QByteArray bytes = from.toRfc4122();
@@ -101,8 +95,6 @@ std::optional<EdgeData> CanvasEdges::tree(const Card& child, const QRectF& visib
 std::optional<EdgeData> CanvasEdges::slot(
     const PendingSlot& slot, const QSet<QUuid>& hidden, const std::optional<QSet<QUuid>>& replay) const
 {
-    if (!slotShows(slot))
-        return std::nullopt;
     const Card* parent = m_session.project().cards.find(slot.parentID);
     if (!parent || hidden.contains(parent->id) || !shownIn(replay, parent->id))
         return std::nullopt;

@@ -43,9 +43,6 @@ public:
     QList<EdgeData> all(
         const QRectF& visible, const QSet<QUuid>& hidden, const std::optional<QSet<QUuid>>& replay) const;
 
-    // Whether a deal slot shows yet: the first of an opening hand always, the others
-    // once their streamed card has a title.
-    static bool slotShows(const PendingSlot& slot);
     // The id of a ring edge, made from its first card's id.
     static QUuid ringId(const QUuid& from);
 

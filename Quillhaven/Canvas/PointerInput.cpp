@@ -1,7 +1,6 @@
 #include "Canvas/PointerInput.h"
 
 #include "Canvas/CameraGlide.h"
-#include "Canvas/CanvasEdges.h"
 #include "Canvas/CanvasPointer.h"
 #include "Canvas/CanvasScene.h"
 #include "Canvas/OverviewMap.h"
@@ -69,7 +68,7 @@ QPointF PointerInput::cardPoint(const QUuid& id, QPointF viewPoint) const
 bool PointerInput::slotUnder(QPointF world) const
 {
     for (const PendingSlot& slot : m_session.dealing().pending())
-        if (CanvasEdges::slotShows(slot) && pointerInside(slot.rect, world))
+        if (pointerInside(slot.rect, world))
             return true;
     return false;
 }

@@ -1,6 +1,5 @@
 #include "Canvas/SlotItems.h"
 
-#include "Canvas/CanvasEdges.h"
 #include "Canvas/CardBackItem.h"
 #include "Faces/Tween.h"
 #include "Session/ProjectSession.h"
@@ -68,8 +67,6 @@ void SlotItems::sync(const ProjectSession& session, double fadeNow, const WorldI
 WorldItem* SlotItems::itemAt(const ProjectSession& session, QPointF world, int* region) const
 {
     for (const PendingSlot& slot : session.dealing().pending()) {
-        if (!CanvasEdges::slotShows(slot))
-            continue;
         if (WorldItem* item = m_slots.value(slot.id).get())
             if (const std::optional<int> found = item->regionAt(world)) {
                 *region = *found;

@@ -189,7 +189,7 @@ QList<WorldPainter::Drawn> WorldPainter::layOut(
         drawn.append(Drawn { rank, card, &cardView(*card, detail), nullptr });
     }
     for (const PendingSlot& slot : m_session.dealing().pending()) {
-        if (cardIds.contains(slot.id) || !CanvasEdges::slotShows(slot) || !slot.rect.intersects(cull)
+        if (cardIds.contains(slot.id) || !slot.rect.intersects(cull)
             || m_scene.hidden().contains(slot.parentID))
             continue;
         if (WorldItem* item = m_items.slot(slot.id))

@@ -137,6 +137,7 @@ ChromeLayer::ChromeLayer(AppModel& app, ProjectSession& session, const DeckTheme
     }
     connect(&session, &ProjectSession::projectChanged, this, &ChromeLayer::follow);
     connect(&session.panels(), &PanelState::deckOpenChanged, this, &ChromeLayer::follow);
+    connect(&session.panels(), &PanelState::openCardIDChanged, this, &ChromeLayer::follow);
     connect(&session.panels(), &PanelState::showLookChanged, this, &ChromeLayer::follow);
     connect(&session.panels(), &PanelState::showLookChanged, this, &ChromeLayer::followLook);
     connect(&session.panels(), &PanelState::showDealersChanged, this, &ChromeLayer::followDealers);
@@ -260,6 +261,9 @@ void ChromeLayer::follow()
     m_lookButton->setActive(session.panels().showLook());
     m_offline->setVisible(
         !m_app.isOnline() && m_app.prefs().providerKind() == ProviderConfig::Kind::OpenRouter);
+    // The key tells of the table; an opened card covers the table, and the key would lie
+    // over the card's first lines.
+    m_legend->setVisible(!session.panels().openCardID());
     updateMask();
 }
 

@@ -230,11 +230,7 @@ void SearchControl::followList()
             if (m_session)
                 m_session->navigator().reveal(id, true);
         });
-        connect(list, &SearchResults::hitChosen, this, [this](const CardSearchHit& hit) {
-            // Opening another deck replaces this session and the chrome with it.
-            AppModel* app = &m_app;
-            QTimer::singleShot(0, app, [app, hit] { app->open(hit.projectID, hit.cardID); });
-        });
+        connect(list, &SearchResults::hitChosen, this, &SearchControl::openElsewhere);
         m_popover = popover;
     }
     results()->setRows(inDeckResults(m_session->search().matches()), m_elsewhere, m_index);
@@ -246,6 +242,15 @@ void SearchControl::jump(int index)
     const QList<Card> rows = m_session ? inDeckResults(m_session->search().matches()) : QList<Card>();
     if (index >= 0 && index < rows.size())
         m_session->navigator().reveal(rows.at(index).id, true);
+    else if (index >= rows.size() && index - rows.size() < m_elsewhere.size())
+        openElsewhere(m_elsewhere.at(index - rows.size()));
+}
+
+void SearchControl::openElsewhere(const CardSearchHit& hit)
+{
+    // Opening another deck replaces this session and the chrome with it.
+    AppModel* app = &m_app;
+    QTimer::singleShot(0, app, [app, hit] { app->open(hit.projectID, hit.cardID); });
 }
 
 bool SearchControl::eventFilter(QObject* watched, QEvent* event)
@@ -265,7 +270,7 @@ bool SearchControl::eventFilter(QObject* watched, QEvent* event)
         event->accept();
         return true;
     }
-    const qsizetype count = inDeckResults(m_session->search().matches()).size();
+    const qsizetype count = inDeckResults(m_session->search().matches()).size() + m_elsewhere.size();
     switch (code) {
     case Qt::Key_Down:
         m_index = indexAfterDown(m_index, count);

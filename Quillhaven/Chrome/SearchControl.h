@@ -22,8 +22,9 @@ class SearchResults;
 // open. While it holds any text a popover under it lists the open deck's matches (at once,
 // as the session finds them) and, from two characters, the matches in other decks (when
 // the library answers; a newer key supersedes the older search). The arrows move the
-// highlight over the deck's rows, Return reveals the highlighted card, Escape closes the
-// search. The popover neither grabs nor takes focus, so typing stays in the field.
+// highlight over the deck's rows and on over the other decks' rows below them; Return
+// reveals the highlighted card, or opens the other deck at it; Escape closes the search.
+// The popover neither grabs nor takes focus, so typing stays in the field.
 class SearchControl : public QWidget {
     Q_OBJECT
 
@@ -71,7 +72,10 @@ private:
     void placeField();
     void followQuery();
     void followList();
+    // Reveals the deck's row at `index`, or opens the other deck at the row it reaches past
+    // the deck's rows; nothing past both.
     void jump(int index);
+    void openElsewhere(const CardSearchHit& hit);
 
     AppModel& m_app;
     QPointer<ProjectSession> m_session;

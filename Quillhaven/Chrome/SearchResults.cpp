@@ -62,6 +62,14 @@ std::optional<int> SearchResults::highlightedRow() const
     return std::nullopt;
 }
 
+std::optional<int> SearchResults::highlightedOther() const
+{
+    const qsizetype other = m_highlighted - m_inDeck.size();
+    if (other >= 0 && other < m_others.size())
+        return int(other);
+    return std::nullopt;
+}
+
 QSize SearchResults::sizeHint() const
 {
     return { listWidth, m_height };
@@ -103,6 +111,13 @@ void SearchResults::paintEvent(QPaintEvent*)
     const QFont titleFont = resultTitleFont();
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics smallMetrics(Chrome::small());
+    const auto wash = [&](const QRect& row) {
+        QColor tint = primary;
+        tint.setAlphaF(0.07);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(row), 5, 5);
+        painter.fillPath(shape, tint);
+    };
     const auto line = [&](const QFont& font, const QFontMetrics& metrics, const QColor& colour, int x, int y,
                           int width, const QString& text) {
         painter.setFont(font);
@@ -120,13 +135,8 @@ void SearchResults::paintEvent(QPaintEvent*)
     for (qsizetype i = 0; i < m_deckRows.size(); ++i) {
         const QRect row = m_deckRows.at(i);
         const Card& card = m_inDeck.at(i);
-        if (i == m_highlighted) {
-            QColor wash = primary;
-            wash.setAlphaF(0.07);
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(row), 5, 5);
-            painter.fillPath(shape, wash);
-        }
+        if (i == m_highlighted)
+            wash(row);
         const int x = row.left() + resultPadX;
         const int top = row.top() + resultPadY;
         painter.setPen(Qt::NoPen);
@@ -145,6 +155,8 @@ void SearchResults::paintEvent(QPaintEvent*)
             m_heading.width() - 20, QStringLiteral("In other projects"));
     for (qsizetype i = 0; i < m_otherRows.size(); ++i) {
         const QRect row = m_otherRows.at(i);
+        if (highlightedOther() == i)
+            wash(row);
         const int width = row.width() - 2 * resultPadX;
         const int top = row.top() + resultPadY;
         line(titleFont, titleMetrics, primary, row.left() + resultPadX, top, width, m_others.at(i).title);

@@ -12,8 +12,8 @@
 
 namespace qh {
 
-// The list under the search field: the open deck's matching cards, the highlighted one
-// washed, then under "In other projects" the hits of the other decks; "No cards match"
+// The list under the search field: the open deck's matching cards, then under "In other
+// projects" the hits of the other decks, the highlighted row washed; "No cards match"
 // when there are neither. It shows the texts as they are, each cut to one line, and does
 // not scroll: the caller caps both lists.
 class SearchResults : public QWidget {
@@ -29,6 +29,8 @@ public:
     const QList<CardSearchHit>& others() const { return m_others; }
     // The highlighted in-deck row, if the index points at one.
     std::optional<int> highlightedRow() const;
+    // The highlighted row of another deck: the index counts on past the in-deck rows.
+    std::optional<int> highlightedOther() const;
     bool showsNoMatch() const { return m_inDeck.isEmpty() && m_others.isEmpty(); }
     bool showsOthersHeading() const { return !m_others.isEmpty(); }
     QRect inDeckRow(int index) const { return m_deckRows.value(index); }

@@ -110,6 +110,12 @@ RootComposer::RootComposer(AppModel& app, ProjectSession& session, const DeckThe
     connect(&session, &ProjectSession::projectChanged, this, &RootComposer::followMode);
     followRoot();
     followMode();
+    // A thought typed before the program last ended comes back as it was left.
+    if (m_text.isEmpty() && !session.composerText().isEmpty()) {
+        m_field->setText(session.composerText());
+        m_field->document()->clearUndoRedoStacks();
+        textChanged(m_field->text());
+    }
 }
 
 bool RootComposer::builds() const
@@ -255,6 +261,7 @@ void RootComposer::textChanged(const QString& text)
 {
     const bool wasEmpty = m_text.isEmpty();
     m_text = text;
+    m_session.setComposerText(text);
     if (wasEmpty != m_text.isEmpty())
         fadeHint(m_text.isEmpty());
     follow();

@@ -18,6 +18,12 @@ const QString libraryUnavailable
     = QStringLiteral("The library is unavailable. Export your work before switching projects.");
 const QString stoppedOnClose = QStringLiteral("Stopped when Quillhaven closed.");
 
+// Whether a deck holds anything a write must keep: cards, or a starting thought not sent.
+bool holdsAnything(const Project& deck)
+{
+    return !deck.cards.isEmpty() || deck.unsentThought.has_value();
+}
+
 // Runs `job` on the GUI thread for a session that may be gone by then. The pointer is
 // only read there, never on the thread that posts.
 template<class F>
@@ -42,7 +48,7 @@ ProjectSession::ProjectSession(Project project, SessionHost& host, SessionClock&
     , m_clock(clock)
     , m_project(std::move(project))
     , m_lastSavedCamera(m_project.camera)
-    , m_storedMayHoldCards(!m_project.cards.isEmpty())
+    , m_storedMayHoldCards(holdsAnything(m_project))
     , m_view(m_project, m_motion, m_project.root() ? m_project.camera : Camera {})
     , m_panels(m_motion)
     , m_dealingState(m_motion, m_clock, [this] { scheduleTidy(); })
@@ -56,6 +62,8 @@ ProjectSession::ProjectSession(Project project, SessionHost& host, SessionClock&
     , m_replayer(std::make_unique<SessionReplay>(*this))
 {
     m_undoStack.setUndoLimit(undoLimit);
+    if (m_project.unsentThought && !m_project.root())
+        m_composerText = *m_project.unsentThought;
     connect(&m_undoStack, &QUndoStack::indexChanged, this, &ProjectSession::followUndoOffer);
     const bool hadCards = !m_project.cards.isEmpty();
 
@@ -337,6 +345,16 @@ void ProjectSession::scheduleSave()
     m_saveWait = m_clock.after(saveDelay, [this] { flushSave(); });
 }
 
+void ProjectSession::keepUnsentThought()
+{
+    std::optional<QString> kept;
+    if (composerVisible() && !m_composerText.trimmed().isEmpty())
+        kept = m_composerText;
+    if (kept == m_project.unsentThought)
+        return;
+    changeWithoutUndo([&kept](Project& deck) { deck.unsentThought = kept; });
+}
+
 bool ProjectSession::mayWriteEmptyDeck() const
 {
     return m_storedMayHoldCards;
@@ -345,7 +363,7 @@ bool ProjectSession::mayWriteEmptyDeck() const
 void ProjectSession::flushSave(std::function<void(bool)> done)
 {
     m_saveWait.reset();
-    if (m_discarded || (m_project.cards.isEmpty() && !mayWriteEmptyDeck())) {
+    if (m_discarded || (!holdsAnything(m_project) && !mayWriteEmptyDeck())) {
         if (done)
             done(true);
         return;
@@ -380,7 +398,7 @@ void ProjectSession::flushSave(std::function<void(bool)> done)
             camera, copy.id, [completed](auto error) { completed(std::nullopt, std::move(error)); });
         return;
     }
-    const bool hasCards = !copy.cards.isEmpty();
+    const bool hasCards = holdsAnything(copy);
     if (hasCards)
         m_storedMayHoldCards = true;
     store->saveInBackground(
@@ -432,7 +450,7 @@ bool ProjectSession::flushSaveNow()
     m_saveWait.reset();
     if (m_discarded)
         return true;
-    if (m_project.cards.isEmpty() && !mayWriteEmptyDeck())
+    if (!holdsAnything(m_project) && !mayWriteEmptyDeck())
         return true;
     ProjectStore* store = m_host.store();
     if (!store) {
@@ -442,7 +460,7 @@ bool ProjectSession::flushSaveNow()
     Project copy = m_project;
     copy.camera = m_view.camera();
     ++m_saveGeneration;
-    const bool hasCards = !copy.cards.isEmpty();
+    const bool hasCards = holdsAnything(copy);
     if (hasCards)
         m_storedMayHoldCards = true;
     const auto written = store->save(copy);

@@ -225,6 +225,13 @@ public:
 
     // While the deck has no starting card, the starting-thought composer shows.
     bool composerVisible() const;
+    // What the composer holds, typed but not sent; it opens with the thought the deck kept.
+    const QString& composerText() const { return m_composerText; }
+    void setComposerText(const QString& text) { m_composerText = text; }
+    // As the program ends: the composer's text, when it is more than white space and the
+    // deck still has no starting card, stays with the deck for the next start; otherwise
+    // the deck keeps no such thought. No undo step.
+    void keepUnsentThought();
 
     // ---- Builds
     // Tells of a run that just ended on this deck when its card is out of sight.
@@ -436,9 +443,10 @@ private:
     qint64 m_savedRevision = -1;
     qint64 m_saveGeneration = 0;
     Camera m_lastSavedCamera;
-    // Whether the library's copy of this deck may still hold cards: it opened with
-    // cards, or a full write with cards was started since the last good write of an
-    // empty deck. Only then is an empty deck written, so deleted cards stay deleted.
+    // Whether the library's copy of this deck may still hold cards (or a thought not
+    // sent): it opened with them, or a full write with them was started since the last
+    // good write of an empty deck. Only then is an empty deck written, so deleted cards
+    // stay deleted.
     bool m_storedMayHoldCards = false;
     std::unique_ptr<SessionClock::Wait> m_saveWait;
     std::optional<QString> m_saveError;
@@ -463,6 +471,7 @@ private:
 
     // Bookkeeping of work the session started.
     QHash<QUuid, QString> m_doorDrafts; // own-door text typed per card
+    QString m_composerText; // the starting thought typed so far
     DealingTasks m_dealing; // model tasks by task id, and the slots they fill
     std::optional<QUuid> m_latestDoorSlot;
     // The opening deal of a changed starting thought, which joins its undo step.

@@ -121,6 +121,7 @@ QuillhavenApplication::QuillhavenApplication(
             [this] {
                 ProjectSession* session = m_app->session();
                 session->edits().commitDraft();
+                session->keepUnsentThought();
                 const ThreadGuard::Allowed waiting(ThreadGuard::Waiver::SaveAtQuit);
                 return session->flushSaveNow();
             },

@@ -47,6 +47,9 @@ struct Project {
     std::optional<QList<Waypoint>> waypoints;
     std::optional<HarnessGoal> goal;
     std::optional<QList<CardComparison>> comparisons;
+    // A starting thought typed but not sent when the program ended; the composer of a deck
+    // without a starting card opens with it.
+    std::optional<QString> unsentThought;
 
     // A new, empty deck.
     static Project create(const QUuid& id, const QString& name, const QDateTime& createdAt);
@@ -123,6 +126,7 @@ struct Project {
         f("waypoints", selves.waypoints...);
         f("goal", selves.goal...);
         f("comparisons", selves.comparisons...);
+        f("unsentThought", selves.unsentThought...);
     }
 
     template<class V>

@@ -36,6 +36,7 @@ struct ProjectMeta {
     std::optional<QList<Waypoint>> waypoints;
     std::optional<HarnessGoal> goal;
     std::optional<QList<CardComparison>> comparisons;
+    std::optional<QString> unsentThought;
 
     static ProjectMeta of(const Project& project);
     void applyTo(Project& project) const;

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -408,6 +409,23 @@ TEST_F(EndToEndTest, TheKeyboardSearchesTheDecksAndRevealsACard)
     };
     EXPECT_TRUE(waitUntil(cameraMovedToSecond, 20000)) << "Return brings the card into view";
     screenshot(QStringLiteral("75-revealed"));
+
+    // Down, then Return on the other deck's match opens that deck, as a click does.
+    ASSERT_TRUE(run->press(QStringLiteral("Escape")));
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+f")));
+    ASSERT_TRUE(type(QStringLiteral("Lantern")));
+    ASSERT_TRUE(waitUntil([&] { return listShows(QStringLiteral("76-search-other-deck-again")); }, 20000));
+    ASSERT_TRUE(run->press(QStringLiteral("Down")));
+    ASSERT_TRUE(run->press(QStringLiteral("Return")));
+    const auto harbourOpened = [&] {
+        QFile file(home.settingsPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QString last = QJsonDocument::fromJson(file.readAll()).object().value("lastProject").toString();
+        return QUuid(last) == harbour.id;
+    };
+    EXPECT_TRUE(waitUntil(harbourOpened, 20000)) << "Down and Return open the other deck";
+    screenshot(QStringLiteral("77-other-deck-opened"));
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
     EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
 }
@@ -589,6 +607,68 @@ TEST_F(EndToEndTest, TypingAThoughtDealsAndAWalkedDoorLandsAndBothOutliveARestar
         ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
         EXPECT_EQ(run.waitForExit(), 0);
     }
+}
+
+// A starting thought typed but not sent is kept with its empty deck through Ctrl+Q: the
+// next start opens that deck with the thought in the composer, and Return deals it.
+TEST_F(EndToEndTest, AStartingThoughtNotSentOutlivesCtrlQ)
+{
+    ProgramHome fresh;
+    useStandIn(fresh);
+    const QString thought = QStringLiteral("Bread for the whole street");
+    {
+        ProgramRun run(fresh);
+        ASSERT_TRUE(run.waitForWindow());
+        const auto window = run.windowGeometry();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(waitUntil(
+            [&] { return tableOnScreen(screenshot(QStringLiteral("80-empty-deck")), *window).has_value(); },
+            10000));
+        // The composer's field takes the keyboard once it shows: the table stands still.
+        QImage still;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QImage now = screenshot(QStringLiteral("80-empty-deck"));
+                return std::exchange(still, now) == now;
+            },
+            10000));
+        ASSERT_TRUE(
+            xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), thought }));
+        screenshot(QStringLiteral("81-thought-typed"));
+        ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
+        EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
+    }
+    const QStringList ids = storetest::columnOn(fresh.libraryPath(), "SELECT id FROM projects");
+    ASSERT_EQ(ids.size(), 1) << "the empty deck is kept for its thought";
+    const auto kept = stored(fresh.libraryPath(), QUuid(ids.front()));
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->cards.isEmpty());
+    EXPECT_EQ(kept->unsentThought, thought);
+    {
+        ProgramRun run(fresh);
+        ASSERT_TRUE(run.waitForWindow());
+        const auto window = run.windowGeometry();
+        ASSERT_TRUE(window);
+        // The composer holds the thought and the keyboard: Return deals it.
+        QImage previous;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QImage now = screenshot(QStringLiteral("82-thought-kept"));
+                return std::exchange(previous, now) == now;
+            },
+            10000));
+        ASSERT_TRUE(run.press(QStringLiteral("Return")));
+        EXPECT_TRUE(waitUntil([&] { return storedCards(fresh.libraryPath()) >= 4; }, 20000))
+            << "the kept thought is dealt; " << storedCards(fresh.libraryPath()) << " cards stored";
+        screenshot(QStringLiteral("83-kept-thought-dealt"));
+        ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
+        EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
+    }
+    const auto dealt = stored(fresh.libraryPath(), QUuid(ids.front()));
+    ASSERT_TRUE(dealt);
+    ASSERT_TRUE(dealt->root());
+    EXPECT_EQ(dealt->root()->title, thought);
+    EXPECT_FALSE(dealt->unsentThought) << "a sent thought is no longer kept as unsent";
 }
 
 // Ctrl+Alt+Space shows the capture prompt over the open deck; the thought typed there is

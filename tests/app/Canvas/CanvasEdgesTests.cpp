@@ -97,7 +97,9 @@ TEST_F(CanvasEdgesTest, FreshnessFollowsStreaming)
     EXPECT_FALSE(find(all(), cardId(2))->fresh);
 }
 
-TEST_F(CanvasEdgesTest, SlotEdgesShowOnceTheirHandShows)
+// Every slot of an opening hand shows with its edge from the start, so three cards are
+// seen coming however slowly the first one is written.
+TEST_F(CanvasEdgesTest, EverySlotOfAHandShowsItsEdgeFromTheStart)
 {
     auto slot = [](int n, PendingSlot::Kind kind, bool titled) {
         PendingSlot s;
@@ -116,7 +118,8 @@ TEST_F(CanvasEdgesTest, SlotEdgesShowOnceTheirHandShows)
     const QList<EdgeData> edges = all(LOD::Full, QRectF(0, 0, 1, 1)); // slot edges are not culled
     ASSERT_TRUE(find(edges, slot(0, {}, false).id));
     EXPECT_EQ(find(edges, slot(0, {}, false).id)->kind, EdgeData::Kind::Pending);
-    EXPECT_FALSE(find(edges, slot(1, {}, false).id));
+    ASSERT_TRUE(find(edges, slot(1, {}, false).id));
+    EXPECT_EQ(find(edges, slot(1, {}, false).id)->kind, EdgeData::Kind::Pending);
     EXPECT_EQ(find(edges, slot(2, {}, false).id)->kind, EdgeData::Kind::Path);
     EXPECT_TRUE(find(edges, slot(3, {}, false).id)->fresh);
     EXPECT_NEAR(find(edges, slot(3, {}, false).id)->color.alphaF(), 0.55, 0.01);

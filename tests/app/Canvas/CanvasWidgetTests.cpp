@@ -289,6 +289,33 @@ TEST_F(CanvasWidgetTest, ASlotThatLeavesFadesOutWhereItStood)
     EXPECT_EQ(differing(frame(), empty), 0);
 }
 
+// Each slot of an opening hand shows its back while nothing of its card has come yet, so
+// a slow model's three cards are seen coming, not only the one being written.
+TEST_F(CanvasWidgetTest, EverySlotOfAnOpeningHandShowsBeforeItsTextComes)
+{
+    show(smallDeck());
+    const QImage empty = frame();
+    const QRect slotBox(610, 10, 280, 216);
+    for (const int index : { 0, 1, 2 }) {
+        SCOPED_TRACE(index);
+        PendingSlot s;
+        s.id = QUuid(0x44, 0, 0, 0, 0, 0, 0, 0, 0, 0, uchar(index));
+        s.kind = PendingSlot::Deal { index };
+        s.parentID = cardId(0);
+        s.showsError = index == 0;
+        s.rect = QRectF(500, 0, 300, 236); // clear of every card, (600, 0) on the view
+        host.reduceMotionOn = true;
+        SessionStage::dealing(*session).setPending({ s });
+        const QImage shown = frame();
+        int differing = 0;
+        for (int y = slotBox.top(); y <= slotBox.bottom(); y += 4)
+            for (int x = slotBox.left(); x <= slotBox.right(); x += 4)
+                differing += test::distance(shown.pixel(x, y), empty.pixel(x, y)) > 8;
+        EXPECT_GT(differing, 100);
+        SessionStage::dealing(*session).setPending({});
+    }
+}
+
 // A slot whose left and right halves are regions 0 and 1; clicks are written down.
 class ClickedSlot final : public WorldItem {
 public:

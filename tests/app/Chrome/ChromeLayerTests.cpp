@@ -343,6 +343,30 @@ TEST_F(ChromeLayerTest, TheOpenProjectsListShowsEveryRowAfterTheLibraryChanges)
 namespace qh::apptest {
 namespace {
 
+// An opened card covers the table the key tells of: the key stands aside, so it never lies
+// over the card's first lines, and comes back when the card goes.
+TEST_F(ChromeLayerTest, TheLegendStandsAsideWhileACardIsOpen)
+{
+    const DeckTheme theme = DeckTheme::paperLight();
+    app->prefs().setCanvasKeyMinimized(false);
+    auto shown = show(theme);
+    CanvasLegend* legend = shown->chrome->legend();
+    const QPoint middle = legend->geometry().center();
+    const auto keyArea = [&] {
+        shown->host.repaint();
+        return shown->host.grab(legend->geometry()).toImage();
+    };
+    const QImage withKey = keyArea();
+    ProjectSession& session = *app->session();
+    session.overlays().openCard(session.project().sortedCards().at(1).id);
+    EXPECT_TRUE(legend->isHidden());
+    EXPECT_NE(keyArea(), withKey) << "the key is no longer painted";
+    EXPECT_FALSE(shown->chrome->mask().contains(middle)) << "clicks there reach the card";
+    session.overlays().finishClosingCard(*session.panels().openCardID());
+    EXPECT_FALSE(legend->isHidden());
+    EXPECT_EQ(keyArea(), withKey);
+}
+
 TEST_F(ChromeLayerTest, TheLegendFoldsThroughTheSettingAndTakesClicksOnlyOnItsHeader)
 {
     for (bool dark : { false, true }) {

@@ -130,11 +130,18 @@ TEST_F(SearchControlTest, TheKeyboardFindsTheOpenDecksCardsAndOnlyOtherDecksElse
     EXPECT_FALSE(list.showsNoMatch());
     test::saveSpecimen(list.grab().toImage(), QStringLiteral("chrome-search-results-light"));
 
-    // Down past the last row stays on it; Return reveals the highlighted card.
-    for (int i = 0; i < 14; ++i)
+    // Down goes on from the deck's rows over the other deck's and stops at the last one;
+    // Up comes back; Return reveals the highlighted card.
+    for (int i = 0; i < 16; ++i)
         QTest::keyClick(search.field(), Qt::Key_Down);
+    EXPECT_EQ(search.index(), 13);
+    EXPECT_EQ(list.highlightedRow(), std::nullopt);
+    EXPECT_EQ(list.highlightedOther(), 1);
+    QTest::keyClick(search.field(), Qt::Key_Up);
+    QTest::keyClick(search.field(), Qt::Key_Up);
     EXPECT_EQ(search.index(), 11);
     EXPECT_EQ(list.highlightedRow(), 11);
+    EXPECT_EQ(list.highlightedOther(), std::nullopt);
     QTest::keyClick(search.field(), Qt::Key_Return);
     EXPECT_EQ(session.view().focusID(), list.inDeck().at(11).id);
     EXPECT_EQ(session.search().query(), "Renewal") << "revealing keeps the search";
@@ -183,6 +190,28 @@ TEST_F(SearchControlTest, AHitInAnotherDeckOpensThatDeckAtTheCard)
     chrome = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT(app->session()->view().focusID() == card, test::patient(20000));
     EXPECT_FALSE(app->session()->search().isOpen());
+}
+
+// The keyboard reaches another deck's hits too: Down, then Return opens that deck at the card.
+TEST_F(SearchControlTest, DownThenReturnOnAnotherDecksHitOpensThatDeckAtTheCard)
+{
+    SearchControl& search = *chrome->searchControl();
+    app->session()->overlays().openSearch();
+    QTRY_VERIFY_WITH_TIMEOUT(search.field()->hasFocus(), test::patient(5000));
+    QTest::keyClicks(search.field(), "terms");
+    QTRY_VERIFY_WITH_TIMEOUT(!search.elsewhere().isEmpty(), test::patient(20000));
+    SearchResults& list = *search.results();
+    ASSERT_TRUE(list.inDeck().isEmpty());
+    ASSERT_EQ(list.others().size(), 1);
+    const QUuid card = list.others().first().cardID;
+    QTest::keyClick(search.field(), Qt::Key_Down);
+    EXPECT_EQ(list.highlightedOther(), 0);
+    QTest::keyClick(search.field(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        app->session() && app->session()->project().id == other.id, test::patient(20000));
+    delete chrome; // it belonged to the deck that closed
+    chrome = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(app->session()->view().focusID() == card, test::patient(20000));
 }
 
 TEST_F(SearchControlTest, AOneCharacterQueryWithoutMatchesSaysSo)

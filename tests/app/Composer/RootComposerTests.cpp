@@ -6,6 +6,7 @@
 #include "Controls/PaperPopover.h"
 #include "Controls/SoftText.h"
 #include "Controls/ThoughtField.h"
+#include "Support/ThreadGuard.h"
 
 #include "app/App/AppTestSupport.h"
 #include "app/Design/PixelProbe.h"
@@ -74,6 +75,57 @@ TEST_F(RootComposerTest, ReturnHandsOverTheTrimmedThoughtAndKeepsTheText)
     EXPECT_EQ(field->text(), QStringLiteral("   Why do plans slip? "));
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(field->text(), QStringLiteral("   Why do plans slip? "));
+}
+
+// The program's last save as it ends: the draft card committed, the thought not sent kept.
+bool saveAsTheProgramEnds(ProjectSession& session)
+{
+    session.edits().commitDraft();
+    session.keepUnsentThought();
+    const ThreadGuard::Allowed atQuit(ThreadGuard::Waiver::SaveAtQuit);
+    return session.flushSaveNow();
+}
+
+// A starting thought typed but not sent outlives the program's end with its deck, and
+// comes back in the composer; sent, or wiped to white space, the deck keeps none.
+TEST_F(RootComposerTest, AThoughtNotSentIsKeptWithItsDeckAcrossTheProgramsEnd)
+{
+    const QString thought = QStringLiteral("Supper on the stairs,\nonce a month");
+    QUuid deck;
+    {
+        RootComposer* composer = make(DeckTheme::paperLight());
+        Stage stage(DeckTheme::paperLight(), composer);
+        composer->field()->setFocus();
+        QTest::keyClicks(composer->field(), QStringLiteral("Supper on the stairs,"));
+        composer->field()->insertPlainText(QStringLiteral("\nonce a month"));
+        deck = app->session()->project().id;
+        ASSERT_TRUE(saveAsTheProgramEnds(*app->session()));
+    }
+    for (const bool sent : { false, true }) {
+        SCOPED_TRACE(sent ? "sent" : "left unsent");
+        start();
+        ASSERT_TRUE(app->session());
+        ASSERT_EQ(app->session()->project().id, deck) << "the deck with the thought opens again";
+        RootComposer* composer = make(DeckTheme::paperLight());
+        Stage stage(DeckTheme::paperLight(), composer);
+        EXPECT_EQ(composer->field()->text(), thought);
+        EXPECT_EQ(composer->keyHintText()->text(), QStringLiteral("Return to deal"));
+        if (sent) {
+            composer->submit(composer->text());
+            ASSERT_TRUE(app->session()->project().root());
+        }
+        ASSERT_TRUE(saveAsTheProgramEnds(*app->session()));
+        const auto stored = sessiontest::offGuiThread([&] { return app->store()->load(deck); });
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->unsentThought, sent ? std::nullopt : std::optional<QString>(thought));
+    }
+    // White space alone is nothing to keep.
+    const Project fresh = Project::create(QUuid::createUuid(), QStringLiteral("New project"), clock.now());
+    ProjectSession* empty = switchTo(fresh);
+    ASSERT_TRUE(empty);
+    empty->setComposerText(QStringLiteral(" \n "));
+    ASSERT_TRUE(saveAsTheProgramEnds(*empty));
+    EXPECT_FALSE(sessiontest::offGuiThread([&] { return app->store()->load(fresh.id); }));
 }
 
 TEST_F(RootComposerTest, TheFieldGrowsSmallerAsTheThoughtGrowsLonger)
