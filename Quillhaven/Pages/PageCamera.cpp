@@ -237,21 +237,46 @@ void PageCamera::measure()
                 self->m_height = height;
                 self->m_shot.size = QSizeF(self->m_request.width, height);
                 self->m_view->resize(self->m_request.width, height);
-                self->after(self->m_limits.afterResize, [self] { self->takeWhenStill({}, 0); });
+                self->after(self->m_limits.afterResize, [self] { self->whenResized(0); });
             });
         });
 }
 
-void PageCamera::takeWhenStill(const QImage& before, int looks)
+void PageCamera::whenResized(int looks)
+{
+    // Under load the renderer learns of the new size late, and until then two looks agree
+    // on the old picture: the page is looked at once it reports the whole height.
+    QPointer<PageCamera> self(this);
+    m_page->runJavaScript(QStringLiteral("window.innerHeight"), QWebEngineScript::MainWorld,
+        [self, looks](const QVariant& value) {
+            if (!self || self->answered())
+                return;
+            bool ok = false;
+            const int seen = value.toInt(&ok);
+            QTimer::singleShot(0, self, [self, looks, ok, seen] {
+                if (!self || self->answered())
+                    return;
+                if ((ok && seen >= self->m_height) || looks >= maxLooks)
+                    self->takeWhenStill({}, 0, 0);
+                else
+                    self->after(
+                        std::chrono::milliseconds(100), [self, looks] { self->whenResized(looks + 1); });
+            });
+        });
+}
+
+void PageCamera::takeWhenStill(const QImage& before, int looks, int same)
 {
     // Software drawing of a tall page can take longer than any fixed pause under load: the
     // page is taken once two looks a moment apart show the same picture.
     const QImage now = m_view->grab(QRect(0, 0, m_request.width, m_height)).toImage();
-    if ((!before.isNull() && now == before) || looks >= maxLooks) {
+    const int agreeing = !before.isNull() && now == before ? same + 1 : 0;
+    if (agreeing >= 2 || looks >= maxLooks) {
         take(now);
         return;
     }
-    after(std::chrono::milliseconds(200), [this, now, looks] { takeWhenStill(now, looks + 1); });
+    after(std::chrono::milliseconds(200),
+        [this, now, looks, agreeing] { takeWhenStill(now, looks + 1, agreeing); });
 }
 
 void PageCamera::take()

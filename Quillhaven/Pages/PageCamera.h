@@ -70,9 +70,10 @@ private:
     void measure();
     void take();
     void take(const QImage& picture);
-    // Looks at the resized page every 200 ms until it stops changing, at most `maxLooks`
-    // times.
-    void takeWhenStill(const QImage& before, int looks);
+    // Waits until the page reports its new height, then looks at it every 200 ms until
+    // three looks agree; each wait at most `maxLooks` times.
+    void whenResized(int looks);
+    void takeWhenStill(const QImage& before, int looks, int same);
     static constexpr int maxLooks = 15;
     void watch();
     void finishLoading(std::optional<QString> failure);
