@@ -1,6 +1,7 @@
 // Build mode set up from the program: the composer in Build without an agent offers the
 // set-up link, which opens Settings on Build with "Install…"; once the agent program is
-// where the program looks, "Check again" finds it and the composer names it.
+// where only the login shell's files name it, "Check again" finds it and the composer
+// names it.
 
 #include "ProgramRun.h"
 
@@ -115,10 +116,16 @@ TEST(BuildSetUpTest, TheComposersSetUpLinkLeadsToInstallAndCheckAgainFindsClaude
         10000))
         << "Settings ▸ Build shows Install…";
 
-    // The program put where the program looks for agents, as an install leaves it.
-    ASSERT_TRUE(QDir().mkpath(home.path(QStringLiteral("home/.local/bin"))));
+    // The install put the program in a folder that only the login shell's files name, as
+    // an npm prefix of the person's own does: "Check again" reads the login PATH afresh.
+    ASSERT_TRUE(QDir().mkpath(home.path(QStringLiteral("home/tools/bin"))));
     ASSERT_TRUE(QFile::link(
-        test::pinnedAgent(QStringLiteral("claude")), home.path(QStringLiteral("home/.local/bin/claude"))));
+        test::pinnedAgent(QStringLiteral("claude")), home.path(QStringLiteral("home/tools/bin/claude"))));
+    for (const char* name : { "home/.profile", "home/.zprofile" }) {
+        QFile profile(home.path(QString::fromLatin1(name)));
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly | QIODevice::Append));
+        profile.write("export PATH=\"$HOME/tools/bin:$PATH\"\n");
+    }
     // "Check again" sits just right of "Install…".
     const QRect capsule = install.first();
     ASSERT_TRUE(clickAt(QPoint(capsule.right() + 45, capsule.center().y())));
