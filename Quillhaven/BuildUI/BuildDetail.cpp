@@ -116,6 +116,13 @@ void BuildDetail::setDoorRowMaker(NextInstruction::DoorRowMaker maker)
     refresh();
 }
 
+void BuildDetail::setPagePaneMaker(PagePaneMaker maker)
+{
+    m_pagePane = std::move(maker);
+    m_signatures.remove(Section::Page);
+    refresh();
+}
+
 const BuildRun& BuildDetail::currentRun() const
 {
     return BuildDetailPlan::currentRun(m_card, m_builds);
@@ -288,7 +295,9 @@ QWidget* BuildDetail::make(Section which, const BuildRun& current)
         return brief;
     }
     case Section::Page: {
-        // The page's place; its live preview pane takes it.
+        if (m_pagePane)
+            if (QWidget* pane = m_pagePane(face, m_card.id, m_theme, this))
+                return pane;
         auto* holder = new QWidget(this);
         auto* column = DetailText::column(holder, 0, 6);
         QUrl url(face.page.value_or(QString()));

@@ -8,6 +8,7 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +17,8 @@
 class QVBoxLayout;
 
 namespace qh {
+
+struct BuildFace;
 
 class BuildState;
 class DiffReader;
@@ -42,6 +45,11 @@ public:
     void setCard(const Card& card);
     // The doors' rows, made by whoever can make them; none shows no doors.
     void setDoorRowMaker(NextInstruction::DoorRowMaker maker);
+    // The live page of the run, made by whoever reaches the pages; none shows the page's
+    // name in its place.
+    using PagePaneMaker = std::function<QWidget*(
+        const BuildFace& face, const QUuid& cardID, const DeckTheme& theme, QWidget* parent)>;
+    void setPagePaneMaker(PagePaneMaker maker);
 
     const Card& card() const { return m_card; }
     const BuildRun& currentRun() const;
@@ -65,6 +73,7 @@ private:
     QPointer<const BuildState> m_builds;
     std::function<void()> m_close;
     NextInstruction::DoorRowMaker m_doorRow;
+    PagePaneMaker m_pagePane;
     DiffReader* m_diffs;
     QVBoxLayout* m_column;
 

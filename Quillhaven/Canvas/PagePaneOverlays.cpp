@@ -2,10 +2,13 @@
 
 #include "Build/BuildController.h"
 #include "BuildMode/BuildManager.h"
+#include "BuildMode/DevServerPlans.h"
+#include "BuildMode/DevServers.h"
 #include "Canvas/CanvasWidget.h"
 #include "Design/MarkPath.h"
 #include "Faces/CanvasCard.h"
 #include "Faces/FaceLayout.h"
+#include "Pages/ServerNeeded.h"
 #include "Session/CameraMath.h"
 #include "Session/ProjectSession.h"
 
@@ -56,6 +59,26 @@ PagePaneOverlays* PagePaneOverlays::install(CanvasWidget& canvas, BuildControlle
     services.pane.runner = &runner;
     services.pane.snapshots = builds.workspaceSnapshots();
     services.pane.previews = &builds.pagePreviews();
+    QPointer<DevServers> servers(&builds.devServers());
+    services.pane.server = [servers](const QString& folder) -> std::optional<QUrl> {
+        if (!servers)
+            return std::nullopt;
+        const DevServers::State state = servers->state(folder);
+        if (state.kind != DevServers::State::Kind::Running)
+            return std::nullopt;
+        return state.address;
+    };
+    services.pane.serverStarting = [servers](const QString& folder) {
+        return servers && servers->state(folder).kind == DevServers::State::Kind::Starting;
+    };
+    DevServerPlans* plans = &builds.devServerPlans();
+    services.serverPanel = [servers, plans](const PagePreviewPane::Setup& setup) -> QWidget* {
+        if (!servers || setup.url.isLocalFile())
+            return nullptr;
+        auto* panel = new ServerNeeded;
+        panel->follow(*servers, *plans, setup.folder, setup.url);
+        return panel;
+    };
     QPointer<CanvasWidget> table(&canvas);
     services.act = [table](const BuildAction& action, const QUuid& cardID) {
         if (table)
@@ -68,7 +91,43 @@ PagePaneOverlays* PagePaneOverlays::install(CanvasWidget& canvas, BuildControlle
             held->paintFrame(painter);
     });
     connect(&builds.manager(), &BuildManager::folderChanged, panes, &PagePaneOverlays::folderChanged);
+    connect(&builds.devServers(), &DevServers::stateChanged, panes, [held] {
+        if (!held)
+            return;
+        for (PagePreviewPane* pane : std::as_const(held->m_panes))
+            pane->serverChanged();
+    });
     return panes;
+}
+
+std::function<QWidget*(const BuildFace&, const QUuid&, const DeckTheme&, QWidget*)>
+PagePaneOverlays::openedPaneMaker() const
+{
+    const Services services = m_services;
+    return [services](const BuildFace& build, const QUuid& cardID, const DeckTheme& theme,
+               QWidget* parent) -> QWidget* {
+        if (!build.showsPage())
+            return nullptr;
+        PagePreviewPane::Setup setup;
+        setup.cardID = cardID;
+        setup.url = QUrl(*build.page);
+        setup.folder = build.folder;
+        setup.theme = theme;
+        setup.engaged = true;
+        setup.running = build.isActive();
+        setup.height = 400;
+        setup.zoom = 0.8;
+        setup.devices = true;
+        if (!setup.running)
+            setup.version = build.version;
+        if (services.act)
+            setup.onAction = [act = services.act, cardID](const BuildAction& action) { act(action, cardID); };
+        auto* pane = new PagePreviewPane(services.pane, setup, parent);
+        if (services.serverPanel)
+            pane->setServerPanel(services.serverPanel(setup));
+        pane->setMinimumHeight(int(PagePreviewPane::heightFor(setup)));
+        return pane;
+    };
 }
 
 PagePaneOverlays::~PagePaneOverlays()
@@ -283,6 +342,8 @@ void PagePaneOverlays::place()
             if (!it->shown)
                 continue;
             pane = new PagePreviewPane(m_services.pane, it->setup, &m_canvas);
+            if (m_services.serverPanel)
+                pane->setServerPanel(m_services.serverPanel(it->setup));
             const QUuid id = it.key();
             connect(pane, &PagePreviewPane::stillTaken, this, [this, pane, id] {
                 const PagePreviewPane::Setup& setup = pane->setup();

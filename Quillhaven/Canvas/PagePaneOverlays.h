@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Faces/BuildFace.h"
 #include "Pages/PagePreviewPane.h"
 #include "Session/BuildAction.h"
 
@@ -40,6 +41,8 @@ public:
         PagePreviewPane::Services pane;
         // Carries out a pane's build action on its card.
         std::function<void(const BuildAction&, const QUuid&)> act;
+        // Makes the panel shown over a local page whose dev server doesn't answer.
+        std::function<QWidget*(const PagePreviewPane::Setup&)> serverPanel;
     };
 
     // A build card in view that shows a page: its page place on screen, how much of it is
@@ -72,6 +75,11 @@ public:
     void setLimit(int limit) { m_limit = limit; }
 
     // The cards with a live pane now, and their panes.
+    // Makes an opened build card's live page (engaged, 400 tall at zoom 0.8, with the
+    // device bar); none for a run without a page.
+    std::function<QWidget*(const BuildFace&, const QUuid&, const DeckTheme&, QWidget*)>
+    openedPaneMaker() const;
+
     QList<QUuid> liveCards() const { return m_panes.keys(); }
     PagePreviewPane* paneOf(const QUuid& id) const { return m_panes.value(id); }
     // The last picture of a card's page at a version (empty: the folder as now).

@@ -262,6 +262,13 @@ void OpenCardFront::setBuildState(const BuildState* builds)
         showBuildDetail();
 }
 
+void OpenCardFront::setPagePaneMaker(BuildDetail::PagePaneMaker maker)
+{
+    m_pagePane = std::move(maker);
+    if (m_detail)
+        m_detail->setPagePaneMaker(m_pagePane);
+}
+
 void OpenCardFront::showBuildDetail()
 {
     const Card& card = m_opened.card();
@@ -274,6 +281,8 @@ void OpenCardFront::showBuildDetail()
         return;
     m_detail = new BuildDetail(
         *session, card, m_opened.theme(), m_builds, [this] { m_opened.close(); }, this);
+    if (m_pagePane)
+        m_detail->setPagePaneMaker(m_pagePane);
     const QUuid cardID = card.id;
     const DeckTheme theme = m_opened.theme();
     m_detail->setDoorRowMaker(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BuildUI/BuildDetail.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -56,6 +58,8 @@ public:
     BuildDetail* buildDetail() const { return m_detail; }
     // The live builds the build detail follows.
     void setBuildState(const BuildState* builds);
+    // Makes an opened build card's live page.
+    void setPagePaneMaker(BuildDetail::PagePaneMaker maker);
     // The card's marks and warnings above the kicker; hidden on a card with none.
     CardStatusStrip* statusStrip() const { return m_strip; }
     QWidget* doors() const { return m_doors; }
@@ -79,6 +83,7 @@ private:
     BuildDetail* m_detail = nullptr;
     int m_buildSpot = 0; // where the detail goes in the column
     QPointer<const BuildState> m_builds;
+    BuildDetail::PagePaneMaker m_pagePane;
     QWidget* m_stripRow = nullptr;
     CardStatusStrip* m_strip = nullptr;
     QWidget* m_kicker = nullptr;

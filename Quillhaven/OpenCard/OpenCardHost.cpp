@@ -69,6 +69,13 @@ void OpenCardHost::setBuildState(const BuildState* builds)
         m_overlay->front()->setBuildState(builds);
 }
 
+void OpenCardHost::setPagePaneMaker(BuildDetail::PagePaneMaker maker)
+{
+    m_pagePane = std::move(maker);
+    if (m_overlay)
+        m_overlay->front()->setPagePaneMaker(m_pagePane);
+}
+
 void OpenCardHost::follow()
 {
     const std::optional<QUuid> id = m_session ? m_session->panels().openCardID() : std::nullopt;
@@ -91,6 +98,8 @@ void OpenCardHost::follow()
         m_overlay->front()->setFavicons(m_favicons);
     if (m_builds)
         m_overlay->front()->setBuildState(m_builds);
+    if (m_pagePane)
+        m_overlay->front()->setPagePaneMaker(m_pagePane);
     m_overlay->setOffers(offersOf(m_prefs));
     m_overlay->setGeometry(rect());
     m_overlay->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuildUI/BuildDetail.h"
 #include "Design/DeckTheme.h"
 #include "OpenCard/OpenCardOverlay.h"
 
@@ -29,6 +30,8 @@ public:
     void setFavicons(Favicons* favicons);
     // The live builds an opened build card follows.
     void setBuildState(const BuildState* builds);
+    // Makes an opened build card's live page.
+    void setPagePaneMaker(BuildDetail::PagePaneMaker maker);
     static OpenCardOffers offersOf(const Preferences& prefs);
     // The overlay's own closing (edit saved, flight home); without one, the open card is
     // simply cleared.
@@ -46,6 +49,7 @@ private:
     QPointer<OpenCardOverlay> m_overlay;
     QPointer<Favicons> m_favicons;
     QPointer<const BuildState> m_builds;
+    BuildDetail::PagePaneMaker m_pagePane;
 };
 
 } // namespace qh

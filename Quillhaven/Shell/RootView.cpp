@@ -206,7 +206,9 @@ void RootView::installBuildQuestions(SessionView& view)
     }
     // The build cards' live pages over the table.
     if (auto* canvas = qobject_cast<CanvasWidget*>(view.layer(SessionView::Layer::Canvas)))
-        PagePaneOverlays::install(*canvas, *m_builds, m_app.taskRunner());
+        if (auto* panes = PagePaneOverlays::install(*canvas, *m_builds, m_app.taskRunner()))
+            if (auto* open = dynamic_cast<OpenCardHost*>(view.layer(SessionView::Layer::OpenCard)))
+                open->setPagePaneMaker(panes->openedPaneMaker());
     QPointer<BuildController> builds = m_builds;
     const QUuid deck = view.session()->project().id;
     auto* consent = new BuildConsentCard(view.theme(), [builds](std::optional<BuildAccess> access) {

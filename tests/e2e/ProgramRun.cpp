@@ -195,10 +195,21 @@ std::optional<QString> ProgramRun::waitForWindow(int timeoutMs)
 
 bool ProgramRun::press(const QString& keys)
 {
-    return !m_window.isEmpty()
-        && xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window, QStringLiteral("key"),
-                       QStringLiteral("--clearmodifiers"), keys })
-               .has_value();
+    const auto send = [&] {
+        return !m_window.isEmpty()
+            && xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window,
+                           QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys })
+                   .has_value();
+    };
+    if (send())
+        return true;
+    // The first web page shown makes Qt compose the window with OpenGL, which gives the
+    // main window a new X window: look for it again.
+    const QString before = m_window;
+    std::fprintf(stderr, "window %s took no keys; looking for the main window again\n", qPrintable(before));
+    if (!waitForWindow(5000) || m_window == before)
+        return false;
+    return send();
 }
 
 std::optional<QRect> ProgramRun::windowGeometry() const
