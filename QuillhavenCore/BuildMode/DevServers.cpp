@@ -265,6 +265,12 @@ void DevServers::probe(const QString& key, quint64 serial)
     Server* server = serverOf(key, serial);
     if (!server || server->stopping || m_states.value(key).kind != State::Kind::Starting)
         return;
+    // Nothing can answer before the server's process exists (its spawn may first read the
+    // login shell's PATH): the tries are counted from then on.
+    if (server->process->pid() <= 0) {
+        knock(key, serial);
+        return;
+    }
     if (!m_network) {
         m_network = std::make_unique<QNetworkAccessManager>();
         // A local server is asked directly, never through the desktop's proxy.

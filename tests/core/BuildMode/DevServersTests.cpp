@@ -173,8 +173,10 @@ TEST(DevServers, AProbeAnswerMakesItRunningAtTheExpectedAddress)
 TEST(DevServers, AServerThatNeverAnswersIsGivenUpWithItsLastLine)
 {
     QTemporaryDir folder;
+    // The tries start once the server's process exists, and are spread enough for its
+    // first line to arrive before the last one.
     DevServers servers(
-        DevServers::Probing { std::chrono::milliseconds(50), std::chrono::milliseconds(200), 3 });
+        DevServers::Probing { std::chrono::milliseconds(250), std::chrono::milliseconds(200), 3 });
     const quint16 port = freePort();
     servers.start(folder.path(),
         launch(
