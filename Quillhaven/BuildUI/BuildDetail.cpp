@@ -171,7 +171,7 @@ void BuildDetail::refresh()
         m_signatures.insert(which, sign);
         m_widgets.insert(which, made);
         if (old) {
-            m_column->replaceWidget(old, made);
+            delete m_column->replaceWidget(old, made);
             old->hide();
             old->deleteLater();
         } else {
