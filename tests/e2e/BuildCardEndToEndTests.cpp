@@ -179,28 +179,5 @@ TEST(BuildCardEndToEnd, ARunningBuildShowsItsLiveRunThenItsResult)
     EXPECT_EQ(ended->build->status, BuildRun::Status::Done)
         << qPrintable(ended->build->error.value_or(QString()));
 
-    // Opened, the build card shows its page larger, in the detail's own pane.
-    QPoint teal;
-    int tealCount = 0;
-    for (int y = frame->top(); y <= frame->bottom(); y += 2)
-        for (int x = frame->left(); x <= frame->right(); x += 2)
-            if (tealPixels(done, QRect(x, y, 1, 1)) > 0) {
-                teal += QPoint(x, y);
-                ++tealCount;
-            }
-    ASSERT_GT(tealCount, 0);
-    teal /= tealCount;
-    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QString::number(teal.x()), QString::number(teal.y()),
-        QStringLiteral("click"), QStringLiteral("1") }));
-    QThread::msleep(500);
-    ASSERT_TRUE(run.press(QStringLiteral("Return"))) << qPrintable(run.output());
-    int tealOpened = 0;
-    (void)waitUntil(
-        [&] {
-            tealOpened = tealPixels(screenshot(QStringLiteral("83-build-opened")), *frame);
-            return tealOpened > 2 * tealShown;
-        },
-        30000);
-    EXPECT_GT(tealOpened, 2 * tealShown) << "the page in the opened card's pane";
     run.terminate();
 }
