@@ -5,6 +5,8 @@
 #include <QList>
 #include <QUuid>
 
+#include <chrono>
+
 namespace qh {
 
 struct Card;
@@ -19,6 +21,10 @@ public:
     // rootRow: the card is the starting card with children, so its action row is part
     // of its face.
     virtual CardHeights measure(const Card& card, bool rootRow) = 0;
+
+    // How long the GUI thread measures batch after batch before the measured heights
+    // go on the table at once and a frame goes by.
+    virtual std::chrono::nanoseconds sliceLength() const { return std::chrono::milliseconds(8); }
 
     // True when the card was never measured or was measured under other rules.
     static bool needsMeasuring(const Card& card);

@@ -17,9 +17,6 @@ namespace qh {
 namespace {
 
 constexpr qsizetype measureBatch = 40;
-// A slice of measuring keeps the GUI thread for about this long, batch after batch,
-// before the measured heights go on the table at once.
-constexpr qint64 measureSliceNs = 8'000'000;
 // The quiet after a slice's frame, for input and the next frame, before the next slice.
 constexpr int measureGapMs = 4;
 
@@ -72,12 +69,13 @@ void ProjectSession::measureBatchFrom(const QList<QUuid>& ids, qsizetype from)
     // large deck costs more than measuring a batch.
     QElapsedTimer slice;
     slice.start();
+    const qint64 sliceNs = qint64(m_measurer->sliceLength().count());
     Project deck = m_project;
     qsizetype next = from;
     do {
         m_measurer->remeasure(deck, ids.mid(next, measureBatch));
         next += measureBatch;
-    } while (next < ids.size() && slice.nsecsElapsed() < measureSliceNs);
+    } while (next < ids.size() && slice.nsecsElapsed() < sliceNs);
     replaceDeck(std::move(deck));
 
     if (next >= ids.size()) {

@@ -11,7 +11,8 @@
 namespace qh::session_test {
 
 // Measures every card at a height set per card (240 unless told otherwise), 20 more
-// with the root row, taking `delay` for each, and records what it was asked.
+// with the root row, taking `delay` for each, and records what it was asked. `slice` is the
+// session's measuring slice.
 class FakeMeasurer final : public HeightMeasurer {
 public:
     CardHeights measure(const Card& card, bool rootRow) override
@@ -25,9 +26,12 @@ public:
             height, Card::currentMetrics };
     }
 
+    std::chrono::nanoseconds sliceLength() const override { return slice; }
+
     QHash<QUuid, double> heights;
     QList<std::pair<QUuid, bool>> asked;
     std::chrono::microseconds delay {};
+    std::chrono::nanoseconds slice = std::chrono::milliseconds(8);
 };
 
 } // namespace qh::session_test

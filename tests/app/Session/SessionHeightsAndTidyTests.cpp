@@ -47,11 +47,13 @@ int springs(const QSignalSpy& spy, Motion motion)
 
 TEST_F(HeightsTest, MeasuresWhatASliceHoldsInOneChangeThenSettlesOnce)
 {
+    // A long slice, so a loaded machine or a sanitizer can't split the hundred.
+    host.measurer->slice = std::chrono::seconds(10);
     open(scattered(100));
     EXPECT_EQ(session->projectRevision(), 1) << "measuring starts only after the construction";
     const qint64 opened = session->projectRevision();
     turn();
-    EXPECT_EQ(host.measurer->asked.size(), 100) << "a quick measurer's hundred cards fit in one slice";
+    EXPECT_EQ(host.measurer->asked.size(), 100) << "the hundred cards fit in one slice";
     EXPECT_EQ(session->projectRevision(), opened + 1);
     turns(3);
     EXPECT_EQ(session->projectRevision(), opened + 1) << "settling moved nothing, so it assigned nothing";
