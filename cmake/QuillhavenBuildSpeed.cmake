@@ -37,3 +37,19 @@ function(qh_precompiled_headers target level)
     endforeach()
   endif()
 endfunction()
+
+# The test programs' own sources need little optimisation: the libraries they test keep
+# the build's flags. At -O1 in place of the Release build's -O3 they compile in about
+# half the time, which is most of what a clean build spends on tests. Empty keeps the
+# build's flags for the tests too.
+set(QH_TEST_OPTIMIZATION "" CACHE STRING
+  "Optimisation flag for the test programs' own sources, such as -O1 (empty: the build's own)")
+
+# qh_test_optimization(<target>...)
+function(qh_test_optimization)
+  if(QH_TEST_OPTIMIZATION)
+    foreach(target ${ARGN})
+      target_compile_options(${target} PRIVATE ${QH_TEST_OPTIMIZATION})
+    endforeach()
+  endif()
+endfunction()
