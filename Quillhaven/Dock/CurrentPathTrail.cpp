@@ -164,7 +164,7 @@ QList<CurrentPathTrail::Piece> CurrentPathTrail::layoutForm(bool compact) const
         place(CurrentPathTrail::Piece { TrailPieceKind::Fork, -1, QStringLiteral("Back to fork"), {} },
             std::ceil(QFontMetricsF(m_style.fork).horizontalAdvance(QStringLiteral("Back to fork"))));
     }
-    const qreal height = std::ceil(QFontMetricsF(m_style.currentCrumb).height()) + 2 * m_style.padY;
+    const qreal height = rowHeight();
     for (CurrentPathTrail::Piece& piece : pieces)
         piece.rect = QRectF(piece.rect.left(), 0, piece.rect.width(), height);
     return pieces;
@@ -232,6 +232,11 @@ void CurrentPathTrail::placeTargets()
     }
     for (qsizetype i = used; i < m_targets.size(); ++i)
         m_targets[i]->setVisible(false);
+}
+
+int CurrentPathTrail::rowHeight() const
+{
+    return int(std::ceil(QFontMetricsF(m_style.currentCrumb).height() + 2 * m_style.padY));
 }
 
 QSize CurrentPathTrail::sizeHint() const

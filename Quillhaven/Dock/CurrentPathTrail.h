@@ -33,6 +33,8 @@ public:
 
     bool compact() const { return m_compact; }
     QSize sizeHint() const override;
+    // The trail's height whenever it shows, also while it is hidden.
+    int rowHeight() const;
 
     // One item of a form.
     struct Piece {
