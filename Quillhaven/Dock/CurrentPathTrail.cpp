@@ -54,6 +54,7 @@ CurrentPathTrail::CurrentPathTrail(ProjectSession& session, const QUuid& current
     , m_current(currentID)
     , m_theme(theme)
     , m_style(style)
+    , m_rowHeight(int(std::ceil(QFontMetricsF(m_style.currentCrumb).height() + 2 * m_style.padY)))
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -236,7 +237,7 @@ void CurrentPathTrail::placeTargets()
 
 int CurrentPathTrail::rowHeight() const
 {
-    return int(std::ceil(QFontMetricsF(m_style.currentCrumb).height() + 2 * m_style.padY));
+    return m_rowHeight;
 }
 
 QSize CurrentPathTrail::sizeHint() const

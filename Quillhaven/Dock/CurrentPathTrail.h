@@ -91,6 +91,7 @@ private:
     QUuid m_current;
     DeckTheme m_theme;
     PathTrailStyle m_style;
+    int m_rowHeight = 0;
     QList<Card> m_path;
     QList<Piece> m_pieces;
     bool m_compact = false;
