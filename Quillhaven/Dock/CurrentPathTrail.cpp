@@ -54,6 +54,7 @@ CurrentPathTrail::CurrentPathTrail(ProjectSession& session, const QUuid& current
     , m_current(currentID)
     , m_theme(theme)
     , m_style(style)
+    , m_rowHeight(int(std::ceil(QFontMetricsF(m_style.currentCrumb).height() + 2 * m_style.padY)))
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -164,7 +165,7 @@ QList<CurrentPathTrail::Piece> CurrentPathTrail::layoutForm(bool compact) const
         place(CurrentPathTrail::Piece { TrailPieceKind::Fork, -1, QStringLiteral("Back to fork"), {} },
             std::ceil(QFontMetricsF(m_style.fork).horizontalAdvance(QStringLiteral("Back to fork"))));
     }
-    const qreal height = std::ceil(QFontMetricsF(m_style.currentCrumb).height()) + 2 * m_style.padY;
+    const qreal height = rowHeight();
     for (CurrentPathTrail::Piece& piece : pieces)
         piece.rect = QRectF(piece.rect.left(), 0, piece.rect.width(), height);
     return pieces;
@@ -232,6 +233,11 @@ void CurrentPathTrail::placeTargets()
     }
     for (qsizetype i = used; i < m_targets.size(); ++i)
         m_targets[i]->setVisible(false);
+}
+
+int CurrentPathTrail::rowHeight() const
+{
+    return m_rowHeight;
 }
 
 QSize CurrentPathTrail::sizeHint() const

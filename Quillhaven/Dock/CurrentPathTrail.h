@@ -33,6 +33,8 @@ public:
 
     bool compact() const { return m_compact; }
     QSize sizeHint() const override;
+    // The trail's height whenever it shows, also while it is hidden.
+    int rowHeight() const;
 
     // One item of a form.
     struct Piece {
@@ -89,6 +91,7 @@ private:
     QUuid m_current;
     DeckTheme m_theme;
     PathTrailStyle m_style;
+    int m_rowHeight = 0;
     QList<Card> m_path;
     QList<Piece> m_pieces;
     bool m_compact = false;

@@ -345,6 +345,7 @@ void DockLayer::relayout()
         const int top = (slotTop == bottom ? bottom : slotTop - spacing) - size.height();
         m_trail->setGeometry(QRect(QPoint((w - size.width()) / 2, top), size));
     }
+    reportReach(bottom, slotTop);
     const QRegion region = band();
     const QList<Shadow> cast = shadows();
     if (m_masked && region == m_lastBand && cast == m_lastShadows)
@@ -355,6 +356,17 @@ void DockLayer::relayout()
     // An empty mask would be no mask at all: the whole layer would take the pointer.
     setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
     Q_EMIT bandChanged();
+}
+
+void DockLayer::reportReach(int slotBottom, int slotTop)
+{
+    if (!m_session || height() <= 0)
+        return;
+    // The trail comes and goes with the focus, and a card the camera brings into view as
+    // it is dealt is focused a moment later: it counts whether or not it shows now.
+    const int trailTop = (slotTop == slotBottom ? slotBottom : slotTop - spacing) - m_trail->rowHeight();
+    const int top = m_trail->isVisibleTo(this) ? std::min(trailTop, m_trail->geometry().top()) : trailTop;
+    m_session->navigator().reserveBottom(height() - top);
 }
 
 QRegion DockLayer::band() const

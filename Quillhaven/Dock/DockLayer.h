@@ -146,6 +146,8 @@ private:
     void refresh();
     void refreshSoon();
     void relayout();
+    // Tells the camera how far up the band reaches, the trail counted.
+    void reportReach(int slotBottom, int slotTop);
     void setShownTip(std::optional<DockTip> tip);
     void fadeTo(double opacity);
     void keepGhost();

@@ -10,9 +10,9 @@ double bandWidth(QSizeF viewport)
 {
     return viewport.width() - 2 * bandSide;
 }
-double bandHeight(QSizeF viewport)
+double bandHeight(QSizeF viewport, double bottom)
 {
-    return viewport.height() - bandTop - bandBottom;
+    return viewport.height() - bandTop - bottom;
 }
 
 // How far to move a span [low, high] of a band [start, start + length] so that it
@@ -78,25 +78,25 @@ double steppedScale(double scale, bool in)
     return previous == ladder.rend() ? lowestScale : *previous;
 }
 
-std::optional<Camera> fitting(const QRectF& rect, QSizeF viewport, double maxScale)
+std::optional<Camera> fitting(const QRectF& rect, QSizeF viewport, double maxScale, double bottom)
 {
     if (rect.isNull() || viewport.width() <= leastViewWidth)
         return std::nullopt;
     double scale = std::min(bandWidth(viewport) / std::max(1.0, rect.width()),
-        bandHeight(viewport) / std::max(1.0, rect.height()));
+        bandHeight(viewport, bottom) / std::max(1.0, rect.height()));
     // The lower bound first: a cap below it wins.
     scale = std::min(std::max(scale, lowestScale), maxScale);
-    // The clear band's middle lies (bandTop - bandBottom) / 2 below the view's middle.
-    const double shift = (bandTop - bandBottom) / 2;
+    // The clear band's middle lies (bandTop - bottom) / 2 below the view's middle.
+    const double shift = (bandTop - bottom) / 2;
     return Camera { rect.center().x(), rect.center().y() - shift / scale, scale };
 }
 
-std::optional<Camera> showing(const QRectF& rect, const Camera& camera, QSizeF viewport)
+std::optional<Camera> showing(const QRectF& rect, const Camera& camera, QSizeF viewport, double bottom)
 {
     if (viewport.width() <= leastViewWidth)
         return std::nullopt;
     const double width = bandWidth(viewport);
-    const double height = bandHeight(viewport);
+    const double height = bandHeight(viewport, bottom);
     const double fit = std::min(height / rect.height(), width / rect.width());
     const double scale = fit < camera.scale ? std::max(fit, leastRevealScale) : camera.scale;
 

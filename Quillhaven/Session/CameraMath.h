@@ -48,12 +48,16 @@ Camera panned(const Camera& camera, QSizeF delta);
 double steppedScale(double scale, bool in);
 
 // The camera that shows rect whole in the clear band, no closer than maxScale;
-// nothing for a null rectangle or a view not laid out yet.
-std::optional<Camera> fitting(const QRectF& rect, QSizeF viewport, double maxScale);
+// nothing for a null rectangle or a view not laid out yet. `bottom` is how far the
+// band stays above the view's bottom edge: more than bandBottom where the chrome
+// there reaches higher.
+std::optional<Camera> fitting(
+    const QRectF& rect, QSizeF viewport, double maxScale, double bottom = bandBottom);
 // The camera moved as little as needed to show rect in the clear band, zooming out
 // (to no less than leastRevealScale) when it does not fit; nothing for a view not
 // laid out yet.
-std::optional<Camera> showing(const QRectF& rect, const Camera& camera, QSizeF viewport);
+std::optional<Camera> showing(
+    const QRectF& rect, const Camera& camera, QSizeF viewport, double bottom = bandBottom);
 
 // rect grown by margin on every side.
 QRectF grown(const QRectF& rect, double margin);

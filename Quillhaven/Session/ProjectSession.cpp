@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace qh {
 
 namespace {
@@ -71,9 +73,14 @@ ProjectSession::ProjectSession(Project project, SessionHost& host, SessionClock&
     rewriteDeck([&](Project& deck) { restored = deck.restoreLandedCards(); });
 
     // A set-aside card is never kept, decided or a ground rule; each repair is a change.
-    for (const QUuid& id : m_project.cards.sortedKeys()) {
-        if (!m_project.cards.find(id)->isSetAside())
-            continue;
+    // The few set aside are found first: sorting every key of a large deck costs more.
+    QList<QUuid> setAside;
+    for (const Card& card : m_project.cards) {
+        if (card.isSetAside())
+            setAside.append(card.id);
+    }
+    std::sort(setAside.begin(), setAside.end());
+    for (const QUuid& id : std::as_const(setAside)) {
         rewriteDeck([&](Project& deck) { deck.cards.update(id, [](Card& c) { c.decided = false; }); });
         rewriteDeck([&](Project& deck) { deck.cards.update(id, [](Card& c) { c.groundRule.reset(); }); });
         rewriteDeck([&](Project& deck) { deck.cards.update(id, [](Card& c) { c.kept = false; }); });

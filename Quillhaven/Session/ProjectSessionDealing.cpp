@@ -270,6 +270,10 @@ void ProjectSession::dealOpening()
         return;
     }
     animate(Motion::easeOut(0.25), [&] { m_dealingState.setPending(m_dealingState.pending() + hand); });
+    QList<QRectF> places;
+    for (const PendingSlot& slot : std::as_const(hand))
+        places.append(slot.rect);
+    navigator().showDealt(places);
 
     const Project snapshot = m_project;
     const Dealer dealer = makeDealer(false);
@@ -304,6 +308,13 @@ void ProjectSession::finishOpening(
         after.name = *deal.deckTitle;
     changeTo(std::move(after), joinsRethink ? std::nullopt : std::optional<QString>(QStringLiteral("Deal")));
     arriveHand(placed, root->center(), slotIDs);
+    // Measured, the cards may stand taller than their slots did.
+    QList<QRectF> frames;
+    for (const QUuid& id : placed) {
+        if (const Card* card = m_project.cards.find(id))
+            frames.append(card->frame());
+    }
+    navigator().showDealt(frames);
 }
 
 QList<QUuid> ProjectSession::placeHand(
@@ -567,6 +578,10 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
     if (latest && focusFree && !m_panels.openCardID() && !m_panels.deckOpen()) {
         m_view.setFocusID(card.id);
         m_view.setSelection({ card.id });
+        // Still looking at the card whose door they walked, the person waits on this
+        // answer: it lands in view. Looking elsewhere, they are told where it is.
+        if (navigator().seenArea().intersects(parent.frame()))
+            navigator().showDealt({ card.frame() });
     }
 
     announceUnseen(card.id, std::nullopt, noticeSeconds);

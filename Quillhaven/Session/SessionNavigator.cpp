@@ -219,6 +219,11 @@ void SessionNavigator::resizeViewport(QSizeF size)
     m_view.setViewport(size);
 }
 
+void SessionNavigator::reserveBottom(double height)
+{
+    m_view.setChromeBottom(height);
+}
+
 void SessionNavigator::holdOption(bool held)
 {
     m_view.setOptionHeld(held);
@@ -324,7 +329,7 @@ void SessionNavigator::fitAll()
 
 void SessionNavigator::fit(const QRectF& rect, bool animated, double maxScale)
 {
-    const auto target = CameraMath::fitting(rect, m_view.viewport(), maxScale);
+    const auto target = CameraMath::fitting(rect, m_view.viewport(), maxScale, clearBottom());
     if (!target)
         return;
     moveCamera(*target, animated);
@@ -333,7 +338,7 @@ void SessionNavigator::fit(const QRectF& rect, bool animated, double maxScale)
 
 void SessionNavigator::ensureVisible(const QRectF& rect, bool animated)
 {
-    const auto target = CameraMath::showing(rect, m_view.camera(), m_view.viewport());
+    const auto target = CameraMath::showing(rect, m_view.camera(), m_view.viewport(), clearBottom());
     if (!target || *target == m_view.camera())
         return;
     moveCamera(*target, animated);
@@ -360,6 +365,16 @@ void SessionNavigator::reveal(const QUuid& id, bool center)
     ensureVisible(CameraMath::grown(frame, CameraMath::cardMargin), true);
 }
 
+void SessionNavigator::showDealt(const QList<QRectF>& frames)
+{
+    if (frames.isEmpty())
+        return;
+    QRectF area = frames.first();
+    for (const QRectF& frame : frames)
+        area = area.united(frame);
+    ensureVisible(CameraMath::grown(area, CameraMath::cardMargin), true);
+}
+
 void SessionNavigator::cameraSettled()
 {
     if (m_view.camera() != m_session.lastSavedCamera() && !m_session.project().cards.isEmpty())
@@ -372,6 +387,11 @@ void SessionNavigator::moveCamera(const Camera& target, bool animated)
 {
     m_session.animate(animated && !m_session.host().reduceMotion() ? cameraMotion : Motion::none(),
         [&] { m_view.setCamera(target); });
+}
+
+double SessionNavigator::clearBottom() const
+{
+    return std::max(CameraMath::bandBottom, m_view.chromeBottom());
 }
 
 QRectF SessionNavigator::seenArea() const

@@ -4,6 +4,7 @@
 #include "Model/Camera.h"
 #include "Session/SessionViewState.h"
 
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QSet>
@@ -39,6 +40,9 @@ public:
     void ensureVisible(const QRectF& rect, bool animated);
     // Unfolds, selects, focuses and shows the card.
     void reveal(const QUuid& id, bool center);
+    // Brings cards or slots just dealt into the clear band, with a card's margin around
+    // them, as little moved as it can: what the person waits to read lands in view.
+    void showDealt(const QList<QRectF>& frames);
     // After every camera move: saves the camera and forgets the new cards now seen.
     void cameraSettled();
     // Selection and dragging. extend: Shift or Ctrl held; subtree: Alt held. The
@@ -61,6 +65,9 @@ public:
     // the canvas calls cameraSettled() when it ends.
     void placeCamera(Camera camera);
     void resizeViewport(QSizeF size);
+    // The chrome over the table's bottom edge reaches this far up: what the camera brings
+    // into view or fits stays above it.
+    void reserveBottom(double height);
     void holdOption(bool held);
     void stretchMarquee(const QRectF& rect);
     // Adds the cards inside the marquee to the selection, focusing the one selected card
@@ -74,6 +81,9 @@ public:
     void clearDoorCursor();
     // The world in view less a margin: what counts when judging whether a card was seen.
     QRectF seenArea() const;
+    // How far the clear band stays above the view's bottom edge: the chrome's reach
+    // there, and never less than the band's own margin.
+    double clearBottom() const;
     // Sets the camera, along the camera spring unless Reduce Motion is on.
     void moveCamera(const Camera& target, bool animated);
 

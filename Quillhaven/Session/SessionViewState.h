@@ -39,6 +39,10 @@ public:
     const std::optional<int>& doorCursor() const { return m_doorCursor; }
     bool optionHeld() const { return m_optionHeld; }
     const QList<QUuid>& unseenResponses() const { return m_unseenResponses; }
+    // How far up from the view's bottom edge the chrome over the table reaches, as the
+    // chrome last reported it; no one is told when it changes: the camera reads it when
+    // it moves.
+    double chromeBottom() const { return m_chromeBottom; }
     // The focused card, if it is in the deck.
     const Card* focusedCard() const;
 
@@ -53,6 +57,7 @@ public:
     void setDoorCursor(std::optional<int> value);
     void setOptionHeld(bool value);
     void setUnseenResponses(QList<QUuid> value);
+    void setChromeBottom(double value) { m_chromeBottom = value; }
 
 Q_SIGNALS:
     void cameraChanged(qh::Motion motion);
@@ -84,6 +89,7 @@ private:
     std::optional<int> m_doorCursor;
     bool m_optionHeld { false };
     QList<QUuid> m_unseenResponses;
+    double m_chromeBottom { 0 };
     // Follows the deck while a card is focused, so the family costs no pass over the deck.
     ChildIndex m_children;
 };

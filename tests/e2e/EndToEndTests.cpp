@@ -1647,4 +1647,110 @@ TEST_F(EndToEndTest, BuildThisOnACardAsksForAFolderAndConsentThenBuildsThePage)
     EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
 }
 
+// What the model deals is there to be read: a first hand lands above the dock, its
+// strip and the path trail, and a door walked at the table's right edge brings its card
+// into view instead of leaving it off the table with a notice that soon goes.
+TEST_F(EndToEndTest, DealtCardsLandInViewAboveTheDock)
+{
+    // At least the dock, the strip and the trail with their spacing; the top bar above.
+    constexpr int dockReach = 100;
+    constexpr int topBar = ChromeLayer::barHeight;
+    const auto stillTable = [](const QString& shot) {
+        QImage previous;
+        return waitUntil(
+            [&] {
+                const QImage now = screenshot(shot);
+                return std::exchange(previous, now) == now;
+            },
+            10000);
+    };
+    const auto onlyDeck = [](const ProgramHome& at) -> std::optional<Project> {
+        const QStringList ids = storetest::columnOn(at.libraryPath(), "SELECT id FROM projects");
+        return ids.size() == 1 ? stored(at.libraryPath(), QUuid(ids.front())) : std::nullopt;
+    };
+    const auto inView = [&](const Project& deck, const QRectF& frame, const QSize& table) {
+        const QPointF topLeft = CameraMath::screenPoint(deck.camera, QSizeF(table), frame.topLeft());
+        const QPointF bottomRight = CameraMath::screenPoint(deck.camera, QSizeF(table), frame.bottomRight());
+        return topLeft.x() >= 0 && topLeft.y() >= topBar && bottomRight.x() <= table.width()
+            && bottomRight.y() <= table.height() - dockReach;
+    };
+
+    QSize table;
+    {
+        ProgramHome fresh;
+        useStandIn(fresh);
+        ProgramRun run(fresh);
+        ASSERT_TRUE(run.waitForWindow());
+        const auto window = run.windowGeometry();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto shown = tableOnScreen(screenshot(QStringLiteral("90-empty-deck")), *window);
+                table = shown ? shown->size() : QSize();
+                return shown.has_value();
+            },
+            10000));
+        ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+            QStringLiteral("How could a street share its tools?") }));
+        ASSERT_TRUE(run.press(QStringLiteral("Return")));
+        ASSERT_TRUE(waitUntil([&] { return storedCards(fresh.libraryPath()) >= 4; }, 20000))
+            << "the hand reaches the library";
+        EXPECT_TRUE(stillTable(QStringLiteral("91-hand-in-view")));
+        ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
+        EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
+        const auto dealt = onlyDeck(fresh);
+        ASSERT_TRUE(dealt);
+        ASSERT_EQ(dealt->cards.size(), 4);
+        for (const Card& card : dealt->cards) {
+            if (card.origin == CardOrigin::Root)
+                continue;
+            EXPECT_TRUE(inView(*dealt, card.frame(), table))
+                << card.title.toStdString() << " lies under the chrome: bottom at "
+                << CameraMath::screenPoint(dealt->camera, QSizeF(table), card.frame().bottomRight()).y()
+                << " of " << table.height();
+        }
+    }
+
+    // The card with doors at the table's right edge, 60 points in.
+    QUuid tableID;
+    Project deck = doorsDeck(tableID);
+    const Card withDoors = *deck.cards.find(tableID);
+    deck.camera = Camera { withDoors.x + withDoors.width + 60 - table.width() / 2.0, 200, 1 };
+    ProgramHome doors;
+    ASSERT_TRUE(keep(doors, deck));
+    ProgramRun run(doors);
+    ASSERT_TRUE(run.waitForWindow());
+    const auto window = run.windowGeometry();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return paperWhereTheCameraPutsIt(screenshot(QStringLiteral("92-door-at-edge")), *window, deck);
+        },
+        10000))
+        << "the card with doors is painted";
+    const QRect onScreen = *tableOnScreen(screenshot(QStringLiteral("92-door-at-edge")), *window);
+    const FaceLayout face(FaceData(withDoors), theme);
+    const QPoint door = onScreen.topLeft()
+        + CameraMath::screenPoint(
+            deck.camera, QSizeF(onScreen.size()), face.parts().doors.first().rect.center())
+              .toPoint();
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(door.x()),
+        QString::number(door.y()), QStringLiteral("click"), QStringLiteral("1") }));
+    ASSERT_TRUE(waitUntil([&] { return storedCards(doors.libraryPath()) >= 3; }, 20000))
+        << "the walked door's card reaches the library";
+    EXPECT_TRUE(stillTable(QStringLiteral("93-door-answer-in-view")));
+    ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
+    const auto walked = stored(doors.libraryPath(), deck.id);
+    ASSERT_TRUE(walked);
+    const Card* parent = walked->cards.find(tableID);
+    ASSERT_TRUE(parent && parent->doors.first().targetID);
+    const Card* answer = walked->cards.find(*parent->doors.first().targetID);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(inView(*walked, answer->frame(), onScreen.size()))
+        << "the answer lies at "
+        << CameraMath::screenPoint(walked->camera, QSizeF(onScreen.size()), answer->frame().topLeft()).x()
+        << " of " << onScreen.width();
+}
+
 } // namespace
