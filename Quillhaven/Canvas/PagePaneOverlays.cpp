@@ -71,6 +71,16 @@ PagePaneOverlays* PagePaneOverlays::install(CanvasWidget& canvas, BuildControlle
     services.pane.serverStarting = [servers](const QString& folder) {
         return servers && servers->state(folder).kind == DevServers::State::Kind::Starting;
     };
+    services.pane.serverCommand = [servers](const QString& folder) -> std::optional<QString> {
+        return servers ? servers->command(folder) : std::nullopt;
+    };
+    services.pane.stopServer = [servers](const QString& folder) {
+        if (servers)
+            servers->stop(folder);
+    };
+    QPointer<CanvasWidget> shownOn(&canvas);
+    services.pane.reduceMotion = [shownOn] { return !shownOn || shownOn->session().reduceMotion(); };
+    services.servers = servers;
     DevServerPlans* plans = &builds.devServerPlans();
     services.serverPanel = [servers, plans](const PagePreviewPane::Setup& setup) -> QWidget* {
         if (!servers || setup.url.isLocalFile())
@@ -125,6 +135,10 @@ PagePaneOverlays::openedPaneMaker() const
         auto* pane = new PagePreviewPane(services.pane, setup, parent);
         if (services.serverPanel)
             pane->setServerPanel(services.serverPanel(setup));
+        // The opened card's page follows the folder's dev server as the table's do.
+        if (services.servers)
+            QObject::connect(
+                services.servers.data(), &DevServers::stateChanged, pane, &PagePreviewPane::serverChanged);
         pane->setMinimumHeight(int(PagePreviewPane::heightFor(setup)));
         return pane;
     };

@@ -20,6 +20,7 @@ namespace qh {
 
 class BuildController;
 class CanvasWidget;
+class DevServers;
 class TaskRunner;
 
 // The live pages of the build cards on the table. A web view can't be drawn into the
@@ -43,6 +44,8 @@ public:
         std::function<void(const BuildAction&, const QUuid&)> act;
         // Makes the panel shown over a local page whose dev server doesn't answer.
         std::function<QWidget*(const PagePreviewPane::Setup&)> serverPanel;
+        // The folders' dev servers, which the opened card's pane follows too.
+        QPointer<DevServers> servers;
     };
 
     // A build card in view that shows a page: its page place on screen, how much of it is

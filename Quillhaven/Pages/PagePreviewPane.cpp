@@ -3,6 +3,7 @@
 #include "AgentTools/StepText.h"
 #include "BuildMode/DevServerPlan.h"
 #include "Design/Brand.h"
+#include "Design/InstalledFaces.h"
 #include "Design/MarkPath.h"
 #include "Faces/WorkingDot.h"
 #include "Pages/AskBar.h"
@@ -38,6 +39,8 @@ constexpr qreal paneDeviceRow = 24;
 constexpr qreal paneCorner = 7;
 // A picture of the page is taken this long after it loaded, once it has drawn.
 constexpr int paneStillDelayMs = 700;
+// The working dot's ring moves at about 30 frames a second.
+constexpr int paneTickMs = 33;
 
 QColor paneBlack(double opacity)
 {
@@ -58,6 +61,12 @@ QFont paneDeviceFont(qreal scale)
     return Brand::text(11 * scale, FontWeight::Semibold, false);
 }
 
+QFont paneCommandFont(qreal scale)
+{
+    return InstalledFaces::shared().systemFont(
+        10.5 * scale, FontWeight::Regular, FontDesign::Monospaced, false);
+}
+
 } // namespace
 
 PagePreviewPane::PagePreviewPane(Services services, Setup setup, QWidget* parent)
@@ -66,8 +75,21 @@ PagePreviewPane::PagePreviewPane(Services services, Setup setup, QWidget* parent
     , m_setup(std::move(setup))
     , m_issueBar(new IssueBar(this))
     , m_askBar(new AskBar(this))
+    , m_tick(new QTimer(this))
 {
     setMouseTracking(true);
+    m_tick->setInterval(paneTickMs);
+    connect(m_tick, &QTimer::timeout, this, [this] {
+        if (!animating()) {
+            m_tick->stop();
+            return;
+        }
+        // Only the status mark moves.
+        const qreal s = m_scale;
+        update(QRectF(headerInset(), paneTopPadding * s, 12 * s, paneHeaderRow * s)
+                   .toAlignedRect()
+                   .adjusted(-1, -1, 1, 1));
+    });
     m_started = QDateTime::currentMSecsSinceEpoch();
     m_issueBar->hide();
     m_askBar->hide();
@@ -260,6 +282,8 @@ void PagePreviewPane::folderChanged(const QString& folder)
 void PagePreviewPane::serverChanged()
 {
     const std::optional<QUrl> server = m_services.server ? m_services.server(m_setup.folder) : std::nullopt;
+    // The status mark and the device bar's server end follow the state in any case.
+    update();
     if (server == m_shownServer)
         return;
     m_shownServer = server;
@@ -450,6 +474,44 @@ QRectF PagePreviewPane::deviceArea(PageDevice::Kind device) const
     return {};
 }
 
+bool PagePreviewPane::serverBarShown() const
+{
+    return m_setup.devices && m_services.server && m_services.server(m_setup.folder)
+        && DevServerPlan::isLocal(m_setup.url);
+}
+
+QString PagePreviewPane::serverCommand() const
+{
+    if (m_services.serverCommand)
+        if (const std::optional<QString> command = m_services.serverCommand(m_setup.folder))
+            return *command;
+    return QStringLiteral("Dev server");
+}
+
+QRectF PagePreviewPane::stopArea() const
+{
+    if (!serverBarShown())
+        return {};
+    const qreal s = m_scale;
+    const qreal w = QFontMetricsF(paneDeviceFont(s)).horizontalAdvance(QStringLiteral("Stop")) + 12 * s;
+    const qreal top = (paneTopPadding + paneHeaderRow + paneSpacing) * s;
+    return QRectF(width() - headerInset() - w, top, w, paneDeviceRow * s);
+}
+
+bool PagePreviewPane::animating() const
+{
+    const bool serverMark
+        = m_services.server && m_services.server(m_setup.folder) && DevServerPlan::isLocal(m_setup.url);
+    return m_setup.running && !serverMark && m_services.reduceMotion && !m_services.reduceMotion()
+        && isVisible();
+}
+
+void PagePreviewPane::hideEvent(QHideEvent* event)
+{
+    m_tick->stop();
+    QWidget::hideEvent(event);
+}
+
 void PagePreviewPane::placeChildren()
 {
     const qreal s = m_scale;
@@ -517,9 +579,12 @@ void PagePreviewPane::paintEvent(QPaintEvent*)
         painter.save();
         painter.translate(x + 4.5 * s - frame / 2, header.center().y() - frame / 2);
         painter.scale(0.7 * s, 0.7 * s);
+        const bool moving = animating();
         WorkingDot::paint(painter, QRectF(0, 0, WorkingDot::size, WorkingDot::size), Brand::copper,
-            WorkingDot::ring(seconds, true));
+            WorkingDot::ring(seconds, !moving));
         painter.restore();
+        if (moving && !m_tick->isActive())
+            m_tick->start();
         x += 9 * s;
     } else {
         const QString symbol
@@ -559,6 +624,20 @@ void PagePreviewPane::paintEvent(QPaintEvent*)
             painter.drawText(
                 QRectF(area.left() + 8 * s + symbol + 4 * s, area.top(), area.width(), area.height()),
                 Qt::AlignLeft | Qt::AlignVCenter, PageDevice::name(kind));
+        }
+        // The running dev server: its command, and "Stop".
+        if (serverBarShown()) {
+            const QRectF stop = stopArea();
+            painter.setFont(paneDeviceFont(s));
+            painter.setPen(theme.isDark ? Brand::copperHi : Brand::copperDeep);
+            painter.drawText(stop, Qt::AlignCenter, QStringLiteral("Stop"));
+            const qreal left = deviceArea(PageDevice::all().last()).right() + 6 * s;
+            const QRectF command(left, stop.top(), std::max(0.0, stop.left() - 4 * s - left), stop.height());
+            const QFont font = paneCommandFont(s);
+            painter.setFont(font);
+            painter.setPen(theme.muted);
+            painter.drawText(command, Qt::AlignRight | Qt::AlignVCenter,
+                QFontMetricsF(font).elidedText(serverCommand(), Qt::ElideMiddle, command.width()));
         }
     }
 
@@ -607,6 +686,11 @@ void PagePreviewPane::paintEvent(QPaintEvent*)
 
 void PagePreviewPane::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && stopArea().contains(event->position())) {
+        if (m_services.stopServer)
+            m_services.stopServer(m_setup.folder);
+        return;
+    }
     if (event->button() == Qt::LeftButton && m_setup.devices)
         for (PageDevice::Kind kind : PageDevice::all())
             if (deviceArea(kind).contains(event->position())) {

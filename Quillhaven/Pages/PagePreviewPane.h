@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
+
 namespace qh {
 
 class AskBar;
@@ -68,6 +70,12 @@ public:
         // The address of the folder's running dev server; none while none runs.
         std::function<std::optional<QUrl>(const QString& folder)> server;
         std::function<bool(const QString& folder)> serverStarting;
+        // The command line the folder's dev server was started with; none before a start.
+        std::function<std::optional<QString>(const QString& folder)> serverCommand;
+        // Stops the folder's dev server.
+        std::function<void(const QString& folder)> stopServer;
+        // Whether motion is reduced: the working dot then stands still. Unset: it does.
+        std::function<bool()> reduceMotion;
     };
 
     enum class Bar { None, Ask, Issues };
@@ -125,6 +133,13 @@ public:
     void setDevice(PageDevice::Kind device);
     // The device bar's button of a width, in the pane.
     QRectF deviceArea(PageDevice::Kind device) const;
+    // The device bar's right end while the folder's dev server runs for a local page: the
+    // server's command and "Stop".
+    bool serverBarShown() const;
+    QString serverCommand() const;
+    QRectF stopArea() const;
+    // The working dot's ring is moving.
+    bool animating() const;
     int reloads() const { return m_reloads; }
     bool showsNow() const { return m_showNow; }
     // The page area in the pane, and the page's own place in it.
@@ -149,6 +164,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -192,6 +208,7 @@ private:
     int m_missingAsked = 0;
     bool m_missingPending = false;
     qint64 m_started = 0;
+    QTimer* m_tick; // moves the working dot's ring while it shows
 };
 
 } // namespace qh

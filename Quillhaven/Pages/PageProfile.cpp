@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -102,6 +104,14 @@ void PageProfile::prepareProcess()
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
+    // Pages are drawn by the engine's software compositor and handed to the views as
+    // pictures. With the GPU path, the first view makes Qt build its window anew for
+    // OpenGL composition, and views made or shown around that, or hidden and grabbed
+    // before they were first shown (the opened card's pane, the camera's window nobody
+    // sees), at times never drew at all. Drawn in software every view paints like any
+    // widget. A QT_QUICK_BACKEND set by the person still decides.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Chromium's sandbox refuses to run as root; as anyone else it stays on.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -30,11 +30,15 @@ void PageTools::capture(const Request& request, std::function<void(Shot)> done)
     if (!request.offline) {
         waiting->ports = QSet<int>();
     } else {
-        // The folder's dev server, read from its package.json off the GUI thread.
+        // The folder's dev server: the one running now, and the port its package.json
+        // names, read off the GUI thread.
         QPointer<PageTools> self(this);
         const QString folder = request.folder;
-        m_runner.run([self, folder, waiting] {
+        const std::optional<int> running = m_serverPort ? m_serverPort(folder) : std::nullopt;
+        m_runner.run([self, folder, waiting, running] {
             QSet<int> ports;
+            if (running)
+                ports.insert(*running);
             if (const auto plan = DevServerPlan::plan(folder); plan && plan->port)
                 ports.insert(*plan->port);
             QMetaObject::invokeMethod(

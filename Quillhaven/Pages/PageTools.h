@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
+#include <optional>
 
 namespace qh {
 
@@ -27,6 +29,13 @@ public:
     ~PageTools() override;
 
     void capture(const Request& request, std::function<void(Shot)> done) override;
+
+    // The port of the folder's dev server while this program runs it; an offline capture
+    // may reach it as well as the port its package.json names.
+    void setServerPort(std::function<std::optional<int>(const QString& folder)> port)
+    {
+        m_serverPort = std::move(port);
+    }
 
     int running() const { return m_running; }
     qsizetype waiting() const { return qsizetype(m_waiting.size()); }
@@ -48,6 +57,7 @@ private:
     std::deque<std::shared_ptr<Waiting>> m_waiting;
     int m_running = 0;
     QTimer m_watch;
+    std::function<std::optional<int>(const QString& folder)> m_serverPort;
 };
 
 } // namespace qh

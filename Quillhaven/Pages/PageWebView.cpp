@@ -91,9 +91,11 @@ void PageWebView::load()
         scheme.setVersion(FolderScheme::Version { m_snapshots, m_folder, *m_version });
     else
         scheme.setVersion(std::nullopt);
-    // A reload shows the folder as it is now, never what the engine kept.
-    m_profile->profile()->clearHttpCache();
     if (m_url->isLocalFile()) {
+        // A reload shows the folder as it is now, never what the engine kept. Only file
+        // pages clear the cache: an http load that follows the clearing at once, as a
+        // dev server's page does once the server answers, never finished.
+        m_profile->profile()->clearHttpCache();
         const std::optional<QString> root = PageAddress::root(m_folder, m_url->toLocalFile());
         if (!root) {
             m_page->setHome(std::nullopt);

@@ -6,6 +6,7 @@
 #include "App/SettingsRouter.h"
 #include "Build/BuildController.h"
 #include "BuildMode/BuildManager.h"
+#include "BuildMode/DevServers.h"
 #include "Desktop/DesktopSettings.h"
 #include "Desktop/InstanceChannel.h"
 #include "Desktop/TerminationSignals.h"
@@ -81,7 +82,18 @@ QuillhavenApplication::QuillhavenApplication(
     m_app = std::make_unique<AppModel>(std::move(environment));
     m_builds = std::make_unique<BuildController>(*m_app);
     // The agents look at the pages they build, and the checks take each run's page.
-    m_builds->setCamera(std::make_unique<PageTools>(m_app->taskRunner()));
+    auto pageTools = std::make_unique<PageTools>(m_app->taskRunner());
+    QPointer<DevServers> devServers(&m_builds->devServers());
+    pageTools->setServerPort([devServers](const QString& folder) -> std::optional<int> {
+        if (!devServers)
+            return std::nullopt;
+        const DevServers::State state = devServers->state(folder);
+        if (state.kind != DevServers::State::Kind::Running)
+            return std::nullopt;
+        const int port = state.address.port(state.address.scheme() == QLatin1String("https") ? 443 : 80);
+        return port > 0 ? std::optional<int>(port) : std::nullopt;
+    });
+    m_builds->setCamera(std::move(pageTools));
     m_app->setReduceMotion(m_desktop->reduceMotion());
     m_router = std::make_unique<SettingsRouter>();
     m_opener = std::make_unique<SettingsOpener>(*m_router);

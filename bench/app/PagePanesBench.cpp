@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
@@ -109,6 +110,43 @@ double secondsPerPan(PaneTable& table, int frames)
     return timer.nsecsElapsed() / 1e9 / frames;
 }
 
+// Resident memory of this process and of the engine's helpers below it, in MB.
+double panesResidentMegabytes()
+{
+    const auto resident = [](const QString& status) {
+        QFile file(status);
+        if (!file.open(QIODevice::ReadOnly))
+            return 0.0;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        return 0.0;
+    };
+    double total = resident(QStringLiteral("/proc/self/status"));
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    QHash<QString, QString> parentOf;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parentOf.insert(pid, QString::fromLatin1(fields[1]));
+    }
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+        QString up = it.value();
+        for (int depth = 0; depth < 4 && !up.isEmpty(); ++depth) {
+            if (up == self) {
+                total += resident(QStringLiteral("/proc/%1/status").arg(it.key()));
+                break;
+            }
+            up = parentOf.value(up);
+        }
+    }
+    return total;
+}
+
 // Panning a table of twelve build cards that show their pages: the frame with four live
 // panes over it against, as the floor in the same run, the same frame where every card
 // shows its still picture. ratio <= 1.5.
@@ -130,6 +168,8 @@ void BM_PanWithLivePanes(benchmark::State& state)
     for (const QUuid& id : deck.cards.keys())
         stills.panes->keepStill(id, QString(), picture);
 
+    // What the live views add, their renderers included.
+    const double withoutViews = panesResidentMegabytes();
     PagePreviews livePreviews;
     PaneTable live(deck, runner, livePreviews, PagePaneOverlays::most);
     // The live pages load and draw before the timing starts.
@@ -144,6 +184,7 @@ void BM_PanWithLivePanes(benchmark::State& state)
             break;
         QThread::msleep(20);
     }
+    const double withViews = panesResidentMegabytes();
     for (int i = 0; i < 20; ++i)
         live.panFrame(i); // warm
     stills.stillFrame();
@@ -155,6 +196,8 @@ void BM_PanWithLivePanes(benchmark::State& state)
     state.counters["live_panes"] = double(live.panes->liveCards().size());
     state.counters["floor_ms"] = floor * 1e3;
     state.counters["ratio"] = measured / floor;
+    state.counters["mb_per_live_view"]
+        = (withViews - withoutViews) / std::max<qsizetype>(1, live.panes->liveCards().size());
 }
 BENCHMARK(BM_PanWithLivePanes)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -15,6 +15,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,26 @@ int tealPixels(const QImage& screen, const QRect& area)
     return count;
 }
 
+// Whether a request to the model carries a tool result with a JPEG in it.
+bool carriesPagePicture(const QJsonValue& value)
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        if (object.value("type") == "image"
+            && object.value("source").toObject().value("media_type") == "image/jpeg"
+            && object.value("source").toObject().value("data").toString().size() > 1000)
+            return true;
+        for (const QJsonValue& inner : object)
+            if (carriesPagePicture(inner))
+                return true;
+    } else if (value.isArray()) {
+        for (const QJsonValue& inner : value.toArray())
+            if (carriesPagePicture(inner))
+                return true;
+    }
+    return false;
+}
+
 std::optional<Card> buildCardOf(const QString& library, const QUuid& deckID)
 {
     auto store = ProjectStore::open(library);
@@ -79,6 +100,11 @@ TEST(BuildCardEndToEnd, ARunningBuildShowsItsLiveRunThenItsResult)
                 { { "file_path", "index.html" },
                     { "content", "<body style=\"background:#2a9d8f\"><h1>The tide is in</h1></body>\n" } },
                 std::chrono::milliseconds(9000)),
+            // The agent looks at its page and puts it on the card: both go through the
+            // program's page camera, a web view made after the table's own.
+            test::ModelStep::call(QStringLiteral("mcp__quillhaven__look_at_page"),
+                { { "page", "index.html" }, { "wait_ms", 100 } }),
+            test::ModelStep::call(QStringLiteral("mcp__quillhaven__show_page"), { { "page", "index.html" } }),
             test::ModelStep::report({ { "title", "A tide page" }, { "summary", "Wrote index.html." },
                 { "preview", "index.html" }, { "notes", QJsonArray() }, { "next", QJsonArray() } }) });
     MockEndpoint endpoint;
@@ -178,6 +204,34 @@ TEST(BuildCardEndToEnd, ARunningBuildShowsItsLiveRunThenItsResult)
     EXPECT_GT(tealShown, 4000) << "the page's colour in the card's live pane";
     EXPECT_EQ(ended->build->status, BuildRun::Status::Done)
         << qPrintable(ended->build->error.value_or(QString()));
+    // The page tools answered with the page: look_at_page's result carries its picture.
+    bool pictureHeard = false;
+    for (const test::ModelExchange& exchange : model.conversation(QStringLiteral("tide page")))
+        pictureHeard |= carriesPagePicture(exchange.body);
+    EXPECT_TRUE(pictureHeard) << "look_at_page's picture of the page";
 
+    // Opened, the build card shows its page larger, in the detail's own pane.
+    QPoint teal;
+    int tealCount = 0;
+    for (int y = frame->top(); y <= frame->bottom(); y += 2)
+        for (int x = frame->left(); x <= frame->right(); x += 2)
+            if (tealPixels(done, QRect(x, y, 1, 1)) > 0) {
+                teal += QPoint(x, y);
+                ++tealCount;
+            }
+    ASSERT_GT(tealCount, 0);
+    teal /= tealCount;
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QString::number(teal.x()), QString::number(teal.y()),
+        QStringLiteral("click"), QStringLiteral("1") }));
+    QThread::msleep(500);
+    ASSERT_TRUE(run.press(QStringLiteral("Return"))) << qPrintable(run.output());
+    int tealOpened = 0;
+    (void)waitUntil(
+        [&] {
+            tealOpened = tealPixels(screenshot(QStringLiteral("83-build-opened")), *frame);
+            return tealOpened > 2 * tealShown;
+        },
+        30000);
+    EXPECT_GT(tealOpened, 2 * tealShown) << "the page in the opened card's pane";
     run.terminate();
 }

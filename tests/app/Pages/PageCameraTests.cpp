@@ -294,11 +294,24 @@ TEST_F(PageCameraTest, OfflinePagesReachOnlyTheirFilesAndTheDevServer)
     EXPECT_TRUE(shot.problems.contains("Couldn’t load https://example.invalid/remote.png"));
     EXPECT_FALSE(shot.problems.contains("Couldn’t load here.png"));
 
-    // The folder's own dev server may be reached.
+    // The dev server this program runs for the folder may be reached, whatever its
+    // package.json names; another folder's may not.
+    const QString own = folder;
+    tools.setServerPort(
+        [own, port](const QString& asked) { return asked == own ? std::optional<int>(port) : std::nullopt; });
+    shot = take(asked);
+    ASSERT_FALSE(shot.failure);
+    EXPECT_EQ(server.requests().size(), 1);
+    tools.setServerPort([port](const QString&) { return std::optional<int>(port + 1); });
+    shot = take(asked);
+    EXPECT_EQ(server.requests().size(), 1);
+    tools.setServerPort({});
+
+    // The folder's own dev server, as its package.json names it, may be reached.
     put("package.json", QStringLiteral(R"({"scripts": {"dev": "vite --port %1"}})").arg(port).toUtf8());
     shot = take(asked);
     ASSERT_FALSE(shot.failure);
-    EXPECT_FALSE(server.requests().isEmpty());
+    EXPECT_EQ(server.requests().size(), 2);
     EXPECT_TRUE(PageProfile::allows(QUrl("quillhaven-page://site/a.js"), true, {}));
     EXPECT_FALSE(PageProfile::allows(QUrl("http://0.0.0.0:5173/"), true, { 5173 }));
     EXPECT_FALSE(PageProfile::allows(QUrl("http://localhost/"), true, { 5173 }));

@@ -276,6 +276,82 @@ TEST_F(PaneStateTest, AWidthIsCentredInThePaneWithTheTintLeftOnBothSides)
     EXPECT_EQ(pane->pageRect().width(), 390);
 }
 
+TEST_F(PaneStateTest, TheDeviceBarShowsTheRunningServersCommandAndStopsIt)
+{
+    struct Case {
+        const char* name;
+        QUrl url;
+        bool devices;
+        std::optional<QString> command;
+        bool bar;
+        QString shown;
+    };
+    const QUrl local("http://localhost:5173/");
+    const QUrl file = QUrl::fromLocalFile("/tmp/site/index.html");
+    const Case cases[] = {
+        { "local page, server started here", local, true, QStringLiteral("npm run dev"), true,
+            QStringLiteral("npm run dev") },
+        { "local page, no command known", local, true, std::nullopt, true, QStringLiteral("Dev server") },
+        { "a file page", file, true, QStringLiteral("npm run dev"), false, {} },
+        { "the table's pane has no device bar", local, false, QStringLiteral("npm run dev"), false, {} },
+    };
+    for (const Case& c : cases) {
+        QStringList stopped;
+        PagePreviewPane::Services services;
+        services.previews = &previews;
+        services.server = [](const QString&) { return std::optional<QUrl>(QUrl("http://localhost:5173/")); };
+        services.serverCommand = [command = c.command](const QString&) { return command; };
+        services.stopServer = [&stopped](const QString& folder) { stopped.append(folder); };
+        PagePreviewPane::Setup s = setup(c.url);
+        s.devices = c.devices;
+        s.height = 300;
+        PagePreviewPane pane(services, s);
+        pane.resize(900, int(PagePreviewPane::heightFor(s)));
+        pane.show();
+        EXPECT_EQ(pane.serverBarShown(), c.bar) << c.name;
+        if (!c.bar) {
+            EXPECT_TRUE(pane.stopArea().isEmpty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(pane.serverCommand(), c.shown) << c.name;
+        const QRectF stop = pane.stopArea();
+        EXPECT_GT(stop.left(), pane.deviceArea(PageDevice::Kind::Desktop).right()) << c.name;
+        EXPECT_LE(stop.right(), pane.width()) << c.name;
+        QTest::mouseClick(&pane, Qt::LeftButton, {}, stop.center().toPoint());
+        EXPECT_EQ(stopped, QStringList { QStringLiteral("/tmp/site") }) << c.name;
+        EXPECT_EQ(pane.device(), PageDevice::Kind::Fit) << c.name; // not taken for a width
+    }
+}
+
+TEST_F(PaneStateTest, TheWorkingDotMovesWhileTheRunWorksUnlessMotionIsReduced)
+{
+    bool reduced = false;
+    PagePreviewPane::Services services;
+    services.previews = &previews;
+    services.reduceMotion = [&reduced] { return reduced; };
+    PagePreviewPane::Setup s = setup(QUrl::fromLocalFile("/tmp/site/index.html"));
+    s.running = true;
+    PagePreviewPane pane(services, s);
+    pane.resize(420, 260);
+    pane.show();
+    EXPECT_TRUE(pane.animating());
+    // The ring is drawn at different sizes a moment apart.
+    const QRect mark(0, 8, 24, 24);
+    const QImage first = pane.grab(mark).toImage();
+    QImage later = first;
+    for (int i = 0; i < 40 && later == first; ++i) {
+        QTest::qWait(30);
+        later = pane.grab(mark).toImage();
+    }
+    EXPECT_NE(later, first);
+    reduced = true;
+    EXPECT_FALSE(pane.animating());
+    reduced = false;
+    s.running = false;
+    pane.setSetup(s);
+    EXPECT_FALSE(pane.animating()); // an ended run has no working dot
+}
+
 // A pane showing a real page of one colour.
 class PanePixelsTest : public PaneStateTest {
 protected:

@@ -232,6 +232,22 @@ TEST_F(PageWebViewTest, LinksOpenOutsideOnlyWhenThePersonClicksThem)
     EXPECT_TRUE(test::waitFor([this] { return view.page().title() == "Tide"; }, 10000));
 }
 
+TEST_F(PageWebViewTest, ADevServersPageLoadsAgainOnEveryReload)
+{
+    test::LoopbackHttpServer server;
+    server.respondWith([](const test::RecordedRequest&) {
+        return test::ScriptedReply::whole(200, "<title>Served</title><body>served</body>", "text/html");
+    });
+    connect();
+    for (int round = 1; round <= 3; ++round) {
+        reaches.clear();
+        view.showPage(server.url(QStringLiteral("/")), folder, std::nullopt, ++reloads);
+        EXPECT_TRUE(test::waitFor([this] { return reaches.contains(PageWebView::Reach::Loaded); }, 30000))
+            << "round " << round;
+    }
+    EXPECT_GE(server.requests().size(), 3);
+}
+
 TEST(PageBridgeTest, NavigationStaysOnThePagesOwnSite)
 {
     const QUrl folderPage("quillhaven-page://site/index.html");
