@@ -40,58 +40,9 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     openLibrary();
 }
 
-QList<RunningBuild> AppModel::runningBuilds() const
+OpenDeck* AppModel::openDeck() const
 {
-    return m_builds ? m_builds->runningBuilds() : QList<RunningBuild> {};
-}
-
-void AppModel::stopBuild(const QUuid& cardID)
-{
-    if (m_builds)
-        m_builds->stopBuild(cardID);
-}
-
-void AppModel::buildCard(ProjectSession& session, const QUuid& cardID)
-{
-    if (m_builds)
-        m_builds->buildCard(session, cardID);
-}
-
-void AppModel::performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID)
-{
-    if (m_builds)
-        m_builds->performBuild(session, action, cardID);
-}
-
-bool AppModel::canPerformBuild(
-    const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const
-{
-    return m_builds && m_builds->canPerformBuild(session, action, cardID);
-}
-
-void AppModel::buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
-{
-    if (m_builds)
-        m_builds->buildNext(session, doorID, cardID);
-}
-
-void AppModel::answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer)
-{
-    if (m_builds)
-        m_builds->answerAgent(session, askCardID, answer);
-}
-
-void AppModel::submitBuildRoot(ProjectSession& session, const QString& text, int ways)
-{
-    if (m_builds)
-        m_builds->submitBuildRoot(session, text, ways);
-}
-
-void AppModel::startGoalBuild(
-    ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal)
-{
-    if (m_builds)
-        m_builds->startGoalBuild(session, instruction, from, goal);
+    return m_session.get();
 }
 
 std::shared_ptr<const Snapshots> AppModel::workspaceSnapshots() const
@@ -204,12 +155,12 @@ void AppModel::watchNetwork()
 
 // ---- Connecting a model
 
-bool AppModel::checkOpenRouterKey(const QString& key, QPointer<ProjectSession> session, QObject* receiver,
+bool AppModel::checkOpenRouterKey(const QString& key, OpenDeckPointer session, QObject* receiver,
     std::function<void(const KeyCheckOutcome&)> done)
 {
     return m_keyCheck->check(key, receiver, std::move(done), [session] {
         if (session)
-            session->modelBecameReady();
+            session->deals().modelBecameReady();
     });
 }
 

@@ -10,6 +10,7 @@
 #include "App/OtherDeckSearch.h"
 #include "App/SettingsTab.h"
 #include "App/StoredDecks.h"
+#include "Session/OpenDeckPointer.h"
 #include "Session/SessionBuilds.h"
 #include "Session/SessionHost.h"
 #include "Store/CardSearchHit.h"
@@ -31,6 +32,7 @@ namespace qh {
 
 class DealerStore;
 class LinkedPages;
+class OpenDeck;
 class Preferences;
 class ProjectSession;
 class SettingsStore;
@@ -79,6 +81,8 @@ public:
     const std::optional<QString>& storeError() const { return m_storeError; }
     const QList<ProjectSummary>& summaries() const { return m_summaries; }
     ProjectSession* session() const { return m_session.get(); }
+    // The same deck as views read it.
+    OpenDeck* openDeck() const;
     bool isOnline() const { return m_online; }
     void setOnline(bool online);
     bool showSplash() const { return m_showSplash; }
@@ -156,7 +160,7 @@ public:
     // provider and the agent program choice clear. Then `done` runs while `receiver`
     // lives, and then, after a success, `session` (while it lives) hears that a model is
     // ready. The key never appears in an outcome's sentence.
-    bool checkOpenRouterKey(const QString& key, QPointer<ProjectSession> session, QObject* receiver,
+    bool checkOpenRouterKey(const QString& key, OpenDeckPointer session, QObject* receiver,
         std::function<void(const KeyCheckOutcome&)> done);
     // Whether a key check is on its way: its outcome not yet applied.
     bool checkingKey() const { return m_keyCheck->checking(); }
@@ -186,17 +190,52 @@ public:
     // The open library, for the sessions' background saves; none while it is opening.
     ProjectStore* store() const override { return m_store.get(); }
     void setSummaries(QList<ProjectSummary> summaries) override;
-    QList<RunningBuild> runningBuilds() const override;
-    void stopBuild(const QUuid& cardID) override;
-    void buildCard(ProjectSession& session, const QUuid& cardID) override;
-    void performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID) override;
+    // The build side's calls go to the builds while they are set, and do nothing before.
+    QList<RunningBuild> runningBuilds() const override
+    {
+        return m_builds ? m_builds->runningBuilds() : QList<RunningBuild> {};
+    }
+    void stopBuild(const QUuid& cardID) override
+    {
+        if (m_builds)
+            m_builds->stopBuild(cardID);
+    }
+    void buildCard(ProjectSession& session, const QUuid& cardID) override
+    {
+        if (m_builds)
+            m_builds->buildCard(session, cardID);
+    }
+    void performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID) override
+    {
+        if (m_builds)
+            m_builds->performBuild(session, action, cardID);
+    }
     bool canPerformBuild(
-        const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const override;
-    void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override;
-    void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer) override;
-    void submitBuildRoot(ProjectSession& session, const QString& text, int ways) override;
+        const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const override
+    {
+        return m_builds && m_builds->canPerformBuild(session, action, cardID);
+    }
+    void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override
+    {
+        if (m_builds)
+            m_builds->buildNext(session, doorID, cardID);
+    }
+    void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer) override
+    {
+        if (m_builds)
+            m_builds->answerAgent(session, askCardID, answer);
+    }
+    void submitBuildRoot(ProjectSession& session, const QString& text, int ways) override
+    {
+        if (m_builds)
+            m_builds->submitBuildRoot(session, text, ways);
+    }
     void startGoalBuild(ProjectSession& session, const QString& instruction, const QUuid& from,
-        const BuildGoal& goal) override;
+        const BuildGoal& goal) override
+    {
+        if (m_builds)
+            m_builds->startGoalBuild(session, instruction, from, goal);
+    }
     SessionWays* ways() const override { return m_builds ? m_builds->ways() : nullptr; }
     bool reduceMotion() const override { return m_reduceMotion; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override;

@@ -9,7 +9,7 @@
 
 namespace qh {
 
-class ProjectSession;
+class OpenDeck;
 
 // What the application model asks of the person or the desktop: the question after a
 // failed save, the file panels, alerts and showing a folder. The shell answers with
@@ -27,7 +27,7 @@ public:
     static QString saveFailureDetail(const std::optional<QString>& saveError);
 
     // Asks what to do with the open deck whose save failed.
-    virtual SaveFailureChoice askSaveFailure(const ProjectSession& session) = 0;
+    virtual SaveFailureChoice askSaveFailure(const OpenDeck& session) = 0;
     // A place for an exported deck file, proposing `name`; nothing when cancelled.
     virtual std::optional<QString> chooseExportFile(const QString& name) = 0;
     // A deck file or plain JSON file to import; nothing when cancelled.

@@ -1,7 +1,7 @@
 #include "Build/BuildAttention.h"
 
 #include "App/AppModel.h"
-#include "Session/ProjectSession.h"
+#include "Session/OpenDeck.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -11,13 +11,13 @@ namespace qh {
 void BuildAttention::notify(const QString& text, std::chrono::seconds shown,
     const std::optional<QString>& actionTitle, std::function<void()> action)
 {
-    if (ProjectSession* session = m_app.session())
+    if (OpenDeck* session = m_app.openDeck())
         session->notify(text, actionTitle, double(shown.count()), std::move(action));
 }
 
 void BuildAttention::buildFinished(const QUuid& cardID)
 {
-    if (ProjectSession* session = m_app.session())
+    if (OpenDeck* session = m_app.openDeck())
         session->buildFinished(cardID);
 }
 

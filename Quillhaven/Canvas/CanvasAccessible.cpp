@@ -1,7 +1,9 @@
 #include "Canvas/CanvasAccessible.h"
 
 #include "Canvas/CanvasWidget.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/OpenDeck.h"
+#include "Session/SessionViewState.h"
 
 namespace qh {
 
@@ -48,7 +50,7 @@ CanvasCardAccessible::CanvasCardAccessible(CanvasWidget* canvas, const QUuid& id
 
 bool CanvasCardAccessible::isValid() const
 {
-    return m_canvas && m_canvas->session().project().cards.contains(m_id);
+    return m_canvas && m_canvas->deck().project().cards.contains(m_id);
 }
 
 QWindow* CanvasCardAccessible::window() const
@@ -90,7 +92,7 @@ QAccessible::State CanvasCardAccessible::state() const
     state.focusable = true;
     if (!isValid())
         return state;
-    const ProjectSession& session = m_canvas->session();
+    const OpenDeck& session = m_canvas->deck();
     state.selected = session.view().selection().contains(m_id);
     state.focused = session.view().focusID() == m_id;
     return state;

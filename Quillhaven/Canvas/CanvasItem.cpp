@@ -1,6 +1,11 @@
 #include "Canvas/CanvasItem.h"
 
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/DealingState.h"
+#include "Session/DeckSearch.h"
+#include "Session/OpenDeck.h"
+#include "Session/PanelState.h"
+#include "Session/SessionViewState.h"
 
 #include <QSet>
 
@@ -41,7 +46,7 @@ QSizeF CanvasItem::gatherPull(const QRectF& frame, QPointF centre)
 }
 
 CardRenderState CanvasItem::renderState(
-    const Card& card, const ProjectSession& session, LOD lod, bool deepByDefault)
+    const Card& card, const OpenDeck& session, LOD lod, bool deepByDefault)
 {
     CardRenderState state;
     const QUuid& id = card.id;

@@ -11,7 +11,7 @@
 
 namespace qh {
 
-class ProjectSession;
+class OpenDeck;
 
 // One thing the table lays out as a card: a card of the deck, or the slot of a card
 // being dealt. A dealt card takes its slot's id, so the same item carries on.
@@ -31,7 +31,7 @@ struct CanvasItem {
     // focus family or a search, the door cursor, gathering and its pull, work on the
     // card, open fields, pending and failed doors, and the starting card's state.
     static CardRenderState renderState(
-        const Card& card, const ProjectSession& session, LOD lod, bool deepByDefault);
+        const Card& card, const OpenDeck& session, LOD lod, bool deepByDefault);
     // The pull of a gathered card toward the gather centre: 0.14 of the distance, at
     // most 46 points.
     static QSizeF gatherPull(const QRectF& frame, QPointF centre);

@@ -130,6 +130,11 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     m_filter = new CanvasEventFilter(this, *this);
 }
 
+OpenDeck& CanvasWidget::deck() const
+{
+    return m_session;
+}
+
 CanvasWidget::~CanvasWidget()
 {
     m_world.forgetPainted();

@@ -42,6 +42,7 @@ class Favicons;
 
 class CanvasCard;
 class CanvasEventFilter;
+class OpenDeck;
 class ProjectSession;
 
 class WorldOverlay;
@@ -64,6 +65,8 @@ public:
     static double slotLeavingOpacity(double seconds) { return SlotItems::leavingOpacity(seconds); }
 
     ProjectSession& session() const { return m_session; }
+    // The same session as the table's parts read it.
+    OpenDeck& deck() const;
 
     void setTheme(const DeckTheme& theme);
     const DeckTheme& theme() const { return m_world.look().theme; }

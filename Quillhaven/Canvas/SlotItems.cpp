@@ -2,7 +2,8 @@
 
 #include "Canvas/CardBackItem.h"
 #include "Faces/Tween.h"
-#include "Session/ProjectSession.h"
+#include "Session/DealingState.h"
+#include "Session/OpenDeck.h"
 
 #include <QPainter>
 
@@ -21,7 +22,7 @@ void SlotItems::setMaker(Maker maker)
     m_slots.clear();
 }
 
-void SlotItems::sync(const ProjectSession& session, double fadeNow, const WorldItem::RepaintRequest& repaint)
+void SlotItems::sync(const OpenDeck& session, double fadeNow, const WorldItem::RepaintRequest& repaint)
 {
     QHash<QUuid, std::shared_ptr<WorldItem>> items;
     for (const PendingSlot& slot : session.dealing().pending()) {
@@ -64,7 +65,7 @@ void SlotItems::sync(const ProjectSession& session, double fadeNow, const WorldI
     }
 }
 
-WorldItem* SlotItems::itemAt(const ProjectSession& session, QPointF world, int* region) const
+WorldItem* SlotItems::itemAt(const OpenDeck& session, QPointF world, int* region) const
 {
     for (const PendingSlot& slot : session.dealing().pending()) {
         if (WorldItem* item = m_slots.value(slot.id).get())

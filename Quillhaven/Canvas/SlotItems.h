@@ -13,7 +13,7 @@ class QPainter;
 
 namespace qh {
 
-class ProjectSession;
+class OpenDeck;
 struct PendingSlot;
 
 // The items on the table that are not cards: a slot for each card being dealt (made by
@@ -32,12 +32,12 @@ public:
     // Follows the session's slots and synthesis places. fadeNow is the session clock in
     // seconds, which a leaving slot's fade runs on; repaint redraws the view under a
     // world rectangle, for an item that asks between frames.
-    void sync(const ProjectSession& session, double fadeNow, const WorldItem::RepaintRequest& repaint);
+    void sync(const OpenDeck& session, double fadeNow, const WorldItem::RepaintRequest& repaint);
 
     WorldItem* slot(const QUuid& id) const { return m_slots.value(id).get(); }
     const QList<std::shared_ptr<WorldItem>>& synthesis() const { return m_synthesis; }
     // The item of a shown slot whose region lies under a world point, and that region.
-    WorldItem* itemAt(const ProjectSession& session, QPointF world, int* region) const;
+    WorldItem* itemAt(const OpenDeck& session, QPointF world, int* region) const;
     // Whether any item changes with time, so the table keeps drawing frames.
     bool animating() const;
 

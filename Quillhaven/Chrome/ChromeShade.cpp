@@ -4,7 +4,8 @@
 #include "Design/SmoothRect.h"
 #include "Design/SoftShadow.h"
 #include "Dock/DockLayer.h"
-#include "Session/ProjectSession.h"
+#include "Session/OpenDeck.h"
+#include "Session/PanelState.h"
 
 #include <QPainter>
 
@@ -29,7 +30,7 @@ QImage shadeStrip(const QColor& canvas, int height, qreal from, qreal to)
 
 } // namespace
 
-ChromeShade::ChromeShade(ProjectSession& session, ChromeLayer& layer, const DeckTheme& theme, QWidget* parent)
+ChromeShade::ChromeShade(OpenDeck& session, ChromeLayer& layer, const DeckTheme& theme, QWidget* parent)
     : QWidget(parent)
     , m_session(&session)
     , m_layer(&layer)
@@ -45,7 +46,7 @@ ChromeShade::ChromeShade(ProjectSession& session, ChromeLayer& layer, const Deck
     connect(&m_bottomFade, &QVariantAnimation::valueChanged, this,
         [this](const QVariant& now) { m_paintedBottom = now.toReal(); });
     connect(&session.panels(), &PanelState::deckOpenChanged, this, &ChromeShade::followGradients);
-    connect(&session, &ProjectSession::projectChanged, this, &ChromeShade::followGradients);
+    session.onProjectChanged(this, [this](Motion motion) { followGradients(motion); });
     connect(&layer, &ChromeLayer::partsMoved, this, [this] { update(); });
     m_paintedTop = topOpacity();
     m_paintedBottom = bottomOpacity();

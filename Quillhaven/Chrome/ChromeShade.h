@@ -2,6 +2,7 @@
 
 #include "Design/DeckTheme.h"
 #include "Session/Motion.h"
+#include "Session/OpenDeckPointer.h"
 
 #include <QImage>
 #include <QPointer>
@@ -11,7 +12,6 @@
 namespace qh {
 
 class ChromeLayer;
-class ProjectSession;
 
 // What lies under the chrome and takes no click: a wash of the table colour along the
 // top (hidden while My Deck is open) and along the bottom (hidden while My Deck or the
@@ -22,8 +22,7 @@ class ChromeShade : public QWidget {
     Q_OBJECT
 
 public:
-    ChromeShade(
-        ProjectSession& session, ChromeLayer& layer, const DeckTheme& theme, QWidget* parent = nullptr);
+    ChromeShade(OpenDeck& session, ChromeLayer& layer, const DeckTheme& theme, QWidget* parent = nullptr);
 
     void setTheme(const DeckTheme& theme);
     // Where each gradient's opacity is heading: 0 hidden, 1 shown.
@@ -45,7 +44,7 @@ private:
     void followGradients(const Motion& motion);
     void fade(QVariantAnimation& animation, qreal& painted, qreal target, const Motion& motion);
 
-    QPointer<ProjectSession> m_session;
+    OpenDeckPointer m_session;
     QPointer<ChromeLayer> m_layer;
     DeckTheme m_theme;
     QImage m_top;

@@ -6,7 +6,9 @@
 #include "Design/Brand.h"
 #include "Design/DealerEmblem.h"
 #include "Design/SmoothRect.h"
-#include "Session/ProjectSession.h"
+#include "Session/OpenDeck.h"
+#include "Session/PanelState.h"
+#include "Session/SessionOverlays.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -29,7 +31,7 @@ QFont chipFont()
 
 } // namespace
 
-DealerChip::DealerChip(AppModel& app, ProjectSession& session, const DeckTheme& theme, QWidget* parent)
+DealerChip::DealerChip(AppModel& app, OpenDeck& session, const DeckTheme& theme, QWidget* parent)
     : QAbstractButton(parent)
     , m_session(&session)
     , m_style { theme, false }
@@ -41,7 +43,7 @@ DealerChip::DealerChip(AppModel& app, ProjectSession& session, const DeckTheme& 
         if (m_session)
             m_session->overlays().setShowDealers(!m_session->panels().showDealers());
     });
-    connect(&session, &ProjectSession::projectChanged, this, &DealerChip::follow);
+    session.onProjectChanged(this, [this](Motion) { follow(); });
     connect(&app.prefs(), &Preferences::defaultDealerIDChanged, this, &DealerChip::follow);
     connect(&app.dealers(), &DealerStore::overridesChanged, this, &DealerChip::follow);
     connect(&app.dealers(), &DealerStore::customChanged, this, &DealerChip::follow);

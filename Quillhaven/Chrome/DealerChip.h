@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Chrome/ChromeButtonStyle.h"
+#include "Session/OpenDeckPointer.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -8,7 +9,6 @@
 namespace qh {
 
 class AppModel;
-class ProjectSession;
 
 // The last part of the brand group: the emblem and name of the lens dealing the open
 // deck, in a thin capsule. A click toggles the session's dealer picker flag; the chrome
@@ -17,7 +17,7 @@ class DealerChip : public QAbstractButton {
     Q_OBJECT
 
 public:
-    DealerChip(AppModel& app, ProjectSession& session, const DeckTheme& theme, QWidget* parent = nullptr);
+    DealerChip(AppModel& app, OpenDeck& session, const DeckTheme& theme, QWidget* parent = nullptr);
 
     void setTheme(const DeckTheme& theme);
     // The name shown: the deck's lens, else the settings' default, else the built-in one.
@@ -34,7 +34,7 @@ protected:
 private:
     void follow();
 
-    QPointer<ProjectSession> m_session;
+    OpenDeckPointer m_session;
     ChromeButtonStyle m_style;
     bool m_hover = false;
 };

@@ -7,7 +7,9 @@
 #include "Design/DealerEmblem.h"
 #include "Design/SmoothRect.h"
 #include "Design/ToolSymbol.h"
-#include "Session/ProjectSession.h"
+#include "Session/DeckDealing.h"
+#include "Session/OpenDeck.h"
+#include "Session/OpenDeckPointer.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -115,8 +117,8 @@ QColor DealerPicker::copper(const DeckTheme& theme)
     return theme.surroundIsDark() ? Brand::copperHi : Brand::copperDeep;
 }
 
-DealerPicker::DealerPicker(AppModel& app, ProjectSession& session, const DeckTheme& theme,
-    std::function<void()> close, QWidget* parent)
+DealerPicker::DealerPicker(
+    AppModel& app, OpenDeck& session, const DeckTheme& theme, std::function<void()> close, QWidget* parent)
     : QWidget(parent)
 {
     setFixedWidth(width);
@@ -144,10 +146,10 @@ DealerPicker::DealerPicker(AppModel& app, ProjectSession& session, const DeckThe
         if (isCurrent)
             m_current = int(m_rows.size());
         const QString id = profile.id;
-        QPointer<ProjectSession> guarded = &session;
+        OpenDeckPointer guarded = &session;
         connect(row, &QAbstractButton::clicked, this, [guarded, id, close] {
             if (guarded)
-                guarded->setDealer(id);
+                guarded->deals().setDealer(id);
             close();
         });
         rows->addWidget(row);

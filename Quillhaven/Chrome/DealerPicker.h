@@ -11,7 +11,7 @@ class QAbstractButton;
 namespace qh {
 
 class AppModel;
-class ProjectSession;
+class OpenDeck;
 
 // Who deals the open deck's new cards: every dealer lens with its emblem, name and what it
 // helps with, the deck's own marked with a check and a light wash. Choosing a row sets the
@@ -21,7 +21,7 @@ class DealerPicker : public QWidget {
     Q_OBJECT
 
 public:
-    DealerPicker(AppModel& app, ProjectSession& session, const DeckTheme& theme, std::function<void()> close,
+    DealerPicker(AppModel& app, OpenDeck& session, const DeckTheme& theme, std::function<void()> close,
         QWidget* parent = nullptr);
 
     // The lens rows in list order, and which is the deck's own.

@@ -6,7 +6,11 @@
 #include "Controls/PaperPopover.h"
 #include "Design/Chrome.h"
 #include "Design/SpringAnimation.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/DeckSearch.h"
+#include "Session/OpenDeck.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,7 +22,7 @@
 
 namespace qh {
 
-SearchControl::SearchControl(AppModel& app, ProjectSession& session, const DeckTheme& theme, QWidget* parent)
+SearchControl::SearchControl(AppModel& app, OpenDeck& session, const DeckTheme& theme, QWidget* parent)
     : QWidget(parent)
     , m_app(app)
     , m_session(&session)

@@ -3,6 +3,7 @@
 #include "Design/DeckTheme.h"
 #include "Model/Card.h"
 #include "Session/Motion.h"
+#include "Session/OpenDeckPointer.h"
 #include "Store/CardSearchHit.h"
 
 #include <QPointer>
@@ -15,7 +16,6 @@ namespace qh {
 
 class AppModel;
 class PaperPopover;
-class ProjectSession;
 class SearchResults;
 
 // The search field beside the chrome's search button, shown while the session's search is
@@ -29,7 +29,7 @@ class SearchControl : public QWidget {
     Q_OBJECT
 
 public:
-    SearchControl(AppModel& app, ProjectSession& session, const DeckTheme& theme, QWidget* parent = nullptr);
+    SearchControl(AppModel& app, OpenDeck& session, const DeckTheme& theme, QWidget* parent = nullptr);
     ~SearchControl() override;
 
     void setTheme(const DeckTheme& theme);
@@ -78,7 +78,7 @@ private:
     void openElsewhere(const CardSearchHit& hit);
 
     AppModel& m_app;
-    QPointer<ProjectSession> m_session;
+    OpenDeckPointer m_session;
     DeckTheme m_theme;
     QLineEdit* m_field = nullptr;
     QPointer<PaperPopover> m_popover;

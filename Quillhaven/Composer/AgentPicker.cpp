@@ -6,7 +6,8 @@
 #include "Design/Brand.h"
 #include "Design/ToolSymbol.h"
 #include "Dock/DockRowStyle.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/OpenDeck.h"
 #include "Session/SessionEdits.h"
 
 #include <QFontMetricsF>
@@ -36,7 +37,7 @@ QFont pickerSubtitleFont()
 
 } // namespace
 
-AgentPicker::AgentPicker(BuildAgentLookup& lookup, ProjectSession& session, const DeckTheme& theme,
+AgentPicker::AgentPicker(BuildAgentLookup& lookup, OpenDeck& session, const DeckTheme& theme,
     std::function<void()> openBuildSettings, std::function<void()> done, QWidget* parent)
     : QWidget(parent)
     , m_lookup(lookup)
@@ -61,7 +62,7 @@ AgentPicker::AgentPicker(BuildAgentLookup& lookup, ProjectSession& session, cons
         m_rows.append(row);
     }
     connect(&lookup, &BuildAgentLookup::changed, this, &AgentPicker::refresh);
-    connect(&session, &ProjectSession::projectChanged, this, &AgentPicker::refresh);
+    session.onProjectChanged(this, [this](Motion) { refresh(); });
     refresh();
 }
 

@@ -12,7 +12,7 @@
 namespace qh {
 
 class BuildAgentLookup;
-class ProjectSession;
+class OpenDeck;
 
 // "WHO BUILDS": the agents that can build, each with whether its program is installed,
 // the one that builds for the deck marked. A tap on an installed agent makes it the
@@ -24,7 +24,7 @@ class AgentPicker final : public QWidget {
 public:
     class Row;
 
-    AgentPicker(BuildAgentLookup& lookup, ProjectSession& session, const DeckTheme& theme,
+    AgentPicker(BuildAgentLookup& lookup, OpenDeck& session, const DeckTheme& theme,
         std::function<void()> openBuildSettings, std::function<void()> done, QWidget* parent = nullptr);
 
     const QList<Row*>& rows() const { return m_rows; }
@@ -65,7 +65,7 @@ private:
     void tapped(Row* row);
 
     BuildAgentLookup& m_lookup;
-    ProjectSession& m_session;
+    OpenDeck& m_session;
     DeckTheme m_theme;
     std::function<void()> m_openBuildSettings;
     std::function<void()> m_done;

@@ -6,7 +6,8 @@
 #include "Design/Chrome.h"
 #include "Design/SoftSymbol.h"
 #include "Design/ToolSymbol.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/OpenDeck.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -134,8 +135,8 @@ void ComposerBuildRow::Item::paintEvent(QPaintEvent*)
     }
 }
 
-ComposerBuildRow::ComposerBuildRow(BuildAgentLookup& lookup, ProjectSession& session, const DeckTheme& theme,
-    Actions actions, QWidget* parent)
+ComposerBuildRow::ComposerBuildRow(
+    BuildAgentLookup& lookup, OpenDeck& session, const DeckTheme& theme, Actions actions, QWidget* parent)
     : QWidget(parent)
     , m_lookup(lookup)
     , m_session(session)
@@ -155,7 +156,7 @@ ComposerBuildRow::ComposerBuildRow(BuildAgentLookup& lookup, ProjectSession& ses
     });
     connect(m_agent, &QAbstractButton::clicked, this, &ComposerBuildRow::agentClicked);
     connect(&lookup, &BuildAgentLookup::changed, this, &ComposerBuildRow::refresh);
-    connect(&session, &ProjectSession::projectChanged, this, &ComposerBuildRow::refresh);
+    session.onProjectChanged(this, [this](Motion) { refresh(); });
     refresh();
 }
 

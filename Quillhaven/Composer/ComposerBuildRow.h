@@ -12,7 +12,7 @@
 namespace qh {
 
 class PaperPopover;
-class ProjectSession;
+class OpenDeck;
 
 // The row under the starting-thought composer in Build mode: the folder the agent will
 // work in ("in <folder>", or "Choose a folder…" in copper), and the agent that builds for
@@ -58,8 +58,8 @@ public:
 
     enum class AgentItem { Looking, Button, SetUp };
 
-    ComposerBuildRow(BuildAgentLookup& lookup, ProjectSession& session, const DeckTheme& theme,
-        Actions actions, QWidget* parent = nullptr);
+    ComposerBuildRow(BuildAgentLookup& lookup, OpenDeck& session, const DeckTheme& theme, Actions actions,
+        QWidget* parent = nullptr);
 
     void setTheme(const DeckTheme& theme);
 
@@ -79,7 +79,7 @@ private:
     QColor copper() const;
 
     BuildAgentLookup& m_lookup;
-    ProjectSession& m_session;
+    OpenDeck& m_session;
     DeckTheme m_theme;
     Actions m_actions;
     Item* m_folder;

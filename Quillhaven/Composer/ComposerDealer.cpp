@@ -5,17 +5,16 @@
 #include "Chrome/DealerPicker.h"
 #include "Controls/PaperPopover.h"
 #include "Design/DealerEmblem.h"
-#include "Session/ProjectSession.h"
+#include "Session/OpenDeck.h"
 
 namespace qh {
 
-ComposerDealer::ComposerDealer(
-    AppModel& app, ProjectSession& session, const DeckTheme& theme, QWidget* parent)
+ComposerDealer::ComposerDealer(AppModel& app, OpenDeck& session, const DeckTheme& theme, QWidget* parent)
     : ComposerChip(theme, parent)
     , m_app(app)
     , m_session(session)
 {
-    connect(&session, &ProjectSession::projectChanged, this, &ComposerDealer::refresh);
+    session.onProjectChanged(this, [this](Motion) { refresh(); });
     connect(&app.prefs(), &Preferences::defaultDealerIDChanged, this, &ComposerDealer::refresh);
     connect(this, &QAbstractButton::clicked, this, &ComposerDealer::showPicker);
     refresh();

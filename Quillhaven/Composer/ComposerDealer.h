@@ -8,7 +8,7 @@
 namespace qh {
 
 class AppModel;
-class ProjectSession;
+class OpenDeck;
 
 // "Dealt by" and the deck's dealer lens, with the lens's emblem: the deck's own lens,
 // else the default one of the settings. It follows changes of either.
@@ -16,7 +16,7 @@ class ComposerDealer : public ComposerChip {
     Q_OBJECT
 
 public:
-    ComposerDealer(AppModel& app, ProjectSession& session, const DeckTheme& theme, QWidget* parent = nullptr);
+    ComposerDealer(AppModel& app, OpenDeck& session, const DeckTheme& theme, QWidget* parent = nullptr);
 
     QString label() const override;
     // The dealer picker while it is open.
@@ -30,7 +30,7 @@ private:
     void showPicker();
 
     AppModel& m_app;
-    ProjectSession& m_session;
+    OpenDeck& m_session;
     QPointer<PaperPopover> m_picker;
 };
 

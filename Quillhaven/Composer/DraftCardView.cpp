@@ -7,7 +7,11 @@
 #include "Controls/ThoughtField.h"
 #include "Design/Chrome.h"
 #include "Design/ScaledFont.h"
-#include "Session/ProjectSession.h"
+#include "Session/OpenDeck.h"
+#include "Session/PanelState.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionOverlays.h"
+#include "Support/SessionClock.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -27,8 +31,7 @@ constexpr std::chrono::milliseconds frameInterval { 16 };
 
 } // namespace
 
-DraftCardView::DraftCardView(
-    ProjectSession& session, const DeckTheme& theme, const Draft& draft, QWidget* parent)
+DraftCardView::DraftCardView(OpenDeck& session, const DeckTheme& theme, const Draft& draft, QWidget* parent)
     : WorldOverlay(parent)
     , m_clock(session.clock())
     , m_reduceMotion(session.reduceMotion())

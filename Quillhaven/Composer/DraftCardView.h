@@ -13,7 +13,7 @@
 namespace qh {
 
 class FadeScaleEffect;
-class ProjectSession;
+class OpenDeck;
 class SoftText;
 class ThoughtField;
 
@@ -42,8 +42,7 @@ public:
     static constexpr double leaveSeconds = 0.2;
     static constexpr qreal hiddenScale = 0.96;
 
-    DraftCardView(
-        ProjectSession& session, const DeckTheme& theme, const Draft& draft, QWidget* parent = nullptr);
+    DraftCardView(OpenDeck& session, const DeckTheme& theme, const Draft& draft, QWidget* parent = nullptr);
 
     // "Return to place it · Esc to discard", or "Return to reply · Esc to discard" for a
     // reply.
@@ -81,7 +80,7 @@ private:
     std::unique_ptr<SessionClock::Wait> m_frame;
     QPointer<FadeScaleEffect> m_effect;
 
-    ProjectSession& m_session;
+    OpenDeck& m_session;
     DeckTheme m_theme;
     Draft m_draft;
     ThoughtField* m_title;

@@ -9,7 +9,6 @@
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextField.h"
 #include "Design/Chrome.h"
-#include "Session/ProjectSession.h"
 #include "Support/Text.h"
 
 #include <QDesktopServices>
@@ -20,7 +19,7 @@
 
 namespace qh {
 
-KeyEntryCard::KeyEntryCard(AppModel& app, ProjectSession& session, const DeckTheme& theme,
+KeyEntryCard::KeyEntryCard(AppModel& app, OpenDeck& session, const DeckTheme& theme,
     std::function<void()> openModelSettings, QWidget* parent)
     : QWidget(parent)
     , m_app(app)

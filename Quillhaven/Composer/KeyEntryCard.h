@@ -2,6 +2,7 @@
 
 #include "Design/DeckTheme.h"
 #include "Model/AgentKind.h"
+#include "Session/OpenDeckPointer.h"
 
 #include <QList>
 #include <QPointer>
@@ -15,7 +16,6 @@ namespace qh {
 
 class AppModel;
 class Preferences;
-class ProjectSession;
 class SoftText;
 class SoftTextField;
 class TactileButton;
@@ -32,7 +32,7 @@ class KeyEntryCard : public QWidget {
     Q_OBJECT
 
 public:
-    KeyEntryCard(AppModel& app, ProjectSession& session, const DeckTheme& theme,
+    KeyEntryCard(AppModel& app, OpenDeck& session, const DeckTheme& theme,
         std::function<void()> openModelSettings, QWidget* parent = nullptr);
 
     // Whether "Deal" can be pressed: not while checking, nor while the key is blank once
@@ -67,7 +67,7 @@ private:
     void rebuildAgents();
 
     AppModel& m_app;
-    QPointer<ProjectSession> m_session;
+    OpenDeckPointer m_session;
     DeckTheme m_theme;
     QString m_key;
     bool m_checking = false;

@@ -6,7 +6,11 @@
 #include "Controls/ThoughtField.h"
 #include "Design/Chrome.h"
 #include "Design/ScaledFont.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/DeckDealing.h"
+#include "Session/OpenDeck.h"
+#include "Session/PanelState.h"
+#include "Session/SessionOverlays.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -20,8 +24,7 @@ constexpr qreal editorGap = 10;
 
 } // namespace
 
-RootEditor::RootEditor(
-    ProjectSession& session, const DeckTheme& theme, const QString& original, QWidget* parent)
+RootEditor::RootEditor(OpenDeck& session, const DeckTheme& theme, const QString& original, QWidget* parent)
     : WorldOverlay(parent)
     , m_session(session)
     , m_theme(theme)
@@ -43,8 +46,8 @@ RootEditor::RootEditor(
     connect(m_field, &ThoughtField::submitted, this, &RootEditor::submit);
     connect(m_field, &ThoughtField::cancelled, this, &RootEditor::cancel);
     connect(m_field, &ThoughtField::editingFinished, this, &RootEditor::blur);
-    connect(&session, &ProjectSession::projectChanged, this,
-        [this] { m_hint->setText(hint(m_session.project().cards.size())); });
+    session.onProjectChanged(
+        this, [this](Motion) { m_hint->setText(hint(m_session.project().cards.size())); });
     applyScale();
 }
 
@@ -69,7 +72,7 @@ void RootEditor::submit(const QString& text)
     m_acted = true;
     // The deck starts over from the text, even unchanged, or stays when nothing is left
     // of it; editing ends either way.
-    m_session.rethink(text, true);
+    m_session.deals().rethink(text, true);
 }
 
 void RootEditor::cancel()

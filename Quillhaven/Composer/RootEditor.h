@@ -7,7 +7,7 @@
 
 namespace qh {
 
-class ProjectSession;
+class OpenDeck;
 class SoftText;
 class ThoughtField;
 
@@ -19,8 +19,7 @@ class RootEditor : public WorldOverlay {
     Q_OBJECT
 
 public:
-    RootEditor(
-        ProjectSession& session, const DeckTheme& theme, const QString& original, QWidget* parent = nullptr);
+    RootEditor(OpenDeck& session, const DeckTheme& theme, const QString& original, QWidget* parent = nullptr);
 
     // "Return to deal · Esc to cancel" while the root card stands alone, else "Return to
     // deal fresh cards · Esc to cancel".
@@ -43,7 +42,7 @@ private:
     void blur();
     void applyScale();
 
-    ProjectSession& m_session;
+    OpenDeck& m_session;
     DeckTheme m_theme;
     QString m_text;
     bool m_acted = false;

@@ -9,7 +9,9 @@
 #include "Design/SmoothRect.h"
 #include "Faces/CanvasCard.h"
 #include "Faces/FaceData.h"
-#include "Session/ProjectSession.h"
+#include "Session/DeckDealing.h"
+#include "Session/OpenDeckPointer.h"
+#include "Support/SessionClock.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -49,8 +51,8 @@ qreal wrappedHeight(const QFont& font, const QString& text, qreal width)
 
 } // namespace
 
-SlotView::SlotView(PendingSlot slot, const DeckTheme& theme, const ProjectSession& session,
-    const AppModel& app, Operations operations, std::shared_ptr<WaitLineTimer> lines)
+SlotView::SlotView(PendingSlot slot, const DeckTheme& theme, const OpenDeck& session, const AppModel& app,
+    Operations operations, std::shared_ptr<WaitLineTimer> lines)
     : m_slot(std::move(slot))
     , m_session(session)
     , m_app(app)
@@ -71,26 +73,25 @@ SlotView::~SlotView()
         m_lines->hide(m_slot.id);
 }
 
-SlotView::Operations SlotView::sessionOperations(
-    ProjectSession& session, std::function<void()> openModelSettings)
+SlotView::Operations SlotView::sessionOperations(OpenDeck& session, std::function<void()> openModelSettings)
 {
-    QPointer<ProjectSession> deck(&session);
-    const auto each = [deck](void (ProjectSession::*operation)(const QUuid&)) {
+    OpenDeckPointer deck(&session);
+    const auto each = [deck](void (DeckDealing::*operation)(const QUuid&)) {
         return [deck, operation](const QUuid& id) {
             if (deck)
-                (deck->*operation)(id);
+                (deck->deals().*operation)(id);
         };
     };
     return { [deck] {
                 if (deck)
-                    deck->cancelDeal();
+                    deck->deals().cancelDeal();
             },
-        each(&ProjectSession::cancelSlot), each(&ProjectSession::retry), each(&ProjectSession::dismissSlot),
+        each(&DeckDealing::cancelSlot), each(&DeckDealing::retry), each(&DeckDealing::dismissSlot),
         std::move(openModelSettings) };
 }
 
-std::function<std::unique_ptr<WorldItem>(const PendingSlot&)> SlotView::maker(ProjectSession& session,
-    const AppModel& app, const DeckTheme& theme, std::function<void()> openModelSettings)
+std::function<std::unique_ptr<WorldItem>(const PendingSlot&)> SlotView::maker(
+    OpenDeck& session, const AppModel& app, const DeckTheme& theme, std::function<void()> openModelSettings)
 {
     return [&session, &app, theme, operations = sessionOperations(session, std::move(openModelSettings)),
                lines = std::make_shared<WaitLineTimer>(session.clock())](

@@ -17,7 +17,7 @@ namespace qh {
 
 class AppModel;
 class CanvasCard;
-class ProjectSession;
+class OpenDeck;
 class WaitLineTimer;
 
 // A slot being dealt, painted on the table until its card takes its place: a breathing
@@ -55,17 +55,17 @@ public:
     };
 
     // Without `lines` the waiting line is redrawn only when the table draws anyway.
-    SlotView(PendingSlot slot, const DeckTheme& theme, const ProjectSession& session, const AppModel& app,
+    SlotView(PendingSlot slot, const DeckTheme& theme, const OpenDeck& session, const AppModel& app,
         Operations operations, std::shared_ptr<WaitLineTimer> lines = {});
     ~SlotView() override;
     SlotView(const SlotView&) = delete;
     SlotView& operator=(const SlotView&) = delete;
 
     // The session's own slot operations, while the session lives.
-    static Operations sessionOperations(ProjectSession& session, std::function<void()> openModelSettings);
+    static Operations sessionOperations(OpenDeck& session, std::function<void()> openModelSettings);
     // The table's slot item maker for a session: each slot becomes a SlotView acting
     // through the session's operations, and their waiting lines share one timer.
-    static std::function<std::unique_ptr<WorldItem>(const PendingSlot&)> maker(ProjectSession& session,
+    static std::function<std::unique_ptr<WorldItem>(const PendingSlot&)> maker(OpenDeck& session,
         const AppModel& app, const DeckTheme& theme, std::function<void()> openModelSettings);
 
     static Look look(const PendingSlot& slot);
@@ -135,7 +135,7 @@ private:
     PendingSlot m_slot;
     std::optional<int> m_hovered;
     std::optional<int> m_pressed;
-    const ProjectSession& m_session;
+    const OpenDeck& m_session;
     const AppModel& m_app;
     Operations m_operations;
     // The theme the face is measured in; follows the table's.

@@ -4,7 +4,8 @@
 #include "App/Preferences.h"
 #include "DeckExport/ExportCanvas.h"
 #include "Export/Exporter.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/OpenDeck.h"
 #include "Store/Exchange.h"
 #include "Support/FileReplace.h"
 
@@ -64,7 +65,7 @@ Exporter::Bytes Exporter::picture(
 
 void Exporter::exportImage(AppModel& app, const DeckTheme& theme)
 {
-    ProjectSession* session = app.session();
+    OpenDeck* session = app.openDeck();
     if (!session || session->project().cards.isEmpty())
         return;
     const Project project = session->project();

@@ -7,7 +7,8 @@
 #include "Export/Exporter.h"
 #include "Export/FileReveal.h"
 #include "Export/FilmWriter.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/OpenDeckPointer.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -45,11 +46,11 @@ struct RunningFilms {
 // A notice that stays until the film's end replaces it.
 constexpr double filmNoticeSeconds = 24 * 60 * 60;
 
-ProjectSession* sessionFor(const QPointer<ProjectSession>& asked, const QPointer<AppModel>& app)
+OpenDeck* sessionFor(const OpenDeckPointer& asked, const QPointer<AppModel>& app)
 {
     if (asked)
-        return asked.data();
-    return app ? app->session() : nullptr;
+        return asked.get();
+    return app ? app->openDeck() : nullptr;
 }
 
 } // namespace
@@ -81,7 +82,7 @@ std::optional<QString> ReplayVideo::render(const Project& project, const DeckThe
 
 void ReplayVideo::present(AppModel& app, const DeckTheme& theme)
 {
-    ProjectSession* session = app.session();
+    OpenDeck* session = app.openDeck();
     if (!session)
         return;
     // The film's content is taken now: later edits don't reach it.
@@ -98,7 +99,7 @@ void ReplayVideo::present(AppModel& app, const DeckTheme& theme)
         = connectionStyleFromWord(app.prefs().connectionStyle()).value_or(ConnectionStyle::Ink);
 
     CancellationToken token;
-    const QPointer<ProjectSession> asked(session);
+    const OpenDeckPointer asked(session);
     const QPointer<AppModel> owner(&app);
     const auto stop = [token] { token.cancel(); };
     session->notify(QStringLiteral("Rendering replay…"), QStringLiteral("Stop"), filmNoticeSeconds, stop);
@@ -121,7 +122,7 @@ void ReplayVideo::present(AppModel& app, const DeckTheme& theme)
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [asked, owner, percent, stop, token] {
-                    ProjectSession* session = sessionFor(asked, owner);
+                    OpenDeck* session = sessionFor(asked, owner);
                     if (session && !token.isCancelled())
                         session->notify(QStringLiteral("Rendering replay… %1%").arg(percent),
                             QStringLiteral("Stop"), filmNoticeSeconds, stop);
@@ -138,7 +139,7 @@ void ReplayVideo::present(AppModel& app, const DeckTheme& theme)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [asked, owner, error, stopped, file] {
-                ProjectSession* session = sessionFor(asked, owner);
+                OpenDeck* session = sessionFor(asked, owner);
                 if (!session)
                     return;
                 if (stopped)
@@ -147,7 +148,7 @@ void ReplayVideo::present(AppModel& app, const DeckTheme& theme)
                     session->notify(failurePrefix.toString() + *error);
                 else
                     session->notify(QStringLiteral("Replay saved"), QStringLiteral("Show"),
-                        ProjectSession::noticeSeconds, [file] { FileReveal::show(file); });
+                        OpenDeck::noticeSeconds, [file] { FileReveal::show(file); });
             },
             Qt::QueuedConnection);
     });

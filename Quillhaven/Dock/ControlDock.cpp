@@ -5,7 +5,16 @@
 #include "Design/Brand.h"
 #include "Design/SmoothRect.h"
 #include "Dock/DockButton.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/DealingState.h"
+#include "Session/DeckDealing.h"
+#include "Session/OpenDeck.h"
+#include "Session/SessionLandings.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionReplay.h"
+#include "Session/SessionThinking.h"
+#include "Session/SessionViewState.h"
+#include "Session/SourceImport.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -33,7 +42,7 @@ QString dockFrequencyName(BridgeScout::Frequency frequency)
 
 } // namespace
 
-ControlDock::ControlDock(ProjectSession& session, Preferences& prefs, const DeckTheme& theme,
+ControlDock::ControlDock(OpenDeck& session, Preferences& prefs, const DeckTheme& theme,
     const ControlDockStyle& style, DockTip::Binding tip, DockServices services, QWidget* parent)
     : QWidget(parent)
     , m_session(&session)
@@ -48,7 +57,7 @@ ControlDock::ControlDock(ProjectSession& session, Preferences& prefs, const Deck
     row->setSpacing(2);
     row->setContentsMargins(6, 5, 6, 5);
     row->setSizeConstraint(QLayout::SetFixedSize);
-    const QPointer<ProjectSession> s = m_session;
+    const OpenDeckPointer s = m_session;
     addButton(QStringLiteral("minus"), { QStringLiteral("Zoom out"), QStringLiteral("Ctrl+−") }, [s] {
         if (s)
             s->navigator().zoomStep(false);
@@ -74,13 +83,13 @@ ControlDock::ControlDock(ProjectSession& session, Preferences& prefs, const Deck
             if (!s)
                 return;
             const QSizeF viewport = s->view().viewport();
-            s->beginDraft(
+            s->deals().beginDraft(
                 s->navigator().worldPoint(QPointF(0.5 * viewport.width(), 0.5 * viewport.height())));
         });
     m_another = addButton(QStringLiteral("rectangle.stack.badge.plus"),
         { QStringLiteral("Deal another direction"), QStringLiteral("from your starting thought") }, [s] {
             if (s)
-                s->dealAnotherDirection();
+                s->deals().dealAnotherDirection();
         });
     addButton(QStringLiteral("doc.badge.plus"),
         { QStringLiteral("Add a source"), QStringLiteral("Ctrl+Shift+O  ·  or drop a PDF, file or link") },
@@ -95,7 +104,7 @@ ControlDock::ControlDock(ProjectSession& session, Preferences& prefs, const Deck
                 return;
             const QList<QUuid> ids = makeSenseIDs(m_session->view().selection(), keptIDs());
             if (makeSenseEnabled(ids, m_session->dealing().synthesizing()))
-                m_session->synthesize(ids);
+                m_session->deals().synthesize(ids);
         });
     m_tools = addButton(QStringLiteral("ellipsis.circle"), {}, {});
     m_tools->setTip(std::nullopt);
@@ -178,7 +187,7 @@ void ControlDock::refresh()
 {
     if (!m_session)
         return;
-    const ProjectSession& s = *m_session;
+    const OpenDeck& s = *m_session;
     const double scale = s.view().camera().scale;
     m_readout->setLabel(readoutText(scale), m_style.readout, 44);
     m_readout->setAccessibleName(readoutAccessibleName(scale));
@@ -250,7 +259,7 @@ bool ControlDock::makeSenseEnabled(const QList<QUuid>& ids, bool synthesizing)
 void ControlDock::fillToolsMenu()
 {
     m_menu->clear();
-    const QPointer<ProjectSession> s = m_session;
+    const OpenDeckPointer s = m_session;
     const auto add = [this](const QString& title, std::function<void()> run, bool enabled = true) {
         QAction* action = m_menu->addAction(title);
         action->setEnabled(enabled && bool(run));
@@ -320,7 +329,7 @@ void ControlDock::fillToolsMenu()
     bridges->addSeparator();
     connect(bridges->addAction(QStringLiteral("Look for a bridge now")), &QAction::triggered, this, [s] {
         if (s)
-            s->scoutBridges(true);
+            s->deals().scoutBridges(true);
     });
     toggle(m_menu, QStringLiteral("Suggest thoughts from other decks"), m_prefs.echoes(),
         [this](bool on) { m_prefs.setEchoes(on); });

@@ -6,6 +6,7 @@
 #include "Dock/DockServices.h"
 #include "Dock/DockTip.h"
 #include "Model/Project.h"
+#include "Session/OpenDeckPointer.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +20,6 @@ namespace qh {
 class DockButton;
 class PaperPopover;
 class Preferences;
-class ProjectSession;
 
 // The rounded bar at the bottom of an open deck: zoom out, the zoom readout (actual
 // size), zoom in, see everything; write an own card, deal another direction, add a
@@ -30,9 +30,8 @@ class ControlDock final : public QWidget {
     Q_OBJECT
 
 public:
-    ControlDock(ProjectSession& session, Preferences& prefs, const DeckTheme& theme,
-        const ControlDockStyle& style, DockTip::Binding tip, DockServices services,
-        QWidget* parent = nullptr);
+    ControlDock(OpenDeck& session, Preferences& prefs, const DeckTheme& theme, const ControlDockStyle& style,
+        DockTip::Binding tip, DockServices services, QWidget* parent = nullptr);
     ~ControlDock() override;
 
     void setTheme(const DeckTheme& theme);
@@ -70,7 +69,7 @@ private:
     void addDivider();
     const QList<QUuid>& keptIDs();
 
-    QPointer<ProjectSession> m_session;
+    OpenDeckPointer m_session;
     Preferences& m_prefs;
     DeckTheme m_theme;
     ControlDockStyle m_style;

@@ -3,7 +3,9 @@
 #include "Design/SmoothRect.h"
 #include "Design/ToolSymbol.h"
 #include "Dock/Hint.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/OpenDeck.h"
+#include "Session/SessionNavigator.h"
 #include "Support/Text.h"
 
 #include <QAbstractButton>
@@ -47,7 +49,7 @@ protected:
 
 } // namespace
 
-CurrentPathTrail::CurrentPathTrail(ProjectSession& session, const QUuid& currentID, const DeckTheme& theme,
+CurrentPathTrail::CurrentPathTrail(OpenDeck& session, const QUuid& currentID, const DeckTheme& theme,
     const PathTrailStyle& style, QWidget* parent)
     : QWidget(parent)
     , m_session(&session)
@@ -392,7 +394,7 @@ void CurrentPathTrail::openMenu(const QRectF& at)
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setAccessibleName(QStringLiteral("Earlier cards on this path"));
-    const QPointer<ProjectSession> session = m_session;
+    const OpenDeckPointer session = m_session;
     for (int index : menuCards(m_path.size())) {
         const Card& card = m_path[index];
         const QUuid id = card.id;

@@ -4,13 +4,12 @@
 #include "Design/PaintCache.h"
 #include "Dock/PathTrailStyle.h"
 #include "Model/Project.h"
+#include "Session/OpenDeckPointer.h"
 
 #include <QPointer>
 #include <QWidget>
 
 namespace qh {
-
-class ProjectSession;
 
 // The breadcrumb from the deck's root card to the focused card, with "Back to fork" to
 // the nearest card above that still has a door nobody walked. The full form shows the
@@ -21,7 +20,7 @@ class CurrentPathTrail final : public QWidget {
     Q_OBJECT
 
 public:
-    CurrentPathTrail(ProjectSession& session, const QUuid& currentID, const DeckTheme& theme,
+    CurrentPathTrail(OpenDeck& session, const QUuid& currentID, const DeckTheme& theme,
         const PathTrailStyle& style, QWidget* parent = nullptr);
 
     void setTheme(const DeckTheme& theme);
@@ -87,7 +86,7 @@ private:
     void openMenu(const QRectF& at);
     void placeTargets();
 
-    QPointer<ProjectSession> m_session;
+    OpenDeckPointer m_session;
     QUuid m_current;
     DeckTheme m_theme;
     PathTrailStyle m_style;

@@ -1,18 +1,20 @@
 #include "Landing/LandingLayer.h"
 
-#include "Session/ProjectSession.h"
+#include "Session/OpenDeck.h"
+#include "Session/PanelState.h"
+#include "Session/SessionLandings.h"
 
 namespace qh {
 
 LandingLayer::LandingLayer(
-    ProjectSession& session, const DeckTheme& theme, LandingSheet::Desk desk, QWidget* parent)
+    OpenDeck& session, const DeckTheme& theme, LandingSheet::Desk desk, QWidget* parent)
     : QWidget(parent)
     , m_session(&session)
     , m_theme(theme)
     , m_desk(std::move(desk))
 {
     connect(&session.panels(), &PanelState::openLandingIDChanged, this, &LandingLayer::follow);
-    connect(&session, &ProjectSession::projectChanged, this, &LandingLayer::follow);
+    session.onProjectChanged(this, [this](Motion) { follow(); });
     follow();
 }
 

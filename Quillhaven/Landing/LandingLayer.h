@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Landing/LandingSheet.h"
+#include "Session/OpenDeckPointer.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,7 +15,7 @@ class LandingLayer : public QWidget {
 
 public:
     LandingLayer(
-        ProjectSession& session, const DeckTheme& theme, LandingSheet::Desk desk, QWidget* parent = nullptr);
+        OpenDeck& session, const DeckTheme& theme, LandingSheet::Desk desk, QWidget* parent = nullptr);
 
     LandingSheet* sheet() const { return m_sheet; }
 
@@ -24,7 +25,7 @@ protected:
 private:
     void follow();
 
-    QPointer<ProjectSession> m_session;
+    OpenDeckPointer m_session;
     DeckTheme m_theme;
     LandingSheet::Desk m_desk;
     QPointer<LandingSheet> m_sheet;

@@ -8,8 +8,12 @@
 #include "Export/Exporter.h"
 #include "Landing/LandingDocument.h"
 #include "Landing/LandingReader.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/OpenDeck.h"
+#include "Session/PanelState.h"
+#include "Session/SessionLandings.h"
 #include "Support/FileReplace.h"
+#include "Support/SessionClock.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -52,7 +56,7 @@ void paintOn(QWidget& widget, const DeckTheme& theme, const QFont& font, const Q
 } // namespace
 
 LandingSheet::LandingSheet(
-    ProjectSession& session, const QUuid& landingID, const DeckTheme& theme, Desk desk, QWidget* parent)
+    OpenDeck& session, const QUuid& landingID, const DeckTheme& theme, Desk desk, QWidget* parent)
     : QWidget(parent)
     , m_session(&session)
     , m_landingID(landingID)
@@ -138,7 +142,7 @@ LandingSheet::LandingSheet(
     });
 
     connect(&session.panels(), &PanelState::editingLandingChanged, this, &LandingSheet::editingChanged);
-    connect(&session, &ProjectSession::projectChanged, this, [this] {
+    session.onProjectChanged(this, [this](Motion) {
         if (const std::optional<Landing> now = stored()) {
             m_reader->setLanding(*now, m_session->project().name);
             relayout();

@@ -2,6 +2,7 @@
 
 #include "Design/DeckTheme.h"
 #include "Model/Landing.h"
+#include "Session/OpenDeckPointer.h"
 #include "Support/SessionClock.h"
 
 #include <QPixmap>
@@ -20,7 +21,6 @@ class QScrollArea;
 namespace qh {
 
 class LandingReader;
-class ProjectSession;
 class TextAction;
 
 // The paper sheet over the table that shows one landed document: read, copied as
@@ -42,7 +42,7 @@ public:
         std::function<void(const Landing& landing, QWidget* parent)> print;
     };
 
-    LandingSheet(ProjectSession& session, const QUuid& landingID, const DeckTheme& theme, Desk desk,
+    LandingSheet(OpenDeck& session, const QUuid& landingID, const DeckTheme& theme, Desk desk,
         QWidget* parent = nullptr);
     ~LandingSheet() override;
 
@@ -88,7 +88,7 @@ private:
     void present(bool shown);
     void paintCard(QPainter& painter, const QRectF& card);
 
-    QPointer<ProjectSession> m_session;
+    OpenDeckPointer m_session;
     QUuid m_landingID;
     DeckTheme m_theme;
     Desk m_desk;

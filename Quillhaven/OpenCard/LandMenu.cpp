@@ -1,7 +1,8 @@
 #include "OpenCard/LandMenu.h"
 
 #include "Dealing/Prompts.h"
-#include "Session/ProjectSession.h"
+#include "Session/OpenDeckPointer.h"
+#include "Session/SessionLandings.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -13,9 +14,9 @@ QStringList LandMenu::titles()
     return QStringList { QString::fromUtf8(anyKind) } + Prompts::landingKinds();
 }
 
-void LandMenu::fill(QMenu& menu, ProjectSession& session, const QList<QUuid>& ids)
+void LandMenu::fill(QMenu& menu, OpenDeck& session, const QList<QUuid>& ids)
 {
-    QPointer<ProjectSession> weak(&session);
+    OpenDeckPointer weak(&session);
     menu.addAction(QString::fromUtf8(anyKind), [weak, ids] {
         if (weak)
             weak->landings().land(ids, std::nullopt);

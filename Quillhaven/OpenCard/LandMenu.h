@@ -8,7 +8,7 @@ class QMenu;
 
 namespace qh {
 
-class ProjectSession;
+class OpenDeck;
 
 // "Land this": turns the given cards into a landed document of a kind the person picks,
 // or of the kind the model judges best ("Whatever comes next", which passes no kind).
@@ -19,7 +19,7 @@ struct LandMenu {
 
     // The items in order, a divider standing between the first and the kinds.
     static QStringList titles();
-    static void fill(QMenu& menu, ProjectSession& session, const QList<QUuid>& ids);
+    static void fill(QMenu& menu, OpenDeck& session, const QList<QUuid>& ids);
 };
 
 } // namespace qh

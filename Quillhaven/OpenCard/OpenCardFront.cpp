@@ -11,13 +11,21 @@
 #include "Faces/Favicons.h"
 #include "Faces/PendingDot.h"
 #include "Faces/SourceTiles.h"
+#include "Model/Project.h"
 #include "OpenCard/FaceRowButton.h"
 #include "OpenCard/OpenCardText.h"
 #include "OpenCard/OpenDoorRow.h"
 #include "OpenCard/OpenedCard.h"
 #include "OpenCard/PendingPulse.h"
 #include "OpenCard/SelectableText.h"
-#include "Session/ProjectSession.h"
+#include "Session/DealingState.h"
+#include "Session/DeckDealing.h"
+#include "Session/OpenDeckPointer.h"
+#include "Session/PanelState.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
+#include "Session/SessionThinking.h"
 #include "Support/Text.h"
 
 #include <QHBoxLayout>
@@ -143,7 +151,7 @@ OpenCardFront::OpenCardFront(OpenedCard& opened)
     stripColumn->addWidget(m_strip);
     // "Review" opens the thinking panel's review page over the card, which it works on.
     connect(m_strip, &CardStatusStrip::reviewRequested, this, [this] {
-        if (ProjectSession* session = m_opened.session())
+        if (OpenDeck* session = m_opened.deck())
             session->thinking().showHarness(HarnessPanel::Review);
     });
     column->addWidget(m_stripRow);
@@ -183,7 +191,7 @@ OpenCardFront::OpenCardFront(OpenedCard& opened)
     connect(turn, &QAbstractButton::clicked, this, [this] { m_opened.turn(PanelState::OpenSide::Back); });
     column->addWidget(turn);
     column->addStretch(1);
-    if (ProjectSession* session = opened.session()) {
+    if (OpenDeck* session = opened.deck()) {
         const DealingState* dealing = &session->dealing();
         for (auto changed : { &DealingState::busyCardsChanged, &DealingState::webResearchingChanged,
                  &DealingState::pendingChanged })
@@ -196,7 +204,7 @@ void OpenCardFront::refresh()
 {
     const Card& card = m_opened.card();
     const DeckTheme& theme = m_opened.theme();
-    ProjectSession* session = m_opened.session();
+    OpenDeck* session = m_opened.deck();
     if (card.build) {
         // Crumbs, the build detail and the turn-over row.
         showBuildDetail();
@@ -287,7 +295,7 @@ void OpenCardFront::showBuildDetail()
     const DeckTheme theme = m_opened.theme();
     m_detail->setDoorRowMaker(
         [this, cardID, theme](int index, const Door& door, QWidget* parent) -> QWidget* {
-            ProjectSession* s = m_opened.session();
+            OpenDeck* s = m_opened.deck();
             if (!s)
                 return nullptr;
             const Card* shown = s->project().cards.find(cardID);
@@ -317,7 +325,7 @@ void OpenCardFront::rebuildSources()
 void OpenCardFront::rebuildCrumbs()
 {
     OpenCardText::empty(m_crumbs->layout());
-    ProjectSession* session = m_opened.session();
+    OpenDeck* session = m_opened.deck();
     QList<Card> path = session ? session->project().path(m_opened.card().id) : QList<Card>();
     if (!path.isEmpty())
         path.removeLast();
@@ -340,7 +348,7 @@ void OpenCardFront::rebuildCrumbs()
         crumb->setCursor(Qt::PointingHandCursor);
         const QUuid id = path[i].id;
         connect(crumb, &QPushButton::clicked, this, [this, id] {
-            QPointer<ProjectSession> s = m_opened.session();
+            OpenDeckPointer s = m_opened.deck();
             m_opened.close();
             if (s)
                 s->navigator().reveal(id, true);
@@ -355,19 +363,19 @@ void OpenCardFront::rebuildElaboration()
     OpenCardText::empty(m_elaboration->layout());
     const Card& card = m_opened.card();
     const DeckTheme& theme = m_opened.theme();
-    ProjectSession* session = m_opened.session();
+    OpenDeck* session = m_opened.deck();
     const bool busy = session && session->dealing().busyCards().contains(card.id);
     const bool web = session && session->dealing().webResearching().contains(card.id);
     const Elaboration shown = elaborationOf(card, busy, web, m_opened.offers().lookUp);
     auto* column = static_cast<QVBoxLayout*>(m_elaboration->layout());
     const QUuid id = card.id;
     const auto elaborate = [this, id](bool deep) {
-        if (ProjectSession* s = m_opened.session())
-            s->elaborate(id, deep, false);
+        if (OpenDeck* s = m_opened.deck())
+            s->deals().elaborate(id, deep, false);
     };
     const auto lookUp = [this, id] {
-        if (ProjectSession* s = m_opened.session())
-            s->lookUp(id);
+        if (OpenDeck* s = m_opened.deck())
+            s->deals().lookUp(id);
     };
     const auto lookUpAction = [&](QWidget* parent) {
         auto* action = new TextAction(QStringLiteral("Look it up"), theme, false, parent);
@@ -423,7 +431,7 @@ void OpenCardFront::rebuildDoors()
     OpenCardText::empty(m_doors->layout());
     const Card& card = m_opened.card();
     const DeckTheme& theme = m_opened.theme();
-    ProjectSession* session = m_opened.session();
+    OpenDeck* session = m_opened.deck();
     if (!session)
         return;
     auto* column = static_cast<QVBoxLayout*>(m_doors->layout());
@@ -458,14 +466,14 @@ void OpenCardFront::rebuildDoors()
     if (card.branch >= 0 && !theme.branches.isEmpty())
         accent = theme.branches[int(card.branch % theme.branches.size())];
     auto* field = new AddDoorField(theme, QStringLiteral("Where do you want to go?"), accent, m_doors);
-    field->setDraft(session->doorDraft(card.id));
+    field->setDraft(session->deals().doorDraft(card.id));
     const QUuid id = card.id;
     connect(field, &AddDoorField::draftChanged, this, [this, id](const QString& draft) {
-        if (ProjectSession* s = m_opened.session())
-            s->setDoorDraft(id, draft);
+        if (OpenDeck* s = m_opened.deck())
+            s->deals().setDoorDraft(id, draft);
     });
     connect(field, &AddDoorField::committed, this, [this, id](const QString& text) {
-        QPointer<ProjectSession> s = m_opened.session();
+        OpenDeckPointer s = m_opened.deck();
         m_opened.close();
         if (s)
             s->edits().addDoor(text, id);
@@ -482,7 +490,7 @@ void OpenCardFront::addEndingFooter(QVBoxLayout& column)
         FaceRowButton::Kind::EndingFooter, card.branch, m_opened.theme(), reduceMotion(), m_doors);
     const QUuid id = card.id;
     connect(back, &QAbstractButton::clicked, this, [this, id] {
-        QPointer<ProjectSession> s = m_opened.session();
+        OpenDeckPointer s = m_opened.deck();
         m_opened.close();
         if (s)
             s->navigator().backToFork(id);
@@ -492,7 +500,7 @@ void OpenCardFront::addEndingFooter(QVBoxLayout& column)
 
 std::function<bool()> OpenCardFront::reduceMotion() const
 {
-    QPointer<ProjectSession> session = m_opened.session();
+    OpenDeckPointer session = m_opened.deck();
     return [session] { return session && session->reduceMotion(); };
 }
 
@@ -509,14 +517,14 @@ void OpenCardFront::submitStartingThought(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return;
-    QPointer<ProjectSession> session = m_opened.session();
+    OpenDeckPointer session = m_opened.deck();
     m_opened.setEditing(false);
     if (!session)
         return;
     session->overlays().closeCard();
     if (session->panels().openSide() != PanelState::OpenSide::Front)
         session->overlays().setOpenSide(PanelState::OpenSide::Front);
-    session->rethink(text, true);
+    session->deals().rethink(text, true);
 }
 
 } // namespace qh

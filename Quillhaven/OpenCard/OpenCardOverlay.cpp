@@ -61,6 +61,11 @@ QScrollArea* openFaceScroller(QWidget* content, QWidget* parent)
 
 } // namespace
 
+OpenDeck* OpenCardOverlay::deck() const
+{
+    return m_session.data();
+}
+
 OpenCardOverlay::OpenCardOverlay(
     ProjectSession& session, const Card& card, const DeckTheme& theme, OpenStyle style, QWidget* parent)
     : QWidget(parent)

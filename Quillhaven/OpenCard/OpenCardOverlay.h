@@ -54,6 +54,7 @@ public:
     static QTransform flipTransform(double degrees, const QPointF& centre, qreal eye);
 
     ProjectSession* session() const override { return m_session; }
+    OpenDeck* deck() const override;
     const Card& card() const override { return m_card; }
     const DeckTheme& theme() const override { return m_theme; }
     OpenStyle style() const { return m_style; }

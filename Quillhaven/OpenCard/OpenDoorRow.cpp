@@ -7,7 +7,11 @@
 #include "Faces/FacePainter.h"
 #include "OpenCard/PendingPulse.h"
 #include "OpenCard/PressSpring.h"
-#include "Session/ProjectSession.h"
+#include "Session/DealingState.h"
+#include "Session/DeckDealing.h"
+#include "Session/OpenDeck.h"
+#include "Session/SessionHost.h"
+#include "Session/SessionViewState.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -27,7 +31,7 @@ constexpr qreal doorGlyphWidth = 22;
 } // namespace
 
 OpenDoorRow::OpenDoorRow(int index, const Door& door, const Card& card, const DeckTheme& theme,
-    ProjectSession& session, std::function<void()> close, QWidget* parent)
+    OpenDeck& session, std::function<void()> close, QWidget* parent)
     : QWidget(parent)
     , m_index(index)
     , m_door(door)
@@ -63,7 +67,7 @@ bool OpenDoorRow::showsHoverActions(bool hovered, const Door& door, bool optionH
     return hovered && !door.isExplored() && !optionHeld;
 }
 
-DoorState OpenDoorRow::stateOf(const Door& door, const QUuid& cardID, const ProjectSession& session)
+DoorState OpenDoorRow::stateOf(const Door& door, const QUuid& cardID, const OpenDeck& session)
 {
     if (door.isExplored())
         return DoorState::Explored;
@@ -77,13 +81,13 @@ DoorState OpenDoorRow::stateOf(const Door& door, const QUuid& cardID, const Proj
 
 void OpenDoorRow::choose(bool deep, bool web)
 {
-    QPointer<ProjectSession> session = m_session;
+    OpenDeckPointer session = m_session;
     const QUuid door = m_door.id;
     const QUuid card = m_cardID;
     if (m_close)
         m_close();
     if (session)
-        session->choose(door, card, deep, web);
+        session->deals().choose(door, card, deep, web);
 }
 
 FaceLayout::DoorRow OpenDoorRow::rowFor(int width) const
@@ -204,12 +208,12 @@ void OpenDoorRow::contextMenuEvent(QContextMenuEvent* event)
     if (m_door.isExplored() || !m_session)
         return;
     QMenu menu;
-    QPointer<ProjectSession> session = m_session;
+    OpenDeckPointer session = m_session;
     const QUuid door = m_door.id;
     const QUuid card = m_cardID;
     menu.addAction(QStringLiteral("Remove Door"), [session, door, card] {
         if (session)
-            session->removeDoor(door, card);
+            session->deals().removeDoor(door, card);
     });
     menu.exec(event->globalPos());
 }

@@ -4,6 +4,7 @@
 #include "Faces/DoorState.h"
 #include "Faces/FaceLayout.h"
 #include "Model/Card.h"
+#include "Session/OpenDeckPointer.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,7 +15,6 @@ namespace qh {
 
 class PendingPulse;
 class PressSpring;
-class ProjectSession;
 class TextAction;
 
 // One door on the front of an open card: its number, its question and glyph, and while
@@ -24,8 +24,8 @@ class TextAction;
 // in a web search.
 class OpenDoorRow final : public QWidget {
 public:
-    OpenDoorRow(int index, const Door& door, const Card& card, const DeckTheme& theme,
-        ProjectSession& session, std::function<void()> close, QWidget* parent = nullptr);
+    OpenDoorRow(int index, const Door& door, const Card& card, const DeckTheme& theme, OpenDeck& session,
+        std::function<void()> close, QWidget* parent = nullptr);
 
     // Whether the two hover actions show.
     static bool showsHoverActions(bool hovered, const Door& door, bool optionHeld);
@@ -33,7 +33,7 @@ public:
     static bool showsThinkHarderMark(bool hovered, DoorState state, bool optionHeld);
     // Pending while a deal through the door runs or waits, failed, for a retry; never
     // failed itself.
-    static DoorState stateOf(const Door& door, const QUuid& cardID, const ProjectSession& session);
+    static DoorState stateOf(const Door& door, const QUuid& cardID, const OpenDeck& session);
 
     bool hovered() const { return m_hover; }
     double pressed() const;
@@ -61,7 +61,7 @@ private:
     QUuid m_cardID;
     qint64 m_branch;
     DeckTheme m_theme;
-    QPointer<ProjectSession> m_session;
+    OpenDeckPointer m_session;
     std::function<void()> m_close;
     bool m_hover = false;
     TextAction* m_lookUp = nullptr;

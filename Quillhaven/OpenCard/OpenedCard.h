@@ -8,6 +8,7 @@
 
 namespace qh {
 
+class OpenDeck;
 class ProjectSession;
 struct Card;
 struct DeckTheme;
@@ -23,6 +24,8 @@ public:
     virtual ~OpenedCard() = default;
 
     virtual ProjectSession* session() const = 0;
+    // The same session as the front reads it.
+    virtual OpenDeck* deck() const = 0;
     virtual const Card& card() const = 0;
     virtual const DeckTheme& theme() const = 0;
     virtual const OpenCardOffers& offers() const = 0;

@@ -102,11 +102,12 @@ QList<Command> buildCommands()
     };
 }
 
-QList<Command> makeCommands()
+// The commands on one card: open, turn, keep, mark and answer.
+QList<Command> cardCommands()
 {
     using P = ProjectSession;
     using Ids = QList<QUuid>;
-    QList<Command> list = {
+    return {
         Command { .id = CommandID::Open,
             .name = QStringLiteral("open"),
             .key = QStringLiteral("Return"),
@@ -221,6 +222,14 @@ QList<Command> makeCommands()
             .openCard = { QStringLiteral("Reply") },
             .enabled = hasFocus,
             .run = onCard<[](P& s, const QUuid& id) { s.edits().beginReply(id); }> },
+    };
+}
+
+// The commands that deal more from a card: its own door, other doors, thinking harder, a look-up.
+QList<Command> doorCommands()
+{
+    using P = ProjectSession;
+    return {
         Command { .id = CommandID::OwnDoor,
             .name = QStringLiteral("addOwnDoor"),
             .key = QStringLiteral("+"),
@@ -252,6 +261,14 @@ QList<Command> makeCommands()
             .openCard = { QStringLiteral("Look it up") },
             .enabled = hasFocus,
             .run = onCard<[](P& s, const QUuid& id) { s.lookUp(id); }> },
+    };
+}
+
+// The commands on a build card's run and its ways.
+QList<Command> buildRunCommands()
+{
+    using P = ProjectSession;
+    return {
         Command { .id = CommandID::BuildThis,
             .name = QStringLiteral("buildThis"),
             .key = QStringLiteral("B"),
@@ -361,6 +378,15 @@ QList<Command> makeCommands()
                 if (SessionWays* ways = s.host().ways())
                     ways->keepWay(s, id);
             }> },
+    };
+}
+
+// Copying, editing, deleting and selecting.
+QList<Command> editCommands()
+{
+    using P = ProjectSession;
+    using Ids = QList<QUuid>;
+    return {
         Command { .id = CommandID::CopyText,
             .name = QStringLiteral("copyText"),
             .menu = { QStringLiteral("Copy Text") },
@@ -390,6 +416,15 @@ QList<Command> makeCommands()
             .enabled = CommandCatalogue::canEditCanvasSelection,
             .aim = nothing,
             .run = [](P& s, const Ids&) { s.navigator().selectAll(); } },
+    };
+}
+
+// The commands on the whole table, undo and redo last.
+QList<Command> tableCommands()
+{
+    using P = ProjectSession;
+    using Ids = QList<QUuid>;
+    return {
         Command { .id = CommandID::WriteNewCard,
             .name = QStringLiteral("writeNewCard"),
             .key = QStringLiteral("Shift+N"),
@@ -488,6 +523,16 @@ QList<Command> makeCommands()
             .aim = nothing,
             .run = [](P& s, const Ids&) { s.undoStack().redo(); } },
     };
+}
+
+QList<Command> makeCommands()
+{
+    QList<Command> list;
+    list.append(cardCommands());
+    list.append(doorCommands());
+    list.append(buildRunCommands());
+    list.append(editCommands());
+    list.append(tableCommands());
     list.append(buildCommands());
     return list;
 }

@@ -7,6 +7,8 @@ namespace qh {
 class AnchorStore;
 class CommandCatalogue;
 class DealingState;
+class DeckDealing;
+class OpenDeck;
 class DeckSearch;
 class DeckUndoCommand;
 class HeightMeasurer;

@@ -131,6 +131,12 @@ QString ProjectSession::provisionalName(const QString& thought)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(name.constData()), name.size());
 }
 
+QMetaObject::Connection ProjectSession::onProjectChanged(
+    const QObject* context, std::function<void(Motion)> react)
+{
+    return connect(this, &ProjectSession::projectChanged, context, std::move(react));
+}
+
 void ProjectSession::notify(const QString& text, const std::optional<QString>& actionTitle, double seconds,
     std::function<void()> action)
 {

@@ -9,6 +9,7 @@
 #include "Session/AnchorStore.h"
 #include "Session/DealingState.h"
 #include "Session/DealingTasks.h"
+#include "Session/DeckDealing.h"
 #include "Session/DeckSearch.h"
 #include "Session/Draft.h"
 #include "Session/HarnessPanel.h"
@@ -16,6 +17,7 @@
 #include "Session/LayoutShape.h"
 #include "Session/Motion.h"
 #include "Session/Notice.h"
+#include "Session/OpenDeck.h"
 #include "Session/PanelState.h"
 #include "Session/PendingSlot.h"
 #include "Session/ReplayState.h"
@@ -75,14 +77,13 @@ class SessionThinking;
 // refresh the stale marks of what changed, stamp updatedAt, assign and register the
 // undo step; then afterProjectChange() counts it, recomputes what derives from the deck
 // and schedules a save (0.7 s after the last change, off the GUI thread) and a tidy.
-class ProjectSession : public QObject, private UndoableDeck {
+class ProjectSession : public QObject, public OpenDeck, public DeckDealing, private UndoableDeck {
     Q_OBJECT
 
 public:
     using OpenSide = PanelState::OpenSide;
 
     static constexpr std::chrono::milliseconds saveDelay { 700 };
-    static constexpr double noticeSeconds = 5;
     static constexpr int undoLimit = 60;
 
     // Makes the session ready to show: repairs the deck as it opens, marks builds that
@@ -94,7 +95,7 @@ public:
     // ---- The deck (its change funnel is private: the owners below, the source import,
     // the build side's deck access and requests are its only callers)
 
-    const Project& project() const { return m_project; }
+    const Project& project() const override { return m_project; }
 
     // Counts the deck as changed without changing it, so that it is saved again.
     void countAsChanged();
@@ -114,7 +115,7 @@ public:
     // Writes the whole deck now off this thread; `done` hears, back on this thread while
     // the session lives, whether it is safe (written, or nothing to write).
     void saveNowThen(std::function<void(bool saved)> done);
-    const std::optional<QString>& saveError() const { return m_saveError; }
+    const std::optional<QString>& saveError() const override { return m_saveError; }
     // Whether saving can't work as things stand: no library, a read-only one, or a deck
     // the library loaded incompletely (which it refuses to write). Known from the load:
     // reading it asks the library nothing.
@@ -122,7 +123,7 @@ public:
     // Whether the library loaded this deck with rows it couldn't read.
     bool loadedIncomplete() const { return m_loadedIncomplete; }
     void setSaveError(std::optional<QString> value);
-    qint64 projectRevision() const { return m_projectRevision; }
+    qint64 projectRevision() const override { return m_projectRevision; }
     qint64 savedRevision() const { return m_savedRevision; }
     qint64 saveGeneration() const { return m_saveGeneration; }
     const Camera& lastSavedCamera() const { return m_lastSavedCamera; }
@@ -140,7 +141,7 @@ public:
         m_motion = outer;
     }
     const Motion& currentMotion() const { return m_motion; }
-    bool reduceMotion() const { return m_host.reduceMotion(); }
+    bool reduceMotion() const override { return m_host.reduceMotion(); }
 
     // ---- Notices
 
@@ -148,7 +149,7 @@ public:
     void setNotice(std::optional<Notice> value);
     // Shows a notice and clears it `seconds` later unless a newer one replaced it.
     void notify(const QString& text, const std::optional<QString>& actionTitle = std::nullopt,
-        double seconds = noticeSeconds, std::function<void()> action = {});
+        double seconds = noticeSeconds, std::function<void()> action = {}) override;
     // Shows a notice whose "Undo" takes back the latest undo step. The offer lasts while
     // that step is the latest: once it is undone by any route (the button, Ctrl+Z, the
     // Edit menu) or another step comes after it, the notice goes.
@@ -166,8 +167,8 @@ public:
     void discard();
     bool isDiscarded() const { return m_discarded; }
 
-    SessionHost& host() const { return m_host; }
-    SessionClock& clock() const { return m_clock; }
+    SessionHost& host() const override { return m_host; }
+    SessionClock& clock() const override { return m_clock; }
 
     // ---- Builds
 
@@ -187,26 +188,26 @@ public:
 
     AnchorStore& anchors() { return m_anchors; }
     const AnchorStore& anchors() const { return m_anchors; }
-    const SessionViewState& view() const { return m_view; }
-    const PanelState& panels() const { return m_panels; }
-    const DealingState& dealing() const { return m_dealingState; }
-    const DeckSearch& search() const { return m_search; }
+    const SessionViewState& view() const override { return m_view; }
+    const PanelState& panels() const override { return m_panels; }
+    const DealingState& dealing() const override { return m_dealingState; }
+    const DeckSearch& search() const override { return m_search; }
     const ReplayState& replay() const { return m_replay; }
 
     // ---- The owners of what the person sees, each with the operations on its state
 
     // Camera, selection, focus and the keyboard walk.
-    SessionNavigator& navigator() const { return *m_navigator; }
+    SessionNavigator& navigator() const override { return *m_navigator; }
     // The panels and editors over the table.
-    SessionOverlays& overlays() const { return *m_overlays; }
+    SessionOverlays& overlays() const override { return *m_overlays; }
     // Card marks, hand edits, own cards and growth.
-    SessionEdits& edits() const { return *m_edits; }
+    SessionEdits& edits() const override { return *m_edits; }
     // The thinking panel's operations.
-    SessionThinking& thinking() const { return *m_thinking; }
+    SessionThinking& thinking() const override { return *m_thinking; }
     // Landed documents.
-    SessionLandings& landings() const { return *m_landings; }
+    SessionLandings& landings() const override { return *m_landings; }
     // The replay of how the deck grew.
-    SessionReplay& replayer() const { return *m_replayer; }
+    SessionReplay& replayer() const override { return *m_replayer; }
 
     // ---- Heights and tidy (ProjectSessionLayout.cpp)
 
@@ -224,7 +225,7 @@ public:
     void tidyUp();
 
     // While the deck has no starting card, the starting-thought composer shows.
-    bool composerVisible() const;
+    bool composerVisible() const override;
     // What the composer holds, typed but not sent; it opens with the thought the deck kept.
     const QString& composerText() const { return m_composerText; }
     void setComposerText(const QString& text) { m_composerText = text; }
@@ -235,7 +236,7 @@ public:
 
     // ---- Builds
     // Tells of a run that just ended on this deck when its card is out of sight.
-    void buildFinished(const QUuid& cardID);
+    void buildFinished(const QUuid& cardID) override;
     // Writes the build manager's edit of a build card into the deck, measured again when
     // asked; no undo step. A card no longer in the deck is left alone.
     void applyBuild(const QUuid& cardID, bool remeasure, const std::function<void(Card&)>& change);
@@ -262,24 +263,24 @@ public:
     // it already. A missing key always brings up the key entry.
     void reactToError(const AIError& error, bool explainedInPlace);
     // A model just became usable: deals the opening hand when it never was.
-    void modelBecameReady();
+    void modelBecameReady() override;
     // The deck's dealer lens.
-    DealerProfile profile() const;
+    DealerProfile profile() const override;
 
     // The starting thought becomes the root card, and the opening hand is dealt.
-    void submitRoot(const QString& text);
+    void submitRoot(const QString& text) override;
     void dealOpening();
     // Walks a door: reveals its card when walked before, else deals the answer into a
     // slot beside the card.
-    void choose(const QUuid& doorID, const QUuid& cardID, bool deep, bool web);
-    void dealAnotherDirection();
+    void choose(const QUuid& doorID, const QUuid& cardID, bool deep, bool web) override;
+    void dealAnotherDirection() override;
 
     // Slots. fail: the failure path of every tracked task.
     void fail(const QList<QUuid>& slotIDs, const AIError& error);
-    void retry(const QUuid& slotID);
-    void cancelSlot(const QUuid& slotID);
-    void cancelDeal();
-    void dismissSlot(const QUuid& slotID);
+    void retry(const QUuid& slotID) override;
+    void cancelSlot(const QUuid& slotID) override;
+    void cancelDeal() override;
+    void dismissSlot(const QUuid& slotID) override;
     // The cards of a streaming reply so far, card i on slot i: each slot still waiting
     // shows its card once it has a title.
     void showPreviews(const QList<QUuid>& slotIDs, const QList<PartialCard>& cards);
@@ -293,32 +294,32 @@ public:
 
     // Doors of a card.
     void requestDoors(const QUuid& cardID, bool replacing, bool deep);
-    void removeDoor(const QUuid& doorID, const QUuid& cardID);
+    void removeDoor(const QUuid& doorID, const QUuid& cardID) override;
     // The text typed into a card's own-door field; the empty text forgets it.
-    QString doorDraft(const QUuid& cardID) const { return m_doorDrafts.value(cardID); }
-    void setDoorDraft(const QUuid& cardID, const QString& text);
+    QString doorDraft(const QUuid& cardID) const override { return m_doorDrafts.value(cardID); }
+    void setDoorDraft(const QUuid& cardID, const QString& text) override;
 
     // A free draft centred near a table point.
-    void beginDraft(QPointF at);
+    void beginDraft(QPointF at) override;
 
     // Say more, look it up, expand. `then` runs exactly once, also when nothing starts.
-    void elaborate(const QUuid& cardID, bool deep, bool web, std::function<void()> then = {});
-    void lookUp(const QUuid& cardID);
-    void toggleExpanded(const QUuid& cardID);
+    void elaborate(const QUuid& cardID, bool deep, bool web, std::function<void()> then = {}) override;
+    void lookUp(const QUuid& cardID) override;
+    void toggleExpanded(const QUuid& cardID) override;
     // Pushes apart the cards that overlap after some grew; no undo step.
     void makeRoom();
 
     // Make sense of the given cards.
-    void synthesize(const QList<QUuid>& ids);
+    void synthesize(const QList<QUuid>& ids) override;
     // Bridges, connections and decisions. (`connect` would hide QObject::connect.)
-    void scoutBridges(bool force);
+    void scoutBridges(bool force) override;
     void connectCards(const QUuid& a, const QUuid& b);
     void disconnectLink(const QUuid& linkID);
     void toggleDecision(const QUuid& id);
 
     // A new starting thought throws away every card but the root and deals afresh.
-    void rethink(const QString& thought, bool forceRedeal);
-    void setDealer(const QString& id);
+    void rethink(const QString& thought, bool forceRedeal) override;
+    void setDealer(const QString& id) override;
 
     // Cards that landed out of sight.
     void announceUnseen(const QUuid& id, const std::optional<QString>& message, double seconds);
@@ -328,7 +329,7 @@ public:
 
     // ---- Sources: files, pages and pasted text as source cards (SourceImport)
 
-    SourceImport& sources() { return m_sources; }
+    SourceImport& sources() override { return m_sources; }
 
     // ---- Echoes of other decks (ProjectSessionEchoes.cpp)
 
@@ -355,6 +356,16 @@ private:
     friend class SessionReplay;
     friend class SessionThinking;
     friend struct SessionStage; // tests stage what the session's own work would set
+
+    // What views reach through OpenDeck alone.
+    QMetaObject::Connection onProjectChanged(
+        const QObject* context, std::function<void(Motion)> react) override;
+    QObject* lifetime() override { return this; }
+    DeckDealing& deals() override { return *this; }
+    void runAnimated(const Motion& motion, const std::function<void()>& change) override
+    {
+        animate(motion, change);
+    }
 
     // ---- The change funnel
 

@@ -1,7 +1,8 @@
 #include "Shell/DialogPrompts.h"
 
 #include "Export/FileReveal.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/OpenDeck.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -74,7 +75,7 @@ void DialogPrompts::chooseFolder(const QString& message, const QString& accept, 
     dialog->open();
 }
 
-AppPrompts::SaveFailureChoice DialogPrompts::askSaveFailure(const ProjectSession& session)
+AppPrompts::SaveFailureChoice DialogPrompts::askSaveFailure(const OpenDeck& session)
 {
     const int answer
         = alert(m_window, saveFailureMessage(session.project().name), saveFailureDetail(session.saveError()),

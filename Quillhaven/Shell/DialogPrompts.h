@@ -20,7 +20,7 @@ public:
     static int alert(QWidget* parent, const QString& message, const QString& detail,
         const QStringList& buttons, int dismissed);
 
-    SaveFailureChoice askSaveFailure(const ProjectSession& session) override;
+    SaveFailureChoice askSaveFailure(const OpenDeck& session) override;
     std::optional<QString> chooseExportFile(const QString& name) override;
     std::optional<QString> chooseImportFile() override;
     std::optional<QString> chooseBackup(const QString& folder) override;

@@ -4,7 +4,8 @@
 #include "Desktop/Compositing.h"
 #include "Desktop/X11HotKey.h"
 #include "Model/Project.h"
-#include "Session/ProjectSession.h"
+#include "Session/DeckDealing.h"
+#include "Session/OpenDeck.h"
 #include "Shell/QuickCapturePrompt.h"
 
 #include <QGuiApplication>
@@ -144,11 +145,13 @@ void QuickCapture::startDeck(AppModel& app, const QString& thought, std::functio
 {
     const Project project = Project::create(
         QUuid::createUuid(), QStringLiteral("New project"), QDateTime::currentDateTimeUtc());
-    app.open(project, [thought, started = std::move(started)](ProjectSession* session) {
-        // Straight to the session just made: nothing can open another deck in between.
-        if (session)
-            session->submitRoot(thought);
-        started(session && session->project().root().has_value());
+    app.open(project, [&app, thought, started = std::move(started)](ProjectSession* session) {
+        // Straight to the session just made, the open one: nothing can open another deck
+        // in between.
+        OpenDeck* deck = session ? app.openDeck() : nullptr;
+        if (deck)
+            deck->deals().submitRoot(thought);
+        started(deck && deck->project().root().has_value());
     });
 }
 

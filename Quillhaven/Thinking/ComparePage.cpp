@@ -5,7 +5,12 @@
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextEditor.h"
 #include "Design/Brand.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/DealingState.h"
+#include "Session/OpenDeck.h"
+#include "Session/OpenDeckPointer.h"
+#include "Session/SessionOverlays.h"
+#include "Session/SessionThinking.h"
 #include "Thinking/HarnessSheet.h"
 #include "Thinking/PageHelpers.h"
 #include "Thinking/PageParts.h"
@@ -48,7 +53,7 @@ ComparePage::ComparePage(HarnessSheet& sheet, QWidget* parent)
     });
     connect(m_compare, &QAbstractButton::clicked, this, [this] {
         const HarnessSheet::State& state = m_sheet.state();
-        if (ProjectSession* s = m_sheet.session())
+        if (OpenDeck* s = m_sheet.session())
             s->thinking().comparePaths(QList<QUuid>(state.compareIDs.cbegin(), state.compareIDs.cend()),
                 PageHelpers::lines(state.criteria));
     });
@@ -65,7 +70,7 @@ void ComparePage::follow()
 void ComparePage::refresh()
 {
     const DeckTheme& theme = m_sheet.theme();
-    ProjectSession* session = m_sheet.session();
+    OpenDeck* session = m_sheet.session();
     PageParts::clear(m_choices);
     PageParts::clear(m_list);
     follow();
@@ -86,7 +91,7 @@ void ComparePage::refresh()
     }
     const Project& project = session->project();
     const QList<CardComparison> made = project.comparisons.value_or(QList<CardComparison> {});
-    QPointer<ProjectSession> deck(session);
+    OpenDeckPointer deck(session);
     for (auto it = made.crbegin(); it != made.crend(); ++it) {
         const CardComparison& comparison = *it;
         auto* row = new RowCard(12, theme);

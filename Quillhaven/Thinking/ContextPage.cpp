@@ -10,7 +10,11 @@
 #include "Controls/SoftTextField.h"
 #include "Design/Brand.h"
 #include "Design/SmoothRect.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/OpenDeck.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
+#include "Session/SessionThinking.h"
 #include "Thinking/HarnessSheet.h"
 #include "Thinking/PageHelpers.h"
 #include "Thinking/PageParts.h"
@@ -271,7 +275,7 @@ ContextPage::ContextPage(HarnessSheet& sheet, QWidget* parent)
 
 const ContextPacket& ContextPage::preview(const QUuid& cardID) const
 {
-    const ProjectSession& session = *m_sheet.session();
+    const OpenDeck& session = *m_sheet.session();
     const qint64 revision = session.projectRevision();
     if (!m_previewCache || m_previewCache->revision != revision || m_previewCache->cardID != cardID)
         m_previewCache = Preview { revision, cardID, previewPacket(session.project(), cardID) };
@@ -341,7 +345,7 @@ ContextPage::ItemBox* ContextPage::itemBox(qsizetype index)
     while (m_itemBoxes.size() <= index) {
         auto* box = new ItemBox(m_sheet.theme());
         connect(box->title(), &QAbstractButton::clicked, this, [this, box] {
-            ProjectSession* s = m_sheet.session();
+            OpenDeck* s = m_sheet.session();
             if (!s || !box->target())
                 return;
             const QUuid target = *box->target();
@@ -369,7 +373,7 @@ SoftText* ContextPage::omissionLine(qsizetype index)
 void ContextPage::refresh()
 {
     const std::optional<Card> card = m_sheet.card();
-    ProjectSession* session = m_sheet.session();
+    OpenDeck* session = m_sheet.session();
     const bool shown = card && session;
     m_noCard->setVisible(!shown);
     for (QWidget* part :
@@ -436,7 +440,7 @@ void ContextPage::showScope(const Card& card)
         connect(m_scope, &SoftSegmented::chosen, this, [this](const QVariant& value) {
             const auto kind = ContextScope::Kind(value.toInt());
             const QUuid id = m_cardID;
-            if (ProjectSession* s = m_sheet.session())
+            if (OpenDeck* s = m_sheet.session())
                 s->thinking().setContextScope(
                     kind == ContextScope::Kind::Deck ? ContextScope::deck() : ContextScope { kind, id }, id);
         });

@@ -9,7 +9,12 @@
 #include "Design/Brand.h"
 #include "Design/SmoothRect.h"
 #include "Model/BuildRunSummary.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/DealingState.h"
+#include "Session/OpenDeck.h"
+#include "Session/OpenDeckPointer.h"
+#include "Session/SessionOverlays.h"
+#include "Session/SessionThinking.h"
 #include "Thinking/HarnessSheet.h"
 #include "Thinking/PageHelpers.h"
 #include "Thinking/PageParts.h"
@@ -155,7 +160,7 @@ GoalPage::GoalPage(HarnessSheet& sheet, QWidget* parent)
     });
     connect(m_start, &QAbstractButton::clicked, this, [this] {
         const HarnessSheet::State& s = m_sheet.state();
-        if (ProjectSession* session = m_sheet.session())
+        if (OpenDeck* session = m_sheet.session())
             session->thinking().submitGoal(s.goalInstruction, PageHelpers::lines(s.goalCriteria),
                 s.goalMinutes, s.goalSteps, s.goalAttempts, PageHelpers::dollarLimit(s.goalCost),
                 s.repair && s.goalAttempts >= 2);
@@ -176,7 +181,7 @@ void GoalPage::refresh()
 {
     follow();
     PageParts::clear(m_current);
-    ProjectSession* session = m_sheet.session();
+    OpenDeck* session = m_sheet.session();
     if (!session || !session->project().goal)
         return;
     const DeckTheme& theme = m_sheet.theme();
@@ -193,7 +198,7 @@ void GoalPage::refresh()
     for (const QString& criterion : goal.acceptanceCriteria)
         m_current->addWidget(new SoftText(
             QStringLiteral("• ") + criterion, Brand::text(13, FontWeight::Regular, false), theme.ink));
-    QPointer<ProjectSession> deck(session);
+    OpenDeckPointer deck(session);
     for (const Card& card : session->project().sortedCards()) {
         if (!card.build || !card.build->goal || card.build->goal->id != goal.id)
             continue;

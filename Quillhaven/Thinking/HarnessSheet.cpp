@@ -26,6 +26,11 @@
 
 namespace qh {
 
+OpenDeck* HarnessSheet::session() const
+{
+    return m_session.data();
+}
+
 namespace {
 
 QColor scrimColor(const DeckTheme& theme)

@@ -23,6 +23,7 @@ namespace qh {
 class HarnessPage;
 class HarnessSidebar;
 class PanelCloseButton;
+class OpenDeck;
 class ProjectSession;
 class SoftButton;
 class SoftText;
@@ -66,7 +67,7 @@ public:
         AgentSource settingsAgent = {}, QWidget* parent = nullptr);
     ~HarnessSheet() override;
 
-    ProjectSession* session() const { return m_session; }
+    OpenDeck* session() const;
     const DeckTheme& theme() const { return m_theme; }
     State& state() { return m_state; }
     const State& state() const { return m_state; }

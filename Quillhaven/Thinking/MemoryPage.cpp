@@ -6,7 +6,9 @@
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextField.h"
 #include "Design/Brand.h"
-#include "Session/ProjectSession.h"
+#include "Session/OpenDeck.h"
+#include "Session/OpenDeckPointer.h"
+#include "Session/SessionThinking.h"
 #include "Thinking/HarnessSheet.h"
 #include "Thinking/PageParts.h"
 
@@ -92,7 +94,7 @@ void MemoryPage::refresh()
     if (cards.isEmpty())
         m_list->addWidget(PageParts::explanation(
             QStringLiteral("No matching kept thinking. Try a different deck or search."), theme));
-    QPointer<ProjectSession> deck(m_sheet.session());
+    OpenDeckPointer deck(m_sheet.session());
     for (const Card& card : cards) {
         auto* row = new RowCard(10, theme);
         row->column()->addWidget(new SoftText(card.title, Brand::display(17), theme.ink));

@@ -3,7 +3,10 @@
 #include "Controls/SoftButton.h"
 #include "Controls/SoftText.h"
 #include "Design/Brand.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/OpenDeck.h"
+#include "Session/OpenDeckPointer.h"
+#include "Session/SessionThinking.h"
 #include "Thinking/HarnessSheet.h"
 #include "Thinking/PageHelpers.h"
 #include "Thinking/PageParts.h"
@@ -29,7 +32,7 @@ void ReviewPage::refresh()
     ++m_generation;
     PageParts::clear(m_column);
     const DeckTheme& theme = m_sheet.theme();
-    ProjectSession* session = m_sheet.session();
+    OpenDeck* session = m_sheet.session();
     m_column->addWidget(
         PageParts::explanation(QStringLiteral("These cards used context that changed. Their history "
                                               "stays intact. Revisit only the answers affected, or "
@@ -48,7 +51,7 @@ void ReviewPage::refresh()
 
 void ReviewPage::addRows(const QList<QUuid>& ids, qsizetype from, quint64 generation)
 {
-    ProjectSession* session = m_sheet.session();
+    OpenDeck* session = m_sheet.session();
     if (!session || generation != m_generation)
         return;
     // A batch per turn of the event loop: the sheet shows its first rows at once and a
@@ -70,7 +73,7 @@ qsizetype ReviewPage::rowCount() const
 void ReviewPage::addRow(const Card& card)
 {
     const DeckTheme& theme = m_sheet.theme();
-    ProjectSession* session = m_sheet.session();
+    OpenDeck* session = m_sheet.session();
     const QUuid id = card.id;
     auto* row = new RowCard(10, theme);
     row->column()->addWidget(new SoftText(card.title, Brand::display(17), theme.ink));
@@ -88,7 +91,7 @@ void ReviewPage::addRow(const Card& card)
     buttons->addWidget(inspect);
     buttons->addStretch();
     row->column()->addLayout(buttons);
-    QPointer<ProjectSession> deck(session);
+    OpenDeckPointer deck(session);
     connect(revisit, &QAbstractButton::clicked, this, [deck, id] {
         if (deck)
             deck->thinking().revisitCard(id);

@@ -5,7 +5,11 @@
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextField.h"
 #include "Design/Brand.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/DealingState.h"
+#include "Session/OpenDeck.h"
+#include "Session/OpenDeckPointer.h"
+#include "Session/SessionThinking.h"
 #include "Thinking/HarnessSheet.h"
 #include "Thinking/PageParts.h"
 
@@ -44,7 +48,7 @@ WaypointPage::WaypointPage(HarnessSheet& sheet, QWidget* parent)
     connect(m_name, &SoftTextField::textEdited, this,
         [this](const QString& text) { m_sheet.state().waypointName = text; });
     connect(m_save, &QAbstractButton::clicked, this, [this] {
-        if (ProjectSession* s = m_sheet.session())
+        if (OpenDeck* s = m_sheet.session())
             s->thinking().captureWaypoint(m_sheet.state().waypointName);
     });
 }
@@ -52,7 +56,7 @@ WaypointPage::WaypointPage(HarnessSheet& sheet, QWidget* parent)
 void WaypointPage::refresh()
 {
     const DeckTheme& theme = m_sheet.theme();
-    ProjectSession* session = m_sheet.session();
+    OpenDeck* session = m_sheet.session();
     PageParts::clear(m_heading);
     PageParts::clear(m_list);
     const std::optional<Card> card = m_sheet.card();
@@ -68,7 +72,7 @@ void WaypointPage::refresh()
             PageParts::explanation(QStringLiteral("Your first waypoint will appear here. Save one before "
                                                   "you explore a different direction."),
                 theme));
-    QPointer<ProjectSession> deck(session);
+    OpenDeckPointer deck(session);
     for (auto it = saved.crbegin(); it != saved.crend(); ++it) {
         const Waypoint& waypoint = *it;
         const bool files = waypoint.state.workspaceSnapshotID.has_value();

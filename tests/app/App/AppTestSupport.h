@@ -27,7 +27,7 @@ namespace qh::apptest {
 // first change the world (mend the library, say); panels answer with what is queued.
 class ScriptedPrompts final : public AppPrompts {
 public:
-    SaveFailureChoice askSaveFailure(const ProjectSession&) override
+    SaveFailureChoice askSaveFailure(const OpenDeck&) override
     {
         ++questions;
         if (answers.empty())

@@ -24,7 +24,7 @@ public:
     QStringList filters;
     QList<std::pair<QString, QString>> alerts;
 
-    SaveFailureChoice askSaveFailure(const ProjectSession&) override { return SaveFailureChoice::Stay; }
+    SaveFailureChoice askSaveFailure(const OpenDeck&) override { return SaveFailureChoice::Stay; }
     std::optional<QString> chooseExportFile(const QString&) override { return std::nullopt; }
     std::optional<QString> chooseImportFile() override { return std::nullopt; }
     std::optional<QString> chooseBackup(const QString&) override { return std::nullopt; }

@@ -1,3 +1,4 @@
+#include "Session/OpenDeckPointer.h"
 #include "app/Session/SessionStage.h"
 #include "app/Session/SessionTestSupport.h"
 
@@ -23,6 +24,19 @@ TEST_F(LifecycleTest, ADeckWithoutARootCardOpensAtTheOriginButRemembersItsCamera
         EXPECT_EQ(session->view().camera(), withRoot ? deck.camera : Camera {});
         EXPECT_EQ(session->lastSavedCamera(), deck.camera);
     }
+}
+
+TEST_F(LifecycleTest, AViewsHoldOnTheOpenDeckReadsNullOnceItsSessionIsGone)
+{
+    open(settledDeck("Garden", { "Root thought", "First" }));
+    const OpenDeckPointer held(session.get());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->project().name, QStringLiteral("Garden"));
+    const OpenDeckPointer copy = held;
+    session.reset();
+    EXPECT_FALSE(held);
+    EXPECT_EQ(held.get(), nullptr);
+    EXPECT_EQ(copy.get(), nullptr);
 }
 
 TEST_F(LifecycleTest, ASetAsideCardOpensSetAsideOnlyAndEachRepairCounts)
