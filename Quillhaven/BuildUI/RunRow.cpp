@@ -77,6 +77,7 @@ void RunRow::setBuild(const LiveBuild& build)
     if (same)
         return;
     setAccessibleName(m_build.label);
+    m_clockLeft = -1;
     followClock();
     update();
 }
@@ -130,7 +131,9 @@ QRect RunRow::detailRect() const
     const QFontMetricsF label(labelFont());
     const qreal textHeight = label.height() + 1 + QFontMetricsF(detailFont()).height();
     const qreal top = (height() - textHeight) / 2 + label.height();
-    return QRectF(QPointF(textLeft(), top), QPointF(textRight(), height())).toAlignedRect();
+    // The deck's name stays: only the time after it changes.
+    const qreal left = m_clockLeft >= 0 ? m_clockLeft : textLeft();
+    return QRectF(QPointF(left, top), QPointF(textRight(), height())).toAlignedRect().adjusted(-1, 0, 1, 0);
 }
 
 QSize RunRow::sizeHint() const
@@ -154,6 +157,7 @@ qreal RunRow::textRight() const
 
 void RunRow::resizeEvent(QResizeEvent*)
 {
+    m_clockLeft = -1;
     placeButtons();
 }
 
@@ -167,7 +171,7 @@ void RunRow::placeButtons()
         m_stop->x() - spacing - show.width(), (height() - show.height()) / 2, show.width(), show.height());
 }
 
-void RunRow::paintEvent(QPaintEvent*)
+void RunRow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -176,6 +180,25 @@ void RunRow::paintEvent(QPaintEvent*)
     const qreal textHeight = label.height() + 1 + small.height();
     const qreal top = (height() - textHeight) / 2;
     const QRectF mark(0, (height() - markSize) / 2, markSize, markSize);
+    const qreal left = textLeft();
+    const qreal room = std::max<qreal>(0, textRight() - left);
+    const qreal baseline = top + label.height() + 1 + small.ascent();
+    painter.setFont(detailFont());
+    painter.setPen(m_theme.muted);
+    const QString after = detail();
+    // A second's repaint covers only the time: the rest of the row stands.
+    if (m_clockLeft >= 0 && event->rect().left() >= int(m_clockLeft) - 1
+        && event->rect().top() >= int(top + label.height())) {
+        const qreal afterWidth = drawSteadyDigits(painter, detailFont(), QPointF(), after, false);
+        if (m_clockLeft + afterWidth <= textRight()) {
+            drawSteadyDigits(painter, detailFont(), QPointF(m_clockLeft, baseline), after, true);
+            return;
+        }
+        // A longer time than the deck's name left room for: the line is shortened anew.
+        m_clockLeft = -1;
+        update();
+        return;
+    }
     if (running()) {
         // Still: fifty rows would otherwise repaint every frame.
         WorkingDot::paint(painter, mark, Brand::copper, WorkingDot::ring(0, true));
@@ -185,8 +208,6 @@ void RunRow::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(ring.adjusted(0.5, 0.5, -0.5, -0.5));
     }
-    const qreal left = textLeft();
-    const qreal room = std::max<qreal>(0, textRight() - left);
     painter.setFont(labelFont());
     painter.setPen(m_theme.ink);
     painter.drawText(
@@ -194,15 +215,13 @@ void RunRow::paintEvent(QPaintEvent*)
 
     painter.setFont(detailFont());
     painter.setPen(m_theme.muted);
-    const QString after = detail();
     const qreal afterWidth = drawSteadyDigits(painter, detailFont(), QPointF(), after, false);
-    const qreal baseline = top + label.height() + 1 + small.ascent();
     const QString deck
         = small.elidedText(m_build.deckName, Qt::ElideRight, std::max<qreal>(0, room - afterWidth - 4));
     painter.drawText(QPointF(left, baseline), deck);
     const qreal deckWidth = small.horizontalAdvance(deck);
-    drawSteadyDigits(
-        painter, detailFont(), QPointF(left + deckWidth + (deck.isEmpty() ? 0 : 4), baseline), after, true);
+    m_clockLeft = left + deckWidth + (deck.isEmpty() ? 0 : 4);
+    drawSteadyDigits(painter, detailFont(), QPointF(m_clockLeft, baseline), after, true);
 }
 
 } // namespace qh
