@@ -50,7 +50,8 @@ void BuildFacePart::setFace(const BuildFace& face, const std::optional<BuildQues
 void BuildFacePart::setMoving()
 {
     if (DetailMotion* motion = DetailMotion::of(this))
-        motion->setMoving(this, isVisible() && m_kind != Kind::Waiting && m_face.isActive());
+        motion->setMoving(
+            this, isVisible() && m_kind != Kind::Waiting && m_face.status == BuildRun::Status::Running);
 }
 
 void BuildFacePart::showEvent(QShowEvent*)
