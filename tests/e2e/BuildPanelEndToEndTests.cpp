@@ -151,3 +151,105 @@ TEST(BuildPanelEndToEnd, ThePillsShowGoesBackToTheDeckThatBuilds)
     EXPECT_GT(panelCopperIn(back, table).first, 20) << "the build card is in view";
     run.terminate();
 }
+
+// A build asked for on one path while another path of the deck built in the same folder:
+// the path-choice card asks over the deck, and the answer taken by keyboard ("Build on
+// top of it", the second tile) starts the run in the deck's own folder.
+TEST(BuildPanelEndToEnd, ThePathChoiceCardAsksAndTheRunStartsWhereChosen)
+{
+    QH_REQUIRE_PINNED_AGENTS(QStringLiteral("claude"));
+    test::AgentModelDouble model;
+    model.script(QStringLiteral("quay page"),
+        { test::ModelStep::report({ { "title", "A quay page" }, { "summary", "Nothing to change." },
+            { "notes", QJsonArray() }, { "next", QJsonArray() } }) });
+    MockEndpoint endpoint;
+    ProgramHome home;
+    home.useAgentModel(model);
+    const QString workspace = home.workspace(QStringLiteral("Quay site"));
+
+    Project deck = sessiontest::settledDeck(
+        QStringLiteral("Quay"), { "A page about the quay", "Make a quay page", "Make a boat page" });
+    deck.workspace = workspace;
+    QUuid asked;
+    QUuid builtFrom;
+    for (const Card& card : deck.cards) {
+        if (card.serial == 1)
+            asked = card.id;
+        if (card.serial == 2)
+            builtFrom = card.id;
+    }
+    // The other path built here before.
+    Card earlier = sessiontest::settledCard(QStringLiteral("A boat page"), 3);
+    earlier.origin = CardOrigin::Build;
+    earlier.parentID = builtFrom;
+    earlier.build = BuildRun::make(AgentKind::ClaudeCode, workspace, QStringLiteral("Make a boat page"),
+        BuildRun::Status::Done, QDateTime::currentDateTimeUtc().addSecs(-600), std::nullopt, std::nullopt,
+        BuildAccess::Edit);
+    deck.cards.insert(earlier.id, earlier);
+    const Card target = *deck.cards.find(asked);
+    deck.camera = Camera { target.frame().center().x() + 350, target.frame().center().y() + 250, 0.8 };
+    {
+        auto store = ProjectStore::open(home.libraryPath());
+        ASSERT_TRUE(store);
+        ASSERT_TRUE((*store)->save(deck));
+    }
+    home.writeSettings(QJsonObject {
+        { "providerKind", "custom" },
+        { "customBaseURL", endpoint.baseURL().toString() },
+        { "customModel", "mock" },
+        { "lastProject", deck.id.toString(QUuid::WithoutBraces).toUpper() },
+        { "buildConsented", true },
+        { "buildAgent", "claudeCode" },
+    });
+
+    ProgramRun run(home);
+    ASSERT_TRUE(run.waitForWindow());
+    const std::optional<QRect> frame = run.windowGeometry();
+    ASSERT_TRUE(frame);
+    QThread::msleep(1500);
+    const QImage before = screenshot(QStringLiteral("93-before-path-choice"));
+    ASSERT_TRUE(panelClick(frame->center() - QPoint(280, 200) + QPoint(0, 12)));
+    QThread::msleep(500);
+    ASSERT_TRUE(run.press(QStringLiteral("b")));
+
+    // The card over the dimmed deck: the middle of the window darkens.
+    const auto dimmed = [&](const QImage& now) {
+        const QPoint corner = frame->bottomRight() - QPoint(40, 80);
+        return qGray(now.pixel(corner)) + 25 < qGray(before.pixel(corner));
+    };
+    QImage asking;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            asking = screenshot(QStringLiteral("94-path-choice"));
+            return dimmed(asking);
+        },
+        20000))
+        << "the path-choice card shows";
+    QThread::msleep(500);
+    // By keyboard: the second tile, then Space.
+    ASSERT_TRUE(run.press(QStringLiteral("Tab")));
+    ASSERT_TRUE(run.press(QStringLiteral("Tab")));
+    screenshot(QStringLiteral("95-path-choice-on-top"));
+    ASSERT_TRUE(run.press(QStringLiteral("space")));
+
+    // The run starts in the deck's own folder, on top of the other path's work.
+    std::optional<Card> started;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto store = ProjectStore::open(home.libraryPath());
+            if (!store)
+                return false;
+            const std::optional<Project> stored = (*store)->load(deck.id);
+            if (!stored)
+                return false;
+            for (const Card& card : stored->cards)
+                if (card.build && card.id != earlier.id)
+                    started = card;
+            return started.has_value();
+        },
+        30000))
+        << qPrintable(run.output());
+    EXPECT_EQ(started->build->folder, workspace);
+    EXPECT_FALSE(dimmed(screenshot(QStringLiteral("96-path-chosen")))) << "the card went";
+    run.terminate();
+}
