@@ -44,7 +44,15 @@ QHash<QString, double> BuildMotion::arrivals(
     // Only the rows shown now are kept: the record never outgrows the three rows.
     for (const StepLine::Layout& row : parts.liveSteps->rows)
         out.insert(row.step.id, before.value(row.step.id, first ? longAgo : seconds));
+    // A new headline is a new text: it comes in as a row does.
+    const QString headline = headlineKey(parts.liveSteps->headline.text());
+    out.insert(headline, before.value(headline, first ? longAgo : seconds));
     return out;
+}
+
+QString BuildMotion::headlineKey(const QString& text)
+{
+    return QStringLiteral("\u0001headline\u0001") + text;
 }
 
 bool BuildMotion::rowsArriving(const FaceLayout& layout, const Moment& moment)
@@ -52,6 +60,9 @@ bool BuildMotion::rowsArriving(const FaceLayout& layout, const Moment& moment)
     const FaceLayout::Parts& parts = layout.parts();
     if (!parts.liveSteps || moment.reduceMotion)
         return false;
+    if (const auto came = moment.rowsCame.constFind(headlineKey(parts.liveSteps->headline.text()));
+        came != moment.rowsCame.cend() && rowArrival(moment.seconds - *came, false) < 1)
+        return true;
     for (const StepLine::Layout& row : parts.liveSteps->rows)
         if (const auto came = moment.rowsCame.constFind(row.step.id); came != moment.rowsCame.cend())
             if (rowArrival(moment.seconds - *came, false) < 1)
@@ -77,6 +88,21 @@ void BuildMotion::paint(QPainter& painter, const FaceLayout& layout, const Momen
     if (parts.liveSteps) {
         painter.save();
         painter.setClipRect(parts.liveSteps->rect, Qt::IntersectClip);
+        const LiveSteps::Layout& block = *parts.liveSteps;
+        if (!moment.reduceMotion && !block.headline.text().isEmpty())
+            if (const auto came = moment.rowsCame.constFind(headlineKey(block.headline.text()));
+                came != moment.rowsCame.cend())
+                if (const double shown = rowArrival(moment.seconds - *came, false); shown < 1) {
+                    // A new headline rises 3 points into place as it fades in.
+                    const QRectF area(block.rect.left(), block.headlineAt.y(), block.rect.width(),
+                        block.headline.height() + headlineRise);
+                    painter.fillRect(area, theme.card);
+                    painter.save();
+                    painter.setOpacity(painter.opacity() * shown);
+                    block.headline.paint(
+                        painter, block.headlineAt + QPointF(0, headlineRise * (1 - shown)), theme.body);
+                    painter.restore();
+                }
         for (const StepLine::Layout& row : parts.liveSteps->rows) {
             QPointF offset;
             if (!moment.reduceMotion)

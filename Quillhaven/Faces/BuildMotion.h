@@ -15,7 +15,8 @@ namespace qh {
 // its top edge and the kicker's working dot while it runs, the spinners of its running
 // steps, and the clock. One clock drives them all: seconds since the table's clock
 // began, and the time the run's clock counts to. A step row that has just come fades in
-// while it rises 6 points into place, painted over the still image for its first moments.
+// while it rises 6 points into place, and a new headline while it rises 3, painted over
+// the still image for their first moments.
 // Under Reduce Motion nothing moves but the clock: no streak, a still dot, still
 // spinners, rows in place at once.
 class BuildMotion {
@@ -31,6 +32,9 @@ public:
 
     static constexpr double rowFadeSeconds = 0.3;
     static constexpr qreal rowRise = 6;
+    static constexpr qreal headlineRise = 3;
+    // The headline's place in the record of arrivals: a new text is a new headline.
+    static QString headlineKey(const QString& text);
 
     // How far a row that came `ago` seconds since has come in: 0 just come, 1 in place.
     static double rowArrival(double ago, bool reduceMotion);

@@ -239,7 +239,7 @@ TEST(BuildParts, ANewStepRowFadesInRisingIntoPlace)
 
     // Seen first: all its rows came long ago. A row new to a known card comes now.
     const QHash<QString, double> first = BuildMotion::arrivals(layout, {}, 5, true);
-    ASSERT_EQ(first.size(), layout.parts().liveSteps->rows.size());
+    ASSERT_EQ(first.size(), layout.parts().liveSteps->rows.size() + 1) << "the rows and the headline";
     EXPECT_TRUE(std::isinf(first.value(row.step.id)));
     QHash<QString, double> before = first;
     before.remove(row.step.id);
@@ -271,6 +271,27 @@ TEST(BuildParts, ANewStepRowFadesInRisingIntoPlace)
     EXPECT_GT(inked(at(5 + BuildMotion::rowFadeSeconds / 2, false)), 0);
     EXPECT_EQ(inked(at(5 + BuildMotion::rowFadeSeconds, false)), inked(still)) << "in place once it has come";
     EXPECT_EQ(inked(at(5, true)), inked(still)) << "Reduce Motion: in place at once";
+
+    // A new headline comes in the same way, 3 points below its place at first.
+    const LiveSteps::Layout& block = *layout.parts().liveSteps;
+    ASSERT_FALSE(block.headline.text().isEmpty());
+    QHash<QString, double> headlineNew = first;
+    headlineNew.insert(BuildMotion::headlineKey(block.headline.text()), 5);
+    const auto headlineInk = [&](double seconds) {
+        QImage image = still;
+        QPainter painter(&image);
+        BuildMotion::paint(painter, layout, { seconds, started, false, headlineNew });
+        int count = 0;
+        const QRect area = QRectF(block.headlineAt, QSizeF(block.rect.width(), block.headline.height()))
+                               .toAlignedRect()
+                               .intersected(image.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += qGray(image.pixel(x, y)) < qGray(theme.card.rgb()) - 60 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(headlineInk(5), 0);
+    EXPECT_GT(headlineInk(5 + BuildMotion::rowFadeSeconds), 0);
 }
 
 // A finished card names its one file with its chip, light and dark.
