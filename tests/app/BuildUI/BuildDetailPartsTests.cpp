@@ -116,9 +116,10 @@ TEST(DetailLineTest, ABulletsInlineMarkdownShowsBoldAndCodeWithoutItsMarks)
     EXPECT_EQ(plain.shownText(), "a ** b `c");
     EXPECT_TRUE(plain.formats().isEmpty());
     DetailLine broken(QStringLiteral("dot"), Qt::red, QStringLiteral("one\ntwo"), font, Qt::black);
-    const int oneLine = broken.heightForWidth(300);
     broken.setInlineMarkdown();
-    EXPECT_GT(broken.heightForWidth(300), oneLine * 1.5);
+    DetailLine whole(QStringLiteral("dot"), Qt::red, QStringLiteral("one two"), font, Qt::black);
+    whole.setInlineMarkdown();
+    EXPECT_GT(broken.heightForWidth(300), whole.heightForWidth(300) * 1.5);
 
     // Wrapped to a narrow width it grows, and paints ink.
     EXPECT_GT(line.heightForWidth(90), line.heightForWidth(600));
@@ -175,6 +176,7 @@ TEST(ElidedLabelTest, TakesTheWidthItHasAndShortensInTheMiddle)
     QWidget row;
     auto* layout = new QHBoxLayout(&row);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     auto* label = new ElidedLabel(&row);
     const QString path = QStringLiteral("~/projects/clients/harbour-bakery/website/public/2024/spring");
     label->setFullText(path);
