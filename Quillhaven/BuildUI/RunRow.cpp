@@ -7,7 +7,9 @@
 #include "Faces/WorkingDot.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -16,22 +18,63 @@ namespace qh {
 
 namespace {
 
-// Digits drawn in cells of one width, so the clock doesn't shift as it counts.
+// The detail line's characters, laid out once: fifty clocks redraw their digits every
+// second, and each digit laid out anew each time would be most of the work.
+struct SteadyGlyphs {
+    QFont font;
+    qreal ascent = 0;
+    qreal digit = 0; // the widest digit: every digit's cell
+    QHash<QChar, std::pair<QStaticText, qreal>> glyphs; // with its advance
+
+    explicit SteadyGlyphs(const QFont& shown)
+        : font(shown)
+    {
+        const QFontMetricsF metrics(font);
+        ascent = metrics.ascent();
+        for (char c = '0'; c <= '9'; ++c)
+            digit = std::max(digit, metrics.horizontalAdvance(QChar::fromLatin1(c)));
+    }
+    const std::pair<QStaticText, qreal>& of(QChar c)
+    {
+        auto found = glyphs.find(c);
+        if (found == glyphs.end()) {
+            QStaticText text { QString(c) };
+            text.setTextFormat(Qt::PlainText);
+            text.setPerformanceHint(QStaticText::AggressiveCaching);
+            text.prepare(QTransform(), font);
+            found = glyphs.insert(c, { text, QFontMetricsF(font).horizontalAdvance(c) });
+        }
+        return *found;
+    }
+};
+
+SteadyGlyphs& steadyGlyphs(const QFont& font)
+{
+    // Kept to the end, never destroyed after the font database it draws with.
+    static SteadyGlyphs* glyphs = new SteadyGlyphs(font);
+    return *glyphs;
+}
+
+// Digits drawn in cells of one width, so the clock doesn't shift as it counts; `at` is on
+// the baseline. Its width.
 qreal drawSteadyDigits(QPainter& painter, const QFont& font, QPointF at, const QString& text, bool draw)
 {
-    const QFontMetricsF metrics(font);
-    qreal digit = 0;
-    for (char c = '0'; c <= '9'; ++c)
-        digit = std::max(digit, metrics.horizontalAdvance(QChar::fromLatin1(c)));
+    SteadyGlyphs& glyphs = steadyGlyphs(font);
     qreal x = at.x();
     for (const QChar c : text) {
-        const qreal advance = metrics.horizontalAdvance(c);
-        const qreal cell = c.isDigit() ? digit : advance;
+        const auto& [glyph, advance] = glyphs.of(c);
+        const qreal cell = c.isDigit() ? glyphs.digit : advance;
         if (draw)
-            painter.drawText(QPointF(x + (cell - advance) / 2, at.y()), QString(c));
+            painter.drawStaticText(QPointF(x + (cell - advance) / 2, at.y() - glyphs.ascent), glyph);
         x += cell;
     }
     return x - at.x();
+}
+
+qreal steadyWidth(const QFont& font, const QString& text)
+{
+    QPainter none;
+    return drawSteadyDigits(none, font, QPointF(), text, false);
 }
 
 } // namespace
@@ -131,9 +174,14 @@ QRect RunRow::detailRect() const
     const QFontMetricsF label(labelFont());
     const qreal textHeight = label.height() + 1 + QFontMetricsF(detailFont()).height();
     const qreal top = (height() - textHeight) / 2 + label.height();
-    // The deck's name stays: only the time after it changes.
-    const qreal left = m_clockLeft >= 0 ? m_clockLeft : textLeft();
-    return QRectF(QPointF(left, top), QPointF(textRight(), height())).toAlignedRect().adjusted(-1, 0, 1, 0);
+    // The deck's name stays: only the time after it changes, as wide as it was or is now.
+    if (m_clockLeft < 0)
+        return QRectF(QPointF(textLeft(), top), QPointF(textRight(), height())).toAlignedRect();
+    const qreal now = steadyWidth(detailFont(), detail());
+    const qreal right = std::min(textRight(), m_clockLeft + std::max(now, m_clockWidth) + 1);
+    return QRectF(QPointF(m_clockLeft, top), QPointF(right, top + QFontMetricsF(detailFont()).height() + 1))
+        .toAlignedRect()
+        .adjusted(-1, 0, 1, 0);
 }
 
 QSize RunRow::sizeHint() const
@@ -189,8 +237,9 @@ void RunRow::paintEvent(QPaintEvent* event)
     // A second's repaint covers only the time: the rest of the row stands.
     if (m_clockLeft >= 0 && event->rect().left() >= int(m_clockLeft) - 1
         && event->rect().top() >= int(top + label.height())) {
-        const qreal afterWidth = drawSteadyDigits(painter, detailFont(), QPointF(), after, false);
+        const qreal afterWidth = steadyWidth(detailFont(), after);
         if (m_clockLeft + afterWidth <= textRight()) {
+            m_clockWidth = afterWidth;
             drawSteadyDigits(painter, detailFont(), QPointF(m_clockLeft, baseline), after, true);
             return;
         }
@@ -215,7 +264,8 @@ void RunRow::paintEvent(QPaintEvent* event)
 
     painter.setFont(detailFont());
     painter.setPen(m_theme.muted);
-    const qreal afterWidth = drawSteadyDigits(painter, detailFont(), QPointF(), after, false);
+    const qreal afterWidth = steadyWidth(detailFont(), after);
+    m_clockWidth = afterWidth;
     const QString deck
         = small.elidedText(m_build.deckName, Qt::ElideRight, std::max<qreal>(0, room - afterWidth - 4));
     painter.drawText(QPointF(left, baseline), deck);

@@ -78,6 +78,7 @@ private:
     // Where the time starts on the second line, as last painted: each second repaints
     // only from there.
     qreal m_clockLeft = -1;
+    qreal m_clockWidth = 0;
 };
 
 } // namespace qh
