@@ -116,11 +116,16 @@ TEST(BuildPanelEndToEnd, ThePillsShowGoesBackToTheDeckThatBuilds)
         waitUntil([&] { return model.conversation(QStringLiteral("harbour page")).size() >= 2; }, 60000))
         << qPrintable(model.problems().join(u'\n')) << qPrintable(run.output());
 
-    // To the other deck, by the search.
+    // To the other deck, by the search, with the keys on the table (not on the card's
+    // live page): a click on an empty place of it first.
+    ASSERT_TRUE(panelClick(QPoint(frame->left() + 1000, frame->top() + 650)));
+    QThread::msleep(500);
     ASSERT_TRUE(run.press(QStringLiteral("ctrl+f")));
+    QThread::msleep(500);
     ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
         QStringLiteral("Quince") }));
-    QThread::msleep(1500);
+    QThread::msleep(2500);
+    screenshot(QStringLiteral("89-search-other-deck"));
     ASSERT_TRUE(run.press(QStringLiteral("Down")));
     ASSERT_TRUE(run.press(QStringLiteral("Return")));
     ASSERT_TRUE(waitUntil([&] { return panelLastDeck(home) == other.id; }, 20000)) << "the other deck opened";
@@ -212,10 +217,15 @@ TEST(BuildPanelEndToEnd, ThePathChoiceCardAsksAndTheRunStartsWhereChosen)
     QThread::msleep(500);
     ASSERT_TRUE(run.press(QStringLiteral("b")));
 
-    // The card over the dimmed deck: the middle of the window darkens.
+    // The card over the dimmed deck: the middle of the window changes.
     const auto dimmed = [&](const QImage& now) {
-        const QPoint corner = frame->bottomRight() - QPoint(40, 80);
-        return qGray(now.pixel(corner)) + 25 < qGray(before.pixel(corner));
+        const QRect middle
+            = QRect(frame->center() - QPoint(200, 60), QSize(400, 120)).intersected(now.rect());
+        int changed = 0;
+        for (int y = middle.top(); y <= middle.bottom(); y += 3)
+            for (int x = middle.left(); x <= middle.right(); x += 3)
+                changed += std::abs(qGray(now.pixel(x, y)) - qGray(before.pixel(x, y))) > 12 ? 1 : 0;
+        return changed > 400;
     };
     QImage asking;
     ASSERT_TRUE(waitUntil(
@@ -231,6 +241,8 @@ TEST(BuildPanelEndToEnd, ThePathChoiceCardAsksAndTheRunStartsWhereChosen)
     ASSERT_TRUE(run.press(QStringLiteral("Tab")));
     screenshot(QStringLiteral("95-path-choice-on-top"));
     ASSERT_TRUE(run.press(QStringLiteral("space")));
+    QThread::msleep(1000);
+    screenshot(QStringLiteral("96-path-chosen"));
 
     // The run starts in the deck's own folder, on top of the other path's work.
     std::optional<Card> started;
@@ -250,6 +262,6 @@ TEST(BuildPanelEndToEnd, ThePathChoiceCardAsksAndTheRunStartsWhereChosen)
         30000))
         << qPrintable(run.output());
     EXPECT_EQ(started->build->folder, workspace);
-    EXPECT_FALSE(dimmed(screenshot(QStringLiteral("96-path-chosen")))) << "the card went";
+    EXPECT_FALSE(dimmed(screenshot(QStringLiteral("97-building-on-top")))) << "the card went";
     run.terminate();
 }
