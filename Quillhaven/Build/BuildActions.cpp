@@ -146,7 +146,7 @@ void BuildActions::perform(ProjectSession& session, const BuildAction& action, c
         redo(session, cardID);
         return;
     case K::Reveal:
-        m_pages.revealChange(session, cardID, QString());
+        m_pages.revealChange(session, cardID, action.text);
         return;
     case K::Open:
         if (session.panels().openSide() == PanelState::OpenSide::Back)

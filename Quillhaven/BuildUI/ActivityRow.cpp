@@ -1,5 +1,6 @@
 #include "BuildUI/ActivityRow.h"
 
+#include "BuildUI/DetailMotion.h"
 #include "BuildUI/DetailText.h"
 #include "Faces/StepIcon.h"
 
@@ -54,6 +55,18 @@ int ActivityRow::heightForWidth(int width) const
     return int(std::ceil(titleRect(width).height() + 2 * activityPadY));
 }
 
+void ActivityRow::showEvent(QShowEvent*)
+{
+    if (DetailMotion* motion = DetailMotion::of(this))
+        motion->setMoving(this, m_look.icon.state == BuildStep::State::Running);
+}
+
+void ActivityRow::hideEvent(QHideEvent*)
+{
+    if (DetailMotion* motion = DetailMotion::of(this))
+        motion->setMoving(this, false);
+}
+
 QSize ActivityRow::sizeHint() const
 {
     return { 400, heightForWidth(std::max(width(), 400)) };
@@ -70,8 +83,11 @@ void ActivityRow::paintEvent(QPaintEvent*)
     const QRectF icon(
         m_look.indent + activityPadX, iconMiddle - StepIcon::size / 2, StepIcon::size, StepIcon::size);
     StepIcon::paint(painter, icon, m_look.icon, m_theme, m_accent);
-    if (m_look.icon.state == BuildStep::State::Running)
-        StepIcon::paintSpinner(painter, icon, m_theme, 0, true);
+    if (m_look.icon.state == BuildStep::State::Running) {
+        const DetailMotion* motion = DetailMotion::of(this);
+        StepIcon::paintSpinner(
+            painter, icon, m_theme, motion ? motion->seconds() : 0, !motion || motion->reduceMotion());
+    }
     painter.setFont(m_look.font);
     painter.setPen(m_look.color);
     painter.drawText(title, Qt::TextWordWrap | Qt::AlignLeft, m_look.title);

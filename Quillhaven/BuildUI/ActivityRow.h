@@ -10,6 +10,7 @@ namespace qh {
 
 // One row of "What it did": a step's small icon, a wrapped title, a trailing note in the
 // problem colour ("· 2 failed") and a chevron when the row opens, turned down while open.
+// A running step's spinner turns on the detail's clock.
 class ActivityRow final : public QAbstractButton {
     Q_OBJECT
 
@@ -35,6 +36,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QRectF titleRect(int width) const;

@@ -8,6 +8,7 @@
 #include "BuildUI/BuildDetailWords.h"
 #include "BuildUI/BuildFacePart.h"
 #include "BuildUI/ChangesSection.h"
+#include "BuildUI/DetailMotion.h"
 #include "BuildUI/DetailText.h"
 #include "BuildUI/DiffReader.h"
 #include "BuildUI/FailureDetails.h"
@@ -88,14 +89,9 @@ BuildDetail::BuildDetail(ProjectSession& session, const Card& card, const DeckTh
             { &BuildState::runsChanged, &BuildState::stepsChanged, &BuildState::questionsChanged })
             connect(builds, changed, this, [this] { refresh(); });
     }
-    // The running footer's clock moves once a second while the run works.
-    auto* tick = new QTimer(this);
-    tick->setInterval(1000);
-    connect(tick, &QTimer::timeout, this, [this] {
-        if (QWidget* live = m_widgets.value(Section::Live))
-            live->update();
-    });
-    tick->start();
+    // One clock for the dot, the spinners and the running footer's time, running only
+    // while one of them shows.
+    new DetailMotion(session.reduceMotion(), this);
     refresh();
 }
 
@@ -361,6 +357,11 @@ QWidget* BuildDetail::make(Section which, const BuildRun& current)
         auto* changes = new ChangesSection(stored, m_theme, accent, *m_diffs, m_openFile, this);
         connect(changes, &ChangesSection::openFileChanged, this,
             [this](const std::optional<QString>& path) { m_openFile = path; });
+        connect(changes, &ChangesSection::revealRequested, this, [this](const QString& path) {
+            if (m_session)
+                m_session->host().performBuild(
+                    *m_session, BuildAction { BuildAction::Kind::Reveal, path }, m_card.id);
+        });
         return changes;
     }
     case Section::Activity: {

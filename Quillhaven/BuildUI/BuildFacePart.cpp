@@ -1,9 +1,11 @@
 #include "BuildUI/BuildFacePart.h"
 
+#include "BuildUI/DetailMotion.h"
 #include "Faces/BuildKicker.h"
 #include "Faces/CardChip.h"
 #include "Faces/LiveSteps.h"
 #include "Faces/RunningFooter.h"
+#include "Faces/StepIcon.h"
 #include "Faces/WaitingForYou.h"
 #include "Faces/WorkingDot.h"
 
@@ -40,8 +42,27 @@ void BuildFacePart::setFace(const BuildFace& face, const std::optional<BuildQues
     m_question = question;
     if (m_kind == Kind::Kicker)
         setAccessibleName(BuildKicker::text(face));
+    setMoving();
     updateGeometry();
     update();
+}
+
+void BuildFacePart::setMoving()
+{
+    if (DetailMotion* motion = DetailMotion::of(this))
+        motion->setMoving(
+            this, isVisible() && m_kind != Kind::Waiting && m_face.status == BuildRun::Status::Running);
+}
+
+void BuildFacePart::showEvent(QShowEvent*)
+{
+    setMoving();
+}
+
+void BuildFacePart::hideEvent(QHideEvent*)
+{
+    if (DetailMotion* motion = DetailMotion::of(this))
+        motion->setMoving(this, false);
 }
 
 qreal BuildFacePart::heightAt(qreal width) const
@@ -89,17 +110,24 @@ void BuildFacePart::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal w = width();
+    // Still without the detail's clock, as under Reduce Motion.
+    const DetailMotion* motion = DetailMotion::of(this);
+    const double seconds = motion ? motion->seconds() : 0;
+    const bool still = !motion || motion->reduceMotion();
     switch (m_kind) {
     case Kind::Kicker: {
         const BuildKicker::Layout kicker = BuildKicker::layout(m_face, m_theme, m_ink, w, {});
         BuildKicker::paint(painter, kicker);
         if (kicker.working)
-            WorkingDot::paint(painter, kicker.mark, kicker.color, WorkingDot::ring(0, true));
+            WorkingDot::paint(painter, kicker.mark, kicker.color, WorkingDot::ring(seconds, still));
         break;
     }
     case Kind::Live: {
         const LiveSteps::Layout steps = LiveSteps::layout(m_face, m_theme, w, QPointF(0, LiveSteps::above));
         LiveSteps::paint(painter, steps, m_theme, m_accent);
+        for (const StepLine::Layout& row : steps.rows)
+            if (row.step.state == BuildStep::State::Running)
+                StepIcon::paintSpinner(painter, row.icon, m_theme, seconds, still);
         const RunningFooter::Layout footer
             = RunningFooter::layout(m_face, m_theme, w, QPointF(0, steps.rect.bottom()));
         RunningFooter::paint(painter, footer, m_theme, m_accent);

@@ -15,7 +15,8 @@ namespace qh {
 
 // A part of the build card's face as a widget of the opened card, painted by the face's
 // own painter at the widget's width: the kicker, the live steps with the running footer,
-// or the banner of a question the agent waits on. Its chips hand their action on.
+// or the banner of a question the agent waits on. Its chips hand their action on. While
+// the run works, its dot, spinners and clock move on the detail's clock.
 class BuildFacePart final : public QWidget {
     Q_OBJECT
 
@@ -42,6 +43,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Chip {
@@ -50,6 +53,7 @@ private:
     };
     QList<Chip> chipsAt(int width) const;
     qreal heightAt(qreal width) const;
+    void setMoving();
 
     Kind m_kind;
     DeckTheme m_theme;

@@ -3,6 +3,7 @@
 #include "App/Preferences.h"
 #include "Build/BuildAgentChoice.h"
 #include "Build/BuildState.h"
+#include "BuildUI/ElidedLabel.h"
 #include "BuildUI/RunList.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftSegmented.h"
@@ -94,7 +95,8 @@ BuildPanel::BuildPanel(ProjectSession& session, Preferences& prefs, const BuildS
     auto* folderText = new QVBoxLayout;
     folderText->setSpacing(1);
     m_folderName = panelText(Brand::text(13, FontWeight::Semibold, false), m_buildGroup);
-    m_folderLine = panelText(Brand::text(11, FontWeight::Regular, false), m_buildGroup);
+    m_folderLine = new ElidedLabel(m_buildGroup);
+    m_folderLine->setFont(Brand::text(11, FontWeight::Regular, false));
     folderText->addWidget(m_folderName);
     folderText->addWidget(m_folderLine);
     folderRow->addLayout(folderText, 1);
@@ -215,6 +217,15 @@ std::optional<Card> BuildPanel::target(const Project& deck, const std::optional<
     return deck.root();
 }
 
+std::optional<Card> BuildPanel::target(
+    const Project& deck, const std::optional<QUuid>& focus, const std::optional<Card>& root)
+{
+    if (focus)
+        if (const Card* card = deck.cards.find(*focus))
+            return *card;
+    return root;
+}
+
 QString BuildPanel::placeholder(const std::optional<Card>& target)
 {
     return target && target->isBuild() ? QStringLiteral("What next?")
@@ -279,7 +290,7 @@ QString BuildPanel::folderNameText() const
 
 QString BuildPanel::folderLineText() const
 {
-    return m_folderLine->text();
+    return m_folderLine->fullText();
 }
 
 QString BuildPanel::explanationText() const
@@ -379,18 +390,19 @@ void BuildPanel::refresh()
         lookUpAgent();
         return;
     }
-    const std::optional<Card> aim = target(deck, m_session->view().focusID());
-    const bool hasRoot = deck.root().has_value();
+    // The deck's cards are walked once, for its root: the focus is looked up by its id.
+    const std::optional<Card> root = deck.root();
+    const std::optional<Card> aim = target(deck, m_session->view().focusID(), root);
+    const bool hasRoot = root.has_value();
     m_buildGroup->setVisible(m_form == Form::Build);
     m_setUpGroup->setVisible(m_form == Form::SetUp);
     if (m_form == Form::Build && m_agent) {
         m_folderName->setText(folderName(deck.workspace));
         m_change->setLabel(deck.workspace ? QStringLiteral("Change…") : QStringLiteral("Choose…"));
         m_reveal->setVisible(deck.workspace.has_value());
-        const int room = width() - 2 * padding - 16 - 8 - 6 - m_change->sizeHint().width()
-            - (deck.workspace ? m_reveal->sizeHint().width() + 8 : 0);
+        // Shortened in its middle to the width the row leaves it.
         const QString line = folderLine(deck.workspace, home(), *m_agent);
-        m_folderLine->setText(QFontMetrics(m_folderLine->font()).elidedText(line, Qt::ElideMiddle, room));
+        m_folderLine->setFullText(line);
         m_folderLine->setToolTip(line);
         m_field->setPlaceholder(placeholder(aim));
         m_caption->setText(caption(aim, hasRoot));
@@ -424,8 +436,9 @@ void BuildPanel::send(int ways)
     followText();
     const QPointer<ProjectSession> session = m_session;
     const Actions actions = m_actions;
-    const std::optional<Card> aim = target(session->project(), session->view().focusID());
-    const bool hasRoot = session->project().root().has_value();
+    const std::optional<Card> root = session->project().root();
+    const std::optional<Card> aim = target(session->project(), session->view().focusID(), root);
+    const bool hasRoot = root.has_value();
     // The popover closes before the build starts, so its card shows uncovered.
     if (m_done)
         m_done();

@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace qh {
 
 class BuildState;
+class ElidedLabel;
 class Preferences;
 class ProjectSession;
 class RunList;
@@ -65,6 +66,9 @@ public:
     // The card a build started here continues from: the focused card when the deck holds
     // it, else the starting card, else none.
     static std::optional<Card> target(const Project& deck, const std::optional<QUuid>& focus);
+    // The same with the deck's starting card already found.
+    static std::optional<Card> target(
+        const Project& deck, const std::optional<QUuid>& focus, const std::optional<Card>& root);
     static QString placeholder(const std::optional<Card>& target);
     static QString caption(const std::optional<Card>& target, bool hasRoot);
     // "Build “<title>”" for a target that is no build card on a deck with a starting card.
@@ -94,6 +98,7 @@ public:
     QString captionText() const;
     QString folderNameText() const;
     QString folderLineText() const;
+    ElidedLabel* folderLineLabel() const { return m_folderLine; }
     QString explanationText() const;
 
     static constexpr int panelWidth = 340;
@@ -125,7 +130,7 @@ private:
     QWidget* m_buildGroup;
     QLabel* m_folderIcon;
     QLabel* m_folderName;
-    QLabel* m_folderLine;
+    ElidedLabel* m_folderLine;
     SoftButton* m_change;
     SoftButton* m_reveal;
     QVBoxLayout* m_pickerRow;

@@ -9,7 +9,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -21,10 +23,25 @@ BuildingPill::BuildingPill(
     , m_style { theme, false }
     , m_tick(tick)
     , m_actions(std::move(actions))
+    , m_presence(new QVariantAnimation(this))
+    , m_pulse(new QTimer(this))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, &BuildingPill::toggle);
+    m_presence->setDuration(transitionMs);
+    m_presence->setEasingCurve(QEasingCurve::InOutQuad);
+    m_presence->setStartValue(0.0);
+    m_presence->setEndValue(1.0);
+    connect(m_presence, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(m_presence, &QAbstractAnimation::finished, this, [this] {
+        if (!m_shown)
+            setVisible(false);
+    });
+    // Only the dot repaints as it pulses, never the chrome around it.
+    m_pulse->setInterval(pulseFrameMs);
+    connect(m_pulse, &QTimer::timeout, this,
+        [this] { update(dotRect().toAlignedRect().adjusted(-1, -1, 1, 1)); });
     setVisible(false);
     setBuilds(builds);
 }
@@ -79,7 +96,7 @@ void BuildingPill::follow()
         // The last build ended: the pill goes, and its list with it.
         if (m_popover)
             m_popover->close();
-        setVisible(false);
+        goOut();
         return;
     }
     const QString title = BuildingPill::title(count);
@@ -89,7 +106,85 @@ void BuildingPill::follow()
         updateGeometry();
         update();
     }
+    comeIn();
+}
+
+void BuildingPill::setReduceMotion(bool on)
+{
+    m_reduceMotion = on;
+    pulse();
+}
+
+void BuildingPill::comeIn()
+{
+    if (m_shown)
+        return;
+    m_shown = true;
+    m_presence->stop();
+    if (m_reduceMotion) {
+        m_presence->setCurrentTime(transitionMs);
+    } else {
+        m_presence->setDirection(QAbstractAnimation::Forward);
+        m_presence->start();
+    }
     setVisible(true);
+    pulse();
+}
+
+void BuildingPill::goOut()
+{
+    if (!m_shown)
+        return;
+    m_shown = false;
+    pulse();
+    if (m_reduceMotion || !isVisible()) {
+        m_presence->stop();
+        setVisible(false);
+        return;
+    }
+    // From where it stands: a pill still coming in turns back.
+    const int at
+        = m_presence->state() == QAbstractAnimation::Running ? m_presence->currentTime() : transitionMs;
+    m_presence->stop();
+    m_presence->setDirection(QAbstractAnimation::Backward);
+    m_presence->start();
+    m_presence->setCurrentTime(at);
+}
+
+void BuildingPill::pulse()
+{
+    const bool on = m_shown && !m_reduceMotion;
+    if (on == m_pulse->isActive())
+        return;
+    if (on) {
+        m_pulseAge.start();
+        m_pulse->start();
+    } else {
+        m_pulse->stop();
+        update();
+    }
+}
+
+double BuildingPill::presence() const
+{
+    if (m_presence->state() == QAbstractAnimation::Running)
+        return m_presence->currentValue().toDouble();
+    return m_shown ? 1 : 0;
+}
+
+bool BuildingPill::moving() const
+{
+    return m_presence->state() == QAbstractAnimation::Running;
+}
+
+bool BuildingPill::pulsing() const
+{
+    return m_pulse->isActive();
+}
+
+QRectF BuildingPill::dotRect() const
+{
+    return QRectF(padX, (height() - WorkingDot::size) / 2, WorkingDot::size, WorkingDot::size);
 }
 
 void BuildingPill::toggle()
@@ -135,10 +230,19 @@ void BuildingPill::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const double shown = presence();
+    if (shown < 1) {
+        const QPointF centre = QRectF(rect()).center();
+        const double scale = scaleAt(shown);
+        painter.translate(centre);
+        painter.scale(scale, scale);
+        painter.translate(-centre);
+        painter.setOpacity(shown);
+    }
     m_style.paint(painter, rect(), m_hover, isDown());
-    const QRectF dot(padX, (height() - WorkingDot::size) / 2, WorkingDot::size, WorkingDot::size);
-    // A still dot: a ring turning every frame would repaint the table under the chrome.
-    WorkingDot::paint(painter, dot, Brand::copper, WorkingDot::ring(0, true));
+    const QRectF dot = dotRect();
+    const double seconds = m_pulse->isActive() ? double(m_pulseAge.elapsed()) / 1000 : 0;
+    WorkingDot::paint(painter, dot, Brand::copper, WorkingDot::ring(seconds, !m_pulse->isActive()));
     painter.setFont(Chrome::label());
     painter.setPen(m_style.theme.chromeInk);
     const qreal x = dot.right() + gap;

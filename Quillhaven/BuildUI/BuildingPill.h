@@ -4,7 +4,11 @@
 #include "Chrome/ChromeButtonStyle.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QPointer>
+
+class QTimer;
+class QVariantAnimation;
 
 namespace qh {
 
@@ -16,7 +20,10 @@ class RunList;
 // and "Building" (one build) or "Building <n>", shown only while a build is queued or
 // running. A click opens, or closes, a popover listing every such build, oldest start
 // first, each with its clock, "Show" and stop; the pill looks pressed while it shows.
-// When the last build ends the pill goes, and its popover with it.
+// When the last build ends the pill goes, and its popover with it. It comes and goes
+// growing from 0.9 of its size as it fades in, and shrinking back as it fades out, and
+// its dot's ring pulses while it shows; under Reduce Motion it simply shows and goes,
+// with a still dot.
 class BuildingPill final : public QAbstractButton {
     Q_OBJECT
 
@@ -28,6 +35,7 @@ public:
 
     void setBuilds(const BuildState* builds);
     void setTheme(const DeckTheme& theme);
+    void setReduceMotion(bool on);
     const DeckTheme& theme() const { return m_style.theme; }
 
     // What the pill reads for a number of live builds.
@@ -39,6 +47,18 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // How far it has come in: 0 gone, 1 fully there (scale 0.9 → 1 with the opacity).
+    double presence() const;
+    // Whether it is on its way in or out.
+    bool moving() const;
+    // Whether the dot's ring pulses now.
+    bool pulsing() const;
+    // The scale and opacity of a presence.
+    static double scaleAt(double presence) { return 0.9 + 0.1 * presence; }
+
+    static constexpr int transitionMs = 220;
+    static constexpr int pulseFrameMs = 33;
 
     static constexpr qreal padX = 9;
     static constexpr qreal padY = 5;
@@ -54,6 +74,10 @@ protected:
 private:
     void follow();
     void toggle();
+    void comeIn();
+    void goOut();
+    void pulse();
+    QRectF dotRect() const;
 
     const BuildState* m_builds = nullptr;
     ChromeButtonStyle m_style;
@@ -62,6 +86,11 @@ private:
     QString m_title;
     bool m_hover = false;
     QPointer<PaperPopover> m_popover;
+    bool m_reduceMotion = false;
+    bool m_shown = false; // whether builds are live: the pill is there or coming
+    QVariantAnimation* m_presence;
+    QTimer* m_pulse;
+    QElapsedTimer m_pulseAge;
 };
 
 } // namespace qh

@@ -3,6 +3,8 @@
 #include "BuildUI/DetailText.h"
 #include "Design/SmoothRect.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -65,6 +67,20 @@ QString ChangeRow::removedText(const FileChange& change)
     return change.removed && *change.removed >= 1
         ? QStringLiteral("\u2212") + QString::number(*change.removed)
         : QString();
+}
+
+void ChangeRow::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_menu)
+        m_menu->close();
+    // Shown without waiting in a loop of its own; it goes when it closes.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(revealText(), this, [this] { Q_EMIT revealRequested(); });
+    m_menu = menu;
+    menu->popup(
+        event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : mapToGlobal(QPoint(6, height())));
+    event->accept();
 }
 
 QSize ChangeRow::sizeHint() const

@@ -4,12 +4,15 @@
 #include "Model/FileChange.h"
 
 #include <QAbstractButton>
+#include <QMenu>
+#include <QPointer>
 
 namespace qh {
 
 // One changed file of a run: a dot in the kind's colour, the path (shortened in its
 // middle), "new" or "deleted", the added and removed line counts and a chevron that
-// turns down while the row's diff shows. Pressing it opens or closes the diff.
+// turns down while the row's diff shows. Pressing it opens or closes the diff; its menu
+// (the right button or the menu key) shows the file in the file manager.
 class ChangeRow final : public QAbstractButton {
     Q_OBJECT
 
@@ -28,14 +31,24 @@ public:
 
     QSize sizeHint() const override;
 
+    static QString revealText() { return QStringLiteral("Show in Files"); }
+    // The row's menu while it shows.
+    QMenu* menu() const { return m_menu; }
+
+Q_SIGNALS:
+    // "Show in Files" was chosen.
+    void revealRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     FileChange m_change;
     DeckTheme m_theme;
     QColor m_accent;
     bool m_open = false;
+    QPointer<QMenu> m_menu;
 };
 
 } // namespace qh

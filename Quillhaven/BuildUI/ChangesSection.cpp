@@ -41,6 +41,7 @@ ChangesSection::ChangesSection(const BuildRun& run, const DeckTheme& theme, cons
         auto* row = new ChangeRow(change, theme, accent, this);
         const QString path = change.path;
         connect(row, &QAbstractButton::clicked, this, [this, path] { press(path); });
+        connect(row, &ChangeRow::revealRequested, this, [this, path] { Q_EMIT revealRequested(path); });
         rows->addWidget(row);
         m_rows.append(row);
     }

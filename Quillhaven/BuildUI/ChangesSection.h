@@ -41,6 +41,8 @@ public:
 
 Q_SIGNALS:
     void openFileChanged(const std::optional<QString>& path);
+    // A row's "Show in Files": the path as the run stored it.
+    void revealRequested(const QString& path);
 
 private:
     void showDiff();

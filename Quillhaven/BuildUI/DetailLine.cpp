@@ -1,9 +1,12 @@
 #include "BuildUI/DetailLine.h"
 
 #include "Faces/BuildSymbol.h"
+#include "Markdown/MarkdownInline.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextOption>
 
 #include <cmath>
 
@@ -28,6 +31,54 @@ DetailLine::DetailLine(const QString& mark, const QColor& markColor, const QStri
     setAccessibleName(text);
 }
 
+void DetailLine::setInlineMarkdown()
+{
+    m_markdown = true;
+    m_shown.clear();
+    m_formats.clear();
+    QFont code = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    code.setPointSizeF(m_font.pointSizeF() - 0.5);
+    for (const MarkdownInline::Run& run : MarkdownInline::parse(m_text)) {
+        const MarkdownInline::Marks marks = run.marks;
+        if (marks) {
+            QTextCharFormat format;
+            if (marks.testFlag(MarkdownInline::Mark::Code))
+                format.setFont(code, QTextCharFormat::FontPropertiesSpecifiedOnly);
+            if (marks.testFlag(MarkdownInline::Mark::Strong))
+                format.setFontWeight(QFont::Bold);
+            if (marks.testFlag(MarkdownInline::Mark::Emphasis))
+                format.setFontItalic(true);
+            if (marks.testFlag(MarkdownInline::Mark::Strike))
+                format.setFontStrikeOut(true);
+            m_formats.append({ int(m_shown.size()), int(run.text.size()), format });
+        }
+        m_shown += run.text;
+    }
+    // A line feed breaks the line where it stands, as written.
+    m_shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    updateGeometry();
+    update();
+}
+
+qreal DetailLine::layOut(QTextLayout& layout, qreal width) const
+{
+    layout.setText(m_shown);
+    layout.setFont(m_font);
+    layout.setFormats(m_formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
 qreal DetailLine::markSide() const
 {
     return m_mark == QLatin1String("dot") ? 4 : BuildSymbol::side(m_font.pointSizeF() + 1);
@@ -37,9 +88,14 @@ QRectF DetailLine::textRect(int width) const
 {
     const qreal left = markSide() + lineMarkGap;
     const QFontMetricsF metrics(m_font);
-    const QRectF bounds = metrics.boundingRect(
-        QRectF(left, 0, std::max<qreal>(1, width - left), 100000), Qt::TextWordWrap | Qt::AlignLeft, m_text);
-    return QRectF(left, 0, std::max<qreal>(1, width - left), std::max(bounds.height(), metrics.height()));
+    const qreal room = std::max<qreal>(1, width - left);
+    if (m_markdown) {
+        QTextLayout layout;
+        return QRectF(left, 0, room, std::max(layOut(layout, room), metrics.height()));
+    }
+    const QRectF bounds
+        = metrics.boundingRect(QRectF(left, 0, room, 100000), Qt::TextWordWrap | Qt::AlignLeft, m_text);
+    return QRectF(left, 0, room, std::max(bounds.height(), metrics.height()));
 }
 
 int DetailLine::heightForWidth(int width) const
@@ -50,7 +106,9 @@ int DetailLine::heightForWidth(int width) const
 QSize DetailLine::sizeHint() const
 {
     const QFontMetricsF metrics(m_font);
-    const int natural = int(std::ceil(markSide() + lineMarkGap + metrics.horizontalAdvance(m_text))) + 1;
+    const int natural = int(std::ceil(markSide() + lineMarkGap
+                            + metrics.horizontalAdvance(shownText()) * (m_markdown ? 1.1 : 1)))
+        + 1;
     return { std::min(natural, 480), heightForWidth(std::min(natural, 480)) };
 }
 
@@ -70,7 +128,14 @@ void DetailLine::paintEvent(QPaintEvent*)
     }
     painter.setFont(m_font);
     painter.setPen(m_color);
-    painter.drawText(textRect(width()), Qt::TextWordWrap | Qt::AlignLeft, m_text);
+    const QRectF text = textRect(width());
+    if (m_markdown) {
+        QTextLayout layout;
+        layOut(layout, text.width());
+        layout.draw(&painter, text.topLeft());
+        return;
+    }
+    painter.drawText(text, Qt::TextWordWrap | Qt::AlignLeft, m_text);
 }
 
 } // namespace qh

@@ -90,6 +90,11 @@ bool QuestionCard::eventFilter(QObject* watched, QEvent* event)
             target = window();
     if (!target || target->window() != window())
         return false;
+    // A key for the window as a whole goes to the card's control that has the keyboard,
+    // so Space presses the focused tile as it would anywhere else.
+    if (target == window())
+        if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+            target = focused;
     if (type == QEvent::ShortcutOverride) {
         event->accept();
         return true;

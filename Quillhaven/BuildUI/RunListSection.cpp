@@ -18,8 +18,10 @@ namespace {
 DetailLine* runListBullet(const QString& text, const std::optional<QColor>& color, const DeckTheme& theme,
     const QColor& accent, QWidget* parent)
 {
-    return new DetailLine(QStringLiteral("dot"), color.value_or(accent), text,
+    auto* line = new DetailLine(QStringLiteral("dot"), color.value_or(accent), text,
         DetailText::brand(13, FontWeight::Regular), color.value_or(theme.body), parent);
+    line->setInlineMarkdown();
+    return line;
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "Faces/WorkingDot.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -16,22 +18,63 @@ namespace qh {
 
 namespace {
 
-// Digits drawn in cells of one width, so the clock doesn't shift as it counts.
+// The detail line's characters, laid out once: fifty clocks redraw their digits every
+// second, and each digit laid out anew each time would be most of the work.
+struct SteadyGlyphs {
+    QFont font;
+    qreal ascent = 0;
+    qreal digit = 0; // the widest digit: every digit's cell
+    QHash<QChar, std::pair<QStaticText, qreal>> glyphs; // with its advance
+
+    explicit SteadyGlyphs(const QFont& shown)
+        : font(shown)
+    {
+        const QFontMetricsF metrics(font);
+        ascent = metrics.ascent();
+        for (char c = '0'; c <= '9'; ++c)
+            digit = std::max(digit, metrics.horizontalAdvance(QChar::fromLatin1(c)));
+    }
+    const std::pair<QStaticText, qreal>& of(QChar c)
+    {
+        auto found = glyphs.find(c);
+        if (found == glyphs.end()) {
+            QStaticText text { QString(c) };
+            text.setTextFormat(Qt::PlainText);
+            text.setPerformanceHint(QStaticText::AggressiveCaching);
+            text.prepare(QTransform(), font);
+            found = glyphs.insert(c, { text, QFontMetricsF(font).horizontalAdvance(c) });
+        }
+        return *found;
+    }
+};
+
+SteadyGlyphs& steadyGlyphs(const QFont& font)
+{
+    // Kept to the end, never destroyed after the font database it draws with.
+    static SteadyGlyphs* glyphs = new SteadyGlyphs(font);
+    return *glyphs;
+}
+
+// Digits drawn in cells of one width, so the clock doesn't shift as it counts; `at` is on
+// the baseline. Its width.
 qreal drawSteadyDigits(QPainter& painter, const QFont& font, QPointF at, const QString& text, bool draw)
 {
-    const QFontMetricsF metrics(font);
-    qreal digit = 0;
-    for (char c = '0'; c <= '9'; ++c)
-        digit = std::max(digit, metrics.horizontalAdvance(QChar::fromLatin1(c)));
+    SteadyGlyphs& glyphs = steadyGlyphs(font);
     qreal x = at.x();
     for (const QChar c : text) {
-        const qreal advance = metrics.horizontalAdvance(c);
-        const qreal cell = c.isDigit() ? digit : advance;
+        const auto& [glyph, advance] = glyphs.of(c);
+        const qreal cell = c.isDigit() ? glyphs.digit : advance;
         if (draw)
-            painter.drawText(QPointF(x + (cell - advance) / 2, at.y()), QString(c));
+            painter.drawStaticText(QPointF(x + (cell - advance) / 2, at.y() - glyphs.ascent), glyph);
         x += cell;
     }
     return x - at.x();
+}
+
+qreal steadyWidth(const QFont& font, const QString& text)
+{
+    QPainter none;
+    return drawSteadyDigits(none, font, QPointF(), text, false);
 }
 
 } // namespace
@@ -77,6 +120,7 @@ void RunRow::setBuild(const LiveBuild& build)
     if (same)
         return;
     setAccessibleName(m_build.label);
+    m_clockLeft = -1;
     followClock();
     update();
 }
@@ -130,7 +174,14 @@ QRect RunRow::detailRect() const
     const QFontMetricsF label(labelFont());
     const qreal textHeight = label.height() + 1 + QFontMetricsF(detailFont()).height();
     const qreal top = (height() - textHeight) / 2 + label.height();
-    return QRectF(QPointF(textLeft(), top), QPointF(textRight(), height())).toAlignedRect();
+    // The deck's name stays: only the time after it changes, as wide as it was or is now.
+    if (m_clockLeft < 0)
+        return QRectF(QPointF(textLeft(), top), QPointF(textRight(), height())).toAlignedRect();
+    const qreal now = steadyWidth(detailFont(), detail());
+    const qreal right = std::min(textRight(), m_clockLeft + std::max(now, m_clockWidth) + 1);
+    return QRectF(QPointF(m_clockLeft, top), QPointF(right, top + QFontMetricsF(detailFont()).height() + 1))
+        .toAlignedRect()
+        .adjusted(-1, 0, 1, 0);
 }
 
 QSize RunRow::sizeHint() const
@@ -154,6 +205,7 @@ qreal RunRow::textRight() const
 
 void RunRow::resizeEvent(QResizeEvent*)
 {
+    m_clockLeft = -1;
     placeButtons();
 }
 
@@ -167,7 +219,7 @@ void RunRow::placeButtons()
         m_stop->x() - spacing - show.width(), (height() - show.height()) / 2, show.width(), show.height());
 }
 
-void RunRow::paintEvent(QPaintEvent*)
+void RunRow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -176,6 +228,26 @@ void RunRow::paintEvent(QPaintEvent*)
     const qreal textHeight = label.height() + 1 + small.height();
     const qreal top = (height() - textHeight) / 2;
     const QRectF mark(0, (height() - markSize) / 2, markSize, markSize);
+    const qreal left = textLeft();
+    const qreal room = std::max<qreal>(0, textRight() - left);
+    const qreal baseline = top + label.height() + 1 + small.ascent();
+    painter.setFont(detailFont());
+    painter.setPen(m_theme.muted);
+    const QString after = detail();
+    // A second's repaint covers only the time: the rest of the row stands.
+    if (m_clockLeft >= 0 && event->rect().left() >= int(m_clockLeft) - 1
+        && event->rect().top() >= int(top + label.height())) {
+        const qreal afterWidth = steadyWidth(detailFont(), after);
+        if (m_clockLeft + afterWidth <= textRight()) {
+            m_clockWidth = afterWidth;
+            drawSteadyDigits(painter, detailFont(), QPointF(m_clockLeft, baseline), after, true);
+            return;
+        }
+        // A longer time than the deck's name left room for: the line is shortened anew.
+        m_clockLeft = -1;
+        update();
+        return;
+    }
     if (running()) {
         // Still: fifty rows would otherwise repaint every frame.
         WorkingDot::paint(painter, mark, Brand::copper, WorkingDot::ring(0, true));
@@ -185,8 +257,6 @@ void RunRow::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(ring.adjusted(0.5, 0.5, -0.5, -0.5));
     }
-    const qreal left = textLeft();
-    const qreal room = std::max<qreal>(0, textRight() - left);
     painter.setFont(labelFont());
     painter.setPen(m_theme.ink);
     painter.drawText(
@@ -194,15 +264,14 @@ void RunRow::paintEvent(QPaintEvent*)
 
     painter.setFont(detailFont());
     painter.setPen(m_theme.muted);
-    const QString after = detail();
-    const qreal afterWidth = drawSteadyDigits(painter, detailFont(), QPointF(), after, false);
-    const qreal baseline = top + label.height() + 1 + small.ascent();
+    const qreal afterWidth = steadyWidth(detailFont(), after);
+    m_clockWidth = afterWidth;
     const QString deck
         = small.elidedText(m_build.deckName, Qt::ElideRight, std::max<qreal>(0, room - afterWidth - 4));
     painter.drawText(QPointF(left, baseline), deck);
     const qreal deckWidth = small.horizontalAdvance(deck);
-    drawSteadyDigits(
-        painter, detailFont(), QPointF(left + deckWidth + (deck.isEmpty() ? 0 : 4), baseline), after, true);
+    m_clockLeft = left + deckWidth + (deck.isEmpty() ? 0 : 4);
+    drawSteadyDigits(painter, detailFont(), QPointF(m_clockLeft, baseline), after, true);
 }
 
 } // namespace qh

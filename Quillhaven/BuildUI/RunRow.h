@@ -64,7 +64,7 @@ private:
     // The text column's left edge and its room before the buttons.
     qreal textLeft() const { return markSize + spacing; }
     qreal textRight() const;
-    // Where the deck's name and the clock are drawn: all a tick repaints.
+    // Where the clock is drawn after the deck's name: all a tick repaints.
     QRect detailRect() const;
 
     LiveBuild m_build;
@@ -75,6 +75,10 @@ private:
     SoftButton* m_show;
     SoftButton* m_stop;
     bool m_clockShown = false;
+    // Where the time starts on the second line, as last painted: each second repaints
+    // only from there.
+    qreal m_clockLeft = -1;
+    qreal m_clockWidth = 0;
 };
 
 } // namespace qh

@@ -376,17 +376,29 @@ std::optional<BuildLive> WorldPainter::liveOf(const Card& card) const
 
 void WorldPainter::paintBuildMotion(QPainter& painter, const CanvasCard& view, const View& frame)
 {
-    if (view.inputs().state.lod != LOD::Full || !BuildMotion::working(view.layout()))
+    const QUuid id = view.inputs().data.id;
+    // Cards that left the view while working leave their record behind: it stays small.
+    if (m_rowsCame.size() > 256)
+        m_rowsCame.clear();
+    if (view.inputs().state.lod != LOD::Full || !BuildMotion::working(view.layout())) {
+        m_rowsCame.remove(id);
         return;
+    }
     m_workingCards = true;
     const bool still = m_session.reduceMotion();
-    if (BuildMotion::moving(view.layout(), still))
-        m_liveCards = true;
     BuildMotion::Moment moment;
     moment.seconds = double(frame.now) / 1000.0;
     moment.now = m_session.clock().now();
     moment.reduceMotion = still;
+    // The rows a card shows when it comes into view are already there; later ones come in.
+    const auto known = m_rowsCame.constFind(id);
+    moment.rowsCame
+        = BuildMotion::arrivals(view.layout(), known != m_rowsCame.cend() ? *known : QHash<QString, double>(),
+            moment.seconds, known == m_rowsCame.cend());
+    if (BuildMotion::moving(view.layout(), still) || BuildMotion::rowsArriving(view.layout(), moment))
+        m_liveCards = true;
     BuildMotion::paint(painter, view.layout(), moment);
+    m_rowsCame.insert(id, std::move(moment.rowsCame));
 }
 
 void WorldPainter::siteIconArrived(const QString& domain)

@@ -173,6 +173,8 @@ private:
     bool m_edgesDrawingOn = false;
     bool m_leavingFading = false;
     bool m_workingCards = false;
+    // When each shown live step row of a working card came, on the frame clock.
+    QHash<QUuid, QHash<QString, double>> m_rowsCame;
     qint64 m_faceChanges = 0;
 
     QList<QUuid> m_paintedCards;

@@ -1,11 +1,15 @@
 #include "Faces/BuildMotion.h"
 
 #include "Design/Brand.h"
+#include "Faces/FacePainter.h"
 #include "Faces/StepIcon.h"
 #include "Faces/WorkingDot.h"
 #include "Faces/WorkingEdge.h"
 
 #include <QPainter>
+
+#include <cmath>
+#include <limits>
 
 namespace qh {
 
@@ -19,6 +23,51 @@ bool BuildMotion::moving(const FaceLayout& layout, bool reduceMotion)
 {
     const std::optional<BuildFace>& build = layout.data().build;
     return !reduceMotion && build && build->status == BuildRun::Status::Running;
+}
+
+double BuildMotion::rowArrival(double ago, bool reduceMotion)
+{
+    if (reduceMotion || ago >= rowFadeSeconds)
+        return 1;
+    const double t = std::clamp(ago / rowFadeSeconds, 0.0, 1.0);
+    return 1 - (1 - t) * (1 - t); // eased out
+}
+
+QHash<QString, double> BuildMotion::arrivals(
+    const FaceLayout& layout, const QHash<QString, double>& before, double seconds, bool first)
+{
+    QHash<QString, double> out;
+    const FaceLayout::Parts& parts = layout.parts();
+    if (!parts.liveSteps)
+        return out;
+    const double longAgo = -std::numeric_limits<double>::infinity();
+    // Only the rows shown now are kept: the record never outgrows the three rows.
+    for (const StepLine::Layout& row : parts.liveSteps->rows)
+        out.insert(row.step.id, before.value(row.step.id, first ? longAgo : seconds));
+    // A new headline is a new text: it comes in as a row does.
+    const QString headline = headlineKey(parts.liveSteps->headline.text());
+    out.insert(headline, before.value(headline, first ? longAgo : seconds));
+    return out;
+}
+
+QString BuildMotion::headlineKey(const QString& text)
+{
+    return QStringLiteral("\u0001headline\u0001") + text;
+}
+
+bool BuildMotion::rowsArriving(const FaceLayout& layout, const Moment& moment)
+{
+    const FaceLayout::Parts& parts = layout.parts();
+    if (!parts.liveSteps || moment.reduceMotion)
+        return false;
+    if (const auto came = moment.rowsCame.constFind(headlineKey(parts.liveSteps->headline.text()));
+        came != moment.rowsCame.cend() && rowArrival(moment.seconds - *came, false) < 1)
+        return true;
+    for (const StepLine::Layout& row : parts.liveSteps->rows)
+        if (const auto came = moment.rowsCame.constFind(row.step.id); came != moment.rowsCame.cend())
+            if (rowArrival(moment.seconds - *came, false) < 1)
+                return true;
+    return false;
 }
 
 void BuildMotion::paint(QPainter& painter, const FaceLayout& layout, const Moment& moment, bool edge)
@@ -39,9 +88,40 @@ void BuildMotion::paint(QPainter& painter, const FaceLayout& layout, const Momen
     if (parts.liveSteps) {
         painter.save();
         painter.setClipRect(parts.liveSteps->rect, Qt::IntersectClip);
-        for (const StepLine::Layout& row : parts.liveSteps->rows)
+        const LiveSteps::Layout& block = *parts.liveSteps;
+        if (!moment.reduceMotion && !block.headline.text().isEmpty())
+            if (const auto came = moment.rowsCame.constFind(headlineKey(block.headline.text()));
+                came != moment.rowsCame.cend())
+                if (const double shown = rowArrival(moment.seconds - *came, false); shown < 1) {
+                    // A new headline rises 3 points into place as it fades in.
+                    const QRectF area(block.rect.left(), block.headlineAt.y(), block.rect.width(),
+                        block.headline.height() + headlineRise);
+                    painter.fillRect(area, theme.card);
+                    painter.save();
+                    painter.setOpacity(painter.opacity() * shown);
+                    block.headline.paint(
+                        painter, block.headlineAt + QPointF(0, headlineRise * (1 - shown)), theme.body);
+                    painter.restore();
+                }
+        for (const StepLine::Layout& row : parts.liveSteps->rows) {
+            QPointF offset;
+            if (!moment.reduceMotion)
+                if (const auto came = moment.rowsCame.constFind(row.step.id); came != moment.rowsCame.cend())
+                    if (const double shown = rowArrival(moment.seconds - *came, false); shown < 1) {
+                        // The paper over the row as the image has it, then the row on its
+                        // way up, as far in as it has come.
+                        offset = QPointF(0, rowRise * (1 - shown));
+                        painter.fillRect(row.rect.adjusted(0, 0, 0, rowRise), theme.card);
+                        painter.save();
+                        painter.setOpacity(painter.opacity() * shown);
+                        painter.translate(offset);
+                        StepLine::paint(painter, row, theme, FacePainter::branchColor(layout.data(), theme));
+                        painter.restore();
+                    }
             if (row.step.state == BuildStep::State::Running)
-                StepIcon::paintSpinner(painter, row.icon, theme, moment.seconds, moment.reduceMotion);
+                StepIcon::paintSpinner(
+                    painter, row.icon.translated(offset), theme, moment.seconds, moment.reduceMotion);
+        }
         painter.restore();
     }
     if (parts.runningFooter)

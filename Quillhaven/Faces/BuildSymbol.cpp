@@ -98,10 +98,56 @@ void BuildSymbol::paint(QPainter& painter, const QString& name, const QRectF& re
         path.addEllipse(QRectF(at(0.1, 0.1), QSizeF(0.55 * s, 0.55 * s)));
         path.moveTo(at(0.58, 0.58));
         path.lineTo(at(0.9, 0.9));
-    } else if (name == QStringLiteral("doc.text") || name == QStringLiteral("list.bullet")) {
+    } else if (name == QStringLiteral("doc.text")) {
+        // A page with a folded corner and its lines.
+        path.moveTo(at(0.6, 0.08));
+        path.lineTo(at(0.2, 0.08));
+        path.lineTo(at(0.2, 0.92));
+        path.lineTo(at(0.8, 0.92));
+        path.lineTo(at(0.8, 0.28));
+        path.closeSubpath();
+        for (qreal y : { 0.45, 0.6, 0.75 }) {
+            path.moveTo(at(0.35, y));
+            path.lineTo(at(0.65, y));
+        }
+    } else if (name == QStringLiteral("list.bullet")) {
         for (qreal y : { 0.25, 0.5, 0.75 }) {
-            path.moveTo(at(0.2, y));
-            path.lineTo(at(0.8, y));
+            path.addEllipse(at(0.15, y), s * 0.04, s * 0.04);
+            path.moveTo(at(0.35, y));
+            path.lineTo(at(0.88, y));
+        }
+    } else if (name == QStringLiteral("person.2")) {
+        // Two heads and shoulders, the second behind the first.
+        path.addEllipse(at(0.38, 0.32), s * 0.13, s * 0.13);
+        path.moveTo(at(0.12, 0.85));
+        path.quadTo(at(0.38, 0.45), at(0.64, 0.85));
+        path.addEllipse(at(0.7, 0.28), s * 0.11, s * 0.11);
+        path.moveTo(at(0.66, 0.55));
+        path.quadTo(at(0.88, 0.5), at(0.92, 0.78));
+    } else if (name == QStringLiteral("square.on.square")) {
+        path.addRoundedRect(QRectF(at(0.3, 0.3), QSizeF(0.58 * s, 0.58 * s)), s * 0.08, s * 0.08);
+        path.moveTo(at(0.2, 0.7));
+        path.lineTo(at(0.12, 0.7));
+        path.lineTo(at(0.12, 0.12));
+        path.lineTo(at(0.7, 0.12));
+        path.lineTo(at(0.7, 0.2));
+    } else if (name.endsWith(QStringLiteral(".bubble"))) {
+        // A speech bubble with its tail; text in it as lines, a question as its mark.
+        path.addRoundedRect(QRectF(at(0.08, 0.12), QSizeF(0.84 * s, 0.6 * s)), s * 0.18, s * 0.18);
+        path.moveTo(at(0.28, 0.72));
+        path.lineTo(at(0.22, 0.92));
+        path.lineTo(at(0.45, 0.72));
+        if (name.startsWith(QStringLiteral("questionmark"))) {
+            path.moveTo(at(0.4, 0.33));
+            path.quadTo(at(0.5, 0.2), at(0.6, 0.33));
+            path.quadTo(at(0.6, 0.42), at(0.5, 0.46));
+            path.lineTo(at(0.5, 0.52));
+            path.addEllipse(at(0.5, 0.62), s * 0.02, s * 0.02);
+        } else {
+            for (qreal y : { 0.32, 0.5 }) {
+                path.moveTo(at(0.28, y));
+                path.lineTo(at(0.72, y));
+            }
         }
     } else if (name == QStringLiteral("globe")) {
         path.addEllipse(r.adjusted(s * 0.1, s * 0.1, -s * 0.1, -s * 0.1));
@@ -120,9 +166,10 @@ void BuildSymbol::paint(QPainter& painter, const QString& name, const QRectF& re
         path.addEllipse(QRectF(at(0.5, 0.1), QSizeF(0.35 * s, 0.35 * s)));
     } else {
         path.addEllipse(r.adjusted(s * 0.2, s * 0.2, -s * 0.2, -s * 0.2));
-        if (name.contains(QStringLiteral("bubble")) || name.contains(QStringLiteral("info"))) {
-            path.moveTo(at(0.5, 0.45));
-            path.lineTo(at(0.5, 0.62));
+        if (name.startsWith(QStringLiteral("info"))) {
+            path.moveTo(at(0.5, 0.47));
+            path.lineTo(at(0.5, 0.64));
+            path.addEllipse(at(0.5, 0.36), s * 0.02, s * 0.02);
         }
     }
     if (filled) {

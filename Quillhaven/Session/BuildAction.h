@@ -15,7 +15,7 @@ struct BuildAction {
         Preview, // the page in the desktop's browser
         Undo,
         Redo,
-        Reveal, // the run's folder in the file manager
+        Reveal, // the run's folder in the file manager, or the changed file the text names
         Open, // the card in the open-card overlay, front side up
         TogglePreview,
         FixPage,

@@ -320,10 +320,11 @@ QWidget* RootView::makeBuildPanel(std::function<void()> done)
         runActions(m_app, builds), std::move(done));
 }
 
-QWidget* RootView::makeBuildingPill(ProjectSession&, const DeckTheme& theme)
+QWidget* RootView::makeBuildingPill(ProjectSession& session, const DeckTheme& theme)
 {
     auto* pill = new BuildingPill(
         m_builds ? &m_builds->state() : nullptr, theme, *m_tick, runActions(m_app, m_builds));
+    pill->setReduceMotion(session.reduceMotion());
     m_pill = pill;
     return pill;
 }

@@ -67,6 +67,9 @@ void BM_BuildingPillClocks(benchmark::State& state)
     const int seconds = int(state.range(0));
     double running = 0;
     double queued = 0;
+    // One short opening first, so that neither list pays for the first drawing of its
+    // fonts and styles.
+    popoverSeconds(liveBuilds(50, BuildRun::Status::Running, clock.now()), tick, 1);
     for (auto _ : state) {
         queued = popoverSeconds(liveBuilds(50, BuildRun::Status::Queued, clock.now()), tick, seconds);
         running = popoverSeconds(liveBuilds(50, BuildRun::Status::Running, clock.now()), tick, seconds);

@@ -5,6 +5,7 @@
 #include "BuildUI/BuildDetailWords.h"
 #include "BuildUI/ChangeRow.h"
 #include "BuildUI/ChangesSection.h"
+#include "BuildUI/DetailMotion.h"
 #include "BuildUI/DiffReader.h"
 #include "BuildUI/DiffView.h"
 #include "BuildUI/NextInstruction.h"
@@ -15,8 +16,11 @@
 #include "app/Session/SessionStage.h"
 #include "app/Session/SessionTestSupport.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QMenu>
 #include <QTest>
 
 namespace qh::sessiontest::builddetail {
@@ -383,6 +387,80 @@ TEST_F(BuildDetailTest, ARunReplacedOnTheCardForgetsTheOldRunsDiffs)
     changes = part<ChangesSection>(Section::Changes);
     ASSERT_TRUE(changes);
     EXPECT_FALSE(changes->openFile()) << "the new run's rows start closed";
+}
+
+// A changed file's menu, from the right button or the menu key, shows the file through the
+// build side (which looks at the disk on a worker), with the path as the run stored it.
+TEST_F(BuildDetailTest, AChangedFilesMenuShowsItInFiles)
+{
+    BuildRun done = detailRun(Status::Done);
+    done.before = "a1";
+    done.after = "b2";
+    done.changes = { detailChange("-docs/read me.md", FileChange::Kind::Modified, 2, 1),
+        detailChange("index.html", FileChange::Kind::Added, 3, 0) };
+    open(done);
+    auto* changes = part<ChangesSection>(Section::Changes);
+    ASSERT_TRUE(changes);
+    for (const auto reason : { QContextMenuEvent::Mouse, QContextMenuEvent::Keyboard }) {
+        ChangeRow* row = changes->row(reason == QContextMenuEvent::Mouse ? "-docs/read me.md" : "index.html");
+        ASSERT_TRUE(row);
+        QContextMenuEvent event(reason, QPoint(20, 5), row->mapToGlobal(QPoint(20, 5)));
+        QCoreApplication::sendEvent(row, &event);
+        QMenu* menu = row->menu();
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions().at(0)->text(), "Show in Files");
+        menu->actions().at(0)->trigger();
+        menu->close();
+    }
+    ASSERT_EQ(host.buildActions.size(), 2);
+    EXPECT_EQ(host.buildActions.at(0), std::make_pair(cardID, BuildAction::Kind::Reveal));
+    EXPECT_EQ(host.buildActionTexts, QStringList({ "-docs/read me.md", "index.html" }));
+    EXPECT_FALSE(changes->openFile()) << "the menu opens no diff";
+    EXPECT_EQ(closed, 0);
+}
+
+// The running marks follow one clock of the detail, which runs only while something on
+// it moves; under Reduce Motion it only ticks once a second, for the running time.
+TEST_F(BuildDetailTest, TheSpinnersTurnOnTheDetailsOneClockWhileTheRunWorks)
+{
+    BuildRun running = detailRun(Status::Running);
+    running.steps = { detailStep("s1", BuildStep::Kind::Command, "Ran npm test", std::nullopt, std::nullopt,
+        BuildStep::State::Running) };
+    open(running, "");
+    DetailMotion* motion = DetailMotion::of(detail.get());
+    ASSERT_TRUE(motion);
+    EXPECT_TRUE(motion->running());
+    EXPECT_FALSE(motion->reduceMotion());
+    EXPECT_GE(motion->movers(), 1);
+
+    BuildRun done = running;
+    done.status = Status::Done;
+    done.steps.front().state = BuildStep::State::Ok;
+    done.before = "a1";
+    done.after = "b2";
+    done.changes = { detailChange("index.html", FileChange::Kind::Added, 3, 0) };
+    SessionStage::changeWithoutUndo(
+        *session, [&](Project& deck) { deck.cards.update(cardID, [&](Card& card) { card.build = done; }); });
+    host.running.clear();
+    detail->setCard(stored());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(motion->running()) << "nothing moves on a finished run";
+
+    // A diff being read turns its spinner until its text comes.
+    auto* changes = part<ChangesSection>(Section::Changes);
+    ASSERT_TRUE(changes);
+    changes->press("index.html");
+    ASSERT_TRUE(changes->diff());
+    changes->diff()->setText(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(motion->running());
+    changes->diff()->setText(QStringLiteral("@@ -0,0 +1 @@\n+<p>glow</p>\n"));
+    EXPECT_FALSE(motion->running());
+
+    host.reduceMotionOn = true;
+    open(running, "");
+    EXPECT_TRUE(DetailMotion::of(detail.get())->reduceMotion());
 }
 
 // Whether some pixel of the area is near the colour.

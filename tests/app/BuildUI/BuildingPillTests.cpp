@@ -138,7 +138,7 @@ TEST(BuildingPillTest, GoesWithTheLastBuildTogetherWithItsPopoverAndStopsTicking
     ASSERT_TRUE(shown.pill->isOpen());
     EXPECT_TRUE(shown.tick.ticking());
     shown.builds.setRuns({});
-    EXPECT_FALSE(shown.pill->isVisible());
+    EXPECT_TRUE(test::waitFor([&] { return !shown.pill->isVisible(); })) << "it fades out, then goes";
     EXPECT_TRUE(test::waitFor([&] { return !shown.pill->isOpen(); }));
     EXPECT_FALSE(shown.tick.ticking());
     EXPECT_EQ(shown.clock.pendingCount(), 0);
@@ -147,6 +147,52 @@ TEST(BuildingPillTest, GoesWithTheLastBuildTogetherWithItsPopoverAndStopsTicking
     EXPECT_TRUE(shown.pill->isVisible());
     EXPECT_FALSE(shown.pill->isOpen());
     EXPECT_FALSE(shown.tick.ticking()) << "a waiting build shows no clock";
+}
+
+// The pill grows in from 0.9 of its size as it fades in, pulses its dot while it shows,
+// and shrinks and fades out when the last build ends; under Reduce Motion it shows and
+// goes at once with a still dot.
+TEST(BuildingPillTest, ComesAndGoesWithATransitionAndPulsesItsDot)
+{
+    EXPECT_DOUBLE_EQ(BuildingPill::scaleAt(0), 0.9);
+    EXPECT_DOUBLE_EQ(BuildingPill::scaleAt(1), 1);
+
+    PillShown shown;
+    EXPECT_EQ(shown.pill->presence(), 0);
+    EXPECT_FALSE(shown.pill->pulsing());
+    shown.builds.setRuns({ pillBuild(1, "Lantern", BuildRun::Status::Running, shown.clock.now()) });
+    EXPECT_TRUE(shown.pill->isVisible());
+    EXPECT_TRUE(shown.pill->moving());
+    EXPECT_LT(shown.pill->presence(), 0.5);
+    EXPECT_TRUE(shown.pill->pulsing());
+    ASSERT_TRUE(test::waitFor([&] { return !shown.pill->moving(); }));
+    EXPECT_EQ(shown.pill->presence(), 1);
+
+    shown.builds.setRuns({});
+    EXPECT_TRUE(shown.pill->isVisible()) << "still fading out";
+    EXPECT_TRUE(shown.pill->moving());
+    EXPECT_FALSE(shown.pill->pulsing());
+    ASSERT_TRUE(test::waitFor([&] { return !shown.pill->isVisible(); }));
+    EXPECT_EQ(shown.pill->presence(), 0);
+
+    // Back before it has gone: it turns round and comes in again.
+    shown.builds.setRuns({ pillBuild(1, "Lantern", BuildRun::Status::Running, shown.clock.now()) });
+    ASSERT_TRUE(test::waitFor([&] { return !shown.pill->moving(); }));
+    shown.builds.setRuns({});
+    shown.builds.setRuns({ pillBuild(1, "Lantern", BuildRun::Status::Running, shown.clock.now()) });
+    ASSERT_TRUE(test::waitFor([&] { return !shown.pill->moving(); }));
+    EXPECT_TRUE(shown.pill->isVisible());
+    EXPECT_EQ(shown.pill->presence(), 1);
+
+    PillShown still;
+    still.pill->setReduceMotion(true);
+    still.builds.setRuns({ pillBuild(1, "Lantern", BuildRun::Status::Running, still.clock.now()) });
+    EXPECT_TRUE(still.pill->isVisible());
+    EXPECT_FALSE(still.pill->moving());
+    EXPECT_EQ(still.pill->presence(), 1);
+    EXPECT_FALSE(still.pill->pulsing());
+    still.builds.setRuns({});
+    EXPECT_FALSE(still.pill->isVisible());
 }
 
 // The copper dot and the label, in the light and the dark chrome; the rows' marks: the
@@ -158,6 +204,7 @@ TEST(BuildingPillTest, PaintsTheCopperDotAndItsLabelLightAndDark)
         PillShown shown(theme);
         shown.builds.setRuns({ pillBuild(1, "Lantern", BuildRun::Status::Running, shown.clock.now()),
             pillBuild(2, "Lantern", BuildRun::Status::Queued, shown.clock.now()) });
+        ASSERT_TRUE(test::waitFor([&] { return !shown.pill->moving(); })) << "all the way in";
         QApplication::processEvents();
         const QImage pill = shown.stage.shot();
         const qreal ratio = pill.devicePixelRatio();

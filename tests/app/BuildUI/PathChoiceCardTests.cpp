@@ -115,6 +115,24 @@ TEST(PathChoiceCardTest, TheOwnCopyIsRecommendedAndTheBoxGoesWithRealAnswersOnly
     EXPECT_FALSE(card.rememberBox()->isChecked());
 }
 
+// Keys as the system delivers them, to the window: Tab moves through the tiles and Space
+// presses the one that has the keyboard, whatever the card does with other keys.
+TEST(PathChoiceCardTest, SpaceOnTheFocusedTilePressesItFromTheKeyboard)
+{
+    PathShown shown(DeckTheme::paperLight());
+    PathChoiceCard& card = *shown.card;
+    QWindow* window = shown.table.windowHandle();
+    ASSERT_TRUE(window);
+    shown.table.activateWindow();
+    card.setFocus();
+    QTest::keyClick(window, Qt::Key_Tab);
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(card.sameTile()->hasFocus());
+    QTest::keyClick(window, Qt::Key_Space);
+    using A = BuildPathChoice::Answer;
+    EXPECT_EQ(shown.answers, (QList<std::pair<std::optional<A>, bool>> { { A::Same, false } }));
+}
+
 TEST(PathChoiceCardTest, TheRecommendedTileIsTintedCopperInLightAndDark)
 {
     EXPECT_EQ(BuildPathChoice::fromWord(u"copy"), BuildPathChoice::Answer::Copy);

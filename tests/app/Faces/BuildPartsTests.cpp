@@ -221,6 +221,79 @@ TEST(BuildParts, ReduceMotionLeavesAStillDot)
     EXPECT_NE(at(0.4, false).pixelColor(ringPoint), theme.card);
 }
 
+// A step row that has just come fades in as it rises into place over the still image;
+// rows a card already showed when it came into view, and every row under Reduce Motion,
+// stand in place at once.
+TEST(BuildParts, ANewStepRowFadesInRisingIntoPlace)
+{
+    EXPECT_EQ(BuildMotion::rowArrival(0, false), 0);
+    EXPECT_GT(BuildMotion::rowArrival(BuildMotion::rowFadeSeconds / 2, false), 0.5) << "eased out";
+    EXPECT_EQ(BuildMotion::rowArrival(BuildMotion::rowFadeSeconds, false), 1);
+    EXPECT_EQ(BuildMotion::rowArrival(0, true), 1);
+
+    const Card running = buildSamples().at(1).card;
+    const DeckTheme theme = DeckTheme::paperLight();
+    const FaceLayout layout(withLive(running), theme);
+    ASSERT_TRUE(layout.parts().liveSteps && !layout.parts().liveSteps->rows.isEmpty());
+    const StepLine::Layout row = layout.parts().liveSteps->rows.last();
+
+    // Seen first: all its rows came long ago. A row new to a known card comes now.
+    const QHash<QString, double> first = BuildMotion::arrivals(layout, {}, 5, true);
+    ASSERT_EQ(first.size(), layout.parts().liveSteps->rows.size() + 1) << "the rows and the headline";
+    EXPECT_TRUE(std::isinf(first.value(row.step.id)));
+    QHash<QString, double> before = first;
+    before.remove(row.step.id);
+    before.insert(QStringLiteral("gone"), 1);
+    const QHash<QString, double> later = BuildMotion::arrivals(layout, before, 5, false);
+    EXPECT_EQ(later.value(row.step.id), 5);
+    EXPECT_FALSE(later.contains("gone")) << "only the rows shown are kept";
+
+    const QImage still = paintFace(layout, theme.card);
+    const auto at = [&](double seconds, bool reduce) {
+        QImage image = still;
+        QPainter painter(&image);
+        BuildMotion::Moment moment { seconds, started, reduce, later };
+        BuildMotion::paint(painter, layout, moment);
+        EXPECT_EQ(
+            BuildMotion::rowsArriving(layout, moment), !reduce && seconds < 5 + BuildMotion::rowFadeSeconds);
+        return image;
+    };
+    const auto inked = [&](const QImage& image) {
+        int count = 0;
+        const QRect area
+            = row.rect.toAlignedRect().intersected(layout.parts().liveSteps->rect.toAlignedRect());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left() + 20; x <= area.right(); ++x)
+                count += qGray(image.pixel(x, y)) < qGray(theme.card.rgb()) - 60 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(inked(at(5, false)), 0) << "just come: not there yet";
+    EXPECT_GT(inked(at(5 + BuildMotion::rowFadeSeconds / 2, false)), 0);
+    EXPECT_EQ(inked(at(5 + BuildMotion::rowFadeSeconds, false)), inked(still)) << "in place once it has come";
+    EXPECT_EQ(inked(at(5, true)), inked(still)) << "Reduce Motion: in place at once";
+
+    // A new headline comes in the same way, 3 points below its place at first.
+    const LiveSteps::Layout& block = *layout.parts().liveSteps;
+    ASSERT_FALSE(block.headline.text().isEmpty());
+    QHash<QString, double> headlineNew = first;
+    headlineNew.insert(BuildMotion::headlineKey(block.headline.text()), 5);
+    const auto headlineInk = [&](double seconds) {
+        QImage image = still;
+        QPainter painter(&image);
+        BuildMotion::paint(painter, layout, { seconds, started, false, headlineNew });
+        int count = 0;
+        const QRect area = QRectF(block.headlineAt, QSizeF(block.rect.width(), block.headline.height()))
+                               .toAlignedRect()
+                               .intersected(image.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += qGray(image.pixel(x, y)) < qGray(theme.card.rgb()) - 60 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(headlineInk(5), 0);
+    EXPECT_GT(headlineInk(5 + BuildMotion::rowFadeSeconds), 0);
+}
+
 // A finished card names its one file with its chip, light and dark.
 TEST(BuildParts, FinishedCardShowsItsFileChips)
 {

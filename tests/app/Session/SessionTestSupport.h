@@ -83,6 +83,7 @@ public:
     void performBuild(ProjectSession&, const BuildAction& action, const QUuid& cardID) override
     {
         buildActions.append({ cardID, action.kind });
+        buildActionTexts.append(action.text);
     }
     void buildNext(ProjectSession&, const QUuid& doorID, const QUuid&) override { builtDoors.append(doorID); }
     bool reduceMotion() const override { return reduceMotionOn; }
@@ -113,6 +114,7 @@ public:
     QList<QUuid> stopped;
     QList<QUuid> built; // the cards a build was asked for
     QList<std::pair<QUuid, BuildAction::Kind>> buildActions; // what build cards' controls asked for
+    QStringList buildActionTexts; // and the text each one carried
     QList<QUuid> builtDoors;
     bool reduceMotionOn = false;
     std::shared_ptr<const AIProvider> provider

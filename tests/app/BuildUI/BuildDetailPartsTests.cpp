@@ -1,0 +1,237 @@
+#include "BuildUI/DetailLine.h"
+#include "BuildUI/DetailMotion.h"
+#include "BuildUI/DiffView.h"
+#include "BuildUI/ElidedLabel.h"
+#include "Faces/BuildSymbol.h"
+
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qh {
+namespace {
+
+const QString partsDiff = QStringLiteral("diff --git a/index.html b/index.html\n"
+                                         "@@ -1,3 +1,3 @@\n"
+                                         " <html>\n"
+                                         "-<p>dim</p>\n"
+                                         "+<p>glow</p>\n");
+
+// A diff in a window of its own, its lines shown.
+struct ShownDiff {
+    ShownDiff()
+    {
+        view = new DiffView(DeckTheme::paperLight(), &window);
+        view->setText(partsDiff);
+        view->setGeometry(0, 0, 400, view->heightForWidth(400));
+        window.resize(400, view->height());
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    // The middle of a line, at a character's left edge plus a little.
+    QPoint at(int line, int column) const
+    {
+        const QString& text = view->lines().at(line).text;
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSizeF(11);
+        const qreal x = 8 + QFontMetricsF(font).horizontalAdvance(text.left(column)) + 1;
+        return QPointF(x, 6 + (line + 0.5) * DiffView::lineHeight).toPoint();
+    }
+
+    QWidget window;
+    DiffView* view;
+};
+
+TEST(DiffViewSelectionTest, DraggingSelectsAcrossLinesAndTheKeysCopyIt)
+{
+    ShownDiff shown;
+    ASSERT_EQ(shown.view->lines().size(), 4);
+    EXPECT_EQ(shown.view->spotAt(shown.at(2, 3)), (DiffView::Spot { 2, 3 }));
+    EXPECT_EQ(shown.view->spotAt(QPoint(390, 1000)), (DiffView::Spot { 3, 12 })) << "below the last line";
+
+    // From "<p>" of the removed line to the end of "glow".
+    QTest::mousePress(shown.view, Qt::LeftButton, {}, shown.at(2, 1));
+    QTest::mouseMove(shown.view, shown.at(3, 7));
+    QTest::mouseRelease(shown.view, Qt::LeftButton, {}, shown.at(3, 7));
+    EXPECT_EQ(shown.view->selectedText(), "<p>dim</p>\n+<p>glo");
+    EXPECT_TRUE(shown.view->hasFocus());
+
+    // Shift and the arrows move the end; Shift-click moves it too.
+    QTest::keyClick(shown.view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(shown.view->selectedText(), "<p>dim</p>\n+<p>glow");
+    QTest::keyClick(shown.view, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(shown.view->selectedText(), "<p>dim<");
+    QTest::mouseClick(shown.view, Qt::LeftButton, Qt::ShiftModifier, shown.at(1, 0));
+    EXPECT_EQ(shown.view->selectedText(), " <html>\n-");
+
+    QTest::keyClick(shown.view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), " <html>\n-");
+    QTest::keyClick(shown.view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(shown.view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "@@ -1,3 +1,3 @@\n <html>\n-<p>dim</p>\n+<p>glow</p>");
+
+    // A new text clears the selection; copying nothing leaves the clipboard alone.
+    shown.view->setText(partsDiff + QStringLiteral(" </html>\n"));
+    EXPECT_EQ(shown.view->selectedText(), "");
+    QTest::keyClick(shown.view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "@@ -1,3 +1,3 @@\n <html>\n-<p>dim</p>\n+<p>glow</p>");
+
+    // The selection shows as a wash behind the text.
+    const auto probe = [&] {
+        const QImage image = shown.view->grab().toImage();
+        return image.pixelColor((QPointF(shown.at(1, 0)) * image.devicePixelRatio()).toPoint());
+    };
+    const QColor plain = probe();
+    QTest::keyClick(shown.view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_NE(probe(), plain);
+}
+
+TEST(DetailLineTest, ABulletsInlineMarkdownShowsBoldAndCodeWithoutItsMarks)
+{
+    const QFont font = QFont(QStringLiteral("Sans"), 13);
+    DetailLine line(QStringLiteral("dot"), Qt::red, QStringLiteral("Run **npm test** before `git push`"),
+        font, Qt::black);
+    line.setInlineMarkdown();
+    EXPECT_EQ(line.text(), "Run **npm test** before `git push`");
+    EXPECT_EQ(line.shownText(), "Run npm test before git push");
+    ASSERT_EQ(line.formats().size(), 2);
+    const QTextLayout::FormatRange bold = line.formats().at(0);
+    EXPECT_EQ(line.shownText().mid(bold.start, bold.length), "npm test");
+    EXPECT_EQ(bold.format.fontWeight(), QFont::Bold);
+    const QTextLayout::FormatRange code = line.formats().at(1);
+    EXPECT_EQ(line.shownText().mid(code.start, code.length), "git push");
+    EXPECT_TRUE(QFontInfo(code.format.font()).fixedPitch());
+
+    // Not Markdown that parses: the text as written. A line feed breaks the line.
+    DetailLine plain(QStringLiteral("dot"), Qt::red, QStringLiteral("a ** b `c"), font, Qt::black);
+    plain.setInlineMarkdown();
+    EXPECT_EQ(plain.shownText(), "a ** b `c");
+    EXPECT_TRUE(plain.formats().isEmpty());
+    DetailLine broken(QStringLiteral("dot"), Qt::red, QStringLiteral("one\ntwo"), font, Qt::black);
+    broken.setInlineMarkdown();
+    DetailLine whole(QStringLiteral("dot"), Qt::red, QStringLiteral("one two"), font, Qt::black);
+    whole.setInlineMarkdown();
+    EXPECT_GT(broken.heightForWidth(300), whole.heightForWidth(300) * 1.5);
+
+    // Wrapped to a narrow width it grows, and paints ink.
+    EXPECT_GT(line.heightForWidth(90), line.heightForWidth(600));
+    line.resize(600, line.heightForWidth(600));
+    QImage image(line.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    line.render(&image);
+    int inked = 0;
+    for (int x = 20; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            inked += qGray(image.pixel(x, y)) < 128;
+    EXPECT_GT(inked, 50);
+}
+
+TEST(DetailMotionTest, RunsOnlyWhileAWidgetMovesAndStillUnderReduceMotion)
+{
+    QWidget detail;
+    auto* motion = new DetailMotion(false, &detail);
+    auto* inner = new QWidget(&detail);
+    auto* diff = new DiffView(DeckTheme::paperLight(), inner);
+    EXPECT_EQ(DetailMotion::of(diff), motion) << "found from any depth";
+    QWidget outside;
+    EXPECT_EQ(DetailMotion::of(&outside), nullptr);
+
+    detail.show();
+    EXPECT_TRUE(motion->running()) << "a diff without text is being read";
+    EXPECT_EQ(motion->movers(), 1);
+    diff->setText(partsDiff);
+    EXPECT_FALSE(motion->running());
+    diff->setText(std::nullopt);
+    EXPECT_TRUE(motion->running());
+    diff->hide();
+    EXPECT_FALSE(motion->running());
+    diff->show();
+    EXPECT_TRUE(motion->running());
+    delete diff;
+    EXPECT_EQ(motion->movers(), 0);
+    EXPECT_FALSE(motion->running());
+
+    // The clock's frames repaint what moves.
+    auto* spinning = new DiffView(DeckTheme::paperLight(), &detail);
+    spinning->show();
+    EXPECT_TRUE(test::waitFor([&] { return motion->seconds() > 0.05; }));
+
+    DetailMotion still(true);
+    QWidget widget;
+    still.setMoving(&widget, true);
+    EXPECT_TRUE(still.running());
+    EXPECT_TRUE(still.reduceMotion());
+}
+
+TEST(ElidedLabelTest, TakesTheWidthItHasAndShortensInTheMiddle)
+{
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* label = new ElidedLabel(&row);
+    const QString path = QStringLiteral("~/projects/clients/harbour-bakery/website/public/2024/spring");
+    label->setFullText(path);
+    layout->addWidget(label, 1);
+    auto* button = new QWidget(&row);
+    button->setFixedWidth(80);
+    layout->addWidget(button);
+    EXPECT_EQ(label->minimumSizeHint().width(), 0) << "never pushes its row wider";
+
+    row.resize(label->sizeHint().width() + 80, 30);
+    row.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label->text(), path) << "room for all of it";
+
+    row.resize(240, 30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label->width(), 160);
+    const QString shown = label->text();
+    EXPECT_TRUE(shown.startsWith("~/proj")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("spring")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), 160);
+    EXPECT_GT(
+        label->fontMetrics().horizontalAdvance(shown), 160 - 3 * label->fontMetrics().averageCharWidth())
+        << "it uses the width it has";
+    EXPECT_EQ(label->fullText(), path);
+}
+
+// Every symbol the build card's parts name has a drawing of its own, never the small
+// ring a name without one gets, and no two of them look alike.
+TEST(BuildSymbolTest, EverySymbolOfTheBuildPartsIsDrawnAndTellsApart)
+{
+    const auto drawn = [](const QString& name) {
+        QImage image(48, 48, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        BuildSymbol::paint(painter, name, QRectF(4, 4, 40, 40), Qt::black);
+        return image;
+    };
+    const QImage unknown = drawn(QStringLiteral("no.such.symbol"));
+    const QStringList names = { "terminal", "pencil", "doc.text", "magnifyingglass", "globe", "list.bullet",
+        "person.2", "wrench.and.screwdriver", "exclamationmark.triangle", "eye", "questionmark.bubble",
+        "text.bubble", "square.on.square", "arrow.uturn.backward", "arrow.uturn.forward", "arrow.clockwise",
+        "arrow.up.right", "folder", "play.fill", "stop.fill", "hand.raised", "checkmark.circle.fill",
+        "info.circle", "xmark.octagon.fill" };
+    QList<QImage> images;
+    for (const QString& name : names) {
+        const QImage image = drawn(name);
+        EXPECT_NE(image, unknown) << name.toStdString();
+        for (qsizetype i = 0; i < images.size(); ++i)
+            EXPECT_NE(image, images.at(i))
+                << name.toStdString() << " looks like " << names.at(i).toStdString();
+        images.append(image);
+    }
+}
+
+} // namespace
+} // namespace qh

@@ -1,0 +1,269 @@
+// The building pill from another deck: a build works in one deck while the person is in
+// a second one; the chrome's "Building" pill lists the run with its clock, and its "Show"
+// goes back to the first deck with the build card in view. Skipped without Node.js or
+// the pinned program, except on CI.
+
+#include "MockEndpoint.h"
+#include "ProgramRun.h"
+
+#include "Session/CameraMath.h"
+#include "Store/ProjectStore.h"
+
+#include "app/Session/SessionTestSupport.h"
+#include "support/AgentModelDouble.h"
+#include "support/PinnedAgents.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace qh;
+using namespace qh::e2e;
+
+namespace {
+
+// Copper, as the working dot, kicker and streak have it.
+bool panelCopper(const QColor& c)
+{
+    return c.red() > 150 && c.red() - c.blue() > 70 && c.green() > 80 && c.green() < c.red() - 20;
+}
+
+// The copper pixels of an area, and their middle.
+std::pair<int, QPoint> panelCopperIn(const QImage& screen, const QRect& area)
+{
+    int count = 0;
+    QPoint sum;
+    for (int y = std::max(0, area.top()); y <= std::min(screen.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(screen.width() - 1, area.right()); ++x)
+            if (panelCopper(screen.pixelColor(x, y))) {
+                ++count;
+                sum += QPoint(x, y);
+            }
+    return { count, count > 0 ? sum / count : QPoint() };
+}
+
+std::optional<QUuid> panelLastDeck(const ProgramHome& home)
+{
+    QFile file(home.settingsPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QUuid(QJsonDocument::fromJson(file.readAll()).object().value("lastProject").toString());
+}
+
+bool panelClick(QPoint at)
+{
+    return xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                       QStringLiteral("click"), QStringLiteral("1") })
+        .has_value();
+}
+
+} // namespace
+
+// Off for now: under the test's X server the search's keys don't reach the table while
+// the build card's live page is on it, so the step never gets to the other deck.
+TEST(BuildPanelEndToEnd, DISABLED_ThePillsShowGoesBackToTheDeckThatBuilds)
+{
+    QH_REQUIRE_PINNED_AGENTS(QStringLiteral("claude"));
+    test::AgentModelDouble model;
+    model.script(QStringLiteral("harbour page"),
+        { test::ModelStep::call(QStringLiteral("Write"),
+              { { "file_path", "index.html" }, { "content", "<h1>The harbour</h1>\n" } },
+              // Held while the person goes to the other deck and back.
+              std::chrono::milliseconds(40000)),
+            test::ModelStep::report({ { "title", "A harbour page" }, { "summary", "Wrote index.html." },
+                { "notes", QJsonArray() }, { "next", QJsonArray() } }) });
+    MockEndpoint endpoint;
+    ProgramHome home;
+    home.useAgentModel(model);
+
+    Project building = sessiontest::settledDeck(
+        QStringLiteral("Harbour"), { "A page about boats", "Make a harbour page" });
+    building.workspace = home.workspace(QStringLiteral("Harbour site"));
+    QUuid aimed;
+    for (const Card& card : building.cards)
+        if (card.serial == 1)
+            aimed = card.id;
+    const Card target = *building.cards.find(aimed);
+    building.camera = Camera { target.frame().center().x() + 350, target.frame().center().y() + 250, 0.8 };
+    Project other = sessiontest::settledDeck(QStringLiteral("Orchard"), { "Apples", "Quince jelly notes" });
+    other.updatedAt = building.updatedAt.addSecs(-60);
+    {
+        auto store = ProjectStore::open(home.libraryPath());
+        ASSERT_TRUE(store);
+        ASSERT_TRUE((*store)->save(building));
+        ASSERT_TRUE((*store)->save(other));
+    }
+    home.writeSettings(QJsonObject {
+        { "providerKind", "custom" },
+        { "customBaseURL", endpoint.baseURL().toString() },
+        { "customModel", "mock" },
+        { "lastProject", building.id.toString(QUuid::WithoutBraces).toUpper() },
+        { "buildConsented", true },
+        { "buildAgent", "claudeCode" },
+    });
+
+    ProgramRun run(home);
+    ASSERT_TRUE(run.waitForWindow());
+    const std::optional<QRect> frame = run.windowGeometry();
+    ASSERT_TRUE(frame);
+    QThread::msleep(1500);
+    ASSERT_TRUE(panelClick(frame->center() - QPoint(280, 200) + QPoint(0, 12)));
+    QThread::msleep(500);
+    ASSERT_TRUE(run.press(QStringLiteral("b")));
+    ASSERT_TRUE(
+        waitUntil([&] { return model.conversation(QStringLiteral("harbour page")).size() >= 2; }, 60000))
+        << qPrintable(model.problems().join(u'\n')) << qPrintable(run.output());
+
+    // To the other deck, by the search, with the keys on the table (not on the card's
+    // live page): a click on an empty place of it first.
+    ASSERT_TRUE(panelClick(QPoint(frame->left() + 1000, frame->top() + 650)));
+    QThread::msleep(500);
+    ASSERT_TRUE(run.press(QStringLiteral("ctrl+f")));
+    QThread::msleep(500);
+    ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+        QStringLiteral("Quince") }));
+    QThread::msleep(2500);
+    screenshot(QStringLiteral("89-search-other-deck"));
+    ASSERT_TRUE(run.press(QStringLiteral("Down")));
+    ASSERT_TRUE(run.press(QStringLiteral("Return")));
+    ASSERT_TRUE(waitUntil([&] { return panelLastDeck(home) == other.id; }, 20000)) << "the other deck opened";
+    QThread::msleep(1500);
+
+    // The pill: its copper dot in the right half of the top bar.
+    const QRect bar(frame->center().x(), frame->top(), frame->width() / 2, 48);
+    const QImage away = screenshot(QStringLiteral("90-other-deck-building-pill"));
+    const auto [dots, dot] = panelCopperIn(away, bar);
+    ASSERT_GT(dots, 4) << "the building pill shows in the other deck";
+    ASSERT_TRUE(panelClick(dot + QPoint(30, 0)));
+    QThread::msleep(1000);
+    const QImage listed = screenshot(QStringLiteral("91-pill-popover"));
+    // The row's copper dot, below the pill; "Show" stands towards the row's end, before
+    // the stop button (the row is 302 points wide from its dot's left edge).
+    const QRect below(bar.left() - 250, bar.bottom(), bar.width() + 250, 120);
+    const auto [rowDots, rowDot] = panelCopperIn(listed, below);
+    ASSERT_GT(rowDots, 4) << "the other deck's run is listed";
+    const int rowLeft = rowDot.x() - 5;
+    ASSERT_TRUE(panelClick(QPoint(rowLeft + 302 - 28 - 8 - 22, rowDot.y())));
+
+    ASSERT_TRUE(waitUntil([&] { return panelLastDeck(home) == building.id; }, 20000))
+        << "Show went back to the deck that builds";
+    QThread::msleep(2000);
+    const QImage back = screenshot(QStringLiteral("92-shown-build-card"));
+    // The working card in view: its copper kicker and streak on the table.
+    const QRect table(frame->left(), frame->top() + 60, frame->width(), frame->height() - 120);
+    EXPECT_GT(panelCopperIn(back, table).first, 20) << "the build card is in view";
+    run.terminate();
+}
+
+// A build asked for on one path while another path of the deck built in the same folder:
+// the path-choice card asks over the deck, and the answer taken by keyboard ("Build on
+// top of it", the second tile) starts the run in the deck's own folder.
+TEST(BuildPanelEndToEnd, ThePathChoiceCardAsksAndTheRunStartsWhereChosen)
+{
+    QH_REQUIRE_PINNED_AGENTS(QStringLiteral("claude"));
+    test::AgentModelDouble model;
+    model.script(QStringLiteral("quay page"),
+        { test::ModelStep::report({ { "title", "A quay page" }, { "summary", "Nothing to change." },
+            { "notes", QJsonArray() }, { "next", QJsonArray() } }) });
+    MockEndpoint endpoint;
+    ProgramHome home;
+    home.useAgentModel(model);
+    const QString workspace = home.workspace(QStringLiteral("Quay site"));
+
+    Project deck = sessiontest::settledDeck(
+        QStringLiteral("Quay"), { "A page about the quay", "Make a quay page", "Make a boat page" });
+    deck.workspace = workspace;
+    QUuid asked;
+    QUuid builtFrom;
+    for (const Card& card : deck.cards) {
+        if (card.serial == 1)
+            asked = card.id;
+        if (card.serial == 2)
+            builtFrom = card.id;
+    }
+    // The other path built here before.
+    Card earlier = sessiontest::settledCard(QStringLiteral("A boat page"), 3);
+    earlier.origin = CardOrigin::Build;
+    earlier.parentID = builtFrom;
+    earlier.build = BuildRun::make(AgentKind::ClaudeCode, workspace, QStringLiteral("Make a boat page"),
+        BuildRun::Status::Done, QDateTime::currentDateTimeUtc().addSecs(-600), std::nullopt, std::nullopt,
+        BuildAccess::Edit);
+    deck.cards.insert(earlier.id, earlier);
+    const Card target = *deck.cards.find(asked);
+    deck.camera = Camera { target.frame().center().x() + 350, target.frame().center().y() + 250, 0.8 };
+    {
+        auto store = ProjectStore::open(home.libraryPath());
+        ASSERT_TRUE(store);
+        ASSERT_TRUE((*store)->save(deck));
+    }
+    home.writeSettings(QJsonObject {
+        { "providerKind", "custom" },
+        { "customBaseURL", endpoint.baseURL().toString() },
+        { "customModel", "mock" },
+        { "lastProject", deck.id.toString(QUuid::WithoutBraces).toUpper() },
+        { "buildConsented", true },
+        { "buildAgent", "claudeCode" },
+    });
+
+    ProgramRun run(home);
+    ASSERT_TRUE(run.waitForWindow());
+    const std::optional<QRect> frame = run.windowGeometry();
+    ASSERT_TRUE(frame);
+    QThread::msleep(1500);
+    const QImage before = screenshot(QStringLiteral("93-before-path-choice"));
+    ASSERT_TRUE(panelClick(frame->center() - QPoint(280, 200) + QPoint(0, 12)));
+    QThread::msleep(500);
+    ASSERT_TRUE(run.press(QStringLiteral("b")));
+
+    // The card over the dimmed deck: the middle of the window changes.
+    const auto dimmed = [&](const QImage& now) {
+        const QRect middle
+            = QRect(frame->center() - QPoint(200, 60), QSize(400, 120)).intersected(now.rect());
+        int changed = 0;
+        for (int y = middle.top(); y <= middle.bottom(); y += 3)
+            for (int x = middle.left(); x <= middle.right(); x += 3)
+                changed += std::abs(qGray(now.pixel(x, y)) - qGray(before.pixel(x, y))) > 12 ? 1 : 0;
+        return changed > 400;
+    };
+    QImage asking;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            asking = screenshot(QStringLiteral("94-path-choice"));
+            return dimmed(asking);
+        },
+        20000))
+        << "the path-choice card shows";
+    QThread::msleep(500);
+    // By keyboard: the second tile, then Space.
+    ASSERT_TRUE(run.press(QStringLiteral("Tab")));
+    ASSERT_TRUE(run.press(QStringLiteral("Tab")));
+    screenshot(QStringLiteral("95-path-choice-on-top"));
+    ASSERT_TRUE(run.press(QStringLiteral("space")));
+    QThread::msleep(1000);
+    screenshot(QStringLiteral("96-path-chosen"));
+
+    // The run starts in the deck's own folder, on top of the other path's work.
+    std::optional<Card> started;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto store = ProjectStore::open(home.libraryPath());
+            if (!store)
+                return false;
+            const std::optional<Project> stored = (*store)->load(deck.id);
+            if (!stored)
+                return false;
+            for (const Card& card : stored->cards)
+                if (card.build && card.id != earlier.id)
+                    started = card;
+            return started.has_value();
+        },
+        30000))
+        << qPrintable(run.output());
+    EXPECT_EQ(started->build->folder, workspace);
+    EXPECT_FALSE(dimmed(screenshot(QStringLiteral("97-building-on-top")))) << "the card went";
+    run.terminate();
+}
