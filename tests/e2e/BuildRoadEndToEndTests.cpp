@@ -10,7 +10,12 @@
 #include "MockEndpoint.h"
 #include "ProgramRun.h"
 
+#include "Composer/CardMenu.h"
+#include "Store/ProjectStore.h"
+#include "Support/CardTextSplit.h"
 #include "Support/Json.h"
+
+#include "core/Store/StoreTestSupport.h"
 
 #include "support/AgentModelDouble.h"
 #include "support/FolderHashes.h"
@@ -18,8 +23,10 @@
 #include "support/StoredCards.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -122,6 +129,161 @@ bool anyRunning(const QString& library)
         if (card.build->isActive())
             return true;
     return false;
+}
+
+// The separate patches of `colour` in `area`, largest first: a grid of 4 pixels, joined
+// where neighbours match; patches of fewer than 40 cells are left out.
+QList<QRect> colourPatches(const QImage& screen, const QRect& area, const QColor& colour)
+{
+    constexpr int step = 4;
+    const QRect inside = area.intersected(screen.rect());
+    const int columns = inside.width() / step;
+    const int rows = inside.height() / step;
+    QList<int> cells(columns * rows, 0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const QColor p = screen.pixelColor(inside.left() + c * step, inside.top() + r * step);
+            cells[r * columns + c] = std::abs(p.red() - colour.red()) < 6
+                    && std::abs(p.green() - colour.green()) < 6 && std::abs(p.blue() - colour.blue()) < 6
+                ? 1
+                : 0;
+        }
+    QList<std::pair<int, QRect>> patches;
+    for (int start = 0; start < cells.size(); ++start) {
+        if (cells[start] != 1)
+            continue;
+        QList<int> open { start };
+        cells[start] = 2;
+        int count = 0;
+        QRect box;
+        while (!open.isEmpty()) {
+            const int cell = open.takeLast();
+            const int r = cell / columns;
+            const int c = cell % columns;
+            ++count;
+            box = box.united(QRect(inside.left() + c * step, inside.top() + r * step, step, step));
+            for (const auto& [dr, dc] :
+                { std::pair(0, 1), std::pair(0, -1), std::pair(1, 0), std::pair(-1, 0) }) {
+                const int nr = r + dr;
+                const int nc = c + dc;
+                if (nr >= 0 && nr < rows && nc >= 0 && nc < columns && cells[nr * columns + nc] == 1) {
+                    cells[nr * columns + nc] = 2;
+                    open.append(nr * columns + nc);
+                }
+            }
+        }
+        if (count >= 40)
+            patches.append({ count, box });
+    }
+    std::sort(patches.begin(), patches.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<QRect> boxes;
+    for (const auto& patch : patches)
+        boxes.append(patch.second);
+    return boxes;
+}
+
+// Columns of pixels in `area` darker than its brightest by more than `contrast`, joined
+// into runs left to right where they lie less than 3 pixels apart: the glyphs of a row of
+// buttons.
+QList<QRect> inkRuns(const QImage& screen, const QRect& area, int contrast = 70)
+{
+    const QRect inside = area.intersected(screen.rect());
+    int brightest = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            brightest = std::max(brightest, screen.pixelColor(x, y).lightness());
+    QList<QRect> runs;
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+        QRect column;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            if (screen.pixelColor(x, y).lightness() < brightest - contrast)
+                column = column.united(QRect(x, y, 1, 1));
+        if (column.isEmpty())
+            continue;
+        if (!runs.isEmpty() && x - runs.last().right() < 3)
+            runs.last() = runs.last().united(column);
+        else
+            runs.append(column);
+    }
+    return runs;
+}
+
+// The copper capsules of a card's result strip in `area`, left to right.
+QList<QRect> copperRuns(const QImage& screen, const QRect& area)
+{
+    const QRect inside = area.intersected(screen.rect());
+    QList<QRect> runs;
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+        QRect column;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            if (copper(screen.pixelColor(x, y)))
+                column = column.united(QRect(x, y, 1, 1));
+        if (column.height() < 6)
+            continue;
+        if (!runs.isEmpty() && x - runs.last().right() < 3)
+            runs.last() = runs.last().united(column);
+        else
+            runs.append(column);
+    }
+    runs.removeIf([](const QRect& run) { return run.width() < 20; });
+    return runs;
+}
+
+std::optional<Project> storedDeck(const QString& library)
+{
+    const QStringList ids = storetest::columnOn(library, "SELECT id FROM projects");
+    if (ids.size() != 1)
+        return std::nullopt;
+    auto store = ProjectStore::open(library);
+    if (!store)
+        return std::nullopt;
+    return (*store)->load(QUuid(ids.front()));
+}
+
+// Chooses `row` in the card's menu, opened with a right click at `at`: the rows come from
+// the menu's own list for the card as stored, and the keyboard walks down to it.
+bool chooseMenuRow(const QString& library, const QUuid& cardID, const QPoint& at, CardMenu::Row row)
+{
+    const std::optional<Project> deck = storedDeck(library);
+    const Card* card = deck ? deck->cards.find(cardID) : nullptr;
+    if (!card)
+        return false;
+    // A build card's face shows its text whole.
+    const CardMenu::Facts facts { false, [](const QString& path) { return !path.trimmed().isEmpty(); } };
+    int index = -1;
+    int position = 0;
+    for (const CardMenu::Entry& entry : CardMenu::entries(*card, *deck, {}, facts)) {
+        if (entry.row == CardMenu::Row::Separator)
+            continue;
+        if (entry.row == row) {
+            index = position;
+            break;
+        }
+        ++position;
+    }
+    if (index < 0 || !clickAt(at, 3))
+        return false;
+    pause(800);
+    screenshot(QStringLiteral("9x-menu"));
+    for (int i = 0; i <= index; ++i)
+        if (!xdotool({ QStringLiteral("key"), QStringLiteral("Down") }))
+            return false;
+    pause(200);
+    return xdotool({ QStringLiteral("key"), QStringLiteral("Return") }).has_value();
+}
+
+bool pasteText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    if (!waitUntil([&] { return QGuiApplication::clipboard()->text() == text; }, 5000))
+        return false;
+    return xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+v") }).has_value();
+}
+
+QString fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 QJsonObject readJson(const QString& path)
@@ -332,6 +494,206 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     ASSERT_TRUE(run->press(QStringLiteral("Escape")));
     pause(800);
     clock.done(QStringLiteral("preview"));
+
+    // 4. Point and ask: the scope button, a click on the heading, the request.
+    ASSERT_TRUE(clickAt(QPoint(pane.center().x(), pane.top() - 40)));
+    pause(800);
+    QImage table = settled(QStringLiteral("96-before-pointing"));
+    QList<QRect> pages = colourPatches(table, *frame, tidePage);
+    ASSERT_FALSE(pages.isEmpty()) << "the page left the table";
+    const QRect page = pages.front();
+    // The pane's buttons over the page's top right, from the right: hide, open larger,
+    // reload, point.
+    const QList<QRect> buttons = inkRuns(table, QRect(page.right() - 130, page.top() - 30, 140, 26));
+    ASSERT_GE(buttons.size(), 4) << "the pane's buttons";
+    ASSERT_TRUE(clickAt(buttons[buttons.size() - 4].center()));
+    pause(800);
+    screenshot(QStringLiteral("96-pointing"));
+    ASSERT_TRUE(clickAt(QPoint(page.left() + page.width() / 3, page.top() + 6)));
+    pause(1000);
+    screenshot(QStringLiteral("96-picked"));
+    // The request line of the ask bar along the page's foot.
+    ASSERT_TRUE(clickAt(QPoint(page.left() + 40, page.bottom() - 16)));
+    pause(300);
+    const QString ask = QStringLiteral("Make the heading larger");
+    ASSERT_TRUE(pasteText(ask));
+    pause(300);
+    screenshot(QStringLiteral("96-asked"));
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    std::optional<Card> followUp;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            followUp = test::storedBuildCard(home.libraryPath(), ask);
+            return followUp.has_value();
+        },
+        20000))
+        << "no follow-up build card";
+    EXPECT_EQ(followUp->parentID, first->id);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            followUp = test::storedBuildCard(home.libraryPath(), ask);
+            return followUp && !followUp->build->isActive();
+        },
+        90000))
+        << qPrintable(problems());
+    EXPECT_EQ(followUp->build->status, BuildRun::Status::Done);
+    {
+        const QList<test::ModelExchange> asked = model.conversation(QStringLiteral("larger"));
+        ASSERT_FALSE(asked.isEmpty());
+        const QString body = QString::fromUtf8(Json::serialize(asked.front().body));
+        EXPECT_TRUE(body.contains(QStringLiteral("element: <h1>"))) << "the request names the element";
+    }
+    const QByteArray followBytes = test::fileHash(index);
+    EXPECT_NE(followBytes, firstBytes);
+    table = settled(QStringLiteral("97-follow-up"));
+    clock.done(QStringLiteral("point and ask"));
+
+    // 5. The follow-up's changes undone, then redone.
+    pages = colourPatches(table, *frame, tidePage);
+    ASSERT_GE(pages.size(), 2) << "both pages on the table";
+    const auto farthest = [&](const QPoint& from) {
+        QRect best;
+        for (const QRect& each : pages)
+            if (best.isEmpty()
+                || (each.center() - from).manhattanLength() > (best.center() - from).manhattanLength())
+                best = each;
+        return best;
+    };
+    const QRect followPage = farthest(page.center());
+    const QPoint followCard(followPage.left() + 10, followPage.top() - 40);
+    ASSERT_TRUE(chooseMenuRow(home.libraryPath(), followUp->id, followCard, CardMenu::Row::UndoChanges));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            followUp = test::storedBuildCard(home.libraryPath(), ask);
+            return followUp && followUp->build->undone;
+        },
+        20000))
+        << "the follow-up never read undone";
+    EXPECT_TRUE(waitUntil([&] { return test::fileHash(index) == firstBytes; }, 10000))
+        << "index.html isn't the first run's again";
+    settled(QStringLiteral("98-undone"));
+    ASSERT_TRUE(chooseMenuRow(home.libraryPath(), followUp->id, followCard, CardMenu::Row::UndoChanges));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            followUp = test::storedBuildCard(home.libraryPath(), ask);
+            return followUp && !followUp->build->undone;
+        },
+        20000))
+        << "the follow-up never read redone";
+    EXPECT_TRUE(waitUntil([&] { return test::fileHash(index) == followBytes; }, 10000))
+        << "the larger heading isn't back";
+    settled(QStringLiteral("98-redone"));
+    clock.done(QStringLiteral("undo and redo"));
+
+    // 6. Three ways from the build panel, one kept.
+    {
+        // The dock's last button, "Thinking tools", at the right end of its plate.
+        const QImage now = screenshot(QStringLiteral("9a-before-panel"));
+        const QColor plate(247, 241, 231);
+        const auto isPlate = [&](int x, int y) {
+            const QColor c = now.pixelColor(x, y);
+            return std::abs(c.red() - plate.red()) + std::abs(c.green() - plate.green())
+                + std::abs(c.blue() - plate.blue())
+                < 24;
+        };
+        const int y = frame->bottom() - 24;
+        int x = frame->center().x();
+        ASSERT_TRUE(isPlate(x, y)) << "no dock plate";
+        while (x < frame->right() && isPlate(x + 1, y))
+            ++x;
+        ASSERT_TRUE(clickAt(QPoint(x - 40, frame->bottom() - 37)));
+        pause(800);
+        screenshot(QStringLiteral("9a-tools"));
+        // From the menu's foot: All shortcuts, Show action hints, Replay exploration,
+        // Export, then Build (the landing row is disabled without kept cards).
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Up") }));
+        pause(200);
+        screenshot(QStringLiteral("9a-tools-build"));
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+        pause(1000);
+        ASSERT_TRUE(pasteText(QStringLiteral("Try a darker theme")));
+        pause(500);
+        screenshot(QStringLiteral("9b-panel"));
+        // The field, "Build", then "Try 3 ways at once".
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab") }));
+        pause(300);
+        screenshot(QStringLiteral("9b-panel-ways"));
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("space") }));
+    }
+    QList<Card> ways;
+    const auto readWays = [&] {
+        ways.clear();
+        for (const Card& card : buildCards(home.libraryPath()))
+            if (card.build->variant && card.build->instruction.contains(QStringLiteral("darker")))
+                ways.append(card);
+        std::sort(ways.begin(), ways.end(),
+            [](const Card& a, const Card& b) { return a.build->variant->index < b.build->variant->index; });
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            readWays();
+            return ways.size() == 3;
+        },
+        30000))
+        << "no three ways";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            readWays();
+            return ways.size() == 3 && std::none_of(ways.begin(), ways.end(), [](const Card& way) {
+                return way.build->isActive();
+            });
+        },
+        150000))
+        << qPrintable(problems());
+    const QString variations
+        = QFileInfo(home.libraryPath()).absoluteDir().filePath(QStringLiteral("Variations"));
+    QImage threeWays = settled(QStringLiteral("9c-three-ways"));
+    for (int i = 0; i < 3; ++i) {
+        const BuildRun& way = *ways[i].build;
+        EXPECT_EQ(way.status, BuildRun::Status::Done) << qPrintable(way.error.value_or(QString()));
+        EXPECT_EQ(way.variant->label(), QStringLiteral("Way %1 of 3").arg(i + 1));
+        EXPECT_TRUE(way.folder.startsWith(variations + u'/')) << qPrintable(way.folder);
+        EXPECT_EQ(QFileInfo(way.folder).absolutePath(), QFileInfo(ways[0].build->folder).absolutePath())
+            << "the copies in one folder";
+        EXPECT_TRUE(fileText(way.folder + QStringLiteral("/index.html")).contains(wayColours[i].name()));
+        EXPECT_GT(pixelsNear(threeWays, *frame, wayColours[i]), 400) << "way " << i + 1 << "'s page";
+    }
+    // "Keep this one", the first copper capsule under way 2's page.
+    {
+        const QList<QRect> wayPages = colourPatches(threeWays, *frame, wayColours[1]);
+        ASSERT_FALSE(wayPages.isEmpty()) << "way 2's page isn't on the table";
+        const QRect wayPage = wayPages.front();
+        const QList<QRect> capsules = copperRuns(
+            threeWays, QRect(wayPage.left() - 16, wayPage.bottom() + 2, wayPage.width() + 32, 110));
+        ASSERT_FALSE(capsules.isEmpty()) << "no Keep on way 2";
+        ASSERT_TRUE(clickAt(capsules.front().center()));
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            readWays();
+            return ways.size() == 3 && ways[1].build->variant->kept == true;
+        },
+        30000))
+        << "way 2 was never kept";
+    EXPECT_TRUE(waitUntil([&] { return fileText(index).contains(wayColours[1].name()); }, 20000))
+        << "the workspace's page isn't way 2's";
+    EXPECT_TRUE(ways[0].isSetAside());
+    EXPECT_TRUE(ways[2].isSetAside());
+    EXPECT_FALSE(ways[1].isSetAside());
+    settled(QStringLiteral("9d-kept"));
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+z")));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            readWays();
+            return ways.size() == 3 && std::all_of(ways.begin(), ways.end(), [](const Card& way) {
+                return !way.isSetAside() && !way.build->variant->kept.has_value();
+            });
+        },
+        20000))
+        << "Ctrl+Z didn't put the marks back";
+    settled(QStringLiteral("9e-marks-back"));
+    clock.done(QStringLiteral("three ways"));
 
     // 7. A restart: the same cards, nothing running, no pill.
     const QList<Card> before = test::storedCards(home.libraryPath());
