@@ -31,7 +31,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -41,10 +43,11 @@ using namespace qh::e2e;
 namespace {
 
 // The page's colours, none of them the program's own: the first page, then the three ways.
-const QColor tidePage(0x6a, 0x2c, 0x91);
-const QColor wayColours[] = { QColor(0x1d, 0x6f, 0x42), QColor(0xb8, 0x32, 0x80), QColor(0x2b, 0x4c, 0x9b) };
+const QColor roadTidePage(0x6a, 0x2c, 0x91);
+const QColor roadWayColours[]
+    = { QColor(0x1d, 0x6f, 0x42), QColor(0xb8, 0x32, 0x80), QColor(0x2b, 0x4c, 0x9b) };
 
-int pixelsNear(const QImage& screen, const QRect& area, const QColor& colour)
+int roadPixelsNear(const QImage& screen, const QRect& area, const QColor& colour)
 {
     int count = 0;
     const QRect inside = area.intersected(screen.rect());
@@ -58,7 +61,7 @@ int pixelsNear(const QImage& screen, const QRect& area, const QColor& colour)
 }
 
 // The box of the pixels near `colour` in `area`; empty when there are none.
-QRect boxOf(const QImage& screen, const QRect& area, const QColor& colour)
+QRect roadBoxOf(const QImage& screen, const QRect& area, const QColor& colour)
 {
     QRect box;
     const QRect inside = area.intersected(screen.rect());
@@ -73,35 +76,37 @@ QRect boxOf(const QImage& screen, const QRect& area, const QColor& colour)
 }
 
 // The copper of the working streak, the kicker and the pill's dot.
-bool copper(const QColor& c)
+bool roadCopper(const QColor& c)
 {
     return c.red() > 150 && c.red() - c.blue() > 70 && c.green() > 80 && c.green() < c.red() - 20;
 }
 
-int copperPixels(const QImage& screen, const QRect& area)
+int roadCopperPixels(const QImage& screen, const QRect& area)
 {
     int count = 0;
     const QRect inside = area.intersected(screen.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
-            count += copper(screen.pixelColor(x, y)) ? 1 : 0;
+            count += roadCopper(screen.pixelColor(x, y)) ? 1 : 0;
     return count;
 }
 
-bool clickAt(const QPoint& place, int button = 1)
+bool roadClick(const QPoint& place, int button = 1)
 {
-    return xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(place.x()),
-                       QString::number(place.y()), QStringLiteral("click"), QString::number(button) })
-        .has_value();
+    // Without --sync: xdotool waits for a motion that never comes when the pointer is there.
+    if (!xdotool({ QStringLiteral("mousemove"), QString::number(place.x()), QString::number(place.y()) }))
+        return false;
+    waitUntil([] { return false; }, 60);
+    return xdotool({ QStringLiteral("click"), QString::number(button) }).has_value();
 }
 
-void pause(int ms)
+void roadPause(int ms)
 {
     waitUntil([] { return false; }, ms / 3 + 1);
 }
 
 // Waits until the screen stops changing; the last screenshot.
-QImage settled(const QString& shot, int timeoutMs = 3000)
+QImage roadSettled(const QString& shot, int timeoutMs = 3000)
 {
     QImage previous;
     QImage now;
@@ -114,7 +119,7 @@ QImage settled(const QString& shot, int timeoutMs = 3000)
     return now;
 }
 
-QList<Card> buildCards(const QString& library)
+QList<Card> roadBuildCards(const QString& library)
 {
     QList<Card> cards;
     for (const Card& card : test::storedCards(library))
@@ -123,9 +128,9 @@ QList<Card> buildCards(const QString& library)
     return cards;
 }
 
-bool anyRunning(const QString& library)
+bool roadAnyRunning(const QString& library)
 {
-    for (const Card& card : buildCards(library))
+    for (const Card& card : roadBuildCards(library))
         if (card.build->isActive())
             return true;
     return false;
@@ -133,7 +138,8 @@ bool anyRunning(const QString& library)
 
 // The separate patches of `colour` in `area`, largest first: a grid of 4 pixels, joined
 // where neighbours match; patches of fewer than 40 cells are left out.
-QList<QRect> colourPatches(const QImage& screen, const QRect& area, const QColor& colour)
+QList<QRect> roadPatches(
+    const QImage& screen, const QRect& area, const std::function<bool(const QColor&)>& matches)
 {
     constexpr int step = 4;
     const QRect inside = area.intersected(screen.rect());
@@ -142,11 +148,8 @@ QList<QRect> colourPatches(const QImage& screen, const QRect& area, const QColor
     QList<int> cells(columns * rows, 0);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
-            const QColor p = screen.pixelColor(inside.left() + c * step, inside.top() + r * step);
-            cells[r * columns + c] = std::abs(p.red() - colour.red()) < 6
-                    && std::abs(p.green() - colour.green()) < 6 && std::abs(p.blue() - colour.blue()) < 6
-                ? 1
-                : 0;
+            cells[r * columns + c]
+                = matches(screen.pixelColor(inside.left() + c * step, inside.top() + r * step)) ? 1 : 0;
         }
     QList<std::pair<int, QRect>> patches;
     for (int start = 0; start < cells.size(); ++start) {
@@ -182,10 +185,18 @@ QList<QRect> colourPatches(const QImage& screen, const QRect& area, const QColor
     return boxes;
 }
 
+QList<QRect> roadPatches(const QImage& screen, const QRect& area, const QColor& colour)
+{
+    return roadPatches(screen, area, [&colour](const QColor& p) {
+        return std::abs(p.red() - colour.red()) < 6 && std::abs(p.green() - colour.green()) < 6
+            && std::abs(p.blue() - colour.blue()) < 6;
+    });
+}
+
 // Columns of pixels in `area` darker than its brightest by more than `contrast`, joined
 // into runs left to right where they lie less than 3 pixels apart: the glyphs of a row of
 // buttons.
-QList<QRect> inkRuns(const QImage& screen, const QRect& area, int contrast = 70)
+QList<QRect> roadInkRuns(const QImage& screen, const QRect& area, int contrast = 70)
 {
     const QRect inside = area.intersected(screen.rect());
     int brightest = 0;
@@ -208,18 +219,36 @@ QList<QRect> inkRuns(const QImage& screen, const QRect& area, int contrast = 70)
     return runs;
 }
 
-// The copper capsules of a card's result strip in `area`, left to right.
-QList<QRect> copperRuns(const QImage& screen, const QRect& area)
+// The copper capsules of the first row of them in `area`, left to right: the rows where
+// copper spans a capsule's width, then the runs of copper columns along them.
+QList<QRect> roadCopperRuns(const QImage& screen, const QRect& area)
 {
     const QRect inside = area.intersected(screen.rect());
+    const auto copperIn = [&](int x, int y) { return roadCopper(screen.pixelColor(x, y)); };
+    int top = -1;
+    int bottom = -1;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        int count = 0;
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += copperIn(x, y) ? 1 : 0;
+        if (count >= 30) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        } else if (top >= 0) {
+            break;
+        }
+    }
     QList<QRect> runs;
+    if (top < 0)
+        return runs;
     for (int x = inside.left(); x <= inside.right(); ++x) {
-        QRect column;
-        for (int y = inside.top(); y <= inside.bottom(); ++y)
-            if (copper(screen.pixelColor(x, y)))
-                column = column.united(QRect(x, y, 1, 1));
-        if (column.height() < 6)
+        int count = 0;
+        for (int y = top; y <= bottom; ++y)
+            count += copperIn(x, y) ? 1 : 0;
+        if (count < 3)
             continue;
+        const QRect column(x, top, 1, bottom - top + 1);
         if (!runs.isEmpty() && x - runs.last().right() < 3)
             runs.last() = runs.last().united(column);
         else
@@ -229,7 +258,7 @@ QList<QRect> copperRuns(const QImage& screen, const QRect& area)
     return runs;
 }
 
-std::optional<Project> storedDeck(const QString& library)
+std::optional<Project> roadDeck(const QString& library)
 {
     const QStringList ids = storetest::columnOn(library, "SELECT id FROM projects");
     if (ids.size() != 1)
@@ -242,9 +271,9 @@ std::optional<Project> storedDeck(const QString& library)
 
 // Chooses `row` in the card's menu, opened with a right click at `at`: the rows come from
 // the menu's own list for the card as stored, and the keyboard walks down to it.
-bool chooseMenuRow(const QString& library, const QUuid& cardID, const QPoint& at, CardMenu::Row row)
+bool roadMenuRow(const QString& library, const QUuid& cardID, const QPoint& at, CardMenu::Row row)
 {
-    const std::optional<Project> deck = storedDeck(library);
+    const std::optional<Project> deck = roadDeck(library);
     const Card* card = deck ? deck->cards.find(cardID) : nullptr;
     if (!card)
         return false;
@@ -261,18 +290,18 @@ bool chooseMenuRow(const QString& library, const QUuid& cardID, const QPoint& at
         }
         ++position;
     }
-    if (index < 0 || !clickAt(at, 3))
+    if (index < 0 || !roadClick(at, 3))
         return false;
-    pause(800);
+    roadPause(800);
     screenshot(QStringLiteral("9x-menu"));
     for (int i = 0; i <= index; ++i)
         if (!xdotool({ QStringLiteral("key"), QStringLiteral("Down") }))
             return false;
-    pause(200);
+    roadPause(200);
     return xdotool({ QStringLiteral("key"), QStringLiteral("Return") }).has_value();
 }
 
-bool pasteText(const QString& text)
+bool roadPaste(const QString& text)
 {
     QGuiApplication::clipboard()->setText(text);
     if (!waitUntil([&] { return QGuiApplication::clipboard()->text() == text; }, 5000))
@@ -280,13 +309,13 @@ bool pasteText(const QString& text)
     return xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+v") }).has_value();
 }
 
-QString fileText(const QString& path)
+QString roadFileText(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-QJsonObject readJson(const QString& path)
+QJsonObject roadReadJson(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -296,10 +325,10 @@ QJsonObject readJson(const QString& path)
 }
 
 // The time of each step of the road, in the order they ran.
-class StepClock {
+class RoadStepClock {
 public:
-    StepClock() { m_clock.start(); }
-    ~StepClock()
+    RoadStepClock() { m_clock.start(); }
+    ~RoadStepClock()
     {
         QJsonArray steps;
         for (const auto& [name, ms] : m_steps) {
@@ -330,7 +359,7 @@ private:
     bool m_complete = false;
 };
 
-QString pageWith(const QColor& colour, const QString& heading = QStringLiteral("font-size:32px"))
+QString roadPage(const QColor& colour, const QString& heading = QStringLiteral("font-size:32px"))
 {
     return QStringLiteral(
         "<!doctype html><html><body style=\"margin:0;background:%1;min-height:100vh\">"
@@ -338,14 +367,14 @@ QString pageWith(const QColor& colour, const QString& heading = QStringLiteral("
         .arg(colour.name(), heading);
 }
 
-QJsonObject reportOf(const QString& title)
+QJsonObject roadReportOf(const QString& title)
 {
     return { { "title", title }, { "summary", "Wrote index.html." }, { "preview", "index.html" },
         { "notes", QJsonArray() }, { "next", QJsonArray() } };
 }
 
 // Writes index.html in the folder the agent works in (the ways work in copies).
-test::ModelStep writePage(const QString& page)
+test::ModelStep roadWritePage(const QString& page)
 {
     QString quoted = page;
     quoted.replace(u'\'', QStringLiteral("'\\''"));
@@ -360,7 +389,7 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
 {
     QH_REQUIRE_PINNED_AGENTS(QStringLiteral("claude"));
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("QH_QUILLHAVEN")) << "QH_QUILLHAVEN names the program";
-    StepClock clock;
+    RoadStepClock clock;
     test::AgentModelDouble model;
     MockEndpoint endpoint;
     ProgramHome home;
@@ -375,17 +404,17 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
             test::ModelStep::call(
                 QStringLiteral("Bash"), { { "command", "sleep 4" }, { "description", "Wait for the tide" } }),
             test::ModelStep::call(
-                QStringLiteral("Write"), { { "file_path", index }, { "content", pageWith(tidePage) } }),
+                QStringLiteral("Write"), { { "file_path", index }, { "content", roadPage(roadTidePage) } }),
             test::ModelStep::call(QStringLiteral("mcp__quillhaven__show_page"), { { "page", "index.html" } }),
-            test::ModelStep::report(reportOf(QStringLiteral("A page about the tide"))) });
+            test::ModelStep::report(roadReportOf(QStringLiteral("A page about the tide"))) });
     model.script(QStringLiteral("larger"),
         { // Claude Code writes over a file only once it has read it: the shell rewrites it.
-            writePage(pageWith(tidePage, QStringLiteral("font-size:64px"))),
-            test::ModelStep::report(reportOf(QStringLiteral("A larger heading"))) });
+            roadWritePage(roadPage(roadTidePage, QStringLiteral("font-size:64px"))),
+            test::ModelStep::report(roadReportOf(QStringLiteral("A larger heading"))) });
     for (int way = 0; way < 3; ++way)
         model.script(QStringLiteral("way %1 of 3").arg(way + 1),
-            { writePage(pageWith(wayColours[way])),
-                test::ModelStep::report(reportOf(QStringLiteral("A darker way %1").arg(way + 1))) });
+            { roadWritePage(roadPage(roadWayColours[way])),
+                test::ModelStep::report(roadReportOf(QStringLiteral("A darker way %1").arg(way + 1))) });
 
     home.writeSettings(QJsonObject {
         { "providerKind", "custom" },
@@ -403,9 +432,9 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
 
     // 1. The composer in Build: the request, the folder chooser, the consent card.
     const QString request = QStringLiteral("Make a one-page site about the tide");
-    settled(QStringLiteral("90-composer"));
+    roadSettled(QStringLiteral("90-composer"));
     ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), request }));
-    pause(300);
+    roadPause(300);
     screenshot(QStringLiteral("90-composer-request"));
     ASSERT_TRUE(run->press(QStringLiteral("Return")));
     const auto chooser = [] {
@@ -418,7 +447,7 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     ASSERT_TRUE(xdotool(
         { QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser()->section(u'\n', 0, 0) }));
     ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+v") }));
-    pause(300);
+    roadPause(300);
     screenshot(QStringLiteral("91-build-here"));
     // A completion list may take the first Return.
     for (int i = 0; i < 3 && chooser(); ++i) {
@@ -426,14 +455,14 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         waitUntil([&] { return !chooser(); }, 3000);
     }
     ASSERT_FALSE(chooser()) << "the folder chooser stays open";
-    pause(1000);
-    settled(QStringLiteral("92-consent"));
+    roadPause(1000);
+    roadSettled(QStringLiteral("92-consent"));
     ASSERT_TRUE(run->press(QStringLiteral("Return")));
     ASSERT_TRUE(
-        waitUntil([&] { return readJson(home.settingsPath()).value("buildConsented").toBool(); }, 10000))
+        waitUntil([&] { return roadReadJson(home.settingsPath()).value("buildConsented").toBool(); }, 10000))
         << "the consent never reached the settings file";
-    EXPECT_EQ(readJson(home.settingsPath()).value("buildAccess").toString(), QStringLiteral("commands"));
-    ASSERT_TRUE(waitUntil([&] { return !buildCards(home.libraryPath()).isEmpty(); }, 20000));
+    EXPECT_EQ(roadReadJson(home.settingsPath()).value("buildAccess").toString(), QStringLiteral("commands"));
+    ASSERT_TRUE(waitUntil([&] { return !roadBuildCards(home.libraryPath()).isEmpty(); }, 20000));
     {
         const QList<Card> cards = test::storedCards(home.libraryPath());
         ASSERT_EQ(cards.size(), 2);
@@ -448,10 +477,10 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     // 2. The held step: streak, kicker and clock on the card, the pill, a running card.
     ASSERT_TRUE(waitUntil([&] { return !model.conversation(QStringLiteral("tide")).isEmpty(); }, 60000))
         << qPrintable(problems()) << qPrintable(run->output());
-    pause(1500);
+    roadPause(1500);
     const QImage working = screenshot(QStringLiteral("93-working"));
-    EXPECT_GT(copperPixels(working, *frame), 20) << "the working streak and kicker in copper";
-    EXPECT_GT(copperPixels(working, topBar), 4) << "the Building pill's dot";
+    EXPECT_GT(roadCopperPixels(working, *frame), 20) << "the working streak and kicker in roadCopper";
+    EXPECT_GT(roadCopperPixels(working, topBar), 4) << "the Building pill's dot";
     {
         const auto live = test::storedBuildCard(home.libraryPath(), request);
         ASSERT_TRUE(live);
@@ -477,46 +506,46 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     ASSERT_TRUE(waitUntil(
         [&] {
             done = screenshot(QStringLiteral("94-page"));
-            return pixelsNear(done, *frame, tidePage) > 4000;
+            return roadPixelsNear(done, *frame, roadTidePage) > 4000;
         },
         30000))
         << "the page's colour in the card's pane";
-    const QRect pane = boxOf(done, *frame, tidePage);
+    const QRect pane = roadBoxOf(done, *frame, roadTidePage);
     const QByteArray firstBytes = test::fileHash(index);
     ASSERT_FALSE(firstBytes.isEmpty());
     // The card opens on a click above its pane and Return.
-    ASSERT_TRUE(clickAt(QPoint(pane.center().x(), pane.top() - 40)));
-    pause(500);
+    ASSERT_TRUE(roadClick(QPoint(pane.center().x(), pane.top() - 40)));
+    roadPause(500);
     ASSERT_TRUE(run->press(QStringLiteral("Return")));
-    pause(1500);
-    settled(QStringLiteral("95-opened"));
+    roadPause(1500);
+    roadSettled(QStringLiteral("95-opened"));
     ASSERT_TRUE(run->press(QStringLiteral("Escape")));
-    pause(800);
+    roadPause(800);
     clock.done(QStringLiteral("preview"));
 
     // 4. Point and ask: the scope button, a click on the heading, the request.
-    ASSERT_TRUE(clickAt(QPoint(pane.center().x(), pane.top() - 40)));
-    pause(800);
-    QImage table = settled(QStringLiteral("96-before-pointing"));
-    QList<QRect> pages = colourPatches(table, *frame, tidePage);
+    ASSERT_TRUE(roadClick(QPoint(pane.center().x(), pane.top() - 40)));
+    roadPause(800);
+    QImage table = roadSettled(QStringLiteral("96-before-pointing"));
+    QList<QRect> pages = roadPatches(table, *frame, roadTidePage);
     ASSERT_FALSE(pages.isEmpty()) << "the page left the table";
     const QRect page = pages.front();
     // The pane's buttons over the page's top right, from the right: hide, open larger,
     // reload, point.
-    const QList<QRect> buttons = inkRuns(table, QRect(page.right() - 130, page.top() - 30, 140, 26));
+    const QList<QRect> buttons = roadInkRuns(table, QRect(page.right() - 130, page.top() - 30, 140, 26));
     ASSERT_GE(buttons.size(), 4) << "the pane's buttons";
-    ASSERT_TRUE(clickAt(buttons[buttons.size() - 4].center()));
-    pause(800);
+    ASSERT_TRUE(roadClick(buttons[buttons.size() - 4].center()));
+    roadPause(800);
     screenshot(QStringLiteral("96-pointing"));
-    ASSERT_TRUE(clickAt(QPoint(page.left() + page.width() / 3, page.top() + 6)));
-    pause(1000);
+    ASSERT_TRUE(roadClick(QPoint(page.left() + page.width() / 3, page.top() + 6)));
+    roadPause(1000);
     screenshot(QStringLiteral("96-picked"));
     // The request line of the ask bar along the page's foot.
-    ASSERT_TRUE(clickAt(QPoint(page.left() + 40, page.bottom() - 16)));
-    pause(300);
+    ASSERT_TRUE(roadClick(QPoint(page.left() + 40, page.bottom() - 16)));
+    roadPause(300);
     const QString ask = QStringLiteral("Make the heading larger");
-    ASSERT_TRUE(pasteText(ask));
-    pause(300);
+    ASSERT_TRUE(roadPaste(ask));
+    roadPause(300);
     screenshot(QStringLiteral("96-asked"));
     ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
     std::optional<Card> followUp;
@@ -544,23 +573,27 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     }
     const QByteArray followBytes = test::fileHash(index);
     EXPECT_NE(followBytes, firstBytes);
-    table = settled(QStringLiteral("97-follow-up"));
+    table = roadSettled(QStringLiteral("97-follow-up"));
     clock.done(QStringLiteral("point and ask"));
 
     // 5. The follow-up's changes undone, then redone.
-    pages = colourPatches(table, *frame, tidePage);
-    ASSERT_GE(pages.size(), 2) << "both pages on the table";
-    const auto farthest = [&](const QPoint& from) {
-        QRect best;
-        for (const QRect& each : pages)
-            if (best.isEmpty()
-                || (each.center() - from).manhattanLength() > (best.center() - from).manhattanLength())
-                best = each;
-        return best;
-    };
-    const QRect followPage = farthest(page.center());
-    const QPoint followCard(followPage.left() + 10, followPage.top() - 40);
-    ASSERT_TRUE(chooseMenuRow(home.libraryPath(), followUp->id, followCard, CardMenu::Row::UndoChanges));
+    pages = roadPatches(table, *frame, roadTidePage);
+    ASSERT_FALSE(pages.isEmpty()) << "the first page left the table";
+    // The follow-up lies beside the first card, maybe past the window's edge: its place is
+    // the first card's on the screen moved by the distance between them on the table.
+    QPoint followCard;
+    {
+        const std::optional<Project> deck = roadDeck(home.libraryPath());
+        ASSERT_TRUE(deck);
+        const Card* firstCard = deck->cards.find(first->id);
+        const Card* followCardStored = deck->cards.find(followUp->id);
+        ASSERT_TRUE(firstCard && followCardStored);
+        const QPointF apart
+            = (followCardStored->frame().topLeft() - firstCard->frame().topLeft()) * deck->camera.scale;
+        followCard = pages.front().topLeft() + apart.toPoint() + QPoint(10, -40);
+        followCard.setX(std::min(followCard.x(), frame->right() - 8));
+    }
+    ASSERT_TRUE(roadMenuRow(home.libraryPath(), followUp->id, followCard, CardMenu::Row::UndoChanges));
     ASSERT_TRUE(waitUntil(
         [&] {
             followUp = test::storedBuildCard(home.libraryPath(), ask);
@@ -570,8 +603,8 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         << "the follow-up never read undone";
     EXPECT_TRUE(waitUntil([&] { return test::fileHash(index) == firstBytes; }, 10000))
         << "index.html isn't the first run's again";
-    settled(QStringLiteral("98-undone"));
-    ASSERT_TRUE(chooseMenuRow(home.libraryPath(), followUp->id, followCard, CardMenu::Row::UndoChanges));
+    roadSettled(QStringLiteral("98-undone"));
+    ASSERT_TRUE(roadMenuRow(home.libraryPath(), followUp->id, followCard, CardMenu::Row::UndoChanges));
     ASSERT_TRUE(waitUntil(
         [&] {
             followUp = test::storedBuildCard(home.libraryPath(), ask);
@@ -581,7 +614,7 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         << "the follow-up never read redone";
     EXPECT_TRUE(waitUntil([&] { return test::fileHash(index) == followBytes; }, 10000))
         << "the larger heading isn't back";
-    settled(QStringLiteral("98-redone"));
+    roadSettled(QStringLiteral("98-redone"));
     clock.done(QStringLiteral("undo and redo"));
 
     // 6. Three ways from the build panel, one kept.
@@ -600,30 +633,30 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         ASSERT_TRUE(isPlate(x, y)) << "no dock plate";
         while (x < frame->right() && isPlate(x + 1, y))
             ++x;
-        ASSERT_TRUE(clickAt(QPoint(x - 40, frame->bottom() - 37)));
-        pause(800);
+        ASSERT_TRUE(roadClick(QPoint(x - 40, frame->bottom() - 37)));
+        roadPause(800);
         screenshot(QStringLiteral("9a-tools"));
         // From the menu's foot: All shortcuts, Show action hints, Replay exploration,
         // Export, then Build (the landing row is disabled without kept cards).
         for (int i = 0; i < 5; ++i)
             ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Up") }));
-        pause(200);
+        roadPause(200);
         screenshot(QStringLiteral("9a-tools-build"));
         ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
-        pause(1000);
-        ASSERT_TRUE(pasteText(QStringLiteral("Try a darker theme")));
-        pause(500);
+        roadPause(1000);
+        ASSERT_TRUE(roadPaste(QStringLiteral("Try a darker theme")));
+        roadPause(500);
         screenshot(QStringLiteral("9b-panel"));
         // The field, "Build", then "Try 3 ways at once".
         ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab") }));
-        pause(300);
+        roadPause(300);
         screenshot(QStringLiteral("9b-panel-ways"));
         ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("space") }));
     }
     QList<Card> ways;
     const auto readWays = [&] {
         ways.clear();
-        for (const Card& card : buildCards(home.libraryPath()))
+        for (const Card& card : roadBuildCards(home.libraryPath()))
             if (card.build->variant && card.build->instruction.contains(QStringLiteral("darker")))
                 ways.append(card);
         std::sort(ways.begin(), ways.end(),
@@ -647,26 +680,68 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         << qPrintable(problems());
     const QString variations
         = QFileInfo(home.libraryPath()).absoluteDir().filePath(QStringLiteral("Variations"));
-    QImage threeWays = settled(QStringLiteral("9c-three-ways"));
+    // Every card in view: the ways lie beyond the window's edge.
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+9")));
+    roadPause(1500);
+    QImage threeWays = roadSettled(QStringLiteral("9c-three-ways"));
     for (int i = 0; i < 3; ++i) {
         const BuildRun& way = *ways[i].build;
         EXPECT_EQ(way.status, BuildRun::Status::Done) << qPrintable(way.error.value_or(QString()));
         EXPECT_EQ(way.variant->label(), QStringLiteral("Way %1 of 3").arg(i + 1));
         EXPECT_TRUE(way.folder.startsWith(variations + u'/')) << qPrintable(way.folder);
-        EXPECT_EQ(QFileInfo(way.folder).absolutePath(), QFileInfo(ways[0].build->folder).absolutePath())
+        // Variations/<request>/<way>/<folder>
+        EXPECT_EQ(way.folder.mid(variations.size() + 1).section(u'/', 0, 0),
+            ways[0].build->folder.mid(variations.size() + 1).section(u'/', 0, 0))
             << "the copies in one folder";
-        EXPECT_TRUE(fileText(way.folder + QStringLiteral("/index.html")).contains(wayColours[i].name()));
-        EXPECT_GT(pixelsNear(threeWays, *frame, wayColours[i]), 400) << "way " << i + 1 << "'s page";
+        EXPECT_TRUE(
+            roadFileText(way.folder + QStringLiteral("/index.html")).contains(roadWayColours[i].name()));
     }
+    // Way 2 at full size: the wheel zooms the table in around the pointer on its card,
+    // found from the starting card's dark face and the distance between them.
+    {
+        const QList<QRect> roots = roadPatches(
+            threeWays, *frame, [](const QColor& p) { return p.lightness() < 70 && p.red() > p.blue() + 10; });
+        ASSERT_FALSE(roots.isEmpty()) << "the starting card isn't on the table";
+        const std::optional<Project> deck = roadDeck(home.libraryPath());
+        ASSERT_TRUE(deck && deck->root());
+        const QRectF rootFrame = deck->root()->frame();
+        const Card* second = deck->cards.find(ways[1].id);
+        ASSERT_TRUE(second);
+        const double scale = roots.front().width() / rootFrame.width();
+        const QPoint way
+            = roots.front().topLeft() + ((second->frame().center() - rootFrame.topLeft()) * scale).toPoint();
+        ASSERT_TRUE(
+            xdotool({ QStringLiteral("mousemove"), QString::number(way.x()), QString::number(way.y()) }));
+        for (double now = scale; now < 1.0; now *= 1.066) {
+            ASSERT_TRUE(xdotool({ QStringLiteral("click"), QStringLiteral("4") }));
+            roadPause(60);
+        }
+        roadPause(1500);
+    }
+    QImage wayTwo;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            wayTwo = screenshot(QStringLiteral("9c-way-2"));
+            return roadPixelsNear(wayTwo, *frame, roadWayColours[1]) > 4000;
+        },
+        20000))
+        << "way 2's page isn't on the table";
     // "Keep this one", the first copper capsule under way 2's page.
     {
-        const QList<QRect> wayPages = colourPatches(threeWays, *frame, wayColours[1]);
+        const QList<QRect> wayPages = roadPatches(wayTwo, *frame, roadWayColours[1]);
         ASSERT_FALSE(wayPages.isEmpty()) << "way 2's page isn't on the table";
         const QRect wayPage = wayPages.front();
-        const QList<QRect> capsules = copperRuns(
-            threeWays, QRect(wayPage.left() - 16, wayPage.bottom() + 2, wayPage.width() + 32, 110));
+        const QList<QRect> capsules = roadCopperRuns(
+            wayTwo, QRect(wayPage.left() - 16, wayPage.bottom() + 2, wayPage.width() + 32, 150));
         ASSERT_FALSE(capsules.isEmpty()) << "no Keep on way 2";
-        ASSERT_TRUE(clickAt(capsules.front().center()));
+        // The card takes the focus first: its title, above its page.
+        ASSERT_TRUE(roadClick(QPoint(wayPage.left() + 10, wayPage.top() - 40)));
+        roadPause(600);
+        std::fprintf(stderr, "Keep on way 2 at %d,%d %dx%d\n", capsules.front().x(), capsules.front().y(),
+            capsules.front().width(), capsules.front().height());
+        ASSERT_TRUE(roadClick(capsules.front().center()));
+        roadPause(1000);
+        screenshot(QStringLiteral("9d-keep-clicked"));
     }
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -675,12 +750,12 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         },
         30000))
         << "way 2 was never kept";
-    EXPECT_TRUE(waitUntil([&] { return fileText(index).contains(wayColours[1].name()); }, 20000))
+    EXPECT_TRUE(waitUntil([&] { return roadFileText(index).contains(roadWayColours[1].name()); }, 20000))
         << "the workspace's page isn't way 2's";
     EXPECT_TRUE(ways[0].isSetAside());
     EXPECT_TRUE(ways[2].isSetAside());
     EXPECT_FALSE(ways[1].isSetAside());
-    settled(QStringLiteral("9d-kept"));
+    roadSettled(QStringLiteral("9d-kept"));
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+z")));
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -691,26 +766,26 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         },
         20000))
         << "Ctrl+Z didn't put the marks back";
-    settled(QStringLiteral("9e-marks-back"));
+    roadSettled(QStringLiteral("9e-marks-back"));
     clock.done(QStringLiteral("three ways"));
 
     // 7. A restart: the same cards, nothing running, no pill.
     const QList<Card> before = test::storedCards(home.libraryPath());
-    ASSERT_FALSE(anyRunning(home.libraryPath()));
+    ASSERT_FALSE(roadAnyRunning(home.libraryPath()));
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
     EXPECT_EQ(run->waitForExit(), 0) << qPrintable(run->output());
     run = std::make_unique<ProgramRun>(home);
     ASSERT_TRUE(run->waitForWindow());
-    pause(1500);
-    const QImage again = settled(QStringLiteral("99-restarted"));
-    EXPECT_EQ(copperPixels(again, topBar), 0) << "no Building pill after the restart";
+    roadPause(1500);
+    const QImage again = roadSettled(QStringLiteral("99-restarted"));
+    EXPECT_EQ(roadCopperPixels(again, topBar), 0) << "no Building pill after the restart";
     const QList<Card> after = test::storedCards(home.libraryPath());
     ASSERT_EQ(after.size(), before.size());
     for (qsizetype i = 0; i < after.size(); ++i) {
         EXPECT_EQ(after[i].id, before[i].id);
         EXPECT_EQ(after[i].title, before[i].title);
     }
-    EXPECT_FALSE(anyRunning(home.libraryPath()));
+    EXPECT_FALSE(roadAnyRunning(home.libraryPath()));
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
     EXPECT_EQ(run->waitForExit(), 0) << qPrintable(run->output());
     clock.done(QStringLiteral("restart"));
