@@ -737,8 +737,6 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         // The card takes the focus first: its title, above its page.
         ASSERT_TRUE(roadClick(QPoint(wayPage.left() + 10, wayPage.top() - 40)));
         roadPause(600);
-        std::fprintf(stderr, "Keep on way 2 at %d,%d %dx%d\n", capsules.front().x(), capsules.front().y(),
-            capsules.front().width(), capsules.front().height());
         ASSERT_TRUE(roadClick(capsules.front().center()));
         roadPause(1000);
         screenshot(QStringLiteral("9d-keep-clicked"));
@@ -756,6 +754,9 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     EXPECT_TRUE(ways[2].isSetAside());
     EXPECT_FALSE(ways[1].isSetAside());
     roadSettled(QStringLiteral("9d-kept"));
+    // Escape leaves the card, whose page may hold the keyboard, and Ctrl+Z undoes the keep.
+    ASSERT_TRUE(run->press(QStringLiteral("Escape")));
+    roadPause(400);
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+z")));
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -765,7 +766,9 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
             });
         },
         20000))
-        << "Ctrl+Z didn't put the marks back";
+        << "Ctrl+Z didn't put the marks back: kept " << ways.value(0).build->variant->kept.value_or(-1)
+        << ways.value(1).build->variant->kept.value_or(-1) << ways.value(2).build->variant->kept.value_or(-1)
+        << ", set aside " << ways.value(0).isSetAside() << ways.value(2).isSetAside();
     roadSettled(QStringLiteral("9e-marks-back"));
     clock.done(QStringLiteral("three ways"));
 
