@@ -427,7 +427,8 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     ASSERT_TRUE(run->waitForWindow());
     const std::optional<QRect> frame = run->windowGeometry();
     ASSERT_TRUE(frame);
-    const QRect topBar(frame->center().x(), frame->top(), frame->width() / 2, 48);
+    // The chrome's right end, where the Building pill shows; cards in view stay left of it.
+    const QRect topBar(frame->left() + frame->width() * 3 / 4, frame->top(), frame->width() / 4, 48);
     const auto problems = [&] { return model.problems().join(u'\n'); };
 
     // 1. The composer in Build: the request, the folder chooser, the consent card.
