@@ -161,6 +161,8 @@ BuildPanel::BuildPanel(ProjectSession& session, Preferences& prefs, const BuildS
     m_column->addWidget(m_runs);
     connect(m_runs, &RunList::rowsChanged, this, &BuildPanel::refresh);
 
+    // The popover that shows the panel gives it the keyboard: it goes to the instruction.
+    setFocusProxy(m_field);
     connect(m_field, &SoftTextField::textEdited, this, &BuildPanel::followText);
     connect(m_field, &SoftTextField::submitted, this, [this] { send(1); });
     connect(m_build, &QAbstractButton::clicked, this, [this] { send(1); });

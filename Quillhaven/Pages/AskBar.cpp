@@ -51,7 +51,6 @@ AskBar::AskBar(QWidget* parent)
     palette.setColor(QPalette::PlaceholderText, askWhite(0.45));
     m_field->setPalette(palette);
     m_field->installEventFilter(this);
-    connect(m_field, &QLineEdit::returnPressed, this, &AskBar::sendPressed);
     connect(m_field, &QLineEdit::textChanged, this, qOverload<>(&QWidget::update));
     m_field->hide();
 }
@@ -142,10 +141,18 @@ void AskBar::resizeEvent(QResizeEvent* event)
 
 bool AskBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_field && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        Q_EMIT escapePressed();
-        return true;
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            Q_EMIT escapePressed();
+            return true;
+        }
+        // Return sends and goes no further: a line edit passes it on, and the table under
+        // the pane would open its focused card with it.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Q_EMIT sendPressed();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

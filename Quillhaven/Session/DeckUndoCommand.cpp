@@ -28,6 +28,16 @@ void DeckUndoCommand::redo()
 Project DeckUndoCommand::restoredOver(const Project& stored, const Project& live)
 {
     Project restored = stored.carryingBuilds(live);
+    // A way's kept mark is the person's step ("Keep This Way"), never a run's progress:
+    // it goes back with the rest of the step, not carried over with the live run.
+    for (const Card& card : stored.cards) {
+        const Card* carried = restored.cards.find(card.id);
+        if (!card.build || !card.build->variant || !carried || !carried->build || !carried->build->variant
+            || carried->build->variant->kept == card.build->variant->kept)
+            continue;
+        restored.cards.update(
+            card.id, [&](Card& way) { way.build->variant->kept = card.build->variant->kept; });
+    }
     for (const Card& card : live.cards) {
         const Card* old = restored.cards.find(card.id);
         if (!old)

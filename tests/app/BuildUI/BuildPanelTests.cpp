@@ -204,6 +204,11 @@ TEST_F(BuildPanelTest, OnlyCodexInstalledNamesCodexAndAnEmptyDeckStartsWithABuil
     EXPECT_FALSE(panel->buildThisButton()->isVisible());
     EXPECT_FALSE(panel->runList()->isVisible());
 
+    // The popover's focus lands in the field: typing right away writes the instruction.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage->host()));
+    panel->setFocus(Qt::PopupFocusReason);
+    EXPECT_TRUE(test::waitFor([&] { return panel->field()->editor()->hasFocus(); }));
+
     // Spaces alone send nothing.
     type(QStringLiteral("   "));
     EXPECT_FALSE(panel->buildButton()->isEnabled());

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +72,34 @@ TEST(PagePreviewPaneTest, TheIssueBarCountsEveryProblemAndListsTheFirstFive)
     seven.resize(5);
     bar.setIssues(seven);
     EXPECT_EQ(bar.heightFor(360), open); // five rows, whatever the count
+}
+
+// Return in the request line sends once and reaches nothing behind the bar, where the
+// table would open its focused card.
+TEST(AskBarTest, ReturnSendsOnceAndGoesNoFurther)
+{
+    class KeyWitness final : public QWidget {
+    public:
+        int keys = 0;
+
+    protected:
+        void keyPressEvent(QKeyEvent* event) override
+        {
+            ++keys;
+            event->accept();
+        }
+    };
+    KeyWitness table;
+    auto* bar = new AskBar(&table);
+    bar->resize(360, 60);
+    bar->setPicked(PagePreviews::Element { "body > h1", "h1", "The tide is in", "<h1>" });
+    bar->setRequest(QStringLiteral("Make the heading larger"));
+    int sent = 0;
+    QObject::connect(bar, &AskBar::sendPressed, bar, [&sent] { ++sent; });
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter })
+        QTest::keyClick(bar->field(), key);
+    EXPECT_EQ(sent, 2);
+    EXPECT_EQ(table.keys, 0);
 }
 
 // A pane without a web view (no runner) over a card's page state.

@@ -189,6 +189,30 @@ TEST_F(UndoTest, ABuildStartedAfterAnEditSurvivesItsUndo)
     EXPECT_EQ(now.nextSerial, 4);
 }
 
+// Undoing "Keep This Way" takes the ways' kept marks back with their set-aside marks,
+// while the kept run's record, which now describes the main folder, stays as it is live;
+// redoing brings the marks back.
+TEST(DeckUndoRestore, AKeptMarkGoesBackWithItsStepWhileTheRunStaysLive)
+{
+    Project before = settledDeck("Ways");
+    Card way = settledCard("Way 2", 3);
+    way.build = BuildRun::make(AgentKind::ClaudeCode, "/tmp/copies/2/site", "darker", BuildRun::Status::Done,
+        QDateTime::currentDateTimeUtc(), std::nullopt, std::nullopt, BuildAccess::Commands);
+    way.build->variant = BuildVariant::make(QUuid::createUuid(), 1, 3, "/tmp/site", "bold", false);
+    before.cards.insert(way.id, way);
+    Project kept = before;
+    kept.cards.update(way.id, [](Card& card) {
+        card.build->variant->kept = true;
+        card.build->folder = QStringLiteral("/tmp/site");
+    });
+
+    const Project undone = DeckUndoCommand::restoredOver(before, kept);
+    EXPECT_FALSE(undone.cards.find(way.id)->build->variant->kept.has_value());
+    EXPECT_EQ(undone.cards.find(way.id)->build->folder, "/tmp/site");
+    const Project redone = DeckUndoCommand::restoredOver(kept, undone);
+    EXPECT_EQ(redone.cards.find(way.id)->build->variant->kept, true);
+}
+
 TEST_F(UndoTest, TheForcedRefreshAfterUndoAssignsOnlyWhenAMarkChanged)
 {
     Project deck = settledDeck("Garden");

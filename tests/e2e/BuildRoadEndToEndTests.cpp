@@ -1,0 +1,798 @@
+// Build mode as a person meets it, from the first request to a restart, in one run of
+// the program with the pinned Claude Code against the model double: the composer's
+// Build mode asks for a folder and consent and builds; the card shows its live run and
+// then its page; a point on the page asks for a follow-up build, whose changes are undone
+// and redone; a request tried three ways is kept one way; and a restart finds the same
+// cards with nothing running. Each step's time is printed, and written as JSON to the
+// file QH_ROAD_TIMES names (the road's benchmark reads it). Skipped without Node.js or
+// the program, except on CI.
+
+#include "MockEndpoint.h"
+#include "ProgramRun.h"
+
+#include "Composer/CardMenu.h"
+#include "Store/ProjectStore.h"
+#include "Support/CardTextSplit.h"
+#include "Support/Json.h"
+
+#include "core/Store/StoreTestSupport.h"
+
+#include "support/AgentModelDouble.h"
+#include "support/FolderHashes.h"
+#include "support/PinnedAgents.h"
+#include "support/StoredCards.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace qh;
+using namespace qh::e2e;
+
+namespace {
+
+// The page's colours, none of them the program's own: the first page, then the three ways.
+const QColor roadTidePage(0x6a, 0x2c, 0x91);
+const QColor roadWayColours[]
+    = { QColor(0x1d, 0x6f, 0x42), QColor(0xb8, 0x32, 0x80), QColor(0x2b, 0x4c, 0x9b) };
+
+int roadPixelsNear(const QImage& screen, const QRect& area, const QColor& colour)
+{
+    int count = 0;
+    const QRect inside = area.intersected(screen.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = screen.pixelColor(x, y);
+            count += std::abs(c.red() - colour.red()) < 6 && std::abs(c.green() - colour.green()) < 6
+                && std::abs(c.blue() - colour.blue()) < 6;
+        }
+    return count;
+}
+
+// The box of the pixels near `colour` in `area`; empty when there are none.
+QRect roadBoxOf(const QImage& screen, const QRect& area, const QColor& colour)
+{
+    QRect box;
+    const QRect inside = area.intersected(screen.rect());
+    for (int y = inside.top(); y <= inside.bottom(); y += 2)
+        for (int x = inside.left(); x <= inside.right(); x += 2) {
+            const QColor c = screen.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 6 && std::abs(c.green() - colour.green()) < 6
+                && std::abs(c.blue() - colour.blue()) < 6)
+                box = box.united(QRect(x, y, 2, 2));
+        }
+    return box;
+}
+
+// The copper of the working streak, the kicker and the pill's dot.
+bool roadCopper(const QColor& c)
+{
+    return c.red() > 150 && c.red() - c.blue() > 70 && c.green() > 80 && c.green() < c.red() - 20;
+}
+
+int roadCopperPixels(const QImage& screen, const QRect& area)
+{
+    int count = 0;
+    const QRect inside = area.intersected(screen.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += roadCopper(screen.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+
+bool roadClick(const QPoint& place, int button = 1)
+{
+    // Without --sync: xdotool waits for a motion that never comes when the pointer is there.
+    if (!xdotool({ QStringLiteral("mousemove"), QString::number(place.x()), QString::number(place.y()) }))
+        return false;
+    waitUntil([] { return false; }, 60);
+    return xdotool({ QStringLiteral("click"), QString::number(button) }).has_value();
+}
+
+void roadPause(int ms)
+{
+    waitUntil([] { return false; }, ms / 3 + 1);
+}
+
+// Waits until the screen stops changing; the last screenshot.
+QImage roadSettled(const QString& shot, int timeoutMs = 3000)
+{
+    QImage previous;
+    QImage now;
+    waitUntil(
+        [&] {
+            now = screenshot(shot);
+            return std::exchange(previous, now) == now;
+        },
+        timeoutMs);
+    return now;
+}
+
+QList<Card> roadBuildCards(const QString& library)
+{
+    QList<Card> cards;
+    for (const Card& card : test::storedCards(library))
+        if (card.build)
+            cards.append(card);
+    return cards;
+}
+
+bool roadAnyRunning(const QString& library)
+{
+    for (const Card& card : roadBuildCards(library))
+        if (card.build->isActive())
+            return true;
+    return false;
+}
+
+// The separate patches of `colour` in `area`, largest first: a grid of 4 pixels, joined
+// where neighbours match; patches of fewer than 40 cells are left out.
+QList<QRect> roadPatches(
+    const QImage& screen, const QRect& area, const std::function<bool(const QColor&)>& matches)
+{
+    constexpr int step = 4;
+    const QRect inside = area.intersected(screen.rect());
+    const int columns = inside.width() / step;
+    const int rows = inside.height() / step;
+    QList<int> cells(columns * rows, 0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            cells[r * columns + c]
+                = matches(screen.pixelColor(inside.left() + c * step, inside.top() + r * step)) ? 1 : 0;
+        }
+    QList<std::pair<int, QRect>> patches;
+    for (int start = 0; start < cells.size(); ++start) {
+        if (cells[start] != 1)
+            continue;
+        QList<int> open { start };
+        cells[start] = 2;
+        int count = 0;
+        QRect box;
+        while (!open.isEmpty()) {
+            const int cell = open.takeLast();
+            const int r = cell / columns;
+            const int c = cell % columns;
+            ++count;
+            box = box.united(QRect(inside.left() + c * step, inside.top() + r * step, step, step));
+            for (const auto& [dr, dc] :
+                { std::pair(0, 1), std::pair(0, -1), std::pair(1, 0), std::pair(-1, 0) }) {
+                const int nr = r + dr;
+                const int nc = c + dc;
+                if (nr >= 0 && nr < rows && nc >= 0 && nc < columns && cells[nr * columns + nc] == 1) {
+                    cells[nr * columns + nc] = 2;
+                    open.append(nr * columns + nc);
+                }
+            }
+        }
+        if (count >= 40)
+            patches.append({ count, box });
+    }
+    std::sort(patches.begin(), patches.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<QRect> boxes;
+    for (const auto& patch : patches)
+        boxes.append(patch.second);
+    return boxes;
+}
+
+QList<QRect> roadPatches(const QImage& screen, const QRect& area, const QColor& colour)
+{
+    return roadPatches(screen, area, [&colour](const QColor& p) {
+        return std::abs(p.red() - colour.red()) < 6 && std::abs(p.green() - colour.green()) < 6
+            && std::abs(p.blue() - colour.blue()) < 6;
+    });
+}
+
+// Columns of pixels in `area` darker than its brightest by more than `contrast`, joined
+// into runs left to right where they lie less than 3 pixels apart: the glyphs of a row of
+// buttons.
+QList<QRect> roadInkRuns(const QImage& screen, const QRect& area, int contrast = 70)
+{
+    const QRect inside = area.intersected(screen.rect());
+    int brightest = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            brightest = std::max(brightest, screen.pixelColor(x, y).lightness());
+    QList<QRect> runs;
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+        QRect column;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            if (screen.pixelColor(x, y).lightness() < brightest - contrast)
+                column = column.united(QRect(x, y, 1, 1));
+        if (column.isEmpty())
+            continue;
+        if (!runs.isEmpty() && x - runs.last().right() < 3)
+            runs.last() = runs.last().united(column);
+        else
+            runs.append(column);
+    }
+    return runs;
+}
+
+// The copper capsules of the first row of them in `area`, left to right: the rows where
+// copper spans a capsule's width, then the runs of copper columns along them.
+QList<QRect> roadCopperRuns(const QImage& screen, const QRect& area)
+{
+    const QRect inside = area.intersected(screen.rect());
+    const auto copperIn = [&](int x, int y) { return roadCopper(screen.pixelColor(x, y)); };
+    int top = -1;
+    int bottom = -1;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        int count = 0;
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += copperIn(x, y) ? 1 : 0;
+        if (count >= 30) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        } else if (top >= 0) {
+            break;
+        }
+    }
+    QList<QRect> runs;
+    if (top < 0)
+        return runs;
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+        int count = 0;
+        for (int y = top; y <= bottom; ++y)
+            count += copperIn(x, y) ? 1 : 0;
+        if (count < 3)
+            continue;
+        const QRect column(x, top, 1, bottom - top + 1);
+        if (!runs.isEmpty() && x - runs.last().right() < 3)
+            runs.last() = runs.last().united(column);
+        else
+            runs.append(column);
+    }
+    runs.removeIf([](const QRect& run) { return run.width() < 20; });
+    return runs;
+}
+
+std::optional<Project> roadDeck(const QString& library)
+{
+    const QStringList ids = storetest::columnOn(library, "SELECT id FROM projects");
+    if (ids.size() != 1)
+        return std::nullopt;
+    auto store = ProjectStore::open(library);
+    if (!store)
+        return std::nullopt;
+    return (*store)->load(QUuid(ids.front()));
+}
+
+// Chooses `row` in the card's menu, opened with a right click at `at`: the rows come from
+// the menu's own list for the card as stored, and the keyboard walks down to it.
+bool roadMenuRow(const QString& library, const QUuid& cardID, const QPoint& at, CardMenu::Row row)
+{
+    const std::optional<Project> deck = roadDeck(library);
+    const Card* card = deck ? deck->cards.find(cardID) : nullptr;
+    if (!card)
+        return false;
+    // A build card's face shows its text whole.
+    const CardMenu::Facts facts { false, [](const QString& path) { return !path.trimmed().isEmpty(); } };
+    int index = -1;
+    int position = 0;
+    for (const CardMenu::Entry& entry : CardMenu::entries(*card, *deck, {}, facts)) {
+        if (entry.row == CardMenu::Row::Separator)
+            continue;
+        if (entry.row == row) {
+            index = position;
+            break;
+        }
+        ++position;
+    }
+    if (index < 0 || !roadClick(at, 3))
+        return false;
+    roadPause(800);
+    screenshot(QStringLiteral("9x-menu"));
+    for (int i = 0; i <= index; ++i)
+        if (!xdotool({ QStringLiteral("key"), QStringLiteral("Down") }))
+            return false;
+    roadPause(200);
+    return xdotool({ QStringLiteral("key"), QStringLiteral("Return") }).has_value();
+}
+
+bool roadPaste(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    if (!waitUntil([&] { return QGuiApplication::clipboard()->text() == text; }, 5000))
+        return false;
+    return xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+v") }).has_value();
+}
+
+QString roadFileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QJsonObject roadReadJson(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    auto object = Json::parseObject(file.readAll());
+    return object ? *object : QJsonObject();
+}
+
+// The time of each step of the road, in the order they ran.
+class RoadStepClock {
+public:
+    RoadStepClock() { m_clock.start(); }
+    ~RoadStepClock()
+    {
+        QJsonArray steps;
+        for (const auto& [name, ms] : m_steps) {
+            std::fprintf(stderr, "Road step %-14s %6.1f s\n", qPrintable(name), double(ms) / 1000);
+            steps.append(QJsonObject { { "step", name }, { "ms", ms } });
+        }
+        std::fprintf(stderr, "Road total          %6.1f s\n", double(m_total) / 1000);
+        const QString path = qEnvironmentVariable("QH_ROAD_TIMES");
+        if (path.isEmpty())
+            return;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(Json::serialize(
+                QJsonObject { { "steps", steps }, { "totalMs", m_total }, { "complete", m_complete } }));
+    }
+    void done(const QString& step)
+    {
+        const qint64 now = m_clock.elapsed();
+        m_steps.append({ step, now - m_total });
+        m_total = now;
+    }
+    void complete() { m_complete = true; }
+
+private:
+    QElapsedTimer m_clock;
+    QList<std::pair<QString, qint64>> m_steps;
+    qint64 m_total = 0;
+    bool m_complete = false;
+};
+
+QString roadPage(const QColor& colour, const QString& heading = QStringLiteral("font-size:32px"))
+{
+    return QStringLiteral(
+        "<!doctype html><html><body style=\"margin:0;background:%1;min-height:100vh\">"
+        "<h1 style=\"%2;margin:0;padding:24px;color:#fff\">The tide is in</h1></body></html>\n")
+        .arg(colour.name(), heading);
+}
+
+QJsonObject roadReportOf(const QString& title)
+{
+    return { { "title", title }, { "summary", "Wrote index.html." }, { "preview", "index.html" },
+        { "notes", QJsonArray() }, { "next", QJsonArray() } };
+}
+
+// Writes index.html in the folder the agent works in (the ways work in copies).
+test::ModelStep roadWritePage(const QString& page)
+{
+    QString quoted = page;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return test::ModelStep::call(QStringLiteral("Bash"),
+        { { "command", QStringLiteral("printf '%s' '") + quoted + QStringLiteral("' > index.html") },
+            { "description", "Write the page" } });
+}
+
+} // namespace
+
+TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
+{
+    QH_REQUIRE_PINNED_AGENTS(QStringLiteral("claude"));
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("QH_QUILLHAVEN")) << "QH_QUILLHAVEN names the program";
+    RoadStepClock clock;
+    test::AgentModelDouble model;
+    MockEndpoint endpoint;
+    ProgramHome home;
+    home.useAgentModel(model);
+    const QString workspace = home.workspace(QStringLiteral("Tide site"));
+    const QString index = workspace + QStringLiteral("/index.html");
+
+    // Markers: the longest found in a conversation's opening wins, and a follow-up's or a
+    // way's opening may quote the requests before it.
+    model.script(QStringLiteral("tide"),
+        { // Held: the card shows its live run.
+            test::ModelStep::call(
+                QStringLiteral("Bash"), { { "command", "sleep 4" }, { "description", "Wait for the tide" } }),
+            test::ModelStep::call(
+                QStringLiteral("Write"), { { "file_path", index }, { "content", roadPage(roadTidePage) } }),
+            test::ModelStep::call(QStringLiteral("mcp__quillhaven__show_page"), { { "page", "index.html" } }),
+            test::ModelStep::report(roadReportOf(QStringLiteral("A page about the tide"))) });
+    model.script(QStringLiteral("larger"),
+        { // Claude Code writes over a file only once it has read it: the shell rewrites it.
+            roadWritePage(roadPage(roadTidePage, QStringLiteral("font-size:64px"))),
+            test::ModelStep::report(roadReportOf(QStringLiteral("A larger heading"))) });
+    for (int way = 0; way < 3; ++way)
+        model.script(QStringLiteral("way %1 of 3").arg(way + 1),
+            { roadWritePage(roadPage(roadWayColours[way])),
+                test::ModelStep::report(roadReportOf(QStringLiteral("A darker way %1").arg(way + 1))) });
+
+    home.writeSettings(QJsonObject {
+        { "providerKind", "custom" },
+        { "customBaseURL", endpoint.baseURL().toString() },
+        { "customModel", "mock" },
+        { "composerBuilds", true },
+        { "buildAgent", "claudeCode" },
+    });
+    auto run = std::make_unique<ProgramRun>(home);
+    ASSERT_TRUE(run->waitForWindow());
+    const std::optional<QRect> frame = run->windowGeometry();
+    ASSERT_TRUE(frame);
+    // The chrome's right end, where the Building pill shows; cards in view stay left of it.
+    const QRect topBar(frame->left() + frame->width() * 3 / 4, frame->top(), frame->width() / 4, 48);
+    const auto problems = [&] { return model.problems().join(u'\n'); };
+
+    // 1. The composer in Build: the request, the folder chooser, the consent card.
+    const QString request = QStringLiteral("Make a one-page site about the tide");
+    roadSettled(QStringLiteral("90-composer"));
+    ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), request }));
+    roadPause(300);
+    screenshot(QStringLiteral("90-composer-request"));
+    ASSERT_TRUE(run->press(QStringLiteral("Return")));
+    const auto chooser = [] {
+        return xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+            QStringLiteral("Choose the folder Claude Code will work in") });
+    };
+    ASSERT_TRUE(waitUntil([&] { return chooser().has_value(); }, 30000)) << "no folder chooser";
+    QGuiApplication::clipboard()->setText(workspace);
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == workspace; }, 5000));
+    ASSERT_TRUE(xdotool(
+        { QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser()->section(u'\n', 0, 0) }));
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+v") }));
+    roadPause(300);
+    screenshot(QStringLiteral("91-build-here"));
+    // A completion list may take the first Return.
+    for (int i = 0; i < 3 && chooser(); ++i) {
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+        waitUntil([&] { return !chooser(); }, 3000);
+    }
+    ASSERT_FALSE(chooser()) << "the folder chooser stays open";
+    roadPause(1000);
+    roadSettled(QStringLiteral("92-consent"));
+    ASSERT_TRUE(run->press(QStringLiteral("Return")));
+    ASSERT_TRUE(
+        waitUntil([&] { return roadReadJson(home.settingsPath()).value("buildConsented").toBool(); }, 10000))
+        << "the consent never reached the settings file";
+    EXPECT_EQ(roadReadJson(home.settingsPath()).value("buildAccess").toString(), QStringLiteral("commands"));
+    ASSERT_TRUE(waitUntil([&] { return !roadBuildCards(home.libraryPath()).isEmpty(); }, 20000));
+    {
+        const QList<Card> cards = test::storedCards(home.libraryPath());
+        ASSERT_EQ(cards.size(), 2);
+        EXPECT_EQ(cards[0].origin, CardOrigin::Root);
+        EXPECT_EQ(cards[0].title, request);
+        ASSERT_TRUE(cards[1].build);
+        EXPECT_EQ(cards[1].parentID, cards[0].id);
+        EXPECT_EQ(cards[1].build->folder, workspace);
+    }
+    clock.done(QStringLiteral("request"));
+
+    // 2. The held step: streak, kicker and clock on the card, the pill, a running card.
+    ASSERT_TRUE(waitUntil([&] { return !model.conversation(QStringLiteral("tide")).isEmpty(); }, 60000))
+        << qPrintable(problems()) << qPrintable(run->output());
+    roadPause(1500);
+    const QImage working = screenshot(QStringLiteral("93-working"));
+    EXPECT_GT(roadCopperPixels(working, *frame), 20) << "the working streak and kicker in roadCopper";
+    EXPECT_GT(roadCopperPixels(working, topBar), 4) << "the Building pill's dot";
+    {
+        const auto live = test::storedBuildCard(home.libraryPath(), request);
+        ASSERT_TRUE(live);
+        EXPECT_TRUE(live->build->isActive());
+    }
+    clock.done(QStringLiteral("live steps"));
+
+    // 3. The page: the result strip names it, its colour fills the card's pane.
+    std::optional<Card> first;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            first = test::storedBuildCard(home.libraryPath(), request);
+            return first && !first->build->isActive();
+        },
+        90000))
+        << qPrintable(problems());
+    ASSERT_EQ(first->build->status, BuildRun::Status::Done)
+        << qPrintable(first->build->error.value_or(QString()));
+    EXPECT_EQ(first->build->preview, QStringLiteral("index.html"));
+    ASSERT_EQ(first->build->changes.size(), 1);
+    EXPECT_EQ(first->build->changes.front().path, QStringLiteral("index.html"));
+    QImage done;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            done = screenshot(QStringLiteral("94-page"));
+            return roadPixelsNear(done, *frame, roadTidePage) > 4000;
+        },
+        30000))
+        << "the page's colour in the card's pane";
+    const QRect pane = roadBoxOf(done, *frame, roadTidePage);
+    const QByteArray firstBytes = test::fileHash(index);
+    ASSERT_FALSE(firstBytes.isEmpty());
+    // The card opens on a click above its pane and Return.
+    ASSERT_TRUE(roadClick(QPoint(pane.center().x(), pane.top() - 40)));
+    roadPause(500);
+    ASSERT_TRUE(run->press(QStringLiteral("Return")));
+    roadPause(1500);
+    roadSettled(QStringLiteral("95-opened"));
+    ASSERT_TRUE(run->press(QStringLiteral("Escape")));
+    roadPause(800);
+    clock.done(QStringLiteral("preview"));
+
+    // 4. Point and ask: the scope button, a click on the heading, the request.
+    ASSERT_TRUE(roadClick(QPoint(pane.center().x(), pane.top() - 40)));
+    roadPause(800);
+    QImage table = roadSettled(QStringLiteral("96-before-pointing"));
+    QList<QRect> pages = roadPatches(table, *frame, roadTidePage);
+    ASSERT_FALSE(pages.isEmpty()) << "the page left the table";
+    const QRect page = pages.front();
+    // The pane's buttons over the page's top right, from the right: hide, open larger,
+    // reload, point.
+    const QList<QRect> buttons = roadInkRuns(table, QRect(page.right() - 130, page.top() - 30, 140, 26));
+    ASSERT_GE(buttons.size(), 4) << "the pane's buttons";
+    ASSERT_TRUE(roadClick(buttons[buttons.size() - 4].center()));
+    roadPause(800);
+    screenshot(QStringLiteral("96-pointing"));
+    ASSERT_TRUE(roadClick(QPoint(page.left() + page.width() / 3, page.top() + 6)));
+    roadPause(1000);
+    screenshot(QStringLiteral("96-picked"));
+    // The request line of the ask bar along the page's foot.
+    ASSERT_TRUE(roadClick(QPoint(page.left() + 40, page.bottom() - 16)));
+    roadPause(300);
+    const QString ask = QStringLiteral("Make the heading larger");
+    ASSERT_TRUE(roadPaste(ask));
+    roadPause(300);
+    screenshot(QStringLiteral("96-asked"));
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    std::optional<Card> followUp;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            followUp = test::storedBuildCard(home.libraryPath(), ask);
+            return followUp.has_value();
+        },
+        20000))
+        << "no follow-up build card";
+    EXPECT_EQ(followUp->parentID, first->id);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            followUp = test::storedBuildCard(home.libraryPath(), ask);
+            return followUp && !followUp->build->isActive();
+        },
+        90000))
+        << qPrintable(problems());
+    EXPECT_EQ(followUp->build->status, BuildRun::Status::Done);
+    {
+        const QList<test::ModelExchange> asked = model.conversation(QStringLiteral("larger"));
+        ASSERT_FALSE(asked.isEmpty());
+        const QString body = QString::fromUtf8(Json::serialize(asked.front().body));
+        EXPECT_TRUE(body.contains(QStringLiteral("element: <h1>"))) << "the request names the element";
+    }
+    const QByteArray followBytes = test::fileHash(index);
+    EXPECT_NE(followBytes, firstBytes);
+    table = roadSettled(QStringLiteral("97-follow-up"));
+    clock.done(QStringLiteral("point and ask"));
+
+    // 5. The follow-up's changes undone, then redone.
+    pages = roadPatches(table, *frame, roadTidePage);
+    ASSERT_FALSE(pages.isEmpty()) << "the first page left the table";
+    // The follow-up lies beside the first card, maybe past the window's edge: its place is
+    // the first card's on the screen moved by the distance between them on the table.
+    QPoint followCard;
+    {
+        const std::optional<Project> deck = roadDeck(home.libraryPath());
+        ASSERT_TRUE(deck);
+        const Card* firstCard = deck->cards.find(first->id);
+        const Card* followCardStored = deck->cards.find(followUp->id);
+        ASSERT_TRUE(firstCard && followCardStored);
+        const QPointF apart
+            = (followCardStored->frame().topLeft() - firstCard->frame().topLeft()) * deck->camera.scale;
+        followCard = pages.front().topLeft() + apart.toPoint() + QPoint(10, -40);
+        followCard.setX(std::min(followCard.x(), frame->right() - 8));
+    }
+    ASSERT_TRUE(roadMenuRow(home.libraryPath(), followUp->id, followCard, CardMenu::Row::UndoChanges));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            followUp = test::storedBuildCard(home.libraryPath(), ask);
+            return followUp && followUp->build->undone;
+        },
+        20000))
+        << "the follow-up never read undone";
+    EXPECT_TRUE(waitUntil([&] { return test::fileHash(index) == firstBytes; }, 10000))
+        << "index.html isn't the first run's again";
+    roadSettled(QStringLiteral("98-undone"));
+    ASSERT_TRUE(roadMenuRow(home.libraryPath(), followUp->id, followCard, CardMenu::Row::UndoChanges));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            followUp = test::storedBuildCard(home.libraryPath(), ask);
+            return followUp && !followUp->build->undone;
+        },
+        20000))
+        << "the follow-up never read redone";
+    EXPECT_TRUE(waitUntil([&] { return test::fileHash(index) == followBytes; }, 10000))
+        << "the larger heading isn't back";
+    roadSettled(QStringLiteral("98-redone"));
+    clock.done(QStringLiteral("undo and redo"));
+
+    // 6. Three ways from the build panel, one kept.
+    {
+        // The dock's last button, "Thinking tools", at the right end of its plate.
+        const QImage now = screenshot(QStringLiteral("9a-before-panel"));
+        const QColor plate(247, 241, 231);
+        const auto isPlate = [&](int x, int y) {
+            const QColor c = now.pixelColor(x, y);
+            return std::abs(c.red() - plate.red()) + std::abs(c.green() - plate.green())
+                + std::abs(c.blue() - plate.blue())
+                < 24;
+        };
+        const int y = frame->bottom() - 24;
+        int x = frame->center().x();
+        ASSERT_TRUE(isPlate(x, y)) << "no dock plate";
+        while (x < frame->right() && isPlate(x + 1, y))
+            ++x;
+        ASSERT_TRUE(roadClick(QPoint(x - 40, frame->bottom() - 37)));
+        roadPause(800);
+        screenshot(QStringLiteral("9a-tools"));
+        // From the menu's foot: All shortcuts, Show action hints, Replay exploration,
+        // Export, then Build (the landing row is disabled without kept cards).
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Up") }));
+        roadPause(200);
+        screenshot(QStringLiteral("9a-tools-build"));
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+        roadPause(1000);
+        ASSERT_TRUE(roadPaste(QStringLiteral("Try a darker theme")));
+        roadPause(500);
+        screenshot(QStringLiteral("9b-panel"));
+        // The field, "Build", then "Try 3 ways at once".
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab") }));
+        roadPause(300);
+        screenshot(QStringLiteral("9b-panel-ways"));
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("space") }));
+    }
+    QList<Card> ways;
+    const auto readWays = [&] {
+        ways.clear();
+        for (const Card& card : roadBuildCards(home.libraryPath()))
+            if (card.build->variant && card.build->instruction.contains(QStringLiteral("darker")))
+                ways.append(card);
+        std::sort(ways.begin(), ways.end(),
+            [](const Card& a, const Card& b) { return a.build->variant->index < b.build->variant->index; });
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            readWays();
+            return ways.size() == 3;
+        },
+        30000))
+        << "no three ways";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            readWays();
+            return ways.size() == 3 && std::none_of(ways.begin(), ways.end(), [](const Card& way) {
+                return way.build->isActive();
+            });
+        },
+        150000))
+        << qPrintable(problems());
+    const QString variations
+        = QFileInfo(home.libraryPath()).absoluteDir().filePath(QStringLiteral("Variations"));
+    // Every card in view: the ways lie beyond the window's edge.
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+9")));
+    roadPause(1500);
+    QImage threeWays = roadSettled(QStringLiteral("9c-three-ways"));
+    for (int i = 0; i < 3; ++i) {
+        const BuildRun& way = *ways[i].build;
+        EXPECT_EQ(way.status, BuildRun::Status::Done) << qPrintable(way.error.value_or(QString()));
+        EXPECT_EQ(way.variant->label(), QStringLiteral("Way %1 of 3").arg(i + 1));
+        EXPECT_TRUE(way.folder.startsWith(variations + u'/')) << qPrintable(way.folder);
+        // Variations/<request>/<way>/<folder>
+        EXPECT_EQ(way.folder.mid(variations.size() + 1).section(u'/', 0, 0),
+            ways[0].build->folder.mid(variations.size() + 1).section(u'/', 0, 0))
+            << "the copies in one folder";
+        EXPECT_TRUE(
+            roadFileText(way.folder + QStringLiteral("/index.html")).contains(roadWayColours[i].name()));
+    }
+    // Way 2 at full size: the wheel zooms the table in around the pointer on its card,
+    // found from the starting card's dark face and the distance between them.
+    {
+        const QList<QRect> roots = roadPatches(
+            threeWays, *frame, [](const QColor& p) { return p.lightness() < 70 && p.red() > p.blue() + 10; });
+        ASSERT_FALSE(roots.isEmpty()) << "the starting card isn't on the table";
+        const std::optional<Project> deck = roadDeck(home.libraryPath());
+        ASSERT_TRUE(deck && deck->root());
+        const QRectF rootFrame = deck->root()->frame();
+        const Card* second = deck->cards.find(ways[1].id);
+        ASSERT_TRUE(second);
+        const double scale = roots.front().width() / rootFrame.width();
+        const QPoint way
+            = roots.front().topLeft() + ((second->frame().center() - rootFrame.topLeft()) * scale).toPoint();
+        ASSERT_TRUE(
+            xdotool({ QStringLiteral("mousemove"), QString::number(way.x()), QString::number(way.y()) }));
+        for (double now = scale; now < 1.0; now *= 1.066) {
+            ASSERT_TRUE(xdotool({ QStringLiteral("click"), QStringLiteral("4") }));
+            roadPause(60);
+        }
+        roadPause(1500);
+    }
+    QImage wayTwo;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            wayTwo = screenshot(QStringLiteral("9c-way-2"));
+            return roadPixelsNear(wayTwo, *frame, roadWayColours[1]) > 4000;
+        },
+        20000))
+        << "way 2's page isn't on the table";
+    // "Keep this one", the first copper capsule under way 2's page.
+    {
+        const QList<QRect> wayPages = roadPatches(wayTwo, *frame, roadWayColours[1]);
+        ASSERT_FALSE(wayPages.isEmpty()) << "way 2's page isn't on the table";
+        const QRect wayPage = wayPages.front();
+        const QList<QRect> capsules = roadCopperRuns(
+            wayTwo, QRect(wayPage.left() - 16, wayPage.bottom() + 2, wayPage.width() + 32, 150));
+        ASSERT_FALSE(capsules.isEmpty()) << "no Keep on way 2";
+        // The card takes the focus first: its title, above its page.
+        ASSERT_TRUE(roadClick(QPoint(wayPage.left() + 10, wayPage.top() - 40)));
+        roadPause(600);
+        ASSERT_TRUE(roadClick(capsules.front().center()));
+        roadPause(1000);
+        screenshot(QStringLiteral("9d-keep-clicked"));
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            readWays();
+            return ways.size() == 3 && ways[1].build->variant->kept == true;
+        },
+        30000))
+        << "way 2 was never kept";
+    EXPECT_TRUE(waitUntil([&] { return roadFileText(index).contains(roadWayColours[1].name()); }, 20000))
+        << "the workspace's page isn't way 2's";
+    EXPECT_TRUE(ways[0].isSetAside());
+    EXPECT_TRUE(ways[2].isSetAside());
+    EXPECT_FALSE(ways[1].isSetAside());
+    roadSettled(QStringLiteral("9d-kept"));
+    // Escape leaves the card, whose page may hold the keyboard, and Ctrl+Z undoes the keep.
+    ASSERT_TRUE(run->press(QStringLiteral("Escape")));
+    roadPause(400);
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+z")));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            readWays();
+            return ways.size() == 3 && std::all_of(ways.begin(), ways.end(), [](const Card& way) {
+                return !way.isSetAside() && !way.build->variant->kept.has_value();
+            });
+        },
+        20000))
+        << "Ctrl+Z didn't put the marks back: kept " << ways.value(0).build->variant->kept.value_or(-1)
+        << ways.value(1).build->variant->kept.value_or(-1) << ways.value(2).build->variant->kept.value_or(-1)
+        << ", set aside " << ways.value(0).isSetAside() << ways.value(2).isSetAside();
+    roadSettled(QStringLiteral("9e-marks-back"));
+    clock.done(QStringLiteral("three ways"));
+
+    // 7. A restart: the same cards, nothing running, no pill.
+    const QList<Card> before = test::storedCards(home.libraryPath());
+    ASSERT_FALSE(roadAnyRunning(home.libraryPath()));
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run->waitForExit(), 0) << qPrintable(run->output());
+    run = std::make_unique<ProgramRun>(home);
+    ASSERT_TRUE(run->waitForWindow());
+    roadPause(1500);
+    const QImage again = roadSettled(QStringLiteral("99-restarted"));
+    EXPECT_EQ(roadCopperPixels(again, topBar), 0) << "no Building pill after the restart";
+    const QList<Card> after = test::storedCards(home.libraryPath());
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].id, before[i].id);
+        EXPECT_EQ(after[i].title, before[i].title);
+    }
+    EXPECT_FALSE(roadAnyRunning(home.libraryPath()));
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run->waitForExit(), 0) << qPrintable(run->output());
+    clock.done(QStringLiteral("restart"));
+    EXPECT_EQ(problems(), QString());
+    clock.complete();
+}
