@@ -1,8 +1,8 @@
 #include "BuildUI/DiffView.h"
 
 #include "BuildUI/DiffReader.h"
-#include "Design/Brand.h"
-#include "Design/SmoothRect.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/SmoothRect.h"
 
 #include <QFontDatabase>
 #include <QPainter>

@@ -2,8 +2,8 @@
 
 #include "AgentTools/StepText.h"
 #include "BuildMode/DevServerPlan.h"
-#include "Design/Brand.h"
-#include "Design/MarkPath.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/MarkPath.h"
 #include "Faces/WorkingDot.h"
 #include "Pages/AskBar.h"
 #include "Pages/CanvasWebView.h"
