@@ -1,6 +1,6 @@
 #include "App/SettingsStore.h"
 #include "DeckExport/ReplayVideo.h"
-#include "Design/AppIconArtwork.h"
+#include "Design/Brand/AppIconArtwork.h"
 #include "Desktop/GuiThreadGuard.h"
 #include "Desktop/InstanceChannel.h"
 #include "Desktop/LaunchArguments.h"

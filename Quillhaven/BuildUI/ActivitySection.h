@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AgentTools/BuildActivity.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Model/BuildRun.h"
 
 #include <QSet>

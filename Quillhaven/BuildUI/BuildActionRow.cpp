@@ -1,7 +1,7 @@
 #include "BuildUI/BuildActionRow.h"
 
 #include "Controls/SoftButton.h"
-#include "Design/FlowRow.h"
+#include "Design/Paint/FlowRow.h"
 
 #include <QVBoxLayout>
 

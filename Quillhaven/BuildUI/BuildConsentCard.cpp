@@ -4,7 +4,7 @@
 #include "Controls/SoftButton.h"
 #include "Controls/SoftKicker.h"
 #include "Controls/SoftText.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include <QDir>
 #include <QFileInfo>

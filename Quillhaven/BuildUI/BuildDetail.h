@@ -3,7 +3,7 @@
 #include "BuildUI/ActivitySection.h"
 #include "BuildUI/BuildDetailPlan.h"
 #include "BuildUI/NextInstruction.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Model/Card.h"
 
 #include <QMap>

@@ -3,7 +3,7 @@
 #include "AgentTools/StepText.h"
 #include "Build/BuildState.h"
 #include "BuildUI/ActivitySection.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Model/AgentKind.h"
 
 #include <QUrl>

@@ -8,8 +8,8 @@
 #include "Controls/SoftButton.h"
 #include "Controls/SoftSegmented.h"
 #include "Controls/SoftTextField.h"
-#include "Design/Brand.h"
-#include "Design/ToolSymbol.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/ToolSymbol.h"
 #include "Session/ProjectSession.h"
 #include "Support/Text.h"
 

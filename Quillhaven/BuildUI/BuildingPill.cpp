@@ -3,8 +3,8 @@
 #include "Build/BuildState.h"
 #include "BuildUI/RunList.h"
 #include "Controls/PaperPopover.h"
-#include "Design/Brand.h"
-#include "Design/Chrome.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Chrome.h"
 #include "Faces/WorkingDot.h"
 
 #include <QFontMetricsF>

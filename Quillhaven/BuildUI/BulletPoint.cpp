@@ -1,6 +1,6 @@
 #include "BuildUI/BulletPoint.h"
 
-#include "Design/ArchShape.h"
+#include "Design/Paint/ArchShape.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

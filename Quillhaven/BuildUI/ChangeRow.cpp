@@ -1,7 +1,7 @@
 #include "BuildUI/ChangeRow.h"
 
 #include "BuildUI/DetailText.h"
-#include "Design/SmoothRect.h"
+#include "Design/Paint/SmoothRect.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "BuildUI/DetailText.h"
 
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Markdown/MarkdownInline.h"
 
 #include <QFontDatabase>

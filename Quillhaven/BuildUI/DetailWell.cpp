@@ -1,6 +1,6 @@
 #include "BuildUI/DetailWell.h"
 
-#include "Design/SmoothRect.h"
+#include "Design/Paint/SmoothRect.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

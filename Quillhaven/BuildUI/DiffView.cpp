@@ -2,8 +2,8 @@
 
 #include "BuildUI/DetailMotion.h"
 #include "BuildUI/DiffReader.h"
-#include "Design/Brand.h"
-#include "Design/SmoothRect.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/SmoothRect.h"
 #include "Faces/StepIcon.h"
 
 #include <QClipboard>

@@ -5,7 +5,7 @@
 #include "Controls/SoftCheck.h"
 #include "Controls/SoftKicker.h"
 #include "Controls/SoftText.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Support/Text.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "Build/BuildState.h"
 #include "BuildUI/RunTick.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BuildUI/RunRow.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QList>
 #include <QWidget>

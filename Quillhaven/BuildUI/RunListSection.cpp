@@ -5,7 +5,7 @@
 #include "BuildUI/DetailText.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftDisclosure.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "BuildUI/RunTick.h"
 #include "Controls/SoftButton.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Faces/RunningFooter.h"
 #include "Faces/WorkingDot.h"
 

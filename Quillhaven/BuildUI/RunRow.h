@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BuildMode/LiveBuild.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QDateTime>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Design/Spring.h"
+#include "Design/Motion/Spring.h"
 #include "Model/Camera.h"
 #include "Session/Motion.h"
 

@@ -1,6 +1,6 @@
 #include "Canvas/CanvasBackground.h"
 
-#include "Design/GrainTexture.h"
+#include "Design/Paint/GrainTexture.h"
 
 #include <QPainter>
 #include <QRadialGradient>

@@ -2,7 +2,7 @@
 
 #include "Canvas/CanvasBands.h"
 #include "Canvas/EdgeData.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QList>
 #include <QSet>

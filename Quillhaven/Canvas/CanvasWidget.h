@@ -16,9 +16,9 @@
 #include "Canvas/SlotItems.h"
 #include "Canvas/WorldItem.h"
 #include "Canvas/WorldPainter.h"
-#include "Design/ConnectionStyle.h"
-#include "Design/DealStyle.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/ConnectionStyle.h"
+#include "Design/Theme/DealStyle.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Model/Camera.h"
 #include "Session/Motion.h"
 

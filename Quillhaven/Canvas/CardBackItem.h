@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Canvas/WorldItem.h"
-#include "Design/CardBack.h"
+#include "Design/Brand/CardBack.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 #include "Canvas/CardImageCache.h"
 
-#include "Design/SmoothRect.h"
-#include "Design/SoftShadow.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Paint/SoftShadow.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Canvas/EdgeData.h"
-#include "Design/ConnectionStyle.h"
+#include "Design/Theme/ConnectionStyle.h"
 
 #include <QList>
 #include <QPainterPath>

@@ -1,9 +1,9 @@
 #include "Canvas/OverviewMap.h"
 
 #include "Canvas/CellGrid.h"
-#include "Design/Brand.h"
-#include "Design/MarkPath.h"
-#include "Design/SmoothRect.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/MarkPath.h"
+#include "Design/Paint/SmoothRect.h"
 #include "Layout/ConnectorGeometry.h"
 #include "Support/Text.h"
 

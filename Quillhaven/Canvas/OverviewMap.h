@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Layout/CubicCurve.h"
 #include "Model/Camera.h"
 #include "Model/Project.h"

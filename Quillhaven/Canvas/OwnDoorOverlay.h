@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Canvas/WorldOverlay.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QUuid>
 

@@ -5,7 +5,7 @@
 #include "BuildMode/DevServerPlans.h"
 #include "BuildMode/DevServers.h"
 #include "Canvas/CanvasWidget.h"
-#include "Design/MarkPath.h"
+#include "Design/Paint/MarkPath.h"
 #include "Faces/CanvasCard.h"
 #include "Faces/FaceLayout.h"
 #include "Pages/ServerNeeded.h"

@@ -2,9 +2,9 @@
 
 #include "Canvas/DimFades.h"
 #include "Canvas/EdgeData.h"
-#include "Design/ConnectionStyle.h"
-#include "Design/DealStyle.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/ConnectionStyle.h"
+#include "Design/Theme/DealStyle.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Faces/CanvasCard.h"
 #include "Faces/CardPaper.h"
 #include "Faces/CardRenderState.h"

@@ -1,10 +1,10 @@
 #include "Chrome/CanvasLegend.h"
 
-#include "Design/Brand.h"
-#include "Design/SmoothRect.h"
-#include "Design/SoftShadow.h"
-#include "Design/SuitMark.h"
-#include "Design/ToolSymbol.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/SuitMark.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Paint/SoftShadow.h"
+#include "Design/Paint/ToolSymbol.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

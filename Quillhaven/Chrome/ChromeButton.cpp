@@ -1,8 +1,8 @@
 #include "Chrome/ChromeButton.h"
 
-#include "Design/Brand.h"
-#include "Design/MarkPath.h"
-#include "Design/ToolSymbol.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/MarkPath.h"
+#include "Design/Paint/ToolSymbol.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

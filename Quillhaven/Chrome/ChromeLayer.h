@@ -4,8 +4,8 @@
 #include "Chrome/NoticeView.h"
 #include "Chrome/SaveProblemBar.h"
 #include "Controls/PaperPopover.h"
-#include "Design/DeckTheme.h"
-#include "Design/Spring.h"
+#include "Design/Motion/Spring.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QPointer>
 #include <QWidget>

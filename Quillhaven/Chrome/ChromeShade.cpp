@@ -1,8 +1,8 @@
 #include "Chrome/ChromeShade.h"
 
 #include "Chrome/ChromeLayer.h"
-#include "Design/SmoothRect.h"
-#include "Design/SoftShadow.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Paint/SoftShadow.h"
 #include "Dock/DockLayer.h"
 #include "Session/OpenDeck.h"
 #include "Session/PanelState.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Design/Spring.h"
+#include "Design/Motion/Spring.h"
 
 #include <QBasicTimer>
 #include <QElapsedTimer>

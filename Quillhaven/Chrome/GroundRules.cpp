@@ -3,9 +3,9 @@
 #include "App/AppModel.h"
 #include "Controls/SoftButton.h"
 #include "Controls/ThoughtField.h"
-#include "Design/Brand.h"
-#include "Design/Chrome.h"
-#include "Design/ToolSymbol.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Chrome.h"
+#include "Design/Paint/ToolSymbol.h"
 #include "Session/ProjectSession.h"
 
 #include <QEvent>

@@ -4,8 +4,8 @@
 #include "Canvas/CanvasBackground.h"
 #include "Controls/PaperPanel.h"
 #include "Controls/SoftButton.h"
-#include "Design/Brand.h"
-#include "Design/LogoMark.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/LogoMark.h"
 #include "Export/FileReveal.h"
 
 #include <QHBoxLayout>

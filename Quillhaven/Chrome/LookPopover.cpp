@@ -6,12 +6,12 @@
 #include "Controls/SoftKicker.h"
 #include "Controls/SoftSegmented.h"
 #include "Controls/ThemeSwatch.h"
-#include "Design/AppearanceMode.h"
-#include "Design/Brand.h"
-#include "Design/Chrome.h"
-#include "Design/ConnectionStyle.h"
-#include "Design/DealStyle.h"
-#include "Design/OpenStyle.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Chrome.h"
+#include "Design/Theme/AppearanceMode.h"
+#include "Design/Theme/ConnectionStyle.h"
+#include "Design/Theme/DealStyle.h"
+#include "Design/Theme/OpenStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

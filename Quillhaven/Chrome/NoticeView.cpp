@@ -1,8 +1,8 @@
 #include "Chrome/NoticeView.h"
 
 #include "Chrome/NoticeActionButton.h"
-#include "Design/Chrome.h"
-#include "Design/SmoothRect.h"
+#include "Design/Brand/Chrome.h"
+#include "Design/Paint/SmoothRect.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

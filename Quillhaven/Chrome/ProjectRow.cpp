@@ -1,8 +1,8 @@
 #include "Chrome/ProjectRow.h"
 
-#include "Design/Brand.h"
-#include "Design/Chrome.h"
-#include "Design/SmoothRect.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Chrome.h"
+#include "Design/Paint/SmoothRect.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

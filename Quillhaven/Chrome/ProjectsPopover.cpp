@@ -5,8 +5,8 @@
 #include "Chrome/RelativeDate.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftTextField.h"
-#include "Design/Brand.h"
-#include "Design/Chrome.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Chrome.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
 #include "Chrome/SaveProblemBar.h"
 
 #include "Controls/SoftButton.h"
-#include "Design/Brand.h"
-#include "Design/SmoothRect.h"
-#include "Design/ToolSymbol.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Paint/ToolSymbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "Chrome/SearchResults.h"
 
-#include "Design/Brand.h"
-#include "Design/Chrome.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Chrome.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

@@ -2,10 +2,10 @@
 
 #include "Composer/AgentPicker.h"
 #include "Controls/PaperPopover.h"
-#include "Design/Brand.h"
-#include "Design/Chrome.h"
-#include "Design/SoftSymbol.h"
-#include "Design/ToolSymbol.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Chrome.h"
+#include "Design/Paint/SoftSymbol.h"
+#include "Design/Paint/ToolSymbol.h"
 #include "Model/Project.h"
 #include "Session/OpenDeck.h"
 

@@ -1,7 +1,7 @@
 #include "Composer/ComposerChip.h"
 
-#include "Design/Chrome.h"
-#include "Design/SoftSymbol.h"
+#include "Design/Brand/Chrome.h"
+#include "Design/Paint/SoftSymbol.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "App/Preferences.h"
 #include "Chrome/DealerPicker.h"
 #include "Controls/PaperPopover.h"
-#include "Design/DealerEmblem.h"
+#include "Design/Brand/DealerEmblem.h"
 #include "Session/OpenDeck.h"
 
 namespace qh {

@@ -8,7 +8,7 @@
 #include "Controls/SoftButton.h"
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextField.h"
-#include "Design/Chrome.h"
+#include "Design/Brand/Chrome.h"
 #include "Support/Text.h"
 
 #include <QDesktopServices>

@@ -5,9 +5,9 @@
 #include "Controls/PaperPopover.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftText.h"
-#include "Design/Brand.h"
-#include "Design/SmoothRect.h"
-#include "Design/SoftSymbol.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Paint/SoftSymbol.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>

@@ -14,8 +14,8 @@
 #include "Controls/SoftSegmented.h"
 #include "Controls/SoftText.h"
 #include "Controls/ThoughtField.h"
-#include "Design/Brand.h"
-#include "Design/Chrome.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Chrome.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionEdits.h"
 

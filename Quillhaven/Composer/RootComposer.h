@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Composer/ComposerBuildRow.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Model/AgentKind.h"
 
 #include <QString>

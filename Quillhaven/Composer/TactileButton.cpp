@@ -1,6 +1,6 @@
 #include "Composer/TactileButton.h"
 
-#include "Design/SmoothRect.h"
+#include "Design/Paint/SmoothRect.h"
 
 #include <QEnterEvent>
 #include <QPainter>

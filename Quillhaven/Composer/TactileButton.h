@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Composer/TactileButtonStyle.h"
-#include "Design/SpringValue.h"
+#include "Design/Motion/SpringValue.h"
 
 #include <QAbstractButton>
 #include <QVariantAnimation>

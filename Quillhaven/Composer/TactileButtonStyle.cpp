@@ -1,7 +1,7 @@
 #include "Composer/TactileButtonStyle.h"
 
-#include "Design/Brand.h"
-#include "Design/SoftShadow.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/SoftShadow.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "Composer/TextAction.h"
 
 #include "Composer/TactileButton.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

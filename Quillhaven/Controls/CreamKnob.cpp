@@ -1,8 +1,8 @@
 #include "Controls/CreamKnob.h"
 
 #include "Controls/PaperLayers.h"
-#include "Design/SmoothRect.h"
-#include "Design/SoftShadow.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Paint/SoftShadow.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "Controls/FocusWell.h"
 
 #include "Controls/SoftWell.h"
-#include "Design/PaintLayer.h"
+#include "Design/Paint/PaintLayer.h"
 
 #include <QWidget>
 

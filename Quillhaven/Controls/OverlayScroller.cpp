@@ -1,6 +1,6 @@
 #include "Controls/OverlayScroller.h"
 
-#include "Design/SmoothRect.h"
+#include "Design/Paint/SmoothRect.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "Controls/PaperLayers.h"
 
-#include "Design/SmoothRect.h"
-#include "Design/SoftShadow.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Paint/SoftShadow.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "Controls/PaperPanel.h"
 
 #include "Controls/PaperLayers.h"
-#include "Design/GrainTexture.h"
-#include "Design/SmoothRect.h"
-#include "Design/SoftShadow.h"
+#include "Design/Paint/GrainTexture.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Paint/SoftShadow.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "Controls/PaperPopover.h"
 
 #include "Controls/PaperLayers.h"
-#include "Design/Brand.h"
-#include "Design/GrainTexture.h"
-#include "Design/SmoothRect.h"
-#include "Design/SoftShadow.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/GrainTexture.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Paint/SoftShadow.h"
 #include "Desktop/Compositing.h"
 
 #include <QKeyEvent>

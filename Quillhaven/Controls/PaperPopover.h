@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Design/ColorScheme.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/ColorScheme.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QPalette>
 #include <QPointer>

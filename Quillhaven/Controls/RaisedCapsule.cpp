@@ -1,7 +1,7 @@
 #include "Controls/RaisedCapsule.h"
 
 #include "Controls/PaperLayers.h"
-#include "Design/SmoothRect.h"
+#include "Design/Paint/SmoothRect.h"
 
 #include <QPainter>
 

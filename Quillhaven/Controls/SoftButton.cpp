@@ -2,9 +2,9 @@
 
 #include "Controls/RaisedCapsule.h"
 #include "Controls/RaisedTile.h"
-#include "Design/Brand.h"
-#include "Design/PaintLayer.h"
-#include "Design/ToolSymbol.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/PaintLayer.h"
+#include "Design/Paint/ToolSymbol.h"
 
 #include <QEnterEvent>
 #include <QFocusEvent>

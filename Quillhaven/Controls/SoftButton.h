@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Design/DeckTheme.h"
-#include "Design/KeyboardFocus.h"
-#include "Design/SpringValue.h"
+#include "Design/Motion/SpringValue.h"
+#include "Design/Paint/KeyboardFocus.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QAbstractButton>
 

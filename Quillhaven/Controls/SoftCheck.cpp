@@ -1,6 +1,6 @@
 #include "Controls/SoftCheck.h"
 
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

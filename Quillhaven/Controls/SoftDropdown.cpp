@@ -3,8 +3,8 @@
 #include "Controls/PaperPopover.h"
 #include "Controls/RaisedTile.h"
 #include "Controls/SoftMenuRow.h"
-#include "Design/Brand.h"
-#include "Design/SoftSymbol.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/SoftSymbol.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "Controls/PaperPopover.h"
 #include "Controls/SoftOption.h"
 #include "Controls/SoftPressButton.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QPointer>
 #include <QScrollArea>

@@ -1,7 +1,7 @@
 #include "Controls/SoftKicker.h"
 
-#include "Design/ArchShape.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/ArchShape.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

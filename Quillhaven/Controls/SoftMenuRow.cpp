@@ -1,8 +1,8 @@
 #include "Controls/SoftMenuRow.h"
 
-#include "Design/Brand.h"
-#include "Design/SmoothRect.h"
-#include "Design/SoftSymbol.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Paint/SoftSymbol.h"
 
 #include <QPainter>
 #include <QTextLayout>

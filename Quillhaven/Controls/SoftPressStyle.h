@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Design/SpringValue.h"
+#include "Design/Motion/SpringValue.h"
 
 #include <QRectF>
 

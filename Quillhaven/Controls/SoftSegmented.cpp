@@ -3,8 +3,8 @@
 #include "Controls/Groove.h"
 #include "Controls/RaisedTile.h"
 #include "Controls/SoftPressButton.h"
-#include "Design/Brand.h"
-#include "Design/SpringAnimation.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Motion/SpringAnimation.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

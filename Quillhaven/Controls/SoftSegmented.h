@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Controls/SoftOption.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QWidget>
 

@@ -5,9 +5,9 @@
 #include "Controls/Groove.h"
 #include "Controls/PaperLayers.h"
 #include "Controls/SoftSliderAccessible.h"
-#include "Design/Brand.h"
-#include "Design/PaintLayer.h"
-#include "Design/SmoothRect.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/PaintLayer.h"
+#include "Design/Paint/SmoothRect.h"
 
 #include <QAccessible>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "Controls/SoftStatus.h"
 
 #include "Controls/SoftText.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

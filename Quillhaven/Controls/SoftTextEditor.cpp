@@ -3,7 +3,7 @@
 #include "Controls/OverlayScroller.h"
 #include "Controls/PaperLayers.h"
 #include "Controls/PlainText.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include <QEvent>
 #include <QPainter>

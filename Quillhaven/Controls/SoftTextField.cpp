@@ -3,8 +3,8 @@
 #include "Controls/EntryLine.h"
 #include "Controls/PaperLayers.h"
 #include "Controls/ThoughtField.h"
-#include "Design/Brand.h"
-#include "Design/FontSpec.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Theme/FontSpec.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

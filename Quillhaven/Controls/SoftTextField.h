@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Controls/FocusWell.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -4,9 +4,9 @@
 #include "Controls/CreamKnob.h"
 #include "Controls/PaperLayers.h"
 #include "Controls/SoftToggleAccessible.h"
-#include "Design/Brand.h"
-#include "Design/PaintLayer.h"
-#include "Design/SmoothRect.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/PaintLayer.h"
+#include "Design/Paint/SmoothRect.h"
 
 #include <QEvent>
 #include <QFocusEvent>

@@ -2,9 +2,9 @@
 
 #include "Controls/InsetWell.h"
 #include "Controls/PaperLayers.h"
-#include "Design/Brand.h"
-#include "Design/SmoothRect.h"
-#include "Design/SoftShadow.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Paint/SoftShadow.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 #include "Controls/ThemeSwatch.h"
 
-#include "Design/Brand.h"
-#include "Design/SmoothRect.h"
-#include "Design/SoftShadow.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Paint/SoftShadow.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

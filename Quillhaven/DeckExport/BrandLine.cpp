@@ -1,7 +1,7 @@
 #include "DeckExport/BrandLine.h"
 
-#include "Design/Brand.h"
-#include "Design/Wordmark.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Wordmark.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

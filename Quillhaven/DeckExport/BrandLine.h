@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Design/LogoMark.h"
+#include "Design/Brand/LogoMark.h"
 
 #include <QColor>
 #include <QFont>

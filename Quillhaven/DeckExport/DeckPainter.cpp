@@ -1,6 +1,6 @@
 #include "DeckExport/DeckPainter.h"
 
-#include "Design/ThemeID.h"
+#include "Design/Theme/ThemeID.h"
 #include "Faces/CardPaper.h"
 #include "Faces/FaceLayout.h"
 #include "Faces/FacePainter.h"

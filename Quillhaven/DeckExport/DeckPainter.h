@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Canvas/EdgeData.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Model/Card.h"
 #include "Model/Link.h"
 

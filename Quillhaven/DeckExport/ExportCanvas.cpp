@@ -3,8 +3,8 @@
 #include "Canvas/ConnectorPainter.h"
 #include "DeckExport/BrandLine.h"
 #include "DeckExport/DeckPainter.h"
-#include "Design/Brand.h"
-#include "Design/Chrome.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Chrome.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Canvas/EdgeData.h"
-#include "Design/ConnectionStyle.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/ConnectionStyle.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Model/Project.h"
 
 #include <QImage>

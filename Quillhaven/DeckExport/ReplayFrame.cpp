@@ -3,7 +3,7 @@
 #include "Canvas/ConnectorPainter.h"
 #include "DeckExport/BrandLine.h"
 #include "DeckExport/DeckPainter.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include <QPainter>
 

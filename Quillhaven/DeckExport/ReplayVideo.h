@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Design/ConnectionStyle.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/ConnectionStyle.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Model/Project.h"
 #include "Support/CancellationToken.h"
 

@@ -1,9 +1,9 @@
 #include "Dock/ContextStrip.h"
 
 #include "Controls/PaperPopover.h"
-#include "Design/Brand.h"
-#include "Design/SmoothRect.h"
-#include "Design/SoftShadow.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Paint/SoftShadow.h"
 #include "Dock/Hint.h"
 #include "Dock/MoreActions.h"
 #include "Faces/FaceData.h"

@@ -2,8 +2,8 @@
 
 #include "App/Preferences.h"
 #include "Controls/PaperPopover.h"
-#include "Design/Brand.h"
-#include "Design/SmoothRect.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/SmoothRect.h"
 #include "Dock/DockButton.h"
 #include "Model/Project.h"
 #include "Session/DealingState.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Design/DeckTheme.h"
-#include "Design/PaintCache.h"
+#include "Design/Paint/PaintCache.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Dock/ControlDockStyle.h"
 #include "Dock/DockServices.h"
 #include "Dock/DockTip.h"

@@ -1,6 +1,6 @@
 #include "Dock/ControlDockStyle.h"
 
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 namespace qh {
 

@@ -1,7 +1,7 @@
 #include "Dock/CurrentPathTrail.h"
 
-#include "Design/SmoothRect.h"
-#include "Design/ToolSymbol.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Paint/ToolSymbol.h"
 #include "Dock/Hint.h"
 #include "Model/Project.h"
 #include "Session/OpenDeck.h"

@@ -1,6 +1,6 @@
 #include "Dock/DockButton.h"
 
-#include "Design/ToolSymbol.h"
+#include "Design/Paint/ToolSymbol.h"
 
 #include <QEnterEvent>
 #include <QPainter>

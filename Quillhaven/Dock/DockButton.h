@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Design/DeckTheme.h"
-#include "Design/PaintCache.h"
-#include "Design/SpringValue.h"
+#include "Design/Motion/SpringValue.h"
+#include "Design/Paint/PaintCache.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Dock/DockPressStyle.h"
 #include "Dock/DockTip.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Dock/DockServices.h"
 #include "Dock/DockTip.h"
 #include "Support/SessionClock.h"

@@ -1,6 +1,6 @@
 #include "Dock/DockRowStyle.h"
 
-#include "Design/SmoothRect.h"
+#include "Design/Paint/SmoothRect.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "Dock/Hint.h"
 
-#include "Design/Brand.h"
-#include "Design/SmoothRect.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/SmoothRect.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "Dock/PathTrailStyle.h"
 
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 namespace qh {
 

@@ -1,9 +1,9 @@
 #include "Export/BrandExport.h"
 
-#include "Design/AppIconArtwork.h"
-#include "Design/Brand.h"
-#include "Design/LogoMark.h"
-#include "Design/Wordmark.h"
+#include "Design/Brand/AppIconArtwork.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/LogoMark.h"
+#include "Design/Brand/Wordmark.h"
 #include "Support/FileReplace.h"
 
 #include <QBuffer>

@@ -1,10 +1,10 @@
 #include "Faces/AddDoorField.h"
 
 #include "Controls/ThoughtField.h"
-#include "Design/Brand.h"
-#include "Design/MarkPath.h"
-#include "Design/ScaledFont.h"
-#include "Design/SmoothRect.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/MarkPath.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Theme/ScaledFont.h"
 #include "Faces/FaceSymbol.h"
 
 #include <QFontMetricsF>

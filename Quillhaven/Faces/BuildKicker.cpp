@@ -1,7 +1,7 @@
 #include "Faces/BuildKicker.h"
 
-#include "Design/Brand.h"
-#include "Design/MarkPath.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/MarkPath.h"
 #include "Faces/Hammer.h"
 #include "Faces/WorkingDot.h"
 #include "Model/BuildRunSummary.h"

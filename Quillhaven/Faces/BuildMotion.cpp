@@ -1,6 +1,6 @@
 #include "Faces/BuildMotion.h"
 
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Faces/FacePainter.h"
 #include "Faces/StepIcon.h"
 #include "Faces/WorkingDot.h"

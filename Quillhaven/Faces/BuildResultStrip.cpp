@@ -1,7 +1,7 @@
 #include "Faces/BuildResultStrip.h"
 
-#include "Design/Brand.h"
-#include "Design/MarkPath.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/MarkPath.h"
 #include "Faces/BuildSymbol.h"
 
 #include <QPainter>

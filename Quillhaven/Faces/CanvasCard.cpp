@@ -1,6 +1,6 @@
 #include "Faces/CanvasCard.h"
 
-#include "Design/MarkPath.h"
+#include "Design/Paint/MarkPath.h"
 #include "Faces/BridgeRing.h"
 #include "Faces/CardShape.h"
 #include "Faces/DoorPressStyle.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Design/DealStyle.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DealStyle.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Faces/CardCommand.h"
 #include "Faces/CardMotion.h"
 #include "Faces/CardPaper.h"

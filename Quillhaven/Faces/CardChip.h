@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Faces/FaceText.h"
 #include "Session/BuildAction.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Design/ThemeID.h"
+#include "Design/Theme/ThemeID.h"
 #include "Faces/CardRenderState.h"
 #include "Faces/FaceControl.h"
 #include "Faces/FaceData.h"

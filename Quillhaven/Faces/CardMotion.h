@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Design/DealStyle.h"
+#include "Design/Theme/DealStyle.h"
 #include "Faces/EntrancePose.h"
 #include "Faces/Reveal.h"
 #include "Faces/Tween.h"

@@ -1,10 +1,10 @@
 #include "Faces/CardPaper.h"
 
-#include "Design/Brand.h"
-#include "Design/GrainTexture.h"
-#include "Design/MarkPath.h"
-#include "Design/SmoothRect.h"
-#include "Design/SoftShadow.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/GrainTexture.h"
+#include "Design/Paint/MarkPath.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Paint/SoftShadow.h"
 #include "Faces/CardShape.h"
 #include "Faces/SuitBadge.h"
 

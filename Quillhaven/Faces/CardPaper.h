@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Design/DeckTheme.h"
-#include "Design/Suit.h"
+#include "Design/Brand/Suit.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Faces/FaceData.h"
 
 #include <QList>

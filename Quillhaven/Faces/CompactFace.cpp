@@ -1,8 +1,8 @@
 #include "Faces/CompactFace.h"
 
-#include "Design/ArchShape.h"
-#include "Design/Brand.h"
-#include "Design/MarkPath.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/ArchShape.h"
+#include "Design/Paint/MarkPath.h"
 #include "Markdown/MarkdownInline.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "Faces/DoorPressStyle.h"
 
-#include "Design/SmoothRect.h"
+#include "Design/Paint/SmoothRect.h"
 
 #include <QPainter>
 

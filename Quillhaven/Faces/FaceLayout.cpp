@@ -1,8 +1,8 @@
 #include "Faces/FaceLayout.h"
 
-#include "Design/Brand.h"
-#include "Design/Chrome.h"
-#include "Design/DoorGlyph.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Chrome.h"
+#include "Design/Paint/DoorGlyph.h"
 #include "Faces/FaceSymbol.h"
 #include "Faces/PendingDot.h"
 #include "Markdown/MarkdownBlocks.h"

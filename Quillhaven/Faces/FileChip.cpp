@@ -1,6 +1,6 @@
 #include "Faces/FileChip.h"
 
-#include "Design/MarkPath.h"
+#include "Design/Paint/MarkPath.h"
 
 #include <QFontDatabase>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "Faces/PendingDot.h"
 
-#include "Design/MarkPath.h"
+#include "Design/Paint/MarkPath.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "Faces/QuietAction.h"
 
-#include "Design/MarkPath.h"
-#include "Design/SmoothRect.h"
+#include "Design/Paint/MarkPath.h"
+#include "Design/Paint/SmoothRect.h"
 #include "Faces/DoorPressStyle.h"
 
 #include <QPainter>

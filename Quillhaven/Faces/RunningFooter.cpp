@@ -1,7 +1,7 @@
 #include "Faces/RunningFooter.h"
 
-#include "Design/Brand.h"
-#include "Design/MarkPath.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/MarkPath.h"
 #include "Model/BuildRunSummary.h"
 
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #include "Faces/SourceTile.h"
 
-#include "Design/Brand.h"
-#include "Design/SmoothRect.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/SmoothRect.h"
 #include "Faces/DoorPressStyle.h"
 #include "Faces/FaceText.h"
 #include "Faces/Favicons.h"

@@ -1,6 +1,6 @@
 #include "Faces/StepIcon.h"
 
-#include "Design/MarkPath.h"
+#include "Design/Paint/MarkPath.h"
 #include "Faces/BuildSymbol.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "Faces/StepLine.h"
 
-#include "Design/MarkPath.h"
+#include "Design/Paint/MarkPath.h"
 #include "Faces/StepIcon.h"
 
 namespace qh {

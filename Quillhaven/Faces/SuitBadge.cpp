@@ -1,8 +1,8 @@
 #include "Faces/SuitBadge.h"
 
-#include "Design/MarkPath.h"
-#include "Design/SoftShadow.h"
-#include "Design/SuitMark.h"
+#include "Design/Brand/SuitMark.h"
+#include "Design/Paint/MarkPath.h"
+#include "Design/Paint/SoftShadow.h"
 
 #include <QLinearGradient>
 #include <QPainter>

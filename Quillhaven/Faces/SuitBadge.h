@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Design/Suit.h"
+#include "Design/Brand/Suit.h"
 
 #include <QColor>
 #include <QRectF>

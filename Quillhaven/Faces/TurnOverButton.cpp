@@ -1,6 +1,6 @@
 #include "Faces/TurnOverButton.h"
 
-#include "Design/MarkPath.h"
+#include "Design/Paint/MarkPath.h"
 #include "Faces/DoorPressStyle.h"
 #include "Faces/FaceSymbol.h"
 

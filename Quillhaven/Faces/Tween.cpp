@@ -1,6 +1,6 @@
 #include "Faces/Tween.h"
 
-#include "Design/Spring.h"
+#include "Design/Motion/Spring.h"
 
 #include <QEasingCurve>
 #include <QPointF>

@@ -1,8 +1,8 @@
 #include "Faces/WaitingForYou.h"
 
-#include "Design/Brand.h"
-#include "Design/MarkPath.h"
-#include "Design/SmoothRect.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/MarkPath.h"
+#include "Design/Paint/SmoothRect.h"
 #include "Faces/BuildSymbol.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "Landing/LandingDocument.h"
 
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Export/Exporter.h"
 #include "Markdown/MarkdownLayout.h"
 

@@ -1,6 +1,6 @@
 #include "Landing/LandingProgress.h"
 
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include <QPainter>
 #include <QPainterPath>

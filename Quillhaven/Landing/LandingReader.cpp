@@ -1,9 +1,9 @@
 #include "Landing/LandingReader.h"
 
-#include "Design/ArchShape.h"
-#include "Design/Brand.h"
-#include "Design/Chrome.h"
-#include "Design/LogoMark.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Chrome.h"
+#include "Design/Brand/LogoMark.h"
+#include "Design/Paint/ArchShape.h"
 
 #include <QKeyEvent>
 #include <QLocale>

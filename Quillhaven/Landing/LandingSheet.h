@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Model/Landing.h"
 #include "Session/OpenDeckPointer.h"
 #include "Support/SessionClock.h"

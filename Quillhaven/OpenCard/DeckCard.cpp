@@ -1,6 +1,6 @@
 #include "OpenCard/DeckCard.h"
 
-#include "Design/Spring.h"
+#include "Design/Motion/Spring.h"
 #include "Faces/CardPaper.h"
 #include "Faces/FacePainter.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Design/DeckTheme.h"
-#include "Design/Spring.h"
+#include "Design/Motion/Spring.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Faces/FaceLayout.h"
 #include "Model/Project.h"
 #include "Session/Motion.h"

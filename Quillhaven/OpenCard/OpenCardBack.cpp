@@ -2,9 +2,9 @@
 
 #include "Composer/TextAction.h"
 #include "Controls/ThoughtField.h"
-#include "Design/Brand.h"
-#include "Design/Chrome.h"
-#include "Design/FlowRow.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Chrome.h"
+#include "Design/Paint/FlowRow.h"
 #include "Faces/CardPaper.h"
 #include "Faces/SuitBadge.h"
 #include "OpenCard/OpenCardText.h"

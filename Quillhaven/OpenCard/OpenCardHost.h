@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BuildUI/BuildDetail.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "OpenCard/OpenCardOverlay.h"
 
 #include <QPointer>

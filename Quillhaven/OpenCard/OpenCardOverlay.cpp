@@ -1,7 +1,7 @@
 #include "OpenCard/OpenCardOverlay.h"
 
-#include "Design/Spring.h"
-#include "Design/SpringAnimation.h"
+#include "Design/Motion/Spring.h"
+#include "Design/Motion/SpringAnimation.h"
 #include "Faces/CardPaper.h"
 #include "OpenCard/OpenCardBack.h"
 #include "OpenCard/OpenCardFront.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Design/DeckTheme.h"
-#include "Design/OpenStyle.h"
+#include "Design/Theme/DeckTheme.h"
+#include "Design/Theme/OpenStyle.h"
 #include "Faces/CardPaper.h"
 #include "Model/Card.h"
 #include "OpenCard/OpenedCard.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Design/FontSpec.h"
+#include "Design/Theme/FontSpec.h"
 
 #include <QColor>
 #include <QFont>

@@ -2,7 +2,7 @@
 
 #include "App/ModelPreset.h"
 #include "Composer/TextAction.h"
-#include "Design/DoorGlyph.h"
+#include "Design/Paint/DoorGlyph.h"
 #include "Faces/FaceLayout.h"
 #include "Faces/FacePainter.h"
 #include "OpenCard/PendingPulse.h"

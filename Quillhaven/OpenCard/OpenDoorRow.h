@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Faces/DoorState.h"
 #include "Faces/FaceLayout.h"
 #include "Model/Card.h"

@@ -1,6 +1,6 @@
 #include "OpenCard/PressSpring.h"
 
-#include "Design/SpringAnimation.h"
+#include "Design/Motion/SpringAnimation.h"
 #include "Faces/DoorPressStyle.h"
 
 #include <QWidget>

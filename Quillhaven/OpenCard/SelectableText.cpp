@@ -1,6 +1,6 @@
 #include "OpenCard/SelectableText.h"
 
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "Pages/IssueBar.h"
 
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Pages/PaneSymbol.h"
 
 #include <QFontDatabase>

@@ -2,9 +2,9 @@
 
 #include "AgentTools/StepText.h"
 #include "BuildMode/DevServerPlan.h"
-#include "Design/Brand.h"
-#include "Design/InstalledFaces.h"
-#include "Design/MarkPath.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/MarkPath.h"
+#include "Design/Theme/InstalledFaces.h"
 #include "Faces/WorkingDot.h"
 #include "Pages/AskBar.h"
 #include "Pages/CanvasWebView.h"

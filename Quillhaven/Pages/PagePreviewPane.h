@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Build/PagePreviews.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Pages/PageDevice.h"
 #include "Session/BuildAction.h"
 

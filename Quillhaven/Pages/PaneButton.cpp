@@ -1,7 +1,7 @@
 #include "Pages/PaneButton.h"
 
-#include "Design/Brand.h"
-#include "Design/MarkPath.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/MarkPath.h"
 #include "Pages/PaneSymbol.h"
 
 #include <QPainter>

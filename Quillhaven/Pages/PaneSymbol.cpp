@@ -1,6 +1,6 @@
 #include "Pages/PaneSymbol.h"
 
-#include "Design/ToolSymbol.h"
+#include "Design/Paint/ToolSymbol.h"
 #include "Faces/BuildSymbol.h"
 
 #include <QPainter>

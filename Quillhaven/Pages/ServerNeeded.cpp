@@ -1,7 +1,7 @@
 #include "Pages/ServerNeeded.h"
 
-#include "Design/Brand.h"
-#include "Design/InstalledFaces.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Theme/InstalledFaces.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>

@@ -5,9 +5,9 @@
 #include "Controls/SoftButton.h"
 #include "Controls/SoftLink.h"
 #include "Controls/SoftText.h"
-#include "Design/AppIconArtwork.h"
-#include "Design/Brand.h"
-#include "Design/Wordmark.h"
+#include "Design/Brand/AppIconArtwork.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Wordmark.h"
 #include "Providers/Site.h"
 #include "Settings/PaneLayout.h"
 

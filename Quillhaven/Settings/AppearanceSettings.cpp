@@ -6,8 +6,8 @@
 #include "Controls/SoftSection.h"
 #include "Controls/SoftSegmented.h"
 #include "Controls/ThemeSwatch.h"
-#include "Design/ThemeID.h"
-#include "Design/WindowTheme.h"
+#include "Design/Theme/ThemeID.h"
+#include "Design/Theme/WindowTheme.h"
 #include "Settings/PaneLayout.h"
 
 #include <QVBoxLayout>

@@ -10,7 +10,7 @@
 #include "Controls/SoftStatus.h"
 #include "Controls/SoftText.h"
 #include "Controls/SoftWell.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Settings/AgentModelPicker.h"
 #include "Settings/PaneLayout.h"
 

@@ -4,7 +4,7 @@
 #include "Controls/SoftButton.h"
 #include "Controls/SoftSection.h"
 #include "Controls/SoftSegmented.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Model/AgentKind.h"
 #include "Model/BuildAccess.h"
 #include "Settings/AgentModelChoice.h"

@@ -1,7 +1,7 @@
 #include "Settings/DealerListRow.h"
 
-#include "Design/Brand.h"
-#include "Design/DealerEmblem.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/DealerEmblem.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Dealing/DealerProfile.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QAbstractButton>
 

@@ -13,8 +13,8 @@
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextEditor.h"
 #include "Controls/SoftTextField.h"
-#include "Design/Brand.h"
-#include "Design/DealerEmblem.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/DealerEmblem.h"
 #include "Settings/DealerListRow.h"
 #include "Settings/PaneLayout.h"
 

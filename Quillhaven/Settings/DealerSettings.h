@@ -2,7 +2,7 @@
 
 #include "App/DealerStore.h"
 #include "Dealing/DealerProfile.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -6,7 +6,7 @@
 #include "Controls/SoftSegmented.h"
 #include "Controls/SoftStatus.h"
 #include "Controls/SoftTextField.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Providers/ModelCatalog.h"
 #include "Settings/AgentModelChoice.h"
 #include "Settings/AgentModelPicker.h"

@@ -1,7 +1,7 @@
 #include "Settings/PaneLayout.h"
 
 #include "Controls/SoftText.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Design/DeckTheme.h"
-#include "Design/FontWeight.h"
+#include "Design/Theme/DeckTheme.h"
+#include "Design/Theme/FontWeight.h"
 
 #include <QList>
 #include <QMargins>

@@ -1,8 +1,8 @@
 #include "Settings/SettingsSidebar.h"
 
 #include "App/SettingsRouter.h"
-#include "Design/Brand.h"
-#include "Design/LogoMark.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/LogoMark.h"
 #include "Settings/SidebarItem.h"
 
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "App/SettingsTab.h"
 #include "Controls/SoftText.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Settings/BuildSettings.h"
 #include "Settings/ModelSettings.h"
 #include "Settings/SettingsSidebar.h"

@@ -1,8 +1,8 @@
 #include "Settings/SidebarItem.h"
 
 #include "Controls/RaisedTile.h"
-#include "Design/Brand.h"
-#include "Design/ToolSymbol.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/ToolSymbol.h"
 #include "Settings/SettingsTabText.h"
 
 #include <QFontMetricsF>

@@ -1,11 +1,11 @@
 #include "Shell/QuickCapturePrompt.h"
 
 #include "Controls/ThoughtField.h"
-#include "Design/Brand.h"
-#include "Design/Chrome.h"
-#include "Design/LogoMark.h"
-#include "Design/SoftShadow.h"
-#include "Design/Wordmark.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Chrome.h"
+#include "Design/Brand/LogoMark.h"
+#include "Design/Brand/Wordmark.h"
+#include "Design/Paint/SoftShadow.h"
 
 #include <QPainter>
 #include <QPainterPath>

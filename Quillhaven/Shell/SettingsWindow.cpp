@@ -1,7 +1,7 @@
 #include "Shell/SettingsWindow.h"
 
 #include "App/SettingsRouter.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Shell/WindowCloseKeys.h"
 
 #include <QPalette>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Design/WindowTheme.h"
+#include "Design/Theme/WindowTheme.h"
 
 namespace qh {
 

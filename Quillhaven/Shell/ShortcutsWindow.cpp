@@ -1,8 +1,8 @@
 #include "Shell/ShortcutsWindow.h"
 
 #include "Controls/RaisedTile.h"
-#include "Design/Brand.h"
-#include "Design/GrainTexture.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/GrainTexture.h"
 #include "Shell/WindowCloseKeys.h"
 
 #include <QFontMetricsF>

@@ -1,10 +1,10 @@
 #include "Shell/SplashView.h"
 
-#include "Design/Brand.h"
-#include "Design/LogoMark.h"
-#include "Design/PaintLayer.h"
-#include "Design/Spring.h"
-#include "Design/Wordmark.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/LogoMark.h"
+#include "Design/Brand/Wordmark.h"
+#include "Design/Motion/Spring.h"
+#include "Design/Paint/PaintLayer.h"
 
 #include <QEasingCurve>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "Controls/SoftCheck.h"
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextEditor.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Model/Project.h"
 #include "Session/DealingState.h"
 #include "Session/OpenDeck.h"

@@ -5,7 +5,7 @@
 #include "Controls/SoftDropdown.h"
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextField.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Session/OpenDeck.h"
 #include "Session/OpenDeckPointer.h"
 #include "Session/SessionThinking.h"

@@ -2,8 +2,8 @@
 
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextEditor.h"
-#include "Design/Brand.h"
-#include "Design/SmoothRect.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/SmoothRect.h"
 
 #include <QLabel>
 #include <QLayoutItem>

@@ -2,7 +2,7 @@
 
 #include "Controls/SoftButton.h"
 #include "Controls/SoftText.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Model/Project.h"
 #include "Session/OpenDeck.h"
 #include "Session/OpenDeckPointer.h"

@@ -4,7 +4,7 @@
 #include "Controls/SoftDisclosure.h"
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextField.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Model/Project.h"
 #include "Session/DealingState.h"
 #include "Session/OpenDeck.h"

@@ -4,7 +4,7 @@
 #include "Composer/ComposerBuildRow.h"
 #include "Composer/RootComposer.h"
 #include "Controls/SoftButton.h"
-#include "Design/ThemeID.h"
+#include "Design/Theme/ThemeID.h"
 #include "Settings/BuildSettings.h"
 
 #include "BenchLibrary.h"

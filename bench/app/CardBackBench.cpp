@@ -1,5 +1,5 @@
-#include "Design/CardBack.h"
-#include "Design/SoftShadow.h"
+#include "Design/Brand/CardBack.h"
+#include "Design/Paint/SoftShadow.h"
 
 #include <QImage>
 

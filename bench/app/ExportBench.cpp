@@ -7,7 +7,7 @@
 #include "DeckExport/FilmPainter.h"
 #include "DeckExport/ReplayPlan.h"
 #include "DeckExport/ReplayVideo.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Export/FilmWriter.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "BigDeck.h"
 #include "Canvas/CanvasWidget.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Faces/Favicons.h"
 #include "Landing/LandingDocument.h"
 #include "Landing/LandingLayer.h"

@@ -1,6 +1,6 @@
 #include "Controls/PaperPanel.h"
-#include "Design/DeckTheme.h"
-#include "Design/SmoothRect.h"
+#include "Design/Paint/SmoothRect.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QImage>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "BigDeck.h"
 #include "Chrome/ChromeLayer.h"
 #include "Chrome/SearchControl.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Session/FoldedCards.h"
 #include "Session/ProjectSession.h"
 #include "Store/ProjectStore.h"

@@ -5,7 +5,7 @@
 #include "App/SettingsRouter.h"
 #include "App/SettingsStore.h"
 #include "Controls/SoftTextField.h"
-#include "Design/ThemeID.h"
+#include "Design/Theme/ThemeID.h"
 #include "Settings/DealerSettings.h"
 #include "Settings/ModelSettings.h"
 #include "Shell/SettingsWindow.h"

@@ -5,7 +5,7 @@
 #include "Context/CardRevision.h"
 #include "Context/ContextCompiler.h"
 #include "Context/StalenessCheck.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Thinking/ContextPage.h"

@@ -1,6 +1,6 @@
 #include "../ThreadClock.h"
 #include "Controls/ThoughtField.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include <QApplication>
 #include <QKeyEvent>

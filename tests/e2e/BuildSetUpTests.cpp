@@ -5,7 +5,7 @@
 
 #include "ProgramRun.h"
 
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "support/PinnedAgents.h"
 
 #include <QDir>

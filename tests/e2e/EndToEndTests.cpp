@@ -2,8 +2,8 @@
 #include "ProgramRun.h"
 
 #include "Chrome/ChromeLayer.h"
-#include "Design/Brand.h"
-#include "Design/DeckTheme.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Faces/CardMeasurer.h"
 #include "Faces/FaceData.h"
 #include "Faces/FaceLayout.h"

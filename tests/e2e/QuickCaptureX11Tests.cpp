@@ -1,6 +1,6 @@
 #include "ProgramRun.h"
 
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Shell/QuickCapture.h"
 
 #include <xcb/xcb.h>

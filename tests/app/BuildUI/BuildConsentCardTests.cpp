@@ -1,7 +1,7 @@
 #include "BuildUI/BuildConsentCard.h"
 
 #include "Controls/SoftButton.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "app/Design/WidgetShot.h"
 
 #include <gtest/gtest.h>

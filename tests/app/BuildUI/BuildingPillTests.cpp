@@ -5,7 +5,7 @@
 #include "BuildUI/RunTick.h"
 #include "Controls/PaperPopover.h"
 #include "Controls/SoftButton.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "support/ManualClock.h"
 
 #include "TestEnvironment.h"

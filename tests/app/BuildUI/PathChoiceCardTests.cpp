@@ -3,7 +3,7 @@
 #include "BuildUI/PathTile.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftCheck.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "app/Design/WidgetShot.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@
 #include "Chrome/SaveProblemBar.h"
 #include "Controls/PaperPopover.h"
 #include "Controls/ThemeSwatch.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Session/ProjectSession.h"
 #include "app/Session/SessionStage.h"
 

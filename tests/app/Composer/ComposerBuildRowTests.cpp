@@ -9,7 +9,7 @@
 #include "Controls/SoftSegmented.h"
 #include "Controls/SoftText.h"
 #include "Controls/ThoughtField.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Session/ProjectSession.h"
 #include "app/Session/SessionStage.h"
 

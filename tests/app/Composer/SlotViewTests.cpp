@@ -1,5 +1,5 @@
 #include "Composer/SlotView.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Session/ProjectSession.h"
 #include "app/Session/SessionStage.h"
 

@@ -1,6 +1,6 @@
 #include "Composer/TactileButton.h"
 #include "Composer/TextAction.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include "app/Design/PixelProbe.h"
 #include "app/Design/SteppedAnimations.h"

@@ -2,8 +2,8 @@
 
 #include "Controls/PaperPanel.h"
 #include "Controls/PaperPopover.h"
-#include "Design/Brand.h"
-#include "Design/DeckTheme.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -3,8 +3,8 @@
 #include "Controls/Groove.h"
 #include "Controls/RaisedTile.h"
 #include "Controls/SoftWell.h"
-#include "Design/Brand.h"
-#include "Design/DeckTheme.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <gtest/gtest.h>
 

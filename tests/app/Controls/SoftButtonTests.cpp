@@ -4,8 +4,8 @@
 
 #include "Controls/SoftButton.h"
 #include "Controls/SoftLink.h"
-#include "Design/Brand.h"
-#include "Design/ToolSymbol.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Paint/ToolSymbol.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -9,7 +9,7 @@
 #include "Controls/SoftTextField.h"
 #include "Controls/SoftToggle.h"
 #include "Controls/ThoughtField.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include <QGridLayout>
 #include <QLabel>

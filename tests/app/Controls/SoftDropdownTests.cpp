@@ -3,8 +3,8 @@
 #include "Controls/PaperPopover.h"
 #include "Controls/SoftDropdown.h"
 #include "Controls/SoftMenuRow.h"
-#include "Design/Brand.h"
-#include "Design/DeckTheme.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>

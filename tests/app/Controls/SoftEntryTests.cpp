@@ -8,7 +8,7 @@
 #include "Controls/SoftTextEditor.h"
 #include "Controls/SoftTextField.h"
 #include "Controls/ThoughtField.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include <QAccessible>
 #include <QApplication>

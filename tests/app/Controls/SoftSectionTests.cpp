@@ -6,8 +6,8 @@
 #include "Controls/SoftSection.h"
 #include "Controls/SoftStatus.h"
 #include "Controls/SoftText.h"
-#include "Design/Brand.h"
-#include "Design/DeckTheme.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,7 +3,7 @@
 
 #include "Controls/Groove.h"
 #include "Controls/SoftSegmented.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,7 +2,7 @@
 #include "app/Design/WidgetShot.h"
 
 #include "Controls/ThemeSwatch.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include <QAccessible>
 #include <QSignalSpy>

@@ -3,7 +3,7 @@
 
 #include "Controls/OverlayScroller.h"
 #include "Controls/ThoughtField.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 
 #include <QAction>
 #include <QApplication>

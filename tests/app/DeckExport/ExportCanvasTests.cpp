@@ -1,7 +1,7 @@
 #include "DeckExport/ExportCanvas.h"
 
-#include "Design/DeckTheme.h"
-#include "Design/MarkPath.h"
+#include "Design/Paint/MarkPath.h"
+#include "Design/Theme/DeckTheme.h"
 #include "app/Design/PixelProbe.h"
 #include "core/TestDecks.h"
 

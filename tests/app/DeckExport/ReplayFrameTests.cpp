@@ -1,6 +1,6 @@
 #include "DeckExport/ReplayFrame.h"
 
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "app/Design/PixelProbe.h"
 #include "core/TestDecks.h"
 

@@ -1,4 +1,4 @@
-#include "Design/CardBack.h"
+#include "Design/Brand/CardBack.h"
 #include "MarkProbe.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ColourExpect.h"
 
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Design/FlowRow.h"
+#include "Design/Paint/FlowRow.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "Design/Brand.h"
-#include "Design/Chrome.h"
-#include "Design/DeckTheme.h"
-#include "Design/FontSpec.h"
-#include "Design/InstalledFaces.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Chrome.h"
+#include "Design/Theme/DeckTheme.h"
+#include "Design/Theme/FontSpec.h"
+#include "Design/Theme/InstalledFaces.h"
 
 #include <gtest/gtest.h>
 

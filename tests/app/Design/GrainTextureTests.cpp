@@ -1,4 +1,4 @@
-#include "Design/GrainTexture.h"
+#include "Design/Paint/GrainTexture.h"
 
 #include <QCryptographicHash>
 

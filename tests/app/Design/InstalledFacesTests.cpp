@@ -1,5 +1,5 @@
-#include "Design/FaceCatalog.h"
-#include "Design/InstalledFaces.h"
+#include "Design/Theme/FaceCatalog.h"
+#include "Design/Theme/InstalledFaces.h"
 
 #include <QFontInfo>
 #include <QRawFont>

@@ -1,6 +1,6 @@
-#include "Design/AppIconArtwork.h"
-#include "Design/LogoGeometry.h"
-#include "Design/LogoMark.h"
+#include "Design/Brand/AppIconArtwork.h"
+#include "Design/Brand/LogoGeometry.h"
+#include "Design/Brand/LogoMark.h"
 
 #include <QTransform>
 

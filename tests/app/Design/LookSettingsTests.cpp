@@ -1,7 +1,7 @@
-#include "Design/ConnectionStyle.h"
-#include "Design/DealStyle.h"
-#include "Design/OpenStyle.h"
-#include "Design/WindowTheme.h"
+#include "Design/Theme/ConnectionStyle.h"
+#include "Design/Theme/DealStyle.h"
+#include "Design/Theme/OpenStyle.h"
+#include "Design/Theme/WindowTheme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "Design/ArchShape.h"
-#include "Design/DealerEmblem.h"
-#include "Design/DoorGlyph.h"
-#include "Design/LogoGeometry.h"
-#include "Design/LogoMark.h"
-#include "Design/SuitMark.h"
+#include "Design/Brand/DealerEmblem.h"
+#include "Design/Brand/LogoGeometry.h"
+#include "Design/Brand/LogoMark.h"
+#include "Design/Brand/SuitMark.h"
+#include "Design/Paint/ArchShape.h"
+#include "Design/Paint/DoorGlyph.h"
 #include "MarkProbe.h"
 
 #include <QTransform>

@@ -1,10 +1,10 @@
-#include "Design/AppIconArtwork.h"
-#include "Design/CardBack.h"
-#include "Design/DealerEmblem.h"
-#include "Design/GrainTexture.h"
-#include "Design/LogoMark.h"
-#include "Design/SuitMark.h"
-#include "Design/Wordmark.h"
+#include "Design/Brand/AppIconArtwork.h"
+#include "Design/Brand/CardBack.h"
+#include "Design/Brand/DealerEmblem.h"
+#include "Design/Brand/LogoMark.h"
+#include "Design/Brand/SuitMark.h"
+#include "Design/Brand/Wordmark.h"
+#include "Design/Paint/GrainTexture.h"
 
 #include <QImage>
 

@@ -1,4 +1,4 @@
-#include "Design/SmoothRect.h"
+#include "Design/Paint/SmoothRect.h"
 #include "app/Design/PixelProbe.h"
 
 #include <QImage>

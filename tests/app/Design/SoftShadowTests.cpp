@@ -1,4 +1,4 @@
-#include "Design/SoftShadow.h"
+#include "Design/Paint/SoftShadow.h"
 #include "app/Design/PixelProbe.h"
 
 #include <QPainter>

@@ -1,5 +1,5 @@
-#include "Design/Spring.h"
-#include "Design/SpringAnimation.h"
+#include "Design/Motion/Spring.h"
+#include "Design/Motion/SpringAnimation.h"
 
 #include <gtest/gtest.h>
 

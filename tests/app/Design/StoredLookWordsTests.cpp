@@ -2,11 +2,11 @@
 
 #include "App/SettingsTab.h"
 #include "App/WebSearchMode.h"
-#include "Design/AppearanceMode.h"
-#include "Design/ConnectionStyle.h"
-#include "Design/DealStyle.h"
-#include "Design/OpenStyle.h"
-#include "Design/ThemeID.h"
+#include "Design/Theme/AppearanceMode.h"
+#include "Design/Theme/ConnectionStyle.h"
+#include "Design/Theme/DealStyle.h"
+#include "Design/Theme/OpenStyle.h"
+#include "Design/Theme/ThemeID.h"
 
 #include <gtest/gtest.h>
 

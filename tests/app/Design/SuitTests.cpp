@@ -1,8 +1,8 @@
-#include "Design/DealerEmblem.h"
-#include "Design/EmblemShape.h"
-#include "Design/Suit.h"
-#include "Design/SuitMark.h"
-#include "Design/SuitShape.h"
+#include "Design/Brand/DealerEmblem.h"
+#include "Design/Brand/EmblemShape.h"
+#include "Design/Brand/Suit.h"
+#include "Design/Brand/SuitMark.h"
+#include "Design/Brand/SuitShape.h"
 
 #include <gtest/gtest.h>
 

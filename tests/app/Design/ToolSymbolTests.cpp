@@ -1,7 +1,7 @@
 #include "app/Design/PixelProbe.h"
 #include "app/Design/WidgetShot.h"
 
-#include "Design/ToolSymbol.h"
+#include "Design/Paint/ToolSymbol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Export/BrandExport.h"
 
-#include "Design/Brand.h"
-#include "Design/Wordmark.h"
+#include "Design/Brand/Brand.h"
+#include "Design/Brand/Wordmark.h"
 
 #include <QDir>
 #include <QDirIterator>

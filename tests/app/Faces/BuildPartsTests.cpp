@@ -1,5 +1,5 @@
 #include "BuildMode/LiveBuild.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "FaceSamples.h"
 #include "Faces/BuildMotion.h"
 #include "Faces/CanvasCard.h"

@@ -1,4 +1,4 @@
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "FaceSamples.h"
 #include "Faces/CanvasCard.h"
 #include "Faces/CardMeasurer.h"

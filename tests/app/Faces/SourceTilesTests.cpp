@@ -1,4 +1,4 @@
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Faces/Favicons.h"
 #include "Faces/SourceStrip.h"
 #include "Faces/SourceTiles.h"

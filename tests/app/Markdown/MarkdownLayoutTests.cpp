@@ -1,4 +1,4 @@
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Markdown/MarkdownLayout.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "BuildMode/Snapshots.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Pages/AskBar.h"
 #include "Pages/IssueBar.h"
 #include "Pages/PagePreviewPane.h"

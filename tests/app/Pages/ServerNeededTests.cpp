@@ -1,6 +1,6 @@
 #include "Pages/ServerNeeded.h"
 
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "app/Design/PixelProbe.h"
 #include "support/OnDemandRunner.h"
 

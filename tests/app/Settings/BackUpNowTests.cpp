@@ -1,7 +1,7 @@
 #include "app/App/AppTestSupport.h"
 
 #include "Controls/SoftButton.h"
-#include "Design/ThemeID.h"
+#include "Design/Theme/ThemeID.h"
 #include "Session/ProjectSession.h"
 #include "Settings/AboutSettings.h"
 #include "Store/LibraryBackups.h"

@@ -3,7 +3,7 @@
 #include "Controls/SoftSection.h"
 #include "Controls/SoftSegmented.h"
 #include "Controls/SoftText.h"
-#include "Design/ThemeID.h"
+#include "Design/Theme/ThemeID.h"
 #include "Settings/AgentModelPicker.h"
 #include "Settings/BuildSettings.h"
 #include "app/App/SettingsFixture.h"

@@ -1,6 +1,6 @@
 #include "App/LookupPool.h"
 #include "App/ModelPreset.h"
-#include "Design/ToolSymbol.h"
+#include "Design/Paint/ToolSymbol.h"
 #include "Settings/AboutSettings.h"
 #include "Settings/AgentModelChoice.h"
 #include "Settings/AppearanceSettings.h"

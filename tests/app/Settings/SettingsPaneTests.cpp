@@ -6,7 +6,7 @@
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextField.h"
 #include "Controls/SoftToggle.h"
-#include "Design/ThemeID.h"
+#include "Design/Theme/ThemeID.h"
 #include "Providers/AIError.h"
 #include "Settings/AboutSettings.h"
 #include "Settings/ConnectionCheck.h"

@@ -2,7 +2,7 @@
 #include "App/Preferences.h"
 #include "App/SettingsRouter.h"
 #include "App/SettingsStore.h"
-#include "Design/DeckTheme.h"
+#include "Design/Theme/DeckTheme.h"
 #include "Shell/SettingsWindow.h"
 #include "Shell/ShortcutsWindow.h"
 #include "support/KeychainInMemory.h"

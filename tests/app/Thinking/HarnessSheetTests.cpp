@@ -10,7 +10,7 @@
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextField.h"
 #include "Controls/SoftToggle.h"
-#include "Design/Brand.h"
+#include "Design/Brand/Brand.h"
 #include "Thinking/ContextPage.h"
 #include "Thinking/GoalPage.h"
 #include "Thinking/HarnessPage.h"
