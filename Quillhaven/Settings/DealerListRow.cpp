@@ -49,8 +49,14 @@ DealerListRow::DealerListRow(const DealerProfile& dealer, bool on, bool isDefaul
 
 void DealerListRow::showLens(const DealerProfile& dealer, bool on, bool isDefault, bool edited)
 {
-    const bool resized = on != m_on;
+    // A keystroke changes one lens of a long list: the others keep their row as it is,
+    // with no repaint and no new accessible name.
+    const bool shownAsBefore = on == m_on && isDefault == m_default && edited == m_edited
+        && dealer.name == m_dealer.name && dealer.emblem == m_dealer.emblem;
     m_dealer = dealer;
+    if (shownAsBefore)
+        return;
+    const bool resized = on != m_on;
     m_on = on;
     m_default = isDefault;
     m_edited = edited;

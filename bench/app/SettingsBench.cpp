@@ -15,6 +15,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -169,9 +171,11 @@ void BM_SettingsOpenWhileAgentLookupsWait(benchmark::State& state)
 BENCHMARK(BM_SettingsOpenWhileAgentLookupsWait)->Iterations(12)->Unit(benchmark::kMillisecond);
 
 // One keystroke in the Dealers pane's name field with 200 custom lenses: the store takes
-// the edit and rewrites its file, and the list shows the new name. Reported; ratio
-// against the store's update alone (the same edit and file write, no pane), measured in
-// the same run.
+// the edit and rewrites its file, and the list shows the new name. The pane sits in a
+// scroll area 900 high, as the settings window shows it (the list grows with its lenses
+// and the pane scrolls), and the frame is what that area shows. Reported; ratio against
+// the store's update alone (the same edit and file write, no pane), measured in the same
+// run.
 // Lets the dealer store's file writes, which run on its worker, come to an end.
 void waitForSaves(DealerStore& dealers)
 {
@@ -194,12 +198,19 @@ void BM_DealerNameKeystrokeWith200Lenses(benchmark::State& state)
     }
     waitForSaves(dealers);
     const QString target = dealers.custom().at(100).id;
-    DealerSettings pane(*settings.prefs, dealers, DeckTheme::make(ThemeID::Paper, false));
-    pane.resize(603, 900);
+    QScrollArea view;
+    view.setFrameShape(QFrame::NoFrame);
+    view.setWidgetResizable(true);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* shown = new DealerSettings(*settings.prefs, dealers, DeckTheme::make(ThemeID::Paper, false));
+    view.setWidget(shown);
+    view.resize(shown->minimumSizeHint().width() + view.verticalScrollBar()->sizeHint().width(), 900);
+    DealerSettings& pane = *shown;
     pane.select(target);
     QWidget* editor = pane.nameField()->editor();
     editor->setFocus();
     typeKey(editor, Qt::Key_End);
+    view.grab(); // the papers' shadows are blurred once, when the pane first shows
 
     double keySeconds = 0;
     double storeSeconds = 0;
@@ -207,7 +218,7 @@ void BM_DealerNameKeystrokeWith200Lenses(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         typeKey(editor, Qt::Key_A, QStringLiteral("a"));
-        benchmark::DoNotOptimize(pane.grab());
+        benchmark::DoNotOptimize(view.grab());
         keySeconds += timer.nsecsElapsed() / 1e9;
 
         state.PauseTiming();

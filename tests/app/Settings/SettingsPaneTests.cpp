@@ -273,6 +273,42 @@ TEST_F(DealerPaneTest, ListRowsShowEachEditAndTheSelection)
     EXPECT_TRUE(reset->on());
 }
 
+// A keystroke in the name field repaints the row of the lens being named and leaves the
+// others alone, however long the list.
+TEST_F(DealerPaneTest, AKeystrokeRepaintsOnlyTheEditedRow)
+{
+    Preferences& prefs = open();
+    DealerStore store(m_dir.filePath(QStringLiteral("Dealers.json")), {});
+    DealerSettings pane(prefs, store, theme);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    QCoreApplication::processEvents();
+    struct PaintCount final : QObject {
+        QHash<const QObject*, int> paints;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints[watched];
+            return false;
+        }
+    } counter;
+    const QList<const DealerListRow*> rows = listRows(pane);
+    ASSERT_GT(rows.size(), 2);
+    for (const DealerListRow* row : rows)
+        const_cast<DealerListRow*>(row)->installEventFilter(&counter);
+
+    QTest::keyClick(pane.nameField()->editor(), Qt::Key_End);
+    QTest::keyClicks(pane.nameField()->editor(), QStringLiteral("!"));
+    const DealerListRow* edited = rowOf(pane, DealerProfile::quill().id);
+    QTRY_VERIFY(counter.paints.value(edited) > 0);
+    QCoreApplication::processEvents();
+    for (const DealerListRow* row : rows) {
+        if (row != edited) {
+            EXPECT_EQ(counter.paints.value(row), 0) << row->dealer().name.toStdString();
+        }
+    }
+}
+
 using ThinkingPaneTest = ModelPaneTest;
 
 TEST_F(ThinkingPaneTest, WebSearchIsDimmedWithTheCustomEndpointAndKeepsItsValue)
