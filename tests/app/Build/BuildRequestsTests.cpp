@@ -293,14 +293,15 @@ TEST_F(BuildRequestsTest, TheGatesStopAskOrPassInTheirOrder)
             builds->requests().setOwnCopy({});
         builds->requests().startBuild(session, request);
 
+        // A deck with another path holds that path's build card from the start.
+        const qsizetype earlier = c.split ? 1 : 0;
         const auto ended = [&] {
             return session.notice() || builds->questions().consent() || builds->questions().pathChoice()
-                || !buildCards().isEmpty() || (!prompts.folder && !prompts.folderPanels.isEmpty());
+                || buildCards().size() > earlier || (!prompts.folder && !prompts.folderPanels.isEmpty());
         };
         ASSERT_TRUE(test::waitFor(ended, 20000)) << "the request never ended";
         QTest::qWait(100);
         const QList<Card> cards = buildCards();
-        const qsizetype earlier = c.split ? 1 : 0;
         EXPECT_EQ(cards.size() - earlier, c.ends == Ends::Built ? 1 : 0);
         EXPECT_EQ(builds->questions().consent().has_value(), c.ends == Ends::Consent);
         EXPECT_EQ(builds->questions().pathChoice().has_value(), c.ends == Ends::PathChoice);
