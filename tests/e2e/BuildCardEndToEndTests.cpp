@@ -28,28 +28,13 @@ namespace {
 // The copper of the streak, the kicker and the chips: a warm, clearly red-over-blue pixel.
 int copperPixels(const QImage& screen, const QRect& area)
 {
-    int count = 0;
-    for (int y = std::max(0, area.top()); y <= std::min(screen.height() - 1, area.bottom()); ++y)
-        for (int x = std::max(0, area.left()); x <= std::min(screen.width() - 1, area.right()); ++x) {
-            const QColor c = screen.pixelColor(x, y);
-            count += c.red() > 150 && c.red() - c.blue() > 70 && c.green() > 80 && c.green() < c.red() - 20
-                ? 1
-                : 0;
-        }
-    return count;
+    return countPixels(screen, area, isCopper);
 }
 
 // The page's teal, #2a9d8f, give or take a little.
 int tealPixels(const QImage& screen, const QRect& area)
 {
-    int count = 0;
-    for (int y = std::max(0, area.top()); y <= std::min(screen.height() - 1, area.bottom()); ++y)
-        for (int x = std::max(0, area.left()); x <= std::min(screen.width() - 1, area.right()); ++x) {
-            const QColor c = screen.pixelColor(x, y);
-            count += std::abs(c.red() - 42) < 6 && std::abs(c.green() - 157) < 6
-                && std::abs(c.blue() - 143) < 6;
-        }
-    return count;
+    return pixelsNear(screen, area, QColor(42, 157, 143));
 }
 
 // Whether a request to the model carries a tool result with a JPEG in it.

@@ -49,15 +49,7 @@ const QColor roadWayColours[]
 
 int roadPixelsNear(const QImage& screen, const QRect& area, const QColor& colour)
 {
-    int count = 0;
-    const QRect inside = area.intersected(screen.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor c = screen.pixelColor(x, y);
-            count += std::abs(c.red() - colour.red()) < 6 && std::abs(c.green() - colour.green()) < 6
-                && std::abs(c.blue() - colour.blue()) < 6;
-        }
-    return count;
+    return pixelsNear(screen, area, colour);
 }
 
 // The box of the pixels near `colour` in `area`; empty when there are none.
@@ -78,17 +70,12 @@ QRect roadBoxOf(const QImage& screen, const QRect& area, const QColor& colour)
 // The copper of the working streak, the kicker and the pill's dot.
 bool roadCopper(const QColor& c)
 {
-    return c.red() > 150 && c.red() - c.blue() > 70 && c.green() > 80 && c.green() < c.red() - 20;
+    return isCopper(c);
 }
 
 int roadCopperPixels(const QImage& screen, const QRect& area)
 {
-    int count = 0;
-    const QRect inside = area.intersected(screen.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            count += roadCopper(screen.pixelColor(x, y)) ? 1 : 0;
-    return count;
+    return countPixels(screen, area, isCopper);
 }
 
 bool roadClick(const QPoint& place, int button = 1)

@@ -28,14 +28,7 @@ namespace {
 // The served page's colour, #e76f51, give or take a little.
 int servedPagePixels(const QImage& screen, const QRect& area)
 {
-    int count = 0;
-    for (int y = std::max(0, area.top()); y <= std::min(screen.height() - 1, area.bottom()); ++y)
-        for (int x = std::max(0, area.left()); x <= std::min(screen.width() - 1, area.right()); ++x) {
-            const QColor c = screen.pixelColor(x, y);
-            count += std::abs(c.red() - 231) < 8 && std::abs(c.green() - 111) < 8
-                && std::abs(c.blue() - 81) < 8;
-        }
-    return count;
+    return pixelsNear(screen, area, QColor(231, 111, 81), 8);
 }
 
 // The start button's copper capsule on the server panel's white: its centre on the

@@ -257,4 +257,28 @@ QImage screenshot(const QString& name)
     return image;
 }
 
+int countPixels(const QImage& screen, const QRect& area, const std::function<bool(const QColor&)>& test)
+{
+    int count = 0;
+    const QRect inside = area.intersected(screen.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += test(screen.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+
+int pixelsNear(const QImage& screen, const QRect& area, const QColor& colour, int tolerance)
+{
+    return countPixels(screen, area, [&](const QColor& c) {
+        return std::abs(c.red() - colour.red()) < tolerance
+            && std::abs(c.green() - colour.green()) < tolerance
+            && std::abs(c.blue() - colour.blue()) < tolerance;
+    });
+}
+
+bool isCopper(const QColor& c)
+{
+    return c.red() > 150 && c.red() - c.blue() > 70 && c.green() > 80 && c.green() < c.red() - 20;
+}
+
 } // namespace qh::e2e

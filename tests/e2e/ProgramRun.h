@@ -2,6 +2,7 @@
 
 #include "support/AgentModelDouble.h"
 
+#include <QColor>
 #include <QImage>
 #include <QJsonObject>
 #include <QProcess>
@@ -72,5 +73,13 @@ private:
 
 // The whole screen, saved as `name` in the screenshot folder.
 QImage screenshot(const QString& name);
+
+// How many pixels of `area` (clipped to the screen) pass `test`.
+int countPixels(const QImage& screen, const QRect& area, const std::function<bool(const QColor&)>& test);
+// How many pixels of `area` are within `tolerance` of `colour` in each channel.
+int pixelsNear(const QImage& screen, const QRect& area, const QColor& colour, int tolerance = 6);
+// The program's copper (the working streak, the kicker, the chips, the pill's dot): a warm,
+// clearly red-over-blue pixel.
+bool isCopper(const QColor& c);
 
 } // namespace qh::e2e
