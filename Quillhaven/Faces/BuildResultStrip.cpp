@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace qh {
 
 namespace {
@@ -55,14 +57,22 @@ QString BuildResultStrip::noteLine(int notes, int denied)
     return parts.join(QStringLiteral(" \u00B7 ")) + QStringLiteral(" \u2014 open to read");
 }
 
-QList<CardChip::Layout> BuildResultStrip::actions(const BuildFace& build, QPointF at)
+QList<CardChip::Layout> BuildResultStrip::actions(const BuildFace& build, QPointF at, qreal width)
 {
     QList<CardChip::Layout> chips;
     qreal x = at.x();
+    qreal y = at.y();
+    // A chip that doesn't fit beside the ones before it starts a row of its own.
     auto add = [&](const QString& title, const QString& symbol, bool prominent, BuildAction::Kind action,
                    const QString& help = {}) {
-        chips.append(CardChip::layout(title, symbol, prominent, action, QPointF(x, at.y()), help));
-        x = chips.last().rect.right() + 6;
+        CardChip::Layout chip = CardChip::layout(title, symbol, prominent, action, QPointF(x, y), help);
+        if (x > at.x() && chip.rect.right() > at.x() + width) {
+            x = at.x();
+            y = chips.last().rect.bottom() + actionRowGap;
+            chip = CardChip::layout(title, symbol, prominent, action, QPointF(x, y), help);
+        }
+        chips.append(chip);
+        x = chip.rect.right() + 6;
     };
     const bool undoable = build.hasSnapshot && !build.changes.isEmpty();
     auto undo = [&](bool help) {
@@ -109,195 +119,260 @@ QList<CardChip::Layout> BuildResultStrip::actions(const BuildFace& build, QPoint
     return chips;
 }
 
+// The strip as it is laid out, top to bottom, section by section.
+class BuildResultStrip::Builder {
+public:
+    Builder(const BuildFace& build, const DeckTheme& theme, qreal width, QPointF at)
+        : m_build(build)
+        , m_theme(theme)
+        , m_width(width)
+        , m_x(at.x())
+        , m_y(at.y() + 11)
+    {
+        m_strip.rect = QRectF(at, QSizeF(width, 0));
+    }
+
+    Layout finish()
+    {
+        m_strip.rect.setBottom(m_y);
+        return std::move(m_strip);
+    }
+
+    // Each section, when the face shows it.
+    void changes();
+    void checks();
+    void verification();
+    void attempt();
+    void notes();
+    void actionsRow();
+
+private:
+    // 9 points between sections.
+    void nextSection()
+    {
+        if (!m_first)
+            m_y += 9;
+        m_first = false;
+    }
+    const Text& addText(const QString& text, const QFont& font, qreal left, qreal top, const QColor& color,
+        const QString& help = {}, qreal room = 0, bool wrap = false)
+    {
+        m_strip.texts.append(Text { stripLine(text, font, room > 0 ? room : m_width - (left - m_x), wrap),
+            QPointF(left, top), color, help });
+        return m_strip.texts.last();
+    }
+    // The file count, the lines added and removed, and the "UNDONE" mark; gives its height.
+    qreal changeHeader();
+    // Up to four file chips and "+N more", flowing onto further rows.
+    void fileChips();
+
+    const BuildFace& m_build;
+    const DeckTheme& m_theme;
+    const qreal m_width;
+    const qreal m_x;
+    qreal m_y;
+    bool m_first = true;
+    Layout m_strip;
+};
+
+void BuildResultStrip::Builder::changes()
+{
+    if (m_build.status != BuildRun::Status::Done && m_build.changes.isEmpty())
+        return;
+    nextSection();
+    if (m_build.changes.isEmpty()) {
+        const Text& line = m_build.hasSnapshot
+            ? addText(QStringLiteral("No files changed"), stripBrand(11.5, FontWeight::Medium), m_x, m_y,
+                m_theme.muted)
+            : addText(QStringLiteral("Changes weren't tracked for this folder"),
+                stripBrand(11.5, FontWeight::Medium), m_x, m_y, m_theme.muted,
+                QStringLiteral("Undo and the list of changes need git, and a folder under 20,000 files "
+                               "and 600 MB."));
+        m_y += line.text.height();
+        return;
+    }
+    m_y += changeHeader() + 6;
+    fileChips();
+}
+
+qreal BuildResultStrip::Builder::changeHeader()
+{
+    const qreal y = m_y;
+    qreal left = m_x;
+    const Text& count = addText(fileCount(m_build.changes.size()), stripBrand(11.5, FontWeight::Bold), left,
+        y, MarkPath::faded(m_theme.ink, 0.8), {}, 1e6);
+    qreal rowHeight = count.text.height();
+    left += count.text.naturalWidth() + 6;
+    if (m_build.undone)
+        m_strip.strike = QRectF(m_x, y + count.text.height() / 2, count.text.naturalWidth(), 1);
+    if (m_build.added() > 0) {
+        const Text& added = addText(QStringLiteral("+%1").arg(m_build.added()),
+            stripBrand(11.5, FontWeight::Semibold), left, y, m_theme.gain(), {}, 1e6);
+        left += added.text.naturalWidth() + 6;
+    }
+    if (m_build.removed() > 0) {
+        const Text& removed = addText(QStringLiteral("\u2212%1").arg(m_build.removed()),
+            stripBrand(11.5, FontWeight::Semibold), left, y, m_theme.problem(), {}, 1e6);
+        left += removed.text.naturalWidth() + 6;
+    }
+    if (m_build.undone) {
+        QFont mark = stripBrand(9, FontWeight::Bold);
+        mark.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+        const Text& undone = addText(QStringLiteral("UNDONE"), mark, left + 5, y, m_theme.muted, {}, 1e6);
+        const qreal h = undone.text.height() + 3;
+        m_strip.undoneMark = QRectF(left, y + (rowHeight - h) / 2, undone.text.naturalWidth() + 10, h);
+        m_strip.texts.last().at.setY(m_strip.undoneMark->top() + 1.5);
+        rowHeight = std::max(rowHeight, h);
+    }
+    return rowHeight;
+}
+
+void BuildResultStrip::Builder::fileChips()
+{
+    qreal flowX = m_x;
+    qreal lineHeight = 0;
+    auto place = [&](qreal w, qreal h) {
+        if (flowX > m_x && flowX + w > m_x + m_width) {
+            flowX = m_x;
+            m_y += lineHeight + 5;
+            lineHeight = 0;
+        }
+        const QPointF p(flowX, m_y);
+        flowX += w + 5;
+        lineHeight = std::max(lineHeight, h);
+        return p;
+    };
+    for (qsizetype i = 0; i < std::min<qsizetype>(4, m_build.changes.size()); ++i) {
+        const FileChip::Layout probe = FileChip::layout(m_build.changes.at(i), {});
+        m_strip.files.append(
+            FileChip::layout(m_build.changes.at(i), place(probe.rect.width(), probe.rect.height())));
+    }
+    if (m_build.changes.size() > 4) {
+        const FaceText more = stripLine(QStringLiteral("+%1 more").arg(m_build.changes.size() - 4),
+            stripBrand(10.5, FontWeight::Semibold), 1e6);
+        const QPointF p = place(more.naturalWidth(), more.height() + 6);
+        addText(more.text(), more.font(), p.x(), p.y() + 3, m_theme.muted, {}, 1e6);
+    }
+    m_y += lineHeight;
+}
+
+void BuildResultStrip::Builder::checks()
+{
+    if (m_build.checks.isEmpty())
+        return;
+    nextSection();
+    const qsizetype shown = m_build.checks.size() > 2 ? 2 : m_build.checks.size();
+    const bool anyFailed = std::any_of(
+        m_build.checks.begin(), m_build.checks.end(), [](const BuildCheck& check) { return !check.passed; });
+    // From the trailing edge: the "Fix" chip, then the count of the checks not shown.
+    std::optional<CardChip::Layout> fix;
+    qreal trailing = m_x + m_width;
+    if (anyFailed && !m_build.undone) {
+        fix = CardChip::layout(QStringLiteral("Fix"), QStringLiteral("wrench.adjustable"), false,
+            BuildAction::Kind::FixChecks, {}, QStringLiteral("Hand what the checks found to a new run"));
+        trailing -= fix->rect.width() + 8;
+    }
+    const qreal fixHeight = fix ? fix->rect.height() : 0;
+    std::optional<FaceText> count;
+    if (m_build.checks.size() >= 3) {
+        count = stripLine(
+            QStringLiteral("+%1").arg(m_build.checks.size() - 2), stripBrand(10.5, FontWeight::Regular), 1e6);
+        trailing -= count->naturalWidth();
+    }
+    qreal left = m_x;
+    qreal height = fixHeight;
+    const qreal side = BuildSymbol::side(10);
+    const qreal room = std::max<qreal>(1, (trailing - 4 - m_x) / qreal(shown) - 8 - side - 4);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const BuildCheck& check = m_build.checks.at(i);
+        Check drawn;
+        drawn.passed = check.passed;
+        drawn.line = Text { stripLine(check.line(), stripBrand(11.5, FontWeight::Semibold), room), {},
+            check.passed ? m_theme.gain() : m_theme.problem(),
+            check.detail.value_or(QStringLiteral("Checked by Quillhaven after the run")) };
+        height = std::max({ height, drawn.line.text.height(), side });
+        drawn.icon = QRectF(left, 0, side, side);
+        drawn.line.at = QPointF(left + side + 4, 0);
+        left += side + 4 + drawn.line.text.naturalWidth() + 8;
+        m_strip.checks.append(drawn);
+    }
+    for (Check& check : m_strip.checks) {
+        check.icon.moveTop(m_y + (height - side) / 2);
+        check.line.at.setY(m_y + (height - check.line.text.height()) / 2);
+    }
+    if (count)
+        addText(count->text(), count->font(), trailing, m_y + (height - count->height()) / 2, m_theme.muted,
+            QStringLiteral("Open the card to see every check"), 1e6);
+    if (fix) {
+        m_strip.chips.append(CardChip::layout(QStringLiteral("Fix"), QStringLiteral("wrench.adjustable"),
+            false, BuildAction::Kind::FixChecks,
+            QPointF(m_x + m_width - fix->rect.width(), m_y + (height - fixHeight) / 2), fix->help));
+    }
+    m_y += height + (fix ? CardChip::lip : 0);
+}
+
+void BuildResultStrip::Builder::verification()
+{
+    if (m_build.status != BuildRun::Status::Done || m_build.verification != VerificationOutcome::Unverified)
+        return;
+    nextSection();
+    const Text& line = addText(m_build.criteriaCount == 0
+            ? QStringLiteral("No independent check confirms this result yet")
+            : QStringLiteral("Some acceptance conditions still need a check"),
+        stripBrand(11.5, FontWeight::Medium), m_x, m_y, m_theme.muted, {}, m_width, true);
+    m_y += line.text.height();
+}
+
+void BuildResultStrip::Builder::attempt()
+{
+    if (m_build.attemptCount < 2)
+        return;
+    nextSection();
+    const Text& line
+        = addText(QStringLiteral("Attempt %1 \u00B7 earlier attempts kept").arg(m_build.attemptCount),
+            stripBrand(11, FontWeight::Medium), m_x, m_y, m_theme.muted);
+    m_y += line.text.height();
+}
+
+void BuildResultStrip::Builder::notes()
+{
+    if (m_build.notes <= 0 && m_build.denied <= 0)
+        return;
+    nextSection();
+    m_strip.noteColor = m_build.denied > 0 ? m_theme.problem() : m_theme.muted;
+    m_strip.noteSymbol = m_build.denied > 0 ? QStringLiteral("hand.raised") : QStringLiteral("info.circle");
+    const qreal side = BuildSymbol::side(9.5);
+    const Text& line = addText(noteLine(m_build.notes, m_build.denied), stripBrand(11.5, FontWeight::Medium),
+        m_x + side + 5, m_y, m_strip.noteColor, {}, m_width - side - 5);
+    const qreal height = std::max(side, line.text.height());
+    m_strip.noteIcon = QRectF(m_x, m_y + (height - side) / 2, side, side);
+    m_strip.texts.last().at.setY(m_y + (height - line.text.height()) / 2);
+    m_y += height;
+}
+
+void BuildResultStrip::Builder::actionsRow()
+{
+    nextSection();
+    const QList<CardChip::Layout> row = actions(m_build, QPointF(m_x, m_y), m_width);
+    qreal bottom = m_y;
+    for (const CardChip::Layout& chip : row) {
+        m_strip.chips.append(chip);
+        bottom = std::max(bottom, chip.rect.bottom() + CardChip::lip);
+    }
+    m_y = bottom;
+}
+
 BuildResultStrip::Layout BuildResultStrip::layout(
     const BuildFace& build, const DeckTheme& theme, qreal width, QPointF at)
 {
-    Layout strip;
-    const qreal x = at.x();
-    qreal y = at.y() + 11;
-    bool first = true;
-    auto nextSection = [&] {
-        if (!first)
-            y += 9;
-        first = false;
-    };
-    auto addText = [&](const QString& text, const QFont& font, qreal left, qreal top, const QColor& color,
-                       const QString& help = {}, qreal room = 0, bool wrap = false) -> const Text& {
-        strip.texts.append(Text { stripLine(text, font, room > 0 ? room : width - (left - x), wrap),
-            QPointF(left, top), color, help });
-        return strip.texts.last();
-    };
-
-    // Changes.
-    if (build.status == BuildRun::Status::Done || !build.changes.isEmpty()) {
-        nextSection();
-        if (build.changes.isEmpty()) {
-            const Text& line = build.hasSnapshot
-                ? addText(QStringLiteral("No files changed"), stripBrand(11.5, FontWeight::Medium), x, y,
-                    theme.muted)
-                : addText(QStringLiteral("Changes weren't tracked for this folder"),
-                    stripBrand(11.5, FontWeight::Medium), x, y, theme.muted,
-                    QStringLiteral("Undo and the list of changes need git, and a folder under 20,000 files "
-                                   "and 600 MB."));
-            y += line.text.height();
-        } else {
-            // The header row.
-            qreal left = x;
-            const Text& count = addText(fileCount(build.changes.size()), stripBrand(11.5, FontWeight::Bold),
-                left, y, MarkPath::faded(theme.ink, 0.8), {}, 1e6);
-            qreal rowHeight = count.text.height();
-            left += count.text.naturalWidth() + 6;
-            if (build.undone)
-                strip.strike = QRectF(x, y + count.text.height() / 2, count.text.naturalWidth(), 1);
-            if (build.added() > 0) {
-                const Text& added = addText(QStringLiteral("+%1").arg(build.added()),
-                    stripBrand(11.5, FontWeight::Semibold), left, y, theme.gain(), {}, 1e6);
-                left += added.text.naturalWidth() + 6;
-            }
-            if (build.removed() > 0) {
-                const Text& removed = addText(QStringLiteral("\u2212%1").arg(build.removed()),
-                    stripBrand(11.5, FontWeight::Semibold), left, y, theme.problem(), {}, 1e6);
-                left += removed.text.naturalWidth() + 6;
-            }
-            if (build.undone) {
-                QFont mark = stripBrand(9, FontWeight::Bold);
-                mark.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
-                const Text& undone
-                    = addText(QStringLiteral("UNDONE"), mark, left + 5, y, theme.muted, {}, 1e6);
-                const qreal h = undone.text.height() + 3;
-                strip.undoneMark = QRectF(left, y + (rowHeight - h) / 2, undone.text.naturalWidth() + 10, h);
-                strip.texts.last().at.setY(strip.undoneMark->top() + 1.5);
-                rowHeight = std::max(rowHeight, h);
-            }
-            y += rowHeight + 6;
-            // The chips, flowing onto further rows.
-            qreal flowX = x;
-            qreal lineHeight = 0;
-            auto place = [&](qreal w, qreal h) {
-                if (flowX > x && flowX + w > x + width) {
-                    flowX = x;
-                    y += lineHeight + 5;
-                    lineHeight = 0;
-                }
-                const QPointF p(flowX, y);
-                flowX += w + 5;
-                lineHeight = std::max(lineHeight, h);
-                return p;
-            };
-            for (qsizetype i = 0; i < std::min<qsizetype>(4, build.changes.size()); ++i) {
-                const FileChip::Layout probe = FileChip::layout(build.changes.at(i), {});
-                strip.files.append(
-                    FileChip::layout(build.changes.at(i), place(probe.rect.width(), probe.rect.height())));
-            }
-            if (build.changes.size() > 4) {
-                const FaceText more = stripLine(QStringLiteral("+%1 more").arg(build.changes.size() - 4),
-                    stripBrand(10.5, FontWeight::Semibold), 1e6);
-                const QPointF p = place(more.naturalWidth(), more.height() + 6);
-                addText(more.text(), more.font(), p.x(), p.y() + 3, theme.muted, {}, 1e6);
-            }
-            y += lineHeight;
-        }
-    }
-
-    // Checks.
-    if (!build.checks.isEmpty()) {
-        nextSection();
-        const qsizetype shown = build.checks.size() > 2 ? 2 : build.checks.size();
-        bool anyFailed = false;
-        for (const BuildCheck& check : build.checks)
-            anyFailed = anyFailed || !check.passed;
-        QList<CardChip::Layout> fix;
-        qreal trailing = x + width;
-        if (anyFailed && !build.undone) {
-            const CardChip::Layout probe = CardChip::layout(QStringLiteral("Fix"),
-                QStringLiteral("wrench.adjustable"), false, BuildAction::Kind::FixChecks, {});
-            trailing -= probe.rect.width();
-            fix.append(CardChip::layout(QStringLiteral("Fix"), QStringLiteral("wrench.adjustable"), false,
-                BuildAction::Kind::FixChecks, QPointF(trailing, y),
-                QStringLiteral("Hand what the checks found to a new run")));
-            trailing -= 8;
-        }
-        const qreal rowHeight = fix.isEmpty() ? 0 : fix.first().rect.height();
-        std::optional<FaceText> count;
-        if (build.checks.size() >= 3) {
-            count = stripLine(QStringLiteral("+%1").arg(build.checks.size() - 2),
-                stripBrand(10.5, FontWeight::Regular), 1e6);
-            trailing -= count->naturalWidth();
-        }
-        qreal left = x;
-        qreal height = rowHeight;
-        const qreal side = BuildSymbol::side(10);
-        const qreal room = std::max<qreal>(1, (trailing - 4 - x) / qreal(shown) - 8 - side - 4);
-        for (qsizetype i = 0; i < shown; ++i) {
-            const BuildCheck& check = build.checks.at(i);
-            Check drawn;
-            drawn.passed = check.passed;
-            drawn.line = Text { stripLine(check.line(), stripBrand(11.5, FontWeight::Semibold), room), {},
-                check.passed ? theme.gain() : theme.problem(),
-                check.detail.value_or(QStringLiteral("Checked by Quillhaven after the run")) };
-            height = std::max({ height, drawn.line.text.height(), side });
-            drawn.icon = QRectF(left, 0, side, side);
-            drawn.line.at = QPointF(left + side + 4, 0);
-            left += side + 4 + drawn.line.text.naturalWidth() + 8;
-            strip.checks.append(drawn);
-        }
-        for (Check& check : strip.checks) {
-            check.icon.moveTop(y + (height - side) / 2);
-            check.line.at.setY(y + (height - check.line.text.height()) / 2);
-        }
-        if (count)
-            addText(count->text(), count->font(), trailing, y + (height - count->height()) / 2, theme.muted,
-                QStringLiteral("Open the card to see every check"), 1e6);
-        for (CardChip::Layout& chip : fix) {
-            chip = CardChip::layout(QStringLiteral("Fix"), QStringLiteral("wrench.adjustable"), false,
-                BuildAction::Kind::FixChecks, QPointF(chip.rect.left(), y + (height - rowHeight) / 2),
-                chip.help);
-            strip.chips.append(chip);
-        }
-        y += height + (fix.isEmpty() ? 0 : CardChip::lip);
-    }
-
-    // Verification.
-    if (build.status == BuildRun::Status::Done && build.verification == VerificationOutcome::Unverified) {
-        nextSection();
-        const Text& line = addText(build.criteriaCount == 0
-                ? QStringLiteral("No independent check confirms this result yet")
-                : QStringLiteral("Some acceptance conditions still need a check"),
-            stripBrand(11.5, FontWeight::Medium), x, y, theme.muted, {}, width, true);
-        y += line.text.height();
-    }
-
-    // Attempt.
-    if (build.attemptCount >= 2) {
-        nextSection();
-        const Text& line
-            = addText(QStringLiteral("Attempt %1 \u00B7 earlier attempts kept").arg(build.attemptCount),
-                stripBrand(11, FontWeight::Medium), x, y, theme.muted);
-        y += line.text.height();
-    }
-
-    // Notes and refusals.
-    if (build.notes > 0 || build.denied > 0) {
-        nextSection();
-        strip.noteColor = build.denied > 0 ? theme.problem() : theme.muted;
-        strip.noteSymbol = build.denied > 0 ? QStringLiteral("hand.raised") : QStringLiteral("info.circle");
-        const qreal side = BuildSymbol::side(9.5);
-        const Text& line = addText(noteLine(build.notes, build.denied), stripBrand(11.5, FontWeight::Medium),
-            x + side + 5, y, strip.noteColor, {}, width - side - 5);
-        const qreal height = std::max(side, line.text.height());
-        strip.noteIcon = QRectF(x, y + (height - side) / 2, side, side);
-        strip.texts.last().at.setY(y + (height - line.text.height()) / 2);
-        y += height;
-    }
-
-    // Actions.
-    nextSection();
-    const QList<CardChip::Layout> row = actions(build, QPointF(x, y));
-    for (const CardChip::Layout& chip : row)
-        strip.chips.append(chip);
-    y += (row.isEmpty() ? 0 : row.first().rect.height() + CardChip::lip);
-    strip.rect = QRectF(at, QSizeF(width, y - at.y()));
-    return strip;
+    Builder builder(build, theme, width, at);
+    builder.changes();
+    builder.checks();
+    builder.verification();
+    builder.attempt();
+    builder.notes();
+    builder.actionsRow();
+    return builder.finish();
 }
 
 void BuildResultStrip::paint(

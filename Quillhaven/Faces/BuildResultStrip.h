@@ -49,11 +49,18 @@ public:
     static QString fileCount(qsizetype files);
     // "2 notes · 1 thing it wasn't allowed to do — open to read"; empty without either.
     static QString noteLine(int notes, int denied);
-    // The actions row's chips for the face, in order, from `at`.
-    static QList<CardChip::Layout> actions(const BuildFace& build, QPointF at);
+    // Between two rows of action chips.
+    static constexpr qreal actionRowGap = 6;
+
+    // The actions row's chips for the face, in order, from `at`; a chip that would run
+    // past `width` starts a further row below.
+    static QList<CardChip::Layout> actions(const BuildFace& build, QPointF at, qreal width = 1e6);
 
     static Layout layout(const BuildFace& build, const DeckTheme& theme, qreal width, QPointF at);
     static void paint(QPainter& painter, const Layout& strip, const DeckTheme& theme, const QColor& accent);
+
+private:
+    class Builder;
 };
 
 } // namespace qh

@@ -40,6 +40,21 @@ void postToSession(QPointer<ProjectSession> session, F&& job)
         Qt::QueuedConnection);
 }
 
+// The deck before a change whose save failed, with what came since without being a
+// step (the build side's records) carried over, except on the cards the change made,
+// removed or rewrote: those go back as they were.
+Project unmadeChange(const Project& before, const Project& live, const QSet<QUuid>& touched)
+{
+    Project back = before.carryingBuilds(live);
+    for (const QUuid& id : touched) {
+        if (const Card* card = before.cards.find(id))
+            back.cards.insert(id, *card);
+        else
+            back.cards.remove(id);
+    }
+    return back;
+}
+
 } // namespace
 
 // MARK: Construction and lifecycle
@@ -264,8 +279,10 @@ Project ProjectSession::assignChange(Project after)
 void ProjectSession::changeTo(Project after, const std::optional<QString>& undoName)
 {
     Project restoring = assignChange(std::move(after));
-    if (undoName)
+    if (undoName) {
+        ++m_personSteps;
         registerUndo(std::move(restoring), *undoName);
+    }
 }
 
 void ProjectSession::changeToAndSave(
@@ -278,15 +295,32 @@ void ProjectSession::changeToAndSave(
     }
     Project restoring = assignChange(std::move(after));
     const qint64 revision = m_projectRevision;
+    // Only a change under a name is the person's step; the build side's come unnamed.
+    const qint64 steps = undoName ? ++m_personSteps : m_personSteps;
+    // The cards this change made, removed or rewrote: what a failed save takes back.
+    QSet<QUuid> touched;
+    for (const Card& card : m_project.cards) {
+        const Card* old = restoring.cards.find(card.id);
+        if (!old || !(*old == card))
+            touched.insert(card.id);
+    }
+    for (const Card& card : restoring.cards) {
+        if (!m_project.cards.contains(card.id))
+            touched.insert(card.id);
+    }
     QPointer<ProjectSession> self(this);
-    flushSave([self, revision, restoring = std::move(restoring), undoName, done = std::move(done)](
-                  bool saved) mutable {
-        // Whatever changed the deck since owns it now: neither an undo step to a deck
-        // from before that, nor a step back over it.
-        const bool untouched = self && self->m_projectRevision == revision;
+    flushSave([self, revision, steps, touched, restoring = std::move(restoring), undoName,
+                  done = std::move(done)](bool saved) mutable {
+        // A step of the person's since owns the deck now: neither an undo step to a deck
+        // from before it, nor a step back over it. What is no step (heights measured,
+        // the tidy, the build side's records) neither displaces this step nor is lost
+        // when it goes back.
+        const bool untouched = self && self->m_personSteps == steps;
         if (saved && untouched && undoName)
             self->registerUndo(std::move(restoring), *undoName);
         if (!saved && untouched && !self->m_discarded) {
+            if (self->m_projectRevision != revision)
+                restoring = unmadeChange(restoring, self->m_project, touched);
             self->replaceDeck(std::move(restoring));
             self->m_saveWait.reset();
         }
@@ -321,8 +355,22 @@ void ProjectSession::followUndoOffer()
 
 void ProjectSession::restore(Project restored)
 {
+    ++m_personSteps;
+    remeasureMixedBuilds(restored);
     replaceDeck(std::move(restored));
     afterRestore();
+}
+
+void ProjectSession::remeasureMixedBuilds(Project& restored) const
+{
+    QList<QUuid> mixed;
+    for (const Card& card : restored.cards) {
+        const Card* live = m_project.cards.find(card.id);
+        if (card.build && live && live->build && !(*live->build == *card.build))
+            mixed.append(card.id);
+    }
+    // In the same swap as the undo: heights are never a change of their own.
+    m_measurer->remeasure(restored, mixed);
 }
 
 void ProjectSession::afterRestore()

@@ -428,6 +428,9 @@ private:
     void followUndoOffer();
     // Puts back a value of an undo step, then repairs what points into the deck.
     void restore(Project restored);
+    // Measures again, in `restored`, the build cards an undo step puts back over a live
+    // run whose record differs: their faces mix the two, so neither height fits.
+    void remeasureMixedBuilds(Project& restored) const;
     const Project& deckNow() const override { return m_project; }
     void restoreDeck(Project restored) override { restore(std::move(restored)); }
     void afterRestore();
@@ -447,6 +450,10 @@ private:
     // The deck and saving.
     Project m_project;
     qint64 m_projectRevision = 0;
+    // Counts the person's steps: changes made under an undo name, undos and redos. The
+    // writes that are no step of theirs (measured heights, the tidy, the build side's
+    // records) leave it alone, so they never displace a step that waits for its save.
+    qint64 m_personSteps = 0;
     // Whether the deck lacks its starting card, as of a revision: finding the root scans
     // every card, and the chrome asks at each frame.
     mutable qint64 m_rootlessRevision = -1;

@@ -61,7 +61,15 @@ void ProjectSession::keptWay(const QUuid& cardID, const QString& real, const std
         QStringLiteral("Keep This Way"),
         [&](Project& deck) {
             BuildManager::recordKeptWay(deck, cardID, real, before, after, changes);
-            deck.cards.update(cardID, [&measurer](Card& card) { measurer->remeasure(card, false); });
+            // Every way of the group shows other actions now: measured in the same step.
+            const Card* kept = deck.cards.find(cardID);
+            QList<QUuid> ways;
+            for (const Card& card : deck.cards) {
+                if (kept && kept->build && kept->build->variant && card.build && card.build->variant
+                    && card.build->variant->group == kept->build->variant->group)
+                    ways.append(card.id);
+            }
+            measurer->remeasure(deck, ways);
         },
         [self, done = std::move(done)](bool saved) {
             if (self && saved)

@@ -235,7 +235,17 @@ void BuildManager::keepOn(
                 projectID,
                 [cardID, main, result, decks](Project& project) {
                     recordKeptWay(project, cardID, main, result.before, result.after, result.changes);
-                    project.cards.update(cardID, [decks](Card& card) { decks->measure(card); });
+                    // Every way of the group shows other actions now.
+                    const Card* kept = project.cards.find(cardID);
+                    if (!kept || !kept->build || !kept->build->variant)
+                        return;
+                    const QUuid group = kept->build->variant->group;
+                    QList<QUuid> ways;
+                    for (const Card& card : project.cards)
+                        if (card.build && card.build->variant && card.build->variant->group == group)
+                            ways.append(card.id);
+                    for (const QUuid& id : ways)
+                        project.cards.update(id, [decks](Card& card) { decks->measure(card); });
                 },
                 [recorded](BuildManager& manager, bool saved) {
                     recorded(manager, saved,

@@ -2,6 +2,7 @@
 #include "Design/Brand/Brand.h"
 #include "FaceSamples.h"
 #include "Faces/BuildMotion.h"
+#include "Faces/BuildResultStrip.h"
 #include "Faces/CanvasCard.h"
 #include "Faces/CardCommand.h"
 #include "Faces/CardMeasurer.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -82,8 +84,21 @@ QList<BuildSample> buildSamples()
     Card failed = card(BuildRun::Status::Failed);
     Card undone = done;
     undone.build->undone = true;
+    // One of three ways, finished with a page and changes: not kept yet (the most actions
+    // a strip offers), with its page hidden as well, kept, and set aside.
+    Card way = shown;
+    way.build->variant
+        = BuildVariant::make(QUuid::createUuid(), 1, 3, QStringLiteral("/tmp/site"), {}, false);
+    Card wayHidden = way;
+    wayHidden.build->previewHidden = true;
+    Card kept = way;
+    kept.build->variant->kept = true;
+    Card setAside = way;
+    setAside.build->variant->kept = false;
+    setAside.setAside = true;
     return { { "queued", queued }, { "running", running }, { "waiting", waiting }, { "done", done },
-        { "done with its page", shown }, { "failed", failed }, { "undone", undone } };
+        { "done with its page", shown }, { "failed", failed }, { "undone", undone }, { "way not kept", way },
+        { "way not kept, its page hidden", wayHidden }, { "way kept", kept }, { "way set aside", setAside } };
 }
 
 QList<DeckTheme> buildThemes()
@@ -151,6 +166,41 @@ TEST(BuildParts, PaintExactlyTheMeasuredHeightInEveryStateAndTheme)
             EXPECT_GT(lowestInkRow(image), int(layout.height()) - 40) << "the lowest part is painted";
         }
     }
+}
+
+// However many actions a finished card offers, they wrap onto further rows inside the
+// card's column rather than run past its edge, in every state and in light and dark.
+TEST(BuildParts, ActionsStayInsideTheCard)
+{
+    for (const BuildSample& sample : buildSamples()) {
+        SCOPED_TRACE(sample.name);
+        for (const DeckTheme& theme : { DeckTheme::paperLight(), DeckTheme::paperDark() }) {
+            SCOPED_TRACE(theme.isDark ? "dark" : "light");
+            const FaceLayout layout(withLive(sample.card), theme);
+            for (const CardChip::Layout& chip : layout.parts().buildChips) {
+                SCOPED_TRACE(chip.title.text().toStdString());
+                EXPECT_GE(chip.rect.left(), FaceLayout::inset);
+                EXPECT_LE(chip.rect.right(), layout.width() - FaceLayout::inset);
+            }
+        }
+    }
+    // The way not kept yet offers four actions: two rows, each chip clear of the others.
+    const FaceLayout way(FaceData(buildSamples().at(7).card), DeckTheme::paperLight());
+    const BuildResultStrip::Layout& strip = *way.parts().resultStrip;
+    QStringList titles;
+    QSet<qreal> rows;
+    QList<CardChip::Layout> actions = strip.chips;
+    actions.removeIf(
+        [](const CardChip::Layout& chip) { return chip.action == BuildAction::Kind::FixChecks; });
+    for (const CardChip::Layout& chip : actions) {
+        titles << chip.title.text();
+        rows.insert(chip.rect.top());
+        for (const CardChip::Layout& other : actions)
+            EXPECT_TRUE(&chip == &other || !chip.rect.intersects(other.rect));
+    }
+    EXPECT_EQ(titles, QStringList({ "Keep this one", "Open", "Undo", "Folder" }));
+    EXPECT_EQ(rows.size(), 2);
+    EXPECT_LE(actions.last().rect.bottom() + CardChip::lip, strip.rect.bottom());
 }
 
 // A running card: the copper streak crosses its top edge and the clock counts over the
@@ -330,7 +380,8 @@ TEST(BuildParts, WritesSpecimens)
     const QList<BuildSample> samples = buildSamples();
     for (const DeckTheme& theme : { DeckTheme::paperLight(), DeckTheme::paperDark() }) {
         const double scale = 2;
-        QImage sheet(int(4 * 360 * scale), int(2 * 560 * scale), QImage::Format_ARGB32_Premultiplied);
+        const int rows = int(samples.size() + 3) / 4;
+        QImage sheet(int(4 * 360 * scale), int(rows * 560 * scale), QImage::Format_ARGB32_Premultiplied);
         sheet.fill(theme.canvas);
         QPainter painter(&sheet);
         painter.setRenderHint(QPainter::Antialiasing);

@@ -213,6 +213,121 @@ TEST(DeckUndoRestore, AKeptMarkGoesBackWithItsStepWhileTheRunStaysLive)
     EXPECT_EQ(redone.cards.find(way.id)->build->variant->kept, true);
 }
 
+// Measures a way taller while it still offers to be kept, as a face whose actions wrap
+// onto a second row does; every other card keeps its height.
+class WayMeasurer final : public HeightMeasurer {
+public:
+    CardHeights measure(const Card& card, bool) override
+    {
+        double height = card.height;
+        if (card.build && card.build->variant)
+            height = card.build->variant->kept ? 260 : 300;
+        return { QMap<QString, double> { { QStringLiteral("paper"), height } }, height,
+            Card::currentMetrics };
+    }
+};
+
+// Three finished ways under the starting card, the second with a card of its own below
+// it, all laid out by the tidy: a way's height moves what hangs below it.
+class KeepWayUndoTest : public UndoTest {
+protected:
+    void SetUp() override
+    {
+        UndoTest::SetUp();
+        host.measurer = std::make_shared<WayMeasurer>();
+        Project deck = settledDeck("Ways");
+        const QUuid root = deck.root()->id;
+        const QUuid group = QUuid::createUuid();
+        for (int index = 0; index < 3; ++index) {
+            Card way = settledCard(QStringLiteral("Way %1").arg(index + 1), 4 + index);
+            way.parentID = root;
+            way.height = 300;
+            way.themeHeights = QMap<QString, double> { { QStringLiteral("paper"), 300.0 } };
+            way.build = BuildRun::make(AgentKind::ClaudeCode, QStringLiteral("/tmp/ways/%1").arg(index + 1),
+                "Make it", BuildRun::Status::Done, deck.updatedAt, std::nullopt, std::nullopt,
+                BuildAccess::Edit);
+            way.build->variant = BuildVariant::make(group, index, 3, "/tmp/site", "bold", false);
+            deck.cards.insert(way.id, way);
+            ways.append(way.id);
+        }
+        Card below = settledCard("Below", 7);
+        below.parentID = ways.at(1);
+        deck.cards.insert(below.id, below);
+        for (const QUuid& id : deck.cards.keys())
+            deck.cards.update(id, [](Card& card) { card.userPositioned = false; });
+        open(deck);
+        settle();
+    }
+
+    // The build side brought the second way into the main folder.
+    std::optional<bool> keepSecond()
+    {
+        std::optional<bool> saved;
+        session->keptWay(ways.at(1), QStringLiteral("/tmp/site"), QStringLiteral("b1"), QStringLiteral("a1"),
+            { FileChange { "index.html", FileChange::Kind::Modified, 1, 1 } },
+            [&saved](bool answer) { saved = answer; });
+        drain();
+        return saved;
+    }
+
+    void expectUndecided(const Project& deck) const
+    {
+        for (const QUuid& id : ways) {
+            const Card& way = *deck.cards.find(id);
+            SCOPED_TRACE(way.title.toStdString());
+            EXPECT_FALSE(way.build->variant->kept.has_value());
+            EXPECT_FALSE(way.isSetAside());
+            EXPECT_EQ(way.height, 300) << "measured as it shows, in the same step";
+        }
+    }
+
+    QList<QUuid> ways;
+};
+
+// The keep changes every way's height, so the tidy moves cards while the step's save is
+// on its way: neither that nor the heights is a step of its own, and one Ctrl+Z puts
+// every mark back, measured as the ways show again.
+TEST_F(KeepWayUndoTest, OneUndoPutsEveryMarkBackAfterTheHeightsChanged)
+{
+    const QString belowTitle = QStringLiteral("Below");
+    const double belowY = cardTitled(session->project(), belowTitle).y;
+    const int steps = session->undoStack().count();
+    ASSERT_EQ(keepSecond(), true);
+    const Project kept = session->project();
+    for (const QUuid& id : ways)
+        EXPECT_EQ(kept.cards.find(id)->height, 260) << "every way measured with the keep";
+    EXPECT_NE(cardTitled(kept, belowTitle).y, belowY) << "the tidy moved what hangs below";
+    EXPECT_TRUE(kept.cards.find(ways.at(0))->isSetAside());
+    EXPECT_EQ(session->undoStack().count(), steps + 1);
+    ASSERT_EQ(session->undoStack().undoText(), "Keep This Way");
+
+    session->undoStack().undo();
+    expectUndecided(session->project());
+    EXPECT_EQ(session->project().cards.find(ways.at(1))->build->folder, "/tmp/site") << "the run stays live";
+    drain();
+    EXPECT_EQ(session->undoStack().count(), steps + 1) << "the tidy after the undo is no step";
+
+    session->undoStack().redo();
+    drain();
+    EXPECT_EQ(session->project().cards.find(ways.at(1))->build->variant->kept, true);
+    EXPECT_EQ(session->project().cards.find(ways.at(2))->build->variant->kept, false);
+    EXPECT_TRUE(session->project().cards.find(ways.at(2))->isSetAside());
+    for (const QUuid& id : ways)
+        EXPECT_EQ(session->project().cards.find(id)->height, 260);
+}
+
+// A keep whose save fails goes back whole, though the tidy moved cards meanwhile.
+TEST_F(KeepWayUndoTest, AKeepThatCantBeSavedGoesBackThoughTheTidyMovedCards)
+{
+    const int steps = session->undoStack().count();
+    breakWrites();
+    EXPECT_EQ(keepSecond(), false);
+    mendWrites();
+    expectUndecided(session->project());
+    EXPECT_EQ(session->project().cards.find(ways.at(1))->build->folder, "/tmp/ways/2");
+    EXPECT_EQ(session->undoStack().count(), steps);
+}
+
 TEST_F(UndoTest, TheForcedRefreshAfterUndoAssignsOnlyWhenAMarkChanged)
 {
     Project deck = settledDeck("Garden");
