@@ -381,7 +381,7 @@ TEST(BuildParts, WritesSpecimens)
     for (const DeckTheme& theme : { DeckTheme::paperLight(), DeckTheme::paperDark() }) {
         const double scale = 2;
         const int rows = int(samples.size() + 3) / 4;
-        QImage sheet(int(4 * 360 * scale), int(rows * 560 * scale), QImage::Format_ARGB32_Premultiplied);
+        QImage sheet(int(4 * 360 * scale), int(rows * 700 * scale), QImage::Format_ARGB32_Premultiplied);
         sheet.fill(theme.canvas);
         QPainter painter(&sheet);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -394,7 +394,7 @@ TEST(BuildParts, WritesSpecimens)
                 theme, DealStyle::Gentle };
             const CanvasCard card(inputs, clock);
             painter.save();
-            painter.translate((i % 4) * 360 + 30, (i / 4) * 560 + 30);
+            painter.translate((i % 4) * 360 + 30, (i / 4) * 700 + 30);
             card.paint(painter);
             BuildMotion::paint(
                 painter, card.layout(), { WorkingEdge::period * 0.4, started.addSecs(67), false });
