@@ -10,7 +10,6 @@
 #include "MockEndpoint.h"
 #include "ProgramRun.h"
 
-#include "Composer/CardMenu.h"
 #include "Store/ProjectStore.h"
 #include "Support/CardTextSplit.h"
 #include "Support/Json.h"
@@ -34,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +78,19 @@ int roadCopperPixels(const QImage& screen, const QRect& area)
     return countPixels(screen, area, isCopper);
 }
 
+// The time the road spends in its own pauses and settling, as against waiting on the
+// program: the step clock reports both.
+qint64 roadOwnWaitMs = 0;
+
+class RoadOwnWait {
+public:
+    RoadOwnWait() { m_clock.start(); }
+    ~RoadOwnWait() { roadOwnWaitMs += m_clock.elapsed(); }
+
+private:
+    QElapsedTimer m_clock;
+};
+
 bool roadClick(const QPoint& place, int button = 1)
 {
     // Without --sync: xdotool waits for a motion that never comes when the pointer is there.
@@ -89,20 +102,32 @@ bool roadClick(const QPoint& place, int button = 1)
 
 void roadPause(int ms)
 {
+    const RoadOwnWait own;
     waitUntil([] { return false; }, ms / 3 + 1);
 }
 
-// Waits until the screen stops changing; the last screenshot.
+void roadSave(const QImage& screen, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("QH_E2E_SHOTS");
+    if (!folder.isEmpty())
+        screen.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// Waits until the screen stops changing; the last screenshot, saved as `shot` unless
+// that is empty.
 QImage roadSettled(const QString& shot, int timeoutMs = 3000)
 {
+    const RoadOwnWait own;
     QImage previous;
     QImage now;
     waitUntil(
         [&] {
-            now = screenshot(shot);
+            now = screenshot({});
             return std::exchange(previous, now) == now;
         },
         timeoutMs);
+    if (!shot.isEmpty())
+        roadSave(now, shot);
     return now;
 }
 
@@ -245,6 +270,74 @@ QList<QRect> roadCopperRuns(const QImage& screen, const QRect& area)
     return runs;
 }
 
+// The gain colour of a diff's added lines and a change's counts: clearly more green than
+// red or blue, antialiased edges included.
+bool roadGreenInk(const QColor& c)
+{
+    return c.green() > c.red() + 8 && c.green() > c.blue() + 20;
+}
+
+// Turns the wheel `clicks` times down (or up) with the pointer at `at`, then waits until
+// the screen stops changing.
+bool roadWheel(const QPoint& at, int clicks, bool down = true)
+{
+    if (!xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()) }))
+        return false;
+    if (!xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
+            QStringLiteral("--delay"), QStringLiteral("15"),
+            down ? QStringLiteral("5") : QStringLiteral("4") }))
+        return false;
+    roadSettled({});
+    return true;
+}
+
+// The middle of the changed file's row in an opened detail whose column spans `column`:
+// the line where the row's dot shows at the column's left and its added count at its
+// right, both in the gain colour.
+std::optional<QPoint> roadChangeRow(const QImage& screen, const QRect& column)
+{
+    const auto greenIn = [&](int left, int right, int y) {
+        for (int x = left; x <= right; ++x)
+            if (roadGreenInk(screen.pixelColor(x, y)))
+                return true;
+        return false;
+    };
+    for (int y = column.top(); y <= column.bottom(); ++y)
+        if (greenIn(column.left(), column.left() + 16, y) && greenIn(column.right() - 60, column.right(), y))
+            return QPoint(column.left() + 60, y + 2);
+    return std::nullopt;
+}
+
+// The first button filled with copper in `area`, top down: 10 rows or more where copper
+// runs unbroken for 60 pixels (copper words never do, the card's coloured edge is thin).
+std::optional<QRect> roadFilledCapsule(const QImage& screen, const QRect& area)
+{
+    const QRect inside = area.intersected(screen.rect());
+    QRect capsule;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        QRect longest;
+        int start = -1;
+        for (int x = inside.left(); x <= inside.right() + 1; ++x) {
+            const bool copper = x <= inside.right() && roadCopper(screen.pixelColor(x, y));
+            if (copper && start < 0)
+                start = x;
+            if (!copper && start >= 0) {
+                if (x - start > longest.width())
+                    longest = QRect(start, y, x - start, 1);
+                start = -1;
+            }
+        }
+        if (longest.width() >= 60) {
+            capsule = capsule.united(longest);
+            continue;
+        }
+        if (capsule.height() >= 10)
+            return capsule;
+        capsule = QRect();
+    }
+    return std::nullopt;
+}
+
 std::optional<Project> roadDeck(const QString& library)
 {
     const QStringList ids = storetest::columnOn(library, "SELECT id FROM projects");
@@ -254,38 +347,6 @@ std::optional<Project> roadDeck(const QString& library)
     if (!store)
         return std::nullopt;
     return (*store)->load(QUuid(ids.front()));
-}
-
-// Chooses `row` in the card's menu, opened with a right click at `at`: the rows come from
-// the menu's own list for the card as stored, and the keyboard walks down to it.
-bool roadMenuRow(const QString& library, const QUuid& cardID, const QPoint& at, CardMenu::Row row)
-{
-    const std::optional<Project> deck = roadDeck(library);
-    const Card* card = deck ? deck->cards.find(cardID) : nullptr;
-    if (!card)
-        return false;
-    // A build card's face shows its text whole.
-    const CardMenu::Facts facts { false, [](const QString& path) { return !path.trimmed().isEmpty(); } };
-    int index = -1;
-    int position = 0;
-    for (const CardMenu::Entry& entry : CardMenu::entries(*card, *deck, {}, facts)) {
-        if (entry.row == CardMenu::Row::Separator)
-            continue;
-        if (entry.row == row) {
-            index = position;
-            break;
-        }
-        ++position;
-    }
-    if (index < 0 || !roadClick(at, 3))
-        return false;
-    roadPause(800);
-    screenshot(QStringLiteral("9x-menu"));
-    for (int i = 0; i <= index; ++i)
-        if (!xdotool({ QStringLiteral("key"), QStringLiteral("Down") }))
-            return false;
-    roadPause(200);
-    return xdotool({ QStringLiteral("key"), QStringLiteral("Return") }).has_value();
 }
 
 bool roadPaste(const QString& text)
@@ -318,9 +379,10 @@ public:
     ~RoadStepClock()
     {
         QJsonArray steps;
-        for (const auto& [name, ms] : m_steps) {
-            std::fprintf(stderr, "Road step %-14s %6.1f s\n", qPrintable(name), double(ms) / 1000);
-            steps.append(QJsonObject { { "step", name }, { "ms", ms } });
+        for (const auto& [name, ms, own] : m_steps) {
+            std::fprintf(stderr, "Road step %-14s %6.1f s, of which the road's own pauses %5.1f s\n",
+                qPrintable(name), double(ms) / 1000, double(own) / 1000);
+            steps.append(QJsonObject { { "step", name }, { "ms", ms }, { "ownWaitMs", own } });
         }
         std::fprintf(stderr, "Road total          %6.1f s\n", double(m_total) / 1000);
         const QString path = qEnvironmentVariable("QH_ROAD_TIMES");
@@ -334,15 +396,17 @@ public:
     void done(const QString& step)
     {
         const qint64 now = m_clock.elapsed();
-        m_steps.append({ step, now - m_total });
+        m_steps.append({ step, now - m_total, roadOwnWaitMs - m_own });
         m_total = now;
+        m_own = roadOwnWaitMs;
     }
     void complete() { m_complete = true; }
 
 private:
     QElapsedTimer m_clock;
-    QList<std::pair<QString, qint64>> m_steps;
+    QList<std::tuple<QString, qint64, qint64>> m_steps;
     qint64 m_total = 0;
+    qint64 m_own = 0;
     bool m_complete = false;
 };
 
@@ -505,8 +569,38 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     ASSERT_TRUE(roadClick(QPoint(pane.center().x(), pane.top() - 40)));
     roadPause(500);
     ASSERT_TRUE(run->press(QStringLiteral("Return")));
-    roadPause(1500);
-    roadSettled(QStringLiteral("95-opened"));
+    // The opened card shows the page in its own, larger pane.
+    QRect openedPane;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<QRect> panes = roadPatches(screenshot({}), *frame, roadTidePage);
+            openedPane = panes.isEmpty() ? QRect() : panes.front();
+            return openedPane.height() > 300;
+        },
+        20000))
+        << "the opened card's page";
+    // Where the card came to rest.
+    openedPane = roadPatches(roadSettled(QStringLiteral("95-opened")), *frame, roadTidePage).value(0);
+    // Its changed file, at the foot of the detail: the wheel on the column's left margin,
+    // clear of the page, scrolls there; pressing the row shows the lines it added.
+    const QRect column(openedPane.left(), frame->top() + 60, openedPane.width(), frame->height() - 60);
+    const QPoint margin(openedPane.left() - 14, openedPane.center().y());
+    ASSERT_TRUE(roadWheel(margin, 30));
+    QImage foot = roadSettled(QStringLiteral("95-detail-foot"));
+    const std::optional<QPoint> changeRow = roadChangeRow(foot, column);
+    ASSERT_TRUE(changeRow) << "no index.html row in the opened card";
+    const int greenBefore = countPixels(foot, column, roadGreenInk);
+    ASSERT_TRUE(roadClick(*changeRow));
+    QImage diff;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            diff = screenshot({});
+            return countPixels(diff, column, roadGreenInk) > greenBefore + 400;
+        },
+        10000))
+        << "the row's added lines never showed: " << greenBefore << " green pixels before, "
+        << countPixels(diff, column, roadGreenInk) << " after";
+    roadSettled(QStringLiteral("95-diff"));
     ASSERT_TRUE(run->press(QStringLiteral("Escape")));
     roadPause(800);
     clock.done(QStringLiteral("preview"));
@@ -581,7 +675,41 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         followCard = pages.front().topLeft() + apart.toPoint() + QPoint(10, -40);
         followCard.setX(std::min(followCard.x(), frame->right() - 8));
     }
-    ASSERT_TRUE(roadMenuRow(home.libraryPath(), followUp->id, followCard, CardMenu::Row::UndoChanges));
+    // Opened (a click on its title, Return), the follow-up's detail ends in its action row:
+    // "Open index.html in browser" in copper, then "Undo changes", which turns into
+    // "Redo changes" in its place.
+    ASSERT_TRUE(roadClick(followCard));
+    roadPause(300);
+    ASSERT_TRUE(run->press(QStringLiteral("Return")));
+    QRect followPane;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<QRect> panes = roadPatches(screenshot({}), *frame, roadTidePage);
+            followPane = panes.isEmpty() ? QRect() : panes.front();
+            return followPane.height() > 300;
+        },
+        20000))
+        << "the follow-up's opened page";
+    followPane = roadPatches(roadSettled(QStringLiteral("98-opened")), *frame, roadTidePage).value(0);
+    const QRect followColumn(followPane.left(), frame->top() + 60, followPane.width(), frame->height() - 60);
+    const auto pressAction = [&](const QString& shot) {
+        if (!roadWheel(QPoint(followPane.left() - 14, followPane.center().y()), 30))
+            return false;
+        const QImage foot = roadSettled(shot);
+        const std::optional<QRect> capsule = roadFilledCapsule(foot, followColumn);
+        if (!capsule) {
+            std::fprintf(stderr, "no copper button in the detail's column\n");
+            return false;
+        }
+        const QRect open = *capsule;
+        const QList<QRect> words = roadInkRuns(foot,
+            QRect(open.right() + 6, open.top(), followColumn.right() - open.right() - 6, open.height()));
+        if (words.isEmpty())
+            std::fprintf(stderr, "nothing written right of the copper button at %d,%d %dx%d\n", open.x(),
+                open.y(), open.width(), open.height());
+        return !words.isEmpty() && roadClick(words.front().center());
+    };
+    ASSERT_TRUE(pressAction(QStringLiteral("98-undo-row"))) << "no Undo changes under the follow-up";
     ASSERT_TRUE(waitUntil(
         [&] {
             followUp = test::storedBuildCard(home.libraryPath(), ask);
@@ -592,7 +720,7 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     EXPECT_TRUE(waitUntil([&] { return test::fileHash(index) == firstBytes; }, 10000))
         << "index.html isn't the first run's again";
     roadSettled(QStringLiteral("98-undone"));
-    ASSERT_TRUE(roadMenuRow(home.libraryPath(), followUp->id, followCard, CardMenu::Row::UndoChanges));
+    ASSERT_TRUE(pressAction(QStringLiteral("98-redo-row"))) << "no Redo changes under the follow-up";
     ASSERT_TRUE(waitUntil(
         [&] {
             followUp = test::storedBuildCard(home.libraryPath(), ask);
@@ -603,6 +731,8 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     EXPECT_TRUE(waitUntil([&] { return test::fileHash(index) == followBytes; }, 10000))
         << "the larger heading isn't back";
     roadSettled(QStringLiteral("98-redone"));
+    ASSERT_TRUE(run->press(QStringLiteral("Escape")));
+    roadPause(800);
     clock.done(QStringLiteral("undo and redo"));
 
     // 6. Three ways from the build panel, one kept.

@@ -250,7 +250,7 @@ QImage screenshot(const QString& name)
 {
     const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const QString folder = qEnvironmentVariable("QH_E2E_SHOTS");
-    if (!folder.isEmpty()) {
+    if (!folder.isEmpty() && !name.isEmpty()) {
         QDir().mkpath(folder);
         image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
     }

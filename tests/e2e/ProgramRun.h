@@ -71,7 +71,7 @@ private:
     QString m_window;
 };
 
-// The whole screen, saved as `name` in the screenshot folder.
+// The whole screen, saved as `name` in the screenshot folder (not saved without a name).
 QImage screenshot(const QString& name);
 
 // How many pixels of `area` (clipped to the screen) pass `test`.
