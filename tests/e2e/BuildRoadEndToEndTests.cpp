@@ -22,6 +22,7 @@
 #include "support/StoredCards.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -128,6 +129,8 @@ QImage roadSettled(const QString& shot, int timeoutMs = 3000)
         timeoutMs);
     if (!shot.isEmpty())
         roadSave(now, shot);
+    if (previous != now)
+        std::fprintf(stderr, "  the screen never settled for %s\n", qPrintable(shot));
     return now;
 }
 
@@ -349,6 +352,28 @@ std::optional<Project> roadDeck(const QString& library)
     return (*store)->load(QUuid(ids.front()));
 }
 
+// Whether the dock's plate shows at the foot of the window's middle: it steps aside while
+// a card is open and comes back once it has closed.
+bool roadDockShows(const QImage& screen, const QRect& frame)
+{
+    const QColor plate(247, 241, 231);
+    const QColor c = screen.pixelColor(frame.center().x(), frame.bottom() - 24);
+    return std::abs(c.red() - plate.red()) + std::abs(c.green() - plate.green())
+        + std::abs(c.blue() - plate.blue())
+        < 24;
+}
+
+// Escape closes the opened card: back at the table once the dock shows and the screen
+// stands still.
+bool roadCloseCard(ProgramRun& run, const QRect& frame)
+{
+    if (!run.press(QStringLiteral("Escape")))
+        return false;
+    const bool back = waitUntil([&] { return roadDockShows(screenshot({}), frame); }, 5000);
+    roadSettled({});
+    return back;
+}
+
 bool roadPaste(const QString& text)
 {
     QGuiApplication::clipboard()->setText(text);
@@ -401,6 +426,12 @@ public:
         m_own = roadOwnWaitMs;
     }
     void complete() { m_complete = true; }
+    // A moment within the step, printed with the time since the step began.
+    void note(const char* what) const
+    {
+        std::fprintf(
+            stderr, "  %-40s %6.1f s into the step\n", what, double(m_clock.elapsed() - m_total) / 1000);
+    }
 
 private:
     QElapsedTimer m_clock;
@@ -409,6 +440,32 @@ private:
     qint64 m_own = 0;
     bool m_complete = false;
 };
+
+// Where each run's time went: from its start to the agent's first request to the model
+// (the agent starting), to its last (the agent's work), to the run's end (the agent
+// ending and the program finishing the run).
+void roadRunTimes(const QString& library, const test::AgentModelDouble& model)
+{
+    for (const Card& card : roadBuildCards(library)) {
+        const BuildRun& run = *card.build;
+        const QString marker = run.variant                       ? run.variant->label().toLower()
+            : run.instruction.contains(QStringLiteral("larger")) ? QStringLiteral("larger")
+                                                                 : QStringLiteral("tide");
+        const QList<test::ModelExchange> asked = model.conversation(marker);
+        if (asked.isEmpty() || !run.endedAt)
+            continue;
+        const qint64 start = run.startedAt.toMSecsSinceEpoch();
+        std::fprintf(stderr,
+            "Run %-11s card to start %5.2f s, agent starting %5.2f s, its work %5.2f s, ending the run %5.2f "
+            "s "
+            "(%lld requests)\n",
+            qPrintable(marker), double(start - card.createdAt.toMSecsSinceEpoch()) / 1000,
+            double(asked.front().receivedMs - start) / 1000,
+            double(asked.back().receivedMs - asked.front().receivedMs) / 1000,
+            double(run.endedAt->toMSecsSinceEpoch() - asked.back().receivedMs) / 1000,
+            static_cast<long long>(asked.size()));
+    }
+}
 
 QString roadPage(const QColor& colour, const QString& heading = QStringLiteral("font-size:32px"))
 {
@@ -507,7 +564,7 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         waitUntil([&] { return !chooser(); }, 3000);
     }
     ASSERT_FALSE(chooser()) << "the folder chooser stays open";
-    roadPause(1000);
+    roadPause(300);
     roadSettled(QStringLiteral("92-consent"));
     ASSERT_TRUE(run->press(QStringLiteral("Return")));
     ASSERT_TRUE(
@@ -529,8 +586,28 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     // 2. The held step: streak, kicker and clock on the card, the pill, a running card.
     ASSERT_TRUE(waitUntil([&] { return !model.conversation(QStringLiteral("tide")).isEmpty(); }, 60000))
         << qPrintable(problems()) << qPrintable(run->output());
-    roadPause(1500);
-    const QImage working = screenshot(QStringLiteral("93-working"));
+    // The card and the pill show the run while the step holds.
+    QImage working;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            working = screenshot({});
+            return roadCopperPixels(working, *frame) > 20 && roadCopperPixels(working, topBar) > 4;
+        },
+        3000));
+    {
+        // Then "Starting Claude Code…" under the title gives way to the held command's row:
+        // the band of the window's right half between the card's title and its clock.
+        const QRect below(frame->center().x(), frame->top() + frame->height() * 2 / 5, frame->width() / 2,
+            frame->height() / 5);
+        const QImage starting = working.copy(below);
+        waitUntil(
+            [&] {
+                working = screenshot({});
+                return working.copy(below) != starting;
+            },
+            1500);
+    }
+    roadSave(working, QStringLiteral("93-working"));
     EXPECT_GT(roadCopperPixels(working, *frame), 20) << "the working streak and kicker in roadCopper";
     EXPECT_GT(roadCopperPixels(working, topBar), 4) << "the Building pill's dot";
     {
@@ -551,6 +628,9 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         << qPrintable(problems());
     ASSERT_EQ(first->build->status, BuildRun::Status::Done)
         << qPrintable(first->build->error.value_or(QString()));
+    clock.note("the first run ended");
+    std::fprintf(stderr, "  the library read it done %.2f s after the agent ended\n",
+        double(QDateTime::currentMSecsSinceEpoch() - first->build->endedAt->toMSecsSinceEpoch()) / 1000);
     EXPECT_EQ(first->build->preview, QStringLiteral("index.html"));
     ASSERT_EQ(first->build->changes.size(), 1);
     EXPECT_EQ(first->build->changes.front().path, QStringLiteral("index.html"));
@@ -562,12 +642,13 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         },
         30000))
         << "the page's colour in the card's pane";
+    clock.note("its page showed on the table");
     const QRect pane = roadBoxOf(done, *frame, roadTidePage);
     const QByteArray firstBytes = test::fileHash(index);
     ASSERT_FALSE(firstBytes.isEmpty());
     // The card opens on a click above its pane and Return.
     ASSERT_TRUE(roadClick(QPoint(pane.center().x(), pane.top() - 40)));
-    roadPause(500);
+    roadPause(250);
     ASSERT_TRUE(run->press(QStringLiteral("Return")));
     // The opened card shows the page in its own, larger pane.
     QRect openedPane;
@@ -579,6 +660,7 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         },
         20000))
         << "the opened card's page";
+    clock.note("the card opened");
     // Where the card came to rest.
     openedPane = roadPatches(roadSettled(QStringLiteral("95-opened")), *frame, roadTidePage).value(0);
     // Its changed file, at the foot of the detail: the wheel on the column's left margin,
@@ -601,13 +683,12 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         << "the row's added lines never showed: " << greenBefore << " green pixels before, "
         << countPixels(diff, column, roadGreenInk) << " after";
     roadSettled(QStringLiteral("95-diff"));
-    ASSERT_TRUE(run->press(QStringLiteral("Escape")));
-    roadPause(800);
+    ASSERT_TRUE(roadCloseCard(*run, *frame)) << "the opened card never closed";
     clock.done(QStringLiteral("preview"));
 
     // 4. Point and ask: the scope button, a click on the heading, the request.
     ASSERT_TRUE(roadClick(QPoint(pane.center().x(), pane.top() - 40)));
-    roadPause(800);
+    roadPause(200);
     QImage table = roadSettled(QStringLiteral("96-before-pointing"));
     QList<QRect> pages = roadPatches(table, *frame, roadTidePage);
     ASSERT_FALSE(pages.isEmpty()) << "the page left the table";
@@ -617,19 +698,21 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     const QList<QRect> buttons = roadInkRuns(table, QRect(page.right() - 130, page.top() - 30, 140, 26));
     ASSERT_GE(buttons.size(), 4) << "the pane's buttons";
     ASSERT_TRUE(roadClick(buttons[buttons.size() - 4].center()));
-    roadPause(800);
-    screenshot(QStringLiteral("96-pointing"));
+    roadPause(150);
+    roadSettled(QStringLiteral("96-pointing"));
     ASSERT_TRUE(roadClick(QPoint(page.left() + page.width() / 3, page.top() + 6)));
-    roadPause(1000);
-    screenshot(QStringLiteral("96-picked"));
+    roadPause(150);
+    roadSettled(QStringLiteral("96-picked"));
     // The request line of the ask bar along the page's foot.
     ASSERT_TRUE(roadClick(QPoint(page.left() + 40, page.bottom() - 16)));
     roadPause(300);
     const QString ask = QStringLiteral("Make the heading larger");
     ASSERT_TRUE(roadPaste(ask));
-    roadPause(300);
-    screenshot(QStringLiteral("96-asked"));
+    roadPause(150);
+    roadSettled(QStringLiteral("96-asked"));
     ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    const qint64 askedAt = QDateTime::currentMSecsSinceEpoch();
+    clock.note("the request was sent");
     std::optional<Card> followUp;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -646,6 +729,11 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         },
         90000))
         << qPrintable(problems());
+    clock.note("the follow-up ended");
+    std::fprintf(stderr,
+        "  the library read it done %.2f s after the agent ended; made %.2f s after Return\n",
+        double(QDateTime::currentMSecsSinceEpoch() - followUp->build->endedAt->toMSecsSinceEpoch()) / 1000,
+        double(followUp->createdAt.toMSecsSinceEpoch() - askedAt) / 1000);
     EXPECT_EQ(followUp->build->status, BuildRun::Status::Done);
     {
         const QList<test::ModelExchange> asked = model.conversation(QStringLiteral("larger"));
@@ -731,8 +819,7 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     EXPECT_TRUE(waitUntil([&] { return test::fileHash(index) == followBytes; }, 10000))
         << "the larger heading isn't back";
     roadSettled(QStringLiteral("98-redone"));
-    ASSERT_TRUE(run->press(QStringLiteral("Escape")));
-    roadPause(800);
+    ASSERT_TRUE(roadCloseCard(*run, *frame)) << "the opened follow-up never closed";
     clock.done(QStringLiteral("undo and redo"));
 
     // 6. Three ways from the build panel, one kept.
@@ -752,8 +839,8 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         while (x < frame->right() && isPlate(x + 1, y))
             ++x;
         ASSERT_TRUE(roadClick(QPoint(x - 40, frame->bottom() - 37)));
-        roadPause(800);
-        screenshot(QStringLiteral("9a-tools"));
+        roadPause(150);
+        roadSettled(QStringLiteral("9a-tools"));
         // From the menu's foot: All shortcuts, Show action hints, Replay exploration,
         // Export, then Build (the landing row is disabled without kept cards).
         for (int i = 0; i < 5; ++i)
@@ -761,10 +848,11 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         roadPause(200);
         screenshot(QStringLiteral("9a-tools-build"));
         ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
-        roadPause(1000);
+        roadPause(150);
+        roadSettled({});
         ASSERT_TRUE(roadPaste(QStringLiteral("Try a darker theme")));
-        roadPause(500);
-        screenshot(QStringLiteral("9b-panel"));
+        roadPause(150);
+        roadSettled(QStringLiteral("9b-panel"));
         // The field, "Build", then "Try 3 ways at once".
         ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab") }));
         roadPause(300);
@@ -787,6 +875,7 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         },
         30000))
         << "no three ways";
+    clock.note("three ways on the table");
     ASSERT_TRUE(waitUntil(
         [&] {
             readWays();
@@ -796,11 +885,12 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         },
         150000))
         << qPrintable(problems());
+    clock.note("the ways ended");
     const QString variations
         = QFileInfo(home.libraryPath()).absoluteDir().filePath(QStringLiteral("Variations"));
     // Every card in view: the ways lie beyond the window's edge.
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+9")));
-    roadPause(1500);
+    roadPause(300);
     QImage threeWays = roadSettled(QStringLiteral("9c-three-ways"));
     for (int i = 0; i < 3; ++i) {
         const BuildRun& way = *ways[i].build;
@@ -834,7 +924,8 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
             ASSERT_TRUE(xdotool({ QStringLiteral("click"), QStringLiteral("4") }));
             roadPause(60);
         }
-        roadPause(1500);
+        roadPause(300);
+        roadSettled({});
     }
     QImage wayTwo;
     ASSERT_TRUE(waitUntil(
@@ -854,10 +945,10 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         ASSERT_FALSE(capsules.isEmpty()) << "no Keep on way 2";
         // The card takes the focus first: its title, above its page.
         ASSERT_TRUE(roadClick(QPoint(wayPage.left() + 10, wayPage.top() - 40)));
-        roadPause(600);
+        roadPause(250);
         ASSERT_TRUE(roadClick(capsules.front().center()));
-        roadPause(1000);
-        screenshot(QStringLiteral("9d-keep-clicked"));
+        roadPause(150);
+        roadSettled(QStringLiteral("9d-keep-clicked"));
     }
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -890,14 +981,18 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     roadSettled(QStringLiteral("9e-marks-back"));
     clock.done(QStringLiteral("three ways"));
 
+    roadRunTimes(home.libraryPath(), model);
+
     // 7. A restart: the same cards, nothing running, no pill.
     const QList<Card> before = test::storedCards(home.libraryPath());
     ASSERT_FALSE(roadAnyRunning(home.libraryPath()));
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
     EXPECT_EQ(run->waitForExit(), 0) << qPrintable(run->output());
+    clock.note("the program ended");
     run = std::make_unique<ProgramRun>(home);
     ASSERT_TRUE(run->waitForWindow());
-    roadPause(1500);
+    clock.note("the window came back");
+    roadPause(300);
     const QImage again = roadSettled(QStringLiteral("99-restarted"));
     EXPECT_EQ(roadCopperPixels(again, topBar), 0) << "no Building pill after the restart";
     const QList<Card> after = test::storedCards(home.libraryPath());
@@ -907,9 +1002,13 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         EXPECT_EQ(after[i].title, before[i].title);
     }
     EXPECT_FALSE(roadAnyRunning(home.libraryPath()));
+    clock.note("the restarted program checked");
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
     EXPECT_EQ(run->waitForExit(), 0) << qPrintable(run->output());
     clock.done(QStringLiteral("restart"));
     EXPECT_EQ(problems(), QString());
-    clock.complete();
+    // The benchmark reads the times of a road that held all the way only: a quit that never
+    // ended, killed when the next start took its place, once passed for a slow restart.
+    if (!::testing::Test::HasFailure())
+        clock.complete();
 }

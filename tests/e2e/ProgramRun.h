@@ -67,6 +67,9 @@ public:
     QString output();
 
 private:
+    // Every thread's stack, printed with gdb when it is there; for a program that hangs.
+    void printThreads();
+
     QProcess m_process;
     QString m_window;
 };
