@@ -992,7 +992,11 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     run = std::make_unique<ProgramRun>(home);
     ASSERT_TRUE(run->waitForWindow());
     clock.note("the window came back");
-    roadPause(300);
+    // The pages come back too: the workspace now holds way 2's.
+    EXPECT_TRUE(
+        waitUntil([&] { return roadPixelsNear(screenshot({}), *frame, roadWayColours[1]) > 4000; }, 20000))
+        << "no page on the table after the restart";
+    clock.note("the pages came back");
     const QImage again = roadSettled(QStringLiteral("99-restarted"));
     EXPECT_EQ(roadCopperPixels(again, topBar), 0) << "no Building pill after the restart";
     const QList<Card> after = test::storedCards(home.libraryPath());
