@@ -564,7 +564,9 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         waitUntil([&] { return !chooser(); }, 3000);
     }
     ASSERT_FALSE(chooser()) << "the folder chooser stays open";
-    roadPause(300);
+    // The consent card, with "Let It Run Commands" filled in copper.
+    ASSERT_TRUE(waitUntil([&] { return roadFilledCapsule(screenshot({}), *frame).has_value(); }, 10000))
+        << "no consent card";
     roadSettled(QStringLiteral("92-consent"));
     ASSERT_TRUE(run->press(QStringLiteral("Return")));
     ASSERT_TRUE(
