@@ -118,18 +118,24 @@ void roadSave(const QImage& screen, const QString& name)
 // that is empty.
 QImage roadSettled(const QString& shot, int timeoutMs = 3000)
 {
+    // Still for a quarter of a second: two grabs a moment apart can fall between two frames
+    // of a glide on a loaded machine.
     const RoadOwnWait own;
     QImage previous;
     QImage now;
-    waitUntil(
+    QElapsedTimer still;
+    still.start();
+    const bool settled = waitUntil(
         [&] {
             now = screenshot({});
-            return std::exchange(previous, now) == now;
+            if (std::exchange(previous, now) != now)
+                still.restart();
+            return still.elapsed() >= 250;
         },
         timeoutMs);
     if (!shot.isEmpty())
         roadSave(now, shot);
-    if (previous != now)
+    if (!settled)
         std::fprintf(stderr, "  the screen never settled for %s\n", qPrintable(shot));
     return now;
 }
