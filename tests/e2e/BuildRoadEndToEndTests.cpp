@@ -898,7 +898,15 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         = QFileInfo(home.libraryPath()).absoluteDir().filePath(QStringLiteral("Variations"));
     // Every card in view: the ways lie beyond the window's edge.
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+9")));
-    roadPause(300);
+    // The glide ends with the starting card drawn small, its titles only.
+    const auto rootFace = [](const QColor& p) { return p.lightness() < 70 && p.red() > p.blue() + 10; };
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QList<QRect> roots = roadPatches(screenshot({}), *frame, rootFace);
+            return !roots.isEmpty() && roots.front().width() < frame->width() / 5;
+        },
+        10000))
+        << "the table never showed every card";
     QImage threeWays = roadSettled(QStringLiteral("9c-three-ways"));
     for (int i = 0; i < 3; ++i) {
         const BuildRun& way = *ways[i].build;
@@ -915,8 +923,7 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     // Way 2 at full size: the wheel zooms the table in around the pointer on its card,
     // found from the starting card's dark face and the distance between them.
     {
-        const QList<QRect> roots = roadPatches(
-            threeWays, *frame, [](const QColor& p) { return p.lightness() < 70 && p.red() > p.blue() + 10; });
+        const QList<QRect> roots = roadPatches(threeWays, *frame, rootFace);
         ASSERT_FALSE(roots.isEmpty()) << "the starting card isn't on the table";
         const std::optional<Project> deck = roadDeck(home.libraryPath());
         ASSERT_TRUE(deck && deck->root());
@@ -936,13 +943,11 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         roadSettled({});
     }
     QImage wayTwo;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            wayTwo = screenshot(QStringLiteral("9c-way-2"));
-            return roadPixelsNear(wayTwo, *frame, roadWayColours[1]) > 4000;
-        },
-        20000))
+    ASSERT_TRUE(
+        waitUntil([&] { return roadPixelsNear(screenshot({}), *frame, roadWayColours[1]) > 4000; }, 20000))
         << "way 2's page isn't on the table";
+    // Where the zoom came to rest.
+    wayTwo = roadSettled(QStringLiteral("9c-way-2"));
     // "Keep this one", the first copper capsule under way 2's page.
     {
         const QList<QRect> wayPages = roadPatches(wayTwo, *frame, roadWayColours[1]);
