@@ -939,8 +939,9 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
             ASSERT_TRUE(xdotool({ QStringLiteral("click"), QStringLiteral("4") }));
             roadPause(60);
         }
-        roadPause(300);
-        roadSettled({});
+        // The table glides on after the last turn of the wheel, and the pages that come
+        // into view at full size load; the stillness below can come before either.
+        roadPause(1500);
     }
     QImage wayTwo;
     ASSERT_TRUE(
@@ -958,7 +959,7 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         ASSERT_FALSE(capsules.isEmpty()) << "no Keep on way 2";
         // The card takes the focus first: its title, above its page.
         ASSERT_TRUE(roadClick(QPoint(wayPage.left() + 10, wayPage.top() - 40)));
-        roadPause(250);
+        roadPause(600);
         ASSERT_TRUE(roadClick(capsules.front().center()));
         roadPause(150);
         roadSettled(QStringLiteral("9d-keep-clicked"));
