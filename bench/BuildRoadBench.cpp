@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -201,11 +202,13 @@ void BM_BuildRoadAgainstTheCommandLine(benchmark::State& state)
             { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1400x900x24"), e2e,
                 QStringLiteral("--gtest_filter=BuildRoadEndToEnd.*") });
         road.waitForFinished(900000);
-        (void)road.readAllStandardOutput();
+        const QByteArray said = road.readAllStandardOutput();
         QFile file(times);
         const auto recorded = file.open(QIODevice::ReadOnly) ? qh::Json::parseObject(file.readAll())
                                                              : qh::Json::parseObject(QByteArray());
         if (!recorded || !recorded->value(QStringLiteral("complete")).toBool()) {
+            // What failed, from the test's own report.
+            std::fprintf(stderr, "%s\n", said.right(4000).constData());
             state.SkipWithError("the road didn't pass");
             return;
         }
@@ -215,10 +218,13 @@ void BM_BuildRoadAgainstTheCommandLine(benchmark::State& state)
         state.counters["command_line_s"] = floorSeconds;
         state.counters["road_s"] = roadSeconds;
         state.counters["ratio"] = roadSeconds / floorSeconds;
-        for (const QJsonValue& step : recorded->value(QStringLiteral("steps")).toArray())
-            state
-                .counters[step[QLatin1StringView("step")].toString().replace(u' ', u'_').toStdString() + "_s"]
-                = step[QLatin1StringView("ms")].toDouble() / 1000;
+        // Each step's time, and the part of it the road spent in its own pauses and settling.
+        for (const QJsonValue& step : recorded->value(QStringLiteral("steps")).toArray()) {
+            const std::string name
+                = step[QLatin1StringView("step")].toString().replace(u' ', u'_').toStdString();
+            state.counters[name + "_s"] = step[QLatin1StringView("ms")].toDouble() / 1000;
+            state.counters[name + "_own_s"] = step[QLatin1StringView("ownWaitMs")].toDouble() / 1000;
+        }
     }
 }
 

@@ -10,7 +10,6 @@
 #include "MockEndpoint.h"
 #include "ProgramRun.h"
 
-#include "Composer/CardMenu.h"
 #include "Store/ProjectStore.h"
 #include "Support/CardTextSplit.h"
 #include "Support/Json.h"
@@ -23,6 +22,7 @@
 #include "support/StoredCards.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,19 @@ int roadCopperPixels(const QImage& screen, const QRect& area)
     return countPixels(screen, area, isCopper);
 }
 
+// The time the road spends in its own pauses and settling, as against waiting on the
+// program: the step clock reports both.
+qint64 roadOwnWaitMs = 0;
+
+class RoadOwnWait {
+public:
+    RoadOwnWait() { m_clock.start(); }
+    ~RoadOwnWait() { roadOwnWaitMs += m_clock.elapsed(); }
+
+private:
+    QElapsedTimer m_clock;
+};
+
 bool roadClick(const QPoint& place, int button = 1)
 {
     // Without --sync: xdotool waits for a motion that never comes when the pointer is there.
@@ -89,20 +103,40 @@ bool roadClick(const QPoint& place, int button = 1)
 
 void roadPause(int ms)
 {
+    const RoadOwnWait own;
     waitUntil([] { return false; }, ms / 3 + 1);
 }
 
-// Waits until the screen stops changing; the last screenshot.
+void roadSave(const QImage& screen, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("QH_E2E_SHOTS");
+    if (!folder.isEmpty())
+        screen.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// Waits until the screen stops changing; the last screenshot, saved as `shot` unless
+// that is empty.
 QImage roadSettled(const QString& shot, int timeoutMs = 3000)
 {
+    // Still for a quarter of a second: two grabs a moment apart can fall between two frames
+    // of a glide on a loaded machine.
+    const RoadOwnWait own;
     QImage previous;
     QImage now;
-    waitUntil(
+    QElapsedTimer still;
+    still.start();
+    const bool settled = waitUntil(
         [&] {
-            now = screenshot(shot);
-            return std::exchange(previous, now) == now;
+            now = screenshot({});
+            if (std::exchange(previous, now) != now)
+                still.restart();
+            return still.elapsed() >= 250;
         },
         timeoutMs);
+    if (!shot.isEmpty())
+        roadSave(now, shot);
+    if (!settled)
+        std::fprintf(stderr, "  the screen never settled for %s\n", qPrintable(shot));
     return now;
 }
 
@@ -245,6 +279,74 @@ QList<QRect> roadCopperRuns(const QImage& screen, const QRect& area)
     return runs;
 }
 
+// The gain colour of a diff's added lines and a change's counts: clearly more green than
+// red or blue, antialiased edges included.
+bool roadGreenInk(const QColor& c)
+{
+    return c.green() > c.red() + 8 && c.green() > c.blue() + 20;
+}
+
+// Turns the wheel `clicks` times down (or up) with the pointer at `at`, then waits until
+// the screen stops changing.
+bool roadWheel(const QPoint& at, int clicks, bool down = true)
+{
+    if (!xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()) }))
+        return false;
+    if (!xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
+            QStringLiteral("--delay"), QStringLiteral("15"),
+            down ? QStringLiteral("5") : QStringLiteral("4") }))
+        return false;
+    roadSettled({});
+    return true;
+}
+
+// The middle of the changed file's row in an opened detail whose column spans `column`:
+// the line where the row's dot shows at the column's left and its added count at its
+// right, both in the gain colour.
+std::optional<QPoint> roadChangeRow(const QImage& screen, const QRect& column)
+{
+    const auto greenIn = [&](int left, int right, int y) {
+        for (int x = left; x <= right; ++x)
+            if (roadGreenInk(screen.pixelColor(x, y)))
+                return true;
+        return false;
+    };
+    for (int y = column.top(); y <= column.bottom(); ++y)
+        if (greenIn(column.left(), column.left() + 16, y) && greenIn(column.right() - 60, column.right(), y))
+            return QPoint(column.left() + 60, y + 2);
+    return std::nullopt;
+}
+
+// The first button filled with copper in `area`, top down: 10 rows or more where copper
+// runs unbroken for 60 pixels (copper words never do, the card's coloured edge is thin).
+std::optional<QRect> roadFilledCapsule(const QImage& screen, const QRect& area)
+{
+    const QRect inside = area.intersected(screen.rect());
+    QRect capsule;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        QRect longest;
+        int start = -1;
+        for (int x = inside.left(); x <= inside.right() + 1; ++x) {
+            const bool copper = x <= inside.right() && roadCopper(screen.pixelColor(x, y));
+            if (copper && start < 0)
+                start = x;
+            if (!copper && start >= 0) {
+                if (x - start > longest.width())
+                    longest = QRect(start, y, x - start, 1);
+                start = -1;
+            }
+        }
+        if (longest.width() >= 60) {
+            capsule = capsule.united(longest);
+            continue;
+        }
+        if (capsule.height() >= 10)
+            return capsule;
+        capsule = QRect();
+    }
+    return std::nullopt;
+}
+
 std::optional<Project> roadDeck(const QString& library)
 {
     const QStringList ids = storetest::columnOn(library, "SELECT id FROM projects");
@@ -256,36 +358,26 @@ std::optional<Project> roadDeck(const QString& library)
     return (*store)->load(QUuid(ids.front()));
 }
 
-// Chooses `row` in the card's menu, opened with a right click at `at`: the rows come from
-// the menu's own list for the card as stored, and the keyboard walks down to it.
-bool roadMenuRow(const QString& library, const QUuid& cardID, const QPoint& at, CardMenu::Row row)
+// Whether the dock's plate shows at the foot of the window's middle: it steps aside while
+// a card is open and comes back once it has closed.
+bool roadDockShows(const QImage& screen, const QRect& frame)
 {
-    const std::optional<Project> deck = roadDeck(library);
-    const Card* card = deck ? deck->cards.find(cardID) : nullptr;
-    if (!card)
+    const QColor plate(247, 241, 231);
+    const QColor c = screen.pixelColor(frame.center().x(), frame.bottom() - 24);
+    return std::abs(c.red() - plate.red()) + std::abs(c.green() - plate.green())
+        + std::abs(c.blue() - plate.blue())
+        < 24;
+}
+
+// Escape closes the opened card: back at the table once the dock shows and the screen
+// stands still.
+bool roadCloseCard(ProgramRun& run, const QRect& frame)
+{
+    if (!run.press(QStringLiteral("Escape")))
         return false;
-    // A build card's face shows its text whole.
-    const CardMenu::Facts facts { false, [](const QString& path) { return !path.trimmed().isEmpty(); } };
-    int index = -1;
-    int position = 0;
-    for (const CardMenu::Entry& entry : CardMenu::entries(*card, *deck, {}, facts)) {
-        if (entry.row == CardMenu::Row::Separator)
-            continue;
-        if (entry.row == row) {
-            index = position;
-            break;
-        }
-        ++position;
-    }
-    if (index < 0 || !roadClick(at, 3))
-        return false;
-    roadPause(800);
-    screenshot(QStringLiteral("9x-menu"));
-    for (int i = 0; i <= index; ++i)
-        if (!xdotool({ QStringLiteral("key"), QStringLiteral("Down") }))
-            return false;
-    roadPause(200);
-    return xdotool({ QStringLiteral("key"), QStringLiteral("Return") }).has_value();
+    const bool back = waitUntil([&] { return roadDockShows(screenshot({}), frame); }, 5000);
+    roadSettled({});
+    return back;
 }
 
 bool roadPaste(const QString& text)
@@ -318,9 +410,10 @@ public:
     ~RoadStepClock()
     {
         QJsonArray steps;
-        for (const auto& [name, ms] : m_steps) {
-            std::fprintf(stderr, "Road step %-14s %6.1f s\n", qPrintable(name), double(ms) / 1000);
-            steps.append(QJsonObject { { "step", name }, { "ms", ms } });
+        for (const auto& [name, ms, own] : m_steps) {
+            std::fprintf(stderr, "Road step %-14s %6.1f s, of which the road's own pauses %5.1f s\n",
+                qPrintable(name), double(ms) / 1000, double(own) / 1000);
+            steps.append(QJsonObject { { "step", name }, { "ms", ms }, { "ownWaitMs", own } });
         }
         std::fprintf(stderr, "Road total          %6.1f s\n", double(m_total) / 1000);
         const QString path = qEnvironmentVariable("QH_ROAD_TIMES");
@@ -334,17 +427,51 @@ public:
     void done(const QString& step)
     {
         const qint64 now = m_clock.elapsed();
-        m_steps.append({ step, now - m_total });
+        m_steps.append({ step, now - m_total, roadOwnWaitMs - m_own });
         m_total = now;
+        m_own = roadOwnWaitMs;
     }
     void complete() { m_complete = true; }
+    // A moment within the step, printed with the time since the step began.
+    void note(const char* what) const
+    {
+        std::fprintf(
+            stderr, "  %-40s %6.1f s into the step\n", what, double(m_clock.elapsed() - m_total) / 1000);
+    }
 
 private:
     QElapsedTimer m_clock;
-    QList<std::pair<QString, qint64>> m_steps;
+    QList<std::tuple<QString, qint64, qint64>> m_steps;
     qint64 m_total = 0;
+    qint64 m_own = 0;
     bool m_complete = false;
 };
+
+// Where each run's time went: from its start to the agent's first request to the model
+// (the agent starting), to its last (the agent's work), to the run's end (the agent
+// ending and the program finishing the run).
+void roadRunTimes(const QString& library, const test::AgentModelDouble& model)
+{
+    for (const Card& card : roadBuildCards(library)) {
+        const BuildRun& run = *card.build;
+        const QString marker = run.variant                       ? run.variant->label().toLower()
+            : run.instruction.contains(QStringLiteral("larger")) ? QStringLiteral("larger")
+                                                                 : QStringLiteral("tide");
+        const QList<test::ModelExchange> asked = model.conversation(marker);
+        if (asked.isEmpty() || !run.endedAt)
+            continue;
+        const qint64 start = run.startedAt.toMSecsSinceEpoch();
+        std::fprintf(stderr,
+            "Run %-11s card to start %5.2f s, agent starting %5.2f s, its work %5.2f s, ending the run %5.2f "
+            "s "
+            "(%lld requests)\n",
+            qPrintable(marker), double(start - card.createdAt.toMSecsSinceEpoch()) / 1000,
+            double(asked.front().receivedMs - start) / 1000,
+            double(asked.back().receivedMs - asked.front().receivedMs) / 1000,
+            double(run.endedAt->toMSecsSinceEpoch() - asked.back().receivedMs) / 1000,
+            static_cast<long long>(asked.size()));
+    }
+}
 
 QString roadPage(const QColor& colour, const QString& heading = QStringLiteral("font-size:32px"))
 {
@@ -443,7 +570,9 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         waitUntil([&] { return !chooser(); }, 3000);
     }
     ASSERT_FALSE(chooser()) << "the folder chooser stays open";
-    roadPause(1000);
+    // The consent card, with "Let It Run Commands" filled in copper.
+    ASSERT_TRUE(waitUntil([&] { return roadFilledCapsule(screenshot({}), *frame).has_value(); }, 10000))
+        << "no consent card";
     roadSettled(QStringLiteral("92-consent"));
     ASSERT_TRUE(run->press(QStringLiteral("Return")));
     ASSERT_TRUE(
@@ -465,8 +594,28 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     // 2. The held step: streak, kicker and clock on the card, the pill, a running card.
     ASSERT_TRUE(waitUntil([&] { return !model.conversation(QStringLiteral("tide")).isEmpty(); }, 60000))
         << qPrintable(problems()) << qPrintable(run->output());
-    roadPause(1500);
-    const QImage working = screenshot(QStringLiteral("93-working"));
+    // The card and the pill show the run while the step holds.
+    QImage working;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            working = screenshot({});
+            return roadCopperPixels(working, *frame) > 20 && roadCopperPixels(working, topBar) > 4;
+        },
+        3000));
+    {
+        // Then "Starting Claude Code…" under the title gives way to the held command's row:
+        // the band of the window's right half between the card's title and its clock.
+        const QRect below(frame->center().x(), frame->top() + frame->height() * 2 / 5, frame->width() / 2,
+            frame->height() / 5);
+        const QImage starting = working.copy(below);
+        waitUntil(
+            [&] {
+                working = screenshot({});
+                return working.copy(below) != starting;
+            },
+            1500);
+    }
+    roadSave(working, QStringLiteral("93-working"));
     EXPECT_GT(roadCopperPixels(working, *frame), 20) << "the working streak and kicker in roadCopper";
     EXPECT_GT(roadCopperPixels(working, topBar), 4) << "the Building pill's dot";
     {
@@ -487,6 +636,9 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         << qPrintable(problems());
     ASSERT_EQ(first->build->status, BuildRun::Status::Done)
         << qPrintable(first->build->error.value_or(QString()));
+    clock.note("the first run ended");
+    std::fprintf(stderr, "  the library read it done %.2f s after the agent ended\n",
+        double(QDateTime::currentMSecsSinceEpoch() - first->build->endedAt->toMSecsSinceEpoch()) / 1000);
     EXPECT_EQ(first->build->preview, QStringLiteral("index.html"));
     ASSERT_EQ(first->build->changes.size(), 1);
     EXPECT_EQ(first->build->changes.front().path, QStringLiteral("index.html"));
@@ -498,22 +650,53 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         },
         30000))
         << "the page's colour in the card's pane";
+    clock.note("its page showed on the table");
     const QRect pane = roadBoxOf(done, *frame, roadTidePage);
     const QByteArray firstBytes = test::fileHash(index);
     ASSERT_FALSE(firstBytes.isEmpty());
     // The card opens on a click above its pane and Return.
     ASSERT_TRUE(roadClick(QPoint(pane.center().x(), pane.top() - 40)));
-    roadPause(500);
+    roadPause(250);
     ASSERT_TRUE(run->press(QStringLiteral("Return")));
-    roadPause(1500);
-    roadSettled(QStringLiteral("95-opened"));
-    ASSERT_TRUE(run->press(QStringLiteral("Escape")));
-    roadPause(800);
+    // The opened card shows the page in its own, larger pane.
+    QRect openedPane;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<QRect> panes = roadPatches(screenshot({}), *frame, roadTidePage);
+            openedPane = panes.isEmpty() ? QRect() : panes.front();
+            return openedPane.height() > 300;
+        },
+        20000))
+        << "the opened card's page";
+    clock.note("the card opened");
+    // Where the card came to rest.
+    openedPane = roadPatches(roadSettled(QStringLiteral("95-opened")), *frame, roadTidePage).value(0);
+    // Its changed file, at the foot of the detail: the wheel on the column's left margin,
+    // clear of the page, scrolls there; pressing the row shows the lines it added.
+    const QRect column(openedPane.left(), frame->top() + 60, openedPane.width(), frame->height() - 60);
+    const QPoint margin(openedPane.left() - 14, openedPane.center().y());
+    ASSERT_TRUE(roadWheel(margin, 30));
+    QImage foot = roadSettled(QStringLiteral("95-detail-foot"));
+    const std::optional<QPoint> changeRow = roadChangeRow(foot, column);
+    ASSERT_TRUE(changeRow) << "no index.html row in the opened card";
+    const int greenBefore = countPixels(foot, column, roadGreenInk);
+    ASSERT_TRUE(roadClick(*changeRow));
+    QImage diff;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            diff = screenshot({});
+            return countPixels(diff, column, roadGreenInk) > greenBefore + 400;
+        },
+        10000))
+        << "the row's added lines never showed: " << greenBefore << " green pixels before, "
+        << countPixels(diff, column, roadGreenInk) << " after";
+    roadSettled(QStringLiteral("95-diff"));
+    ASSERT_TRUE(roadCloseCard(*run, *frame)) << "the opened card never closed";
     clock.done(QStringLiteral("preview"));
 
     // 4. Point and ask: the scope button, a click on the heading, the request.
     ASSERT_TRUE(roadClick(QPoint(pane.center().x(), pane.top() - 40)));
-    roadPause(800);
+    roadPause(200);
     QImage table = roadSettled(QStringLiteral("96-before-pointing"));
     QList<QRect> pages = roadPatches(table, *frame, roadTidePage);
     ASSERT_FALSE(pages.isEmpty()) << "the page left the table";
@@ -523,19 +706,21 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     const QList<QRect> buttons = roadInkRuns(table, QRect(page.right() - 130, page.top() - 30, 140, 26));
     ASSERT_GE(buttons.size(), 4) << "the pane's buttons";
     ASSERT_TRUE(roadClick(buttons[buttons.size() - 4].center()));
-    roadPause(800);
-    screenshot(QStringLiteral("96-pointing"));
+    roadPause(150);
+    roadSettled(QStringLiteral("96-pointing"));
     ASSERT_TRUE(roadClick(QPoint(page.left() + page.width() / 3, page.top() + 6)));
-    roadPause(1000);
-    screenshot(QStringLiteral("96-picked"));
+    roadPause(150);
+    roadSettled(QStringLiteral("96-picked"));
     // The request line of the ask bar along the page's foot.
     ASSERT_TRUE(roadClick(QPoint(page.left() + 40, page.bottom() - 16)));
     roadPause(300);
     const QString ask = QStringLiteral("Make the heading larger");
     ASSERT_TRUE(roadPaste(ask));
-    roadPause(300);
-    screenshot(QStringLiteral("96-asked"));
+    roadPause(150);
+    roadSettled(QStringLiteral("96-asked"));
     ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    const qint64 askedAt = QDateTime::currentMSecsSinceEpoch();
+    clock.note("the request was sent");
     std::optional<Card> followUp;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -552,6 +737,11 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         },
         90000))
         << qPrintable(problems());
+    clock.note("the follow-up ended");
+    std::fprintf(stderr,
+        "  the library read it done %.2f s after the agent ended; made %.2f s after Return\n",
+        double(QDateTime::currentMSecsSinceEpoch() - followUp->build->endedAt->toMSecsSinceEpoch()) / 1000,
+        double(followUp->createdAt.toMSecsSinceEpoch() - askedAt) / 1000);
     EXPECT_EQ(followUp->build->status, BuildRun::Status::Done);
     {
         const QList<test::ModelExchange> asked = model.conversation(QStringLiteral("larger"));
@@ -581,7 +771,41 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         followCard = pages.front().topLeft() + apart.toPoint() + QPoint(10, -40);
         followCard.setX(std::min(followCard.x(), frame->right() - 8));
     }
-    ASSERT_TRUE(roadMenuRow(home.libraryPath(), followUp->id, followCard, CardMenu::Row::UndoChanges));
+    // Opened (a click on its title, Return), the follow-up's detail ends in its action row:
+    // "Open index.html in browser" in copper, then "Undo changes", which turns into
+    // "Redo changes" in its place.
+    ASSERT_TRUE(roadClick(followCard));
+    roadPause(300);
+    ASSERT_TRUE(run->press(QStringLiteral("Return")));
+    QRect followPane;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<QRect> panes = roadPatches(screenshot({}), *frame, roadTidePage);
+            followPane = panes.isEmpty() ? QRect() : panes.front();
+            return followPane.height() > 300;
+        },
+        20000))
+        << "the follow-up's opened page";
+    followPane = roadPatches(roadSettled(QStringLiteral("98-opened")), *frame, roadTidePage).value(0);
+    const QRect followColumn(followPane.left(), frame->top() + 60, followPane.width(), frame->height() - 60);
+    const auto pressAction = [&](const QString& shot) {
+        if (!roadWheel(QPoint(followPane.left() - 14, followPane.center().y()), 30))
+            return false;
+        const QImage foot = roadSettled(shot);
+        const std::optional<QRect> capsule = roadFilledCapsule(foot, followColumn);
+        if (!capsule) {
+            std::fprintf(stderr, "no copper button in the detail's column\n");
+            return false;
+        }
+        const QRect open = *capsule;
+        const QList<QRect> words = roadInkRuns(foot,
+            QRect(open.right() + 6, open.top(), followColumn.right() - open.right() - 6, open.height()));
+        if (words.isEmpty())
+            std::fprintf(stderr, "nothing written right of the copper button at %d,%d %dx%d\n", open.x(),
+                open.y(), open.width(), open.height());
+        return !words.isEmpty() && roadClick(words.front().center());
+    };
+    ASSERT_TRUE(pressAction(QStringLiteral("98-undo-row"))) << "no Undo changes under the follow-up";
     ASSERT_TRUE(waitUntil(
         [&] {
             followUp = test::storedBuildCard(home.libraryPath(), ask);
@@ -592,7 +816,7 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     EXPECT_TRUE(waitUntil([&] { return test::fileHash(index) == firstBytes; }, 10000))
         << "index.html isn't the first run's again";
     roadSettled(QStringLiteral("98-undone"));
-    ASSERT_TRUE(roadMenuRow(home.libraryPath(), followUp->id, followCard, CardMenu::Row::UndoChanges));
+    ASSERT_TRUE(pressAction(QStringLiteral("98-redo-row"))) << "no Redo changes under the follow-up";
     ASSERT_TRUE(waitUntil(
         [&] {
             followUp = test::storedBuildCard(home.libraryPath(), ask);
@@ -603,6 +827,7 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     EXPECT_TRUE(waitUntil([&] { return test::fileHash(index) == followBytes; }, 10000))
         << "the larger heading isn't back";
     roadSettled(QStringLiteral("98-redone"));
+    ASSERT_TRUE(roadCloseCard(*run, *frame)) << "the opened follow-up never closed";
     clock.done(QStringLiteral("undo and redo"));
 
     // 6. Three ways from the build panel, one kept.
@@ -622,8 +847,8 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         while (x < frame->right() && isPlate(x + 1, y))
             ++x;
         ASSERT_TRUE(roadClick(QPoint(x - 40, frame->bottom() - 37)));
-        roadPause(800);
-        screenshot(QStringLiteral("9a-tools"));
+        roadPause(150);
+        roadSettled(QStringLiteral("9a-tools"));
         // From the menu's foot: All shortcuts, Show action hints, Replay exploration,
         // Export, then Build (the landing row is disabled without kept cards).
         for (int i = 0; i < 5; ++i)
@@ -631,10 +856,11 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         roadPause(200);
         screenshot(QStringLiteral("9a-tools-build"));
         ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
-        roadPause(1000);
+        roadPause(150);
+        roadSettled({});
         ASSERT_TRUE(roadPaste(QStringLiteral("Try a darker theme")));
-        roadPause(500);
-        screenshot(QStringLiteral("9b-panel"));
+        roadPause(150);
+        roadSettled(QStringLiteral("9b-panel"));
         // The field, "Build", then "Try 3 ways at once".
         ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab") }));
         roadPause(300);
@@ -657,6 +883,7 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         },
         30000))
         << "no three ways";
+    clock.note("three ways on the table");
     ASSERT_TRUE(waitUntil(
         [&] {
             readWays();
@@ -666,11 +893,20 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         },
         150000))
         << qPrintable(problems());
+    clock.note("the ways ended");
     const QString variations
         = QFileInfo(home.libraryPath()).absoluteDir().filePath(QStringLiteral("Variations"));
     // Every card in view: the ways lie beyond the window's edge.
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+9")));
-    roadPause(1500);
+    // The glide ends with the starting card drawn small, its titles only.
+    const auto rootFace = [](const QColor& p) { return p.lightness() < 70 && p.red() > p.blue() + 10; };
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QList<QRect> roots = roadPatches(screenshot({}), *frame, rootFace);
+            return !roots.isEmpty() && roots.front().width() < frame->width() / 5;
+        },
+        10000))
+        << "the table never showed every card";
     QImage threeWays = roadSettled(QStringLiteral("9c-three-ways"));
     for (int i = 0; i < 3; ++i) {
         const BuildRun& way = *ways[i].build;
@@ -687,8 +923,7 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     // Way 2 at full size: the wheel zooms the table in around the pointer on its card,
     // found from the starting card's dark face and the distance between them.
     {
-        const QList<QRect> roots = roadPatches(
-            threeWays, *frame, [](const QColor& p) { return p.lightness() < 70 && p.red() > p.blue() + 10; });
+        const QList<QRect> roots = roadPatches(threeWays, *frame, rootFace);
         ASSERT_FALSE(roots.isEmpty()) << "the starting card isn't on the table";
         const std::optional<Project> deck = roadDeck(home.libraryPath());
         ASSERT_TRUE(deck && deck->root());
@@ -704,16 +939,16 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
             ASSERT_TRUE(xdotool({ QStringLiteral("click"), QStringLiteral("4") }));
             roadPause(60);
         }
+        // The table glides on after the last turn of the wheel, and the pages that come
+        // into view at full size load; the stillness below can come before either.
         roadPause(1500);
     }
     QImage wayTwo;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            wayTwo = screenshot(QStringLiteral("9c-way-2"));
-            return roadPixelsNear(wayTwo, *frame, roadWayColours[1]) > 4000;
-        },
-        20000))
+    ASSERT_TRUE(
+        waitUntil([&] { return roadPixelsNear(screenshot({}), *frame, roadWayColours[1]) > 4000; }, 20000))
         << "way 2's page isn't on the table";
+    // Where the zoom came to rest.
+    wayTwo = roadSettled(QStringLiteral("9c-way-2"));
     // "Keep this one", the first copper capsule under way 2's page.
     {
         const QList<QRect> wayPages = roadPatches(wayTwo, *frame, roadWayColours[1]);
@@ -726,8 +961,8 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         ASSERT_TRUE(roadClick(QPoint(wayPage.left() + 10, wayPage.top() - 40)));
         roadPause(600);
         ASSERT_TRUE(roadClick(capsules.front().center()));
-        roadPause(1000);
-        screenshot(QStringLiteral("9d-keep-clicked"));
+        roadPause(150);
+        roadSettled(QStringLiteral("9d-keep-clicked"));
     }
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -760,14 +995,22 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     roadSettled(QStringLiteral("9e-marks-back"));
     clock.done(QStringLiteral("three ways"));
 
+    roadRunTimes(home.libraryPath(), model);
+
     // 7. A restart: the same cards, nothing running, no pill.
     const QList<Card> before = test::storedCards(home.libraryPath());
     ASSERT_FALSE(roadAnyRunning(home.libraryPath()));
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
     EXPECT_EQ(run->waitForExit(), 0) << qPrintable(run->output());
+    clock.note("the program ended");
     run = std::make_unique<ProgramRun>(home);
     ASSERT_TRUE(run->waitForWindow());
-    roadPause(1500);
+    clock.note("the window came back");
+    // The pages come back too: the workspace now holds way 2's.
+    EXPECT_TRUE(
+        waitUntil([&] { return roadPixelsNear(screenshot({}), *frame, roadWayColours[1]) > 4000; }, 20000))
+        << "no page on the table after the restart";
+    clock.note("the pages came back");
     const QImage again = roadSettled(QStringLiteral("99-restarted"));
     EXPECT_EQ(roadCopperPixels(again, topBar), 0) << "no Building pill after the restart";
     const QList<Card> after = test::storedCards(home.libraryPath());
@@ -777,9 +1020,13 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         EXPECT_EQ(after[i].title, before[i].title);
     }
     EXPECT_FALSE(roadAnyRunning(home.libraryPath()));
+    clock.note("the restarted program checked");
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
     EXPECT_EQ(run->waitForExit(), 0) << qPrintable(run->output());
     clock.done(QStringLiteral("restart"));
     EXPECT_EQ(problems(), QString());
-    clock.complete();
+    // The benchmark reads the times of a road that held all the way only: a quit that never
+    // ended, killed when the next start took its place, once passed for a slow restart.
+    if (!::testing::Test::HasFailure())
+        clock.complete();
 }

@@ -180,17 +180,22 @@ std::optional<QString> ProgramRun::waitForWindow(int timeoutMs)
             ? qPrintable(QStringLiteral("ended with %1").arg(m_process.exitCode()))
             : "still runs",
         qPrintable(names.join(QStringLiteral(", "))), qPrintable(output()));
-    if (m_process.state() != QProcess::NotRunning
-        && !QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty()) {
-        QProcess gdb;
-        gdb.setProcessChannelMode(QProcess::MergedChannels);
-        gdb.start(QStringLiteral("gdb"),
-            { QStringLiteral("-p"), QString::number(m_process.processId()), QStringLiteral("-batch"),
-                QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30") });
-        gdb.waitForFinished(60000);
-        std::fprintf(stderr, "Its threads:\n%s\n", gdb.readAll().constData());
-    }
+    printThreads();
     return found;
+}
+
+void ProgramRun::printThreads()
+{
+    if (m_process.state() == QProcess::NotRunning
+        || QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
+        return;
+    QProcess gdb;
+    gdb.setProcessChannelMode(QProcess::MergedChannels);
+    gdb.start(QStringLiteral("gdb"),
+        { QStringLiteral("-p"), QString::number(m_process.processId()), QStringLiteral("-batch"),
+            QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30") });
+    gdb.waitForFinished(60000);
+    std::fprintf(stderr, "Its threads:\n%s\n", gdb.readAll().constData());
 }
 
 bool ProgramRun::press(const QString& keys)
@@ -229,8 +234,13 @@ std::optional<QRect> ProgramRun::windowGeometry() const
 
 std::optional<int> ProgramRun::waitForExit(int timeoutMs)
 {
-    if (!waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
+    if (!waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs)) {
+        // Say what kept it, so a quit that hangs can be told from a slow one.
+        std::fprintf(stderr, "The program didn't end within %d ms (times the patience); its output:\n%s\n",
+            timeoutMs, qPrintable(output()));
+        printThreads();
         return std::nullopt;
+    }
     if (m_process.exitStatus() != QProcess::NormalExit)
         return std::nullopt;
     return m_process.exitCode();
@@ -250,7 +260,7 @@ QImage screenshot(const QString& name)
 {
     const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const QString folder = qEnvironmentVariable("QH_E2E_SHOTS");
-    if (!folder.isEmpty()) {
+    if (!folder.isEmpty() && !name.isEmpty()) {
         QDir().mkpath(folder);
         image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
     }

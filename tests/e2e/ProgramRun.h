@@ -67,11 +67,14 @@ public:
     QString output();
 
 private:
+    // Every thread's stack, printed with gdb when it is there; for a program that hangs.
+    void printThreads();
+
     QProcess m_process;
     QString m_window;
 };
 
-// The whole screen, saved as `name` in the screenshot folder.
+// The whole screen, saved as `name` in the screenshot folder (not saved without a name).
 QImage screenshot(const QString& name);
 
 // How many pixels of `area` (clipped to the screen) pass `test`.

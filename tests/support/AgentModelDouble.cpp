@@ -1,5 +1,6 @@
 #include "support/AgentModelDouble.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
@@ -230,6 +231,7 @@ AgentModelDouble::AgentModelDouble()
 {
     m_server.respondWith([state = m_state](const RecordedRequest& request) {
         ModelExchange exchange;
+        exchange.receivedMs = QDateTime::currentMSecsSinceEpoch();
         exchange.path = request.path.split('?').constFirst();
         exchange.body = QJsonDocument::fromJson(request.body).object();
         exchange.streamed = exchange.body.value(QLatin1StringView("stream")).toBool();

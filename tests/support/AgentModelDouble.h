@@ -53,6 +53,8 @@ struct ModelExchange {
     int step = -1;
     // Why a request of a conversation found no step to answer with; empty when one did.
     QString problem;
+    // When the request came, in milliseconds since the epoch.
+    qint64 receivedMs = 0;
 };
 
 // The model service a coding agent calls, on 127.0.0.1: the Anthropic Messages API for
