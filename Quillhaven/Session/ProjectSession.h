@@ -186,7 +186,7 @@ public:
 
     // ---- What the person sees besides the deck
 
-    AnchorStore& anchors() { return m_anchors; }
+    // Where the door rows sit, measured from the card faces.
     const AnchorStore& anchors() const { return m_anchors; }
     const SessionViewState& view() const override { return m_view; }
     const PanelState& panels() const override { return m_panels; }
@@ -473,7 +473,7 @@ private:
     const QUndoCommand* m_undoOffer = nullptr;
 
     // What the person sees besides the deck.
-    AnchorStore m_anchors;
+    AnchorStore m_anchors { m_host.heightMeasurer() };
     SessionViewState m_view;
     PanelState m_panels;
     DealingState m_dealingState;

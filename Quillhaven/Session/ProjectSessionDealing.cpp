@@ -430,7 +430,7 @@ void ProjectSession::walkDoor(const QUuid& doorID, const QUuid& cardID, bool dee
     m_view.setFocusID(cardID);
     const qint64 branch = card.origin == CardOrigin::Root ? edits().nextRootBranch() : card.branch;
     std::optional<double> fromY;
-    if (const auto anchor = m_anchors.doors().constFind(doorID); anchor != m_anchors.doors().constEnd())
+    if (const std::optional<double> anchor = m_anchors.door(card, doorID, m_host.themeWord()))
         fromY = card.y + *anchor;
     const QPointF corner
         = CardLayout::placeChild(card, PendingSlot::size, branch, m_project, pendingRects(), fromY);

@@ -35,12 +35,6 @@ struct SessionStage {
     {
         session.rewriteDeck(std::forward<F>(edit));
     }
-    // What a card face alone holds to write door anchors.
-    static AnchorStore::Key anchorKey() { return {}; }
-    static void setAnchor(ProjectSession& session, const QUuid& doorID, double height)
-    {
-        session.anchors().set({}, doorID, height);
-    }
     static void replaceDeck(ProjectSession& session, Project deck) { session.replaceDeck(std::move(deck)); }
     // The last step of placing a walked door's card.
     static void scoutEcho(ProjectSession& session, const QUuid& after) { session.scoutEcho(after); }

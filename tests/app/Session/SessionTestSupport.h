@@ -87,6 +87,10 @@ public:
     }
     void buildNext(ProjectSession&, const QUuid& doorID, const QUuid&) override { builtDoors.append(doorID); }
     bool reduceMotion() const override { return reduceMotionOn; }
+    std::shared_ptr<HeightMeasurer> heightMeasurer() const override
+    {
+        return measurer ? measurer : SessionHost::heightMeasurer();
+    }
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override
     {
         askedDeep.append(deep);
@@ -117,6 +121,7 @@ public:
     QStringList buildActionTexts; // and the text each one carried
     QList<QUuid> builtDoors;
     bool reduceMotionOn = false;
+    std::shared_ptr<HeightMeasurer> measurer; // none: the stand-in
     std::shared_ptr<const AIProvider> provider
         = std::make_shared<MockProvider>(0, [](auto, auto&) { return true; });
     mutable OnDemandRunner runner;
