@@ -7,6 +7,8 @@
 #include "Model/SourceDoc.h"
 #include "Providers/AIError.h"
 #include "Session/AnchorStore.h"
+#include "Session/DealingController.h"
+#include "Session/DealingSeams.h"
 #include "Session/DealingState.h"
 #include "Session/DealingTasks.h"
 #include "Session/DeckDealing.h"
@@ -77,7 +79,11 @@ class SessionThinking;
 // refresh the stale marks of what changed, stamp updatedAt, assign and register the
 // undo step; then afterProjectChange() counts it, recomputes what derives from the deck
 // and schedules a save (0.7 s after the last change, off the GUI thread) and a tidy.
-class ProjectSession : public QObject, public OpenDeck, public DeckDealing, private UndoableDeck {
+class ProjectSession : public QObject,
+                       public OpenDeck,
+                       public DeckDealing,
+                       private UndoableDeck,
+                       private DealingSeams {
     Q_OBJECT
 
 public:
@@ -190,7 +196,9 @@ public:
     const AnchorStore& anchors() const { return m_anchors; }
     const SessionViewState& view() const override { return m_view; }
     const PanelState& panels() const override { return m_panels; }
-    const DealingState& dealing() const override { return m_dealingState; }
+    const DealingState& dealing() const override { return m_dealingController.state(); }
+    // The slots and the tasks filling them.
+    const DealingController& dealingController() const { return m_dealingController; }
     const DeckSearch& search() const override { return m_search; }
     const ReplayState& replay() const { return m_replay; }
 
@@ -258,7 +266,7 @@ public:
     // discarded). Otherwise it is dropped without a word.
 
     // Readiness: missingKey while no model can be used.
-    std::optional<AIError> readinessError() const;
+    std::optional<AIError> readinessError() const override;
     // The reaction to an error that stops an action; explainedInPlace: the caller shows
     // it already. A missing key always brings up the key entry.
     void reactToError(const AIError& error, bool explainedInPlace);
@@ -269,28 +277,28 @@ public:
 
     // The starting thought becomes the root card, and the opening hand is dealt.
     void submitRoot(const QString& text) override;
-    void dealOpening();
+    void dealOpening() override;
     // Walks a door: reveals its card when walked before, else deals the answer into a
     // slot beside the card.
     void choose(const QUuid& doorID, const QUuid& cardID, bool deep, bool web) override;
     void dealAnotherDirection() override;
 
-    // Slots. fail: the failure path of every tracked task.
-    void fail(const QList<QUuid>& slotIDs, const AIError& error);
-    void retry(const QUuid& slotID) override;
-    void cancelSlot(const QUuid& slotID) override;
-    void cancelDeal() override;
-    void dismissSlot(const QUuid& slotID) override;
-    // The cards of a streaming reply so far, card i on slot i: each slot still waiting
-    // shows its card once it has a title.
-    void showPreviews(const QList<QUuid>& slotIDs, const QList<PartialCard>& cards);
+    // Slots, through the dealing controller.
+    void retry(const QUuid& slotID) override { m_dealingController.retry(slotID); }
+    void cancelSlot(const QUuid& slotID) override { m_dealingController.cancelSlot(slotID); }
+    void cancelDeal() override { m_dealingController.cancelDeal(); }
+    void dismissSlot(const QUuid& slotID) override { m_dealingController.dismissSlot(slotID); }
+    // The cards of a streaming reply so far, while the session is not discarded.
+    void showPreviews(const QList<QUuid>& slotIDs, const QList<PartialCard>& cards)
+    {
+        if (!m_discarded)
+            m_dealingController.showPreviews(slotIDs, cards);
+    }
     // Runs `job` as a tracked task filling the slots: the job runs on the task runner
     // with the task's token and gives back what to do on the GUI thread, which runs
     // only while the session lives; the task is forgotten afterwards either way.
     using SlotJob = std::function<std::function<void(ProjectSession&)>(const CancellationToken&)>;
     void trackSlots(const QList<QUuid>& slotIDs, SlotJob job);
-    const DealingTasks& dealingTasks() const { return m_dealing; }
-    const std::optional<QUuid>& latestDoorSlot() const { return m_latestDoorSlot; }
 
     // Doors of a card.
     void requestDoors(const QUuid& cardID, bool replacing, bool deep);
@@ -476,15 +484,13 @@ private:
     AnchorStore m_anchors { m_host.heightMeasurer() };
     SessionViewState m_view;
     PanelState m_panels;
-    DealingState m_dealingState;
+    DealingController m_dealingController { *this, m_motion, m_clock, [this] { scheduleTidy(); } };
     DeckSearch m_search;
     ReplayState m_replay;
 
     // Bookkeeping of work the session started.
     QHash<QUuid, QString> m_doorDrafts; // own-door text typed per card
     QString m_composerText; // the starting thought typed so far
-    DealingTasks m_dealing; // model tasks by task id, and the slots they fill
-    std::optional<QUuid> m_latestDoorSlot;
     // The opening deal of a changed starting thought, which joins its undo step.
     std::optional<QUuid> m_rethinkDeal;
     std::map<quint64, std::unique_ptr<SessionClock::Wait>> m_delayedRuns; // fresh clearing, gathering
@@ -506,12 +512,10 @@ private:
     // The placed cards fly in from `from` one after another, and the hand's slots go.
     void arriveHand(const QList<QUuid>& placed, QPointF from, const QList<QUuid>& slotIDs);
     void runExplore(const PendingSlot& slot);
+    // What the dealing controller asks of the session.
+    void exploreAgain(const PendingSlot& slot) override { runExplore(slot); }
+    void dealFromSource(const QUuid& sourceID) override;
     void finishExplore(const QUuid& slotID, const GeneratedCard& generated, QPointF parentCenter);
-    void appendSlot(PendingSlot slot);
-    // Whether a waiting slot shows its card as it streams.
-    bool showedPreview(const QUuid& slotID) const;
-    void removeSlots(const QSet<QUuid>& ids);
-    QList<QRectF> pendingRects(const std::optional<QUuid>& except = std::nullopt) const;
     void landElaboration(const Card& card, bool searched, const Expected<Elaboration, AIError>& answer);
     void finishSynthesis(const QList<GeneratedCard>& generated, const QList<QUuid>& sources);
     void finishScout(bool force, const Expected<std::optional<FoundBridge>, AIError>& found);

@@ -235,8 +235,8 @@ void SourceImport::addSource(const SourceDoc& document, std::optional<QPointF> a
 
     const QPointF near
         = at.value_or(QPointF(root->x + root->width + besideRootX, root->y + root->height / 2 - besideRootY));
-    const QPointF corner = CardLayout::placeFree(
-        near, QSizeF(card.width, card.height), m_session.m_project, m_session.pendingRects(), {});
+    const QPointF corner = CardLayout::placeFree(near, QSizeF(card.width, card.height), m_session.m_project,
+        m_session.m_dealingController.pendingRects(), {});
     card.x = corner.x();
     card.y = corner.y();
     m_session.change(QStringLiteral("Add Source"), [&](Project& deck) {
@@ -276,7 +276,7 @@ void SourceImport::dealFromSource(const QUuid& sourceID)
         return;
     }
 
-    QList<QRectF> reserved = m_session.pendingRects();
+    QList<QRectF> reserved = m_session.m_dealingController.pendingRects();
     QList<PendingSlot> hand;
     QList<QUuid> ids;
     for (int index = 0; index < sourceHandSize; ++index) {
@@ -295,8 +295,10 @@ void SourceImport::dealFromSource(const QUuid& sourceID)
         ids.append(slot.id);
         hand.append(slot);
     }
-    m_session.animate(Motion::easeOut(0.25),
-        [&] { m_session.m_dealingState.setPending(m_session.m_dealingState.pending() + hand); });
+    m_session.animate(Motion::easeOut(0.25), [&] {
+        m_session.m_dealingController.state().setPending(
+            m_session.m_dealingController.state().pending() + hand);
+    });
 
     const Project snapshot = m_session.m_project;
     const Dealer dealer = m_session.makeDealer(false);
@@ -305,7 +307,8 @@ void SourceImport::dealFromSource(const QUuid& sourceID)
             const CancellationToken& token) -> std::function<void(ProjectSession&)> {
             Expected<GeneratedDeal, AIError> dealt = dealer.dealFromSource(snapshot, sourceID, {}, token);
             if (!dealt)
-                return [ids, error = dealt.error()](ProjectSession& session) { session.fail(ids, error); };
+                return [ids, error = dealt.error()](
+                           ProjectSession& session) { session.m_dealingController.fail(ids, error); };
             return [ids, sourceID, deal = *dealt](
                        ProjectSession& session) { session.m_sources.finishSourceDeal(deal, sourceID, ids); };
         });
@@ -316,11 +319,11 @@ void SourceImport::finishSourceDeal(
 {
     const QSet<QUuid> ids(slotIDs.begin(), slotIDs.end());
     const Card* sourceFound = m_session.m_project.cards.find(sourceID);
-    const bool anyPending
-        = std::any_of(m_session.m_dealingState.pending().begin(), m_session.m_dealingState.pending().end(),
-            [&](const PendingSlot& slot) { return ids.contains(slot.id); });
+    const bool anyPending = std::any_of(m_session.m_dealingController.state().pending().begin(),
+        m_session.m_dealingController.state().pending().end(),
+        [&](const PendingSlot& slot) { return ids.contains(slot.id); });
     if (m_session.isDiscarded() || !sourceFound || !anyPending) {
-        m_session.removeSlots(ids);
+        m_session.m_dealingController.removeSlots(ids);
         return;
     }
     const Card source = *sourceFound;

@@ -9,7 +9,7 @@ namespace qh {
 struct SessionStage {
     static SessionViewState& view(ProjectSession& session) { return session.m_view; }
     static PanelState& panels(ProjectSession& session) { return session.m_panels; }
-    static DealingState& dealing(ProjectSession& session) { return session.m_dealingState; }
+    static DealingState& dealing(ProjectSession& session) { return session.m_dealingController.state(); }
     static DeckSearch& search(ProjectSession& session) { return session.m_search; }
     static ReplayState& replay(ProjectSession& session) { return session.m_replay; }
     // The deck's change funnel, for a test that stages a deck as the session's own work
