@@ -32,6 +32,7 @@
 #include "Session/SessionThinking.h"
 #include "Session/SessionViewState.h"
 #include "Session/SourceImport.h"
+#include "Session/SourceImportHost.h"
 #include "Session/StaleRefresh.h"
 #include "Session/UndoableDeck.h"
 #include "Sources/EchoFinder.h"
@@ -83,7 +84,8 @@ class ProjectSession : public QObject,
                        public OpenDeck,
                        public DeckDealing,
                        private UndoableDeck,
-                       private DealingSeams {
+                       private DealingSeams,
+                       private SourceImportHost {
     Q_OBJECT
 
 public:
@@ -171,7 +173,7 @@ public:
     // Ends the session for good: nothing is saved any more, the waiting save and the
     // model work are cancelled, and the undo steps are dropped.
     void discard();
-    bool isDiscarded() const { return m_discarded; }
+    bool isDiscarded() const override { return m_discarded; }
 
     SessionHost& host() const override { return m_host; }
     SessionClock& clock() const override { return m_clock; }
@@ -228,7 +230,7 @@ public:
     void scheduleTidy();
     // Keeps a deck not arranged by hand in the tidy tree, pending slots included; only
     // when its layout shape changed since the last tidy.
-    void tidy(bool animated);
+    void tidy(bool animated) override;
     // Lays the whole deck out afresh, forgetting hand placement; an undo step.
     void tidyUp();
 
@@ -269,7 +271,7 @@ public:
     std::optional<AIError> readinessError() const override;
     // The reaction to an error that stops an action; explainedInPlace: the caller shows
     // it already. A missing key always brings up the key entry.
-    void reactToError(const AIError& error, bool explainedInPlace);
+    void reactToError(const AIError& error, bool explainedInPlace) override;
     // A model just became usable: deals the opening hand when it never was.
     void modelBecameReady() override;
     // The deck's dealer lens.
@@ -294,11 +296,6 @@ public:
         if (!m_discarded)
             m_dealingController.showPreviews(slotIDs, cards);
     }
-    // Runs `job` as a tracked task filling the slots: the job runs on the task runner
-    // with the task's token and gives back what to do on the GUI thread, which runs
-    // only while the session lives; the task is forgotten afterwards either way.
-    using SlotJob = std::function<std::function<void(ProjectSession&)>(const CancellationToken&)>;
-    void trackSlots(const QList<QUuid>& slotIDs, SlotJob job);
 
     // Doors of a card.
     void requestDoors(const QUuid& cardID, bool replacing, bool deep);
@@ -356,7 +353,6 @@ private:
     friend class BuildDeckAccess;
     friend class BuildRequests;
     friend class OwnCopies;
-    friend class SourceImport;
     friend class SessionEdits;
     friend class SessionLandings;
     friend class SessionNavigator;
@@ -397,7 +393,7 @@ private:
     }
     // The same order for a changed copy of the deck made elsewhere; without a name, no
     // undo step.
-    void changeTo(Project after, const std::optional<QString>& undoName);
+    void changeTo(Project after, const std::optional<QString>& undoName) override;
     // A change that must be on disk before it can be undone: in place at once and saved
     // in the background, its undo step (with a name) made once the save lands. When the
     // save fails the deck goes back, unless something changed it meanwhile. `done` hears
@@ -497,7 +493,12 @@ private:
     quint64 m_nextDelayedRun = 0;
 
     // ---- Dealing
-    Dealer makeDealer(bool deep) const;
+    // Runs `job` as a tracked task filling the slots: the job runs on the task runner
+    // with the task's token and gives back what to do on the GUI thread, which runs
+    // only while the session lives; the task is forgotten afterwards either way.
+    using SlotJob = std::function<std::function<void(ProjectSession&)>(const CancellationToken&)>;
+    void trackSlots(const QList<QUuid>& slotIDs, SlotJob job);
+    Dealer makeDealer(bool deep) const override;
     // Runs `work` on the host's runner; what it gives back runs on the GUI thread while
     // the session lives.
     void runOffThread(std::function<std::function<void(ProjectSession&)>()> work);
@@ -507,10 +508,10 @@ private:
     void finishOpening(const GeneratedDeal& deal, const QList<QUuid>& slotIDs, const QUuid& taskID);
     // Makes the cards of a hand in the slots still pending, in slot order, children of
     // `parent` on their slots' branches, and inserts them into `after`; gives their ids.
-    QList<QUuid> placeHand(
-        const QList<GeneratedCard>& cards, const QList<QUuid>& slotIDs, const Card& parent, Project& after);
+    QList<QUuid> placeHand(const QList<GeneratedCard>& cards, const QList<QUuid>& slotIDs, const Card& parent,
+        Project& after) override;
     // The placed cards fly in from `from` one after another, and the hand's slots go.
-    void arriveHand(const QList<QUuid>& placed, QPointF from, const QList<QUuid>& slotIDs);
+    void arriveHand(const QList<QUuid>& placed, QPointF from, const QList<QUuid>& slotIDs) override;
     void runExplore(const PendingSlot& slot);
     // What the dealing controller asks of the session.
     void exploreAgain(const PendingSlot& slot) override { runExplore(slot); }
@@ -537,7 +538,18 @@ private:
 
     // Creates the starting card for the thought, measured with or without the root row,
     // as the undo step "Start Project"; no deal, focus or camera move.
-    void startProject(const QString& thought, bool rootRow);
+    void startProject(const QString& thought, bool rootRow) override;
+    // What the source import asks of the deck (ProjectSessionSources.cpp).
+    void tell(const QString& text) override { notify(text); }
+    void readOffThread(std::function<Landing()> work) override;
+    void trackSourceSlots(
+        const QList<QUuid>& slotIDs, std::function<Landing(const CancellationToken&)> job) override;
+    DealingController& dealingSlots() override { return m_dealingController; }
+    void changeDeck(const QString& undoName, const std::function<void(Project&)>& edit) override
+    {
+        change(undoName, edit);
+    }
+    void focusOn(const QUuid& cardID) override;
     SourceImport m_sources { *this };
 
     // ---- Heights and tidy
