@@ -4,6 +4,7 @@
 #include "App/Preferences.h"
 #include "App/SettingsStore.h"
 #include "Dealing/LinkedPageExcerpts.h"
+#include "Design/Theme/ThemeID.h"
 #include "Model/Project.h"
 #include "Session/ProjectSession.h"
 #include "Sources/LinkedPages.h"
@@ -92,6 +93,11 @@ void AppModel::setSummaries(QList<ProjectSummary> summaries)
 std::shared_ptr<HeightMeasurer> AppModel::heightMeasurer() const
 {
     return m_env.measurer ? m_env.measurer : SessionHost::heightMeasurer();
+}
+
+QString AppModel::themeWord() const
+{
+    return themeIDWord(themeIDFromWord(m_prefs->theme()).value_or(ThemeID::Paper));
 }
 
 std::shared_ptr<const AIProvider> AppModel::makeProvider(bool deep) const

@@ -239,6 +239,7 @@ public:
     SessionWays* ways() const override { return m_builds ? m_builds->ways() : nullptr; }
     bool reduceMotion() const override { return m_reduceMotion; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override;
+    QString themeWord() const override;
     std::shared_ptr<const AIProvider> makeProvider(bool deep) const override;
     TaskRunner& taskRunner() const override { return m_runner; }
     DealingSettings dealingSettings() const override;

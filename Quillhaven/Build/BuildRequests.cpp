@@ -418,8 +418,8 @@ void BuildRequests::place(
     const Card& parent = deck.cards.value(passed.request.from);
     std::optional<double> fromY;
     if (passed.request.via)
-        if (const auto anchor = session.anchors().doors().constFind(*passed.request.via);
-            anchor != session.anchors().doors().cend())
+        if (const std::optional<double> anchor
+            = session.anchors().door(parent, *passed.request.via, session.host().themeWord()))
             fromY = parent.y + *anchor;
     QList<QRectF> reserved;
     for (const PendingSlot& slot : session.dealing().pending())

@@ -76,8 +76,8 @@ std::optional<EdgeData> CanvasEdges::tree(const Card& child, const QRectF& visib
         return std::nullopt;
     std::optional<double> fromY;
     if (child.viaDoorID) {
-        const auto anchor = m_session.anchors().doors().constFind(*child.viaDoorID);
-        if (anchor != m_session.anchors().doors().constEnd())
+        if (const std::optional<double> anchor
+            = m_session.anchors().door(*parent, *child.viaDoorID, m_themeName))
             fromY = from.top() + *anchor;
     }
     EdgeData edge = edgeFrom(ConnectorGeometry::curve(from, to, fromY, std::nullopt, 0.5));
@@ -101,8 +101,7 @@ std::optional<EdgeData> CanvasEdges::slot(
     const QRectF from = frame(*parent);
     std::optional<double> fromY;
     if (const auto* door = std::get_if<PendingSlot::Door>(&slot.kind)) {
-        const auto anchor = m_session.anchors().doors().constFind(door->doorID);
-        if (anchor != m_session.anchors().doors().constEnd())
+        if (const std::optional<double> anchor = m_session.anchors().door(*parent, door->doorID, m_themeName))
             fromY = from.top() + *anchor;
     }
     EdgeData edge = edgeFrom(ConnectorGeometry::curve(from, slot.rect, fromY, std::nullopt, 0.5));

@@ -121,11 +121,6 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
     connect(&m_session.dealing(), &DealingState::gatheringChanged, this, repaint);
     connect(&m_session.search(), &DeckSearch::matchesChanged, this, repaint);
     connect(&m_session.replay(), &ReplayState::visibleChanged, this, repaint);
-    // The table's own reports come while it lays out a frame whose connectors read them.
-    connect(&m_session.anchors(), &AnchorStore::doorsChanged, this, [this] {
-        if (!m_world.painting())
-            update();
-    });
 
     m_filter = new CanvasEventFilter(this, *this);
 }

@@ -22,7 +22,6 @@
 #include "Session/ProjectSession.h"
 
 #include <QPainter>
-#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -104,7 +103,6 @@ void WorldPainter::paintWorld(QPainter& painter, const View& view)
 {
     const Camera& camera = view.camera;
     painter.save();
-    const QScopedValueRollback painting(m_painting, true);
     painter.translate(view.viewport.width() * 0.5 - camera.scale * camera.centerX,
         view.viewport.height() * 0.5 - camera.scale * camera.centerY);
     painter.scale(camera.scale, camera.scale);
@@ -332,7 +330,6 @@ WorldPainter::ShownCard& WorldPainter::cardView(const Card& card, LOD detail)
     inputs.theme = theme;
     inputs.dealStyle = m_look.dealStyle;
 
-    bool laidOut = true;
     if (!shown.view) {
         shown.view = std::make_unique<CanvasCard>(std::move(inputs), m_session.clock(), m_repaint);
         shown.view->setReduceMotion(m_session.reduceMotion());
@@ -340,14 +337,7 @@ WorldPainter::ShownCard& WorldPainter::cardView(const Card& card, LOD detail)
     } else if (!shown.view->inputs().sameAs(inputs)) {
         shown.view->setInputs(std::move(inputs));
         ++m_faceChanges;
-    } else {
-        laidOut = false;
     }
-    // Walking a door places its card level with the door's row, and connectors leave
-    // from it: the rows are reported when a face is first laid out and whenever its
-    // inputs change, never per frame (the store keeps only changes).
-    if (laidOut)
-        shown.view->reportAnchors(m_session.anchors());
     if (shown.state.dimmed != state.dimmed && shown.key)
         shown.fadeFrom = shown.key;
     shown.card = &card;

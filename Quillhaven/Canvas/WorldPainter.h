@@ -90,9 +90,6 @@ public:
     // How many card images the faces' changes made since the table began (benchmarks).
     qint64 faceChanges() const { return m_faceChanges; }
 
-    // Whether a frame is being laid out now.
-    bool painting() const { return m_painting; }
-
     // The cards of the last frame in drawing order, bottom first, and its connectors.
     const QList<QUuid>& paintedCards() const { return m_paintedCards; }
     const QList<EdgeData>& paintedEdges() const { return m_paintedEdges; }
@@ -167,7 +164,6 @@ private:
     DimFades m_edgeDims;
     DimFades m_cardDims;
     QRectF m_paintArea; // the view in world points, while the world is painted
-    bool m_painting = false;
     // What moved in the frame being painted.
     bool m_liveCards = false;
     bool m_edgesDrawingOn = false;

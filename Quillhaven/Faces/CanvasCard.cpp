@@ -5,7 +5,6 @@
 #include "Faces/CardShape.h"
 #include "Faces/DoorPressStyle.h"
 #include "Faces/PendingDot.h"
-#include "Session/AnchorStore.h"
 #include "Session/CommandCatalogue.h"
 
 #include <QLinearGradient>
@@ -562,15 +561,6 @@ QList<CanvasCard::Dot> CanvasCard::pendingDots() const
     if (parts.trailingRow && parts.trailingRow->row.kind == FaceTrailing::Kind::PendingLine)
         dots.append({ parts.trailingRow->mark, parts.theme.muted });
     return dots;
-}
-
-void CanvasCard::reportAnchors(AnchorStore& anchors) const
-{
-    if (m_inputs.state.lod != LOD::Full)
-        return;
-    const QList<double> heights = layout().doorAnchors();
-    for (int i = 0; i < heights.size(); ++i)
-        anchors.set({}, m_inputs.data.doors.at(i).id, heights.at(i));
 }
 
 } // namespace qh

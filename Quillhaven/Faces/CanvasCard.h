@@ -25,8 +25,6 @@ class QPainter;
 
 namespace qh {
 
-class AnchorStore;
-
 // One card on the canvas. Not a widget: the canvas hands it its inputs, asks it to paint
 // into a painter (the card's top-left corner at the painter's origin), asks which control
 // lies under a point and what a press there asks of the session. It keeps the card's own
@@ -118,9 +116,6 @@ public:
         QColor color;
     };
     QList<Dot> pendingDots() const;
-
-    // Writes where each door row sits into the session's anchors (only changes are kept).
-    void reportAnchors(AnchorStore& anchors) const;
 
     FacePaintState faceState() const;
     const CardMotion& motion() const { return *m_motion; }

@@ -14,10 +14,16 @@ const QList<DeckTheme>& CardMeasurer::themes()
     return list;
 }
 
-CardMeasurer::Result CardMeasurer::measureFace(const Card& card, bool rootRow)
+FaceData CardMeasurer::measuredData(const Card& card)
 {
     FaceData data(card);
     data.kept = false;
+    return data;
+}
+
+CardMeasurer::Result CardMeasurer::measureFace(const Card& card, bool rootRow)
+{
+    const FaceData data = measuredData(card);
     const FaceTrailing trailing = rootRow
         ? FaceTrailing::quietAction(QStringLiteral("Deal another direction"))
         : FaceTrailing::none();
@@ -37,6 +43,20 @@ CardHeights CardMeasurer::measure(const Card& card, bool rootRow)
 {
     Result result = measureFace(card, rootRow);
     return { std::move(result.perTheme), result.height, Card::currentMetrics };
+}
+
+QList<double> CardMeasurer::doorAnchors(const Card& card, const QString& theme)
+{
+    if (card.doors.isEmpty())
+        return {};
+    for (const DeckTheme& measured : themes()) {
+        if (themeIDWord(measured.id) != theme)
+            continue;
+        // The rows after the doors never move them: laid out without one.
+        const FaceData data = measuredData(card);
+        return FaceLayout(data, FaceLayout::cardTheme(data, measured), FaceTrailing::none()).doorAnchors();
+    }
+    return {};
 }
 
 } // namespace qh

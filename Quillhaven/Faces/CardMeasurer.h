@@ -9,6 +9,8 @@
 
 namespace qh {
 
+struct FaceData;
+
 // The heights of a card's full face, from the same layout that paints it: one per theme
 // whose fonts can change the height (the light variant of each, midnight's one), each
 // rounded up to a whole point, and the largest of them for layout. The face is measured
@@ -29,6 +31,12 @@ public:
     static const QList<DeckTheme>& themes();
 
     CardHeights measure(const Card& card, bool rootRow) override;
+    // The door rows of the face laid out as for measuring, in the named theme (its light
+    // variant, whose fonts the dark one shares); none for a theme it doesn't measure.
+    QList<double> doorAnchors(const Card& card, const QString& theme) override;
+
+private:
+    static FaceData measuredData(const Card& card);
 };
 
 } // namespace qh

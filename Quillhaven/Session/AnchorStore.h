@@ -1,41 +1,40 @@
 #pragma once
 
+#include "Model/Card.h"
+
 #include <QHash>
-#include <QObject>
+#include <QList>
+#include <QString>
 #include <QUuid>
+
+#include <memory>
+#include <optional>
 
 namespace qh {
 
-class CanvasCard;
-struct SessionStage;
+class HeightMeasurer;
 
-// Where each door's row sits inside its card, as the card face measured it; the canvas
-// starts the connector of a walked door there. Faces write on every layout pass, so
-// only a real change is passed on.
-class AnchorStore : public QObject {
-    Q_OBJECT
-
+// Where each door's row sits inside its card, as measuring the card's face finds it; the
+// canvas starts the connector of a walked door there, and a walked door's card is placed
+// level with it. A card is measured when first asked about and again once it changed
+// (its place aside) or is asked about in another theme; nothing is written from outside.
+class AnchorStore {
 public:
-    // Only a card face, from its own layout, writes anchors: the compiler keeps views
-    // and other folders to reading them.
-    class Key {
-        friend class CanvasCard;
-        friend struct SessionStage;
-        Key() = default;
-    };
+    explicit AnchorStore(std::shared_ptr<HeightMeasurer> measurer);
 
-    using QObject::QObject;
-
-    const QHash<QUuid, double>& doors() const { return m_doors; }
-
-    // Stores the height rounded to the nearest half point; signals only a change.
-    void set(Key, const QUuid& doorID, double height);
-
-Q_SIGNALS:
-    void doorsChanged();
+    // The height of the door's row below the card's top in the theme named by its word,
+    // rounded to the nearest half point; none when the measurer can't tell.
+    std::optional<double> door(const Card& card, const QUuid& doorID, const QString& theme) const;
 
 private:
-    QHash<QUuid, double> m_doors;
+    struct Measured {
+        Card card;
+        QString theme;
+        QList<double> rows;
+    };
+
+    std::shared_ptr<HeightMeasurer> m_measurer;
+    mutable QHash<QUuid, Measured> m_cards;
 };
 
 } // namespace qh

@@ -3,6 +3,7 @@
 #include "Session/CardHeights.h"
 
 #include <QList>
+#include <QString>
 #include <QUuid>
 
 #include <chrono>
@@ -21,6 +22,15 @@ public:
     // rootRow: the card is the starting card with children, so its action row is part
     // of its face.
     virtual CardHeights measure(const Card& card, bool rootRow) = 0;
+
+    // Where each door's row sits below the top of the card's face in the theme named by
+    // its word, from the same layout as its height, a door at a time; none when unknown.
+    virtual QList<double> doorAnchors(const Card& card, const QString& theme)
+    {
+        Q_UNUSED(card);
+        Q_UNUSED(theme);
+        return {};
+    }
 
     // How long the GUI thread measures batch after batch before the measured heights
     // go on the table at once and a frame goes by.

@@ -68,7 +68,6 @@ ProjectSession::ProjectSession(Project project, SessionHost& host, SessionClock&
     , m_storedMayHoldCards(holdsAnything(m_project))
     , m_view(m_project, m_motion, m_project.root() ? m_project.camera : Camera {})
     , m_panels(m_motion)
-    , m_dealingState(m_motion, m_clock, [this] { scheduleTidy(); })
     , m_search(m_project, m_motion)
     , m_replay(m_motion)
     , m_navigator(std::make_unique<SessionNavigator>(*this))
@@ -184,9 +183,9 @@ void ProjectSession::setNotice(std::optional<Notice> value)
 
 void ProjectSession::cancelAll()
 {
-    m_dealing.cancelAll();
+    m_dealingController.tasks().cancelAll();
     m_thinking->cancelStep();
-    m_dealingState.setHarnessBusy(false);
+    m_dealingController.state().setHarnessBusy(false);
 }
 
 void ProjectSession::discard()
@@ -391,11 +390,11 @@ void ProjectSession::afterRestore()
     if (m_panels.openCardID() && !m_project.cards.contains(*m_panels.openCardID()))
         m_panels.setOpenCardID(std::nullopt);
 
-    QList<PendingSlot> slots = m_dealingState.pending();
+    QList<PendingSlot> slots = m_dealingController.state().pending();
     slots.removeIf([&](const PendingSlot& slot) { return !m_project.cards.contains(slot.parentID); });
-    m_dealingState.setPending(std::move(slots));
+    m_dealingController.state().setPending(std::move(slots));
     if (!m_project.root())
-        m_dealingState.setPending({});
+        m_dealingController.state().setPending({});
 }
 
 // MARK: Saving

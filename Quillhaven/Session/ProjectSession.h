@@ -7,6 +7,8 @@
 #include "Model/SourceDoc.h"
 #include "Providers/AIError.h"
 #include "Session/AnchorStore.h"
+#include "Session/DealingController.h"
+#include "Session/DealingSeams.h"
 #include "Session/DealingState.h"
 #include "Session/DealingTasks.h"
 #include "Session/DeckDealing.h"
@@ -30,6 +32,7 @@
 #include "Session/SessionThinking.h"
 #include "Session/SessionViewState.h"
 #include "Session/SourceImport.h"
+#include "Session/SourceImportHost.h"
 #include "Session/StaleRefresh.h"
 #include "Session/UndoableDeck.h"
 #include "Sources/EchoFinder.h"
@@ -77,7 +80,12 @@ class SessionThinking;
 // refresh the stale marks of what changed, stamp updatedAt, assign and register the
 // undo step; then afterProjectChange() counts it, recomputes what derives from the deck
 // and schedules a save (0.7 s after the last change, off the GUI thread) and a tidy.
-class ProjectSession : public QObject, public OpenDeck, public DeckDealing, private UndoableDeck {
+class ProjectSession : public QObject,
+                       public OpenDeck,
+                       public DeckDealing,
+                       private UndoableDeck,
+                       private DealingSeams,
+                       private SourceImportHost {
     Q_OBJECT
 
 public:
@@ -165,7 +173,7 @@ public:
     // Ends the session for good: nothing is saved any more, the waiting save and the
     // model work are cancelled, and the undo steps are dropped.
     void discard();
-    bool isDiscarded() const { return m_discarded; }
+    bool isDiscarded() const override { return m_discarded; }
 
     SessionHost& host() const override { return m_host; }
     SessionClock& clock() const override { return m_clock; }
@@ -186,11 +194,13 @@ public:
 
     // ---- What the person sees besides the deck
 
-    AnchorStore& anchors() { return m_anchors; }
+    // Where the door rows sit, measured from the card faces.
     const AnchorStore& anchors() const { return m_anchors; }
     const SessionViewState& view() const override { return m_view; }
     const PanelState& panels() const override { return m_panels; }
-    const DealingState& dealing() const override { return m_dealingState; }
+    const DealingState& dealing() const override { return m_dealingController.state(); }
+    // The slots and the tasks filling them.
+    const DealingController& dealingController() const { return m_dealingController; }
     const DeckSearch& search() const override { return m_search; }
     const ReplayState& replay() const { return m_replay; }
 
@@ -220,7 +230,7 @@ public:
     void scheduleTidy();
     // Keeps a deck not arranged by hand in the tidy tree, pending slots included; only
     // when its layout shape changed since the last tidy.
-    void tidy(bool animated);
+    void tidy(bool animated) override;
     // Lays the whole deck out afresh, forgetting hand placement; an undo step.
     void tidyUp();
 
@@ -258,10 +268,10 @@ public:
     // discarded). Otherwise it is dropped without a word.
 
     // Readiness: missingKey while no model can be used.
-    std::optional<AIError> readinessError() const;
+    std::optional<AIError> readinessError() const override;
     // The reaction to an error that stops an action; explainedInPlace: the caller shows
     // it already. A missing key always brings up the key entry.
-    void reactToError(const AIError& error, bool explainedInPlace);
+    void reactToError(const AIError& error, bool explainedInPlace) override;
     // A model just became usable: deals the opening hand when it never was.
     void modelBecameReady() override;
     // The deck's dealer lens.
@@ -269,28 +279,23 @@ public:
 
     // The starting thought becomes the root card, and the opening hand is dealt.
     void submitRoot(const QString& text) override;
-    void dealOpening();
+    void dealOpening() override;
     // Walks a door: reveals its card when walked before, else deals the answer into a
     // slot beside the card.
     void choose(const QUuid& doorID, const QUuid& cardID, bool deep, bool web) override;
     void dealAnotherDirection() override;
 
-    // Slots. fail: the failure path of every tracked task.
-    void fail(const QList<QUuid>& slotIDs, const AIError& error);
-    void retry(const QUuid& slotID) override;
-    void cancelSlot(const QUuid& slotID) override;
-    void cancelDeal() override;
-    void dismissSlot(const QUuid& slotID) override;
-    // The cards of a streaming reply so far, card i on slot i: each slot still waiting
-    // shows its card once it has a title.
-    void showPreviews(const QList<QUuid>& slotIDs, const QList<PartialCard>& cards);
-    // Runs `job` as a tracked task filling the slots: the job runs on the task runner
-    // with the task's token and gives back what to do on the GUI thread, which runs
-    // only while the session lives; the task is forgotten afterwards either way.
-    using SlotJob = std::function<std::function<void(ProjectSession&)>(const CancellationToken&)>;
-    void trackSlots(const QList<QUuid>& slotIDs, SlotJob job);
-    const DealingTasks& dealingTasks() const { return m_dealing; }
-    const std::optional<QUuid>& latestDoorSlot() const { return m_latestDoorSlot; }
+    // Slots, through the dealing controller.
+    void retry(const QUuid& slotID) override { m_dealingController.retry(slotID); }
+    void cancelSlot(const QUuid& slotID) override { m_dealingController.cancelSlot(slotID); }
+    void cancelDeal() override { m_dealingController.cancelDeal(); }
+    void dismissSlot(const QUuid& slotID) override { m_dealingController.dismissSlot(slotID); }
+    // The cards of a streaming reply so far, while the session is not discarded.
+    void showPreviews(const QList<QUuid>& slotIDs, const QList<PartialCard>& cards)
+    {
+        if (!m_discarded)
+            m_dealingController.showPreviews(slotIDs, cards);
+    }
 
     // Doors of a card.
     void requestDoors(const QUuid& cardID, bool replacing, bool deep);
@@ -348,7 +353,6 @@ private:
     friend class BuildDeckAccess;
     friend class BuildRequests;
     friend class OwnCopies;
-    friend class SourceImport;
     friend class SessionEdits;
     friend class SessionLandings;
     friend class SessionNavigator;
@@ -389,7 +393,7 @@ private:
     }
     // The same order for a changed copy of the deck made elsewhere; without a name, no
     // undo step.
-    void changeTo(Project after, const std::optional<QString>& undoName);
+    void changeTo(Project after, const std::optional<QString>& undoName) override;
     // A change that must be on disk before it can be undone: in place at once and saved
     // in the background, its undo step (with a name) made once the save lands. When the
     // save fails the deck goes back, unless something changed it meanwhile. `done` hears
@@ -480,25 +484,28 @@ private:
     const QUndoCommand* m_undoOffer = nullptr;
 
     // What the person sees besides the deck.
-    AnchorStore m_anchors;
+    AnchorStore m_anchors { m_host.heightMeasurer() };
     SessionViewState m_view;
     PanelState m_panels;
-    DealingState m_dealingState;
+    DealingController m_dealingController { *this, m_motion, m_clock, [this] { scheduleTidy(); } };
     DeckSearch m_search;
     ReplayState m_replay;
 
     // Bookkeeping of work the session started.
     QHash<QUuid, QString> m_doorDrafts; // own-door text typed per card
     QString m_composerText; // the starting thought typed so far
-    DealingTasks m_dealing; // model tasks by task id, and the slots they fill
-    std::optional<QUuid> m_latestDoorSlot;
     // The opening deal of a changed starting thought, which joins its undo step.
     std::optional<QUuid> m_rethinkDeal;
     std::map<quint64, std::unique_ptr<SessionClock::Wait>> m_delayedRuns; // fresh clearing, gathering
     quint64 m_nextDelayedRun = 0;
 
     // ---- Dealing
-    Dealer makeDealer(bool deep) const;
+    // Runs `job` as a tracked task filling the slots: the job runs on the task runner
+    // with the task's token and gives back what to do on the GUI thread, which runs
+    // only while the session lives; the task is forgotten afterwards either way.
+    using SlotJob = std::function<std::function<void(ProjectSession&)>(const CancellationToken&)>;
+    void trackSlots(const QList<QUuid>& slotIDs, SlotJob job);
+    Dealer makeDealer(bool deep) const override;
     // Runs `work` on the host's runner; what it gives back runs on the GUI thread while
     // the session lives.
     void runOffThread(std::function<std::function<void(ProjectSession&)>()> work);
@@ -508,17 +515,15 @@ private:
     void finishOpening(const GeneratedDeal& deal, const QList<QUuid>& slotIDs, const QUuid& taskID);
     // Makes the cards of a hand in the slots still pending, in slot order, children of
     // `parent` on their slots' branches, and inserts them into `after`; gives their ids.
-    QList<QUuid> placeHand(
-        const QList<GeneratedCard>& cards, const QList<QUuid>& slotIDs, const Card& parent, Project& after);
+    QList<QUuid> placeHand(const QList<GeneratedCard>& cards, const QList<QUuid>& slotIDs, const Card& parent,
+        Project& after) override;
     // The placed cards fly in from `from` one after another, and the hand's slots go.
-    void arriveHand(const QList<QUuid>& placed, QPointF from, const QList<QUuid>& slotIDs);
+    void arriveHand(const QList<QUuid>& placed, QPointF from, const QList<QUuid>& slotIDs) override;
     void runExplore(const PendingSlot& slot);
+    // What the dealing controller asks of the session.
+    void exploreAgain(const PendingSlot& slot) override { runExplore(slot); }
+    void dealFromSource(const QUuid& sourceID) override;
     void finishExplore(const QUuid& slotID, const GeneratedCard& generated, QPointF parentCenter);
-    void appendSlot(PendingSlot slot);
-    // Whether a waiting slot shows its card as it streams.
-    bool showedPreview(const QUuid& slotID) const;
-    void removeSlots(const QSet<QUuid>& ids);
-    QList<QRectF> pendingRects(const std::optional<QUuid>& except = std::nullopt) const;
     void landElaboration(const Card& card, bool searched, const Expected<Elaboration, AIError>& answer);
     void finishSynthesis(const QList<GeneratedCard>& generated, const QList<QUuid>& sources);
     void finishScout(bool force, const Expected<std::optional<FoundBridge>, AIError>& found);
@@ -540,7 +545,18 @@ private:
 
     // Creates the starting card for the thought, measured with or without the root row,
     // as the undo step "Start Project"; no deal, focus or camera move.
-    void startProject(const QString& thought, bool rootRow);
+    void startProject(const QString& thought, bool rootRow) override;
+    // What the source import asks of the deck (ProjectSessionSources.cpp).
+    void tell(const QString& text) override { notify(text); }
+    void readOffThread(std::function<Landing()> work) override;
+    void trackSourceSlots(
+        const QList<QUuid>& slotIDs, std::function<Landing(const CancellationToken&)> job) override;
+    DealingController& dealingSlots() override { return m_dealingController; }
+    void changeDeck(const QString& undoName, const std::function<void(Project&)>& edit) override
+    {
+        change(undoName, edit);
+    }
+    void focusOn(const QUuid& cardID) override;
     SourceImport m_sources { *this };
 
     // ---- Heights and tidy

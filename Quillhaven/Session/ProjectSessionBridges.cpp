@@ -26,7 +26,7 @@ constexpr qint64 longAgo = -100;
 
 void ProjectSession::scoutBridges(bool force)
 {
-    if (m_dealingState.bridgeSearching())
+    if (m_dealingController.state().bridgeSearching())
         return;
     const DealingSettings settings = m_host.dealingSettings();
     if (!settings.configured)
@@ -47,7 +47,7 @@ void ProjectSession::scoutBridges(bool force)
             return;
     }
     changeWithoutUndo([](Project& deck) { deck.lastBridgeCheckSerial = deck.nextSerial - 1; });
-    m_dealingState.setBridgeSearching(true);
+    m_dealingController.state().setBridgeSearching(true);
 
     const Dealer dealer = makeDealer(false);
     const Project snapshot = m_project;
@@ -61,7 +61,7 @@ void ProjectSession::scoutBridges(bool force)
 
 void ProjectSession::finishScout(bool force, const Expected<std::optional<FoundBridge>, AIError>& found)
 {
-    m_dealingState.setBridgeSearching(false);
+    m_dealingController.state().setBridgeSearching(false);
     if (!found) {
         // A forced look says why it could not look; a scout of its own stays quiet.
         if (force && found.error().kind() != AIError::Kind::Cancelled)
@@ -96,8 +96,8 @@ void ProjectSession::placeBridge(const QUuid& fromID, const QUuid& toID, const G
     card.depth = 1;
     edits().measureEdited(card, false);
     const QPointF aim = newer.center() + bridgeAim * (older.center() - newer.center());
-    const QPointF corner = CardLayout::placeFree(
-        aim, QSizeF(CardGeometry::width, card.height), m_project, pendingRects(), { newer.frame() });
+    const QPointF corner = CardLayout::placeFree(aim, QSizeF(CardGeometry::width, card.height), m_project,
+        m_dealingController.pendingRects(), { newer.frame() });
     card.x = corner.x();
     card.y = corner.y();
 
@@ -115,10 +115,11 @@ void ProjectSession::placeBridge(const QUuid& fromID, const QUuid& toID, const G
     after.bridgedPairs.append(BridgeScout::pairKey(from, to));
     changeTo(std::move(after), QStringLiteral("Bridge"));
 
-    QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
+    QHash<QUuid, CardEntrance> fresh = m_dealingController.state().fresh();
     fresh.insert(card.id, CardEntrance { newer.center(), bridgeDelay, true, false, {}, 0 });
-    m_dealingState.setFresh(std::move(fresh));
-    m_dealingState.setFreshLinks(m_dealingState.freshLinks() + QSet<QUuid> { fromLink.id, toLink.id });
+    m_dealingController.state().setFresh(std::move(fresh));
+    m_dealingController.state().setFreshLinks(
+        m_dealingController.state().freshLinks() + QSet<QUuid> { fromLink.id, toLink.id });
     clearFreshLater({ card.id });
     QPointer<ProjectSession> self(this);
     const QUuid id = card.id;
@@ -185,8 +186,8 @@ void ProjectSession::rethink(const QString& thought, bool forceRedeal)
     for (const Card& card : std::as_const(m_project.cards))
         everything.insert(card.id);
     stopBuilds(everything);
-    m_dealingState.setPending({});
-    m_dealingState.setFresh({});
+    m_dealingController.state().setPending({});
+    m_dealingController.state().setFresh({});
     const qsizetype before = m_project.cards.size();
 
     Card updated = *root;
@@ -208,9 +209,9 @@ void ProjectSession::rethink(const QString& thought, bool forceRedeal)
     dealOpening();
     // Only this deal joins the step; a refused one leaves nothing to join.
     m_rethinkDeal.reset();
-    for (const PendingSlot& slot : std::as_const(m_dealingState.pending())) {
+    for (const PendingSlot& slot : std::as_const(m_dealingController.state().pending())) {
         if (std::holds_alternative<PendingSlot::Deal>(slot.kind)) {
-            m_rethinkDeal = m_dealing.taskFor(slot.id);
+            m_rethinkDeal = m_dealingController.tasks().taskFor(slot.id);
             break;
         }
     }

@@ -89,13 +89,13 @@ void ProjectSession::trackSlots(const QList<QUuid>& slotIDs, SlotJob job)
 std::optional<QUuid> ProjectSession::trackSlotsWithID(
     const QUuid& taskID, const QList<QUuid>& slotIDs, SlotJob job)
 {
-    const DealingTasks::Handle handle = m_dealing.track(taskID, slotIDs);
+    const DealingTasks::Handle handle = m_dealingController.tasks().track(taskID, slotIDs);
     runOffThread([handle, job = std::move(job)]() -> std::function<void(ProjectSession&)> {
         std::function<void(ProjectSession&)> then = job(handle.token);
         return [handle, then = std::move(then)](ProjectSession& session) {
             if (then)
                 then(session);
-            session.m_dealing.finish(handle);
+            session.m_dealingController.tasks().finish(handle);
         };
     });
     return taskID;
@@ -114,7 +114,7 @@ void ProjectSession::reactToError(const AIError& error, bool explainedInPlace)
 {
     switch (error.kind()) {
     case AIError::Kind::MissingKey:
-        m_dealingState.setNeedsKey(true);
+        m_dealingController.state().setNeedsKey(true);
         return;
     case AIError::Kind::ModelUnavailable:
     case AIError::Kind::InvalidKey: {
@@ -135,13 +135,13 @@ void ProjectSession::reactToError(const AIError& error, bool explainedInPlace)
 
 void ProjectSession::modelBecameReady()
 {
-    if (!m_dealingState.needsKey())
+    if (!m_dealingController.state().needsKey())
         return;
-    m_dealingState.setNeedsKey(false);
+    m_dealingController.state().setNeedsKey(false);
     const std::optional<Card> root = m_project.root();
     if (!root || !m_project.children(root->id).isEmpty())
         return;
-    for (const PendingSlot& slot : std::as_const(m_dealingState.pending())) {
+    for (const PendingSlot& slot : std::as_const(m_dealingController.state().pending())) {
         if (slot.parentID == root->id)
             return;
     }
@@ -153,32 +153,11 @@ DealerProfile ProjectSession::profile() const
     return m_host.dealerProfile(m_project.dealerID.value_or(m_host.dealingSettings().defaultDealerID));
 }
 
-// MARK: Slots on the table
+// MARK: What the dealing controller asks
 
-QList<QRectF> ProjectSession::pendingRects(const std::optional<QUuid>& except) const
+void ProjectSession::dealFromSource(const QUuid& sourceID)
 {
-    QList<QRectF> rects;
-    for (const PendingSlot& slot : m_dealingState.pending()) {
-        if (slot.id != except)
-            rects.append(slot.rect);
-    }
-    return rects;
-}
-
-void ProjectSession::appendSlot(PendingSlot slot)
-{
-    animate(Motion::easeOut(0.2), [&] {
-        QList<PendingSlot> slots = m_dealingState.pending();
-        slots.append(std::move(slot));
-        m_dealingState.setPending(std::move(slots));
-    });
-}
-
-void ProjectSession::removeSlots(const QSet<QUuid>& ids)
-{
-    QList<PendingSlot> slots = m_dealingState.pending();
-    slots.removeIf([&](const PendingSlot& slot) { return ids.contains(slot.id); });
-    m_dealingState.setPending(std::move(slots));
+    m_sources.dealFromSource(sourceID);
 }
 
 // MARK: The opening deal
@@ -226,11 +205,11 @@ void ProjectSession::dealOpening()
 {
     if (!m_project.root())
         return;
-    m_dealingState.setNeedsKey(false);
-    QList<PendingSlot> others = m_dealingState.pending();
+    m_dealingController.state().setNeedsKey(false);
+    QList<PendingSlot> others = m_dealingController.state().pending();
     others.removeIf(
         [](const PendingSlot& slot) { return std::holds_alternative<PendingSlot::Deal>(slot.kind); });
-    m_dealingState.setPending(std::move(others));
+    m_dealingController.state().setPending(std::move(others));
 
     const std::optional<AIError> readiness = readinessError();
     if (!readiness) {
@@ -269,7 +248,8 @@ void ProjectSession::dealOpening()
         reactToError(*readiness, false);
         return;
     }
-    animate(Motion::easeOut(0.25), [&] { m_dealingState.setPending(m_dealingState.pending() + hand); });
+    animate(Motion::easeOut(0.25),
+        [&] { m_dealingController.state().setPending(m_dealingController.state().pending() + hand); });
     QList<QRectF> places;
     for (const PendingSlot& slot : std::as_const(hand))
         places.append(slot.rect);
@@ -284,7 +264,8 @@ void ProjectSession::dealOpening()
             const CancellationToken& token) -> std::function<void(ProjectSession&)> {
             Expected<GeneratedDeal, AIError> dealt = dealer.deal(snapshot, handSize, web, previews, token);
             if (!dealt)
-                return [ids, error = dealt.error()](ProjectSession& session) { session.fail(ids, error); };
+                return [ids, error = dealt.error()](
+                           ProjectSession& session) { session.m_dealingController.fail(ids, error); };
             return [ids, taskID, deal = *dealt](
                        ProjectSession& session) { session.finishOpening(deal, ids, taskID); };
         });
@@ -297,7 +278,8 @@ void ProjectSession::finishOpening(
     if (joinsRethink)
         m_rethinkDeal.reset();
     const std::optional<Card> root = m_project.root();
-    const bool anyPending = std::any_of(m_dealingState.pending().begin(), m_dealingState.pending().end(),
+    const bool anyPending = std::any_of(m_dealingController.state().pending().begin(),
+        m_dealingController.state().pending().end(),
         [&](const PendingSlot& slot) { return slotIDs.contains(slot.id); });
     if (m_discarded || !root || !anyPending)
         return;
@@ -326,9 +308,10 @@ QList<QUuid> ProjectSession::placeHand(
     std::optional<StalenessCheck> check;
     QList<std::pair<Card, PendingSlot>> hand;
     for (qsizetype i = 0; i < cards.size() && i < slotIDs.size(); ++i) {
-        const auto slot = std::find_if(m_dealingState.pending().begin(), m_dealingState.pending().end(),
+        const auto slot = std::find_if(m_dealingController.state().pending().begin(),
+            m_dealingController.state().pending().end(),
             [&](const PendingSlot& s) { return s.id == slotIDs[i]; });
-        if (slot == m_dealingState.pending().end())
+        if (slot == m_dealingController.state().pending().end())
             continue; // cancelled meanwhile
         Card card = DealtCard::make(cards[i], slot->id, CardOrigin::Ai, now, dealerName);
         card.serial = after.allocateSerial();
@@ -351,7 +334,7 @@ QList<QUuid> ProjectSession::placeHand(
     QList<QUuid> placed;
     for (auto& [card, slot] : hand) {
         const QPointF corner = DealtCard::placeAtSlot(
-            card, slot.rect, parent, slot.branch, after, pendingRects(slot.id), &near);
+            card, slot.rect, parent, slot.branch, after, m_dealingController.pendingRects(slot.id), &near);
         card.x = corner.x();
         card.y = corner.y();
         after.cards.insert(card.id, card);
@@ -363,16 +346,17 @@ QList<QUuid> ProjectSession::placeHand(
 
 void ProjectSession::arriveHand(const QList<QUuid>& placed, QPointF from, const QList<QUuid>& slotIDs)
 {
-    QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
+    QHash<QUuid, CardEntrance> fresh = m_dealingController.state().fresh();
     for (qsizetype p = 0; p < placed.size(); ++p) {
         // A card already drawn on its slot as it streamed makes no second entrance.
         if (!fresh.contains(placed[p]))
             fresh.insert(placed[p],
-                CardEntrance {
-                    from, double(p) * PendingSlot::handStagger, false, showedPreview(placed[p]), {}, 0 });
+                CardEntrance { from, double(p) * PendingSlot::handStagger, false,
+                    m_dealingController.showedPreview(placed[p]), {}, 0 });
     }
-    m_dealingState.setFresh(std::move(fresh));
-    animate(Motion::easeOut(0.2), [&] { removeSlots(QSet<QUuid>(slotIDs.begin(), slotIDs.end())); });
+    m_dealingController.state().setFresh(std::move(fresh));
+    animate(Motion::easeOut(0.2),
+        [&] { m_dealingController.removeSlots(QSet<QUuid>(slotIDs.begin(), slotIDs.end())); });
     clearFreshLater(placed);
 }
 
@@ -419,7 +403,7 @@ void ProjectSession::walkDoor(const QUuid& doorID, const QUuid& cardID, bool dee
         return;
     }
     const PendingSlot::Kind kind = PendingSlot::Door { cardID, doorID };
-    for (const PendingSlot& slot : std::as_const(m_dealingState.pending())) {
+    for (const PendingSlot& slot : std::as_const(m_dealingController.state().pending())) {
         if (slot.kind == kind) {
             if (slot.error)
                 retry(slot.id);
@@ -430,10 +414,10 @@ void ProjectSession::walkDoor(const QUuid& doorID, const QUuid& cardID, bool dee
     m_view.setFocusID(cardID);
     const qint64 branch = card.origin == CardOrigin::Root ? edits().nextRootBranch() : card.branch;
     std::optional<double> fromY;
-    if (const auto anchor = m_anchors.doors().constFind(doorID); anchor != m_anchors.doors().constEnd())
+    if (const std::optional<double> anchor = m_anchors.door(card, doorID, m_host.themeWord()))
         fromY = card.y + *anchor;
-    const QPointF corner
-        = CardLayout::placeChild(card, PendingSlot::size, branch, m_project, pendingRects(), fromY);
+    const QPointF corner = CardLayout::placeChild(
+        card, PendingSlot::size, branch, m_project, m_dealingController.pendingRects(), fromY);
     PendingSlot slot;
     slot.id = QUuid::createUuid();
     slot.kind = kind;
@@ -451,11 +435,11 @@ void ProjectSession::walkDoor(const QUuid& doorID, const QUuid& cardID, bool dee
         m_host.openSettings(SessionHost::SettingsPage::Model);
         return;
     }
-    QSet<QUuid> links = m_dealingState.freshLinks();
+    QSet<QUuid> links = m_dealingController.state().freshLinks();
     links.insert(slot.id);
-    m_dealingState.setFreshLinks(std::move(links));
-    m_latestDoorSlot = slot.id;
-    appendSlot(slot);
+    m_dealingController.state().setFreshLinks(std::move(links));
+    m_dealingController.setLatestDoorSlot(slot.id);
+    m_dealingController.appendSlot(slot);
     runExplore(slot);
 }
 
@@ -464,14 +448,14 @@ void ProjectSession::dealAnotherDirection()
     const std::optional<Card> root = m_project.root();
     if (!root)
         return;
-    for (const PendingSlot& slot : std::as_const(m_dealingState.pending())) {
+    for (const PendingSlot& slot : std::as_const(m_dealingController.state().pending())) {
         if (std::holds_alternative<PendingSlot::Another>(slot.kind))
             return;
     }
     const DealingSettings settings = m_host.dealingSettings();
     const qint64 branch = edits().nextRootBranch();
-    const QPointF corner
-        = CardLayout::placeChild(*root, PendingSlot::size, branch, m_project, pendingRects(), std::nullopt);
+    const QPointF corner = CardLayout::placeChild(
+        *root, PendingSlot::size, branch, m_project, m_dealingController.pendingRects(), std::nullopt);
     PendingSlot slot;
     slot.id = QUuid::createUuid();
     slot.kind = PendingSlot::Another {};
@@ -484,7 +468,7 @@ void ProjectSession::dealAnotherDirection()
         reactToError(*readiness, false);
         return;
     }
-    appendSlot(slot);
+    m_dealingController.appendSlot(slot);
     runExplore(slot);
 }
 
@@ -506,7 +490,8 @@ void ProjectSession::runExplore(const PendingSlot& slot)
                 answer = dealer.anotherDirection(snapshot, slot.web, previews, token);
             const QUuid id = slot.id;
             if (!answer)
-                return [id, error = answer.error()](ProjectSession& session) { session.fail({ id }, error); };
+                return [id, error = answer.error()](
+                           ProjectSession& session) { session.m_dealingController.fail({ id }, error); };
             return [id, from, card = *answer](
                        ProjectSession& session) { session.finishExplore(id, card, from); };
         });
@@ -516,14 +501,16 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
 {
     if (m_discarded)
         return;
-    const auto slotAt = std::find_if(m_dealingState.pending().begin(), m_dealingState.pending().end(),
-        [&](const PendingSlot& s) { return s.id == slotID; });
-    const Card* parentFound
-        = slotAt == m_dealingState.pending().end() ? nullptr : m_project.cards.find(slotAt->parentID);
-    const auto* doorKind
-        = slotAt == m_dealingState.pending().end() ? nullptr : std::get_if<PendingSlot::Door>(&slotAt->kind);
+    const auto slotAt = std::find_if(m_dealingController.state().pending().begin(),
+        m_dealingController.state().pending().end(), [&](const PendingSlot& s) { return s.id == slotID; });
+    const Card* parentFound = slotAt == m_dealingController.state().pending().end()
+        ? nullptr
+        : m_project.cards.find(slotAt->parentID);
+    const auto* doorKind = slotAt == m_dealingController.state().pending().end()
+        ? nullptr
+        : std::get_if<PendingSlot::Door>(&slotAt->kind);
     if (!parentFound || (doorKind && !doorOf(*parentFound, doorKind->doorID))) {
-        removeSlots({ slotID });
+        m_dealingController.removeSlots({ slotID });
         return;
     }
     const PendingSlot slot = *slotAt;
@@ -544,8 +531,8 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
     std::optional<StalenessCheck> check;
     DealtCard::markStale(card, checked, check);
     edits().measureEdited(card, false);
-    const QPointF corner
-        = DealtCard::placeAtSlot(card, slot.rect, parent, slot.branch, after, pendingRects(slot.id));
+    const QPointF corner = DealtCard::placeAtSlot(
+        card, slot.rect, parent, slot.branch, after, m_dealingController.pendingRects(slot.id));
     card.x = corner.x();
     card.y = corner.y();
     card.model = m_host.dealingSettings().modelID(slot.deep);
@@ -562,18 +549,19 @@ void ProjectSession::finishExplore(const QUuid& slotID, const GeneratedCard& gen
     }
     changeTo(std::move(after), undoName);
 
-    if (!m_dealingState.fresh().contains(card.id)) {
-        QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
+    if (!m_dealingController.state().fresh().contains(card.id)) {
+        QHash<QUuid, CardEntrance> fresh = m_dealingController.state().fresh();
         fresh.insert(card.id, CardEntrance { parentCenter, 0, false, slot.preview.has_value(), {}, 0 });
-        m_dealingState.setFresh(std::move(fresh));
+        m_dealingController.state().setFresh(std::move(fresh));
     }
-    removeSlots({ slotID });
+    m_dealingController.removeSlots({ slotID });
     clearFreshLater({ card.id });
-    QSet<QUuid> links = m_dealingState.freshLinks();
+    QSet<QUuid> links = m_dealingController.state().freshLinks();
     links.remove(slotID);
-    m_dealingState.setFreshLinks(std::move(links));
+    m_dealingController.state().setFreshLinks(std::move(links));
 
-    const bool latest = !m_latestDoorSlot || m_latestDoorSlot == slotID;
+    const bool latest
+        = !m_dealingController.latestDoorSlot() || m_dealingController.latestDoorSlot() == slotID;
     const bool focusFree = !m_view.focusID() || m_view.focusID() == parent.id || m_view.focusID() == card.id;
     if (latest && focusFree && !m_panels.openCardID() && !m_panels.deckOpen()) {
         m_view.setFocusID(card.id);

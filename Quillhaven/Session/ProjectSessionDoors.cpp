@@ -21,7 +21,7 @@ const QString contextChangedForDoors
 void ProjectSession::requestDoors(const QUuid& cardID, bool replacing, bool deep)
 {
     const Card* card = m_project.cards.find(cardID);
-    if (!card || card->asks || m_dealingState.busyCards().contains(cardID))
+    if (!card || card->asks || m_dealingController.state().busyCards().contains(cardID))
         return;
     if (const std::optional<AIError> readiness = readinessError()) {
         reactToError(*readiness, false);
@@ -29,9 +29,9 @@ void ProjectSession::requestDoors(const QUuid& cardID, bool replacing, bool deep
             m_host.openSettings(SessionHost::SettingsPage::Model);
         return;
     }
-    QSet<QUuid> busy = m_dealingState.busyCards();
+    QSet<QUuid> busy = m_dealingController.state().busyCards();
     busy.insert(cardID);
-    m_dealingState.setBusyCards(std::move(busy));
+    m_dealingController.state().setBusyCards(std::move(busy));
 
     const Dealer dealer = makeDealer(deep);
     const Project snapshot = m_project;
@@ -41,9 +41,9 @@ void ProjectSession::requestDoors(const QUuid& cardID, bool replacing, bool deep
             const CancellationToken& token) -> std::function<void(ProjectSession&)> {
             Expected<NewDoors, AIError> offered = dealer.doors(snapshot, cardID, replacing, token);
             return [cardID, replacing, deep, offered](ProjectSession& session) {
-                QSet<QUuid> busy = session.m_dealingState.busyCards();
+                QSet<QUuid> busy = session.m_dealingController.state().busyCards();
                 busy.remove(cardID);
-                session.m_dealingState.setBusyCards(std::move(busy));
+                session.m_dealingController.state().setBusyCards(std::move(busy));
                 if (!offered) {
                     const AIError& error = offered.error();
                     if (error.kind() == AIError::Kind::Cancelled)
@@ -106,7 +106,8 @@ void ProjectSession::setDoorDraft(const QUuid& cardID, const QString& text)
 void ProjectSession::beginDraft(QPointF at)
 {
     edits().commitDraft();
-    const QPointF corner = CardLayout::placeFree(at, draftSize, m_project, pendingRects(), {});
+    const QPointF corner
+        = CardLayout::placeFree(at, draftSize, m_project, m_dealingController.pendingRects(), {});
     m_panels.setDraft(
         Draft { QUuid::createUuid(), std::nullopt, QRectF(corner, draftSize), QString(), QString() });
     m_view.setSelection({});

@@ -47,7 +47,8 @@ qint64 ProjectSession::echoSince(const Project& deck)
 void ProjectSession::scoutEcho(const QUuid& after)
 {
     const DealingSettings settings = m_host.dealingSettings();
-    if (m_discarded || !settings.echoes || m_dealingState.echoSearching() || !settings.configured)
+    if (m_discarded || !settings.echoes || m_dealingController.state().echoSearching()
+        || !settings.configured)
         return;
     ProjectStore* store = m_host.store();
     if (!store || !m_project.cards.contains(after))
@@ -58,7 +59,7 @@ void ProjectSession::scoutEcho(const QUuid& after)
         return;
     }
 
-    m_dealingState.setEchoSearching(true);
+    m_dealingController.state().setEchoSearching(true);
     const QUuid projectID = m_project.id;
     const QString query = echoQuery(m_project.path(after));
     QSet<QUuid> excluded;
@@ -88,7 +89,7 @@ void ProjectSession::askForEcho(
         return;
     const Card* card = m_project.cards.find(after);
     if (shortlist.isEmpty() || !card) {
-        m_dealingState.setEchoSearching(false);
+        m_dealingController.state().setEchoSearching(false);
         return;
     }
     // Recorded before the question, whatever its answer: the cooldown rations questions.
@@ -108,7 +109,7 @@ void ProjectSession::askForEcho(
         return [projectID, after, shortlist, match](ProjectSession& session) {
             if (session.m_discarded || session.m_project.id != projectID)
                 return;
-            session.m_dealingState.setEchoSearching(false);
+            session.m_dealingController.state().setEchoSearching(false);
             const Card* near = session.m_project.cards.find(after);
             if (!match || !near || match->index < 0 || match->index >= shortlist.size()) {
                 EchoTrace::write(EchoTrace::saidNoLine());
@@ -136,8 +137,8 @@ void ProjectSession::placeEcho(const GeneratedCard& generated, const Card& near,
     probe.echo = ref;
     edits().measureEdited(probe, false);
     const QPointF centre(near.frame().right() + 200, near.frame().center().y() - 120);
-    const QPointF corner = CardLayout::placeFree(
-        centre, QSizeF(echoProbeSize.width(), probe.height), m_project, pendingRects(), { near.frame() });
+    const QPointF corner = CardLayout::placeFree(centre, QSizeF(echoProbeSize.width(), probe.height),
+        m_project, m_dealingController.pendingRects(), { near.frame() });
 
     Card card
         = DealtCard::make(generated, QUuid::createUuid(), CardOrigin::Echo, m_clock.now(), profile().name);
@@ -158,10 +159,11 @@ void ProjectSession::placeEcho(const GeneratedCard& generated, const Card& near,
     after.links.append(link);
     changeTo(std::move(after), QStringLiteral("Echo"));
 
-    QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
+    QHash<QUuid, CardEntrance> fresh = m_dealingController.state().fresh();
     fresh.insert(card.id, CardEntrance { near.center(), echoDelay, true, false, {}, 0 });
-    m_dealingState.setFresh(std::move(fresh));
-    m_dealingState.setFreshLinks(m_dealingState.freshLinks() + QSet<QUuid> { link.id });
+    m_dealingController.state().setFresh(std::move(fresh));
+    m_dealingController.state().setFreshLinks(
+        m_dealingController.state().freshLinks() + QSet<QUuid> { link.id });
     clearFreshLater({ card.id });
     QPointer<ProjectSession> self(this);
     const QUuid id = card.id;

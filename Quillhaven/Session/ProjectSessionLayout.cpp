@@ -120,21 +120,21 @@ void ProjectSession::tidy(bool animated)
     const std::optional<Card> root = m_project.root();
     if (!root || TidyLayout::isHandArranged(m_project, *root))
         return;
-    if (m_tidyShape == LayoutShape::of(m_project, m_dealingState.pending()))
+    if (m_tidyShape == LayoutShape::of(m_project, m_dealingController.state().pending()))
         return;
 
-    TidyPass::Result tidied = TidyPass::run(m_project, m_dealingState.pending());
+    TidyPass::Result tidied = TidyPass::run(m_project, m_dealingController.state().pending());
     const auto update = [&] {
         if (tidied.changed)
             changeTo(std::move(tidied.project), std::nullopt);
-        if (!(tidied.pending == m_dealingState.pending()))
-            m_dealingState.setPending(std::move(tidied.pending));
+        if (!(tidied.pending == m_dealingController.state().pending()))
+            m_dealingController.state().setPending(std::move(tidied.pending));
     };
     if (animated)
         animate(tidyMotion, update);
     else
         update();
-    m_tidyShape = LayoutShape::of(m_project, m_dealingState.pending());
+    m_tidyShape = LayoutShape::of(m_project, m_dealingController.state().pending());
 }
 
 void ProjectSession::tidyUp()

@@ -41,7 +41,7 @@ void ProjectSession::elaborate(const QUuid& cardID, bool deep, bool web, std::fu
     const Once done(std::move(then));
     const Card* found = m_project.cards.find(cardID);
     if (!found || found->asks || (found->elaboration && !deep && !web)
-        || m_dealingState.busyCards().contains(cardID)) {
+        || m_dealingController.state().busyCards().contains(cardID)) {
         done();
         return;
     }
@@ -53,14 +53,16 @@ void ProjectSession::elaborate(const QUuid& cardID, bool deep, bool web, std::fu
     const Card card = *found;
     const DealingSettings settings = m_host.dealingSettings();
     const bool searches = settings.webAvailable && (web || settings.webAlways);
-    m_dealingState.setBusyCards(m_dealingState.busyCards() + QSet<QUuid> { cardID });
-    m_dealingState.setResearching(m_dealingState.researching() + QSet<QUuid> { cardID });
-    QSet<QUuid> webCards = m_dealingState.webResearching();
+    m_dealingController.state().setBusyCards(
+        m_dealingController.state().busyCards() + QSet<QUuid> { cardID });
+    m_dealingController.state().setResearching(
+        m_dealingController.state().researching() + QSet<QUuid> { cardID });
+    QSet<QUuid> webCards = m_dealingController.state().webResearching();
     if (searches)
         webCards.insert(cardID);
     else
         webCards.remove(cardID);
-    m_dealingState.setWebResearching(std::move(webCards));
+    m_dealingController.state().setWebResearching(std::move(webCards));
 
     const Dealer dealer = makeDealer(deep);
     const Project snapshot = m_project;
@@ -83,17 +85,17 @@ void ProjectSession::landElaboration(
     const Card& card, bool searched, const Expected<Elaboration, AIError>& answer)
 {
     const auto unmark = [this, &card] {
-        QSet<QUuid> researching = m_dealingState.researching();
+        QSet<QUuid> researching = m_dealingController.state().researching();
         researching.remove(card.id);
-        m_dealingState.setResearching(std::move(researching));
+        m_dealingController.state().setResearching(std::move(researching));
     };
     const auto finish = [this, &card] {
-        QSet<QUuid> busy = m_dealingState.busyCards();
+        QSet<QUuid> busy = m_dealingController.state().busyCards();
         busy.remove(card.id);
-        m_dealingState.setBusyCards(std::move(busy));
-        QSet<QUuid> webCards = m_dealingState.webResearching();
+        m_dealingController.state().setBusyCards(std::move(busy));
+        QSet<QUuid> webCards = m_dealingController.state().webResearching();
         webCards.remove(card.id);
-        m_dealingState.setWebResearching(std::move(webCards));
+        m_dealingController.state().setWebResearching(std::move(webCards));
     };
     if (!answer) {
         unmark();

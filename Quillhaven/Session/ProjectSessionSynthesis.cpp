@@ -29,17 +29,17 @@ void ProjectSession::synthesize(const QList<QUuid>& ids)
         if (card && !hidden.contains(id))
             chosen.append(*card);
     }
-    if (chosen.size() < 2 || m_dealingState.synthesizing())
+    if (chosen.size() < 2 || m_dealingController.state().synthesizing())
         return;
     if (const std::optional<AIError> readiness = readinessError()) {
         reactToError(*readiness, false);
-        m_dealingState.setSynthesisError(readiness);
+        m_dealingController.state().setSynthesisError(readiness);
         if (readiness->kind() == AIError::Kind::MissingKey)
             m_host.openSettings(SessionHost::SettingsPage::Model);
         return;
     }
-    m_dealingState.setSynthesizing(true);
-    m_dealingState.setSynthesisError(std::nullopt);
+    m_dealingController.state().setSynthesizing(true);
+    m_dealingController.state().setSynthesisError(std::nullopt);
     const Project snapshot = m_project;
     const Dealer dealer = makeDealer(false);
     QList<QUuid> chosenIDs;
@@ -60,10 +60,10 @@ void ProjectSession::synthesize(const QList<QUuid>& ids)
     const QPointF aim(bounds.center().x(), bounds.top() - synthesisLift - synthesisSlotSize.height() / 2);
     QList<QRectF> slots;
     for (const QPointF& corner :
-        CardLayout::placeGroup(sizes, aim, m_project, pendingRects(), synthesisAsked))
+        CardLayout::placeGroup(sizes, aim, m_project, m_dealingController.pendingRects(), synthesisAsked))
         slots.append(QRectF(corner, synthesisSlotSize));
-    m_dealingState.setSynthesisCount(int(chosen.size()));
-    animate(Motion::easeOut(0.3), [&] { m_dealingState.setSynthesisSlots(slots); });
+    m_dealingController.state().setSynthesisCount(int(chosen.size()));
+    animate(Motion::easeOut(0.3), [&] { m_dealingController.state().setSynthesisSlots(slots); });
     notify(QStringLiteral("Making sense of %1 cards…").arg(chosen.size()), std::nullopt, 180);
     QRectF shown = bounds;
     for (const QRectF& slot : std::as_const(slots))
@@ -72,10 +72,10 @@ void ProjectSession::synthesize(const QList<QUuid>& ids)
 
     const QPointF gatherAt = centres / double(chosen.size());
     runAfter(deckWasOpen ? 0.45 : 0.15, [this, gatherAt, chosenIDs] {
-        if (!m_dealingState.synthesizing())
+        if (!m_dealingController.state().synthesizing())
             return;
-        m_dealingState.setGatherCenter(gatherAt);
-        animate(Motion::spring(0.55, 0.78), [&] { m_dealingState.setGathering(chosenIDs); });
+        m_dealingController.state().setGatherCenter(gatherAt);
+        animate(Motion::spring(0.55, 0.78), [&] { m_dealingController.state().setGathering(chosenIDs); });
     });
 
     runOffThread([dealer, snapshot, chosenIDs, web]() -> std::function<void(ProjectSession&)> {
@@ -86,18 +86,18 @@ void ProjectSession::synthesize(const QList<QUuid>& ids)
                 session.finishSynthesis(*answer, chosenIDs);
             } else {
                 const AIError error = answer.error();
-                session.m_dealingState.setSynthesisError(error);
+                session.m_dealingController.state().setSynthesisError(error);
                 session.reactToError(error, false);
                 session.animate(Motion::spring(0.45, 0.8), [&] {
-                    session.m_dealingState.setGathering({});
-                    session.m_dealingState.setSynthesisSlots({});
+                    session.m_dealingController.state().setGathering({});
+                    session.m_dealingController.state().setSynthesisSlots({});
                 });
                 if (error.kind() != AIError::Kind::Cancelled)
                     session.notify(QStringLiteral("Couldn't make sense of these — ")
                         + error.headline().toLower() + u'.');
             }
-            session.m_dealingState.setSynthesizing(false);
-            session.m_dealingState.setSynthesisSlots({});
+            session.m_dealingController.state().setSynthesizing(false);
+            session.m_dealingController.state().setSynthesisSlots({});
         };
     });
 }
@@ -109,9 +109,9 @@ void ProjectSession::finishSynthesis(const QList<GeneratedCard>& generated, cons
         if (const Card* card = m_project.cards.find(id))
             found.append(*card);
     }
-    animate(Motion::easeOut(0.2), [&] { m_dealingState.setSynthesisSlots({}); });
+    animate(Motion::easeOut(0.2), [&] { m_dealingController.state().setSynthesisSlots({}); });
     if (m_discarded || generated.isEmpty() || found.isEmpty()) {
-        m_dealingState.setGathering({});
+        m_dealingController.state().setGathering({});
         return;
     }
     const QDateTime now = m_clock.now();
@@ -129,9 +129,9 @@ void ProjectSession::finishSynthesis(const QList<GeneratedCard>& generated, cons
     for (const Card& card : std::as_const(found))
         bounds = bounds.isNull() ? card.frame() : bounds.united(card.frame());
     const double half = (tallest > 0 ? tallest : 236) * (generated.size() >= 5 ? 2 : 1) * 0.5;
-    const QList<QPointF> corners
-        = CardLayout::placeGroup(sizes, QPointF(bounds.center().x(), bounds.top() - synthesisLift - half),
-            m_project, pendingRects(), int(std::min<qsizetype>(generated.size(), synthesisAsked)));
+    const QList<QPointF> corners = CardLayout::placeGroup(sizes,
+        QPointF(bounds.center().x(), bounds.top() - synthesisLift - half), m_project,
+        m_dealingController.pendingRects(), int(std::min<qsizetype>(generated.size(), synthesisAsked)));
 
     Project after = m_project;
     const Project checked = after; // as it was before the new cards
@@ -158,13 +158,13 @@ void ProjectSession::finishSynthesis(const QList<GeneratedCard>& generated, cons
     }
     changeTo(std::move(after), QStringLiteral("Make Sense"));
 
-    const QPointF from = m_dealingState.gatherCenter();
-    animate(Motion::spring(0.45, 0.8), [&] { m_dealingState.setGathering({}); });
-    QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
+    const QPointF from = m_dealingController.state().gatherCenter();
+    animate(Motion::spring(0.45, 0.8), [&] { m_dealingController.state().setGathering({}); });
+    QHash<QUuid, CardEntrance> fresh = m_dealingController.state().fresh();
     for (qsizetype i = 0; i < placed.size(); ++i)
         fresh.insert(placed[i],
             CardEntrance { from, 0.3 + 0.12 * double(i), false, false, int(i), int(placed.size()) });
-    m_dealingState.setFresh(std::move(fresh));
+    m_dealingController.state().setFresh(std::move(fresh));
     clearFreshLater(placed);
     m_view.setSelection({});
     m_view.setFocusID(std::nullopt);

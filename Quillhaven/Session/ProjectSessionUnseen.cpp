@@ -70,10 +70,10 @@ void ProjectSession::showNextUnseen()
 void ProjectSession::clearFreshLater(const QList<QUuid>& ids)
 {
     runAfter(freshSeconds, [this, ids] {
-        QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
+        QHash<QUuid, CardEntrance> fresh = m_dealingController.state().fresh();
         for (const QUuid& id : ids)
             fresh.remove(id);
-        m_dealingState.setFresh(std::move(fresh));
+        m_dealingController.state().setFresh(std::move(fresh));
     });
 }
 

@@ -47,7 +47,7 @@ void SessionEdits::toggleKeep(const QSet<QUuid>& ids)
                 deck.cards.update(id, [&](Card& card) { CardMarks::keep(card, keeping, now); });
         });
     if (keeping && gathered.size() == 1)
-        m_session.m_dealingState.setKeptPulse(gathered.first());
+        m_session.m_dealingController.state().setKeptPulse(gathered.first());
 }
 
 void SessionEdits::toggleGroundRule(const QUuid& id)
@@ -243,7 +243,7 @@ void SessionEdits::beginReply(const QUuid& to)
         return; // the committed draft cannot take it away, but the deck is read afresh
     const qint64 branch = card->origin == CardOrigin::Root ? nextRootBranch() : card->branch;
     QList<QRectF> reserved;
-    for (const PendingSlot& slot : std::as_const(m_session.m_dealingState.pending()))
+    for (const PendingSlot& slot : std::as_const(m_session.m_dealingController.state().pending()))
         reserved.append(slot.rect);
     const QPointF corner
         = CardLayout::placeChild(*card, replySize, branch, m_session.project(), reserved, std::nullopt);
@@ -260,10 +260,10 @@ void SessionEdits::deleteCards(const QSet<QUuid>& ids)
     if (!plan)
         return;
     if (plan->everything) {
-        m_session.m_dealing.cancelAll();
+        m_session.m_dealingController.tasks().cancelAll();
     } else {
         for (const QUuid& id : plan->chosen)
-            m_session.m_dealing.cancel(id);
+            m_session.m_dealingController.tasks().cancel(id);
     }
     m_session.stopBuilds(QSet<QUuid>(plan->chosen.begin(), plan->chosen.end()));
     const qsizetype count = plan->going.size();
@@ -273,17 +273,17 @@ void SessionEdits::deleteCards(const QSet<QUuid>& ids)
                 deck.removeCard(id);
         });
 
-    QList<PendingSlot> slots = m_session.m_dealingState.pending();
+    QList<PendingSlot> slots = m_session.m_dealingController.state().pending();
     slots.removeIf(
         [&](const PendingSlot& slot) { return !m_session.project().cards.contains(slot.parentID); });
-    m_session.m_dealingState.setPending(std::move(slots));
+    m_session.m_dealingController.state().setPending(std::move(slots));
     QSet<QUuid> selected = m_session.m_view.selection();
     selected.removeIf([&](const QUuid& id) { return !m_session.project().cards.contains(id); });
     m_session.m_view.setSelection(std::move(selected));
     if (m_session.m_view.focusID() && !m_session.project().cards.contains(*m_session.m_view.focusID()))
         m_session.m_view.setFocusID(std::nullopt);
     if (!m_session.project().root()) {
-        m_session.m_dealingState.setNeedsKey(false);
+        m_session.m_dealingController.state().setNeedsKey(false);
         m_session.m_panels.setAddingDoorTo(std::nullopt);
     }
     if (count >= 2)
@@ -312,7 +312,7 @@ void SessionEdits::setWorkspace(const QString& folder)
 
 qint64 SessionEdits::nextRootBranch() const
 {
-    return RootBranch::next(m_session.project(), m_session.m_dealingState.pending());
+    return RootBranch::next(m_session.project(), m_session.m_dealingController.state().pending());
 }
 
 void SessionEdits::commitDraft()
@@ -322,7 +322,7 @@ void SessionEdits::commitDraft()
     const Draft draft = *m_session.m_panels.draft();
     m_session.m_panels.setDraft(std::nullopt);
     std::optional<Card> card = OwnCard::fromDraft(
-        draft, m_session.project(), m_session.m_dealingState.pending(), m_session.clock().now());
+        draft, m_session.project(), m_session.m_dealingController.state().pending(), m_session.clock().now());
     if (!card)
         return;
     measureEdited(*card, false);

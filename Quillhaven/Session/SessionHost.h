@@ -109,6 +109,8 @@ public:
     {
         return std::make_shared<StandInMeasurer>();
     }
+    // The theme the table is shown in, as its word: door rows are measured in it.
+    virtual QString themeWord() const { return QStringLiteral("paper"); }
 
     // ---- Dealing
 

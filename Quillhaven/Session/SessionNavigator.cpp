@@ -315,7 +315,7 @@ void SessionNavigator::zoomToActual()
 void SessionNavigator::fitAll()
 {
     std::optional<QRectF> area = m_session.project().bounds();
-    for (const PendingSlot& slot : std::as_const(m_session.m_dealingState.pending())) {
+    for (const PendingSlot& slot : std::as_const(m_session.m_dealingController.state().pending())) {
         // Not QRectF::united, which skips rectangles without area.
         area = area ? QRectF(
                    QPointF(std::min(area->left(), slot.rect.left()), std::min(area->top(), slot.rect.top())),

@@ -63,9 +63,9 @@ void SessionReplay::stopReplay()
     if (m_replay.m_run) {
         // A card stopped in its own pause still loses its arrival data.
         if (m_replay.m_run->lit) {
-            QHash<QUuid, CardEntrance> fresh = m_session.m_dealingState.fresh();
+            QHash<QUuid, CardEntrance> fresh = m_session.m_dealingController.state().fresh();
             fresh.remove(*m_replay.m_run->lit);
-            m_session.m_dealingState.setFresh(std::move(fresh));
+            m_session.m_dealingController.state().setFresh(std::move(fresh));
         }
         m_replay.m_run.reset();
     }
@@ -111,17 +111,17 @@ void SessionReplay::replayShowCard()
     ReplayState::Run& run = *m_replay.m_run;
     const Card& card = run.order[run.next];
 
-    QHash<QUuid, CardEntrance> fresh = m_session.m_dealingState.fresh();
+    QHash<QUuid, CardEntrance> fresh = m_session.m_dealingController.state().fresh();
     fresh.insert(card.id,
         CardEntrance { ReplayShot::entryPoint(card, m_session.project()), 0,
             card.origin == CardOrigin::Bridge, false, std::nullopt, 0 });
-    m_session.m_dealingState.setFresh(std::move(fresh));
-    QSet<QUuid> links = m_session.m_dealingState.freshLinks();
+    m_session.m_dealingController.state().setFresh(std::move(fresh));
+    QSet<QUuid> links = m_session.m_dealingController.state().freshLinks();
     for (const Link& link : std::as_const(m_session.project().links)) {
         if (link.to == card.id)
             links.insert(link.id);
     }
-    m_session.m_dealingState.setFreshLinks(std::move(links));
+    m_session.m_dealingController.state().setFreshLinks(std::move(links));
     QSet<QUuid> visible = *m_replay.visible();
     visible.insert(card.id);
     m_replay.setVisible(std::move(visible));
@@ -135,9 +135,9 @@ void SessionReplay::replayShowCard()
 void SessionReplay::replayAfterPause()
 {
     ReplayState::Run& run = *m_replay.m_run;
-    QHash<QUuid, CardEntrance> fresh = m_session.m_dealingState.fresh();
+    QHash<QUuid, CardEntrance> fresh = m_session.m_dealingController.state().fresh();
     fresh.remove(*run.lit);
-    m_session.m_dealingState.setFresh(std::move(fresh));
+    m_session.m_dealingController.state().setFresh(std::move(fresh));
     run.lit.reset();
     ++run.next;
     replayNextCard();

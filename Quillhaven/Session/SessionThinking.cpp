@@ -73,8 +73,8 @@ void SessionThinking::cancelHarnessWork()
 {
     if (m_harnessTask)
         m_harnessTask->cancel();
-    m_session.m_dealingState.setHarnessBusy(false);
-    m_session.m_dealingState.setHarnessError(std::nullopt);
+    m_session.m_dealingController.state().setHarnessBusy(false);
+    m_session.m_dealingController.state().setHarnessError(std::nullopt);
     m_session.notify(QStringLiteral("Stopped this step. Your cards are still here."));
 }
 
@@ -87,13 +87,13 @@ void SessionThinking::cancelStep()
 
 void SessionThinking::clearHarnessError()
 {
-    m_session.m_dealingState.setHarnessError(std::nullopt);
+    m_session.m_dealingController.state().setHarnessError(std::nullopt);
 }
 
 CancellationToken SessionThinking::beginHarnessStep()
 {
-    m_session.m_dealingState.setHarnessBusy(true);
-    m_session.m_dealingState.setHarnessError(std::nullopt);
+    m_session.m_dealingController.state().setHarnessBusy(true);
+    m_session.m_dealingController.state().setHarnessError(std::nullopt);
     // A step still held is replaced, not cancelled: its result lands as any other would.
     CancellationToken token;
     m_harnessTask = token;
@@ -434,7 +434,7 @@ std::optional<QString> cloneWaypointFolder(const QString& folder, const QString&
 void SessionThinking::captureWaypoint(const QString& typedName)
 {
     const std::optional<Card> card = harnessCard();
-    if (!card || m_session.m_dealingState.harnessBusy())
+    if (!card || m_session.m_dealingController.state().harnessBusy())
         return;
     const Project frozen = m_session.project();
     const std::optional<QString> folder = waypointFolder(*card, frozen);
@@ -442,7 +442,7 @@ void SessionThinking::captureWaypoint(const QString& typedName)
         const QString mine = resolvedFolder(*folder);
         for (const RunningBuild& build : m_session.host().runningBuilds()) {
             if (!build.folder.isEmpty() && resolvedFolder(build.folder) == mine) {
-                m_session.m_dealingState.setHarnessError(
+                m_session.m_dealingController.state().setHarnessError(
                     QStringLiteral("Wait for work in this folder to finish before saving a waypoint."));
                 return;
             }
@@ -462,8 +462,8 @@ void SessionThinking::captureWaypoint(const QString& typedName)
                 if (!taken) {
                     const QString message = taken.error().message();
                     return [message](ProjectSession& session) {
-                        session.m_dealingState.setHarnessBusy(false);
-                        session.m_dealingState.setHarnessError(
+                        session.m_dealingController.state().setHarnessBusy(false);
+                        session.m_dealingController.state().setHarnessError(
                             QStringLiteral("Couldn't save the waypoint: ") + message);
                     };
                 }
@@ -485,7 +485,7 @@ void SessionThinking::captureWaypoint(const QString& typedName)
                     list.append(waypoint);
                     deck.waypoints = std::move(list);
                 });
-                session.m_dealingState.setHarnessBusy(false);
+                session.m_dealingController.state().setHarnessBusy(false);
                 session.notify(snapshotID
                         ? QStringLiteral("Waypoint saved with its thinking and workspace.")
                         : QStringLiteral("Waypoint saved with its thinking and decisions."));
@@ -502,7 +502,7 @@ void SessionThinking::continueFromWaypoint(const QUuid& waypointID, bool restore
             break;
         }
     }
-    if (!found || m_session.m_dealingState.harnessBusy())
+    if (!found || m_session.m_dealingController.state().harnessBusy())
         return;
     const Project from = m_session.project();
     const Waypoint waypoint = *found;
@@ -520,8 +520,8 @@ void SessionThinking::continueFromWaypoint(const QUuid& waypointID, bool restore
             if (restoreWorkspace && state.folder && state.workspaceSnapshotID) {
                 const auto failed = [](const QString& reason) {
                     return [reason](ProjectSession& session) {
-                        session.m_dealingState.setHarnessBusy(false);
-                        session.m_dealingState.setHarnessError(
+                        session.m_dealingController.state().setHarnessBusy(false);
+                        session.m_dealingController.state().setHarnessError(
                             QStringLiteral("Couldn't return to the waypoint: ") + reason);
                     };
                 };
@@ -547,14 +547,14 @@ void SessionThinking::continueFromWaypoint(const QUuid& waypointID, bool restore
                 serial = saved->serial;
             const bool withFiles = restored.has_value();
             return [deck = std::move(deck), serial, withFiles](ProjectSession& session) {
-                session.m_dealingState.setHarnessBusy(false);
+                session.m_dealingController.state().setHarnessBusy(false);
                 // Opening the new deck leaves this one: once it opened, nothing of this one
                 // is touched.
                 const QPointer<ProjectSession> from(&session);
                 session.m_host.openProject(deck, [from, serial, withFiles](ProjectSession* next) {
                     if (!next) {
                         if (from)
-                            from->m_dealingState.setHarnessError(QStringLiteral(
+                            from->m_dealingController.state().setHarnessError(QStringLiteral(
                                 "Couldn't open the restored path. Your current deck remains open."));
                         return;
                     }
@@ -649,7 +649,7 @@ void SessionThinking::comparePaths(const QList<QUuid>& cardIDs, const QList<QStr
         }
     }
     const QList<QString> cleaned = cleanedEntries(criteria);
-    if (alternatives.size() < 2 || cleaned.isEmpty() || m_session.m_dealingState.harnessBusy())
+    if (alternatives.size() < 2 || cleaned.isEmpty() || m_session.m_dealingController.state().harnessBusy())
         return;
     if (const std::optional<AIError> readiness = m_session.readinessError()) {
         m_session.reactToError(*readiness, false);
@@ -680,9 +680,10 @@ void SessionThinking::comparePaths(const QList<QUuid>& cardIDs, const QList<QStr
             }
             return [generated, failure, alternatives, cleaned](ProjectSession& session) {
                 if (!generated) {
-                    session.m_dealingState.setHarnessBusy(false);
-                    session.m_dealingState.setHarnessError(QStringLiteral("Couldn't compare these paths: ")
-                        + failure.headline() + QStringLiteral(". ") + failure.detail());
+                    session.m_dealingController.state().setHarnessBusy(false);
+                    session.m_dealingController.state().setHarnessError(
+                        QStringLiteral("Couldn't compare these paths: ") + failure.headline()
+                        + QStringLiteral(". ") + failure.detail());
                     return;
                 }
                 const QDateTime now = session.m_clock.now();
@@ -717,7 +718,7 @@ void SessionThinking::comparePaths(const QList<QUuid>& cardIDs, const QList<QStr
                         CardComparison { QUuid::createUuid(), card.title, ids, cleaned, card.id, now });
                     deck.comparisons = std::move(comparisons);
                 });
-                session.m_dealingState.setHarnessBusy(false);
+                session.m_dealingController.state().setHarnessBusy(false);
                 session.m_view.setFocusID(card.id);
                 session.m_view.setSelection({ card.id });
                 session.overlays().openCard(card.id);

@@ -1,7 +1,12 @@
 #include "Session/SourceImport.h"
 
 #include "Layout/CardLayout.h"
-#include "Session/ProjectSession.h"
+#include "Model/Project.h"
+#include "Session/DealingController.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionHost.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SourceImportHost.h"
 
 #include "Sources/SourceReader.h"
 #include "Sources/WebFetcher.h"
@@ -59,8 +64,8 @@ bool textNamesUrls(const QString& text, const QList<QUrl>& urls)
 
 } // namespace
 
-SourceImport::SourceImport(ProjectSession& session)
-    : m_session(session)
+SourceImport::SourceImport(SourceImportHost& deck)
+    : m_deck(deck)
 {
 }
 
@@ -81,7 +86,7 @@ SourceImport::WebSourceReader SourceImport::defaultWebSourceReader()
 QList<CancellationToken> SourceImport::importSources(
     const QList<QUrl>& urls, std::optional<QPointF> at, WebSourceReader readWebSource)
 {
-    if (m_session.isDiscarded())
+    if (m_deck.isDiscarded())
         return {};
     if (!readWebSource)
         readWebSource = defaultWebSourceReader();
@@ -96,14 +101,14 @@ QList<CancellationToken> SourceImport::importSources(
         else if (isWebAddress(url))
             pages.append({ url, target });
         else // nothing but files and web pages is ever opened or fetched
-            m_session.notify(SourceReadError::unsupported().description());
+            m_deck.tell(SourceReadError::unsupported().description());
     }
     QList<CancellationToken> started;
     if (!files.isEmpty())
         started.append(readFiles(std::move(files)));
     for (const auto& [url, target] : std::as_const(pages)) {
         const QString host = url.host();
-        m_session.notify(QStringLiteral("Reading ") + (host.isEmpty() ? QStringLiteral("the page") : host)
+        m_deck.tell(QStringLiteral("Reading ") + (host.isEmpty() ? QStringLiteral("the page") : host)
             + QStringLiteral("…"));
         started.append(readPage(url, target, readWebSource));
     }
@@ -114,20 +119,19 @@ CancellationToken SourceImport::readPage(const QUrl& url, std::optional<QPointF>
 {
     CancellationToken token;
     const CancellationToken ended = m_readsEnded;
-    m_session.runOffThread(
-        [url, at, reader = std::move(reader), token, ended]() -> std::function<void(ProjectSession&)> {
-            if (token.isCancelled() || ended.isCancelled())
-                return {};
-            Expected<SourceDoc, SourceReadError> read = reader(url, token);
-            return [token, at, read = std::move(read)](ProjectSession& session) {
-                if (token.isCancelled() || session.isDiscarded())
-                    return;
-                if (read)
-                    session.m_sources.addSource(*read, at);
-                else
-                    session.notify(described(read.error(), QStringLiteral("Couldn't load that page.")));
-            };
-        });
+    m_deck.readOffThread([url, at, reader = std::move(reader), token, ended]() -> SourceImportHost::Landing {
+        if (token.isCancelled() || ended.isCancelled())
+            return {};
+        Expected<SourceDoc, SourceReadError> read = reader(url, token);
+        return [token, at, read = std::move(read)](SourceImport& import) {
+            if (token.isCancelled() || import.m_deck.isDiscarded())
+                return;
+            if (read)
+                import.addSource(*read, at);
+            else
+                import.m_deck.tell(described(read.error(), QStringLiteral("Couldn't load that page.")));
+        };
+    });
     return token;
 }
 
@@ -137,34 +141,33 @@ CancellationToken SourceImport::readFiles(QList<std::pair<QUrl, std::optional<QP
 {
     CancellationToken token;
     const CancellationToken ended = m_readsEnded;
-    m_session.runOffThread(
-        [files = std::move(files), token, ended]() -> std::function<void(ProjectSession&)> {
-            QList<Expected<SourceDoc, SourceReadError>> reads;
-            for (const auto& [url, at] : files) {
-                if (token.isCancelled() || ended.isCancelled())
-                    return {};
-                reads.append(SourceReader::readFile(url.toLocalFile(), token));
-            }
-            return [files, token, reads = std::move(reads)](ProjectSession& session) {
-                for (qsizetype i = 0; i < reads.size(); ++i) {
-                    if (token.isCancelled() || session.isDiscarded())
-                        return;
-                    if (reads[i]) {
-                        session.m_sources.addSource(*reads[i], files[i].second);
-                    } else {
-                        const QString name = files[i].first.fileName();
-                        session.notify(described(
-                            reads[i].error(), QStringLiteral("Couldn't read ") + name + QStringLiteral(".")));
-                    }
+    m_deck.readOffThread([files = std::move(files), token, ended]() -> SourceImportHost::Landing {
+        QList<Expected<SourceDoc, SourceReadError>> reads;
+        for (const auto& [url, at] : files) {
+            if (token.isCancelled() || ended.isCancelled())
+                return {};
+            reads.append(SourceReader::readFile(url.toLocalFile(), token));
+        }
+        return [files, token, reads = std::move(reads)](SourceImport& import) {
+            for (qsizetype i = 0; i < reads.size(); ++i) {
+                if (token.isCancelled() || import.m_deck.isDiscarded())
+                    return;
+                if (reads[i]) {
+                    import.addSource(*reads[i], files[i].second);
+                } else {
+                    const QString name = files[i].first.fileName();
+                    import.m_deck.tell(described(
+                        reads[i].error(), QStringLiteral("Couldn't read ") + name + QStringLiteral(".")));
                 }
-            };
-        });
+            }
+        };
+    });
     return token;
 }
 
 void SourceImport::pasteAsSource()
 {
-    if (m_session.isDiscarded())
+    if (m_deck.isDiscarded())
         return;
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
@@ -182,22 +185,22 @@ void SourceImport::pasteAsSource()
         if (pasted)
             addSource(*pasted);
         else
-            m_session.notify(described(pasted.error(), QStringLiteral("Nothing to paste.")));
+            m_deck.tell(described(pasted.error(), QStringLiteral("Nothing to paste.")));
         return;
     }
     if (!urls.isEmpty()) {
         importSources(urls);
         return;
     }
-    m_session.notify(QStringLiteral("Copy some text, a link or a file first."));
+    m_deck.tell(QStringLiteral("Copy some text, a link or a file first."));
 }
 
 void SourceImport::presentAddSource()
 {
-    if (m_session.isDiscarded())
+    if (m_deck.isDiscarded())
         return;
-    const QList<QUrl> chosen = m_session.m_host.chooseSourceFiles();
-    if (!chosen.isEmpty() && !m_session.isDiscarded())
+    const QList<QUrl> chosen = m_deck.host().chooseSourceFiles();
+    if (!chosen.isEmpty() && !m_deck.isDiscarded())
         importSources(chosen);
 }
 
@@ -205,16 +208,16 @@ void SourceImport::presentAddSource()
 
 void SourceImport::submitRootQuietly(const QString& text)
 {
-    m_session.startProject(text, true);
+    m_deck.startProject(text, true);
 }
 
 void SourceImport::addSource(const SourceDoc& document, std::optional<QPointF> at)
 {
-    if (m_session.isDiscarded())
+    if (m_deck.isDiscarded())
         return;
-    if (!m_session.m_project.root())
+    if (!m_deck.project().root())
         submitRootQuietly(QStringLiteral("Thinking with “") + document.name + QStringLiteral("”"));
-    const std::optional<Card> root = m_session.m_project.root();
+    const std::optional<Card> root = m_deck.project().root();
     if (!root)
         return;
 
@@ -225,63 +228,61 @@ void SourceImport::addSource(const SourceDoc& document, std::optional<QPointF> a
     card.title = document.name;
     card.body = SourceReader::lead(document);
     card.parentID = root->id;
-    card.branch = m_session.edits().nextRootBranch();
+    card.branch = m_deck.edits().nextRootBranch();
     card.depth = 1;
     card.width = CardGeometry::width;
     card.height = CardGeometry::defaultHeight;
-    card.createdAt = m_session.m_clock.now();
+    card.createdAt = m_deck.clock().now();
     card.sourceDoc = document;
-    m_session.edits().measureEdited(card, false);
+    m_deck.edits().measureEdited(card, false);
 
     const QPointF near
         = at.value_or(QPointF(root->x + root->width + besideRootX, root->y + root->height / 2 - besideRootY));
     const QPointF corner = CardLayout::placeFree(
-        near, QSizeF(card.width, card.height), m_session.m_project, m_session.pendingRects(), {});
+        near, QSizeF(card.width, card.height), m_deck.project(), m_deck.dealingSlots().pendingRects(), {});
     card.x = corner.x();
     card.y = corner.y();
-    m_session.change(QStringLiteral("Add Source"), [&](Project& deck) {
+    m_deck.changeDeck(QStringLiteral("Add Source"), [&](Project& deck) {
         card.serial = deck.allocateSerial();
         deck.cards.insert(card.id, card);
     });
 
-    m_session.m_view.setFocusID(card.id);
-    m_session.m_view.setSelection({ card.id });
+    m_deck.focusOn(card.id);
     const auto shown = [](const QRectF& frame) {
         return frame.adjusted(-visibilityMargin, -visibilityMargin, visibilityMargin, visibilityMargin);
     };
-    m_session.navigator().ensureVisible(shown(card.frame()), true);
+    m_deck.navigator().ensureVisible(shown(card.frame()), true);
     dealFromSource(card.id);
     // The tidy that the new card and its slots call for may move the card into the
     // tree's order; it runs now, so the camera ends on the card where it will stay.
-    m_session.tidy(true);
-    if (const Card* placed = m_session.m_project.cards.find(card.id);
-        placed && placed->frame() != card.frame())
-        m_session.navigator().ensureVisible(shown(placed->frame()), true);
+    m_deck.tidy(true);
+    if (const Card* placed = m_deck.project().cards.find(card.id); placed && placed->frame() != card.frame())
+        m_deck.navigator().ensureVisible(shown(placed->frame()), true);
 }
 
 // MARK: Dealing from a source
 
 void SourceImport::dealFromSource(const QUuid& sourceID)
 {
-    if (m_session.isDiscarded())
+    if (m_deck.isDiscarded())
         return;
-    const Card* found = m_session.m_project.cards.find(sourceID);
+    const Card* found = m_deck.project().cards.find(sourceID);
     if (!found || !found->sourceDoc)
         return;
     const Card source = *found;
-    if (const std::optional<AIError> readiness = m_session.readinessError()) {
-        m_session.reactToError(*readiness, false);
+    if (const std::optional<AIError> readiness = m_deck.readinessError()) {
+        m_deck.reactToError(*readiness, false);
         if (readiness->kind() == AIError::Kind::MissingKey)
-            m_session.m_host.openSettings(SessionHost::SettingsPage::Model);
+            m_deck.host().openSettings(SessionHost::SettingsPage::Model);
         return;
     }
 
-    QList<QRectF> reserved = m_session.pendingRects();
+    QList<QRectF> reserved = m_deck.dealingSlots().pendingRects();
     QList<PendingSlot> hand;
     QList<QUuid> ids;
     for (int index = 0; index < sourceHandSize; ++index) {
         const QPointF corner = CardLayout::placeChild(
-            source, PendingSlot::size, source.branch, m_session.m_project, reserved, std::nullopt);
+            source, PendingSlot::size, source.branch, m_deck.project(), reserved, std::nullopt);
         PendingSlot slot;
         slot.id = QUuid::createUuid();
         slot.kind = PendingSlot::FromSource { sourceID, index };
@@ -290,24 +291,24 @@ void SourceImport::dealFromSource(const QUuid& sourceID)
         slot.rect = QRectF(corner, PendingSlot::size);
         slot.label = index == 0 ? QStringLiteral("Thinking with this source…") : QString();
         slot.showsError = index == 0;
-        slot.createdAt = m_session.m_clock.now();
+        slot.createdAt = m_deck.clock().now();
         reserved.append(slot.rect);
         ids.append(slot.id);
         hand.append(slot);
     }
-    m_session.animate(Motion::easeOut(0.25),
-        [&] { m_session.m_dealingState.setPending(m_session.m_dealingState.pending() + hand); });
+    m_deck.runAnimated(Motion::easeOut(0.25),
+        [&] { m_deck.dealingSlots().state().setPending(m_deck.dealingSlots().state().pending() + hand); });
 
-    const Project snapshot = m_session.m_project;
-    const Dealer dealer = m_session.makeDealer(false);
-    m_session.trackSlots(ids,
-        [dealer, snapshot, sourceID, ids](
-            const CancellationToken& token) -> std::function<void(ProjectSession&)> {
+    const Project snapshot = m_deck.project();
+    const Dealer dealer = m_deck.makeDealer(false);
+    m_deck.trackSourceSlots(
+        ids, [dealer, snapshot, sourceID, ids](const CancellationToken& token) -> SourceImportHost::Landing {
             Expected<GeneratedDeal, AIError> dealt = dealer.dealFromSource(snapshot, sourceID, {}, token);
             if (!dealt)
-                return [ids, error = dealt.error()](ProjectSession& session) { session.fail(ids, error); };
+                return [ids, error = dealt.error()](
+                           SourceImport& import) { import.m_deck.dealingSlots().fail(ids, error); };
             return [ids, sourceID, deal = *dealt](
-                       ProjectSession& session) { session.m_sources.finishSourceDeal(deal, sourceID, ids); };
+                       SourceImport& import) { import.finishSourceDeal(deal, sourceID, ids); };
         });
 }
 
@@ -315,12 +316,12 @@ void SourceImport::finishSourceDeal(
     const GeneratedDeal& deal, const QUuid& sourceID, const QList<QUuid>& slotIDs)
 {
     const QSet<QUuid> ids(slotIDs.begin(), slotIDs.end());
-    const Card* sourceFound = m_session.m_project.cards.find(sourceID);
-    const bool anyPending
-        = std::any_of(m_session.m_dealingState.pending().begin(), m_session.m_dealingState.pending().end(),
-            [&](const PendingSlot& slot) { return ids.contains(slot.id); });
-    if (m_session.isDiscarded() || !sourceFound || !anyPending) {
-        m_session.removeSlots(ids);
+    const Card* sourceFound = m_deck.project().cards.find(sourceID);
+    const bool anyPending = std::any_of(m_deck.dealingSlots().state().pending().begin(),
+        m_deck.dealingSlots().state().pending().end(),
+        [&](const PendingSlot& slot) { return ids.contains(slot.id); });
+    if (m_deck.isDiscarded() || !sourceFound || !anyPending) {
+        m_deck.dealingSlots().removeSlots(ids);
         return;
     }
     const Card source = *sourceFound;
@@ -330,12 +331,12 @@ void SourceImport::finishSourceDeal(
         if (card.kind == CardKind::Evidence && !card.source)
             card.source = source.title;
     }
-    Project after = m_session.m_project;
-    const QList<QUuid> placed = m_session.placeHand(cards, slotIDs, source, after);
+    Project after = m_deck.project();
+    const QList<QUuid> placed = m_deck.placeHand(cards, slotIDs, source, after);
     // A reply without a card for any remaining slot makes no empty undo step.
     if (!placed.isEmpty())
-        m_session.changeTo(std::move(after), QStringLiteral("Deal from Source"));
-    m_session.arriveHand(placed, source.center(), slotIDs);
+        m_deck.changeTo(std::move(after), QStringLiteral("Deal from Source"));
+    m_deck.arriveHand(placed, source.center(), slotIDs);
 }
 
 } // namespace qh

@@ -17,7 +17,7 @@
 
 namespace qh {
 
-class ProjectSession;
+class SourceImportHost;
 
 // Files, web pages and pasted text brought onto the open deck as source cards under the
 // starting card, each dealing three cards of its own at once. Files and pages are read
@@ -35,7 +35,7 @@ public:
     // The gap between the places of the addresses of one call.
     static constexpr double sourceSpacing = 340;
 
-    explicit SourceImport(ProjectSession& session);
+    explicit SourceImport(SourceImportHost& deck);
     SourceImport(const SourceImport&) = delete;
     SourceImport& operator=(const SourceImport&) = delete;
 
@@ -67,7 +67,7 @@ private:
     CancellationToken readPage(const QUrl& url, std::optional<QPointF> at, WebSourceReader reader);
     CancellationToken readFiles(QList<std::pair<QUrl, std::optional<QPointF>>> files);
 
-    ProjectSession& m_session;
+    SourceImportHost& m_deck;
     CancellationToken m_readsEnded;
 };
 

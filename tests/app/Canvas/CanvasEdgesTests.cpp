@@ -59,9 +59,12 @@ TEST_F(CanvasEdgesTest, TreeEdgesLeaveAtTheirDoorAndTakeTheirColour)
     ASSERT_TRUE(two);
     EXPECT_EQ(two->kind, EdgeData::Kind::Path);
     EXPECT_EQ(two->color, DeckTheme::paperLight().branch(1));
-    // The door's row is not measured yet: the middle of the side it leaves; then the row.
+    // While measuring can't tell where the door's row is: the middle of the side it
+    // leaves; once the card changed and its face measures the row there, the row.
     EXPECT_EQ(two->p0, QPointF(380, 100));
-    SessionStage::setAnchor(*session, doorId(0, 1), 150);
+    host.measurer->anchors.insert(cardId(0), { 120, 150.2 });
+    SessionStage::rewriteDeck(*session,
+        [](Project& p) { p.cards.update(cardId(0), [](Card& c) { c.body += QStringLiteral("!"); }); });
     edges = all();
     EXPECT_EQ(find(edges, cardId(2))->p0, QPointF(380, 150));
     // A card the person wrote: ink at 0.75.

@@ -25,6 +25,7 @@ protected:
     {
         DealingTest::SetUp();
         host.reduceMotionOn = true; // fresh connectors are whole from their first frame
+        host.measurer = std::make_shared<CardMeasurer>(); // door rows from the real faces
         project
             = makeDeck(QStringLiteral("Doors"), { "Where do we eat?", "A long shared table", "Who cooks" });
         for (const Card& card : project.cards)
@@ -128,7 +129,8 @@ TEST_F(DoorAnchorTest, ConnectorsLeaveTheRowOfTheirDoor)
     QList<double> lines = connectorsAcross(x);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_NEAR(lines.first(), view(QPointF(0, lastDoor)).y(), 2);
-    EXPECT_EQ(session->anchors().doors().value(table().doors.last().id), std::round(lastDoor * 2) / 2);
+    EXPECT_EQ(session->anchors().door(table(), table().doors.last().id, QStringLiteral("paper")),
+        std::round(lastDoor * 2) / 2);
 
     // A slot dealt through the first door: its connector leaves that door's row.
     PendingSlot slot;
@@ -173,6 +175,21 @@ TEST_F(DoorAnchorTest, AWalkedDoorsSlotIsPlacedLevelWithItsDoor)
     const PendingSlot slot = session->dealing().pending().first();
     EXPECT_EQ(slot.kind, PendingSlot::Kind(PendingSlot::Door { tableID, table().doors.at(1).id }));
     EXPECT_EQ(slot.rect.topLeft(), fromDoor);
+}
+
+TEST_F(DoorAnchorTest, ADoorsRowIsKnownBeforeItsCardIsEverPainted)
+{
+    // No table at all: the session alone walks the second door, and its slot is placed
+    // level with the door's row as the face measures it.
+    place(cooksID, { 0, 1200 });
+    const double door = doorRow(1).rect.center().y();
+    open(project);
+    EXPECT_EQ(session->anchors().door(table(), table().doors.at(1).id, QStringLiteral("paper")),
+        std::round(door * 2) / 2);
+    session->choose(table().doors.at(1).id, tableID, false, false);
+    ASSERT_EQ(session->dealing().pending().size(), 1);
+    EXPECT_EQ(session->dealing().pending().first().rect.topLeft(),
+        CardLayout::placeChild(table(), PendingSlot::size, 1, project, {}, std::round(door * 2) / 2));
 }
 
 } // namespace

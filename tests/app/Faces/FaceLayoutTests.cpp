@@ -5,14 +5,13 @@
 #include "Faces/FaceLayout.h"
 #include "Faces/FacePainter.h"
 #include "Session/AnchorStore.h"
-#include "app/Session/SessionStage.h"
+#include "app/Session/FakeMeasurer.h"
 #include "core/TestDecks.h"
 #include "support/ManualClock.h"
 
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -296,37 +295,48 @@ TEST(FaceLayout, TrailingRowGrowsTheCardBeyondItsMeasuredHeight)
     EXPECT_GT(focused.height(), measured);
 }
 
-TEST(FaceLayout, AnchorsAreRoundedToHalfPointsAndWrittenOnChange)
+TEST(FaceLayout, DoorAnchorsAreMeasuredOnceAPlaceAndRoundedToHalfPoints)
 {
-    AnchorStore anchors;
-    QSignalSpy spy(&anchors, &AnchorStore::doorsChanged);
-    const QUuid door = test::testId(1);
+    auto fake = std::make_shared<session_test::FakeMeasurer>();
+    const AnchorStore anchors(fake);
+    Card card = dealtCard(QStringLiteral("T"), QString(), { QStringLiteral("One?"), QStringLiteral("Two?") });
+    const QString paper = QStringLiteral("paper");
     struct Case {
         double height;
         double stored;
-        int writes;
     };
-    const Case cases[] = { { 10.2, 10.0, 1 }, { 10.24, 10.0, 1 }, { 10.26, 10.5, 2 }, { 10.75, 11.0, 3 },
-        { -0.25, -0.5, 4 } };
+    const Case cases[]
+        = { { 10.2, 10.0 }, { 10.24, 10.0 }, { 10.26, 10.5 }, { 10.75, 11.0 }, { -0.25, -0.5 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
-        anchors.set(SessionStage::anchorKey(), door, c.height);
-        EXPECT_EQ(anchors.doors().value(door), c.stored);
-        EXPECT_EQ(spy.count(), c.writes);
+        fake->anchors.insert(card.id, { 4, c.height });
+        card.title += QLatin1Char('x'); // a changed card is measured again
+        EXPECT_EQ(anchors.door(card, card.doors.at(1).id, paper), c.stored);
     }
+    const qsizetype asked = fake->anchorsAsked.size();
+    card.x += 300;
+    card.y -= 40;
+    EXPECT_EQ(anchors.door(card, card.doors.at(0).id, paper), 4.0);
+    EXPECT_EQ(fake->anchorsAsked.size(), asked) << "a card moved keeps its rows";
+    EXPECT_EQ(anchors.door(card, card.doors.at(0).id, QStringLiteral("print")), 4.0);
+    EXPECT_EQ(fake->anchorsAsked.size(), asked + 1) << "another theme measures again";
+    EXPECT_FALSE(anchors.door(card, test::testId(9), paper)) << "not a door of the card";
 
-    const Card card
-        = dealtCard(QStringLiteral("T"), QString(), { QStringLiteral("One?"), QStringLiteral("Two?") });
+    // The faces' measurer finds the rows the painted face lays out, in every theme it
+    // measures, kept or not.
+    CardMeasurer measurer;
     ManualClock clock;
-    const CanvasCard canvas({ FaceData(card), QPointF(), std::nullopt, CardRenderState(), std::nullopt,
-                                DeckTheme::paperLight(), DealStyle::Gentle },
-        clock);
-    canvas.reportAnchors(anchors);
-    const QList<double> middles = canvas.layout().doorAnchors();
-    EXPECT_EQ(anchors.doors().value(card.doors.at(1).id), std::round(middles.at(1) * 2) / 2);
-    const int writes = int(spy.count());
-    canvas.reportAnchors(anchors);
-    EXPECT_EQ(spy.count(), writes);
+    for (const bool kept : { false, true }) {
+        card.kept = kept;
+        for (const DeckTheme& theme : CardMeasurer::themes()) {
+            SCOPED_TRACE(themeIDWord(theme.id).toStdString() + (kept ? " kept" : ""));
+            const CanvasCard painted({ FaceData(card), QPointF(), std::nullopt, CardRenderState(),
+                                         std::nullopt, theme, DealStyle::Gentle },
+                clock);
+            EXPECT_EQ(measurer.doorAnchors(card, themeIDWord(theme.id)), painted.layout().doorAnchors());
+        }
+    }
+    EXPECT_TRUE(measurer.doorAnchors(card, QStringLiteral("sepia")).isEmpty());
 }
 
 TEST(FaceLayout, DoorLabelsWrapTheSameInEveryState)

@@ -49,7 +49,7 @@ TEST_F(DealingRoadTest, AThoughtDealsThreeCardsADoorIsWalkedAndUndoGoesBackStepB
     const PendingSlot doorSlot = session->dealing().pending().first();
     EXPECT_EQ(doorSlot.kind, PendingSlot::Kind(PendingSlot::Door { first.id, door.id }));
     EXPECT_EQ(doorSlot.label, door.label);
-    EXPECT_EQ(session->latestDoorSlot(), doorSlot.id);
+    EXPECT_EQ(session->dealingController().latestDoorSlot(), doorSlot.id);
     session->choose(door.id, first.id, false, false);
     EXPECT_EQ(session->dealing().pending().size(), 1) << "a door being dealt is dealt once";
 

@@ -23,8 +23,8 @@ TEST_F(DealingSlotsTest, ANewerOpeningDealReplacesTheWaitingOneWhoseAnswerIsDrop
     answer();
     EXPECT_EQ(hand().size(), 3) << "only the newer hand lands";
     EXPECT_TRUE(session->dealing().pending().isEmpty());
-    EXPECT_EQ(session->dealingTasks().taskCount(), 0);
-    EXPECT_EQ(session->dealingTasks().slotCount(), 0);
+    EXPECT_EQ(session->dealingController().tasks().taskCount(), 0);
+    EXPECT_EQ(session->dealingController().tasks().slotCount(), 0);
 }
 
 TEST_F(DealingSlotsTest, CancellingOneOpeningSlotCancelsTheHandAndNothingLands)
@@ -38,7 +38,7 @@ TEST_F(DealingSlotsTest, CancellingOneOpeningSlotCancelsTheHandAndNothingLands)
         else
             session->cancelSlot(session->dealing().pending()[1].id);
         EXPECT_TRUE(session->dealing().pending().isEmpty());
-        EXPECT_EQ(session->dealingTasks().taskCount(), 0);
+        EXPECT_EQ(session->dealingController().tasks().taskCount(), 0);
         answer();
         EXPECT_TRUE(hand().isEmpty());
         EXPECT_TRUE(session->dealing().pending().isEmpty());
@@ -68,7 +68,7 @@ TEST_F(DealingSlotsTest, CancellingADealStopsTheRequestTheModelIsHolding)
     EXPECT_TRUE(provider->calls.empty()) << "the held request ended at its token";
     EXPECT_TRUE(hand().isEmpty());
     EXPECT_TRUE(session->dealing().pending().isEmpty());
-    EXPECT_EQ(session->dealingTasks().taskCount(), 0);
+    EXPECT_EQ(session->dealingController().tasks().taskCount(), 0);
     host.pool = nullptr;
 }
 
@@ -185,7 +185,7 @@ TEST_F(DealingSlotsTest, RetryingAFailedDoorKeepsItsSlotAndDealsAnewUnderTheSame
     EXPECT_EQ(again.id, waiting.id);
     EXPECT_EQ(again.createdAt, waiting.createdAt);
     EXPECT_FALSE(again.error);
-    EXPECT_TRUE(session->dealingTasks().isRunning(waiting.id));
+    EXPECT_TRUE(session->dealingController().tasks().isRunning(waiting.id));
     answer();
     ASSERT_TRUE(session->project().cards.contains(waiting.id));
     EXPECT_EQ(session->project().cards.find(waiting.id)->title, "Second try");
@@ -211,10 +211,11 @@ TEST_F(DealingSlotsTest, ADoorRequestUnderAWalkedCardsIdStaysTrackedAndIsCancell
     QCoreApplication::processEvents();
     ASSERT_TRUE(session->project().cards.contains(slot));
     EXPECT_TRUE(session->dealing().busyCards().contains(slot));
-    EXPECT_TRUE(session->dealingTasks().isRunning(slot)) << "the walk's end took only its own handle";
+    EXPECT_TRUE(session->dealingController().tasks().isRunning(slot))
+        << "the walk's end took only its own handle";
 
     session->cancelAll();
-    EXPECT_FALSE(session->dealingTasks().isRunning(slot));
+    EXPECT_FALSE(session->dealingController().tasks().isRunning(slot));
     answer();
     EXPECT_EQ(provider->calls.size(), 1) << "the cancelled door request never asked";
     EXPECT_FALSE(session->notice() && session->notice()->text.startsWith(u"Couldn't find doors"))

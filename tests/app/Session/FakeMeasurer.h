@@ -28,8 +28,17 @@ public:
 
     std::chrono::nanoseconds sliceLength() const override { return slice; }
 
+    // The door rows set per card, in any theme.
+    QList<double> doorAnchors(const Card& card, const QString& theme) override
+    {
+        anchorsAsked.append({ card.id, theme });
+        return anchors.value(card.id);
+    }
+
     QHash<QUuid, double> heights;
     QList<std::pair<QUuid, bool>> asked;
+    QHash<QUuid, QList<double>> anchors;
+    QList<std::pair<QUuid, QString>> anchorsAsked;
     std::chrono::microseconds delay {};
     std::chrono::nanoseconds slice = std::chrono::milliseconds(8);
 };

@@ -9,7 +9,7 @@ namespace qh {
 struct SessionStage {
     static SessionViewState& view(ProjectSession& session) { return session.m_view; }
     static PanelState& panels(ProjectSession& session) { return session.m_panels; }
-    static DealingState& dealing(ProjectSession& session) { return session.m_dealingState; }
+    static DealingState& dealing(ProjectSession& session) { return session.m_dealingController.state(); }
     static DeckSearch& search(ProjectSession& session) { return session.m_search; }
     static ReplayState& replay(ProjectSession& session) { return session.m_replay; }
     // The deck's change funnel, for a test that stages a deck as the session's own work
@@ -34,12 +34,6 @@ struct SessionStage {
     static void rewriteDeck(ProjectSession& session, F&& edit)
     {
         session.rewriteDeck(std::forward<F>(edit));
-    }
-    // What a card face alone holds to write door anchors.
-    static AnchorStore::Key anchorKey() { return {}; }
-    static void setAnchor(ProjectSession& session, const QUuid& doorID, double height)
-    {
-        session.anchors().set({}, doorID, height);
     }
     static void replaceDeck(ProjectSession& session, Project deck) { session.replaceDeck(std::move(deck)); }
     // The last step of placing a walked door's card.

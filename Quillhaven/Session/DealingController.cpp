@@ -1,15 +1,51 @@
-#include "Session/ProjectSession.h"
+#include "Session/DealingController.h"
+
+#include "Session/DealingSeams.h"
+
+#include <algorithm>
 
 namespace qh {
 
-// What happens to pending slots when their step fails, is tried again, cancelled or
-// taken off the table.
-
-void ProjectSession::showPreviews(const QList<QUuid>& slotIDs, const QList<PartialCard>& cards)
+DealingController::DealingController(
+    DealingSeams& seams, const Motion& motion, SessionClock& clock, std::function<void()> slotsAssigned)
+    : m_seams(seams)
+    , m_state(motion, clock, std::move(slotsAssigned))
 {
-    if (m_discarded)
-        return;
-    QList<PendingSlot> slots = m_dealingState.pending();
+}
+
+// MARK: Slots on the table
+
+QList<QRectF> DealingController::pendingRects(const std::optional<QUuid>& except) const
+{
+    QList<QRectF> rects;
+    for (const PendingSlot& slot : m_state.pending()) {
+        if (slot.id != except)
+            rects.append(slot.rect);
+    }
+    return rects;
+}
+
+void DealingController::appendSlot(PendingSlot slot)
+{
+    m_seams.runAnimated(Motion::easeOut(0.2), [&] {
+        QList<PendingSlot> slots = m_state.pending();
+        slots.append(std::move(slot));
+        m_state.setPending(std::move(slots));
+    });
+}
+
+void DealingController::removeSlots(const QSet<QUuid>& ids)
+{
+    QList<PendingSlot> slots = m_state.pending();
+    slots.removeIf([&](const PendingSlot& slot) { return ids.contains(slot.id); });
+    m_state.setPending(std::move(slots));
+}
+
+// MARK: Previews, failure, another try, cancelling and dismissing
+
+void DealingController::showPreviews(const QList<QUuid>& slotIDs, const QList<PartialCard>& cards)
+{
+    QList<PendingSlot> slots = m_state.pending();
     bool changed = false;
     for (PendingSlot& slot : slots) {
         const qsizetype i = slotIDs.indexOf(slot.id);
@@ -20,24 +56,24 @@ void ProjectSession::showPreviews(const QList<QUuid>& slotIDs, const QList<Parti
         changed = true;
     }
     if (changed)
-        m_dealingState.setPreviews(std::move(slots));
+        m_state.setPreviews(std::move(slots));
 }
 
-bool ProjectSession::showedPreview(const QUuid& slotID) const
+bool DealingController::showedPreview(const QUuid& slotID) const
 {
-    return std::any_of(m_dealingState.pending().begin(), m_dealingState.pending().end(),
+    return std::any_of(m_state.pending().begin(), m_state.pending().end(),
         [&](const PendingSlot& slot) { return slot.id == slotID && slot.preview; });
 }
 
-void ProjectSession::fail(const QList<QUuid>& slotIDs, const AIError& error)
+void DealingController::fail(const QList<QUuid>& slotIDs, const AIError& error)
 {
     const QSet<QUuid> ids(slotIDs.begin(), slotIDs.end());
     if (error.kind() == AIError::Kind::Cancelled) {
         removeSlots(ids);
         return;
     }
-    QList<PendingSlot> slots = m_dealingState.pending();
-    QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
+    QList<PendingSlot> slots = m_state.pending();
+    QHash<QUuid, CardEntrance> fresh = m_state.fresh();
     for (const QUuid& id : slotIDs) {
         const auto slot
             = std::find_if(slots.begin(), slots.end(), [&](const PendingSlot& s) { return s.id == id; });
@@ -47,30 +83,30 @@ void ProjectSession::fail(const QList<QUuid>& slotIDs, const AIError& error)
         slot->preview.reset();
         fresh.remove(id);
     }
-    m_dealingState.setPending(std::move(slots));
-    m_dealingState.setFresh(std::move(fresh));
+    m_state.setPending(std::move(slots));
+    m_state.setFresh(std::move(fresh));
     if (error.kind() == AIError::Kind::MissingKey) {
         removeSlots(ids);
-        m_dealingState.setNeedsKey(true);
+        m_state.setNeedsKey(true);
     }
 }
 
-void ProjectSession::retry(const QUuid& slotID)
+void DealingController::retry(const QUuid& slotID)
 {
-    QList<PendingSlot> slots = m_dealingState.pending();
+    QList<PendingSlot> slots = m_state.pending();
     const auto found
         = std::find_if(slots.begin(), slots.end(), [&](const PendingSlot& s) { return s.id == slotID; });
     if (found == slots.end())
         return;
-    if (const std::optional<AIError> readiness = readinessError()) {
+    if (const std::optional<AIError> readiness = m_seams.readinessError()) {
         if (readiness->kind() == AIError::Kind::MissingKey)
-            m_dealingState.setNeedsKey(true);
+            m_state.setNeedsKey(true);
         found->error = *readiness;
-        m_dealingState.setPending(std::move(slots));
+        m_state.setPending(std::move(slots));
         return;
     }
     if (std::holds_alternative<PendingSlot::Deal>(found->kind)) {
-        dealOpening();
+        m_seams.dealOpening();
         return;
     }
     if (const auto* source = std::get_if<PendingSlot::FromSource>(&found->kind)) {
@@ -79,42 +115,42 @@ void ProjectSession::retry(const QUuid& slotID)
             const auto* other = std::get_if<PendingSlot::FromSource>(&s.kind);
             return other && other->sourceID == sourceID;
         });
-        m_dealingState.setPending(std::move(slots));
-        m_sources.dealFromSource(sourceID);
+        m_state.setPending(std::move(slots));
+        m_seams.dealFromSource(sourceID);
         return;
     }
     found->error.reset();
     found->preview.reset();
     const PendingSlot again = *found;
-    m_dealingState.setPending(std::move(slots));
-    runExplore(again);
+    m_state.setPending(std::move(slots));
+    m_seams.exploreAgain(again);
 }
 
-void ProjectSession::cancelSlot(const QUuid& slotID)
+void DealingController::cancelSlot(const QUuid& slotID)
 {
-    const QUuid taskID = m_dealing.taskFor(slotID);
+    const QUuid taskID = m_tasks.taskFor(slotID);
     QSet<QUuid> ids { slotID };
-    for (const QUuid& id : m_dealing.slotsOf(taskID))
+    for (const QUuid& id : m_tasks.slotsOf(taskID))
         ids.insert(id);
-    m_dealing.cancel(taskID);
+    m_tasks.cancel(taskID);
     removeSlots(ids);
-    QHash<QUuid, CardEntrance> fresh = m_dealingState.fresh();
-    QSet<QUuid> links = m_dealingState.freshLinks();
+    QHash<QUuid, CardEntrance> fresh = m_state.fresh();
+    QSet<QUuid> links = m_state.freshLinks();
     for (const QUuid& id : std::as_const(ids)) {
-        m_dealing.forgetSlot(id);
+        m_tasks.forgetSlot(id);
         fresh.remove(id);
         links.remove(id);
     }
-    m_dealingState.setFresh(std::move(fresh));
-    m_dealingState.setFreshLinks(std::move(links));
+    m_state.setFresh(std::move(fresh));
+    m_state.setFreshLinks(std::move(links));
     if (m_latestDoorSlot && ids.contains(*m_latestDoorSlot))
         m_latestDoorSlot.reset();
 }
 
-void ProjectSession::cancelDeal()
+void DealingController::cancelDeal()
 {
     QList<QUuid> deals;
-    for (const PendingSlot& slot : std::as_const(m_dealingState.pending())) {
+    for (const PendingSlot& slot : std::as_const(m_state.pending())) {
         if (std::holds_alternative<PendingSlot::Deal>(slot.kind))
             deals.append(slot.id);
     }
@@ -122,10 +158,10 @@ void ProjectSession::cancelDeal()
         cancelSlot(id);
 }
 
-void ProjectSession::dismissSlot(const QUuid& slotID)
+void DealingController::dismissSlot(const QUuid& slotID)
 {
     std::optional<PendingSlot::Kind> kind;
-    for (const PendingSlot& slot : std::as_const(m_dealingState.pending())) {
+    for (const PendingSlot& slot : std::as_const(m_state.pending())) {
         if (slot.id == slotID) {
             kind = slot.kind;
             break;
@@ -138,15 +174,15 @@ void ProjectSession::dismissSlot(const QUuid& slotID)
     const bool deal = std::holds_alternative<PendingSlot::Deal>(*kind);
     if (!source && !deal)
         return;
-    animate(Motion::easeOut(0.2), [&] {
-        QList<PendingSlot> slots = m_dealingState.pending();
+    m_seams.runAnimated(Motion::easeOut(0.2), [&] {
+        QList<PendingSlot> slots = m_state.pending();
         slots.removeIf([&](const PendingSlot& s) {
             if (deal)
                 return std::holds_alternative<PendingSlot::Deal>(s.kind);
             const auto* other = std::get_if<PendingSlot::FromSource>(&s.kind);
             return other && other->sourceID == source->sourceID;
         });
-        m_dealingState.setPending(std::move(slots));
+        m_state.setPending(std::move(slots));
     });
 }
 
