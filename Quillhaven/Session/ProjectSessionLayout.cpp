@@ -137,6 +137,18 @@ void ProjectSession::tidy(bool animated)
     m_tidyShape = LayoutShape::of(m_project, m_dealingState.pending());
 }
 
+void ProjectSession::adoptPreparedTidy(bool moved, const LayoutShape& shape)
+{
+    // The deck was tidied before the session was made; a tidy that moved cards is a
+    // change of the deck, dated and saved as the tidy here would have made it.
+    if (moved) {
+        m_project.updatedAt = m_clock.now();
+        afterProjectChange();
+        Q_EMIT projectChanged(m_motion);
+    }
+    m_tidyShape = shape;
+}
+
 void ProjectSession::tidyUp()
 {
     animate(tidyUpMotion,

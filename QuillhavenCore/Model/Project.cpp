@@ -328,6 +328,12 @@ Project Project::clearingBuildSnapshotHistory() const
 
 bool Project::restoreLandedCards()
 {
+    // Most decks hold none: they are looked for before the cards are put in order.
+    bool anyLanding = false;
+    for (const Card& card : cards)
+        anyLanding = anyLanding || card.isLanding();
+    if (!anyLanding)
+        return false;
     QList<const Card*> landingCards;
     for (const Card* card : cardsInSerialOrder(cards)) {
         if (card->isLanding())
