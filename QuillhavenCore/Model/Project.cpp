@@ -199,6 +199,16 @@ QList<Card> Project::keptCards() const
 
 QSet<QUuid> Project::hiddenByCollapse() const
 {
+    // Most decks fold nothing: they need no tree.
+    bool anyCollapsed = false;
+    for (const Card& card : cards) {
+        if (card.collapsed.value_or(false)) {
+            anyCollapsed = true;
+            break;
+        }
+    }
+    if (!anyCollapsed)
+        return {};
     const CardTree tree(cards);
     QSet<QUuid> hidden;
     for (const Card& card : cards) {
