@@ -6,6 +6,7 @@
 #include "Dealing/LinkedPageExcerpts.h"
 #include "Design/Theme/ThemeID.h"
 #include "Model/Project.h"
+#include "Session/PreparedDeck.h"
 #include "Session/ProjectSession.h"
 #include "Sources/LinkedPages.h"
 #include "Store/ProjectStore.h"
@@ -186,7 +187,7 @@ void AppModel::openLibrary()
         std::optional<QString> error;
         bool readOnly = false;
         QList<ProjectSummary> summaries;
-        std::optional<Project> deck;
+        std::optional<PreparedDeck> deck;
     };
     const QString path = m_libraryPath;
     const std::optional<QUuid> last = m_settings->lastProject();
@@ -202,10 +203,13 @@ void AppModel::openLibrary()
             worker.store = std::shared_ptr<ProjectStore>(std::move(*opened));
             result.summaries = worker.store->summaries();
             // The deck opened last, else the most recently updated one.
+            std::optional<Project> deck;
             if (last)
-                result.deck = worker.store->load(*last);
-            if (!result.deck && !result.summaries.isEmpty())
-                result.deck = worker.store->load(result.summaries.first().id);
+                deck = worker.store->load(*last);
+            if (!deck && !result.summaries.isEmpty())
+                deck = worker.store->load(result.summaries.first().id);
+            if (deck)
+                result.deck = PreparedDeck::prepare(std::move(*deck));
             return result;
         },
         [this](Opened opened) {
@@ -223,7 +227,7 @@ void AppModel::openLibrary()
                 return;
             }
             if (opened.deck)
-                open(*opened.deck);
+                open(std::move(*opened.deck));
             else
                 newProject();
         });
@@ -386,10 +390,15 @@ QString AppModel::variationsFolder() const
 
 void AppModel::open(const Project& project, std::function<void(ProjectSession*)> opened)
 {
+    open(PreparedDeck(project), std::move(opened));
+}
+
+void AppModel::open(PreparedDeck deck, std::function<void(ProjectSession*)> opened)
+{
     const quint64 ask = ++m_switches;
-    const auto finish = [this, project, ask, opened = std::move(opened)](bool leave) {
+    const auto finish = [this, deck = std::move(deck), ask, opened = std::move(opened)](bool leave) {
         if (leave && ask == m_switches)
-            replaceSession(project);
+            replaceSession(deck);
         else
             leave = false;
         if (opened)
@@ -405,12 +414,13 @@ void AppModel::open(const Project& project, std::function<void(ProjectSession*)>
     settleOpenSession([this, finish](bool leave) { m_jobs.release([&] { finish(leave); }); });
 }
 
-void AppModel::replaceSession(const Project& project)
+void AppModel::replaceSession(const PreparedDeck& deck)
 {
     if (m_session)
         m_session->discard();
+    const QUuid id = deck.project.id;
     std::unique_ptr<ProjectSession> old
-        = std::exchange(m_session, std::make_unique<ProjectSession>(project, *this, m_env.clock));
+        = std::exchange(m_session, std::make_unique<ProjectSession>(deck, *this, m_env.clock));
     Q_EMIT sessionChanged();
     // The old session may be what called us; it goes once control is back in the loop.
     if (old) {
@@ -418,7 +428,7 @@ void AppModel::replaceSession(const Project& project)
         m_retired.append(old.get());
         old.release()->deleteLater();
     }
-    m_settings->setLastProject(project.id);
+    m_settings->setLastProject(id);
 }
 
 void AppModel::newProject()
@@ -443,11 +453,16 @@ void AppModel::open(const QUuid& id, const std::optional<QUuid>& focus)
     if (!m_store)
         return;
     m_jobs.run(
-        [id](LibraryJobs::Worker& worker) { return worker.store ? worker.store->load(id) : std::nullopt; },
-        [this, focus](std::optional<Project> project) {
+        [id](LibraryJobs::Worker& worker) -> std::optional<PreparedDeck> {
+            std::optional<Project> loaded = worker.store ? worker.store->load(id) : std::nullopt;
+            if (!loaded)
+                return std::nullopt;
+            return PreparedDeck::prepare(std::move(*loaded));
+        },
+        [this, focus](std::optional<PreparedDeck> project) {
             if (!project)
                 return;
-            open(*project, [this, focus](ProjectSession* opened) {
+            open(std::move(*project), [this, focus](ProjectSession* opened) {
                 if (!opened || !focus)
                     return;
                 QTimer::singleShot(revealDelayMs, this, [this, card = *focus] {

@@ -36,6 +36,7 @@ class OpenDeck;
 class Preferences;
 class ProjectSession;
 class SettingsStore;
+struct PreparedDeck;
 struct Project;
 
 // The one application-wide model: the settings, the dealer lenses, the open library (or
@@ -122,6 +123,8 @@ public:
     // thread. `opened`, when given, hears the new session, or none when the person chose
     // to stay on the open deck whose save failed, or a later switch replaced this one.
     void open(const Project& project, std::function<void(ProjectSession*)> opened = {});
+    // Opens a deck the library's worker prepared as it loaded it.
+    void open(PreparedDeck deck, std::function<void(ProjectSession*)> opened = {});
     // Opens a fresh "New project", unless the open deck already is an empty new one.
     void newProject();
     // Opens a stored deck (unless open) and reveals `focus` centred.
@@ -276,7 +279,7 @@ private:
     // A fresh "New project", which reaches the library with its first save.
     void openNewProject();
     // The open session gives way to a new one on `project`.
-    void replaceSession(const Project& project);
+    void replaceSession(const PreparedDeck& deck);
     void setStoreError(std::optional<QString> error);
     void post(const QString& text);
     // Saves the open deck off this thread, and again while edits came meanwhile; when a

@@ -30,12 +30,27 @@ const QImage& CanvasBackground::image(QSize size, qreal devicePixelRatio, const 
     const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
     if (m_image.size() == pixels && m_ratio == devicePixelRatio && m_theme == theme && !m_image.isNull())
         return m_image;
-    m_image = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    m_image.setDevicePixelRatio(devicePixelRatio);
+    // The last backdrop drawn by any table: the table a switch of decks makes in place of
+    // the last one shares its image instead of drawing the grain again before its first
+    // frame. Tables live on the GUI thread only.
+    struct Drawn {
+        QImage image;
+        qreal ratio = 0;
+        DeckTheme theme;
+    };
+    static Drawn drawn;
+    if (drawn.image.size() != pixels || drawn.ratio != devicePixelRatio || !(drawn.theme == theme)
+        || drawn.image.isNull()) {
+        drawn.image = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        drawn.image.setDevicePixelRatio(devicePixelRatio);
+        drawn.ratio = devicePixelRatio;
+        drawn.theme = theme;
+        QPainter painter(&drawn.image);
+        paint(painter, QRectF(QPointF(0, 0), QSizeF(size)), theme);
+    }
+    m_image = drawn.image;
     m_ratio = devicePixelRatio;
     m_theme = theme;
-    QPainter painter(&m_image);
-    paint(painter, QRectF(QPointF(0, 0), QSizeF(size)), theme);
     return m_image;
 }
 

@@ -8,7 +8,9 @@ namespace qh {
 
 QRectF CanvasScene::reach(const Card& card) const
 {
-    return card.frame().united(card.visualFrame(m_themeName));
+    // The visual frame as placed with the card, which is placed before its edges are.
+    const auto placed = m_visualFrames.constFind(card.id);
+    return card.frame().united(placed != m_visualFrames.constEnd() ? *placed : card.visualFrame(m_themeName));
 }
 
 void CanvasScene::placeCard(const Card& card)
@@ -94,6 +96,10 @@ bool CanvasScene::sync(const Project& project, const QString& themeName)
         m_treeEdges.clear();
         m_visualFrames.clear();
         m_children.clear();
+        m_cards.reserve(m_project.cards.size());
+        m_edges.reserve(m_project.cards.size());
+        m_visualFrames.reserve(m_project.cards.size());
+        m_treeEdges.reserve(m_project.cards.size());
         for (const Card& card : m_project.cards) {
             placeCard(card);
             if (card.parentID)

@@ -10,19 +10,30 @@ CellGrid::CellGrid(double side)
 {
 }
 
-CellGrid::Span CellGrid::spanOf(const QRectF& rect) const
+namespace {
+
+bool cellGridFinite(const QRectF& r)
+{
+    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right())
+        && std::isfinite(r.bottom());
+}
+
+} // namespace
+
+CellGrid::Span CellGrid::areaSpan(const QRectF& area, int level) const
 {
     Span span;
-    const QRectF r = rect.normalized();
-    if (!std::isfinite(r.left()) || !std::isfinite(r.top()) || !std::isfinite(r.right())
-        || !std::isfinite(r.bottom())) {
+    span.level = level;
+    const QRectF r = area.normalized();
+    if (!cellGridFinite(r)) {
         span.aside = true;
         return span;
     }
-    const double left = std::floor(r.left() / m_side);
-    const double top = std::floor(r.top() / m_side);
-    const double right = std::floor(r.right() / m_side);
-    const double bottom = std::floor(r.bottom() / m_side);
+    const double side = m_side * std::pow(4.0, level);
+    const double left = std::floor(r.left() / side);
+    const double top = std::floor(r.top() / side);
+    const double right = std::floor(r.right() / side);
+    const double bottom = std::floor(r.bottom() / side);
     if ((right - left + 1) * (bottom - top + 1) > mostCells || std::abs(left) > 1e9 || std::abs(top) > 1e9
         || std::abs(right) > 1e9 || std::abs(bottom) > 1e9) {
         span.aside = true;
@@ -35,6 +46,29 @@ CellGrid::Span CellGrid::spanOf(const QRectF& rect) const
     return span;
 }
 
+CellGrid::Span CellGrid::spanOf(const QRectF& rect) const
+{
+    const QRectF r = rect.normalized();
+    if (!cellGridFinite(r)) {
+        Span span;
+        span.aside = true;
+        return span;
+    }
+    const double size = std::max(r.width(), r.height());
+    int level = 0;
+    double side = m_side;
+    while (size > side && level < levels - 1) {
+        ++level;
+        side *= 4;
+    }
+    if (size > side) {
+        Span span;
+        span.aside = true;
+        return span;
+    }
+    return areaSpan(r, level);
+}
+
 void CellGrid::place(int slot)
 {
     const Span& span = m_items[size_t(slot)].span;
@@ -42,9 +76,11 @@ void CellGrid::place(int slot)
         m_aside.push_back(slot);
         return;
     }
+    auto& cells = m_cells[size_t(span.level)];
+    ++m_placed[size_t(span.level)];
     for (int y = span.top; y <= span.bottom; ++y)
         for (int x = span.left; x <= span.right; ++x)
-            m_cells[cellKey(x, y)].push_back(slot);
+            cells[cellKey(x, y)].push_back(slot);
 }
 
 void CellGrid::unplace(int slot)
@@ -61,14 +97,16 @@ void CellGrid::unplace(int slot)
         drop(m_aside);
         return;
     }
+    auto& cells = m_cells[size_t(span.level)];
+    --m_placed[size_t(span.level)];
     for (int y = span.top; y <= span.bottom; ++y)
         for (int x = span.left; x <= span.right; ++x) {
-            const auto cell = m_cells.find(cellKey(x, y));
-            if (cell == m_cells.end())
+            const auto cell = cells.find(cellKey(x, y));
+            if (cell == cells.end())
                 continue;
             drop(cell.value());
             if (cell.value().empty())
-                m_cells.erase(cell);
+                cells.erase(cell);
         }
 }
 
@@ -79,7 +117,7 @@ void CellGrid::insert(const QUuid& id, const QRectF& rect)
     if (found != m_index.constEnd()) {
         Item& item = m_items[size_t(*found)];
         const Span& old = item.span;
-        if (old.left == span.left && old.top == span.top && old.right == span.right
+        if (old.level == span.level && old.left == span.left && old.top == span.top && old.right == span.right
             && old.bottom == span.bottom && old.aside == span.aside) {
             item.rect = rect;
             return;
@@ -121,9 +159,18 @@ void CellGrid::clear()
     m_index.clear();
     m_items.clear();
     m_free.clear();
-    m_cells.clear();
+    for (auto& cells : m_cells)
+        cells.clear();
+    m_placed.fill(0);
     m_aside.clear();
     m_seen.clear();
+}
+
+void CellGrid::reserve(qsizetype count)
+{
+    m_index.reserve(count);
+    m_items.reserve(size_t(count));
+    m_seen.reserve(size_t(count));
 }
 
 QRectF CellGrid::rect(const QUuid& id) const
@@ -149,21 +196,32 @@ QList<QUuid> CellGrid::query(const QRectF& area) const
     };
     for (int slot : m_aside)
         take(slot);
-    const Span span = spanOf(area);
-    if (span.aside) {
-        // An area too large for the cells: every item is a candidate.
-        for (auto it = m_index.constBegin(); it != m_index.constEnd(); ++it)
-            take(it.value());
-        return result;
-    }
-    for (int y = span.top; y <= span.bottom; ++y)
-        for (int x = span.left; x <= span.right; ++x) {
-            const auto cell = m_cells.constFind(cellKey(x, y));
-            if (cell == m_cells.constEnd())
-                continue;
-            for (int slot : cell.value())
-                take(slot);
+    std::array<Span, levels> spans;
+    for (int level = 0; level < levels; ++level) {
+        if (m_placed[size_t(level)] == 0)
+            continue;
+        spans[size_t(level)] = areaSpan(area, level);
+        if (spans[size_t(level)].aside) {
+            // An area too large for the cells: every item is a candidate.
+            for (auto it = m_index.constBegin(); it != m_index.constEnd(); ++it)
+                take(it.value());
+            return result;
         }
+    }
+    for (int level = 0; level < levels; ++level) {
+        if (m_placed[size_t(level)] == 0)
+            continue;
+        const Span& span = spans[size_t(level)];
+        const auto& cells = m_cells[size_t(level)];
+        for (int y = span.top; y <= span.bottom; ++y)
+            for (int x = span.left; x <= span.right; ++x) {
+                const auto cell = cells.constFind(cellKey(x, y));
+                if (cell == cells.constEnd())
+                    continue;
+                for (int slot : cell.value())
+                    take(slot);
+            }
+    }
     return result;
 }
 

@@ -90,10 +90,14 @@ QSizeF stripMeasuredSize(const StripItem& item)
     case StripKind::Hint:
         return stripHintOf(item).size();
     case StripKind::More: {
-        const QFontMetricsF metrics(stripMoreFont());
-        return QSizeF(std::ceil(metrics.horizontalAdvance(QStringLiteral("More"))) + moreSpacing + moreChevron
-                + 2 * morePadX,
-            std::ceil(metrics.height()) + 2 * morePadY);
+        // The same words in the same letters at every focus move: measured once.
+        thread_local const QSizeF more = [] {
+            const QFontMetricsF metrics(stripMoreFont());
+            return QSizeF(std::ceil(metrics.horizontalAdvance(QStringLiteral("More"))) + moreSpacing
+                    + moreChevron + 2 * morePadX,
+                std::ceil(metrics.height()) + 2 * morePadY);
+        }();
+        return more;
     }
     case StripKind::Pending:
         return QSizeF(pendingSide, pendingSide);

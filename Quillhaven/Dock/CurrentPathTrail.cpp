@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
 #include <functional>
 
 namespace qh {
@@ -56,7 +57,12 @@ CurrentPathTrail::CurrentPathTrail(OpenDeck& session, const QUuid& currentID, co
     , m_current(currentID)
     , m_theme(theme)
     , m_style(style)
-    , m_rowHeight(int(std::ceil(QFontMetricsF(m_style.currentCrumb).height() + 2 * m_style.padY)))
+    , m_crumbMetrics(m_style.crumb)
+    , m_currentMetrics(m_style.currentCrumb)
+    , m_menuWidth(std::ceil(QFontMetricsF(m_style.menu).horizontalAdvance(QStringLiteral("…"))) + 4)
+    , m_separatorWidth(std::ceil(m_crumbMetrics.horizontalAdvance(QStringLiteral("›"))))
+    , m_forkWidth(std::ceil(QFontMetricsF(m_style.fork).horizontalAdvance(QStringLiteral("Back to fork"))))
+    , m_rowHeight(int(std::ceil(m_currentMetrics.height() + 2 * m_style.padY)))
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -86,14 +92,15 @@ void CurrentPathTrail::setAvailableWidth(qreal width)
 
 // ---- Decisions
 
-QList<Card> CurrentPathTrail::pathTo(const Project& deck, const QUuid& id)
+QList<CurrentPathTrail::PathCard> CurrentPathTrail::pathTo(const Project& deck, const QUuid& id)
 {
-    QList<Card> path;
+    QList<CurrentPathTrail::PathCard> path;
     const Card* card = deck.cards.find(id);
     while (card && path.size() < trailLongestWalk) {
-        path.prepend(*card);
+        path.append(CurrentPathTrail::PathCard { card->id, card->title });
         card = card->parentID ? deck.cards.find(*card->parentID) : nullptr;
     }
+    std::reverse(path.begin(), path.end());
     return path;
 }
 
@@ -149,28 +156,40 @@ QList<CurrentPathTrail::Piece> CurrentPathTrail::layoutForm(bool compact) const
         if (i >= 1) {
             if (!compact && n >= 4 && i == 1)
                 place(CurrentPathTrail::Piece { TrailPieceKind::Menu, -1, QStringLiteral("…"), {} },
-                    std::ceil(QFontMetricsF(m_style.menu).horizontalAdvance(QStringLiteral("…"))) + 4);
+                    m_menuWidth);
             else
                 place(CurrentPathTrail::Piece { TrailPieceKind::Separator, -1, QStringLiteral("›"), {} },
-                    std::ceil(QFontMetricsF(m_style.crumb).horizontalAdvance(QStringLiteral("›"))));
+                    m_separatorWidth);
         }
         const int index = shown[i];
-        const Card& card = m_path[index];
+        const CurrentPathTrail::PathCard& card = m_path[index];
         const QString text = crumbText(card.title, compact);
-        const qreal width = std::min(crumbMaxWidth,
-            std::ceil(QFontMetricsF((card.id == m_current ? m_style.currentCrumb : m_style.crumb))
-                          .horizontalAdvance(text)));
+        const qreal width = crumbWidth(text, card.id == m_current);
         place(CurrentPathTrail::Piece { TrailPieceKind::Crumb, index, text, {} }, width);
     }
     if (hasForkGroup(n)) {
         place(CurrentPathTrail::Piece { TrailPieceKind::Rule, -1, {}, {} }, m_style.rule);
         place(CurrentPathTrail::Piece { TrailPieceKind::Fork, -1, QStringLiteral("Back to fork"), {} },
-            std::ceil(QFontMetricsF(m_style.fork).horizontalAdvance(QStringLiteral("Back to fork"))));
+            m_forkWidth);
     }
     const qreal height = rowHeight();
     for (CurrentPathTrail::Piece& piece : pieces)
         piece.rect = QRectF(piece.rect.left(), 0, piece.rect.width(), height);
     return pieces;
+}
+
+qreal CurrentPathTrail::crumbWidth(const QString& text, bool current) const
+{
+    QHash<QString, qreal>& known = m_crumbWidths[current ? 1 : 0];
+    if (const auto found = known.constFind(text); found != known.constEnd())
+        return *found;
+    // Titles come and go with the deck: start again rather than grow without end.
+    if (known.size() >= 512)
+        known.clear();
+    const qreal width = std::min(
+        crumbMaxWidth, std::ceil((current ? m_currentMetrics : m_crumbMetrics).horizontalAdvance(text)));
+    known.insert(text, width);
+    return width;
 }
 
 void CurrentPathTrail::refresh()
@@ -183,15 +202,17 @@ void CurrentPathTrail::refresh()
     m_laidRevision = revision;
     m_laidCurrent = m_current;
     m_laidWidth = m_available;
-    m_path = m_session ? pathTo(m_session->project(), m_current) : QList<Card> {};
+    m_path = m_session ? pathTo(m_session->project(), m_current) : QList<CurrentPathTrail::PathCard> {};
     const QList<CurrentPathTrail::Piece> full = layoutForm(false);
     const qreal fullWidth = full.isEmpty() ? 0 : full.last().rect.right() + m_style.padX;
     m_compact = fullWidth > m_available;
     m_pieces = m_compact ? layoutForm(true) : full;
     m_hover = -1;
     placeTargets();
-    resize(sizeHint());
-    updateGeometry();
+    if (const QSize size = sizeHint(); size != this->size()) {
+        resize(size);
+        updateGeometry();
+    }
     redraw();
 }
 
@@ -208,7 +229,7 @@ void CurrentPathTrail::placeTargets()
         QString name;
         switch (piece.kind) {
         case TrailPieceKind::Crumb: {
-            const Card& card = m_path[piece.index];
+            const CurrentPathTrail::PathCard& card = m_path[piece.index];
             name = crumbAccessibleName(card.title, card.id == m_current);
             break;
         }
@@ -396,7 +417,7 @@ void CurrentPathTrail::openMenu(const QRectF& at)
     menu->setAccessibleName(QStringLiteral("Earlier cards on this path"));
     const OpenDeckPointer session = m_session;
     for (int index : menuCards(m_path.size())) {
-        const Card& card = m_path[index];
+        const CurrentPathTrail::PathCard& card = m_path[index];
         const QUuid id = card.id;
         QAction* item = menu->addAction(menuText(card.title));
         item->setToolTip(card.title);

@@ -6,6 +6,8 @@
 #include "Model/Project.h"
 #include "Session/OpenDeckPointer.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -54,9 +56,15 @@ public:
 
     // ---- Decisions
 
+    // A card of the path as the trail names it.
+    struct PathCard {
+        QUuid id;
+        QString title;
+        bool operator==(const PathCard&) const = default;
+    };
     // The path's cards, root first, walked up through parents; empty when the card is not
     // in the deck. Stops at a missing parent and after 10,000 cards.
-    static QList<Card> pathTo(const Project& deck, const QUuid& id);
+    static QList<PathCard> pathTo(const Project& deck, const QUuid& id);
     // The places in a path of n cards that get a crumb.
     static QList<int> crumbs(qsizetype n, bool compact);
     // The places the "…" menu lists: cards 2 to n − 2 of a full form of four or more.
@@ -81,6 +89,7 @@ private:
     void redraw();
     void paintTrail(QPainter& painter) const;
     QList<Piece> layoutForm(bool compact) const;
+    qreal crumbWidth(const QString& text, bool current) const;
     int pieceAt(QPointF point) const;
     void activate(const Piece& piece);
     void openMenu(const QRectF& at);
@@ -90,8 +99,17 @@ private:
     QUuid m_current;
     DeckTheme m_theme;
     PathTrailStyle m_style;
+    // Measured once: a focus move lays the trail out again in the same letters.
+    QFontMetricsF m_crumbMetrics;
+    QFontMetricsF m_currentMetrics;
+    qreal m_menuWidth = 0;
+    qreal m_separatorWidth = 0;
+    qreal m_forkWidth = 0;
+    // The crumbs' widths by their words, plain and current: moving back and forth along
+    // a path shows the same few crumbs again.
+    mutable QHash<QString, qreal> m_crumbWidths[2];
     int m_rowHeight = 0;
-    QList<Card> m_path;
+    QList<PathCard> m_path;
     QList<Piece> m_pieces;
     bool m_compact = false;
     qreal m_available = 10000;

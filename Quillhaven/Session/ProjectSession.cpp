@@ -59,11 +59,11 @@ Project unmadeChange(const Project& before, const Project& live, const QSet<QUui
 
 // MARK: Construction and lifecycle
 
-ProjectSession::ProjectSession(Project project, SessionHost& host, SessionClock& clock, QObject* parent)
+ProjectSession::ProjectSession(PreparedDeck deck, SessionHost& host, SessionClock& clock, QObject* parent)
     : QObject(parent)
     , m_host(host)
     , m_clock(clock)
-    , m_project(std::move(project))
+    , m_project(std::move(deck.project))
     , m_lastSavedCamera(m_project.camera)
     , m_storedMayHoldCards(holdsAnything(m_project))
     , m_view(m_project, m_motion, m_project.root() ? m_project.camera : Camera {})
@@ -112,7 +112,10 @@ ProjectSession::ProjectSession(Project project, SessionHost& host, SessionClock&
         else if (m_loadedIncomplete)
             setSaveError(StoreError::incomplete().description());
     }
-    tidy(false);
+    if (deck.tidyShape && !restored)
+        adoptPreparedTidy(deck.tidyMoved, *deck.tidyShape);
+    else
+        tidy(false);
     if (restored)
         scheduleSave();
 }

@@ -22,6 +22,7 @@
 #include "Session/OpenDeck.h"
 #include "Session/PanelState.h"
 #include "Session/PendingSlot.h"
+#include "Session/PreparedDeck.h"
 #include "Session/ReplayState.h"
 #include "Session/SessionEdits.h"
 #include "Session/SessionHost.h"
@@ -96,8 +97,9 @@ public:
 
     // Makes the session ready to show: repairs the deck as it opens, marks builds that
     // died with the program, measures missing heights, reports a library that will refuse
-    // to save it, and tidies once.
-    ProjectSession(Project project, SessionHost& host, SessionClock& clock, QObject* parent = nullptr);
+    // to save it, and tidies once (a prepared deck comes tidied: its tidy counts as the
+    // session's own).
+    ProjectSession(PreparedDeck deck, SessionHost& host, SessionClock& clock, QObject* parent = nullptr);
     ~ProjectSession() override;
 
     // ---- The deck (its change funnel is private: the owners below, the source import,
@@ -562,6 +564,8 @@ private:
     // ---- Heights and tidy
     void measureBatchFrom(const QList<QUuid>& ids, qsizetype from);
     void settleMeasured();
+    // Takes the tidy a prepared deck came with as the one the session makes as it opens.
+    void adoptPreparedTidy(bool moved, const LayoutShape& shape);
     // After measuring, and when a card makes room, overlapping cards are pushed this far
     // apart, in this many passes.
     static constexpr double settleGap = 22;

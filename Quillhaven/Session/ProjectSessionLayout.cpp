@@ -54,10 +54,10 @@ void ProjectSession::measureMissingHeights()
     QList<QUuid> ids = HeightMeasurer::cardsToMeasure(m_project);
     if (ids.isEmpty())
         return;
-    // Measuring runs on the GUI thread in slices, the first once the construction is
-    // over, so events and drawing go on while a large deck is measured.
-    QMetaObject::invokeMethod(
-        this, [this, ids = std::move(ids)] { measureBatchFrom(ids, 0); }, Qt::QueuedConnection);
+    // Measuring runs on the GUI thread in slices, so events and drawing go on while a
+    // large deck is measured; the first waits, as the later ones do, for the frame that
+    // follows the construction (the new deck's first) and a moment of quiet after it.
+    afterTheFrame(this, 2, measureGapMs, [this, ids = std::move(ids)] { measureBatchFrom(ids, 0); });
 }
 
 void ProjectSession::measureBatchFrom(const QList<QUuid>& ids, qsizetype from)
@@ -135,6 +135,18 @@ void ProjectSession::tidy(bool animated)
     else
         update();
     m_tidyShape = LayoutShape::of(m_project, m_dealingController.state().pending());
+}
+
+void ProjectSession::adoptPreparedTidy(bool moved, const LayoutShape& shape)
+{
+    // The deck was tidied before the session was made; a tidy that moved cards is a
+    // change of the deck, dated and saved as the tidy here would have made it.
+    if (moved) {
+        m_project.updatedAt = m_clock.now();
+        afterProjectChange();
+        Q_EMIT projectChanged(m_motion);
+    }
+    m_tidyShape = shape;
 }
 
 void ProjectSession::tidyUp()

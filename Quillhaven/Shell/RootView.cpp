@@ -427,7 +427,14 @@ void RootView::resizeEvent(QResizeEvent*)
 
 void RootView::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), m_theme.canvas);
+    QPainter painter(this);
+    if (m_sessionView) {
+        painter.fillRect(rect(), m_theme.canvas);
+        return;
+    }
+    // While the library loads, the table's own backdrop: the deck's table, as large as
+    // the window, then finds it drawn already and its first frame comes sooner.
+    painter.drawImage(QPointF(0, 0), m_backdrop.image(size(), devicePixelRatioF(), m_theme));
 }
 
 } // namespace qh

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Canvas/CanvasBackground.h"
 #include "Design/Theme/DeckTheme.h"
 #include "Dock/DockServices.h"
 #include "Landing/LandingSheet.h"
@@ -95,6 +96,8 @@ private:
     std::function<void()> m_openModelSettings;
     std::function<void()> m_showShortcuts;
     DeckTheme m_theme;
+    // The table's backdrop, shown while no deck is open.
+    CanvasBackground m_backdrop;
     Content m_content = Content::Backdrop;
     QUuid m_shownProject;
     const BuildState* m_buildState = nullptr;

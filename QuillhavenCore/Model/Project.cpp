@@ -199,6 +199,16 @@ QList<Card> Project::keptCards() const
 
 QSet<QUuid> Project::hiddenByCollapse() const
 {
+    // Most decks fold nothing: they need no tree.
+    bool anyCollapsed = false;
+    for (const Card& card : cards) {
+        if (card.collapsed.value_or(false)) {
+            anyCollapsed = true;
+            break;
+        }
+    }
+    if (!anyCollapsed)
+        return {};
     const CardTree tree(cards);
     QSet<QUuid> hidden;
     for (const Card& card : cards) {
@@ -328,6 +338,12 @@ Project Project::clearingBuildSnapshotHistory() const
 
 bool Project::restoreLandedCards()
 {
+    // Most decks hold none: they are looked for before the cards are put in order.
+    bool anyLanding = false;
+    for (const Card& card : cards)
+        anyLanding = anyLanding || card.isLanding();
+    if (!anyLanding)
+        return false;
     QList<const Card*> landingCards;
     for (const Card* card : cardsInSerialOrder(cards)) {
         if (card->isLanding())

@@ -1,7 +1,9 @@
 #include "BigDeck.h"
 #include "Canvas/CanvasBands.h"
+#include "Canvas/CanvasScene.h"
 #include "Canvas/CanvasWidget.h"
 #include "Session/CameraMath.h"
+#include "Session/PreparedDeck.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "support/ManualClock.h"
@@ -118,6 +120,26 @@ void BM_CanvasFrameBigDeck(benchmark::State& state)
     frameAgainstLaidOut(state, middle);
 }
 BENCHMARK(BM_CanvasFrameBigDeck)->Unit(benchmark::kMillisecond);
+
+// The table's first look at a tidied 10,000-card deck as a switch to it builds it: the
+// cards, tree edges and links placed in the spatial indexes. It runs on the GUI thread
+// before the deck's first frame, so it must stay well inside one stall's budget.
+void BM_CanvasSceneBuild(benchmark::State& state)
+{
+    const PreparedDeck prepared = PreparedDeck::prepare(bench::bigDeck(10000));
+    const Project& deck = prepared.project;
+    state.counters["tidied"] = prepared.tidyShape ? 1 : 0;
+    const QString theme = QStringLiteral("paper");
+    for (auto _ : state) {
+        CanvasScene scene;
+        scene.sync(deck, theme);
+        benchmark::DoNotOptimize(scene.revision());
+        state.PauseTiming(); // the scene's teardown is not the build
+        scene = CanvasScene();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CanvasSceneBuild)->Unit(benchmark::kMillisecond);
 
 // The same frame with the card images painted afresh (a cold cache), for the record.
 void BM_CanvasFrameCold(benchmark::State& state)

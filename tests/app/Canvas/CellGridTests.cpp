@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <random>
 
 namespace qh {
 
@@ -58,6 +62,45 @@ TEST(CellGridTests, HugeAndBrokenRectanglesAreAlwaysCandidates)
     EXPECT_EQ(sorted(grid.query(QRectF(5, 5, 1, 1))), sorted({ testId(1), testId(2), testId(3) }));
     // An area too large for the cells still finds everything that meets it.
     EXPECT_EQ(sorted(grid.query(QRectF(-1e6, -1e6, 2e6, 2e6))), sorted({ testId(1), testId(2), testId(3) }));
+}
+
+// Long and short items mixed, moved between sizes and removed, against testing every
+// rectangle: a long item (a tree edge across the table) is found from any small area
+// along it, and one made short again leaves the cells it lay in while it was long.
+TEST(CellGridTests, AgreesWithTestingEveryItemForItemsOfEverySize)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> place(-20000, 20000);
+    std::uniform_real_distribution<double> size(0, 1);
+    auto anyRect = [&] {
+        // Lengths from a few points to most of the area, on a log scale.
+        const double w = std::pow(10.0, 0.5 + 4 * size(random));
+        const double h = std::pow(10.0, 0.5 + 4 * size(random));
+        return QRectF(place(random), place(random), w, h);
+    };
+    CellGrid grid(600);
+    QHash<QUuid, QRectF> items;
+    for (int i = 0; i < 400; ++i) {
+        items.insert(testId(i), anyRect());
+        grid.insert(testId(i), items.value(testId(i)));
+    }
+    for (int i = 0; i < 400; i += 3) { // moved, often to another size
+        items.insert(testId(i), anyRect());
+        grid.insert(testId(i), items.value(testId(i)));
+    }
+    for (int i = 1; i < 400; i += 7) {
+        items.remove(testId(i));
+        grid.remove(testId(i));
+    }
+    ASSERT_EQ(grid.size(), items.size());
+    for (int q = 0; q < 300; ++q) {
+        const QRectF area(place(random), place(random), 50 + 3000 * size(random), 50 + 3000 * size(random));
+        QList<QUuid> expected;
+        for (auto it = items.constBegin(); it != items.constEnd(); ++it)
+            if (it.value().intersects(area))
+                expected.append(it.key());
+        ASSERT_EQ(sorted(grid.query(area)), sorted(expected)) << "query " << q;
+    }
 }
 
 } // namespace qh

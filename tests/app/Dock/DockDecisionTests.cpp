@@ -520,12 +520,15 @@ TEST(TrailPath, WalksParentsFromTheCardUpAndStopsAtAMissingOne)
 {
     const Project deck = deckOf({ rootCard(), cardAt(1, 0), cardAt(2, 1), cardAt(3, 2), cardAt(5, 4) });
     QList<QUuid> ids;
-    for (const Card& card : CurrentPathTrail::pathTo(deck, testId(3)))
+    for (const CurrentPathTrail::PathCard& card : CurrentPathTrail::pathTo(deck, testId(3)))
         ids << card.id;
     EXPECT_EQ(ids, (QList<QUuid> { testId(0), testId(1), testId(2), testId(3) }));
     EXPECT_EQ(CurrentPathTrail::pathTo(deck, testId(5)).size(), 1) << "its parent is missing";
     EXPECT_TRUE(CurrentPathTrail::pathTo(deck, testId(42)).isEmpty());
-    EXPECT_EQ(CurrentPathTrail::pathTo(deck, testId(3)), deck.path(testId(3)));
+    QList<CurrentPathTrail::PathCard> named;
+    for (const Card& card : deck.path(testId(3)))
+        named << CurrentPathTrail::PathCard { card.id, card.title };
+    EXPECT_EQ(CurrentPathTrail::pathTo(deck, testId(3)), named);
 }
 
 } // namespace

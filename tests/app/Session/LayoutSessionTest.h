@@ -7,7 +7,11 @@
 #include "FakeMeasurer.h"
 #include "SessionTestDeck.h"
 
+#include "TestEnvironment.h"
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,18 @@ protected:
     {
         for (int i = 0; i < count; ++i)
             turn();
+    }
+    // Runs the event loop until the first measuring slice has run: it waits for the
+    // queued calls, the new deck's frame after them and a moment of quiet. Stops there,
+    // before the next slice.
+    bool firstSlice()
+    {
+        QTimer wake; // so a wait for events ends even when nothing else is due
+        wake.start(5);
+        const QDeadlineTimer deadline(test::patient(5000));
+        while (host.measurer->asked.isEmpty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return !host.measurer->asked.isEmpty();
     }
     const Card& card(int n) const { return *session->project().cards.find(cardId(n)); }
 

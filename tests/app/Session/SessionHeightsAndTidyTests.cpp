@@ -52,7 +52,9 @@ TEST_F(HeightsTest, MeasuresWhatASliceHoldsInOneChangeThenSettlesOnce)
     open(scattered(100));
     EXPECT_EQ(session->projectRevision(), 1) << "measuring starts only after the construction";
     const qint64 opened = session->projectRevision();
-    turn();
+    turns(3);
+    EXPECT_TRUE(host.measurer->asked.isEmpty()) << "measuring waits for the deck's first frame";
+    ASSERT_TRUE(firstSlice());
     EXPECT_EQ(host.measurer->asked.size(), 100) << "the hundred cards fit in one slice";
     EXPECT_EQ(session->projectRevision(), opened + 1);
     turns(3);
@@ -71,6 +73,7 @@ TEST_F(HeightsTest, ASlowDeckIsMeasuredASliceAtATimeWithTheEventLoopBetween)
     host.measurer->delay = std::chrono::microseconds(300); // 12 ms a batch
     open(scattered(100));
     const qint64 opened = session->projectRevision();
+    ASSERT_TRUE(firstSlice());
     turns(3);
     EXPECT_EQ(host.measurer->asked.size(), 40) << "the next slice waits for more than queued calls";
     EXPECT_EQ(session->projectRevision(), opened + 1);
@@ -97,6 +100,7 @@ TEST_F(HeightsTest, SettlingAfterMeasuringPushesGrownCardsApartInOneMoreChange)
 
     open(deck.project);
     const qint64 opened = session->projectRevision();
+    ASSERT_TRUE(firstSlice());
     turns(3);
     EXPECT_EQ(session->projectRevision(), opened + 2);
     EXPECT_EQ(card(1).height, 400);
@@ -112,7 +116,7 @@ TEST_F(HeightsTest, NothingToMeasureStartsNoTaskAndADiscardedSessionStopsMeasuri
 
     host.measurer->delay = std::chrono::microseconds(300);
     open(scattered(100));
-    turn();
+    ASSERT_TRUE(firstSlice());
     session->discard();
     QTest::qWait(100);
     EXPECT_EQ(host.measurer->asked.size(), 40) << "measured slices stay, the rest is never measured";
