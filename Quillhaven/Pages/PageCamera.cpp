@@ -209,10 +209,11 @@ void PageCamera::measure()
 {
     m_shot.size = QSizeF(m_request.width, m_request.height);
     m_height = m_request.height;
-    if (!m_request.fullPage) {
+    if (!m_request.fullPage || !m_request.picture) {
         take();
         return;
     }
+    // A full page is only measured for its picture.
     QPointer<PageCamera> self(this);
     m_page->runJavaScript(QStringLiteral("Math.max(document.documentElement.scrollHeight, document.body ? "
                                          "document.body.scrollHeight : 0)"),
@@ -281,7 +282,7 @@ void PageCamera::takeWhenStill(const QImage& before, int looks, int same)
 
 void PageCamera::take()
 {
-    take(m_view->grab(QRect(0, 0, m_request.width, m_height)).toImage());
+    take(m_request.picture ? m_view->grab(QRect(0, 0, m_request.width, m_height)).toImage() : QImage());
 }
 
 void PageCamera::take(const QImage& picture)

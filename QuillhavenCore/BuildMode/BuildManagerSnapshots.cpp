@@ -65,11 +65,11 @@ void BuildManager::revertOn(
             });
             Q_EMIT manager.folderChanged(folder);
             manager.startWaiting();
-            manager.m_services.deck->notify(undo ? QStringLiteral("Put ")
-                        + (changes == 1 ? QStringLiteral("the file")
-                                        : QStringLiteral("%1 files").arg(changes))
-                        + QStringLiteral(" back the way they were")
-                                                 : QStringLiteral("Changes are back"),
+            // One file reads "the way it was"; any other count, "the way they were".
+            manager.m_services.deck->notify(undo
+                    ? (changes == 1 ? QStringLiteral("Put the file back the way it was")
+                                    : QStringLiteral("Put %1 files back the way they were").arg(changes))
+                    : QStringLiteral("Changes are back"),
                 snapshotNoticeShown);
         };
     });

@@ -348,6 +348,8 @@ void CommandChecks::capturePage(const BuildRun& run, const QUrl& page, QList<Bui
     request.width = 1280;
     request.height = 800;
     request.waitMs = 900;
+    // The check keeps only the verdict and the problems, never the picture.
+    request.picture = false;
     request.offline = run.access == BuildAccess::Edit;
     if (run.goal)
         request.deadline = run.goal->startedAt.addMSecs(qint64(run.goal->limits.timeSeconds() * 1000));

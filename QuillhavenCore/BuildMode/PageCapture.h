@@ -27,6 +27,9 @@ public:
         bool fullPage = false;
         std::optional<QString> script;
         int waitMs = 0;
+        // False when only the title and problems are wanted: no picture is drawn or encoded,
+        // and a full page is not measured (the size is the viewport's).
+        bool picture = true;
         // Only the page's own files and the folder's dev server may be reached.
         bool offline = false;
         std::optional<QDateTime> deadline;

@@ -246,7 +246,7 @@ TEST_F(BuildActionsTest, UndoAndRedoPutTheRunsFilesBackAndForthWithTheirNotices)
         QStringList files;
         const char* undone;
     } cases[] = {
-        { "one file", { "index.html" }, "Put the file back the way they were" },
+        { "one file", { "index.html" }, "Put the file back the way it was" },
         { "three files", { "index.html", "style.css", "app.js" }, "Put 3 files back the way they were" },
     };
     for (const auto& c : cases) {

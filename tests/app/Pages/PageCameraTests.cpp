@@ -104,6 +104,25 @@ setTimeout(() => { throw new Error('late'); }, 10);</script>)html");
     EXPECT_NEAR(middle.blue(), 143, 6);
 }
 
+TEST_F(PageCameraTest, WithoutAPictureTheTitleAndProblemsStillComeBack)
+{
+    put("index.html",
+        R"html(<!doctype html><title>Tide</title><body><script>
+setTimeout(() => { throw new Error('late'); }, 10);</script>)html");
+    for (const bool fullPage : { false, true }) {
+        SCOPED_TRACE(fullPage ? "full page" : "viewport");
+        PageCapture::Request asked = request("index.html");
+        asked.waitMs = 300;
+        asked.fullPage = fullPage;
+        asked.picture = false;
+        const PageCapture::Shot shot = take(asked);
+        ASSERT_FALSE(shot.failure) << qPrintable(*shot.failure);
+        EXPECT_FALSE(shot.image);
+        EXPECT_EQ(shot.title, "Tide");
+        EXPECT_EQ(shot.problems, QList<QString> { "Uncaught Error: late (index.html:2)" });
+    }
+}
+
 TEST_F(PageCameraTest, ScriptResultsAreDescribed)
 {
     put("index.html", "<title>s</title>");

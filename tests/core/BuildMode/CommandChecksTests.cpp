@@ -204,6 +204,7 @@ TEST_F(CommandChecksTest, ThePageIsTakenAtTheEndAndItsProblemsDecide)
     EXPECT_EQ(asked.width, 1280);
     EXPECT_EQ(asked.height, 800);
     EXPECT_EQ(asked.waitMs, 900);
+    EXPECT_FALSE(asked.picture);
     EXPECT_FALSE(asked.fullPage);
     EXPECT_FALSE(asked.script);
     EXPECT_TRUE(asked.offline);
