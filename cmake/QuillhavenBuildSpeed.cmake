@@ -53,3 +53,11 @@ function(qh_test_optimization)
     endforeach()
   endif()
 endfunction()
+
+# The linker the compiler drives. GNU ld takes several seconds for each test program, and
+# longer for the sanitizer build's larger ones; lld links the same objects about five times
+# faster. Empty keeps the compiler's own choice, as a packager's build has it.
+set(QH_LINKER "" CACHE STRING "Linker for the programs, such as lld (empty: the compiler's default)")
+if(QH_LINKER)
+  add_link_options(-fuse-ld=${QH_LINKER})
+endif()
