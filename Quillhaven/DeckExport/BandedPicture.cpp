@@ -6,6 +6,7 @@
 
 #include <QMutex>
 #include <QPainter>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
@@ -125,12 +126,20 @@ QImage BandedPicture::render(double scale, const CancellationToken& token,
                 progress(double(painted) / count);
         }
     };
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::max(threads - 1, 1));
-    for (int i = 1; i < threads; ++i)
-        pool.start(work);
-    work();
-    pool.waitForDone();
+    // The bands run on the global pool: Qt's raster engine spreads a large fill over that
+    // pool unless it is already running on it, and nested it would only contend.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (pool->contains(QThread::currentThread())) {
+        work(); // one of the pool's own threads: waiting on the pool could wait for ever
+    } else {
+        QSemaphore finished;
+        for (int i = 0; i < threads; ++i)
+            pool->start([&] {
+                work();
+                finished.release();
+            });
+        finished.acquire(threads);
+    }
     if (token.isCancelled())
         return {};
     return image;

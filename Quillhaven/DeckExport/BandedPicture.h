@@ -14,7 +14,9 @@ namespace qh {
 
 // The picture of a whole deck painted as horizontal bands of rows on several threads at
 // once. Each band paints the connectors and cards that reach into it, in the picture's
-// own order, so the bands together give the pixels of ExportCanvas painted in one piece.
+// own order, so the bands together give the pixels of ExportCanvas painted in one piece
+// (a card's face being as tall as the card was measured in the theme, as the program
+// keeps every card).
 // Painting only reads the deck, the theme and fonts, so every band may run on any thread.
 class BandedPicture {
 public:

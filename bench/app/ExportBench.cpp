@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -216,13 +217,19 @@ void BM_PictureBandsOverFacesOneByOne(benchmark::State& state)
         benchmark::DoNotOptimize(picture.render(scale, CancellationToken(), {}, threads));
         painting = timer.nsecsElapsed() / 1e9;
     }
-    const QList<Card> cards = deck.sortedCards();
-    QImage target = faceTarget(cards.first(), theme, scale);
-    QElapsedTimer timer;
-    timer.start();
-    for (const Card& card : cards)
-        renderFace(target, card, theme, scale);
-    const double floor = timer.nsecsElapsed() / 1e9;
+    // The floor on one thread of the global pool, where Qt's raster engine doesn't spread
+    // its own work over the pool either.
+    double floor = 0;
+    QThreadPool::globalInstance()->start([&] {
+        const QList<Card> cards = deck.sortedCards();
+        QImage target = faceTarget(cards.first(), theme, scale);
+        QElapsedTimer timer;
+        timer.start();
+        for (const Card& card : cards)
+            renderFace(target, card, theme, scale);
+        floor = timer.nsecsElapsed() / 1e9;
+    });
+    QThreadPool::globalInstance()->waitForDone();
     state.counters["threads"] = threads;
     state.counters["painting_s"] = painting;
     state.counters["faces_s"] = floor;
