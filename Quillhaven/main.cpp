@@ -1,5 +1,5 @@
 #include "App/SettingsStore.h"
-#include "DeckExport/ReplayVideo.h"
+#include "DeckExport/ExportJobs.h"
 #include "Design/Brand/AppIconArtwork.h"
 #include "Desktop/GuiThreadGuard.h"
 #include "Desktop/InstanceChannel.h"
@@ -70,8 +70,8 @@ int main(int argc, char** argv)
             });
     });
     const int status = app.exec();
-    // A film still rendering stops, and its temporary file goes with it.
-    qh::ReplayVideo::stopAll();
+    // A film or picture still rendering stops, and its temporary file goes with it.
+    qh::ExportJobs::stopAll();
     quillhaven.reset();
     return status;
 }

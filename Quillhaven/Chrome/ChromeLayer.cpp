@@ -555,11 +555,22 @@ bool ChromeLayer::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Show:
     case QEvent::Hide:
         updateMask();
+        if (watched == m_legend)
+            reportKey();
         break;
     default:
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ChromeLayer::reportKey()
+{
+    if (!m_session || !m_legend)
+        return;
+    const QRect box(m_legend->mapTo(this, QPoint(0, 0)), m_legend->size());
+    m_session->navigator().reserveKey(
+        m_legend->isHidden() ? QSizeF() : QSizeF(box.right() + 1, box.bottom() + 1));
 }
 
 void ChromeLayer::updateMask()

@@ -115,6 +115,8 @@ private:
     bool columnAnimates() const;
     void followSaveError();
     void updateMask();
+    // Tells the session how far the canvas key reaches, so fitting keeps cards clear of it.
+    void reportKey();
     void watch(QWidget* part);
 
     AppModel& m_app;

@@ -2,10 +2,14 @@
 
 #include "App/AppModel.h"
 #include "App/Preferences.h"
+#include "DeckExport/BandedPicture.h"
 #include "DeckExport/ExportCanvas.h"
+#include "DeckExport/ExportJobs.h"
 #include "Export/Exporter.h"
+#include "Export/FileReveal.h"
 #include "Model/Project.h"
 #include "Session/OpenDeck.h"
+#include "Session/OpenDeckPointer.h"
 #include "Store/Exchange.h"
 #include "Support/FileReplace.h"
 
@@ -13,7 +17,8 @@
 #include <QCoreApplication>
 #include <QImageWriter>
 #include <QPointer>
-#include <QThreadPool>
+
+#include <cmath>
 
 namespace qh {
 
@@ -43,15 +48,18 @@ void Exporter::exportMarkdown(QObject* context, AppPrompts& prompts, const Proje
     });
 }
 
-Exporter::Bytes Exporter::picture(
-    const Project& project, const DeckTheme& theme, const QString& connectionStyle)
+Exporter::Bytes Exporter::picture(const Project& project, const DeckTheme& theme,
+    const QString& connectionStyle, const CancellationToken& token,
+    const std::function<void(double)>& progress)
 {
     const std::optional<QRectF> bounds = ExportCanvas::pictureBounds(project);
     if (!bounds)
         return { {}, QStringLiteral("The deck has nothing to draw.") };
-    const ExportCanvas canvas { project, theme,
-        connectionStyleFromWord(connectionStyle).value_or(ConnectionStyle::Ink), *bounds };
-    const QImage image = canvas.render(ExportCanvas::pictureScale(*bounds));
+    const BandedPicture canvas(ExportCanvas {
+        project, theme, connectionStyleFromWord(connectionStyle).value_or(ConnectionStyle::Ink), *bounds });
+    const QImage image = canvas.render(ExportCanvas::pictureScale(*bounds), token, progress);
+    if (token.isCancelled())
+        return { {}, pictureStopped.toString() };
     if (image.isNull())
         return { {}, QStringLiteral("There isn't enough memory for a picture this large.") };
     QByteArray png;
@@ -62,6 +70,22 @@ Exporter::Bytes Exporter::picture(
         return { {}, writer.errorString() };
     return { png, std::nullopt };
 }
+
+namespace {
+
+// The picture's notice stays until its end replaces it.
+constexpr double pictureNoticeSeconds = 24 * 60 * 60;
+// Painting takes most of the time; the PNG the rest.
+constexpr double paintingShare = 0.9;
+
+OpenDeck* pictureSession(const OpenDeckPointer& asked, const QPointer<AppModel>& app)
+{
+    if (asked)
+        return asked.get();
+    return app ? app->openDeck() : nullptr;
+}
+
+} // namespace
 
 void Exporter::exportImage(AppModel& app, const DeckTheme& theme)
 {
@@ -75,22 +99,58 @@ void Exporter::exportImage(AppModel& app, const DeckTheme& theme)
         return;
     const QString style = app.prefs().connectionStyle();
     const QPointer<AppModel> owner(&app);
+    const OpenDeckPointer asked(session);
     const QString file = *path;
+    CancellationToken token;
+    const auto stop = [token] { token.cancel(); };
+    session->notify(QStringLiteral("Rendering picture…"), QStringLiteral("Stop"), pictureNoticeSeconds, stop);
     // A big deck takes seconds to paint and encode: off the GUI thread.
-    QThreadPool::globalInstance()->start([project, theme, style, file, owner] {
-        const Bytes bytes = picture(project, theme, style);
+    ExportJobs::start(token, [project, theme, style, file, token, asked, owner, stop] {
+        int shownPercent = 0;
+        const auto progress = [&](double share) {
+            const int percent = int(std::floor(share * paintingShare * 100));
+            if (percent == shownPercent)
+                return;
+            shownPercent = percent;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [asked, owner, percent, stop, token] {
+                    OpenDeck* session = pictureSession(asked, owner);
+                    if (session && !token.isCancelled())
+                        session->notify(QStringLiteral("Rendering picture… %1%").arg(percent),
+                            QStringLiteral("Stop"), pictureNoticeSeconds, stop);
+                },
+                Qt::QueuedConnection);
+        };
+        const Bytes bytes = picture(project, theme, style, token, progress);
         std::optional<QString> error = bytes.error;
+        // Stopped while the PNG was made: nothing is written.
+        if (!error && token.isCancelled())
+            error = pictureStopped.toString();
         if (!error) {
             if (auto written = FileReplace::write(file, bytes.data); !written)
                 error = written.error();
         }
-        if (!error)
-            return;
+        const bool stopped = token.isCancelled() && error;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [owner, error] {
-                if (owner)
-                    owner->prompts().alert(failureMessage.toString(), *error);
+            [asked, owner, error, stopped, file] {
+                OpenDeck* session = pictureSession(asked, owner);
+                if (stopped) {
+                    if (session)
+                        session->notify(QStringLiteral("Picture stopped"));
+                    return;
+                }
+                if (error) {
+                    if (session)
+                        session->notify(QStringLiteral("Picture not saved"));
+                    if (owner)
+                        owner->prompts().alert(failureMessage.toString(), *error);
+                    return;
+                }
+                if (session)
+                    session->notify(QStringLiteral("Picture saved"), QStringLiteral("Show"),
+                        OpenDeck::noticeSeconds, [file] { FileReveal::show(file); });
             },
             Qt::QueuedConnection);
     });

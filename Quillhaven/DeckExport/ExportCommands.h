@@ -2,6 +2,7 @@
 
 #include "Design/Theme/DeckTheme.h"
 #include "Model/Project.h"
+#include "Support/CancellationToken.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,6 +25,8 @@ class AppPrompts;
 namespace Exporter {
 
 inline constexpr QStringView failureMessage = u"Couldn't export";
+// Why a stopped picture has no bytes.
+inline constexpr QStringView pictureStopped = u"The picture was stopped.";
 
 // The bytes to write, or the reason they couldn't be made.
 struct Bytes {
@@ -38,11 +41,16 @@ bool save(QObject* context, AppPrompts& prompts, const QString& name, const QStr
     const QString& suffix, const std::function<Bytes()>& make);
 
 void exportMarkdown(QObject* context, AppPrompts& prompts, const Project& project);
-// The PNG of the whole table, painted on a worker thread; nothing for a deck without
-// cards. The alert comes back to the GUI thread while the application model lives.
+// The PNG of the whole table, painted off the GUI thread in bands on several threads,
+// with its progress and a "Stop" on the deck's notice; nothing for a deck without cards.
+// The outcome comes back to the GUI thread while the application model lives.
 void exportImage(AppModel& app, const DeckTheme& theme);
-// The PNG bytes of a deck's picture, or why there are none. Any thread.
-Bytes picture(const Project& project, const DeckTheme& theme, const QString& connectionStyle);
+// The PNG bytes of a deck's picture, or why there are none; an error and no bytes once
+// `token` is stopped. Any thread; `progress` hears the share painted (0 to 1), one call
+// at a time, from the painting threads.
+Bytes picture(const Project& project, const DeckTheme& theme, const QString& connectionStyle,
+    const CancellationToken& token = CancellationToken::none(),
+    const std::function<void(double)>& progress = {});
 
 } // namespace Exporter
 } // namespace qh

@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/Preferences.h"
+#include "DeckExport/ExportJobs.h"
 #include "DeckExport/FilmPainter.h"
 #include "DeckExport/ReplayPlan.h"
 #include "Export/Exporter.h"
@@ -11,37 +12,13 @@
 #include "Session/OpenDeckPointer.h"
 
 #include <QCoreApplication>
-#include <QHash>
-#include <QMutex>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <cmath>
 
 namespace qh {
 
 namespace {
-
-// The films still rendering, so quitting can stop them.
-struct RunningFilms {
-    QThreadPool pool;
-    QMutex mutex;
-    QHash<quint64, CancellationToken> tokens;
-    quint64 nextId = 1;
-
-    ~RunningFilms()
-    {
-        for (const CancellationToken& token : std::as_const(tokens))
-            token.cancel();
-        pool.waitForDone();
-    }
-
-    static RunningFilms& shared()
-    {
-        static RunningFilms films;
-        return films;
-    }
-};
 
 // A notice that stays until the film's end replaces it.
 constexpr double filmNoticeSeconds = 24 * 60 * 60;
@@ -104,15 +81,8 @@ void ReplayVideo::present(AppModel& app, const DeckTheme& theme)
     const auto stop = [token] { token.cancel(); };
     session->notify(QStringLiteral("Rendering replay…"), QStringLiteral("Stop"), filmNoticeSeconds, stop);
 
-    RunningFilms& films = RunningFilms::shared();
-    quint64 id = 0;
-    {
-        QMutexLocker lock(&films.mutex);
-        id = films.nextId++;
-        films.tokens.insert(id, token);
-    }
     const QString file = *path;
-    films.pool.start([project, theme, style, file, token, asked, owner, stop, id] {
+    ExportJobs::start(token, [project, theme, style, file, token, asked, owner, stop] {
         int shownPercent = 0;
         const auto progress = [&](double share) {
             const int percent = int(std::floor(share * 100));
@@ -130,11 +100,6 @@ void ReplayVideo::present(AppModel& app, const DeckTheme& theme)
                 Qt::QueuedConnection);
         };
         const std::optional<QString> error = render(project, theme, style, file, token, progress);
-        {
-            RunningFilms& films = RunningFilms::shared();
-            QMutexLocker lock(&films.mutex);
-            films.tokens.remove(id);
-        }
         const bool stopped = token.isCancelled();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -156,13 +121,7 @@ void ReplayVideo::present(AppModel& app, const DeckTheme& theme)
 
 void ReplayVideo::stopAll()
 {
-    RunningFilms& films = RunningFilms::shared();
-    {
-        QMutexLocker lock(&films.mutex);
-        for (const CancellationToken& token : std::as_const(films.tokens))
-            token.cancel();
-    }
-    films.pool.waitForDone();
+    ExportJobs::stopAll();
 }
 
 } // namespace qh

@@ -29,8 +29,8 @@ std::optional<QString> render(const Project& project, const DeckTheme& theme, Co
 // Asks for the file and starts the film of the open deck. GUI thread.
 void present(AppModel& app, const DeckTheme& theme);
 
-// Stops every film still rendering and waits for them, so their temporary files are
-// gone. For quitting.
+// Stops every film (and picture) still rendering and waits for them, so their temporary
+// files are gone. For quitting.
 void stopAll();
 
 } // namespace ReplayVideo

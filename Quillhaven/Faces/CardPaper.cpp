@@ -8,12 +8,16 @@
 #include "Faces/CardShape.h"
 #include "Faces/SuitBadge.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QMutex>
 #include <QPainter>
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace qh {
 
@@ -114,63 +118,183 @@ void CardPaper::paintShadows(QPainter& painter, const QRectF& frame) const
         SoftShadow::paint(painter, shape, shadow.color, shadow.blur, shadow.offset);
 }
 
-void CardPaper::paintBehind(QPainter& painter, const QRectF& frame) const
+namespace {
+
+// The paper itself: fill, sheen, band, grain and the crown or glow, inside the shape.
+void paintSheet(const CardPaper& paper, QPainter& painter, const QRectF& frame)
 {
-    const QPainterPath shape = CardShape { theme.radius, fold }.path(frame);
+    const QPainterPath shape = CardShape { paper.theme.radius, paper.fold }.path(frame);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(shape, Qt::IntersectClip);
-    painter.fillPath(shape, data.origin == CardOrigin::User ? theme.cardUser : theme.card);
+    painter.fillPath(shape, paper.data.origin == CardOrigin::User ? paper.theme.cardUser : paper.theme.card);
 
     QLinearGradient sheen(frame.topLeft(), frame.bottomLeft());
-    sheen.setColorAt(0, QColor(255, 255, 255, int(255 * byDarkness(theme, 0.035, 0.38))));
+    sheen.setColorAt(0, QColor(255, 255, 255, int(255 * byDarkness(paper.theme, 0.035, 0.38))));
     sheen.setColorAt(0.5, QColor(255, 255, 255, 0));
-    sheen.setColorAt(1, MarkPath::faded(theme.shadow, byDarkness(theme, 0.1, 0.035)));
+    sheen.setColorAt(1, MarkPath::faded(paper.theme.shadow, byDarkness(paper.theme, 0.1, 0.035)));
     painter.fillRect(frame, sheen);
 
-    const QColor branch = branchColor();
-    if (theme.edge == BranchEdge::Band && data.branch >= 0)
-        painter.fillRect(frame, MarkPath::faded(branch, byDarkness(theme, 0.1, 0.075)));
-    if (theme.id != ThemeID::Print)
-        GrainTexture::overlay(painter, frame, byDarkness(theme, 0.7, 0.55) * theme.grain, theme.isDark);
+    const QColor branch = paper.branchColor();
+    if (paper.theme.edge == BranchEdge::Band && paper.data.branch >= 0)
+        painter.fillRect(frame, MarkPath::faded(branch, byDarkness(paper.theme, 0.1, 0.075)));
+    if (paper.theme.id != ThemeID::Print)
+        GrainTexture::overlay(
+            painter, frame, byDarkness(paper.theme, 0.7, 0.55) * paper.theme.grain, paper.theme.isDark);
 
-    if (data.origin == CardOrigin::Root) {
+    if (paper.data.origin == CardOrigin::Root) {
         QRadialGradient glow(frame.topLeft(), 320);
         glow.setColorAt(0, MarkPath::faded(Brand::copperHi, 0.28));
         glow.setColorAt(1, QColor(0, 0, 0, 0));
         painter.fillRect(frame, glow);
     } else {
-        const double top = byDarkness(theme, 0.24, 0.2) + (hovering || focused ? 0.08 : 0);
-        const double height = 96 * std::min(markScale, 1.6);
+        const double top = byDarkness(paper.theme, 0.24, 0.2) + (paper.hovering || paper.focused ? 0.08 : 0);
+        const double height = 96 * std::min(paper.markScale, 1.6);
         QLinearGradient crown(frame.topLeft(), QPointF(frame.left(), frame.top() + height));
         crown.setColorAt(0, MarkPath::faded(branch, top));
         crown.setColorAt(1, MarkPath::faded(branch, 0));
         painter.fillRect(QRectF(frame.left(), frame.top(), frame.width(), height), crown);
-        const double strip = (theme.edge == BranchEdge::Band ? 6 : 4) * markScale;
+        const double strip = (paper.theme.edge == BranchEdge::Band ? 6 : 4) * paper.markScale;
         painter.fillRect(QRectF(frame.left(), frame.top(), frame.width(), strip),
-            MarkPath::faded(branch, data.branch < 0 ? 0.4 : 0.95));
-        if (data.deep)
-            painter.fillRect(
-                QRectF(frame.left(), frame.top() + strip + 2 * markScale, frame.width(), 1.2 * markScale),
+            MarkPath::faded(branch, paper.data.branch < 0 ? 0.4 : 0.95));
+        if (paper.data.deep)
+            painter.fillRect(QRectF(frame.left(), frame.top() + strip + 2 * paper.markScale, frame.width(),
+                                 1.2 * paper.markScale),
                 MarkPath::faded(branch, 0.55));
     }
     painter.restore();
+}
 
-    if (data.foldedCount >= 1) {
+// The folded sheets under a collapsed card.
+void paintStack(const CardPaper& paper, QPainter& painter, const QRectF& frame)
+{
+    if (paper.data.foldedCount >= 1) {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         for (int index : { 2, 1 }) {
             const QRectF sheet = frame.translated(5 * index, 5 * index);
-            const QPainterPath path = SmoothRect::path(sheet, theme.radius);
-            SoftShadow::paint(
-                painter, path, MarkPath::faded(theme.shadow, 0.05 * theme.shadowStrength), 2, QPointF(0, 1));
-            painter.fillPath(path, theme.card);
-            painter.setPen(MarkPath::pen(theme.cardStroke, 0.8));
+            const QPainterPath path = SmoothRect::path(sheet, paper.theme.radius);
+            SoftShadow::paint(painter, path,
+                MarkPath::faded(paper.theme.shadow, 0.05 * paper.theme.shadowStrength), 2, QPointF(0, 1));
+            painter.fillPath(path, paper.theme.card);
+            painter.setPen(MarkPath::pen(paper.theme.cardStroke, 0.8));
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(path);
         }
         painter.restore();
     }
+}
+
+// Everything that changes the pixels of a card's paper (paintSheet) at a scale.
+struct PaperSheetKey {
+    int theme = 0;
+    bool dark = false;
+    int origin = 0;
+    QRgb card = 0;
+    QRgb cardUser = 0;
+    QRgb shadow = 0;
+    QRgb branch = 0;
+    bool branched = false;
+    bool deep = false;
+    bool lit = false;
+    double grain = 0;
+    double radius = 0;
+    double markScale = 1;
+    double fold = 0;
+    QSizeF size;
+    double scale = 1;
+    bool operator==(const PaperSheetKey&) const = default;
+
+    friend size_t qHash(const PaperSheetKey& key, size_t seed = 0) noexcept
+    {
+        return qHashMulti(seed, key.theme, key.dark, key.origin, key.card, key.cardUser, key.shadow,
+            key.branch, key.branched, key.deep, key.lit, key.grain, key.radius, key.markScale, key.fold,
+            key.size.width(), key.size.height(), key.scale);
+    }
+};
+
+// Papers made, by their size in bytes, shared by every thread: the cards of a table come
+// in few sizes and looks.
+struct PaperSheets {
+    QMutex mutex;
+    QCache<PaperSheetKey, QImage> images { 48 * 1024 * 1024 };
+
+    static PaperSheets& shared()
+    {
+        static PaperSheets sheets;
+        return sheets;
+    }
+};
+
+// The painter's device pixels a point when it only scales (the same both ways) and
+// moves, on a device of one pixel a pixel; none otherwise.
+std::optional<double> plainScale(const QPainter& painter)
+{
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() <= 0
+        || !qFuzzyCompare(device.m11(), device.m22()))
+        return std::nullopt;
+    if (!painter.device() || painter.device()->devicePixelRatio() != 1)
+        return std::nullopt;
+    return device.m11();
+}
+
+// The paper from an image made once for its look, size and scale; false when the painter
+// turns or shears.
+bool paintKeptSheet(const CardPaper& paper, QPainter& painter, const QRectF& frame)
+{
+    const std::optional<double> scale = plainScale(painter);
+    if (!scale || frame.isEmpty())
+        return false;
+    const DeckTheme& theme = paper.theme;
+    const PaperSheetKey key { int(theme.id), theme.isDark, int(paper.data.origin), theme.card.rgba(),
+        theme.cardUser.rgba(), theme.shadow.rgba(), paper.branchColor().rgba(), paper.data.branch >= 0,
+        paper.data.deep, paper.hovering || paper.focused, theme.grain, theme.radius, paper.markScale,
+        paper.fold, frame.size(), *scale };
+    PaperSheets& sheets = PaperSheets::shared();
+    QImage sheet;
+    {
+        QMutexLocker lock(&sheets.mutex);
+        if (const QImage* found = sheets.images.object(key))
+            sheet = *found;
+    }
+    if (sheet.isNull()) {
+        const QSize pixels(int(std::ceil(frame.width() * *scale)), int(std::ceil(frame.height() * *scale)));
+        sheet = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (sheet.isNull())
+            return false;
+        sheet.fill(Qt::transparent);
+        {
+            QPainter made(&sheet);
+            made.setRenderHint(QPainter::Antialiasing);
+            made.setRenderHint(QPainter::SmoothPixmapTransform);
+            made.scale(*scale, *scale);
+            paintSheet(paper, made, QRectF(QPointF(), frame.size()));
+        }
+        QMutexLocker lock(&sheets.mutex);
+        sheets.images.insert(key, new QImage(sheet), std::max<qsizetype>(1, sheet.sizeInBytes()));
+    }
+    // Laid pixel for pixel from the nearest whole device pixel, so that where it lands
+    // doesn't depend on where the painting began.
+    const QTransform device = painter.deviceTransform();
+    const QPointF at = device.map(frame.topLeft());
+    // What the painter adds after its own transform (a widget's offset, say) stays.
+    const QTransform after = painter.worldTransform().inverted() * device;
+    painter.save();
+    painter.setWorldTransform(
+        QTransform::fromTranslate(std::floor(at.x() + 0.5), std::floor(at.y() + 0.5)) * after.inverted());
+    painter.drawImage(QPointF(), sheet);
+    painter.restore();
+    return true;
+}
+
+} // namespace
+
+void CardPaper::paintBehind(QPainter& painter, const QRectF& frame) const
+{
+    if (!paintKeptSheet(*this, painter, frame))
+        paintSheet(*this, painter, frame);
+    paintStack(*this, painter, frame);
 }
 
 void CardPaper::paintOver(QPainter& painter, const QRectF& frame) const

@@ -113,20 +113,25 @@ OpenCardOverlay::OpenCardOverlay(
 
 OpenCardOverlay::~OpenCardOverlay() = default;
 
-QRectF OpenCardOverlay::targetRect(OpenStyle style, const QRectF& source, const QSizeF& viewport)
+QRectF OpenCardOverlay::targetRect(OpenStyle style, const QRectF& source, const QSizeF& viewport, qreal face)
 {
     const qreal w = std::min(viewport.width() - openSideMargin, openWidest);
+    // A top low enough to cut the face off at the bottom rises until the face shows whole,
+    // or to the highest top the style allows.
+    const auto risen = [&](qreal y, qreal highest, qreal below) {
+        return face > 0 ? std::min(y, std::max(highest, viewport.height() - below - face)) : y;
+    };
     switch (style) {
     case OpenStyle::Lift: {
         const qreal x = clampedBetween(source.center().x() - w / 2, 24, viewport.width() - w - 24);
-        const qreal y = clampedBetween(source.top() - 24, 66, 0.3 * viewport.height());
+        const qreal y = risen(clampedBetween(source.top() - 24, 66, 0.3 * viewport.height()), 66, 28);
         return { x, y, w, viewport.height() - y - 28 };
     }
     case OpenStyle::Focus:
         return { (viewport.width() - w) / 2, 70, w, viewport.height() - 110 };
     case OpenStyle::Inline: {
         const qreal x = clampedBetween(source.left(), 16, viewport.width() - w - 16);
-        const qreal y = clampedBetween(source.top(), 60, 0.4 * viewport.height());
+        const qreal y = risen(clampedBetween(source.top(), 60, 0.4 * viewport.height()), 60, 30);
         return { x, y, w, viewport.height() - y - 30 };
     }
     }
@@ -306,12 +311,15 @@ QRectF OpenCardOverlay::sourceRect() const
 
 QRectF OpenCardOverlay::target() const
 {
-    return targetRect(m_style, sourceRect(), QSizeF(size()));
+    // The taller side, so that the card keeps its place as it turns.
+    return targetRect(
+        m_style, sourceRect(), QSizeF(size()), std::max(measuredHeight(true), measuredHeight(false)));
 }
 
 qreal OpenCardOverlay::measuredHeight(bool front) const
 {
-    const QRectF t = target();
+    // The width alone matters here, and it doesn't depend on the face.
+    const QRectF t = targetRect(m_style, sourceRect(), QSizeF(size()));
     const int inner = std::max(1, int(t.width() - 2 * facePadding));
     QWidget* face = front ? static_cast<QWidget*>(m_front) : static_cast<QWidget*>(m_back);
     const int content = face->layout() ? face->layout()->totalHeightForWidth(inner + int(2 * facePadding))

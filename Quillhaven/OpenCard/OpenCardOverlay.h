@@ -43,8 +43,10 @@ public:
         QWidget* parent = nullptr);
     ~OpenCardOverlay() override;
 
-    // Where the opened card goes for a source rectangle on screen in a viewport.
-    static QRectF targetRect(OpenStyle style, const QRectF& source, const QSizeF& viewport);
+    // Where the opened card goes for a source rectangle on screen in a viewport. A card
+    // lifted or opened in place from low down rises, to no higher than its usual top, as
+    // far as its `face` (the taller side's measured height) needs to show whole.
+    static QRectF targetRect(OpenStyle style, const QRectF& source, const QSizeF& viewport, qreal face = 0);
     // The backdrop's opacity (over canvasDeep, or black for inline).
     static double backdropOpacity(OpenStyle style, bool shown);
     // Opening a card on its front asks once for its elaboration: not the starting card,

@@ -78,17 +78,54 @@ double steppedScale(double scale, bool in)
     return previous == ladder.rend() ? lowestScale : *previous;
 }
 
-std::optional<Camera> fitting(const QRectF& rect, QSizeF viewport, double maxScale, double bottom)
+namespace {
+
+// Insets of the view within which a fitted rectangle lies.
+struct FitBand {
+    double left = bandSide;
+    double top = bandTop;
+    double right = bandSide;
+    double bottom = bandBottom;
+};
+
+Camera fittedInto(const QRectF& rect, QSizeF viewport, double maxScale, const FitBand& band)
+{
+    double scale = std::min((viewport.width() - band.left - band.right) / std::max(1.0, rect.width()),
+        (viewport.height() - band.top - band.bottom) / std::max(1.0, rect.height()));
+    // The lower bound first: a cap below it wins.
+    scale = std::min(std::max(scale, lowestScale), maxScale);
+    // The clear band's middle lies this far right of and below the view's middle.
+    const double shiftX = (band.left - band.right) / 2;
+    const double shiftY = (band.top - band.bottom) / 2;
+    return Camera { rect.center().x() - shiftX / scale, rect.center().y() - shiftY / scale, scale };
+}
+
+} // namespace
+
+std::optional<Camera> fitting(const QRectF& rect, QSizeF viewport, double maxScale, double bottom, QSizeF key)
 {
     if (rect.isNull() || viewport.width() <= leastViewWidth)
         return std::nullopt;
-    double scale = std::min(bandWidth(viewport) / std::max(1.0, rect.width()),
-        bandHeight(viewport, bottom) / std::max(1.0, rect.height()));
-    // The lower bound first: a cap below it wins.
-    scale = std::min(std::max(scale, lowestScale), maxScale);
-    // The clear band's middle lies (bandTop - bottom) / 2 below the view's middle.
-    const double shift = (bandTop - bottom) / 2;
-    return Camera { rect.center().x(), rect.center().y() - shift / scale, scale };
+    const FitBand band { bandSide, bandTop, bandSide, bottom };
+    const Camera plain = fittedInto(rect, viewport, maxScale, band);
+    if (key.isEmpty())
+        return plain;
+    const QRectF shown(screenPoint(plain, viewport, rect.topLeft()), rect.size() * plain.scale);
+    if (!shown.intersects(QRectF(QPointF(), key)))
+        return plain;
+    // Below the key or beside it, whichever shows the rectangle larger.
+    std::optional<Camera> best;
+    for (const FitBand& clear :
+        { FitBand { band.left, std::max(band.top, key.height() + keyGap), band.right, bottom },
+            FitBand { std::max(band.left, key.width() + keyGap), band.top, band.right, bottom } }) {
+        if (viewport.width() - clear.left - clear.right <= 0
+            || viewport.height() - clear.top - clear.bottom <= 0)
+            continue;
+        const Camera camera = fittedInto(rect, viewport, maxScale, clear);
+        if (!best || camera.scale > best->scale)
+            best = camera;
+    }
+    return best ? best : plain;
 }
 
 std::optional<Camera> showing(const QRectF& rect, const Camera& camera, QSizeF viewport, double bottom)

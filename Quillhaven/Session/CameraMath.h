@@ -27,6 +27,8 @@ inline constexpr double ladderTolerance = 0.01;
 inline constexpr double bandSide = 48;
 inline constexpr double bandTop = 78;
 inline constexpr double bandBottom = 56;
+// Between the canvas key and a rectangle fitted clear of it.
+inline constexpr double keyGap = 12;
 // A view this narrow or narrower is not laid out yet: nothing is fitted to it.
 inline constexpr double leastViewWidth = 100;
 // Bringing a rectangle into view zooms out no further than this.
@@ -50,9 +52,12 @@ double steppedScale(double scale, bool in);
 // The camera that shows rect whole in the clear band, no closer than maxScale;
 // nothing for a null rectangle or a view not laid out yet. `bottom` is how far the
 // band stays above the view's bottom edge: more than bandBottom where the chrome
-// there reaches higher.
+// there reaches higher. `key` is how far the canvas key reaches from the view's top-left
+// corner (none: no key): a rectangle the plain band would put under it is fitted below
+// the key or beside it instead, whichever shows it larger, so that no card's title lies
+// under the key.
 std::optional<Camera> fitting(
-    const QRectF& rect, QSizeF viewport, double maxScale, double bottom = bandBottom);
+    const QRectF& rect, QSizeF viewport, double maxScale, double bottom = bandBottom, QSizeF key = {});
 // The camera moved as little as needed to show rect in the clear band, zooming out
 // (to no less than leastRevealScale) when it does not fit; nothing for a view not
 // laid out yet.

@@ -224,6 +224,11 @@ void SessionNavigator::reserveBottom(double height)
     m_view.setChromeBottom(height);
 }
 
+void SessionNavigator::reserveKey(QSizeF reach)
+{
+    m_view.setCanvasKey(reach);
+}
+
 void SessionNavigator::holdOption(bool held)
 {
     m_view.setOptionHeld(held);
@@ -329,7 +334,8 @@ void SessionNavigator::fitAll()
 
 void SessionNavigator::fit(const QRectF& rect, bool animated, double maxScale)
 {
-    const auto target = CameraMath::fitting(rect, m_view.viewport(), maxScale, clearBottom());
+    const auto target
+        = CameraMath::fitting(rect, m_view.viewport(), maxScale, clearBottom(), m_view.canvasKey());
     if (!target)
         return;
     moveCamera(*target, animated);

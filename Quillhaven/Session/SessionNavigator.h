@@ -68,6 +68,9 @@ public:
     // The chrome over the table's bottom edge reaches this far up: what the camera brings
     // into view or fits stays above it.
     void reserveBottom(double height);
+    // The canvas key reaches this far from the view's top-left corner (empty while it is
+    // hidden): fitting keeps the cards clear of it.
+    void reserveKey(QSizeF reach);
     void holdOption(bool held);
     void stretchMarquee(const QRectF& rect);
     // Adds the cards inside the marquee to the selection, focusing the one selected card

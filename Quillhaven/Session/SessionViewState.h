@@ -43,6 +43,9 @@ public:
     // chrome last reported it; no one is told when it changes: the camera reads it when
     // it moves.
     double chromeBottom() const { return m_chromeBottom; }
+    // How far the canvas key reaches from the view's top-left corner while it shows (else
+    // empty), read the same way.
+    QSizeF canvasKey() const { return m_canvasKey; }
     // The focused card, if it is in the deck.
     const Card* focusedCard() const;
 
@@ -58,6 +61,7 @@ public:
     void setOptionHeld(bool value);
     void setUnseenResponses(QList<QUuid> value);
     void setChromeBottom(double value) { m_chromeBottom = value; }
+    void setCanvasKey(QSizeF value) { m_canvasKey = value; }
 
 Q_SIGNALS:
     void cameraChanged(qh::Motion motion);
@@ -90,6 +94,7 @@ private:
     bool m_optionHeld { false };
     QList<QUuid> m_unseenResponses;
     double m_chromeBottom { 0 };
+    QSizeF m_canvasKey;
     // Follows the deck while a card is focused, so the family costs no pass over the deck.
     ChildIndex m_children;
 };

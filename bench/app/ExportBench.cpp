@@ -1,19 +1,27 @@
 // The film and the picture of big decks: a film frame with its encoding against painting
-// it alone, a card's entrance in a big deck against the same entrance in a small one, and
-// the one-off costs (first images, a whole film, the whole-table picture).
+// it alone, a card's entrance in a big deck against the same entrance in a small one, the
+// picture in bands against its faces rendered one by one, a face against its texts alone,
+// and the one-off costs (first images, a whole film, the whole-table picture).
 #include "BigDeck.h"
 
+#include "DeckExport/BandedPicture.h"
+#include "DeckExport/DeckPainter.h"
 #include "DeckExport/ExportCanvas.h"
 #include "DeckExport/FilmPainter.h"
 #include "DeckExport/ReplayPlan.h"
 #include "DeckExport/ReplayVideo.h"
 #include "Design/Theme/DeckTheme.h"
 #include "Export/FilmWriter.h"
+#include "Faces/CardPaper.h"
+#include "Faces/FaceLayout.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImageWriter>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -141,18 +149,20 @@ void BM_FilmWhole100Cards(benchmark::State& state)
 }
 BENCHMARK(BM_FilmWhole100Cards)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The picture of the whole 10,000-card table: painting, then the PNG.
+// The picture of the whole 10,000-card table as the export makes it: painting in bands on
+// every core, then the PNG.
 void BM_PictureBigDeck(benchmark::State& state)
 {
     const Project& deck = tenThousand();
     const QRectF bounds = *ExportCanvas::pictureBounds(deck);
-    const ExportCanvas canvas { deck, DeckTheme::paperLight(), ConnectionStyle::Pencil, bounds };
+    const BandedPicture picture(
+        ExportCanvas { deck, DeckTheme::paperLight(), ConnectionStyle::Pencil, bounds });
     double painting = 0;
     double png = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const QImage image = canvas.render(ExportCanvas::pictureScale(bounds));
+        const QImage image = picture.render(ExportCanvas::pictureScale(bounds), CancellationToken());
         painting = timer.nsecsElapsed() / 1e9;
         timer.restart();
         QByteArray bytes;
@@ -166,6 +176,113 @@ void BM_PictureBigDeck(benchmark::State& state)
     state.counters["png_s"] = png;
 }
 BENCHMARK(BM_PictureBigDeck)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A card's rendering into an image of its own at `scale`: its paper and its face, as the
+// picture and the film paint it.
+void renderFace(QImage& target, const Card& card, const DeckTheme& theme, double scale)
+{
+    target.fill(Qt::transparent);
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(scale, scale);
+    painter.translate(CardPaper::reach - card.x, CardPaper::reach - card.y);
+    DeckPainter::paintCard(painter, card, theme);
+}
+
+QImage faceTarget(const Card& card, const DeckTheme& theme, double scale)
+{
+    const QRectF frame = DeckPainter::frame(card, theme);
+    QImage image(int(std::ceil((frame.width() + 2 * CardPaper::reach) * scale)),
+        int(std::ceil((frame.height() + 2 * CardPaper::reach) * scale)), QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+// The picture of the 10,000-card table painted in bands on every core (run it on 4:
+// taskset -c 4-7), over rendering the same faces one after another on one thread (the
+// floor, same run). ratio <= 0.4 on 4 or more cores.
+void BM_PictureBandsOverFacesOneByOne(benchmark::State& state)
+{
+    const Project& deck = tenThousand();
+    const DeckTheme& theme = DeckTheme::paperLight();
+    const QRectF bounds = *ExportCanvas::pictureBounds(deck);
+    const double scale = ExportCanvas::pictureScale(bounds);
+    const BandedPicture picture(ExportCanvas { deck, theme, ConnectionStyle::Pencil, bounds });
+    const int threads = QThread::idealThreadCount();
+    double painting = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(picture.render(scale, CancellationToken(), {}, threads));
+        painting = timer.nsecsElapsed() / 1e9;
+    }
+    // The floor on one thread of the global pool, where Qt's raster engine doesn't spread
+    // its own work over the pool either.
+    double floor = 0;
+    QThreadPool::globalInstance()->start([&] {
+        const QList<Card> cards = deck.sortedCards();
+        QImage target = faceTarget(cards.first(), theme, scale);
+        QElapsedTimer timer;
+        timer.start();
+        for (const Card& card : cards)
+            renderFace(target, card, theme, scale);
+        floor = timer.nsecsElapsed() / 1e9;
+    });
+    QThreadPool::globalInstance()->waitForDone();
+    state.counters["threads"] = threads;
+    state.counters["painting_s"] = painting;
+    state.counters["faces_s"] = floor;
+    state.counters["ratio"] = painting / floor;
+}
+BENCHMARK(BM_PictureBandsOverFacesOneByOne)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One card's face rendered (paper and face, at two pixels a point), over laying out its
+// face and drawing its texts alone (the floor, same run). ratio <= 3.
+void BM_FaceRenderOverItsTexts(benchmark::State& state)
+{
+    const DeckTheme& theme = DeckTheme::paperLight();
+    QList<Card> cards;
+    for (const Card& card : tenThousand().sortedCards()) {
+        if (cards.size() == 200)
+            break;
+        if (card.origin != CardOrigin::Root)
+            cards.append(card);
+    }
+    constexpr double scale = 2;
+    QImage target = faceTarget(cards.first(), theme, scale);
+    double rendering = 0;
+    double texts = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        for (const Card& card : cards)
+            renderFace(target, card, theme, scale);
+        rendering += timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        for (const Card& card : cards) {
+            target.fill(Qt::transparent);
+            QPainter painter(&target);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            painter.scale(scale, scale);
+            painter.translate(CardPaper::reach, CardPaper::reach);
+            const FaceData data(card);
+            const FaceLayout layout(data, FaceLayout::cardTheme(data, theme));
+            const FaceLayout::Parts& parts = layout.parts();
+            parts.title.text.paint(painter, parts.title.at, theme.ink);
+            if (parts.body)
+                parts.body->markdown.paint(painter, parts.body->at);
+            for (const FaceLayout::DoorRow& row : parts.doors)
+                row.label.paint(painter, row.labelAt, theme.ink);
+        }
+        texts += timer.nsecsElapsed() / 1e9;
+    }
+    state.counters["face_ms"] = rendering / double(state.iterations() * cards.size()) * 1e3;
+    state.counters["texts_ms"] = texts / double(state.iterations() * cards.size()) * 1e3;
+    state.counters["ratio"] = rendering / texts;
+}
+BENCHMARK(BM_FaceRenderOverItsTexts)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 } // namespace qh

@@ -1,8 +1,11 @@
 #include "Design/Paint/GrainTexture.h"
 
 #include <QBrush>
+#include <QHash>
+#include <QMutex>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace qh {
@@ -42,6 +45,36 @@ const QImage& composedGrain()
     return image;
 }
 
+// The tile smoothly scaled to `side` pixels, made once for each side and shared by every
+// thread: laid pixel for pixel, it spares the painter filtering the grain at every paint.
+QImage grainOfSide(int side)
+{
+    static QMutex mutex;
+    static QHash<int, QImage> tiles;
+    QMutexLocker lock(&mutex);
+    if (const auto found = tiles.constFind(side); found != tiles.constEnd())
+        return *found;
+    if (tiles.size() > 32)
+        tiles.clear();
+    const QImage tile = composedGrain().scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    tiles.insert(side, tile);
+    return tile;
+}
+
+// The grain brush for the painter: the tile at the painter's own scale when it only
+// scales and moves, so the raster engine lays it untransformed; else the tile itself.
+QBrush grainBrush(const QPainter& painter)
+{
+    const QTransform device = painter.deviceTransform();
+    if (device.type() != QTransform::TxScale || device.m11() <= 0
+        || !qFuzzyCompare(device.m11(), device.m22()))
+        return QBrush(composedGrain());
+    const double scale = device.m11();
+    QBrush brush(grainOfSide(std::max(1, int(std::lround(GrainTexture::side * scale)))));
+    brush.setTransform(QTransform::fromScale(1 / scale, 1 / scale));
+    return brush;
+}
+
 } // namespace
 
 const QImage& GrainTexture::image()
@@ -61,7 +94,7 @@ void blend(QPainter& painter, QPointF origin, double opacity, bool dark, Fill fi
     painter.setOpacity(painter.opacity() * opacity);
     painter.setCompositionMode(dark ? QPainter::CompositionMode_Screen : QPainter::CompositionMode_Multiply);
     painter.setBrushOrigin(origin);
-    fill(QBrush(composedGrain()));
+    fill(grainBrush(painter));
     painter.restore();
 }
 

@@ -19,7 +19,8 @@ public:
 
     // Lays the grain over rect at its own size of 160 points from rect's top-left corner,
     // never scaled to the rect, at the given opacity: screened on dark paper, multiplied on
-    // light. Clip the painter to the surface's shape first.
+    // light. Clip the painter to the surface's shape first. A painter that only scales and
+    // moves gets the tile scaled once for its scale and laid pixel for pixel.
     static void overlay(QPainter& painter, const QRectF& rect, double opacity, bool dark);
 
     // Lays the grain over a shape the same way, with a tile centred on the shape's

@@ -175,6 +175,24 @@ void SoftShadow::paint(
     Image shadow = image(shape, color, radius, scaleOf(painter));
     if (shadow.image.isNull())
         return;
+    // A painter that only scales and moves by exactly the image's scale lays it pixel for
+    // pixel from the nearest whole device pixel: the same pixels wherever the painting
+    // began, and no filtering.
+    const QTransform device = painter.deviceTransform();
+    const qreal scale = shadow.image.devicePixelRatio();
+    if (device.type() <= QTransform::TxScale && device.m11() == scale && device.m22() == scale
+        && painter.device() && painter.device()->devicePixelRatio() == 1) {
+        const QPointF at = device.map(shadow.origin + offset);
+        const QRectF pixels(shadow.image.rect());
+        // What the painter adds after its own transform (a widget's offset, say) stays.
+        const QTransform after = painter.worldTransform().inverted() * device;
+        painter.save();
+        painter.setWorldTransform(after.inverted());
+        painter.drawImage(QRectF(QPointF(std::floor(at.x() + 0.5), std::floor(at.y() + 0.5)), pixels.size()),
+            shadow.image, pixels);
+        painter.restore();
+        return;
+    }
     painter.drawImage(shadow.origin + offset, shadow.image);
 }
 

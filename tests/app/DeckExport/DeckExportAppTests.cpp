@@ -1,11 +1,15 @@
 #include "DeckExport/ReplayVideo.h"
 
+#include "DeckExport/ExportCommands.h"
+#include "DeckExport/ExportJobs.h"
+
 #include "Session/ProjectSession.h"
 #include "Store/Exchange.h"
 #include "app/App/AppTestSupport.h"
 #include "app/Session/SessionStage.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTest>
 
 namespace qh::apptest {
@@ -95,6 +99,34 @@ TEST_F(DeckExportAppTest, StoppingTheFilmKeepsNoFile)
     EXPECT_TRUE(test::waitFor([&] { return noticeText() == QStringLiteral("Replay stopped"); }, 10000))
         << noticeText().toStdString();
     EXPECT_FALSE(QFile::exists(*prompts.saveFile));
+}
+
+TEST_F(DeckExportAppTest, ThePictureShowsItsProgressWithStopAndSaysWhenItIsSaved)
+{
+    prompts.saveFile = folder.filePath("trip.png");
+    Exporter::exportImage(*app, DeckTheme::paperLight());
+    EXPECT_EQ(prompts.proposedNames, QStringList { "Trip.png" });
+    ASSERT_TRUE(app->session()->notice());
+    EXPECT_TRUE(noticeText().startsWith(QStringLiteral("Rendering picture…")));
+    EXPECT_EQ(app->session()->notice()->actionTitle, QStringLiteral("Stop"));
+    EXPECT_TRUE(test::waitFor([&] { return noticeText() == QStringLiteral("Picture saved"); }, 60000))
+        << noticeText().toStdString();
+    EXPECT_EQ(app->session()->notice()->actionTitle, QStringLiteral("Show"));
+    EXPECT_FALSE(QImage(*prompts.saveFile).isNull());
+    EXPECT_TRUE(prompts.errors.isEmpty());
+}
+
+TEST_F(DeckExportAppTest, StoppingThePictureKeepsNoFile)
+{
+    prompts.saveFile = folder.filePath("stopped.png");
+    Exporter::exportImage(*app, DeckTheme::paperLight());
+    ASSERT_TRUE(app->session()->notice());
+    app->session()->notice()->action(); // "Stop"
+    ExportJobs::stopAll();
+    EXPECT_TRUE(test::waitFor([&] { return noticeText() == QStringLiteral("Picture stopped"); }, 10000))
+        << noticeText().toStdString();
+    EXPECT_FALSE(QFile::exists(*prompts.saveFile));
+    EXPECT_TRUE(prompts.errors.isEmpty());
 }
 
 TEST_F(DeckExportAppTest, ADeckWithoutAStartingCardIsRefusedBeforeThePanel)

@@ -49,6 +49,33 @@ TEST(OpenCardOverlay, TargetRectangles)
     }
 }
 
+TEST(OpenCardOverlay, ACardOpenedLowDownRisesUntilItsFaceShowsWhole)
+{
+    // An 800 × 600 window, the card near its bottom edge: lifted, its top would stop at
+    // 180 and leave a 392-point face, cutting a taller one's doors off.
+    const QRectF low(250, 480, 300, 100);
+    const QSizeF window(800, 600);
+    const struct {
+        const char* name;
+        OpenStyle style;
+        qreal face;
+        QRectF target;
+    } cases[] = {
+        { "lift, a short face keeps its place", OpenStyle::Lift, 300, { 130, 180, 540, 392 } },
+        { "lift, a taller face rises until it fits", OpenStyle::Lift, 450, { 130, 122, 540, 450 } },
+        { "lift, a face taller than the window stops at 66", OpenStyle::Lift, 900, { 130, 66, 540, 506 } },
+        { "inline rises the same way", OpenStyle::Inline, 450, { 244, 120, 540, 450 } },
+        { "inline stops at 60", OpenStyle::Inline, 900, { 244, 60, 540, 510 } },
+        { "focus has its one place", OpenStyle::Focus, 900, { 130, 70, 540, 490 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF target = OpenCardOverlay::targetRect(c.style, low, window, c.face);
+        EXPECT_EQ(target, c.target);
+        EXPECT_LE(target.bottom(), window.height());
+    }
+}
+
 TEST(OpenCardOverlay, BackdropAndTheOneElaborationOnOpening)
 {
     EXPECT_EQ(OpenCardOverlay::backdropOpacity(OpenStyle::Lift, true), 0.28);

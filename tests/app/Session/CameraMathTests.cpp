@@ -104,6 +104,44 @@ TEST(CameraMathTest, FittingPutsTheRectangleInTheClearBand)
     }
 }
 
+TEST(CameraMathTest, FittingKeepsTheRectangleClearOfTheCanvasKey)
+{
+    // An 800 × 600 view whose key reaches 226 across and 228 down: the plain band is
+    // 704 × 466, the band below the key 704 × 304, the band beside it 514 × 466.
+    const QSizeF small(800, 600);
+    const QSizeF key(226, 228);
+    struct Case {
+        const char* name;
+        QRectF rect;
+        Camera expected;
+    };
+    const Case cases[] = {
+        { "wide: below the key at the same scale", QRectF(0, 0, 1000, 300),
+            Camera { 500, 150 - 92 / 0.704, 0.704 } },
+        { "below shows it larger than beside", QRectF(0, 0, 700, 400),
+            Camera { 350, 200 - 92 / 0.76, 0.76 } },
+        { "beside shows it larger than below", QRectF(0, 0, 1300, 1000),
+            Camera { 650 - 95 / (514.0 / 1300), 500 - 11 / (514.0 / 1300), 514.0 / 1300 } },
+        { "tall: clear of the key already", QRectF(0, 0, 400, 900),
+            *CameraMath::fitting(QRectF(0, 0, 400, 900), small, 1.0) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fitted = CameraMath::fitting(c.rect, small, 1.0, CameraMath::bandBottom, key);
+        ASSERT_TRUE(fitted);
+        EXPECT_NEAR(fitted->centerX, c.expected.centerX, 1e-9);
+        EXPECT_NEAR(fitted->centerY, c.expected.centerY, 1e-9);
+        EXPECT_NEAR(fitted->scale, c.expected.scale, 1e-9);
+        // No point of the fitted rectangle lies under the key.
+        const QPointF topLeft = CameraMath::screenPoint(*fitted, small, c.rect.topLeft());
+        EXPECT_FALSE(QRectF(topLeft, c.rect.size() * fitted->scale).intersects(QRectF(QPointF(), key)));
+    }
+    // Without a key, or clear of it already, the fit is the plain one.
+    const QRectF wide(0, 0, 1000, 300);
+    EXPECT_EQ(CameraMath::fitting(wide, small, 1.0, CameraMath::bandBottom, QSizeF()),
+        CameraMath::fitting(wide, small, 1.0));
+}
+
 TEST(CameraMathTest, ShowingMovesTheCameraAsLittleAsNeeded)
 {
     const Camera camera { 0, 0, 1 };

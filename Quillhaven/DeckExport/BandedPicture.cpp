@@ -1,0 +1,148 @@
+#include "DeckExport/BandedPicture.h"
+
+#include "Canvas/ConnectorPainter.h"
+#include "DeckExport/DeckPainter.h"
+#include "Faces/CardPaper.h"
+
+#include <QMutex>
+#include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+// Beyond the curve's hull: the thread style's sag below it, and the pencil's jitter, the
+// widest pen and the start dot on every side.
+constexpr double pictureEdgeSag = 26;
+constexpr double pictureEdgeSlack = 8;
+// The brand line's rows from the picture's top: its margin and the tallest of its items.
+constexpr double pictureBrandRows = ExportCanvas::brandMargin + 40;
+
+} // namespace
+
+BandedPicture::BandedPicture(ExportCanvas canvas)
+    : m_canvas(std::move(canvas))
+{
+    m_cards = m_canvas.project.sortedCards();
+    m_cardReach.reserve(m_cards.size());
+    const double reach = CardPaper::reach;
+    for (const Card& card : std::as_const(m_cards))
+        m_cardReach.append(DeckPainter::frame(card, m_canvas.theme).adjusted(-reach, -reach, reach, reach));
+    if (m_canvas.style == ConnectionStyle::None)
+        return;
+    const QList<EdgeData> edges = m_canvas.edges();
+    m_edges.reserve(edges.size());
+    for (const EdgeData& edge : edges)
+        m_edges.append({ edge, reachOf(edge) });
+}
+
+QRectF BandedPicture::reachOf(const EdgeData& edge)
+{
+    // The thread style bows its handles out by 1.35 of theirs; every style stays inside
+    // the hull of these points.
+    const QPointF a = edge.p0 + 1.35 * (edge.c1 - edge.p0);
+    const QPointF b = edge.p3 + 1.35 * (edge.c2 - edge.p3);
+    const std::initializer_list<double> xs { edge.p0.x(), edge.c1.x(), edge.c2.x(), edge.p3.x(), a.x(),
+        b.x() };
+    const std::initializer_list<double> ys { edge.p0.y(), edge.c1.y(), edge.c2.y(), edge.p3.y(), a.y(),
+        b.y() };
+    return QRectF(QPointF(std::min(xs), std::min(ys)), QPointF(std::max(xs), std::max(ys)))
+        .adjusted(-pictureEdgeSlack, -pictureEdgeSlack, pictureEdgeSlack, pictureEdgeSag + pictureEdgeSlack);
+}
+
+int BandedPicture::bandRows(int height, int threads)
+{
+    const double wanted = std::ceil(double(height) / (4.0 * std::max(threads, 1)));
+    return std::clamp(int(wanted), 64, 1024);
+}
+
+void BandedPicture::paintRegion(QPainter& painter, const QRectF& region) const
+{
+    const ExportCanvas& canvas = m_canvas;
+    const QRectF& bounds = canvas.bounds;
+    // The same steps as ExportCanvas::paint, leaving out what can't reach the region.
+    painter.save();
+    painter.fillRect(QRectF(0, 0, bounds.width(), bounds.height()), canvas.theme.canvas);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(-bounds.left(), -bounds.top());
+    for (const Edge& edge : m_edges) {
+        if (edge.reach.intersects(region))
+            ConnectorPainter::paint(painter, edge.edge, canvas.style, canvas.theme.isDark);
+    }
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        if (m_cardReach.at(i).intersects(region))
+            DeckPainter::paintCard(painter, m_cards.at(i), canvas.theme);
+    }
+    painter.restore();
+    if (region.top() <= bounds.top() + pictureBrandRows)
+        ExportCanvas::paintBrandLine(painter, canvas.theme, canvas.project.name);
+}
+
+QImage BandedPicture::render(double scale, const CancellationToken& token,
+    const std::function<void(double)>& progress, int threads, int rows) const
+{
+    const QRectF& bounds = m_canvas.bounds;
+    const QSize pixels(int(std::lround(bounds.width() * scale)), int(std::lround(bounds.height() * scale)));
+    if (pixels.isEmpty() || scale <= 0)
+        return {};
+    QImage image(pixels, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    threads = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
+    rows = rows > 0 ? rows : bandRows(pixels.height(), threads);
+    const int count = (pixels.height() + rows - 1) / rows;
+    threads = std::min(threads, count);
+
+    // Each band paints straight into its own rows of the picture; taken once here, as
+    // asking the image for its rows from several threads at once is not safe.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    std::atomic<int> next { 0 };
+    int painted = 0; // behind `told`
+    QMutex told;
+    const auto work = [&] {
+        for (int band = next++; band < count && !token.isCancelled(); band = next++) {
+            const int top = band * rows;
+            const int height = std::min(rows, pixels.height() - top);
+            QImage part(bits + top * stride, pixels.width(), height, stride, image.format());
+            QPainter painter(&part);
+            painter.translate(0, -top);
+            painter.scale(scale, scale);
+            paintRegion(
+                painter, QRectF(bounds.left(), bounds.top() + top / scale, bounds.width(), height / scale));
+            painter.end();
+            QMutexLocker lock(&told);
+            ++painted;
+            if (progress)
+                progress(double(painted) / count);
+        }
+    };
+    // The bands run on the global pool: Qt's raster engine spreads a large fill over that
+    // pool unless it is already running on it, and nested it would only contend.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (pool->contains(QThread::currentThread())) {
+        work(); // one of the pool's own threads: waiting on the pool could wait for ever
+    } else {
+        QSemaphore finished;
+        for (int i = 0; i < threads; ++i)
+            pool->start([&] {
+                work();
+                finished.release();
+            });
+        finished.acquire(threads);
+    }
+    if (token.isCancelled())
+        return {};
+    return image;
+}
+
+} // namespace qh

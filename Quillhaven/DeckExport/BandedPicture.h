@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Canvas/EdgeData.h"
+#include "DeckExport/ExportCanvas.h"
+#include "Support/CancellationToken.h"
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+
+#include <functional>
+
+namespace qh {
+
+// The picture of a whole deck painted as horizontal bands of rows on several threads at
+// once. Each band paints the connectors and cards that reach into it, in the picture's
+// own order, so the bands together give the pixels of ExportCanvas painted in one piece
+// (a card's face being as tall as the card was measured in the theme, as the program
+// keeps every card).
+// Painting only reads the deck, the theme and fonts, so every band may run on any thread.
+class BandedPicture {
+public:
+    explicit BandedPicture(ExportCanvas canvas);
+
+    // How many rows a band takes for a picture `height` pixels tall on `threads` threads:
+    // about four bands a thread, so that the threads stay busy to the end.
+    static int bandRows(int height, int threads);
+
+    // The picture at `scale` pixels per point on `threads` threads (0: one a core), bands of
+    // `rows` rows (0: bandRows). `progress` hears the share of bands painted, one call at a
+    // time, from the painting threads. A null image when it can't be made or was stopped.
+    QImage render(double scale, const CancellationToken& token,
+        const std::function<void(double)>& progress = {}, int threads = 0, int rows = 0) const;
+
+    // Paints the part of the picture that falls in the `region` of the table (points),
+    // the painter set to the picture's own points.
+    void paintRegion(QPainter& painter, const QRectF& region) const;
+
+    const ExportCanvas& canvas() const { return m_canvas; }
+
+private:
+    struct Edge {
+        EdgeData edge;
+        QRectF reach; // what its stroke may cover, in table points
+    };
+    // What a connector's stroke may cover in any style: its curve's hull, the thread's
+    // sag, the pencil's jitter, the pen and the start dot.
+    static QRectF reachOf(const EdgeData& edge);
+
+    ExportCanvas m_canvas;
+    QList<Card> m_cards; // in ascending serial
+    QList<QRectF> m_cardReach; // the paper's drawing, stack and badge included
+    QList<Edge> m_edges;
+};
+
+} // namespace qh

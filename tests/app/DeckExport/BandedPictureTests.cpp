@@ -1,0 +1,199 @@
+#include "DeckExport/BandedPicture.h"
+
+#include "DeckExport/ExportCommands.h"
+#include "Design/Theme/DeckTheme.h"
+#include "Faces/CardMeasurer.h"
+#include "core/TestDecks.h"
+
+#include <QImage>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+namespace qh {
+namespace {
+
+// A small table with what the picture draws: the starting card, answers with doors in
+// two rows (one kept, one the person's own), a card overlapping another, and user and
+// bridge links that cross the rows.
+Project smallTable()
+{
+    QList<Card> cards;
+    const auto add = [&](qint64 n, std::optional<qint64> parent, double x, double y) {
+        Card card = test::cardAt(n, parent);
+        card.x = x;
+        card.y = y;
+        card.width = 300;
+        card.branch = int(n % 3);
+        card.origin = parent ? CardOrigin::Ai : CardOrigin::Root;
+        card.title = QStringLiteral("Card %1: what would change if the first minute were softer").arg(n);
+        card.body
+            = QStringLiteral("People leave at the wall before they see anything **worth** staying for.");
+        card.doors = { test::doorTo(n) };
+        // As the program keeps every card: measured in each theme.
+        const CardMeasurer::Result measured = CardMeasurer::measureFace(card, false);
+        card.height = measured.height;
+        card.themeHeights = measured.perTheme;
+        cards.append(card);
+        return cards.size() - 1;
+    };
+    add(1, std::nullopt, 0, 0);
+    cards[add(2, 1, 420, -150)].kept = true;
+    add(3, 1, 420, 170);
+    cards[add(4, 3, 840, 170)].origin = CardOrigin::User;
+    add(5, 2, 840, -150);
+    add(6, 5, 1000, -40); // over card 5's lower part
+    Project deck = test::deckOf({});
+    for (const Card& card : std::as_const(cards))
+        deck.cards.insert(card.id, card);
+    deck.nextSerial = 7;
+    deck.name = QStringLiteral("Bands");
+    deck.links = { test::linkBetween(1, 1, 4, LinkKind::User), test::linkBetween(2, 6, 3, LinkKind::Bridge) };
+    return deck;
+}
+
+ExportCanvas canvasOf(const Project& deck, const DeckTheme& theme, ConnectionStyle style)
+{
+    return ExportCanvas { deck, theme, style, *ExportCanvas::pictureBounds(deck) };
+}
+
+// How far two pictures differ: the pixels that differ at all, those that differ by more
+// than `tolerance` in a channel, and the largest difference.
+struct Difference {
+    int pixels = 0;
+    int beyond = 0;
+    int largest = 0;
+};
+
+Difference between(const QImage& a, const QImage& b, int tolerance)
+{
+    Difference result;
+    if (a.size() != b.size())
+        return { -1, -1, 255 };
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < left.height(); ++y) {
+        const auto* l = reinterpret_cast<const QRgb*>(left.constScanLine(y));
+        const auto* r = reinterpret_cast<const QRgb*>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x) {
+            const int most = std::max({ std::abs(qRed(l[x]) - qRed(r[x])),
+                std::abs(qGreen(l[x]) - qGreen(r[x])), std::abs(qBlue(l[x]) - qBlue(r[x])) });
+            result.pixels += most > 0;
+            result.beyond += most > tolerance;
+            result.largest = std::max(result.largest, most);
+        }
+    }
+    return result;
+}
+
+// The picture in one piece painted where the export paints: on a thread of the global
+// pool, where Qt's raster engine doesn't spread its own fills over the pool.
+QImage onePiece(const ExportCanvas& canvas, double scale)
+{
+    QImage image;
+    QThreadPool::globalInstance()->start([&] { image = canvas.render(scale); });
+    QThreadPool::globalInstance()->waitForDone();
+    return image;
+}
+
+TEST(BandedPicture, BandsOnSeveralThreadsGiveThePictureOfOnePieceUpToRimsAtTheCuts)
+{
+    const Project deck = smallTable();
+    const struct {
+        const char* name;
+        DeckTheme theme;
+        ConnectionStyle style;
+        double scale;
+        int threads;
+        int rows;
+    } cases[] = {
+        // Thin bands cut through every card, its text, paper, fold and badge.
+        { "light pencil, 4 threads, 37 rows", DeckTheme::paperLight(), ConnectionStyle::Pencil, 2, 4, 37 },
+        { "dark thread, 3 threads, 64 rows", DeckTheme::make(ThemeID::Midnight, true),
+            ConnectionStyle::Thread, 2, 3, 64 },
+        { "index ink, one thread, 100 rows", DeckTheme::make(ThemeID::Index, false), ConnectionStyle::Ink, 1,
+            1, 100 },
+        { "play, no connectors, the default bands", DeckTheme::make(ThemeID::Play, false),
+            ConnectionStyle::None, 2, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExportCanvas canvas = canvasOf(deck, c.theme, c.style);
+        const QImage whole = onePiece(canvas, c.scale);
+        const QImage banded
+            = BandedPicture(canvas).render(c.scale, CancellationToken(), {}, c.threads, c.rows);
+        ASSERT_FALSE(banded.isNull());
+        // The raster engine strokes an outline that a band cuts off a hair differently
+        // from one it draws whole: a few rows of antialiased rim where a card's edge meets a
+        // band's cut may differ. A card, text or connector missed or misplaced by a band
+        // would differ in thousands of pixels by far more.
+        const Difference difference = between(whole, banded, 2);
+        // One band the picture's height paints exactly what one piece does.
+        const QImage one = BandedPicture(canvas).render(c.scale, CancellationToken(), {}, 1, whole.height());
+        EXPECT_EQ(between(whole, one, 0).pixels, 0);
+        const int pixels = whole.width() * whole.height();
+        EXPECT_LT(difference.beyond, pixels / 500)
+            << difference.pixels << " of " << pixels << " pixels differ, by up to " << difference.largest;
+    }
+}
+
+TEST(BandedPicture, ProgressClimbsToTheEndOneBandAtATime)
+{
+    const BandedPicture picture(canvasOf(smallTable(), DeckTheme::paperLight(), ConnectionStyle::Ink));
+    QList<double> heard;
+    const QImage image = picture.render(
+        1, CancellationToken(), [&](double share) { heard.append(share); }, 4, 50);
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(heard.size(), (image.height() + 49) / 50);
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    EXPECT_GT(heard.first(), 0);
+    EXPECT_DOUBLE_EQ(heard.last(), 1);
+}
+
+TEST(BandedPicture, StoppingEndsThePaintingWithoutAPicture)
+{
+    const BandedPicture picture(canvasOf(smallTable(), DeckTheme::paperLight(), ConnectionStyle::Ink));
+    CancellationToken stopped;
+    stopped.cancel();
+    int bands = 0;
+    EXPECT_TRUE(picture
+                    .render(
+                        1, stopped, [&](double) { ++bands; }, 2, 20)
+                    .isNull());
+    EXPECT_EQ(bands, 0);
+
+    // Stopped after the third band: the threads take no new band, and nothing comes back.
+    CancellationToken midway;
+    std::atomic<int> painted = 0;
+    const QImage image = picture.render(
+        1, midway,
+        [&](double) {
+            if (++painted == 3)
+                midway.cancel();
+        },
+        2, 20);
+    EXPECT_TRUE(image.isNull());
+    EXPECT_LT(painted.load(), 6);
+
+    // Through the export's bytes: a reason and no PNG.
+    CancellationToken before;
+    before.cancel();
+    const Exporter::Bytes bytes
+        = Exporter::picture(smallTable(), DeckTheme::paperLight(), QStringLiteral("ink"), before);
+    EXPECT_TRUE(bytes.data.isEmpty());
+    EXPECT_EQ(bytes.error, Exporter::pictureStopped.toString());
+}
+
+TEST(BandedPicture, BandsKeepAboutFourAThreadWithinBounds)
+{
+    EXPECT_EQ(BandedPicture::bandRows(7200, 4), 450);
+    EXPECT_EQ(BandedPicture::bandRows(100, 8), 64);
+    EXPECT_EQ(BandedPicture::bandRows(90000, 2), 1024);
+}
+
+} // namespace
+} // namespace qh
