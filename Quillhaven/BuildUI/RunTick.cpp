@@ -14,8 +14,8 @@ void RunTick::join(QObject* clock, std::function<void()> heard)
 {
     if (!clock || m_clocks.contains(clock))
         return;
+    watchGoing(clock);
     m_clocks.insert(clock);
-    connect(clock, &QObject::destroyed, this, [this, clock] { leave(clock); });
     connect(this, &RunTick::ticked, clock, std::move(heard));
     if (!m_wait)
         arm();
@@ -25,10 +25,53 @@ void RunTick::leave(QObject* clock)
 {
     if (!m_clocks.remove(clock))
         return;
-    disconnect(clock, nullptr, this, nullptr);
-    disconnect(this, nullptr, clock, nullptr);
+    disconnect(this, &RunTick::ticked, clock, nullptr);
+    unwatchGoing(clock);
     if (m_clocks.isEmpty())
         m_wait.reset();
+}
+
+void RunTick::joinPulse(QObject* dot, std::function<void()> frame)
+{
+    if (!dot || m_reduceMotion || m_dots.contains(dot))
+        return;
+    watchGoing(dot);
+    m_dots.insert(dot);
+    connect(this, &RunTick::beat, dot, std::move(frame));
+    if (!m_beat) {
+        m_pulseStart = m_clock.now();
+        m_pulseSeconds = 0;
+        armPulse();
+    }
+}
+
+void RunTick::leavePulse(QObject* dot)
+{
+    if (!m_dots.remove(dot))
+        return;
+    disconnect(this, &RunTick::beat, dot, nullptr);
+    unwatchGoing(dot);
+    if (m_dots.isEmpty()) {
+        m_beat.reset();
+        m_pulseSeconds = 0;
+    }
+}
+
+void RunTick::watchGoing(QObject* member)
+{
+    // One watch for an object that both shows time and pulses.
+    if (m_clocks.contains(member) || m_dots.contains(member))
+        return;
+    connect(member, &QObject::destroyed, this, [this, member] {
+        leave(member);
+        leavePulse(member);
+    });
+}
+
+void RunTick::unwatchGoing(QObject* member)
+{
+    if (!m_clocks.contains(member) && !m_dots.contains(member))
+        disconnect(member, &QObject::destroyed, this, nullptr);
 }
 
 void RunTick::arm()
@@ -38,6 +81,15 @@ void RunTick::arm()
         // clock that leaves while it hears can end the ticking.
         arm();
         Q_EMIT ticked();
+    });
+}
+
+void RunTick::armPulse()
+{
+    m_beat = m_clock.after(std::chrono::milliseconds(pulseFrameMs), [this] {
+        armPulse();
+        m_pulseSeconds = double(m_pulseStart.msecsTo(m_clock.now())) / 1000;
+        Q_EMIT beat();
     });
 }
 

@@ -14,7 +14,9 @@ namespace qh {
 // The one second hand every build clock on screen follows: while at least one clock is
 // shown it ticks once a second on the session clock, and it rests while none is. A
 // clock joins with its widget and leaves when it stops showing time or its widget goes,
-// so fifty rows cost one wait, never fifty timers. GUI thread only.
+// so fifty rows cost one wait, never fifty timers. The working dots of the rows pulse on
+// its faster beat the same way, all in one phase; under Reduce Motion no dot joins it
+// and the dots stand still. GUI thread only.
 class RunTick final : public QObject {
     Q_OBJECT
 
@@ -30,17 +32,39 @@ public:
     qsizetype clocks() const { return m_clocks.size(); }
     bool ticking() const { return m_wait != nullptr; }
 
+    // `frame` runs on each beat of the dots from now on, until `dot` leaves or goes. A
+    // dot joins only when motion isn't reduced.
+    void joinPulse(QObject* dot, std::function<void()> frame);
+    void leavePulse(QObject* dot);
+    qsizetype pulses() const { return m_dots.size(); }
+    bool pulsing() const { return m_beat != nullptr; }
+    // Seconds into the shared pulse, as of its last beat (0 while it rests).
+    double pulseSeconds() const { return m_pulseSeconds; }
+    // Read by a dot when it comes on screen; a dot that pulses goes on until it leaves.
+    bool reduceMotion() const { return m_reduceMotion; }
+    void setReduceMotion(bool on) { m_reduceMotion = on; }
+
     static constexpr int intervalMs = 1000;
+    static constexpr int pulseFrameMs = 40;
 
 Q_SIGNALS:
     void ticked();
+    void beat();
 
 private:
     void arm();
+    void armPulse();
+    void watchGoing(QObject* member);
+    void unwatchGoing(QObject* member);
 
     SessionClock& m_clock;
     QSet<QObject*> m_clocks;
     std::unique_ptr<SessionClock::Wait> m_wait;
+    QSet<QObject*> m_dots;
+    std::unique_ptr<SessionClock::Wait> m_beat;
+    QDateTime m_pulseStart;
+    double m_pulseSeconds = 0;
+    bool m_reduceMotion = false;
 };
 
 } // namespace qh
