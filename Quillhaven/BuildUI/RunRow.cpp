@@ -169,10 +169,8 @@ void RunRow::followClock()
         // The dot's ring pulses on the shared beat; each beat repaints only the dot, and
         // only while some of it can be seen.
         m_pulsing = !m_tick.reduceMotion();
-        m_tick.joinPulse(this, [this] {
-            if (dotInView())
-                update(dotRect());
-        });
+        m_tick.joinPulse(
+            this, [this] { return dotInView(); }, [this] { update(dotRect()); });
     } else {
         m_tick.leave(this);
         m_tick.leavePulse(this);
@@ -262,7 +260,8 @@ void RunRow::placeButtons()
 void RunRow::paintDot(QPainter& painter) const
 {
     const QRectF mark(0, (height() - markSize) / 2, markSize, markSize);
-    WorkingDot::paint(painter, mark, Brand::copper, WorkingDot::ring(m_tick.pulseSeconds(), !m_pulsing));
+    const bool still = !m_pulsing || m_tick.crowded();
+    WorkingDot::paint(painter, mark, Brand::copper, WorkingDot::ring(m_tick.pulseSeconds(), still));
 }
 
 void RunRow::paintEvent(QPaintEvent* event)

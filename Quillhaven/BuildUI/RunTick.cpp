@@ -31,17 +31,17 @@ void RunTick::leave(QObject* clock)
         m_wait.reset();
 }
 
-void RunTick::joinPulse(QObject* dot, std::function<void()> frame)
+void RunTick::joinPulse(QObject* dot, std::function<bool()> inView, std::function<void()> frame)
 {
     if (!dot || m_reduceMotion || m_dots.contains(dot))
         return;
     watchGoing(dot);
-    m_dots.insert(dot);
-    connect(this, &RunTick::beat, dot, std::move(frame));
+    m_dots.insert(dot, Dot { std::move(inView), std::move(frame) });
     if (!m_beat) {
         m_pulseStart = m_clock.now();
         m_pulseSeconds = 0;
-        armPulse();
+        m_crowded = false;
+        armPulse(pulseFrameMs);
     }
 }
 
@@ -49,7 +49,6 @@ void RunTick::leavePulse(QObject* dot)
 {
     if (!m_dots.remove(dot))
         return;
-    disconnect(this, &RunTick::beat, dot, nullptr);
     unwatchGoing(dot);
     if (m_dots.isEmpty()) {
         m_beat.reset();
@@ -84,13 +83,28 @@ void RunTick::arm()
     });
 }
 
-void RunTick::armPulse()
+void RunTick::armPulse(int delayMs)
 {
-    m_beat = m_clock.after(std::chrono::milliseconds(pulseFrameMs), [this] {
-        armPulse();
-        m_pulseSeconds = double(m_pulseStart.msecsTo(m_clock.now())) / 1000;
-        Q_EMIT beat();
-    });
+    m_beat = m_clock.after(std::chrono::milliseconds(delayMs), [this] { pulse(); });
+}
+
+void RunTick::pulse()
+{
+    m_pulseSeconds = double(m_pulseStart.msecsTo(m_clock.now())) / 1000;
+    QList<std::function<void()>> seen;
+    for (const Dot& dot : std::as_const(m_dots))
+        if (dot.inView())
+            seen.append(dot.frame);
+    const bool crowded = seen.size() > pulseCrowd;
+    // A crowd is looked at again once a second, not every frame.
+    armPulse(crowded ? intervalMs : pulseFrameMs);
+    // A crowd that forms repaints its dots still once; after that it stands.
+    if (crowded && m_crowded)
+        return;
+    m_crowded = crowded;
+    // A dot's frame may take another away: each runs from the list taken before.
+    for (const auto& frame : std::as_const(seen))
+        frame();
 }
 
 } // namespace qh

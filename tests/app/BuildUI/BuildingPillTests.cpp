@@ -266,6 +266,30 @@ TEST(BuildingPillTest, TheRowsDotsPulseOnTheSharedBeatRepaintingOnlyTheDot)
     still.pill->popover()->close();
 }
 
+// More dots in view than the crowd allows stand still together, and the beat slows to
+// a look once a second.
+TEST(BuildingPillTest, ACrowdOfDotsStandsStill)
+{
+    PillShown shown;
+    QList<LiveBuild> many;
+    for (int n = 1; n <= RunTick::pulseCrowd + 1; ++n)
+        many.append(pillBuild(n, "Lantern", BuildRun::Status::Running, shown.clock.now()));
+    shown.builds.setRuns(many);
+    QTest::mouseClick(shown.pill, Qt::LeftButton);
+    ASSERT_TRUE(shown.pill->list());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.pill->popover()));
+    QApplication::processEvents();
+    shown.clock.advance(std::chrono::milliseconds(RunTick::pulseFrameMs));
+    EXPECT_TRUE(shown.tick.crowded());
+    QApplication::processEvents();
+    RunRow* row = shown.pill->list()->rows().front();
+    const QImage still = rowDot(row);
+    shown.clock.advance(std::chrono::milliseconds(RunTick::pulseFrameMs * 10));
+    QApplication::processEvents();
+    EXPECT_EQ(rowDot(row), still);
+    shown.pill->popover()->close();
+}
+
 // Rows scrolled out of sight keep their pulse but repaint nothing on its beat.
 TEST(BuildingPillTest, ARowOutOfSightDoesNotRepaintItsDot)
 {
