@@ -426,6 +426,23 @@ TEST(BuildPanelEndToEnd, TheRememberedAnswerBuildsOnTopWithoutAskingAgain)
         30000))
         << qPrintable(run.output());
     EXPECT_EQ(second->build->folder, workspace);
+    // The new card is brought into view, whole, wherever beside its parent it was placed.
+    const auto inView = [&](const Project& deckNow) {
+        const Card* card = deckNow.cards.find(second->id);
+        if (!card)
+            return false;
+        const QRect window = frame->adjusted(0, 0, 0, -1);
+        return window.contains(panelOnScreen(*frame, deckNow.camera, card->frame().topLeft()))
+            && window.contains(panelOnScreen(*frame, deckNow.camera, card->frame().bottomRight()));
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            stored = panelStored(home, deck.id);
+            return stored && inView(*stored);
+        },
+        10000))
+        << "the later build's card is out of view";
+    QThread::msleep(800);
     const QImage going = screenshot(QStringLiteral("102-later-path-not-asked"));
     const QRect middle = QRect(frame->center() - QPoint(200, 60), QSize(400, 120)).intersected(going.rect());
     int darker = 0;
