@@ -529,6 +529,9 @@ void BuildRequests::create(ProjectSession& session, const Passed& passed, Card c
     });
     m_manager.enqueue(makeJob(session.project(), passed, card));
     session.navigator().selectOnly(card.id);
+    // The person who started the build watches for its card: it lands in view, wherever
+    // the free place beside its parent turned out to be.
+    session.navigator().showDealt({ card.frame() });
 }
 
 BuildManager::Job BuildRequests::makeJob(const Project& deck, const Passed& passed, const Card& card) const

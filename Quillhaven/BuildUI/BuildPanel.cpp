@@ -81,12 +81,38 @@ BuildPanel::BuildPanel(ProjectSession& session, Preferences& prefs, const BuildS
     m_column->setSizeConstraint(QLayout::SetMinAndMaxSize);
     m_heading = RunList::heading(QStringLiteral("BUILD"), theme, this);
     m_column->addWidget(m_heading);
+    makeBuildGroup(theme);
+    makeSetUpGroup(theme);
+    makeRunList(builds, tick, std::move(rowActions), theme);
 
-    // The build group: folder, agent, instruction, caption, "Build “…”".
+    // The popover that shows the panel gives it the keyboard: it goes to the instruction.
+    setFocusProxy(m_field);
+    connectControls();
+    followSources(session, prefs);
+    setTheme(theme);
+    followText();
+    refresh();
+}
+
+// The build group: folder, agent, instruction, caption, "Build “…”".
+void BuildPanel::makeBuildGroup(const DeckTheme& theme)
+{
     m_buildGroup = new QWidget(this);
     auto* group = new QVBoxLayout(m_buildGroup);
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(spacing);
+    group->addLayout(makeFolderRow(theme));
+    m_pickerRow = new QVBoxLayout;
+    m_pickerRow->setContentsMargins(0, 0, 0, 0);
+    group->addLayout(m_pickerRow);
+    group->addLayout(makeInstruction(theme));
+    m_buildThis = new SoftButton(SoftButton::Kind::Secondary, QString(), theme, m_buildGroup);
+    group->addWidget(m_buildThis, 0, Qt::AlignLeft);
+    m_column->addWidget(m_buildGroup);
+}
+
+QLayout* BuildPanel::makeFolderRow(const DeckTheme& theme)
+{
     auto* folderRow = new QHBoxLayout;
     folderRow->setSpacing(8);
     m_folderIcon = new QLabel(m_buildGroup);
@@ -108,11 +134,11 @@ BuildPanel::BuildPanel(ProjectSession& session, Preferences& prefs, const BuildS
     m_reveal->setToolTip(QStringLiteral("Show in File Manager"));
     m_reveal->setAccessibleName(QStringLiteral("Show in File Manager"));
     folderRow->addWidget(m_reveal);
-    group->addLayout(folderRow);
-    m_pickerRow = new QVBoxLayout;
-    m_pickerRow->setContentsMargins(0, 0, 0, 0);
-    group->addLayout(m_pickerRow);
+    return folderRow;
+}
 
+QLayout* BuildPanel::makeInstruction(const DeckTheme& theme)
+{
     auto* instruction = new QVBoxLayout;
     instruction->setSpacing(6);
     auto* fieldRow = new QHBoxLayout;
@@ -129,12 +155,12 @@ BuildPanel::BuildPanel(ProjectSession& session, Preferences& prefs, const BuildS
     m_caption = panelText(Brand::text(11, FontWeight::Regular, false), m_buildGroup);
     m_caption->setWordWrap(true);
     instruction->addWidget(m_caption);
-    group->addLayout(instruction);
-    m_buildThis = new SoftButton(SoftButton::Kind::Secondary, QString(), theme, m_buildGroup);
-    group->addWidget(m_buildThis, 0, Qt::AlignLeft);
-    m_column->addWidget(m_buildGroup);
+    return instruction;
+}
 
-    // The set-up group, when no agent that can build is installed.
+// The set-up group, when no agent that can build is installed.
+void BuildPanel::makeSetUpGroup(const DeckTheme& theme)
+{
     m_setUpGroup = new QWidget(this);
     auto* setUp = new QVBoxLayout(m_setUpGroup);
     setUp->setContentsMargins(0, 0, 0, 0);
@@ -147,8 +173,12 @@ BuildPanel::BuildPanel(ProjectSession& session, Preferences& prefs, const BuildS
         SoftButton::Kind::Primary, QStringLiteral("Set up in Settings"), theme, m_setUpGroup);
     setUp->addWidget(m_setUp, 0, Qt::AlignLeft);
     m_column->addWidget(m_setUpGroup);
+}
 
-    // What works now, in every deck.
+// What works now, in every deck, under a hairline.
+void BuildPanel::makeRunList(
+    const BuildState& builds, RunTick& tick, RunRow::Actions rowActions, const DeckTheme& theme)
+{
     m_hairline = new QWidget(this);
     auto* ruleBox = new QVBoxLayout(m_hairline);
     ruleBox->setContentsMargins(0, 2, 0, 2);
@@ -160,9 +190,11 @@ BuildPanel::BuildPanel(ProjectSession& session, Preferences& prefs, const BuildS
     m_runs = new RunList(builds, theme, tick, std::move(rowActions), m_done, this);
     m_column->addWidget(m_runs);
     connect(m_runs, &RunList::rowsChanged, this, &BuildPanel::refresh);
+}
 
-    // The popover that shows the panel gives it the keyboard: it goes to the instruction.
-    setFocusProxy(m_field);
+// A control that leaves the panel closes the popover before it hands on its work.
+void BuildPanel::connectControls()
+{
     connect(m_field, &SoftTextField::textEdited, this, &BuildPanel::followText);
     connect(m_field, &SoftTextField::submitted, this, [this] { send(1); });
     connect(m_build, &QAbstractButton::clicked, this, [this] { send(1); });
@@ -178,18 +210,7 @@ BuildPanel::BuildPanel(ProjectSession& session, Preferences& prefs, const BuildS
         if (m_session && m_session->project().workspace && m_actions.revealFolder)
             m_actions.revealFolder(*m_session->project().workspace);
     });
-    connect(m_buildThis, &QAbstractButton::clicked, this, [this] {
-        if (!m_session)
-            return;
-        const std::optional<Card> aim = target(m_session->project(), m_session->view().focusID());
-        if (!aim)
-            return;
-        const QPointer<ProjectSession> session = m_session;
-        if (m_done)
-            m_done();
-        if (session)
-            session->buildThis(aim->id);
-    });
+    connect(m_buildThis, &QAbstractButton::clicked, this, &BuildPanel::buildTarget);
     connect(m_setUp, &QAbstractButton::clicked, this, [this] {
         const auto open = m_actions.openBuildSettings;
         if (m_done)
@@ -197,16 +218,30 @@ BuildPanel::BuildPanel(ProjectSession& session, Preferences& prefs, const BuildS
         if (open)
             open();
     });
+}
 
+void BuildPanel::followSources(ProjectSession& session, Preferences& prefs)
+{
     connect(&session, &ProjectSession::projectChanged, this, &BuildPanel::refresh);
     connect(&session.view(), &SessionViewState::focusIDChanged, this, &BuildPanel::refresh);
     for (const auto signal : { &Preferences::buildAgentChoiceChanged, &Preferences::agentKindChanged })
         connect(&prefs, signal, this, &BuildPanel::lookUpAgent);
     connect(&prefs, &Preferences::agentRevisionChanged, this, &BuildPanel::lookUpAgent);
     connect(&prefs, &Preferences::buildPathFound, this, &BuildPanel::refreshPicker);
-    setTheme(theme);
-    followText();
-    refresh();
+}
+
+void BuildPanel::buildTarget()
+{
+    if (!m_session)
+        return;
+    const std::optional<Card> aim = target(m_session->project(), m_session->view().focusID());
+    if (!aim)
+        return;
+    const QPointer<ProjectSession> session = m_session;
+    if (m_done)
+        m_done();
+    if (session)
+        session->buildThis(aim->id);
 }
 
 BuildPanel::~BuildPanel() = default;

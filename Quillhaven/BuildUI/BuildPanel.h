@@ -13,6 +13,7 @@
 #include <optional>
 
 class QLabel;
+class QLayout;
 class QVBoxLayout;
 
 namespace qh {
@@ -106,6 +107,16 @@ public:
     static constexpr int spacing = 10;
 
 private:
+    void makeBuildGroup(const DeckTheme& theme);
+    QLayout* makeFolderRow(const DeckTheme& theme);
+    QLayout* makeInstruction(const DeckTheme& theme);
+    void makeSetUpGroup(const DeckTheme& theme);
+    void makeRunList(
+        const BuildState& builds, RunTick& tick, RunRow::Actions rowActions, const DeckTheme& theme);
+    void connectControls();
+    void followSources(ProjectSession& session, Preferences& prefs);
+    // "Build “<title>”": the focused card (else the starting card) builds.
+    void buildTarget();
     void refresh();
     void lookUpAgent();
     void refreshPicker();

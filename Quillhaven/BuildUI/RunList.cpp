@@ -81,6 +81,7 @@ void RunList::follow()
             row->hide();
             row->deleteLater();
             m_tick.leave(row);
+            m_tick.leavePulse(row);
         }
     }
     if (kept != m_rows)

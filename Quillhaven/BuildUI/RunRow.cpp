@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
+#include <QScreen>
 #include <QStaticText>
 
 #include <algorithm>
@@ -163,10 +164,47 @@ void RunRow::followClock()
     if (running() == m_clockShown)
         return;
     m_clockShown = running();
-    if (m_clockShown)
+    if (m_clockShown) {
         m_tick.join(this, [this] { update(detailRect()); });
-    else
+        // The dot's ring pulses on the shared beat; each beat repaints only the dot, and
+        // only while some of it can be seen.
+        m_pulsing = !m_tick.reduceMotion();
+        m_tick.joinPulse(
+            this, [this] { return dotInView(); }, [this] { update(dotRect()); });
+    } else {
         m_tick.leave(this);
+        m_tick.leavePulse(this);
+        m_pulsing = false;
+    }
+}
+
+QRect RunRow::dotRect() const
+{
+    // The ring grows past the mark's frame, to 1.15 of it.
+    const qreal reach = markSize * 1.15 / 2 + 1;
+    const QPointF centre(markSize / 2, height() / 2.0);
+    return QRectF(centre - QPointF(reach, reach), centre + QPointF(reach, reach)).toAlignedRect();
+}
+
+bool RunRow::dotInView() const
+{
+    if (!isVisible())
+        return false;
+    // The dot clipped by each widget around it (a scrolled list shows only some rows),
+    // then by the screen (a list taller than the screen too).
+    QRect seen = dotRect();
+    for (const QWidget* around = this; around; around = around->parentWidget()) {
+        seen &= around->rect();
+        if (seen.isEmpty())
+            return false;
+        if (around->isWindow()) {
+            const QScreen* shown = around->screen();
+            return !shown
+                || shown->geometry().intersects(QRect(around->mapToGlobal(seen.topLeft()), seen.size()));
+        }
+        seen.translate(around->pos());
+    }
+    return true;
 }
 
 QRect RunRow::detailRect() const
@@ -219,10 +257,22 @@ void RunRow::placeButtons()
         m_stop->x() - spacing - show.width(), (height() - show.height()) / 2, show.width(), show.height());
 }
 
+void RunRow::paintDot(QPainter& painter) const
+{
+    const QRectF mark(0, (height() - markSize) / 2, markSize, markSize);
+    const bool still = !m_pulsing || m_tick.crowded();
+    WorkingDot::paint(painter, mark, Brand::copper, WorkingDot::ring(m_tick.pulseSeconds(), still));
+}
+
 void RunRow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A beat of the pulse repaints the dot alone: nothing else stands in its column.
+    if (running() && event->rect().right() <= dotRect().right()) {
+        paintDot(painter);
+        return;
+    }
     const QFontMetricsF label(labelFont());
     const QFontMetricsF small(detailFont());
     const qreal textHeight = label.height() + 1 + small.height();
@@ -249,8 +299,7 @@ void RunRow::paintEvent(QPaintEvent* event)
         return;
     }
     if (running()) {
-        // Still: fifty rows would otherwise repaint every frame.
-        WorkingDot::paint(painter, mark, Brand::copper, WorkingDot::ring(0, true));
+        paintDot(painter);
     } else {
         const QRectF ring(mark.center() - QPointF(ringSize / 2, ringSize / 2), QSizeF(ringSize, ringSize));
         painter.setPen(QPen(m_theme.muted, 1));

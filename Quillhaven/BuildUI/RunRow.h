@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QPainter;
+
 namespace qh {
 
 class RunTick;
@@ -16,7 +18,9 @@ class SoftButton;
 // One queued or running build, wherever builds are listed: its status mark (the copper
 // working dot while it runs, a hollow ring while it waits), its label, its deck with the
 // time it has run or "· waiting", "Show", which goes to its card, and a stop button. A
-// running row's clock follows the shared second hand; a waiting row has no clock.
+// running row's clock follows the shared second hand and its dot the shared pulse (still
+// under Reduce Motion, as read when the row starts showing time); a waiting row has
+// neither.
 class RunRow final : public QWidget {
     Q_OBJECT
 
@@ -37,6 +41,12 @@ public:
     void setTheme(const DeckTheme& theme);
 
     bool running() const { return m_build.run.status == BuildRun::Status::Running; }
+    // Whether its dot pulses: running, with motion not reduced.
+    bool pulsing() const { return m_pulsing; }
+    // What a beat of the pulse repaints: the dot with its ring grown to the full.
+    QRect dotRect() const;
+    // Whether any of the dot can be seen: on screen and not clipped away.
+    bool dotInView() const;
     // What the second line says after the deck's name now.
     QString detail() const;
     SoftButton* showButton() const { return m_show; }
@@ -61,6 +71,7 @@ protected:
 private:
     void followClock();
     void placeButtons();
+    void paintDot(QPainter& painter) const;
     // The text column's left edge and its room before the buttons.
     qreal textLeft() const { return markSize + spacing; }
     qreal textRight() const;
@@ -75,6 +86,7 @@ private:
     SoftButton* m_show;
     SoftButton* m_stop;
     bool m_clockShown = false;
+    bool m_pulsing = false;
     // Where the time starts on the second line, as last painted: each second repaints
     // only from there.
     qreal m_clockLeft = -1;

@@ -13,6 +13,9 @@
 #include <QTextEdit>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <iterator>
+
 namespace qh {
 
 CanvasEventFilter::CanvasEventFilter(QWidget* canvas, CanvasInput& input)
@@ -32,6 +35,35 @@ bool CanvasEventFilter::takesText(const QWidget* widget)
         return true;
     return widget->testAttribute(Qt::WA_InputMethodEnabled)
         && widget->inputMethodQuery(Qt::ImEnabled).toBool();
+}
+
+bool CanvasEventFilter::pageHoldsKeyboard()
+{
+    // A page hands the keys it doesn't use to the widget around it: they are the page's,
+    // typed into it, and never the cards'.
+    for (const QWidget* inside = QApplication::focusWidget(); inside; inside = inside->parentWidget())
+        if (qobject_cast<const CanvasWebView*>(inside))
+            return true;
+    return false;
+}
+
+bool CanvasEventFilter::insidePage(QObject* watched)
+{
+    for (auto* inside = qobject_cast<QWidget*>(watched); inside; inside = inside->parentWidget())
+        if (qobject_cast<const CanvasWebView*>(inside))
+            return true;
+    return false;
+}
+
+bool CanvasEventFilter::leftToWindow(const QKeyEvent& key)
+{
+    // Editing chords stay with the page: copying its text, undoing in its field.
+    static const QKeySequence::StandardKey editing[] = { QKeySequence::Copy, QKeySequence::Cut,
+        QKeySequence::Paste, QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo };
+    if (!(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    return std::none_of(std::begin(editing), std::end(editing),
+        [&key](QKeySequence::StandardKey each) { return key.matches(each); });
 }
 
 bool CanvasEventFilter::overCanvas(QObject* watched) const
@@ -59,8 +91,15 @@ bool CanvasEventFilter::eventFilter(QObject* watched, QEvent* event)
                                                         : bool(key->modifiers() & Qt::AltModifier);
             m_input.holdOption(held);
         }
-        if (event->type() == QEvent::KeyRelease || !inCanvasWindow(watched)
-            || takesText(QApplication::focusWidget()))
+        if (event->type() == QEvent::KeyRelease || !inCanvasWindow(watched))
+            return false;
+        if (pageHoldsKeyboard()) {
+            // The page's own widgets never see the chord as a shortcut of theirs (they
+            // would claim every one): unclaimed, it is the window's shortcut if it has one,
+            // else it comes to the page as a key press.
+            return event->type() == QEvent::ShortcutOverride && insidePage(watched) && leftToWindow(*key);
+        }
+        if (takesText(QApplication::focusWidget()))
             return false;
         const KeyPress press = KeyPress { key->key(), key->nativeScanCode(), key->modifiers(), key->text() };
         const CanvasKeyMap::Decision decision = m_input.decideKey(press);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class QKeyEvent;
 class QWidget;
 
 namespace qh {
@@ -12,7 +13,8 @@ class CanvasInput;
 // wheel and pinch over the table, key presses in the table's window, and the Alt key
 // anywhere. It claims ShortcutOverride for each key the keyboard map takes, else menu
 // shortcuts and Alt mnemonics would win. A text field with the keyboard focus gets
-// every key, Escape too.
+// every key, Escape too, and so does a live page the person clicked into, but for the
+// window's shortcuts (Ctrl+F and the like), which the page's widgets would otherwise claim.
 class CanvasEventFilter : public QObject {
     Q_OBJECT
 
@@ -24,11 +26,17 @@ public:
     // Whether a focused widget takes typed text (a line edit, a text editor, any
     // widget that accepts input methods).
     static bool takesText(const QWidget* widget);
+    // Whether the person clicked into a live page on the table, which then holds the
+    // keyboard: the keys are the page's, and the window's shortcuts still work.
+    static bool pageHoldsKeyboard();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static bool insidePage(QObject* watched);
+    // Whether a chord typed in a page is left for the window's shortcuts to take.
+    static bool leftToWindow(const QKeyEvent& key);
     bool overCanvas(QObject* watched) const;
     bool inCanvasWindow(QObject* watched) const;
 

@@ -12,19 +12,40 @@ CanvasWebView::CanvasWebView(QWidget* parent)
     : QWebEngineView(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void CanvasWebView::setEngaged(bool engaged)
 {
-    if (m_engaged && !engaged && QApplication::focusWidget()
-        && (QApplication::focusWidget() == this || isAncestorOf(QApplication::focusWidget())))
-        QApplication::focusWidget()->clearFocus();
+    if (m_engaged && !engaged && holdsKeyboard())
+        giveKeyboardBack();
     m_engaged = engaged;
     if (!engaged)
         m_clickedIn = false;
     setAttribute(Qt::WA_TransparentForMouseEvents, !engaged);
-    for (QWidget* child : findChildren<QWidget*>())
+    for (QWidget* child : findChildren<QWidget*>()) {
         child->setAttribute(Qt::WA_TransparentForMouseEvents, !engaged);
+        child->setFocusPolicy(Qt::ClickFocus);
+    }
+}
+
+bool CanvasWebView::holdsKeyboard() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+void CanvasWebView::giveKeyboardBack()
+{
+    // To the nearest holder of the keyboard around the page: the table.
+    QWidget* focus = QApplication::focusWidget();
+    for (QWidget* around = parentWidget(); around; around = around->parentWidget())
+        if (around->focusPolicy() != Qt::NoFocus) {
+            around->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    if (focus)
+        focus->clearFocus();
 }
 
 bool CanvasWebView::personClicked() const
@@ -45,7 +66,11 @@ void CanvasWebView::watch(QObject* child)
         return;
     child->removeEventFilter(this);
     child->installEventFilter(this);
-    static_cast<QWidget*>(child)->setAttribute(Qt::WA_TransparentForMouseEvents, !m_engaged);
+    auto* widget = static_cast<QWidget*>(child);
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents, !m_engaged);
+    // The keyboard goes into the page only by a click into it: neither Tab nor the
+    // window coming to the front puts it there, away from the table's keys.
+    widget->setFocusPolicy(Qt::ClickFocus);
 }
 
 bool CanvasWebView::passOn(QWidget* from, QEvent* event)

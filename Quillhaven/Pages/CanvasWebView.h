@@ -8,7 +8,8 @@ namespace qh {
 // A web view that lives among the cards of the table and doesn't take its gestures:
 // until it is engaged every mouse event falls through to the table behind it; engaged,
 // it takes clicks, but scrolls only once the person has clicked into it (and not while
-// Ctrl is held); a pinch always goes to the table.
+// Ctrl is held); a pinch always goes to the table. The keyboard comes into it only with
+// a click into the page, never by Tab or by the window coming to the front.
 class CanvasWebView final : public QWebEngineView {
     Q_OBJECT
 
@@ -22,6 +23,8 @@ public:
     // Whether the person pressed in the page within the last second: a link they
     // clicked, not one a script clicked.
     bool personClicked() const;
+    // Whether the keyboard is in the page.
+    bool holdsKeyboard() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -29,6 +32,7 @@ protected:
 
 private:
     void watch(QObject* child);
+    void giveKeyboardBack();
     // Hands an event the page mustn't take to the widget behind the view.
     bool passOn(QWidget* from, QEvent* event);
 

@@ -56,6 +56,7 @@ RootView::RootView(AppModel& app, DesktopSettings& desktop, SessionClock& clock,
     , m_tick(new RunTick(clock, this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_tick->setReduceMotion(desktop.reduceMotion());
     m_theme = ShellLook::windowTheme(app.prefs(), desktop.dark()).theme;
     m_favicons = new Favicons(Site::faviconService(), WebFetcher::forLinkedPages(), app.taskRunner(), this);
     if (app.showSplash()) {
@@ -384,6 +385,7 @@ void RootView::followTableEditors(CanvasWidget& canvas, ProjectSession& session,
 void RootView::followLook()
 {
     m_theme = ShellLook::windowTheme(m_app.prefs(), m_desktop.dark()).theme;
+    m_tick->setReduceMotion(m_desktop.reduceMotion());
     if (m_sessionView)
         m_sessionView->setTheme(m_theme);
     if (m_pill)

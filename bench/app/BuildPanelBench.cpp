@@ -57,25 +57,31 @@ double popoverSeconds(const QList<LiveBuild>& runs, RunTick& tick, int seconds)
 }
 
 // The pill's popover with 50 running builds, each clock following the one shared
-// second hand, for 10 seconds, against the same popover with 50 queued builds, which
-// show no clock. ratio = the running list's processor time / the queued list's, both
-// counted from the opening; at most 1.3.
+// second hand and each dot pulsing on the shared beat, for 10 seconds, against the same
+// popover with 50 queued builds, which show no clock and no pulse. ratio = the running
+// list's processor time / the queued list's, both counted from the opening; at most 1.3.
+// still_cpu_s is the running list with its dots still (Reduce Motion), for comparison.
 void BM_BuildingPillClocks(benchmark::State& state)
 {
     TimerClock clock;
     RunTick tick(clock);
+    RunTick stillTick(clock);
+    stillTick.setReduceMotion(true);
     const int seconds = int(state.range(0));
     double running = 0;
     double queued = 0;
+    double still = 0;
     // One short opening first, so that neither list pays for the first drawing of its
     // fonts and styles.
     popoverSeconds(liveBuilds(50, BuildRun::Status::Running, clock.now()), tick, 1);
     for (auto _ : state) {
         queued = popoverSeconds(liveBuilds(50, BuildRun::Status::Queued, clock.now()), tick, seconds);
         running = popoverSeconds(liveBuilds(50, BuildRun::Status::Running, clock.now()), tick, seconds);
+        still = popoverSeconds(liveBuilds(50, BuildRun::Status::Running, clock.now()), stillTick, seconds);
     }
     state.counters["running_cpu_s"] = running;
     state.counters["queued_cpu_s"] = queued;
+    state.counters["still_cpu_s"] = still;
     state.counters["ratio"] = queued > 0 ? running / queued : 0;
 }
 BENCHMARK(BM_BuildingPillClocks)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

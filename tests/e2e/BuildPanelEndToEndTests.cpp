@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace qh;
 using namespace qh::e2e;
 
@@ -63,19 +65,18 @@ bool panelClick(QPoint at)
 
 } // namespace
 
-// Off for now: under the test's X server the search's keys don't reach the table while
-// the build card's live page is on it, so the step never gets to the other deck.
-TEST(BuildPanelEndToEnd, DISABLED_ThePillsShowGoesBackToTheDeckThatBuilds)
+TEST(BuildPanelEndToEnd, ThePillsShowGoesBackToTheDeckThatBuilds)
 {
     QH_REQUIRE_PINNED_AGENTS(QStringLiteral("claude"));
     test::AgentModelDouble model;
     model.script(QStringLiteral("harbour page"),
         { test::ModelStep::call(QStringLiteral("Write"),
-              { { "file_path", "index.html" }, { "content", "<h1>The harbour</h1>\n" } },
-              // Held while the person goes to the other deck and back.
-              std::chrono::milliseconds(40000)),
+              { { "file_path", "index.html" }, { "content", "<h1>The harbour</h1>\n" } }),
+            // Held, with the page on the card, while the person goes to the other deck and
+            // back.
             test::ModelStep::report({ { "title", "A harbour page" }, { "summary", "Wrote index.html." },
-                { "notes", QJsonArray() }, { "next", QJsonArray() } }) });
+                                        { "notes", QJsonArray() }, { "next", QJsonArray() } },
+                std::chrono::milliseconds(60000)) });
     MockEndpoint endpoint;
     ProgramHome home;
     home.useAgentModel(model);
@@ -141,13 +142,20 @@ TEST(BuildPanelEndToEnd, DISABLED_ThePillsShowGoesBackToTheDeckThatBuilds)
     ASSERT_TRUE(panelClick(dot + QPoint(30, 0)));
     QThread::msleep(1000);
     const QImage listed = screenshot(QStringLiteral("91-pill-popover"));
-    // The row's copper dot, below the pill; "Show" stands towards the row's end, before
-    // the stop button (the row is 302 points wide from its dot's left edge).
+    // The row's copper dot, below the pill: the leftmost copper of the popover ("Show"
+    // and the stop button are copper too). "Show" stands towards the row's end, before
+    // the stop button (the row is 302 points wide from its dot's frame).
     const QRect below(bar.left() - 250, bar.bottom(), bar.width() + 250, 120);
-    const auto [rowDots, rowDot] = panelCopperIn(listed, below);
-    ASSERT_GT(rowDots, 4) << "the other deck's run is listed";
-    const int rowLeft = rowDot.x() - 5;
+    ASSERT_GT(panelCopperIn(listed, below).first, 4) << "the other deck's run is listed";
+    QPoint rowDot(std::numeric_limits<int>::max(), 0);
+    for (int y = std::max(0, below.top()); y <= std::min(listed.height() - 1, below.bottom()); ++y)
+        for (int x = std::max(0, below.left()); x <= std::min(listed.width() - 1, below.right()); ++x)
+            if (panelCopper(listed.pixelColor(x, y)) && x < rowDot.x())
+                rowDot = QPoint(x, y);
+    const int rowLeft = rowDot.x() - 3;
     ASSERT_TRUE(panelClick(QPoint(rowLeft + 302 - 28 - 8 - 22, rowDot.y())));
+    QThread::msleep(500);
+    screenshot(QStringLiteral("91-pill-show-pressed"));
 
     ASSERT_TRUE(waitUntil([&] { return panelLastDeck(home) == building.id; }, 20000))
         << "Show went back to the deck that builds";
@@ -265,5 +273,185 @@ TEST(BuildPanelEndToEnd, ThePathChoiceCardAsksAndTheRunStartsWhereChosen)
         << qPrintable(run.output());
     EXPECT_EQ(started->build->folder, workspace);
     EXPECT_FALSE(dimmed(screenshot(QStringLiteral("97-building-on-top")))) << "the card went";
+    run.terminate();
+}
+
+namespace {
+
+// The deck as the library holds it now.
+std::optional<Project> panelStored(const ProgramHome& home, const QUuid& deck)
+{
+    auto store = ProjectStore::open(home.libraryPath());
+    if (!store)
+        return std::nullopt;
+    return (*store)->load(deck);
+}
+
+// Where a point of the table shows in the window, as the deck's stored camera has it.
+QPoint panelOnScreen(const QRect& frame, const Camera& camera, QPointF world)
+{
+    const QPointF offset = (world - QPointF(camera.centerX, camera.centerY)) * camera.scale;
+    return frame.center() + offset.toPoint() + QPoint(0, 12);
+}
+
+} // namespace
+
+// "Build on top of it" with "Do this for every new path in this deck" ticked: the run
+// starts in the deck's folder, the deck remembers the answer, and a later build on yet
+// another path starts there too without asking.
+TEST(BuildPanelEndToEnd, TheRememberedAnswerBuildsOnTopWithoutAskingAgain)
+{
+    QH_REQUIRE_PINNED_AGENTS(QStringLiteral("claude"));
+    test::AgentModelDouble model;
+    model.script(QStringLiteral("quay page"),
+        { test::ModelStep::report({ { "title", "A quay page" }, { "summary", "Nothing to change." },
+            { "notes", QJsonArray() }, { "next", QJsonArray() } }) });
+    model.script(QStringLiteral("Draw the lighthouse"),
+        { test::ModelStep::report({ { "title", "A lighthouse" }, { "summary", "Nothing to change." },
+            { "notes", QJsonArray() }, { "next", QJsonArray() } }) });
+    MockEndpoint endpoint;
+    ProgramHome home;
+    home.useAgentModel(model);
+    const QString workspace = home.workspace(QStringLiteral("Quay site"));
+
+    Project deck = sessiontest::settledDeck(QStringLiteral("Quay"),
+        { "A page about the quay", "Make a quay page", "Make a boat page", "Draw the lighthouse" });
+    deck.workspace = workspace;
+    QUuid asked;
+    QUuid builtFrom;
+    QUuid later;
+    for (const Card& card : deck.cards) {
+        if (card.serial == 1)
+            asked = card.id;
+        if (card.serial == 2)
+            builtFrom = card.id;
+        if (card.serial == 3)
+            later = card.id;
+    }
+    // The boat page's path built here before.
+    Card earlier = sessiontest::settledCard(QStringLiteral("A boat page"), 4);
+    earlier.origin = CardOrigin::Build;
+    earlier.parentID = builtFrom;
+    earlier.build = BuildRun::make(AgentKind::ClaudeCode, workspace, QStringLiteral("Make a boat page"),
+        BuildRun::Status::Done, QDateTime::currentDateTimeUtc().addSecs(-600), std::nullopt, std::nullopt,
+        BuildAccess::Edit);
+    deck.cards.insert(earlier.id, earlier);
+    deck.nextSerial = 5;
+    const Card target = *deck.cards.find(asked);
+    deck.camera = Camera { target.frame().center().x() + 350, target.frame().center().y() + 250, 0.8 };
+    {
+        auto store = ProjectStore::open(home.libraryPath());
+        ASSERT_TRUE(store);
+        ASSERT_TRUE((*store)->save(deck));
+    }
+    home.writeSettings(QJsonObject {
+        { "providerKind", "custom" },
+        { "customBaseURL", endpoint.baseURL().toString() },
+        { "customModel", "mock" },
+        { "lastProject", deck.id.toString(QUuid::WithoutBraces).toUpper() },
+        { "buildConsented", true },
+        { "buildAgent", "claudeCode" },
+    });
+
+    ProgramRun run(home);
+    ASSERT_TRUE(run.waitForWindow());
+    const std::optional<QRect> frame = run.windowGeometry();
+    ASSERT_TRUE(frame);
+    QThread::msleep(1500);
+    const QImage before = screenshot(QStringLiteral("98-before-remembered-path"));
+    const auto dimmed = [&](const QImage& now) {
+        const QRect middle
+            = QRect(frame->center() - QPoint(200, 60), QSize(400, 120)).intersected(now.rect());
+        int changed = 0;
+        for (int y = middle.top(); y <= middle.bottom(); y += 3)
+            for (int x = middle.left(); x <= middle.right(); x += 3)
+                changed += std::abs(qGray(now.pixel(x, y)) - qGray(before.pixel(x, y))) > 12 ? 1 : 0;
+        return changed > 400;
+    };
+    ASSERT_TRUE(panelClick(panelOnScreen(*frame, deck.camera, target.frame().center())));
+    QThread::msleep(500);
+    ASSERT_TRUE(run.press(QStringLiteral("b")));
+    ASSERT_TRUE(waitUntil([&] { return dimmed(screenshot(QStringLiteral("99-path-choice-again"))); }, 20000))
+        << "the path-choice card shows";
+    QThread::msleep(500);
+    // By keyboard: the box (third), ticked; back to "Build on top of it" (second), pressed.
+    for (const char* key : { "Tab", "Tab", "Tab", "space", "shift+Tab" })
+        ASSERT_TRUE(run.press(QString::fromLatin1(key)));
+    QThread::msleep(300);
+    screenshot(QStringLiteral("100-remember-ticked"));
+    ASSERT_TRUE(run.press(QStringLiteral("space")));
+
+    // Started in the deck's folder, and the deck remembers to build on top.
+    const auto builtOn = [&](const QUuid& parent) -> std::optional<Card> {
+        const std::optional<Project> stored = panelStored(home, deck.id);
+        if (!stored)
+            return std::nullopt;
+        for (const Card& card : stored->cards)
+            if (card.build && card.parentID == parent)
+                return card;
+        return std::nullopt;
+    };
+    std::optional<Card> first;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            first = builtOn(asked);
+            return first && first->build->status == BuildRun::Status::Done;
+        },
+        60000))
+        << qPrintable(run.output()) << qPrintable(model.problems().join(u'\n'));
+    EXPECT_EQ(first->build->folder, workspace);
+    std::optional<Project> stored;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            stored = panelStored(home, deck.id);
+            return stored && stored->buildPaths;
+        },
+        10000));
+    EXPECT_EQ(stored->buildPaths, QStringLiteral("same"));
+
+    // A later build on a third path doesn't ask: it starts in the folder at once.
+    QThread::msleep(1500);
+    stored = panelStored(home, deck.id);
+    ASSERT_TRUE(stored);
+    const QImage settled = screenshot(QStringLiteral("101-first-built-on-top"));
+    ASSERT_TRUE(panelClick(panelOnScreen(*frame, stored->camera, deck.cards.find(later)->frame().center())));
+    QThread::msleep(500);
+    ASSERT_TRUE(run.press(QStringLiteral("b")));
+    std::optional<Card> second;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            second = builtOn(later);
+            return second.has_value();
+        },
+        30000))
+        << qPrintable(run.output());
+    EXPECT_EQ(second->build->folder, workspace);
+    // The new card is brought into view, whole, wherever beside its parent it was placed.
+    const auto inView = [&](const Project& deckNow) {
+        const Card* card = deckNow.cards.find(second->id);
+        if (!card)
+            return false;
+        const QRect window = frame->adjusted(0, 0, 0, -1);
+        return window.contains(panelOnScreen(*frame, deckNow.camera, card->frame().topLeft()))
+            && window.contains(panelOnScreen(*frame, deckNow.camera, card->frame().bottomRight()));
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            stored = panelStored(home, deck.id);
+            return stored && inView(*stored);
+        },
+        10000))
+        << "the later build's card is out of view";
+    QThread::msleep(800);
+    const QImage going = screenshot(QStringLiteral("102-later-path-not-asked"));
+    const QRect middle = QRect(frame->center() - QPoint(200, 60), QSize(400, 120)).intersected(going.rect());
+    int darker = 0;
+    for (int y = middle.top(); y <= middle.bottom(); y += 3)
+        for (int x = middle.left(); x <= middle.right(); x += 3)
+            darker += qGray(settled.pixel(x, y)) - qGray(going.pixel(x, y)) > 12 ? 1 : 0;
+    EXPECT_LT(darker, 400) << "no path-choice card dims the deck";
+    EXPECT_TRUE(waitUntil(
+        [&] { return !model.conversation(QStringLiteral("Draw the lighthouse")).isEmpty(); }, 30000))
+        << qPrintable(model.problems().join(u'\n'));
     run.terminate();
 }

@@ -1,4 +1,5 @@
 #include "app/App/AppTestSupport.h"
+#include "app/Session/SessionStage.h"
 
 #include "App/Preferences.h"
 #include "Build/BuildController.h"
@@ -410,6 +411,33 @@ TEST_F(BuildRequestsTest, ThePathAnswerBuildsOnTopAndIsRememberedOnlyWhenAsked)
     EXPECT_FALSE(asked());
     for (const Card& card : buildCards())
         EXPECT_EQ(card.build->folder, workspace.path());
+}
+
+// Wherever the free place beside its parent is, even out of the view, the camera brings
+// the new build card in.
+TEST_F(BuildRequestsTest, TheNewBuildCardLandsInView)
+{
+    Project deck = deckWithAnotherPath(workspace.path());
+    deck.buildPaths = "same";
+    ProjectSession& session = open(deck, workspace.path());
+    SessionStage::view(session).setViewport({ 1000, 700 });
+    const Card second = sessiontest::cardTitled(deck, "Second");
+    // Only the parent's top edge shows at the view's bottom: the card goes where it can't
+    // be seen.
+    session.navigator().placeCamera({ second.frame().center().x(), second.y - 300, 1.0 });
+    ASSERT_FALSE(session.navigator().visibleWorldRect().contains(second.frame()));
+
+    session.buildThis(second.id);
+    ASSERT_TRUE(test::waitFor([&] { return buildCards().size() == 2; }, 20000));
+    Card built;
+    for (const Card& card : buildCards())
+        if (card.parentID == second.id)
+            built = card;
+    ASSERT_EQ(built.parentID, second.id);
+    EXPECT_EQ(session.view().focusID(), built.id);
+    ASSERT_TRUE(
+        test::waitFor([&] { return session.navigator().visibleWorldRect().contains(built.frame()); }, 20000))
+        << built.frame().x() << ", " << built.frame().y() << " not in view";
 }
 
 TEST_F(BuildRequestsTest, AWalkedDoorOfABuildCardBuildsItsQuestionOnce)

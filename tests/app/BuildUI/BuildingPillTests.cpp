@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace qh {
@@ -96,9 +99,10 @@ TEST(BuildingPillTest, ListsEveryDecksBuildsOldestFirstWithTheirClocks)
     ASSERT_TRUE(shown.pill->isOpen());
     EXPECT_EQ(shown.rowLabels(),
         QStringList({ "Build 1|Lantern|· 59:59", "Build 2|Orchard|· 4:07", "Build 3|Lantern|· waiting" }));
-    // One second hand for both clocks; the waiting row has none.
+    // One second hand and one pulse for both running rows; the waiting row has neither.
     EXPECT_EQ(shown.tick.clocks(), 2);
-    EXPECT_EQ(shown.clock.pendingCount(), 1);
+    EXPECT_EQ(shown.tick.pulses(), 2);
+    EXPECT_EQ(shown.clock.pendingCount(), 2);
     shown.clock.advance(1s);
     EXPECT_EQ(shown.rowLabels(),
         QStringList({ "Build 1|Lantern|· 1:00:00", "Build 2|Orchard|· 4:08", "Build 3|Lantern|· waiting" }));
@@ -193,6 +197,123 @@ TEST(BuildingPillTest, ComesAndGoesWithATransitionAndPulsesItsDot)
     EXPECT_FALSE(still.pill->pulsing());
     still.builds.setRuns({});
     EXPECT_FALSE(still.pill->isVisible());
+}
+
+// A row's dot as painted now: its pixels one by one, the row standing still around it.
+QImage rowDot(RunRow* row)
+{
+    return row->grab(row->dotRect()).toImage();
+}
+
+// The running rows' dots pulse on the one shared beat, each beat repainting the dot
+// alone and only where it can be seen; a waiting row doesn't pulse, and under Reduce
+// Motion no dot moves.
+TEST(BuildingPillTest, TheRowsDotsPulseOnTheSharedBeatRepaintingOnlyTheDot)
+{
+    PillShown shown;
+    const QDateTime now = shown.clock.now();
+    shown.builds.setRuns({ pillBuild(1, "Lantern", BuildRun::Status::Running, now),
+        pillBuild(2, "Orchard", BuildRun::Status::Running, now),
+        pillBuild(3, "Lantern", BuildRun::Status::Queued, now) });
+    QTest::mouseClick(shown.pill, Qt::LeftButton);
+    ASSERT_TRUE(shown.pill->list());
+    const QList<RunRow*> rows = shown.pill->list()->rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[0]->pulsing());
+    EXPECT_FALSE(rows[2]->pulsing());
+    EXPECT_TRUE(shown.tick.pulsing());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.pill->popover()));
+    QApplication::processEvents();
+    EXPECT_TRUE(rows[0]->dotInView());
+
+    // The paint events the rows get on one beat.
+    struct PaintLog : QObject {
+        QList<std::pair<QObject*, QRect>> painted;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted.append({ watched, static_cast<QPaintEvent*>(event)->rect() });
+            return false;
+        }
+    } log;
+    for (RunRow* row : rows)
+        row->installEventFilter(&log);
+    const QImage before = rowDot(rows[0]);
+    shown.clock.advance(std::chrono::milliseconds(RunTick::pulseFrameMs * 10));
+    EXPECT_GT(shown.tick.pulseSeconds(), 0.3);
+    ASSERT_TRUE(test::waitFor([&] { return !log.painted.isEmpty(); }));
+    QApplication::processEvents();
+    for (const auto& [row, rect] : std::as_const(log.painted)) {
+        EXPECT_NE(row, rows[2]) << "a waiting row stands still";
+        EXPECT_TRUE(static_cast<RunRow*>(row)->dotRect().contains(rect)) << "only the dot repaints";
+    }
+    EXPECT_NE(rowDot(rows[0]), before) << "the ring grew";
+    shown.pill->popover()->close();
+
+    // Under Reduce Motion the dots stand still from the start.
+    PillShown still;
+    still.tick.setReduceMotion(true);
+    still.builds.setRuns({ pillBuild(1, "Lantern", BuildRun::Status::Running, still.clock.now()) });
+    QTest::mouseClick(still.pill, Qt::LeftButton);
+    ASSERT_TRUE(still.pill->list());
+    RunRow* row = still.pill->list()->rows().front();
+    EXPECT_FALSE(row->pulsing());
+    EXPECT_FALSE(still.tick.pulsing());
+    const QImage stillBefore = rowDot(row);
+    still.clock.advance(std::chrono::milliseconds(RunTick::pulseFrameMs * 10));
+    EXPECT_EQ(rowDot(row), stillBefore);
+    EXPECT_EQ(still.clock.pendingCount(), 1) << "the second hand alone";
+    still.pill->popover()->close();
+}
+
+// More dots in view than the crowd allows stand still together, and the beat slows to
+// a look once a second.
+TEST(BuildingPillTest, ACrowdOfDotsStandsStill)
+{
+    PillShown shown;
+    QList<LiveBuild> many;
+    for (int n = 1; n <= RunTick::pulseCrowd + 1; ++n)
+        many.append(pillBuild(n, "Lantern", BuildRun::Status::Running, shown.clock.now()));
+    shown.builds.setRuns(many);
+    QTest::mouseClick(shown.pill, Qt::LeftButton);
+    ASSERT_TRUE(shown.pill->list());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.pill->popover()));
+    QApplication::processEvents();
+    shown.clock.advance(std::chrono::milliseconds(RunTick::pulseFrameMs));
+    EXPECT_TRUE(shown.tick.crowded());
+    QApplication::processEvents();
+    RunRow* row = shown.pill->list()->rows().front();
+    const QImage still = rowDot(row);
+    shown.clock.advance(std::chrono::milliseconds(RunTick::pulseFrameMs * 10));
+    QApplication::processEvents();
+    EXPECT_EQ(rowDot(row), still);
+    shown.pill->popover()->close();
+}
+
+// Rows scrolled out of sight keep their pulse but repaint nothing on its beat.
+TEST(BuildingPillTest, ARowOutOfSightDoesNotRepaintItsDot)
+{
+    ManualClock clock;
+    RunTick tick(clock);
+    BuildState builds;
+    QList<LiveBuild> live;
+    for (int n = 1; n <= 8; ++n)
+        live.append(pillBuild(n, "Lantern", BuildRun::Status::Running, clock.now()));
+    builds.setRuns(live);
+    QScrollArea area;
+    auto* list = new RunList(builds, DeckTheme::paperLight(), tick, {}, {});
+    list->setFixedWidth(302);
+    area.setWidget(list);
+    area.resize(330, 90);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QApplication::processEvents();
+    EXPECT_TRUE(list->rows().front()->dotInView());
+    EXPECT_FALSE(list->rows().back()->dotInView());
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_FALSE(list->rows().front()->dotInView());
+    EXPECT_TRUE(list->rows().back()->dotInView());
 }
 
 // The copper dot and the label, in the light and the dark chrome; the rows' marks: the
