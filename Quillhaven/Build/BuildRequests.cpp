@@ -12,6 +12,7 @@
 #include "Model/CardGeometry.h"
 #include "Session/HeightMeasurer.h"
 #include "Session/ProjectSession.h"
+#include "Session/RootBranch.h"
 #include "Support/TaskRunner.h"
 #include "Support/Text.h"
 
@@ -19,7 +20,24 @@
 #include <QDir>
 #include <QMetaObject>
 
+#include <algorithm>
+
 namespace qh {
+
+namespace {
+
+// A build card under the starting card takes branch 1 while that is free, else the next
+// branch of the starting card's.
+qint64 branchUnderRoot(const Project& deck, const QUuid& rootID, const QList<PendingSlot>& pending)
+{
+    bool taken = std::any_of(pending.cbegin(), pending.cend(),
+        [&](const PendingSlot& slot) { return slot.parentID == rootID && slot.branch == 1; });
+    for (const Card& other : deck.cards)
+        taken = taken || (other.parentID == rootID && other.branch == 1);
+    return taken ? RootBranch::next(deck, pending) : 1;
+}
+
+} // namespace
 
 BuildRequests::BuildRequests(Preferences& prefs, BuildManager& manager, TaskRunner& runner,
     AppPrompts& prompts, std::function<void()> openBuildSettings)
@@ -238,16 +256,41 @@ void BuildRequests::passFolder(ProjectSession& session, Request request, AgentKi
         });
         return;
     }
+    if (!fromWorkspace || request.variant || request.resume) {
+        place(session, folder, agent, binary, std::move(request));
+        return;
+    }
+    // Which path last built in the folder takes a walk over the whole deck: it is worked
+    // out on the task runner, from the deck as it is now.
+    m_runner.run(
+        [this, life, held, deck = deck, request = std::move(request), agent, binary, folder]() mutable {
+            std::optional<Card> other = BuildPaths::splits(deck, request.from);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [this, life, held, request = std::move(request), agent, binary, folder,
+                    other = std::move(other)]() mutable {
+                    if (life && held && !held->isDiscarded())
+                        passPath(*held, std::move(request), agent, binary, folder, other);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void BuildRequests::passPath(ProjectSession& session, Request request, AgentKind agent, const QString& binary,
+    const QString& folder, const std::optional<Card>& other)
+{
+    const Project& deck = session.project();
+    if (!deck.cards.contains(request.from))
+        return;
     // The folder last worked for another path: this one builds on top of that, or in its
     // own copy, as the person answers, or as the deck remembers.
-    const std::optional<Card> other = fromWorkspace && !request.variant && !request.resume
-        ? BuildPaths::splits(deck, request.from)
-        : std::nullopt;
     if (other) {
         std::optional<BuildPathChoice::Answer> answer = request.fork;
         if (!answer && deck.buildPaths)
             answer = BuildPathChoice::fromWord(*deck.buildPaths);
         if (!answer) {
+            QPointer<ProjectSession> held(&session);
+            QPointer<QObject> life(&m_life);
             BuildPathChoice question;
             question.projectID = deck.id;
             question.otherRun = other->title;
@@ -421,29 +464,26 @@ void BuildRequests::place(
         if (const std::optional<double> anchor
             = session.anchors().door(parent, *passed.request.via, session.host().themeWord()))
             fromY = parent.y + *anchor;
+    const QList<PendingSlot> pending = session.dealing().pending();
     QList<QRectF> reserved;
-    for (const PendingSlot& slot : session.dealing().pending())
+    for (const PendingSlot& slot : pending)
         reserved.append(slot.rect);
-    // The card takes its branch now; its place is asked for the parent's branch, and for
-    // branch 1 under the starting card.
+    // The card's place is asked for the parent's branch, and for branch 1 under the
+    // starting card.
     const bool underRoot = parent.origin == CardOrigin::Root;
     card.branch = parent.branch;
-    if (underRoot) {
-        bool taken = std::any_of(session.dealing().pending().cbegin(), session.dealing().pending().cend(),
-            [&](const PendingSlot& slot) { return slot.parentID == parent.id && slot.branch == 1; });
-        for (const Card& other : deck.cards)
-            taken = taken || (other.parentID == parent.id && other.branch == 1);
-        card.branch = taken ? session.edits().nextRootBranch() : 1;
-    }
     const qint64 placeBranch = underRoot ? 1 : parent.branch;
 
-    // The canvas context and the place are worked out from the deck as it is now.
+    // The card's branch, the canvas context and the place are worked out from the deck as
+    // it is now.
     QPointer<ProjectSession> held(&session);
     QPointer<QObject> life(&m_life);
     const QSizeF size(card.width, card.height);
     m_runner.run([this, life, held, deck = deck, passed = std::move(passed), card = std::move(card), size,
-                     reserved, fromY, placeBranch]() mutable {
+                     pending, reserved, fromY, underRoot, placeBranch]() mutable {
         const Request& request = passed.request;
+        if (underRoot)
+            card.branch = branchUnderRoot(deck, request.from, pending);
         Prepared prepared;
         prepared.brief = BuildPrompt::brief(deck, request.from, request.instruction, request.extra,
             request.variant, passed.folder, request.via);

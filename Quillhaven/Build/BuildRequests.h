@@ -141,6 +141,10 @@ private:
     // The gates after the folder: consent and the path question.
     void passFolder(ProjectSession& session, Request request, AgentKind agent, const QString& binary,
         const QString& folder, bool fromWorkspace);
+    // The path gate, once the task runner found which other path (`other`) last built in
+    // the folder, if any.
+    void passPath(ProjectSession& session, Request request, AgentKind agent, const QString& binary,
+        const QString& folder, const std::optional<Card>& other);
     // Stores the checked folder as the deck's, unless it is the deck's already.
     static void setWorkspace(ProjectSession& session, const QString& folder);
     // Runs `look` on the task runner; `seen` hears it on this thread while both live.

@@ -262,16 +262,8 @@ QWidget* BuildDetail::make(Section which, const BuildRun& current)
     switch (which) {
     case Section::Kicker:
     case Section::Live:
-    case Section::Waiting: {
-        const BuildFacePart::Kind kind = which == Section::Kicker ? BuildFacePart::Kind::Kicker
-            : which == Section::Live                              ? BuildFacePart::Kind::Live
-                                                                  : BuildFacePart::Kind::Waiting;
-        auto* part
-            = new BuildFacePart(kind, m_theme, accent, BuildDetailPlan::kickerInk(m_card, m_theme), this);
-        part->setFace(face, which == Section::Waiting ? stored.question : std::nullopt);
-        connect(part, &BuildFacePart::action, this, [this](BuildAction::Kind kind) { perform(kind); });
-        return part;
-    }
+    case Section::Waiting:
+        return makeFacePart(which, face, accent);
     case Section::Title: {
         QFont font = m_theme.title.font();
         font.setPointSizeF(m_theme.title.size + 6);
@@ -290,40 +282,10 @@ QWidget* BuildDetail::make(Section which, const BuildRun& current)
         connect(brief->toggle(), &QAbstractButton::toggled, this, [this](bool open) { m_briefOpen = open; });
         return brief;
     }
-    case Section::Page: {
-        if (m_pagePane)
-            if (QWidget* pane = m_pagePane(face, m_card.id, m_theme, this))
-                return pane;
-        auto* holder = new QWidget(this);
-        auto* column = DetailText::column(holder, 0, 6);
-        QUrl url(face.page.value_or(QString()));
-        column->addWidget(DetailText::plain(
-            QStringLiteral("Page \u00B7 ") + (url.isLocalFile() ? url.toLocalFile() : url.toString()),
-            DetailText::brand(12, FontWeight::Regular), m_theme.muted, holder));
-        return holder;
-    }
-    case Section::SignIn: {
-        auto* holder = new QWidget(this);
-        auto* row = new QHBoxLayout(holder);
-        row->setContentsMargins(0, 12, 0, 0);
-        row->setSpacing(10);
-        auto* signIn = new SoftButton(
-            SoftButton::Kind::Secondary, QStringLiteral("Open a terminal to sign in"), m_theme, holder);
-        auto* retry = new SoftButton(SoftButton::Kind::Primary, QStringLiteral("Try again"), m_theme, holder);
-        const AgentKind agent = stored.agent;
-        connect(signIn, &QAbstractButton::clicked, this, [this, agent] {
-            QPointer<ProjectSession> session = m_session;
-            AgentSetup::signIn(agent, this, [session](const QString& notice) {
-                if (session)
-                    session->notify(notice);
-            });
-        });
-        connect(retry, &QAbstractButton::clicked, this, [this] { perform(BuildAction::Kind::Retry); });
-        row->addWidget(signIn);
-        row->addWidget(retry);
-        row->addStretch(1);
-        return holder;
-    }
+    case Section::Page:
+        return makePage(face);
+    case Section::SignIn:
+        return makeSignIn();
     case Section::Failure: {
         auto* failure = new FailureDetails(*stored.errorDetail, stored.agent, m_theme, m_showFailure, this);
         connect(failure, &FailureDetails::openChanged, this, [this](bool open) { m_showFailure = open; });
@@ -341,58 +303,126 @@ QWidget* BuildDetail::make(Section which, const BuildRun& current)
     case Section::Attempts:
     case Section::Evidence:
     case Section::Notes:
-    case Section::Denied: {
-        const RunListSection::Kind kind = which == Section::Attempts ? RunListSection::Kind::Attempts
-            : which == Section::Evidence                             ? RunListSection::Kind::Evidence
-            : which == Section::Notes                                ? RunListSection::Kind::Notes
-                                                                     : RunListSection::Kind::Denied;
-        auto* list = new RunListSection(kind, current, m_theme, accent, this);
-        connect(list, &RunListSection::openBuildSettings, this, [this] {
-            if (m_session)
-                m_session->host().openSettings(SessionHost::SettingsPage::Build);
-        });
-        return list;
-    }
-    case Section::Changes: {
-        auto* changes = new ChangesSection(stored, m_theme, accent, *m_diffs, m_openFile, this);
-        connect(changes, &ChangesSection::openFileChanged, this,
-            [this](const std::optional<QString>& path) { m_openFile = path; });
-        connect(changes, &ChangesSection::revealRequested, this, [this](const QString& path) {
-            if (m_session)
-                m_session->host().performBuild(
-                    *m_session, BuildAction { BuildAction::Kind::Reveal, path }, m_card.id);
-        });
-        return changes;
-    }
-    case Section::Activity: {
-        auto* activity = new ActivitySection(current, face.isActive(), m_activity, m_theme, accent, this);
-        connect(activity, &ActivitySection::stateChanged, this, [this](const ActivitySection::State& state) {
-            m_activity = state;
-            m_signatures.remove(Section::Activity);
-            // Not from inside the row's click, which is still running.
-            QTimer::singleShot(0, this, [this] { refresh(); });
-        });
-        return activity;
-    }
-    case Section::Actions: {
-        auto* row = new BuildActionRow(BuildDetailPlan::actions(stored, face), m_theme, this);
-        connect(row, &BuildActionRow::action, this, [this](BuildAction::Kind kind) { perform(kind); });
-        connect(row, &BuildActionRow::copySummary, this, [this] {
-            if (QClipboard* clipboard = QGuiApplication::clipboard())
-                clipboard->setText(BuildDetailWords::summary(m_card));
-        });
-        return row;
-    }
-    case Section::Next: {
-        auto* next = new NextInstruction(m_card, m_theme, m_doorRow, m_next, this);
-        connect(next, &NextInstruction::textEdited, this, [this](const QString& text) { m_next = text; });
-        connect(next, &NextInstruction::send, this, [this](const QString& text) { send(text, false); });
-        connect(
-            next, &NextInstruction::sendThreeWays, this, [this](const QString& text) { send(text, true); });
-        return next;
-    }
+    case Section::Denied:
+        return makeRunList(which, current, accent);
+    case Section::Changes:
+        return makeChanges(accent);
+    case Section::Activity:
+        return makeActivity(current, face, accent);
+    case Section::Actions:
+        return makeActions(face);
+    case Section::Next:
+        return makeNext();
     }
     return new QWidget(this);
+}
+
+QWidget* BuildDetail::makeFacePart(Section which, const BuildFace& face, const QColor& accent)
+{
+    const BuildFacePart::Kind kind = which == Section::Kicker ? BuildFacePart::Kind::Kicker
+        : which == Section::Live                              ? BuildFacePart::Kind::Live
+                                                              : BuildFacePart::Kind::Waiting;
+    auto* part = new BuildFacePart(kind, m_theme, accent, BuildDetailPlan::kickerInk(m_card, m_theme), this);
+    part->setFace(face, which == Section::Waiting ? m_card.build->question : std::nullopt);
+    connect(part, &BuildFacePart::action, this, [this](BuildAction::Kind kind) { perform(kind); });
+    return part;
+}
+
+QWidget* BuildDetail::makePage(const BuildFace& face)
+{
+    if (m_pagePane)
+        if (QWidget* pane = m_pagePane(face, m_card.id, m_theme, this))
+            return pane;
+    auto* holder = new QWidget(this);
+    auto* column = DetailText::column(holder, 0, 6);
+    QUrl url(face.page.value_or(QString()));
+    column->addWidget(DetailText::plain(
+        QStringLiteral("Page \u00B7 ") + (url.isLocalFile() ? url.toLocalFile() : url.toString()),
+        DetailText::brand(12, FontWeight::Regular), m_theme.muted, holder));
+    return holder;
+}
+
+QWidget* BuildDetail::makeSignIn()
+{
+    auto* holder = new QWidget(this);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 12, 0, 0);
+    row->setSpacing(10);
+    auto* signIn = new SoftButton(
+        SoftButton::Kind::Secondary, QStringLiteral("Open a terminal to sign in"), m_theme, holder);
+    auto* retry = new SoftButton(SoftButton::Kind::Primary, QStringLiteral("Try again"), m_theme, holder);
+    const AgentKind agent = m_card.build->agent;
+    connect(signIn, &QAbstractButton::clicked, this, [this, agent] {
+        QPointer<ProjectSession> session = m_session;
+        AgentSetup::signIn(agent, this, [session](const QString& notice) {
+            if (session)
+                session->notify(notice);
+        });
+    });
+    connect(retry, &QAbstractButton::clicked, this, [this] { perform(BuildAction::Kind::Retry); });
+    row->addWidget(signIn);
+    row->addWidget(retry);
+    row->addStretch(1);
+    return holder;
+}
+
+QWidget* BuildDetail::makeRunList(Section which, const BuildRun& current, const QColor& accent)
+{
+    const RunListSection::Kind kind = which == Section::Attempts ? RunListSection::Kind::Attempts
+        : which == Section::Evidence                             ? RunListSection::Kind::Evidence
+        : which == Section::Notes                                ? RunListSection::Kind::Notes
+                                                                 : RunListSection::Kind::Denied;
+    auto* list = new RunListSection(kind, current, m_theme, accent, this);
+    connect(list, &RunListSection::openBuildSettings, this, [this] {
+        if (m_session)
+            m_session->host().openSettings(SessionHost::SettingsPage::Build);
+    });
+    return list;
+}
+
+QWidget* BuildDetail::makeChanges(const QColor& accent)
+{
+    auto* changes = new ChangesSection(*m_card.build, m_theme, accent, *m_diffs, m_openFile, this);
+    connect(changes, &ChangesSection::openFileChanged, this,
+        [this](const std::optional<QString>& path) { m_openFile = path; });
+    connect(changes, &ChangesSection::revealRequested, this, [this](const QString& path) {
+        if (m_session)
+            m_session->host().performBuild(
+                *m_session, BuildAction { BuildAction::Kind::Reveal, path }, m_card.id);
+    });
+    return changes;
+}
+
+QWidget* BuildDetail::makeActivity(const BuildRun& current, const BuildFace& face, const QColor& accent)
+{
+    auto* activity = new ActivitySection(current, face.isActive(), m_activity, m_theme, accent, this);
+    connect(activity, &ActivitySection::stateChanged, this, [this](const ActivitySection::State& state) {
+        m_activity = state;
+        m_signatures.remove(Section::Activity);
+        // Not from inside the row's click, which is still running.
+        QTimer::singleShot(0, this, [this] { refresh(); });
+    });
+    return activity;
+}
+
+QWidget* BuildDetail::makeActions(const BuildFace& face)
+{
+    auto* row = new BuildActionRow(BuildDetailPlan::actions(*m_card.build, face), m_theme, this);
+    connect(row, &BuildActionRow::action, this, [this](BuildAction::Kind kind) { perform(kind); });
+    connect(row, &BuildActionRow::copySummary, this, [this] {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(BuildDetailWords::summary(m_card));
+    });
+    return row;
+}
+
+QWidget* BuildDetail::makeNext()
+{
+    auto* next = new NextInstruction(m_card, m_theme, m_doorRow, m_next, this);
+    connect(next, &NextInstruction::textEdited, this, [this](const QString& text) { m_next = text; });
+    connect(next, &NextInstruction::send, this, [this](const QString& text) { send(text, false); });
+    connect(next, &NextInstruction::sendThreeWays, this, [this](const QString& text) { send(text, true); });
+    return next;
 }
 
 void BuildDetail::perform(BuildAction::Kind kind)

@@ -6,6 +6,7 @@
 #include "Design/Theme/DeckTheme.h"
 #include "Model/Card.h"
 
+#include <QColor>
 #include <QMap>
 #include <QPointer>
 #include <QUuid>
@@ -63,6 +64,15 @@ private:
     void refresh();
     size_t signature(Section which, const BuildRun& current) const;
     QWidget* make(Section which, const BuildRun& current);
+    // The sections with more to them than one widget, each made with its wiring.
+    QWidget* makeFacePart(Section which, const BuildFace& face, const QColor& accent);
+    QWidget* makePage(const BuildFace& face);
+    QWidget* makeSignIn();
+    QWidget* makeRunList(Section which, const BuildRun& current, const QColor& accent);
+    QWidget* makeChanges(const QColor& accent);
+    QWidget* makeActivity(const BuildRun& current, const BuildFace& face, const QColor& accent);
+    QWidget* makeActions(const BuildFace& face);
+    QWidget* makeNext();
     void perform(BuildAction::Kind kind);
     void accept();
     void send(const QString& instruction, bool threeWays);

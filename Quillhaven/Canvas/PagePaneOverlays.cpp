@@ -201,119 +201,147 @@ void PagePaneOverlays::folderChanged(const QString& folder)
 void PagePaneOverlays::paintFrame(QPainter& painter)
 {
     const Camera& camera = m_canvas.shownCamera();
-    const QSizeF viewport(m_canvas.size());
-    if (m_lastScale >= 0 && !qFuzzyCompare(camera.scale, m_lastScale)) {
+    noteScale(camera.scale);
+    const InView inView = pagesInView(camera);
+    QHash<QUuid, Placed> placed = placeFor(inView);
+    paintStills(painter, inView, placed, camera.scale);
+    m_placed = std::move(placed);
+    if (!m_placing) {
+        m_placing = true;
+        QMetaObject::invokeMethod(this, &PagePaneOverlays::place, Qt::QueuedConnection);
+    }
+}
+
+void PagePaneOverlays::noteScale(double scale)
+{
+    if (m_lastScale >= 0 && !qFuzzyCompare(scale, m_lastScale)) {
         m_zooming = true;
         m_rest.start();
     }
-    m_lastScale = camera.scale;
+    m_lastScale = scale;
+}
 
+PagePaneOverlays::InView PagePaneOverlays::pagesInView(const Camera& camera) const
+{
+    InView found;
+    if (m_canvas.showsOverview() || m_canvas.detail() != LOD::Full)
+        return found;
+    const QSizeF viewport(m_canvas.size());
     const ProjectSession& session = m_canvas.session();
     const std::optional<QUuid>& focus = session.view().focusID();
     const QHash<QUuid, QSizeF>& offsets = session.view().dragOffsets();
-    QList<Candidate> candidates;
-    QHash<QUuid, PagePreviewPane::Setup> setups;
-    if (!m_canvas.showsOverview() && m_canvas.detail() == LOD::Full) {
-        const QList<QUuid>& painted = m_canvas.paintedCards();
-        QList<QRectF> frames;
-        frames.reserve(painted.size());
-        QList<QPointF> corners;
-        corners.reserve(painted.size());
-        for (const QUuid& id : painted) {
-            const Card* card = session.project().cards.find(id);
-            const CanvasCard* view = m_canvas.world().viewOf(id);
-            if (!card || !view) {
-                frames.append(QRectF());
-                corners.append(QPointF());
-                continue;
-            }
-            const QSizeF offset = offsets.value(id, QSizeF(0, 0));
-            const QPointF topLeft = card->frame().topLeft() + QPointF(offset.width(), offset.height());
-            corners.append(topLeft);
-            const QPointF screen = CameraMath::screenPoint(camera, viewport, topLeft);
-            frames.append(QRectF(screen, QSizeF(card->width, view->height()) * camera.scale));
+    const QList<QUuid>& painted = m_canvas.paintedCards();
+    QList<QRectF> frames;
+    frames.reserve(painted.size());
+    QList<QPointF> corners;
+    corners.reserve(painted.size());
+    for (const QUuid& id : painted) {
+        const Card* card = session.project().cards.find(id);
+        const CanvasCard* view = m_canvas.world().viewOf(id);
+        if (!card || !view) {
+            frames.append(QRectF());
+            corners.append(QPointF());
+            continue;
         }
-        const QRectF seen(QPointF(0, 0), viewport);
-        for (qsizetype k = 0; k < painted.size(); ++k) {
-            const CanvasCard* view = m_canvas.world().viewOf(painted.at(k));
-            if (!view || frames.at(k).isNull())
-                continue;
-            const FaceData& data = view->inputs().data;
-            const auto& page = view->layout().parts().page;
-            if (!data.build || !data.build->showsPage() || !page)
-                continue;
-            const QRectF world = page->rect.translated(corners.at(k));
-            const QRectF screen(
-                CameraMath::screenPoint(camera, viewport, world.topLeft()), world.size() * camera.scale);
-            const QRectF inView = screen.intersected(seen);
-            Candidate candidate;
-            candidate.id = painted.at(k);
-            candidate.screen = screen;
-            candidate.shown = inView.isEmpty() ? 0 : inView.width() * inView.height();
-            candidate.focused = focus && *focus == candidate.id;
-            for (qsizetype above = k + 1; above < painted.size() && !candidate.covered; ++above)
-                candidate.covered = frames.at(above).intersects(screen);
-            candidates.append(candidate);
-
-            const BuildFace& build = *data.build;
-            PagePreviewPane::Setup setup;
-            setup.cardID = candidate.id;
-            setup.url = QUrl(*build.page);
-            setup.folder = build.folder;
-            setup.theme = view->cardTheme();
-            setup.engaged = candidate.focused;
-            setup.running = build.isActive();
-            setup.height = FaceLayout::pageHeight - overlayPaneHeader;
-            setup.zoom = 0.5;
-            setup.expandable = true;
-            setup.devices = false;
-            if (!setup.running)
-                setup.version = build.version;
-            const QUuid card = candidate.id;
-            std::function<void(const BuildAction&, const QUuid&)> act = m_services.act;
-            if (act)
-                setup.onAction = [act, card](const BuildAction& action) { act(action, card); };
-            QColor backdrop = setup.theme.card;
-            const QColor tint = MarkPath::faded(setup.theme.ink, setup.theme.isDark ? 0.06 : 0.04);
-            const double a = tint.alphaF();
-            backdrop = QColor::fromRgbF(backdrop.redF() * (1 - a) + tint.redF() * a,
-                backdrop.greenF() * (1 - a) + tint.greenF() * a,
-                backdrop.blueF() * (1 - a) + tint.blueF() * a);
-            setup.backdrop = backdrop;
-            setups.insert(card, setup);
-        }
+        const QSizeF offset = offsets.value(id, QSizeF(0, 0));
+        const QPointF topLeft = card->frame().topLeft() + QPointF(offset.width(), offset.height());
+        corners.append(topLeft);
+        const QPointF screen = CameraMath::screenPoint(camera, viewport, topLeft);
+        frames.append(QRectF(screen, QSizeF(card->width, view->height()) * camera.scale));
     }
+    const QRectF seen(QPointF(0, 0), viewport);
+    for (qsizetype k = 0; k < painted.size(); ++k) {
+        const CanvasCard* view = m_canvas.world().viewOf(painted.at(k));
+        if (!view || frames.at(k).isNull())
+            continue;
+        const FaceData& data = view->inputs().data;
+        const auto& page = view->layout().parts().page;
+        if (!data.build || !data.build->showsPage() || !page)
+            continue;
+        const QRectF world = page->rect.translated(corners.at(k));
+        const QRectF screen(
+            CameraMath::screenPoint(camera, viewport, world.topLeft()), world.size() * camera.scale);
+        const QRectF shown = screen.intersected(seen);
+        Candidate candidate;
+        candidate.id = painted.at(k);
+        candidate.screen = screen;
+        candidate.shown = shown.isEmpty() ? 0 : shown.width() * shown.height();
+        candidate.focused = focus && *focus == candidate.id;
+        for (qsizetype above = k + 1; above < painted.size() && !candidate.covered; ++above)
+            candidate.covered = frames.at(above).intersects(screen);
+        found.candidates.append(candidate);
+        found.setups.insert(candidate.id, tableSetup(candidate, *data.build, view->cardTheme()));
+    }
+    return found;
+}
 
+PagePreviewPane::Setup PagePaneOverlays::tableSetup(
+    const Candidate& candidate, const BuildFace& build, const DeckTheme& theme) const
+{
+    PagePreviewPane::Setup setup;
+    setup.cardID = candidate.id;
+    setup.url = QUrl(*build.page);
+    setup.folder = build.folder;
+    setup.theme = theme;
+    setup.engaged = candidate.focused;
+    setup.running = build.isActive();
+    setup.height = FaceLayout::pageHeight - overlayPaneHeader;
+    setup.zoom = 0.5;
+    setup.expandable = true;
+    setup.devices = false;
+    if (!setup.running)
+        setup.version = build.version;
+    const QUuid card = candidate.id;
+    std::function<void(const BuildAction&, const QUuid&)> act = m_services.act;
+    if (act)
+        setup.onAction = [act, card](const BuildAction& action) { act(action, card); };
+    // The card's paper under a faint wash of its ink.
+    QColor backdrop = setup.theme.card;
+    const QColor tint = MarkPath::faded(setup.theme.ink, setup.theme.isDark ? 0.06 : 0.04);
+    const double a = tint.alphaF();
+    backdrop = QColor::fromRgbF(backdrop.redF() * (1 - a) + tint.redF() * a,
+        backdrop.greenF() * (1 - a) + tint.greenF() * a, backdrop.blueF() * (1 - a) + tint.blueF() * a);
+    setup.backdrop = backdrop;
+    return setup;
+}
+
+QHash<QUuid, PagePaneOverlays::Placed> PagePaneOverlays::placeFor(const InView& inView) const
+{
     QHash<QUuid, Placed> placed;
     if (m_zooming) {
         // Panes wait, hidden, for the camera to rest; nothing new is made meanwhile.
         for (auto it = m_panes.cbegin(); it != m_panes.cend(); ++it)
-            if (setups.contains(it.key()))
-                placed.insert(it.key(), Placed { {}, setups.value(it.key()), false });
-    } else {
-        const QList<QUuid> chosen = choose(candidates, m_limit);
-        for (const Candidate& candidate : std::as_const(candidates))
-            if (chosen.contains(candidate.id))
-                placed.insert(candidate.id, Placed { candidate.screen, setups.value(candidate.id), true });
+            if (inView.setups.contains(it.key()))
+                placed.insert(it.key(), Placed { {}, inView.setups.value(it.key()), false });
+        return placed;
     }
+    const QList<QUuid> chosen = choose(inView.candidates, m_limit);
+    for (const Candidate& candidate : inView.candidates)
+        if (chosen.contains(candidate.id))
+            placed.insert(candidate.id, Placed { candidate.screen, inView.setups.value(candidate.id), true });
+    return placed;
+}
 
+void PagePaneOverlays::paintStills(
+    QPainter& painter, const InView& inView, const QHash<QUuid, Placed>& placed, double scale) const
+{
     // The pages without a live pane show their last picture below the face's header.
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const Candidate& candidate : std::as_const(candidates)) {
+    for (const Candidate& candidate : inView.candidates) {
         const auto live = placed.constFind(candidate.id);
         const bool shownLive = live != placed.cend() && live->shown && m_panes.contains(candidate.id);
         if (shownLive || candidate.covered || candidate.shown <= 0)
             continue;
-        const PagePreviewPane::Setup& setup = setups[candidate.id];
+        const PagePreviewPane::Setup& setup = inView.setups[candidate.id];
         const bool fileVersion = setup.url.isLocalFile() && setup.version;
         const QImage still = stillOf(candidate.id, fileVersion ? *setup.version : QString());
         if (still.isNull())
             continue;
-        const QRectF area = candidate.screen.adjusted(0, overlayPaneHeader * camera.scale, 0, 0);
+        const QRectF area = candidate.screen.adjusted(0, overlayPaneHeader * scale, 0, 0);
         QPainterPath shape;
-        shape.addRoundedRect(area, 7 * camera.scale, 7 * camera.scale);
+        shape.addRoundedRect(area, 7 * scale, 7 * scale);
         painter.save();
         painter.setClipPath(shape);
         painter.fillPath(shape, Qt::white);
@@ -322,12 +350,6 @@ void PagePaneOverlays::paintFrame(QPainter& painter)
         painter.restore();
     }
     painter.restore();
-
-    m_placed = std::move(placed);
-    if (!m_placing) {
-        m_placing = true;
-        QMetaObject::invokeMethod(this, &PagePaneOverlays::place, Qt::QueuedConnection);
-    }
 }
 
 void PagePaneOverlays::place()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Design/Theme/DeckTheme.h"
 #include "Faces/BuildFace.h"
 #include "Pages/PagePreviewPane.h"
 #include "Session/BuildAction.h"
@@ -19,6 +20,7 @@ class QPainter;
 namespace qh {
 
 class BuildController;
+struct Camera;
 class CanvasWidget;
 class DevServers;
 class TaskRunner;
@@ -101,6 +103,20 @@ private:
         PagePreviewPane::Setup setup;
         bool shown = false;
     };
+    // The build cards in view that show a page, and the setup of each one's pane.
+    struct InView {
+        QList<Candidate> candidates;
+        QHash<QUuid, PagePreviewPane::Setup> setups;
+    };
+    // A change of scale hides the panes until the camera rests.
+    void noteScale(double scale);
+    InView pagesInView(const Camera& camera) const;
+    PagePreviewPane::Setup tableSetup(
+        const Candidate& candidate, const BuildFace& build, const DeckTheme& theme) const;
+    // Where the live panes go this frame.
+    QHash<QUuid, Placed> placeFor(const InView& inView) const;
+    void paintStills(
+        QPainter& painter, const InView& inView, const QHash<QUuid, Placed>& placed, double scale) const;
     void place();
     static QString stillKey(const QUuid& id, const QString& version);
 

@@ -557,23 +557,50 @@ void PagePreviewPane::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const qreal s = m_scale;
-    const DeckTheme& theme = m_setup.theme;
     if (m_setup.backdrop) {
         QPainterPath whole;
-        whole.addRoundedRect(QRectF(rect()), 10 * s, 10 * s);
+        whole.addRoundedRect(QRectF(rect()), 10 * m_scale, 10 * m_scale);
         painter.fillPath(whole, *m_setup.backdrop);
     }
-    // The header: the status mark, the name, and room for the buttons.
+    paintHeader(painter);
+    if (m_setup.devices)
+        paintDeviceBar(painter);
+    paintPageArea(painter);
+}
+
+void PagePreviewPane::paintHeader(QPainter& painter)
+{
+    // The status mark, the name, and room for the buttons.
+    const qreal s = m_scale;
+    const DeckTheme& theme = m_setup.theme;
     const QRectF header(headerInset(), paneTopPadding * s, width() - 2 * headerInset(), paneHeaderRow * s);
-    qreal x = header.left();
+    const qreal x = header.left() + paintStatusMark(painter, header) + 5 * s;
+    qreal buttonsLeft = header.right();
+    for (PaneButton* button : { m_version, m_scope, m_reload, m_expand, m_hide })
+        if (button)
+            buttonsLeft = std::min(buttonsLeft, qreal(button->geometry().left()));
+    const QFont font = paneHeadingFont(s);
+    painter.setFont(font);
+    painter.setPen(theme.muted);
+    const QRectF name(x, header.top(), std::max(0.0, buttonsLeft - 4 * s - x), header.height());
+    painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(font).elidedText(heading(), Qt::ElideMiddle, name.width()));
+}
+
+qreal PagePreviewPane::paintStatusMark(QPainter& painter, const QRectF& header)
+{
+    // A dev server answering, the run working, or a version or the folder as now.
+    const qreal s = m_scale;
+    const DeckTheme& theme = m_setup.theme;
+    const qreal x = header.left();
     const std::optional<QUrl> server = m_services.server ? m_services.server(m_setup.folder) : std::nullopt;
     if (server && DevServerPlan::isLocal(m_setup.url)) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(theme.gain());
         painter.drawEllipse(QPointF(x + 3 * s, header.center().y()), 3 * s, 3 * s);
-        x += 6 * s;
-    } else if (m_setup.running) {
+        return 6 * s;
+    }
+    if (m_setup.running) {
         const qreal seconds = double(QDateTime::currentMSecsSinceEpoch() - m_started) / 1000.0;
         const qreal frame = WorkingDot::size * 0.7 * s;
         painter.save();
@@ -585,63 +612,56 @@ void PagePreviewPane::paintEvent(QPaintEvent*)
         painter.restore();
         if (moving && !m_tick->isActive())
             m_tick->start();
-        x += 9 * s;
-    } else {
-        const QString symbol
-            = versionShown() ? QStringLiteral("clock.arrow.circlepath") : QStringLiteral("eye");
-        PaneSymbol::paint(
-            painter, symbol, QRectF(x, header.top(), 9 * s * 1.05, header.height()), 9 * s, theme.muted, 1.4);
-        x += 9 * s * 1.05;
+        return 9 * s;
     }
-    x += 5 * s;
-    qreal buttonsLeft = header.right();
-    for (PaneButton* button : { m_version, m_scope, m_reload, m_expand, m_hide })
-        if (button)
-            buttonsLeft = std::min(buttonsLeft, qreal(button->geometry().left()));
-    const QFont font = paneHeadingFont(s);
-    painter.setFont(font);
-    painter.setPen(theme.muted);
-    const QRectF name(x, header.top(), std::max(0.0, buttonsLeft - 4 * s - x), header.height());
-    painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetricsF(font).elidedText(heading(), Qt::ElideMiddle, name.width()));
+    const QString symbol = versionShown() ? QStringLiteral("clock.arrow.circlepath") : QStringLiteral("eye");
+    PaneSymbol::paint(
+        painter, symbol, QRectF(x, header.top(), 9 * s * 1.05, header.height()), 9 * s, theme.muted, 1.4);
+    return 9 * s * 1.05;
+}
 
-    // The device bar.
-    if (m_setup.devices) {
-        for (PageDevice::Kind kind : PageDevice::all()) {
-            const QRectF area = deviceArea(kind);
-            const bool chosen = kind == m_device;
-            if (chosen) {
-                QPainterPath capsule;
-                capsule.addRoundedRect(area, area.height() / 2, area.height() / 2);
-                painter.fillPath(capsule, MarkPath::faded(theme.ink, 0.09));
-            }
-            const QColor ink = chosen ? theme.ink : theme.muted;
-            const qreal symbol = 10 * s * 1.05;
-            PaneSymbol::paint(painter, PageDevice::symbol(kind),
-                QRectF(area.left() + 8 * s, area.top(), symbol, area.height()), 10 * s, ink, 1.4);
-            painter.setPen(ink);
-            painter.setFont(paneDeviceFont(s));
-            painter.drawText(
-                QRectF(area.left() + 8 * s + symbol + 4 * s, area.top(), area.width(), area.height()),
-                Qt::AlignLeft | Qt::AlignVCenter, PageDevice::name(kind));
+void PagePreviewPane::paintDeviceBar(QPainter& painter)
+{
+    const qreal s = m_scale;
+    const DeckTheme& theme = m_setup.theme;
+    for (PageDevice::Kind kind : PageDevice::all()) {
+        const QRectF area = deviceArea(kind);
+        const bool chosen = kind == m_device;
+        if (chosen) {
+            QPainterPath capsule;
+            capsule.addRoundedRect(area, area.height() / 2, area.height() / 2);
+            painter.fillPath(capsule, MarkPath::faded(theme.ink, 0.09));
         }
-        // The running dev server: its command, and "Stop".
-        if (serverBarShown()) {
-            const QRectF stop = stopArea();
-            painter.setFont(paneDeviceFont(s));
-            painter.setPen(theme.isDark ? Brand::copperHi : Brand::copperDeep);
-            painter.drawText(stop, Qt::AlignCenter, QStringLiteral("Stop"));
-            const qreal left = deviceArea(PageDevice::all().last()).right() + 6 * s;
-            const QRectF command(left, stop.top(), std::max(0.0, stop.left() - 4 * s - left), stop.height());
-            const QFont font = paneCommandFont(s);
-            painter.setFont(font);
-            painter.setPen(theme.muted);
-            painter.drawText(command, Qt::AlignRight | Qt::AlignVCenter,
-                QFontMetricsF(font).elidedText(serverCommand(), Qt::ElideMiddle, command.width()));
-        }
+        const QColor ink = chosen ? theme.ink : theme.muted;
+        const qreal symbol = 10 * s * 1.05;
+        PaneSymbol::paint(painter, PageDevice::symbol(kind),
+            QRectF(area.left() + 8 * s, area.top(), symbol, area.height()), 10 * s, ink, 1.4);
+        painter.setPen(ink);
+        painter.setFont(paneDeviceFont(s));
+        painter.drawText(
+            QRectF(area.left() + 8 * s + symbol + 4 * s, area.top(), area.width(), area.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, PageDevice::name(kind));
     }
+    // The running dev server: its command, and "Stop".
+    if (serverBarShown()) {
+        const QRectF stop = stopArea();
+        painter.setFont(paneDeviceFont(s));
+        painter.setPen(theme.isDark ? Brand::copperHi : Brand::copperDeep);
+        painter.drawText(stop, Qt::AlignCenter, QStringLiteral("Stop"));
+        const qreal left = deviceArea(PageDevice::all().last()).right() + 6 * s;
+        const QRectF command(left, stop.top(), std::max(0.0, stop.left() - 4 * s - left), stop.height());
+        const QFont font = paneCommandFont(s);
+        painter.setFont(font);
+        painter.setPen(theme.muted);
+        painter.drawText(command, Qt::AlignRight | Qt::AlignVCenter,
+            QFontMetricsF(font).elidedText(serverCommand(), Qt::ElideMiddle, command.width()));
+    }
+}
 
-    // The page area.
+void PagePreviewPane::paintPageArea(QPainter& painter)
+{
+    const qreal s = m_scale;
+    const DeckTheme& theme = m_setup.theme;
     const QRectF area = pageArea();
     if (area.height() <= 0)
         return;

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRectF>
 #include <QUrl>
 #include <QUuid>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class QPainter;
 class QTimer;
 
 namespace qh {
@@ -172,6 +174,14 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The header row: the status mark, the name and room for the buttons.
+    void paintHeader(QPainter& painter);
+    // The status mark at the header's left; returns the width it took.
+    qreal paintStatusMark(QPainter& painter, const QRectF& header);
+    // The sizes the page is shown at, and the running dev server's command and "Stop".
+    void paintDeviceBar(QPainter& painter);
+    // The page's place: the page's name, or why it is missing, under the live page.
+    void paintPageArea(QPainter& painter);
     void follow(); // brings buttons, bars and the page in line with the setup and the state
     void placeChildren();
     void makeButtons();

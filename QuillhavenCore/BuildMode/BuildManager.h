@@ -195,12 +195,17 @@ private:
     static QString composeMessage(const Job& job, const BuildRun& run, const QString& brief);
     void launchWith(
         Job job, const std::optional<Project>& deck, std::optional<ContextPacket> packet, quint64 launch);
-    // The compiled context becomes the run's brief and receipt, and the job's message.
+    // The compiled context becomes the live run's brief and receipt, and the job's message;
+    // the stored card gets them from `saveContext`.
     void applyContext(Job& job, LiveBuild& build, ContextPacket packet);
-    // Whether the run's goal lets it launch; refuses it otherwise. Sets the job's budget.
-    bool goalAllows(Job& job, LiveBuild& build, const std::optional<Project>& deck);
-    // Whether the message fits the run's context budget; refuses it otherwise.
-    bool budgetAllows(const Job& job, LiveBuild& build, bool tools);
+    // Writes the run's receipt, and its brief when `brief` (then tells of the change), to
+    // the stored card.
+    void saveContext(const Job& job, const BuildRun& run, bool brief);
+    // Why the run's goal keeps it from launching, if it does. Sets the job's budget.
+    std::optional<QString> goalRefusal(Job& job, const LiveBuild& build, const std::optional<Project>& deck);
+    // Whether the message fits the run's context budget; refuses it otherwise. The measured
+    // receipt, and the brief of a context `compiled` for this launch, are saved in one write.
+    bool budgetAllows(const Job& job, LiveBuild& build, bool tools, bool compiled);
     // Starts the agent program, then `watchLaunch` keeps the goal's time limit and the
     // slow-start restart.
     void startAgent(const Job& job, LiveBuild& build, const std::optional<QUrl>& tools);

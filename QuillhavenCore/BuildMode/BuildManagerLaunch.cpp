@@ -166,14 +166,21 @@ void BuildManager::applyContext(Job& job, LiveBuild& build, ContextPacket packet
     build.run.contextReceipt = packet.receipt;
     build.run.brief = packet.text;
     job.message = composeMessage(job, build.run, packet.text);
+}
+
+void BuildManager::saveContext(const Job& job, const BuildRun& run, bool brief)
+{
     write(job.projectID, job.cardID, false, false, false,
-        [text = packet.text, receipt = packet.receipt](Card& stored) {
-            if (stored.build) {
+        [text = run.brief, receipt = run.contextReceipt, brief](Card& stored) {
+            if (!stored.build)
+                return;
+            if (brief)
                 stored.build->brief = text;
-                stored.build->contextReceipt = receipt;
-            }
+            stored.build->contextReceipt = receipt;
         });
-    changed(job.cardID);
+    // Those who hear of the new brief find it on the stored card too.
+    if (brief)
+        changed(job.cardID);
 }
 
 void BuildManager::launchWith(
@@ -190,54 +197,53 @@ void BuildManager::launchWith(
         finish(job.cardID, job, -1, QStringLiteral("Stopped before it started."), std::nullopt);
         return;
     }
+    // A fresh context reaches the stored card in one deck change with its measured
+    // receipt, or just before a refusal of the goal.
+    const bool compiled = packet.has_value();
     if (packet)
         applyContext(job, build, std::move(*packet));
-    if (!goalAllows(job, build, deck))
+    if (const std::optional<QString> refusal = goalRefusal(job, build, deck)) {
+        if (compiled)
+            saveContext(job, build.run, true);
+        refuse(job, *refusal);
         return;
+    }
 
     std::optional<QUrl> tools;
     if (job.agent != AgentKind::Gemini && m_services.tools)
         tools = m_services.tools->registerRun(
             RunTools::Run { job.cardID, job.projectID, job.folder, job.agent, job.access });
-    if (!budgetAllows(job, build, tools.has_value()))
+    if (!budgetAllows(job, build, tools.has_value(), compiled))
         return;
     startAgent(job, build, tools);
 }
 
-bool BuildManager::goalAllows(Job& job, LiveBuild& build, const std::optional<Project>& deck)
+std::optional<QString> BuildManager::goalRefusal(
+    Job& job, const LiveBuild& build, const std::optional<Project>& deck)
 {
     const std::optional<BuildGoal> goal = build.run.goal;
     if (!goal)
-        return true;
+        return std::nullopt;
     GoalProgress progress = GoalProgress::of(deck, *goal, job.cardID);
     progress.attempts += build.run.launchCount.value_or(0);
-    if (const std::optional<QString> reason = progress.stopReason(*goal, m_services.clock->now())) {
-        refuse(job, *reason);
-        return false;
-    }
+    if (const std::optional<QString> reason = progress.stopReason(*goal, m_services.clock->now()))
+        return reason;
     const std::optional<double> limit = goal->limits.costUSD();
     if (!limit)
-        return true;
-    if (build.run.launchCount.value_or(0) >= 1 && !build.run.cost) {
-        refuse(job,
-            QStringLiteral("The previous launch did not report its spending, so this bounded goal cannot "
-                           "restart automatically."));
-        return false;
-    }
-    if (job.agent != AgentKind::ClaudeCode) {
-        refuse(job, QStringLiteral("This agent cannot enforce a dollar limit."));
-        return false;
-    }
+        return std::nullopt;
+    if (build.run.launchCount.value_or(0) >= 1 && !build.run.cost)
+        return QStringLiteral("The previous launch did not report its spending, so this bounded goal cannot "
+                              "restart automatically.");
+    if (job.agent != AgentKind::ClaudeCode)
+        return QStringLiteral("This agent cannot enforce a dollar limit.");
     const double remaining = std::floor((*limit - progress.cost) * 100) / 100;
-    if (remaining < 0.01) {
-        refuse(job, QStringLiteral("Less than one cent remains in the goal's spending limit."));
-        return false;
-    }
+    if (remaining < 0.01)
+        return QStringLiteral("Less than one cent remains in the goal's spending limit.");
     job.budget = remaining;
-    return true;
+    return std::nullopt;
 }
 
-bool BuildManager::budgetAllows(const Job& job, LiveBuild& build, bool tools)
+bool BuildManager::budgetAllows(const Job& job, LiveBuild& build, bool tools, bool compiled)
 {
     std::optional<ContextReceipt> receipt = build.run.contextReceipt;
     if (!receipt)
@@ -246,10 +252,7 @@ bool BuildManager::budgetAllows(const Job& job, LiveBuild& build, bool tools)
         BuildPrompt::guidance(tools) + u'\n' + job.message + u'\n' + BuildPrompt::schemaText());
     receipt->overflow = receipt->tokenBudget < receipt->estimatedTokens;
     build.run.contextReceipt = receipt;
-    write(job.projectID, job.cardID, false, false, false, [receipt](Card& stored) {
-        if (stored.build)
-            stored.build->contextReceipt = receipt;
-    });
+    saveContext(job, build.run, compiled);
     if (!receipt->overflow)
         return true;
     refuse(job,
