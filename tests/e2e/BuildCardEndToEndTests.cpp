@@ -196,16 +196,21 @@ TEST(BuildCardEndToEnd, ARunningBuildShowsItsLiveRunThenItsResult)
     EXPECT_TRUE(pictureHeard) << "look_at_page's picture of the page";
 
     // Opened, the build card shows its page larger, in the detail's own pane.
+    // A click on the card's title above its pane (a click into the page gives the page the
+    // keyboard), then Return.
     QPoint teal;
     int tealCount = 0;
+    int tealTop = frame->bottom();
     for (int y = frame->top(); y <= frame->bottom(); y += 2)
         for (int x = frame->left(); x <= frame->right(); x += 2)
             if (tealPixels(done, QRect(x, y, 1, 1)) > 0) {
                 teal += QPoint(x, y);
                 ++tealCount;
+                tealTop = std::min(tealTop, y);
             }
     ASSERT_GT(tealCount, 0);
     teal /= tealCount;
+    teal.setY(tealTop - 60);
     ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QString::number(teal.x()), QString::number(teal.y()),
         QStringLiteral("click"), QStringLiteral("1") }));
     QThread::msleep(500);

@@ -272,7 +272,15 @@ TEST(BuildPanelEndToEnd, ThePathChoiceCardAsksAndTheRunStartsWhereChosen)
         30000))
         << qPrintable(run.output());
     EXPECT_EQ(started->build->folder, workspace);
-    EXPECT_FALSE(dimmed(screenshot(QStringLiteral("97-building-on-top")))) << "the card went";
+    // The card went: the middle of the window no longer shows it (the camera may have moved
+    // to bring the new build card into view, so the deck beneath needn't look as before).
+    const QImage after = screenshot(QStringLiteral("97-building-on-top"));
+    const QRect middle = QRect(frame->center() - QPoint(200, 60), QSize(400, 120)).intersected(after.rect());
+    int unlikeTheCard = 0;
+    for (int y = middle.top(); y <= middle.bottom(); y += 3)
+        for (int x = middle.left(); x <= middle.right(); x += 3)
+            unlikeTheCard += std::abs(qGray(after.pixel(x, y)) - qGray(asking.pixel(x, y))) > 12 ? 1 : 0;
+    EXPECT_GT(unlikeTheCard, 400) << "the card went";
     run.terminate();
 }
 
