@@ -758,7 +758,8 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     pages = roadPatches(table, *frame, roadTidePage);
     ASSERT_FALSE(pages.isEmpty()) << "the first page left the table";
     // The follow-up lies beside the first card, maybe past the window's edge: its place is
-    // the first card's on the screen moved by the distance between them on the table.
+    // the first card's on the screen moved by the distance between them on the table. With
+    // both pages in view, the first one is the page from which that distance reaches the other.
     QPoint followCard;
     {
         const std::optional<Project> deck = roadDeck(home.libraryPath());
@@ -768,7 +769,12 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         ASSERT_TRUE(firstCard && followCardStored);
         const QPointF apart
             = (followCardStored->frame().topLeft() - firstCard->frame().topLeft()) * deck->camera.scale;
-        followCard = pages.front().topLeft() + apart.toPoint() + QPoint(10, -40);
+        QRect firstPane = pages.front();
+        for (const QRect& pane : pages)
+            for (const QRect& other : pages)
+                if ((pane.topLeft() + apart.toPoint() - other.topLeft()).manhattanLength() < 24)
+                    firstPane = pane;
+        followCard = firstPane.topLeft() + apart.toPoint() + QPoint(10, -40);
         followCard.setX(std::min(followCard.x(), frame->right() - 8));
     }
     // Opened (a click on its title, Return), the follow-up's detail ends in its action row:
