@@ -29,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 
@@ -1751,6 +1752,94 @@ TEST_F(EndToEndTest, DealtCardsLandInViewAboveTheDock)
         << "the answer lies at "
         << CameraMath::screenPoint(walked->camera, QSizeF(onScreen.size()), answer->frame().topLeft()).x()
         << " of " << onScreen.width();
+}
+
+TEST_F(EndToEndTest, ACardOpenedLowInASmallWindowShowsWholeBesideTheCanvasKey)
+{
+    QUuid tableID;
+    Project deck = doorsDeck(tableID);
+    const Card withDoors = *deck.cards.find(tableID);
+    ProgramHome home;
+    ASSERT_TRUE(keep(home, deck));
+    ProgramRun run(home);
+    const auto id = run.waitForWindow();
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(xdotool({ QStringLiteral("windowsize"), QStringLiteral("--sync"), *id, QStringLiteral("800"),
+        QStringLiteral("600") }));
+    std::optional<QRect> window;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            window = run.windowGeometry();
+            return window && window->width() == 800 && window->height() == 600;
+        },
+        10000))
+        << "the window takes 800 × 600";
+    std::optional<QRect> table;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            table = tableOnScreen(screenshot({}), *window);
+            return table.has_value();
+        },
+        10000));
+    // The card low down at the table's left, under the canvas key, by dragging the table:
+    // its top 150 points above the table's bottom edge and its left 30 points in.
+    const QPointF at
+        = CameraMath::screenPoint(deck.camera, QSizeF(table->size()), withDoors.frame().topLeft());
+    const QPoint from = table->topLeft() + QPoint(table->width() / 2, 120);
+    const QPoint to = from + QPoint(30 - int(at.x()), table->height() - 150 - int(at.y()));
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(from.x()),
+        QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1") }));
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint p = from + (to - from) * step / 10;
+        ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()),
+            QString::number(p.y()) }));
+    }
+    ASSERT_TRUE(xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }));
+    QThread::msleep(400);
+    const QImage low = screenshot(QStringLiteral("a0-card-low-in-a-small-window"));
+    // The key's swatches (the branch colours, the faded pair, the symbols) stand in a
+    // column at the table's top left; while the card is open, only its paper lies there.
+    const QRect swatches(table->left() + 26, table->top() + 100, 24, 130);
+    const auto swatchPixels = [&](const QImage& screen) {
+        return countPixels(screen, swatches, [](const QColor& c) {
+            return c.lightness() < 150
+                || std::max({ c.red(), c.green(), c.blue() }) - std::min({ c.red(), c.green(), c.blue() })
+                > 70;
+        });
+    };
+    std::fprintf(stderr, "  the key's swatches: %d pixels\n", swatchPixels(low));
+    ASSERT_GT(swatchPixels(low), 200) << "the canvas key shows";
+
+    // Opened (a click on its title, Return), the card rises until its face shows whole.
+    const QPoint title = table->topLeft() + QPoint(30 + 40, table->height() - 150 + 30);
+    ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(title.x()),
+        QString::number(title.y()), QStringLiteral("click"), QStringLiteral("1") }));
+    QThread::msleep(300);
+    ASSERT_TRUE(run.press(QStringLiteral("Return")));
+    QImage previous;
+    QImage opened;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QThread::msleep(150);
+            opened = screenshot(QStringLiteral("a1-opened-low"));
+            return std::exchange(previous, opened) == opened;
+        },
+        10000));
+    std::fprintf(stderr, "  the key's swatches with the card open: %d pixels\n", swatchPixels(opened));
+    EXPECT_LT(swatchPixels(opened), 10) << "the canvas key stands aside while the card is open";
+    // Opened in place from that low, its top would stop at 40% of the table's height and
+    // its doors would run past the window's edge; it rises instead, its top rule higher.
+    const int stop = table->top() + int(0.4 * table->height());
+    std::optional<int> rule;
+    for (int y = table->top() + 40; y < table->bottom() && !rule; ++y) {
+        const QColor c = opened.pixelColor(table->left() + 300, y);
+        if (c.red() > 150 && c.green() < 110 && c.blue() < 110)
+            rule = y;
+    }
+    ASSERT_TRUE(rule) << "the opened card's top rule";
+    EXPECT_LT(*rule, stop - 40) << "the opened card rose";
+    ASSERT_TRUE(run.press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
 }
 
 } // namespace
