@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -47,7 +49,9 @@ struct LetterTable final : CanvasInput {
     QStringList performed;
 };
 
-// The keys handed to widgets around a page, seen before anyone else sees them.
+// The keys handed to widgets around a page, seen before anyone else sees them. The
+// receivers include the web engine's own Qt Quick items, whose types the sanitizer can't
+// check, so a receiver is looked up among the widgets by address before it is touched.
 struct KeysHanded final : QObject {
     explicit KeysHanded(const QWidget* page)
         : page(page)
@@ -56,8 +60,12 @@ struct KeysHanded final : QObject {
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && event->type() == QEvent::KeyPress && widget != page && !page->isAncestorOf(widget))
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const QWidgetList widgets = QApplication::allWidgets();
+        const auto widget = std::find_if(
+            widgets.cbegin(), widgets.cend(), [watched](const QWidget* w) { return w == watched; });
+        if (widget != widgets.cend() && *widget != page && !page->isAncestorOf(*widget))
             keys.append(static_cast<QKeyEvent*>(event)->text());
         return false;
     }
