@@ -42,6 +42,7 @@ void DeckPainter::paintCard(QPainter& painter, const Card& card, const DeckTheme
     paper.data = data;
     paper.theme = look;
     paper.fold = card.kept ? 15 : 0;
+    paper.keptMarks = true;
     painter.save();
     painter.translate(card.x, card.y);
     paper.paintBehind(painter, box);

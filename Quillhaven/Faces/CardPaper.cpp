@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace qh {
@@ -213,11 +214,46 @@ struct PaperSheetKey {
     }
 };
 
+// Everything that changes the pixels of the marks over a face (paintMarks) at a scale.
+struct MarksKey {
+    int theme = 0;
+    bool dark = false;
+    QRgb ink = 0;
+    QRgb cardStroke = 0;
+    QRgb canvas = 0;
+    QRgb card = 0;
+    QRgb shadow = 0;
+    double shadowStrength = 0;
+    double radius = 0;
+    double fold = 0;
+    QRgb stroke = 0;
+    double strokeWidth = 0;
+    int origin = 0;
+    int suit = -1; // none: no badge
+    QRgb suitColor = 0;
+    bool brackets = false;
+    int folded = 0;
+    QRgb foldedInk = 0;
+    double markScale = 1;
+    QSizeF size;
+    double scale = 1;
+    bool operator==(const MarksKey&) const = default;
+
+    friend size_t qHash(const MarksKey& key, size_t seed = 0) noexcept
+    {
+        return qHashMulti(qHashMulti(seed, key.theme, key.dark, key.ink, key.cardStroke, key.canvas, key.card,
+                              key.shadow, key.shadowStrength, key.radius, key.fold, key.stroke),
+            key.strokeWidth, key.origin, key.suit, key.suitColor, key.brackets, key.folded, key.foldedInk,
+            key.markScale, key.size.width(), key.size.height(), key.scale);
+    }
+};
+
 // Papers made, by their size in bytes, shared by every thread: the cards of a table come
 // in few sizes and looks.
 struct PaperSheets {
     QMutex mutex;
     QCache<PaperSheetKey, QImage> images { 48 * 1024 * 1024 };
+    QCache<MarksKey, QImage> marks { 48 * 1024 * 1024 };
 
     static PaperSheets& shared()
     {
@@ -239,6 +275,53 @@ std::optional<double> plainScale(const QPainter& painter)
     return device.m11();
 }
 
+// Lays the image kept under `key` with the frame's corner on the nearest whole device
+// pixel, so that where it lands doesn't depend on where the painting began. A missing
+// image is painted once by `paint` for the frame's size at `scale`, with `margin` whole
+// pixels around it. False when it can't be made.
+template<typename Key>
+bool layKept(QPainter& painter, QCache<Key, QImage>& cache, const Key& key, const QRectF& frame, double scale,
+    int margin, const std::function<void(QPainter&, const QRectF&)>& paint)
+{
+    QMutex& mutex = PaperSheets::shared().mutex;
+    QImage image;
+    {
+        QMutexLocker lock(&mutex);
+        if (const QImage* found = cache.object(key))
+            image = *found;
+    }
+    if (image.isNull()) {
+        const QSize pixels(int(std::ceil(frame.width() * scale)) + 2 * margin,
+            int(std::ceil(frame.height() * scale)) + 2 * margin);
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return false;
+        image.fill(Qt::transparent);
+        {
+            QPainter made(&image);
+            made.setRenderHint(QPainter::Antialiasing);
+            made.setRenderHint(QPainter::TextAntialiasing);
+            made.setRenderHint(QPainter::SmoothPixmapTransform);
+            made.translate(margin, margin);
+            made.scale(scale, scale);
+            paint(made, QRectF(QPointF(), frame.size()));
+        }
+        QMutexLocker lock(&mutex);
+        cache.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
+    }
+    const QTransform device = painter.deviceTransform();
+    const QPointF at = device.map(frame.topLeft());
+    // What the painter adds after its own transform (a widget's offset, say) stays.
+    const QTransform after = painter.worldTransform().inverted() * device;
+    painter.save();
+    painter.setWorldTransform(
+        QTransform::fromTranslate(std::floor(at.x() + 0.5) - margin, std::floor(at.y() + 0.5) - margin)
+        * after.inverted());
+    painter.drawImage(QPointF(), image);
+    painter.restore();
+    return true;
+}
+
 // The paper from an image made once for its look, size and scale; false when the painter
 // turns or shears.
 bool paintKeptSheet(const CardPaper& paper, QPainter& painter, const QRectF& frame)
@@ -251,41 +334,8 @@ bool paintKeptSheet(const CardPaper& paper, QPainter& painter, const QRectF& fra
         theme.cardUser.rgba(), theme.shadow.rgba(), paper.branchColor().rgba(), paper.data.branch >= 0,
         paper.data.deep, paper.hovering || paper.focused, theme.grain, theme.radius, paper.markScale,
         paper.fold, frame.size(), *scale };
-    PaperSheets& sheets = PaperSheets::shared();
-    QImage sheet;
-    {
-        QMutexLocker lock(&sheets.mutex);
-        if (const QImage* found = sheets.images.object(key))
-            sheet = *found;
-    }
-    if (sheet.isNull()) {
-        const QSize pixels(int(std::ceil(frame.width() * *scale)), int(std::ceil(frame.height() * *scale)));
-        sheet = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        if (sheet.isNull())
-            return false;
-        sheet.fill(Qt::transparent);
-        {
-            QPainter made(&sheet);
-            made.setRenderHint(QPainter::Antialiasing);
-            made.setRenderHint(QPainter::SmoothPixmapTransform);
-            made.scale(*scale, *scale);
-            paintSheet(paper, made, QRectF(QPointF(), frame.size()));
-        }
-        QMutexLocker lock(&sheets.mutex);
-        sheets.images.insert(key, new QImage(sheet), std::max<qsizetype>(1, sheet.sizeInBytes()));
-    }
-    // Laid pixel for pixel from the nearest whole device pixel, so that where it lands
-    // doesn't depend on where the painting began.
-    const QTransform device = painter.deviceTransform();
-    const QPointF at = device.map(frame.topLeft());
-    // What the painter adds after its own transform (a widget's offset, say) stays.
-    const QTransform after = painter.worldTransform().inverted() * device;
-    painter.save();
-    painter.setWorldTransform(
-        QTransform::fromTranslate(std::floor(at.x() + 0.5), std::floor(at.y() + 0.5)) * after.inverted());
-    painter.drawImage(QPointF(), sheet);
-    painter.restore();
-    return true;
+    return layKept(painter, PaperSheets::shared().images, key, frame, *scale, 0,
+        [&](QPainter& made, const QRectF& at) { paintSheet(paper, made, at); });
 }
 
 } // namespace
@@ -297,8 +347,14 @@ void CardPaper::paintBehind(QPainter& painter, const QRectF& frame) const
     paintStack(*this, painter, frame);
 }
 
-void CardPaper::paintOver(QPainter& painter, const QRectF& frame) const
+namespace {
+
+// The marks over the face, drawn in vectors.
+void paintMarks(const CardPaper& paper, QPainter& painter, const QRectF& frame)
 {
+    const DeckTheme& theme = paper.theme;
+    const FaceData& data = paper.data;
+    const double fold = paper.fold;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const CardShape shape { theme.radius, fold };
@@ -320,7 +376,7 @@ void CardPaper::paintOver(QPainter& painter, const QRectF& frame) const
     }
 
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(MarkPath::pen(strokeColor(), strokeWidth()));
+    painter.setPen(MarkPath::pen(paper.strokeColor(), paper.strokeWidth()));
     painter.drawPath(shape.path(frame));
 
     if (!theme.isDark) {
@@ -341,12 +397,12 @@ void CardPaper::paintOver(QPainter& painter, const QRectF& frame) const
         painter.drawPath(CardShape { std::max(theme.radius - 3, 1.0), std::max(fold - 3, 0.0) }.path(
             frame.adjusted(3.5, 3.5, -3.5, -3.5)));
     }
-    if (showsBadge()) {
+    if (paper.showsBadge()) {
         const Suit suit = suitOf(data);
-        SuitBadge { suit, suitColor(suit), theme.isDark ? theme.canvas : Brand::cream, markScale }.paint(
-            painter, badgeAt(frame));
+        SuitBadge { suit, paper.suitColor(suit), theme.isDark ? theme.canvas : Brand::cream, paper.markScale }
+            .paint(painter, paper.badgeAt(frame));
     }
-    if (showsBrackets()) {
+    if (paper.showsBrackets()) {
         painter.setPen(
             MarkPath::pen(MarkPath::faded(theme.ink, byDarkness(theme, 0.36, 0.28)), 1.1, Qt::SquareCap));
         painter.setBrush(Qt::NoBrush);
@@ -371,6 +427,40 @@ void CardPaper::paintOver(QPainter& painter, const QRectF& frame) const
         painter.drawPath(flap);
     }
     painter.restore();
+}
+
+// The marks over the face from an image made once for their look, size and scale, its
+// frame corner on the paper's whole device pixel; false when the painter turns or shears.
+bool paintKeptMarks(const CardPaper& paper, QPainter& painter, const QRectF& frame)
+{
+    const std::optional<double> scale = plainScale(painter);
+    if (!scale || frame.isEmpty())
+        return false;
+    const DeckTheme& theme = paper.theme;
+    const std::optional<Suit> suit = paper.showsBadge() ? std::optional(suitOf(paper.data)) : std::nullopt;
+    const MarksKey key { int(theme.id), theme.isDark, theme.ink.rgba(), theme.cardStroke.rgba(),
+        theme.canvas.rgba(), theme.card.rgba(), theme.shadow.rgba(), theme.shadowStrength, theme.radius,
+        paper.fold, paper.strokeColor().rgba(), paper.strokeWidth(), int(paper.data.origin),
+        suit ? int(Suit::Value(*suit)) : -1, suit ? paper.suitColor(*suit).rgba() : 0, paper.showsBrackets(),
+        paper.data.foldedCount,
+        paper.data.foldedCount >= 1
+            ? (paper.data.branch < 0 ? MarkPath::faded(theme.ink, 0.7) : theme.branchText(paper.data.branch))
+                  .rgba()
+            : 0,
+        paper.markScale, frame.size(), *scale };
+    // The marks reach past the frame (the folded count, the outline's outer half): the
+    // image holds the paper's whole reach, a whole number of pixels on each side.
+    const int margin = int(std::ceil(CardPaper::reach * *scale));
+    return layKept(painter, PaperSheets::shared().marks, key, frame, *scale, margin,
+        [&](QPainter& made, const QRectF& at) { paintMarks(paper, made, at); });
+}
+
+} // namespace
+
+void CardPaper::paintOver(QPainter& painter, const QRectF& frame) const
+{
+    if (!keptMarks || !paintKeptMarks(*this, painter, frame))
+        paintMarks(*this, painter, frame);
 }
 
 } // namespace qh

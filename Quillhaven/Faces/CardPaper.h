@@ -33,6 +33,10 @@ struct CardPaper {
     bool selected = false;
     double markScale = 1; // the crown's and badge's scale
     bool hovering = false;
+    // The marks over the face come from an image kept for their look, size and scale, laid
+    // on the paper's whole device pixel as the paper is: for a painter that draws
+    // thousands of like cards at rest (the picture, the film).
+    bool keptMarks = false;
 
     double paperLift() const { return elevation + (hovering ? 0.45 : 0); }
     QColor branchColor() const;

@@ -200,7 +200,7 @@ QImage faceTarget(const Card& card, const DeckTheme& theme, double scale)
 }
 
 // The picture of the 10,000-card table painted in bands on every core (run it on 4:
-// taskset -c 4-7), over rendering the same faces one after another on one thread (the
+// taskset -c 2-5), over rendering the same faces one after another on one thread (the
 // floor, same run). ratio <= 0.4 on 4 or more cores.
 void BM_PictureBandsOverFacesOneByOne(benchmark::State& state)
 {
@@ -210,6 +210,11 @@ void BM_PictureBandsOverFacesOneByOne(benchmark::State& state)
     const double scale = ExportCanvas::pictureScale(bounds);
     const BandedPicture picture(ExportCanvas { deck, theme, ConnectionStyle::Pencil, bounds });
     const int threads = QThread::idealThreadCount();
+    // Every thread's fonts and the kept papers, marks and shadows at this scale warmed on
+    // the picture of the first hundred cards, as the floor below finds them warm.
+    const Project first = firstCards(deck, 100);
+    BandedPicture(ExportCanvas { first, theme, ConnectionStyle::Pencil, *ExportCanvas::pictureBounds(first) })
+        .render(scale, CancellationToken(), {}, threads);
     double painting = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -237,8 +242,39 @@ void BM_PictureBandsOverFacesOneByOne(benchmark::State& state)
 }
 BENCHMARK(BM_PictureBandsOverFacesOneByOne)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Every text a face shows, laid out as the face lays it out, drawn where it stands.
+void paintTexts(QPainter& painter, const FaceLayout& layout, const DeckTheme& theme)
+{
+    const FaceLayout::Parts& parts = layout.parts();
+    if (parts.strip) {
+        const FaceLayout::Strip& strip = *parts.strip;
+        if (strip.mark)
+            strip.mark->paint(painter, *strip.markAt, theme.muted);
+        if (strip.separatorAt)
+            strip.separator.paint(painter, *strip.separatorAt, theme.muted);
+        if (strip.scope)
+            strip.scope->paint(painter, *strip.scopeAt, theme.muted);
+    }
+    if (parts.kicker)
+        parts.kicker->text.paint(painter, parts.kicker->textAt, theme.ink);
+    parts.title.text.paint(painter, parts.title.at, theme.ink);
+    if (parts.body)
+        parts.body->markdown.paint(painter, parts.body->at);
+    if (parts.more)
+        parts.more->markdown.paint(painter, parts.more->at);
+    if (parts.toggle)
+        parts.toggle->text.paint(painter, parts.toggle->textAt, theme.ink);
+    if (parts.sourceLine)
+        parts.sourceLine->text.paint(painter, parts.sourceLine->textAt, theme.muted);
+    for (const FaceLayout::DoorRow& row : parts.doors)
+        row.label.paint(painter, row.labelAt, theme.ink);
+    if (parts.ownDoor)
+        parts.ownDoor->label.paint(painter, parts.ownDoor->labelAt, theme.body);
+}
+
 // One card's face rendered (paper and face, at two pixels a point), over laying out its
-// face and drawing its texts alone (the floor, same run). ratio <= 3.
+// face and drawing its texts alone (the floor, same run). Both on a thread of the global
+// pool, as the picture paints. ratio <= 3.
 void BM_FaceRenderOverItsTexts(benchmark::State& state)
 {
     const DeckTheme& theme = DeckTheme::paperLight();
@@ -253,30 +289,34 @@ void BM_FaceRenderOverItsTexts(benchmark::State& state)
     QImage target = faceTarget(cards.first(), theme, scale);
     double rendering = 0;
     double texts = 0;
+    const auto onPool = [](const std::function<void()>& work) {
+        QThreadPool::globalInstance()->start(work);
+        QThreadPool::globalInstance()->waitForDone();
+    };
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        for (const Card& card : cards)
-            renderFace(target, card, theme, scale);
-        rendering += timer.nsecsElapsed() / 1e9;
-        timer.restart();
-        for (const Card& card : cards) {
-            target.fill(Qt::transparent);
-            QPainter painter(&target);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setRenderHint(QPainter::TextAntialiasing);
-            painter.scale(scale, scale);
-            painter.translate(CardPaper::reach, CardPaper::reach);
-            const FaceData data(card);
-            const FaceLayout layout(data, FaceLayout::cardTheme(data, theme));
-            const FaceLayout::Parts& parts = layout.parts();
-            parts.title.text.paint(painter, parts.title.at, theme.ink);
-            if (parts.body)
-                parts.body->markdown.paint(painter, parts.body->at);
-            for (const FaceLayout::DoorRow& row : parts.doors)
-                row.label.paint(painter, row.labelAt, theme.ink);
-        }
-        texts += timer.nsecsElapsed() / 1e9;
+        onPool([&] {
+            QElapsedTimer timer;
+            timer.start();
+            for (const Card& card : cards)
+                renderFace(target, card, theme, scale);
+            rendering += timer.nsecsElapsed() / 1e9;
+        });
+        onPool([&] {
+            QElapsedTimer timer;
+            timer.start();
+            for (const Card& card : cards) {
+                target.fill(Qt::transparent);
+                QPainter painter(&target);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setRenderHint(QPainter::TextAntialiasing);
+                painter.scale(scale, scale);
+                painter.translate(CardPaper::reach, CardPaper::reach);
+                const FaceData data(card);
+                const DeckTheme look = FaceLayout::cardTheme(data, theme);
+                paintTexts(painter, FaceLayout(data, look), look);
+            }
+            texts += timer.nsecsElapsed() / 1e9;
+        });
     }
     state.counters["face_ms"] = rendering / double(state.iterations() * cards.size()) * 1e3;
     state.counters["texts_ms"] = texts / double(state.iterations() * cards.size()) * 1e3;
