@@ -16,9 +16,12 @@
 #include "Faces/CanvasCard.h"
 #include "Session/CameraMath.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionHost.h"
 #include "Session/SessionNavigator.h"
+#include "Support/TaskRunner.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -48,7 +51,7 @@ bool inside(const QRectF& r, QPointF p)
 
 } // namespace
 
-CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
+CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent, SceneBuild build)
     : QWidget(parent)
     , m_session(session)
     , m_glide(session.view().camera(),
@@ -78,7 +81,14 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
         update();
     });
 
-    syncScene();
+    if (build == SceneBuild::AwayWhenLarge && session.project().cards.size() >= sceneAwayFrom) {
+        // Started once the calls queued now have run: the look the view gives the
+        // table right after making it is the one the scene is built for.
+        m_sceneAway = true;
+        QMetaObject::invokeMethod(this, &CanvasWidget::buildSceneAway, Qt::QueuedConnection);
+    } else {
+        syncScene();
+    }
     syncSlots();
 
     auto repaint = [this] { update(); };
@@ -425,7 +435,45 @@ void CanvasWidget::scheduleFrames()
 
 void CanvasWidget::syncScene()
 {
+    // A scene being built away takes the deck's changes since as it arrives.
+    if (m_sceneAway)
+        return;
     m_scene.sync(m_session.project(), themeIDWord(theme().id));
+}
+
+void CanvasWidget::buildSceneAway()
+{
+    m_sceneAway = true;
+    QPointer<CanvasWidget> self(this);
+    m_session.host().taskRunner().run(
+        [self, deck = m_session.project(), themeName = themeIDWord(theme().id)] {
+            auto scene = std::make_shared<CanvasScene>();
+            scene->sync(deck, themeName);
+            // The pointer is only read on the GUI thread.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self = std::move(self), scene = std::move(scene), themeName] {
+                    if (self)
+                        self->adoptScene(std::move(*scene), themeName);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void CanvasWidget::adoptScene(CanvasScene scene, const QString& themeName)
+{
+    if (!m_sceneAway)
+        return;
+    // A look changed meanwhile lays out every card again: built away as well.
+    if (themeName != themeIDWord(theme().id)) {
+        buildSceneAway();
+        return;
+    }
+    m_sceneAway = false;
+    m_scene = std::move(scene);
+    // Diffed as any change: only the cards changed since the copy cost anything.
+    syncScene();
+    update();
 }
 
 void CanvasWidget::syncSlots()
