@@ -444,34 +444,43 @@ void CanvasWidget::syncScene()
 void CanvasWidget::buildSceneAway()
 {
     m_sceneAway = true;
+    m_sceneRounds = 0;
+    syncSceneAway(std::make_shared<CanvasScene>());
+}
+
+void CanvasWidget::syncSceneAway(std::shared_ptr<CanvasScene> scene)
+{
     QPointer<CanvasWidget> self(this);
     m_session.host().taskRunner().run(
-        [self, deck = m_session.project(), themeName = themeIDWord(theme().id)] {
-            auto scene = std::make_shared<CanvasScene>();
+        [self, scene = std::move(scene), deck = m_session.project(), revision = m_session.projectRevision(),
+            themeName = themeIDWord(theme().id)] {
             scene->sync(deck, themeName);
             // The pointer is only read on the GUI thread.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self = std::move(self), scene = std::move(scene), themeName] {
+                [self, scene, revision, themeName] {
                     if (self)
-                        self->adoptScene(std::move(*scene), themeName);
+                        self->adoptScene(scene, revision, themeName);
                 },
                 Qt::QueuedConnection);
         });
 }
 
-void CanvasWidget::adoptScene(CanvasScene scene, const QString& themeName)
+void CanvasWidget::adoptScene(std::shared_ptr<CanvasScene> scene, qint64 revision, const QString& themeName)
 {
     if (!m_sceneAway)
         return;
-    // A look changed meanwhile lays out every card again: built away as well.
-    if (themeName != themeIDWord(theme().id)) {
-        buildSceneAway();
+    // A scene that comes back behind the deck (measured heights and their tidy move
+    // most cards of a large deck) or in another look catches up on the worker too, a
+    // few times; after that the changes left are diffed here.
+    const bool behind = revision != m_session.projectRevision() || themeName != themeIDWord(theme().id);
+    if (behind && m_sceneRounds < sceneRoundsAway) {
+        ++m_sceneRounds;
+        syncSceneAway(std::move(scene));
         return;
     }
     m_sceneAway = false;
-    m_scene = std::move(scene);
-    // Diffed as any change: only the cards changed since the copy cost anything.
+    m_scene = std::move(*scene);
     syncScene();
     update();
 }

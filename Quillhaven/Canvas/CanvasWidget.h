@@ -185,7 +185,9 @@ private:
     QRectF visibleRect(const Camera& camera) const;
     void syncScene();
     void buildSceneAway();
-    void adoptScene(CanvasScene scene, const QString& themeName);
+    // Brings the scene up to the deck and look of now on a worker, then hands it back.
+    void syncSceneAway(std::shared_ptr<CanvasScene> scene);
+    void adoptScene(std::shared_ptr<CanvasScene> scene, qint64 revision, const QString& themeName);
     void syncSlots();
     void cameraChanged(const Motion& motion);
     void glideStep();
@@ -206,6 +208,9 @@ private:
     ProjectSession& m_session;
     CanvasScene m_scene;
     bool m_sceneAway = false;
+    // How often a scene came back behind the deck and went out again to catch up.
+    int m_sceneRounds = 0;
+    static constexpr int sceneRoundsAway = 3;
     CanvasBackground m_background;
     CardImageCache m_images;
     OverviewMap m_overview;
