@@ -16,9 +16,12 @@
 #include "Faces/CanvasCard.h"
 #include "Session/CameraMath.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionHost.h"
 #include "Session/SessionNavigator.h"
+#include "Support/TaskRunner.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -48,7 +51,7 @@ bool inside(const QRectF& r, QPointF p)
 
 } // namespace
 
-CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
+CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent, SceneBuild build)
     : QWidget(parent)
     , m_session(session)
     , m_glide(session.view().camera(),
@@ -78,7 +81,14 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent)
         update();
     });
 
-    syncScene();
+    if (build == SceneBuild::AwayWhenLarge && session.project().cards.size() >= sceneAwayFrom) {
+        // Started once the calls queued now have run: the look the view gives the
+        // table right after making it is the one the scene is built for.
+        m_sceneAway = true;
+        QMetaObject::invokeMethod(this, &CanvasWidget::buildSceneAway, Qt::QueuedConnection);
+    } else {
+        syncScene();
+    }
     syncSlots();
 
     auto repaint = [this] { update(); };
@@ -425,7 +435,54 @@ void CanvasWidget::scheduleFrames()
 
 void CanvasWidget::syncScene()
 {
+    // A scene being built away takes the deck's changes since as it arrives.
+    if (m_sceneAway)
+        return;
     m_scene.sync(m_session.project(), themeIDWord(theme().id));
+}
+
+void CanvasWidget::buildSceneAway()
+{
+    m_sceneAway = true;
+    m_sceneRounds = 0;
+    syncSceneAway(std::make_shared<CanvasScene>());
+}
+
+void CanvasWidget::syncSceneAway(std::shared_ptr<CanvasScene> scene)
+{
+    QPointer<CanvasWidget> self(this);
+    m_session.host().taskRunner().run(
+        [self, scene = std::move(scene), deck = m_session.project(), revision = m_session.projectRevision(),
+            themeName = themeIDWord(theme().id)] {
+            scene->sync(deck, themeName);
+            // The pointer is only read on the GUI thread.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, scene, revision, themeName] {
+                    if (self)
+                        self->adoptScene(scene, revision, themeName);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void CanvasWidget::adoptScene(std::shared_ptr<CanvasScene> scene, qint64 revision, const QString& themeName)
+{
+    if (!m_sceneAway)
+        return;
+    // A scene that comes back behind the deck (measured heights and their tidy move
+    // most cards of a large deck) or in another look catches up on the worker too, a
+    // few times; after that the changes left are diffed here.
+    const bool behind = revision != m_session.projectRevision() || themeName != themeIDWord(theme().id);
+    if (behind && m_sceneRounds < sceneRoundsAway) {
+        ++m_sceneRounds;
+        syncSceneAway(std::move(scene));
+        return;
+    }
+    m_sceneAway = false;
+    m_scene = std::move(*scene);
+    syncScene();
+    update();
 }
 
 void CanvasWidget::syncSlots()

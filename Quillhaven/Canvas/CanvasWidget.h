@@ -58,7 +58,14 @@ class CanvasWidget : public QWidget, public PointerSurface, public CanvasInput {
     Q_OBJECT
 
 public:
-    explicit CanvasWidget(ProjectSession& session, QWidget* parent = nullptr);
+    // Where the table builds its first scene. Away: a deck of `sceneAwayFrom` cards or
+    // more has it built on a worker, so the window that shows the table paints at once;
+    // the cards come a frame or two later, with every change made meanwhile.
+    enum class SceneBuild { Here, AwayWhenLarge };
+    static constexpr qsizetype sceneAwayFrom = 2000;
+
+    explicit CanvasWidget(
+        ProjectSession& session, QWidget* parent = nullptr, SceneBuild build = SceneBuild::Here);
     ~CanvasWidget() override;
 
     // How opaque a slot is, seconds after it left the list: an ease-out over 0.2 s.
@@ -130,6 +137,8 @@ public:
     CardImageCache& imageCache() { return m_images; }
     const WorldPainter& world() const { return m_world; }
     const OverviewMap& overview() const { return m_overview; }
+    // Whether the first scene is still being built away; until it comes, no cards show.
+    bool sceneAway() const { return m_sceneAway; }
 
     // Input the application-wide filter hands over; each returns whether it took it.
     bool handleWheel(const CanvasPointer::Wheel& wheel, QPointF viewPoint) override;
@@ -175,6 +184,10 @@ private:
     QPointF worldPoint(QPointF viewPoint) const;
     QRectF visibleRect(const Camera& camera) const;
     void syncScene();
+    void buildSceneAway();
+    // Brings the scene up to the deck and look of now on a worker, then hands it back.
+    void syncSceneAway(std::shared_ptr<CanvasScene> scene);
+    void adoptScene(std::shared_ptr<CanvasScene> scene, qint64 revision, const QString& themeName);
     void syncSlots();
     void cameraChanged(const Motion& motion);
     void glideStep();
@@ -194,6 +207,10 @@ private:
 
     ProjectSession& m_session;
     CanvasScene m_scene;
+    bool m_sceneAway = false;
+    // How often a scene came back behind the deck and went out again to catch up.
+    int m_sceneRounds = 0;
+    static constexpr int sceneRoundsAway = 3;
     CanvasBackground m_background;
     CardImageCache m_images;
     OverviewMap m_overview;

@@ -22,11 +22,20 @@ constexpr int measureGapMs = 4;
 
 // Runs `job` once the calls queued before it have run and then the calls those queue
 // (the tidy, the table's update and its frame), so that what waits after it is only
-// this; then lets the event loop rest `gapMs` first.
+// this; then lets the event loop rest `gapMs` first. The frame is drawn after the queued
+// calls, while the rest is already counting: a frame longer than the rest leaves none,
+// so a rest that ends late is taken once more from where the frame ended.
 void afterTheFrame(QObject* context, int hops, int gapMs, std::function<void()> job)
 {
     if (hops == 0) {
-        QTimer::singleShot(gapMs, Qt::PreciseTimer, context, std::move(job));
+        QElapsedTimer resting;
+        resting.start();
+        QTimer::singleShot(gapMs, Qt::PreciseTimer, context, [context, gapMs, resting, job = std::move(job)] {
+            if (resting.elapsed() > 2 * gapMs)
+                QTimer::singleShot(gapMs, Qt::PreciseTimer, context, job);
+            else
+                job();
+        });
         return;
     }
     QMetaObject::invokeMethod(

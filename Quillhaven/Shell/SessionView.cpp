@@ -27,7 +27,7 @@ SessionView::SessionView(ProjectSession& session, Preferences& prefs, const Deck
     , m_session(&session)
     , m_theme(theme)
 {
-    auto* canvas = new CanvasWidget(session);
+    auto* canvas = new CanvasWidget(session, nullptr, CanvasWidget::SceneBuild::AwayWhenLarge);
     canvas->setTheme(theme);
     const auto followConnections = [canvas, &prefs] {
         canvas->setConnectionStyle(

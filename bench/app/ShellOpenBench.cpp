@@ -1,8 +1,10 @@
 #include "App/AppModel.h"
 #include "BenchLibrary.h"
 #include "BigDeck.h"
+#include "Canvas/CanvasWidget.h"
 #include "Desktop/DesktopSettings.h"
 #include "Shell/RootView.h"
+#include "Shell/SessionView.h"
 #include "Store/ProjectStore.h"
 #include "support/KeychainInMemory.h"
 #include "support/ManualClock.h"
@@ -17,9 +19,10 @@ namespace qh {
 namespace {
 
 // Opening a deck of 10,000 cards in the main window until its first frame is painted:
-// the library load, the session, a fresh deck view with its layers, and one paint of the
-// whole window. Reported; ratio against loading that deck from the library alone,
-// measured in the same run.
+// the library load, the session, a fresh deck view with its layers, the table's scene
+// (built on a worker for a deck this large), and one paint of the whole window with the
+// cards. Reported; ratio against loading that deck from the library alone, measured in
+// the same run.
 void BM_OpenLargeDeckToFirstFrame(benchmark::State& state)
 {
     bench::BenchLibrary library;
@@ -43,6 +46,10 @@ void BM_OpenLargeDeckToFirstFrame(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         bench::BenchLibrary::openAndWait(app, big.id);
+        if (auto* canvas = root.sessionView() ? root.sessionView()->findChild<CanvasWidget*>() : nullptr) {
+            while (canvas->sceneAway())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
         benchmark::DoNotOptimize(root.grab());
         openSeconds += timer.nsecsElapsed() / 1e9;
     }

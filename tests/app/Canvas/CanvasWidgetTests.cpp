@@ -3,6 +3,7 @@
 
 #include "CanvasTestSupport.h"
 
+#include "Support/ThreadPoolRunner.h"
 #include "app/Design/PixelProbe.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -144,6 +146,54 @@ TEST_F(CanvasWidgetTest, TheSelectedCardIsDrawnOnTop)
     SessionStage::view(*session).setDragOffsets({ { cardId(3), QSizeF(5, 5) }, { cardId(7), QSizeF(5, 5) } });
     canvas->grab();
     EXPECT_EQ(canvas->paintedCards().last(), cardId(3));
+}
+
+// A deck large enough has its first scene built on a worker: the table paints at once,
+// without cards, and the scene that comes holds what changed while it was built. A
+// table gone by then takes nothing.
+TEST_F(CanvasWidgetTest, ALargeDecksSceneIsBuiltAwayWithTheChangesMadeMeanwhile)
+{
+    TestDeck deck;
+    deck.root(0, { 0, 0, 380, 200 });
+    // Rows of forty, each card under the one before it and a row's first under the
+    // first of the row above; cards 1 and 2 lie in view beside each other.
+    const int count = int(CanvasWidget::sceneAwayFrom);
+    for (int n = 1; n < count; ++n)
+        deck.add(n, { (n % 40) * 400.0, 400.0 + (n / 40) * 600.0, 300, 200 }, n % 40 ? n - 1 : n - 40);
+    for (int n = 0; n < count; ++n)
+        deck.change(n, [](Card& card) { card.userPositioned = true; });
+    const Project large = session_test::measured(deck.project);
+    const auto makeTable = [&] {
+        open(large);
+        SessionStage::view(*session).setCamera(Camera { 400, 400, 1 });
+        canvas = std::make_unique<CanvasWidget>(*session, nullptr, CanvasWidget::SceneBuild::AwayWhenLarge);
+        canvas->resize(1000, 800);
+        SessionStage::view(*session).setViewport({ 1000, 800 });
+        // Only the build's start was queued on the table.
+        QCoreApplication::sendPostedEvents(canvas.get(), QEvent::MetaCall);
+    };
+
+    makeTable();
+    ASSERT_TRUE(canvas->sceneAway());
+    SessionStage::changeWithoutUndo(*session, [](Project& p) { p.cards.remove(cardId(2)); });
+    frame();
+    EXPECT_TRUE(canvas->paintedCards().isEmpty());
+    QTRY_VERIFY(!canvas->sceneAway());
+    frame();
+    EXPECT_TRUE(canvas->paintedCards().contains(cardId(0)));
+    EXPECT_TRUE(canvas->paintedCards().contains(cardId(1)));
+    EXPECT_FALSE(canvas->paintedCards().contains(cardId(2)));
+
+    makeTable();
+    canvas.reset();
+    if (auto* pool = dynamic_cast<ThreadPoolRunner*>(&host.taskRunner()))
+        pool->waitForDone();
+    QCoreApplication::processEvents();
+
+    // A small deck's scene is built at once.
+    open(smallDeck());
+    canvas = std::make_unique<CanvasWidget>(*session, nullptr, CanvasWidget::SceneBuild::AwayWhenLarge);
+    EXPECT_FALSE(canvas->sceneAway());
 }
 
 TEST_F(CanvasWidgetTest, ADashedLinkIsDrawnInDashes)
