@@ -642,14 +642,18 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     EXPECT_EQ(first->build->preview, QStringLiteral("index.html"));
     ASSERT_EQ(first->build->changes.size(), 1);
     EXPECT_EQ(first->build->changes.front().path, QStringLiteral("index.html"));
+    // The library can read done before the card has turned from its live run to its
+    // result: the pill goes with the last run, and the card is read once it stands still.
     QImage done;
     ASSERT_TRUE(waitUntil(
         [&] {
-            done = screenshot(QStringLiteral("94-page"));
-            return roadPixelsNear(done, *frame, roadTidePage) > 4000;
+            done = screenshot({});
+            return roadCopperPixels(done, topBar) == 0 && roadPixelsNear(done, *frame, roadTidePage) > 4000;
         },
         30000))
         << "the page's colour in the card's pane";
+    done = roadSettled(QStringLiteral("94-page"));
+    ASSERT_GT(roadPixelsNear(done, *frame, roadTidePage), 4000) << "the page's colour in the card's pane";
     clock.note("its page showed on the table");
     const QRect pane = roadBoxOf(done, *frame, roadTidePage);
     const QByteArray firstBytes = test::fileHash(index);
@@ -751,6 +755,8 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     }
     const QByteArray followBytes = test::fileHash(index);
     EXPECT_NE(followBytes, firstBytes);
+    EXPECT_TRUE(waitUntil([&] { return roadCopperPixels(screenshot({}), topBar) == 0; }, 10000))
+        << "the Building pill stays after the follow-up";
     table = roadSettled(QStringLiteral("97-follow-up"));
     clock.done(QStringLiteral("point and ask"));
 
@@ -900,6 +906,8 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         150000))
         << qPrintable(problems());
     clock.note("the ways ended");
+    EXPECT_TRUE(waitUntil([&] { return roadCopperPixels(screenshot({}), topBar) == 0; }, 10000))
+        << "the Building pill stays after the ways";
     const QString variations
         = QFileInfo(home.libraryPath()).absoluteDir().filePath(QStringLiteral("Variations"));
     // Every card in view: the ways lie beyond the window's edge.
