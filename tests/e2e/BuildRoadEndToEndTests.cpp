@@ -92,6 +92,12 @@ private:
     QElapsedTimer m_clock;
 };
 
+void roadPause(int ms)
+{
+    const RoadOwnWait own;
+    waitUntil([] { return false; }, ms / 3 + 1);
+}
+
 bool roadClick(const QPoint& place, int button = 1)
 {
     // Without --sync: xdotool waits for a motion that never comes when the pointer is there.
@@ -99,12 +105,6 @@ bool roadClick(const QPoint& place, int button = 1)
         return false;
     waitUntil([] { return false; }, 60);
     return xdotool({ QStringLiteral("click"), QString::number(button) }).has_value();
-}
-
-void roadPause(int ms)
-{
-    const RoadOwnWait own;
-    waitUntil([] { return false; }, ms / 3 + 1);
 }
 
 void roadSave(const QImage& screen, const QString& name)
@@ -949,9 +949,15 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
             = roots.front().topLeft() + ((second->frame().center() - rootFrame.topLeft()) * scale).toPoint();
         ASSERT_TRUE(
             xdotool({ QStringLiteral("mousemove"), QString::number(way.x()), QString::number(way.y()) }));
-        for (double now = scale; now < 1.0; now *= 1.066) {
-            ASSERT_TRUE(xdotool({ QStringLiteral("click"), QStringLiteral("4") }));
-            roadPause(60);
+        int turns = 0;
+        for (double now = scale; now < 1.0; now *= 1.066)
+            ++turns;
+        {
+            // The turns a moment apart, in one go.
+            const RoadOwnWait own;
+            ASSERT_TRUE(turns == 0
+                || xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(turns),
+                    QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("4") }));
         }
         // The table glides on after the last turn of the wheel, and the pages that come
         // into view at full size load; the stillness below can come before either.
