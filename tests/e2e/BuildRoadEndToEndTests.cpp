@@ -766,23 +766,33 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     // The follow-up lies beside the first card, maybe past the window's edge: its place is
     // the first card's on the screen moved by the distance between them on the table. With
     // both pages in view, the first one is the page from which that distance reaches the other.
+    // The library can catch up with the table a moment after the run's end (the layout and
+    // the camera are saved later): with both pages in view, the deck is read until the
+    // distance it stores is one between them.
     QPoint followCard;
-    {
+    const auto placeFollowCard = [&] {
         const std::optional<Project> deck = roadDeck(home.libraryPath());
-        ASSERT_TRUE(deck);
-        const Card* firstCard = deck->cards.find(first->id);
-        const Card* followCardStored = deck->cards.find(followUp->id);
-        ASSERT_TRUE(firstCard && followCardStored);
+        const Card* firstCard = deck ? deck->cards.find(first->id) : nullptr;
+        const Card* followCardStored = deck ? deck->cards.find(followUp->id) : nullptr;
+        if (!firstCard || !followCardStored)
+            return false;
         const QPointF apart
             = (followCardStored->frame().topLeft() - firstCard->frame().topLeft()) * deck->camera.scale;
         QRect firstPane = pages.front();
+        bool matched = false;
         for (const QRect& pane : pages)
             for (const QRect& other : pages)
-                if ((pane.topLeft() + apart.toPoint() - other.topLeft()).manhattanLength() < 24)
+                if ((pane.topLeft() + apart.toPoint() - other.topLeft()).manhattanLength() < 24) {
                     firstPane = pane;
+                    matched = true;
+                }
         followCard = firstPane.topLeft() + apart.toPoint() + QPoint(10, -40);
         followCard.setX(std::min(followCard.x(), frame->right() - 8));
-    }
+        return matched || pages.size() < 2;
+    };
+    if (!waitUntil(placeFollowCard, 3000))
+        std::fprintf(stderr, "  the stored distance between the cards is none between the pages in view\n");
+    ASSERT_FALSE(followCard.isNull()) << "the cards aren't in the library";
     // Opened (a click on its title, Return), the follow-up's detail ends in its action row:
     // "Open index.html in browser" in copper, then "Undo changes", which turns into
     // "Redo changes" in its place.
