@@ -103,7 +103,8 @@ bool roadClick(const QPoint& place, int button = 1)
     // Without --sync: xdotool waits for a motion that never comes when the pointer is there.
     if (!xdotool({ QStringLiteral("mousemove"), QString::number(place.x()), QString::number(place.y()) }))
         return false;
-    waitUntil([] { return false; }, 60);
+    // A moment for the motion to reach the program (a wait's limit is three times its figure).
+    roadPause(60);
     return xdotool({ QStringLiteral("click"), QString::number(button) }).has_value();
 }
 
