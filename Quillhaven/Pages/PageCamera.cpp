@@ -163,8 +163,34 @@ void PageCamera::finishLoading(std::optional<QString> failure)
             fail(*failure, true);
             return;
         }
+        if (!m_request.picture && m_request.waitMs > 0) {
+            waitIfScripted();
+            return;
+        }
         after(std::chrono::milliseconds(m_request.waitMs), [this] { afterLoad(); });
     });
+}
+
+void PageCamera::waitIfScripted()
+{
+    // Once loaded, only a page's scripts, inline handlers and frames can report anything
+    // new: a verdict on a page with none of them is given without the wait. The count
+    // comes back after every message the page sent before it.
+    QPointer<PageCamera> self(this);
+    m_page->runJavaScript(QStringLiteral("document.scripts.length + window.frames.length + "
+                                         "document.evaluate('count(//@*[starts-with(name(), \"on\")])', "
+                                         "document, null, XPathResult.NUMBER_TYPE, null).numberValue"),
+        QWebEngineScript::MainWorld, [self](const QVariant& count) {
+            if (!self || self->answered())
+                return;
+            bool ok = false;
+            const bool still = count.toInt(&ok) == 0 && ok;
+            QTimer::singleShot(0, self, [self, still] {
+                if (self && !self->answered())
+                    self->after(std::chrono::milliseconds(still ? 0 : self->m_request.waitMs),
+                        [self] { self->afterLoad(); });
+            });
+        });
 }
 
 void PageCamera::after(std::chrono::milliseconds delay, std::function<void()> step)

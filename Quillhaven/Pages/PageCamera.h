@@ -65,6 +65,8 @@ public:
 private:
     void loadPage();
     void loaded(const QWebEngineLoadingInfo& info);
+    // The wait after the load, left out for a verdict on a page that runs nothing.
+    void waitIfScripted();
     void afterLoad();
     void runScript();
     void measure();

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QPointer>
 
+#include <memory>
+
 namespace qh {
 
 namespace {
@@ -34,6 +36,19 @@ QList<Door> mergedDoors(const QList<Door>& present, const QList<Door>& given)
             doors.append(door);
     return doors;
 }
+
+// A run's end waits for two things, in either order: its checks and the prune of its
+// folder's snapshots. GUI thread only.
+struct RunEnding {
+    int left = 0;
+    std::function<void(BuildManager&)> then; // set by the checks
+
+    void arrive(BuildManager& manager)
+    {
+        if (--left == 0 && then)
+            then(manager);
+    }
+};
 
 } // namespace
 
@@ -159,22 +174,34 @@ void BuildManager::settleKeeping(const QUuid& cardID, const Job& job, BuildRun r
                 if (const auto listed = snapshots->changes(job.folder, *run.before, *after))
                     changes = *listed;
                 keeping.insert(*after);
-                (void)snapshots->prune(job.folder, keeping, snapshotsKept);
             }
         }
         const std::optional<QString> now = WorkspaceAccess::changeStamp(job.folder);
         const bool filesChanged = !changes.isEmpty() || (stamp && now && *stamp != *now);
-        return [run, job, cardID, title, body, doors, after, changes, filesChanged](
+        return [snapshots, keeping, run, job, cardID, title, body, doors, after, changes, filesChanged](
                    BuildManager& manager) mutable {
             run.after = after;
             run.changes = changes;
-            auto judged = [job, cardID, title, body, doors, filesChanged, run](
+            // The prune is housekeeping: it runs beside the checks, and the run completes
+            // once both have ended, its folder busy until then.
+            auto ending = std::make_shared<RunEnding>();
+            ending->left = after ? 2 : 1;
+            if (after)
+                manager.offThread([snapshots, folder = job.folder, keeping,
+                                      ending]() -> std::function<void(BuildManager&)> {
+                    (void)snapshots->prune(folder, keeping, snapshotsKept);
+                    return [ending](BuildManager& manager) { ending->arrive(manager); };
+                });
+            auto judged = [job, cardID, title, body, doors, filesChanged, run, ending](
                               BuildManager& manager, const QList<BuildCheck>& checks) mutable {
                 if (!checks.isEmpty())
                     run.checks = checks;
                 run.verification = BuildVerdict::assess(
                     run.status, checks, run.goal ? run.goal->acceptanceCriteria : QList<QString>());
-                manager.complete(cardID, job, run, title, body, doors, filesChanged);
+                ending->then = [job, cardID, title, body, doors, filesChanged, run](BuildManager& manager) {
+                    manager.complete(cardID, job, run, title, body, doors, filesChanged);
+                };
+                ending->arrive(manager);
             };
             const auto found = manager.m_live.find(cardID);
             if (run.status != BuildRun::Status::Done || !manager.m_services.checks
@@ -220,7 +247,8 @@ void BuildManager::complete(const QUuid& cardRef, const Job& jobRef, BuildRun ru
     m_enqueued.remove(cardID);
     changed(cardID);
 
-    write(job.projectID, cardID, true, false, false, [run, title, body, doors, filesChanged](Card& card) {
+    // Saved at once: the run's end, its changes and its snapshots are what an undo needs.
+    write(job.projectID, cardID, true, false, true, [run, title, body, doors, filesChanged](Card& card) {
         BuildRun final = run;
         if (const std::optional<BuildRun>& stored = card.build) {
             const auto keep = [](auto& mine, const auto& theirs) {

@@ -59,7 +59,8 @@ void BuildManager::revertOn(
                 manager.m_services.deck->notify(done.error().message(), snapshotNoticeShown);
                 return;
             }
-            manager.write(projectID, cardID, false, false, false, [undo](Card& card) {
+            // Saved at once, as the folder now is.
+            manager.write(projectID, cardID, false, false, true, [undo](Card& card) {
                 if (card.build)
                     card.build.value().undone = undo;
             });

@@ -26,6 +26,8 @@ public:
         int height = 800;
         bool fullPage = false;
         std::optional<QString> script;
+        // After the load, for the page to settle; a verdict without a picture skips it on a
+        // page that runs no script.
         int waitMs = 0;
         // False when only the title and problems are wanted: no picture is drawn or encoded,
         // and a full page is not measured (the size is the viewport's).

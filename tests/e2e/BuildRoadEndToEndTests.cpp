@@ -92,19 +92,20 @@ private:
     QElapsedTimer m_clock;
 };
 
+void roadPause(int ms)
+{
+    const RoadOwnWait own;
+    waitUntil([] { return false; }, ms / 3 + 1);
+}
+
 bool roadClick(const QPoint& place, int button = 1)
 {
     // Without --sync: xdotool waits for a motion that never comes when the pointer is there.
     if (!xdotool({ QStringLiteral("mousemove"), QString::number(place.x()), QString::number(place.y()) }))
         return false;
-    waitUntil([] { return false; }, 60);
+    // A moment for the motion to reach the program (a wait's limit is three times its figure).
+    roadPause(60);
     return xdotool({ QStringLiteral("click"), QString::number(button) }).has_value();
-}
-
-void roadPause(int ms)
-{
-    const RoadOwnWait own;
-    waitUntil([] { return false; }, ms / 3 + 1);
 }
 
 void roadSave(const QImage& screen, const QString& name)
@@ -642,14 +643,18 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     EXPECT_EQ(first->build->preview, QStringLiteral("index.html"));
     ASSERT_EQ(first->build->changes.size(), 1);
     EXPECT_EQ(first->build->changes.front().path, QStringLiteral("index.html"));
+    // The library can read done before the card has turned from its live run to its
+    // result: the pill goes with the last run, and the card is read once it stands still.
     QImage done;
     ASSERT_TRUE(waitUntil(
         [&] {
-            done = screenshot(QStringLiteral("94-page"));
-            return roadPixelsNear(done, *frame, roadTidePage) > 4000;
+            done = screenshot({});
+            return roadCopperPixels(done, topBar) == 0 && roadPixelsNear(done, *frame, roadTidePage) > 4000;
         },
         30000))
         << "the page's colour in the card's pane";
+    done = roadSettled(QStringLiteral("94-page"));
+    ASSERT_GT(roadPixelsNear(done, *frame, roadTidePage), 4000) << "the page's colour in the card's pane";
     clock.note("its page showed on the table");
     const QRect pane = roadBoxOf(done, *frame, roadTidePage);
     const QByteArray firstBytes = test::fileHash(index);
@@ -751,6 +756,8 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     }
     const QByteArray followBytes = test::fileHash(index);
     EXPECT_NE(followBytes, firstBytes);
+    EXPECT_TRUE(waitUntil([&] { return roadCopperPixels(screenshot({}), topBar) == 0; }, 10000))
+        << "the Building pill stays after the follow-up";
     table = roadSettled(QStringLiteral("97-follow-up"));
     clock.done(QStringLiteral("point and ask"));
 
@@ -760,23 +767,33 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     // The follow-up lies beside the first card, maybe past the window's edge: its place is
     // the first card's on the screen moved by the distance between them on the table. With
     // both pages in view, the first one is the page from which that distance reaches the other.
+    // The library can catch up with the table a moment after the run's end (the layout and
+    // the camera are saved later): with both pages in view, the deck is read until the
+    // distance it stores is one between them.
     QPoint followCard;
-    {
+    const auto placeFollowCard = [&] {
         const std::optional<Project> deck = roadDeck(home.libraryPath());
-        ASSERT_TRUE(deck);
-        const Card* firstCard = deck->cards.find(first->id);
-        const Card* followCardStored = deck->cards.find(followUp->id);
-        ASSERT_TRUE(firstCard && followCardStored);
+        const Card* firstCard = deck ? deck->cards.find(first->id) : nullptr;
+        const Card* followCardStored = deck ? deck->cards.find(followUp->id) : nullptr;
+        if (!firstCard || !followCardStored)
+            return false;
         const QPointF apart
             = (followCardStored->frame().topLeft() - firstCard->frame().topLeft()) * deck->camera.scale;
         QRect firstPane = pages.front();
+        bool matched = false;
         for (const QRect& pane : pages)
             for (const QRect& other : pages)
-                if ((pane.topLeft() + apart.toPoint() - other.topLeft()).manhattanLength() < 24)
+                if ((pane.topLeft() + apart.toPoint() - other.topLeft()).manhattanLength() < 24) {
                     firstPane = pane;
+                    matched = true;
+                }
         followCard = firstPane.topLeft() + apart.toPoint() + QPoint(10, -40);
         followCard.setX(std::min(followCard.x(), frame->right() - 8));
-    }
+        return matched || pages.size() < 2;
+    };
+    if (!waitUntil(placeFollowCard, 3000))
+        std::fprintf(stderr, "  the stored distance between the cards is none between the pages in view\n");
+    ASSERT_FALSE(followCard.isNull()) << "the cards aren't in the library";
     // Opened (a click on its title, Return), the follow-up's detail ends in its action row:
     // "Open index.html in browser" in copper, then "Undo changes", which turns into
     // "Redo changes" in its place.
@@ -900,6 +917,8 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         150000))
         << qPrintable(problems());
     clock.note("the ways ended");
+    EXPECT_TRUE(waitUntil([&] { return roadCopperPixels(screenshot({}), topBar) == 0; }, 10000))
+        << "the Building pill stays after the ways";
     const QString variations
         = QFileInfo(home.libraryPath()).absoluteDir().filePath(QStringLiteral("Variations"));
     // Every card in view: the ways lie beyond the window's edge.
@@ -941,9 +960,15 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
             = roots.front().topLeft() + ((second->frame().center() - rootFrame.topLeft()) * scale).toPoint();
         ASSERT_TRUE(
             xdotool({ QStringLiteral("mousemove"), QString::number(way.x()), QString::number(way.y()) }));
-        for (double now = scale; now < 1.0; now *= 1.066) {
-            ASSERT_TRUE(xdotool({ QStringLiteral("click"), QStringLiteral("4") }));
-            roadPause(60);
+        int turns = 0;
+        for (double now = scale; now < 1.0; now *= 1.066)
+            ++turns;
+        {
+            // The turns a moment apart, in one go.
+            const RoadOwnWait own;
+            ASSERT_TRUE(turns == 0
+                || xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(turns),
+                    QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("4") }));
         }
         // The table glides on after the last turn of the wheel, and the pages that come
         // into view at full size load; the stillness below can come before either.

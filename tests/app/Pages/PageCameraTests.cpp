@@ -123,6 +123,20 @@ setTimeout(() => { throw new Error('late'); }, 10);</script>)html");
     }
 }
 
+TEST_F(PageCameraTest, AVerdictOnAPageThatRunsNothingComesWithoutTheWait)
+{
+    // A wait far past the capture's own limit: only a skipped wait lets the verdict come,
+    // with the problems of the load.
+    put("index.html", R"html(<!doctype html><title>Still</title><body><img src="gone.png">)html");
+    PageCapture::Request asked = request("index.html");
+    asked.waitMs = 600'000;
+    asked.picture = false;
+    const PageCapture::Shot shot = take(asked);
+    ASSERT_FALSE(shot.failure) << qPrintable(*shot.failure);
+    EXPECT_EQ(shot.title, "Still");
+    EXPECT_EQ(shot.problems, QList<QString> { "Couldn’t load gone.png" });
+}
+
 TEST_F(PageCameraTest, ScriptResultsAreDescribed)
 {
     put("index.html", "<title>s</title>");
