@@ -176,14 +176,18 @@ TEST(BuildCardEndToEnd, ARunningBuildShowsItsLiveRunThenItsResult)
         },
         90000))
         << qPrintable(model.problems().join(u'\n'));
-    // The page itself, live in the card's pane: its teal fills the pane's page area.
+    // The page itself, live in the card's pane: its teal fills the pane's page area. The
+    // library can read the run done a frame before the table shows its result, so the
+    // card is taken once the table stands still (a running card's clock moves each second).
     int tealShown = 0;
     QImage done;
+    QImage previous;
     (void)waitUntil(
         [&] {
+            QThread::msleep(400);
             done = screenshot(QStringLiteral("82-build-done"));
             tealShown = tealPixels(done, *frame);
-            return tealShown > 4000;
+            return std::exchange(previous, done) == done && tealShown > 4000;
         },
         30000);
     EXPECT_GT(tealShown, 4000) << "the page's colour in the card's live pane";
