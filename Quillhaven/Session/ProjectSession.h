@@ -579,6 +579,13 @@ private:
     static constexpr int settlePasses = 8;
     std::shared_ptr<HeightMeasurer> m_measurer = m_host.heightMeasurer();
     std::optional<LayoutShape> m_tidyShape; // as the last tidy left the deck
+    // The starting card, as found for the deck's cards last looked at.
+    struct TidyRoot {
+        quint64 contents = 0; // of the cards looked at
+        std::optional<QUuid> id;
+    };
+    TidyRoot m_tidyRoot;
+    const Card* rootCard();
     bool m_tidyScheduled = false;
 
     // The owners of the operations; made last, after the state they work on.
