@@ -102,11 +102,10 @@ QList<Command> buildCommands()
     };
 }
 
-// The commands on one card: open, turn, keep, mark and answer.
+// The commands that show one card: open, turn over, show whole.
 QList<Command> cardCommands()
 {
     using P = ProjectSession;
-    using Ids = QList<QUuid>;
     return {
         Command { .id = CommandID::Open,
             .name = QStringLiteral("open"),
@@ -131,6 +130,15 @@ QList<Command> cardCommands()
             .on = [](const Card& card) { return card.expanded.value_or(false); },
             .enabled = hasFocus,
             .run = onCard<[](P& s, const QUuid& id) { s.toggleExpanded(id); }> },
+    };
+}
+
+// The marks a card takes: kept, a decision, a ground rule, set aside.
+QList<Command> markCommands()
+{
+    using P = ProjectSession;
+    using Ids = QList<QUuid>;
+    return {
         Command { .id = CommandID::Keep,
             .name = QStringLiteral("keep"),
             .key = QStringLiteral("K"),
@@ -185,6 +193,14 @@ QList<Command> cardCommands()
             .on = [](const Card& card) { return card.isSetAside(); },
             .enabled = hasFocus,
             .run = onCard<[](P& s, const QUuid& id) { s.edits().toggleSetAside(id); }> },
+    };
+}
+
+// The commands that work from one card: fold or frame its branch, its notes, a reply.
+QList<Command> branchCommands()
+{
+    using P = ProjectSession;
+    return {
         Command { .id = CommandID::Branch,
             .name = QStringLiteral("collapseBranch"),
             .key = QStringLiteral("C"),
@@ -529,6 +545,8 @@ QList<Command> makeCommands()
 {
     QList<Command> list;
     list.append(cardCommands());
+    list.append(markCommands());
+    list.append(branchCommands());
     list.append(doorCommands());
     list.append(buildRunCommands());
     list.append(editCommands());

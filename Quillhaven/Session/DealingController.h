@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dealing/GeneratedDeal.h"
 #include "Dealing/PartialCard.h"
 #include "Providers/AIError.h"
 #include "Session/DealingState.h"
@@ -7,6 +8,7 @@
 #include "Session/PendingSlot.h"
 
 #include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QSet>
 #include <QUuid>
@@ -16,15 +18,17 @@
 
 namespace qh {
 
+struct Card;
 class DealingSeams;
 struct Motion;
+struct Project;
 class SessionClock;
 
 // The slots the model fills and the tasks filling them: it owns what the dealing shows
-// (DealingState), the running tasks and the latest walked door's slot, and carries a slot
-// from its place on the table through its previews to its card, its failure, another try,
-// cancelling or dismissing it. The session starts the deals and lands their answers; what
-// this asks of the session goes through DealingSeams.
+// (DealingState), the running tasks and the latest walked door's slot, starts the opening
+// deal, a walked door's and another direction's, and carries a slot from its place on the
+// table through its previews to its card, its failure, another try, cancelling or
+// dismissing it. What this asks of the open deck goes through DealingSeams.
 class DealingController {
 public:
     DealingController(
@@ -43,6 +47,23 @@ public:
     // A slot joins the table, easing in.
     void appendSlot(PendingSlot slot);
     void removeSlots(const QSet<QUuid>& ids);
+
+    // The opening hand: three slots under the starting card, filled by one deal.
+    void dealOpening();
+    // Walks a door of a card that neither asks nor builds: reveals its card when walked
+    // before, tries a failed slot again, else deals the answer into a slot beside the card.
+    void walkDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web);
+    // One slot under the starting card, in a direction not dealt yet.
+    void dealAnotherDirection();
+    // The opening deal of a changed starting thought, which joins its undo step.
+    void joinRethink(const std::optional<QUuid>& taskID) { m_rethinkDeal = taskID; }
+
+    // Makes the cards of a hand in the slots still pending, in slot order, children of
+    // `parent` on their slots' branches, and inserts them into `after`; gives their ids.
+    QList<QUuid> placeHand(
+        const QList<GeneratedCard>& cards, const QList<QUuid>& slotIDs, const Card& parent, Project& after);
+    // The placed cards fly in from `from` one after another, and the hand's slots go.
+    void arriveHand(const QList<QUuid>& placed, QPointF from, const QList<QUuid>& slotIDs);
     // Whether a waiting slot shows its card as it streams.
     bool showedPreview(const QUuid& slotID) const;
     // The cards of a streaming reply so far, card i on slot i: each slot still waiting
@@ -62,10 +83,17 @@ public:
     void dismissSlot(const QUuid& slotID);
 
 private:
+    void finishOpening(const GeneratedDeal& deal, const QList<QUuid>& slotIDs, const QUuid& taskID);
+    // Asks the model for the card of a walked door's or another direction's slot.
+    void runExplore(const PendingSlot& slot);
+    void finishExplore(const QUuid& slotID, const GeneratedCard& generated, QPointF parentCenter);
+
     DealingSeams& m_seams;
+    SessionClock& m_clock;
     DealingState m_state;
     DealingTasks m_tasks; // model tasks by task id, and the slots they fill
     std::optional<QUuid> m_latestDoorSlot;
+    std::optional<QUuid> m_rethinkDeal;
 };
 
 } // namespace qh

@@ -281,7 +281,7 @@ public:
 
     // The starting thought becomes the root card, and the opening hand is dealt.
     void submitRoot(const QString& text) override;
-    void dealOpening() override;
+    void dealOpening();
     // Walks a door: reveals its card when walked before, else deals the answer into a
     // slot beside the card.
     void choose(const QUuid& doorID, const QUuid& cardID, bool deep, bool web) override;
@@ -496,8 +496,6 @@ private:
     // Bookkeeping of work the session started.
     QHash<QUuid, QString> m_doorDrafts; // own-door text typed per card
     QString m_composerText; // the starting thought typed so far
-    // The opening deal of a changed starting thought, which joins its undo step.
-    std::optional<QUuid> m_rethinkDeal;
     std::map<quint64, std::unique_ptr<SessionClock::Wait>> m_delayedRuns; // fresh clearing, gathering
     quint64 m_nextDelayedRun = 0;
 
@@ -514,18 +512,27 @@ private:
     // Runs `action` on the session's clock `seconds` from now, unless the session is gone.
     void runAfter(double seconds, std::function<void()> action);
     std::optional<QUuid> trackSlotsWithID(const QUuid& taskID, const QList<QUuid>& slotIDs, SlotJob job);
-    void finishOpening(const GeneratedDeal& deal, const QList<QUuid>& slotIDs, const QUuid& taskID);
-    // Makes the cards of a hand in the slots still pending, in slot order, children of
-    // `parent` on their slots' branches, and inserts them into `after`; gives their ids.
+    // The source import's hands, through the dealing controller.
     QList<QUuid> placeHand(const QList<GeneratedCard>& cards, const QList<QUuid>& slotIDs, const Card& parent,
         Project& after) override;
-    // The placed cards fly in from `from` one after another, and the hand's slots go.
     void arriveHand(const QList<QUuid>& placed, QPointF from, const QList<QUuid>& slotIDs) override;
-    void runExplore(const PendingSlot& slot);
-    // What the dealing controller asks of the session.
-    void exploreAgain(const PendingSlot& slot) override { runExplore(slot); }
+    // What the dealing controller asks of the session (ProjectSessionDealing.cpp).
+    const Project& dealtDeck() const override;
+    bool dealingDiscarded() const override { return m_discarded; }
+    void commitDealt(Project after, const std::optional<QString>& undoName) override;
+    QString provisionalDeckName(const QString& thought) const override;
+    void openModelSettings() override;
+    DealingSettings dealingSettings() const override;
+    void trackDeal(const QUuid& taskID, const QList<QUuid>& slotIDs, DealingSeams::Job job) override;
+    PartialTextCallback previewsFor(const QList<QUuid>& slotIDs) override;
+    void measureDealt(Card& card, bool rootRow) override;
+    qint64 nextRootBranch() const override;
+    std::optional<double> doorAnchor(const Card& card, const QUuid& doorID) const override;
     void dealFromSource(const QUuid& sourceID) override;
-    void finishExplore(const QUuid& slotID, const GeneratedCard& generated, QPointF parentCenter);
+    void showDealt(const QList<QRectF>& places) override;
+    void focusWalked(const QUuid& cardID) override;
+    void revealWalked(const QUuid& target) override;
+    void explored(const Card& card, const Card& parent, bool latest) override;
     void landElaboration(const Card& card, bool searched, const Expected<Elaboration, AIError>& answer);
     void finishSynthesis(const QList<GeneratedCard>& generated, const QList<QUuid>& sources);
     void finishScout(bool force, const Expected<std::optional<FoundBridge>, AIError>& found);
@@ -572,6 +579,13 @@ private:
     static constexpr int settlePasses = 8;
     std::shared_ptr<HeightMeasurer> m_measurer = m_host.heightMeasurer();
     std::optional<LayoutShape> m_tidyShape; // as the last tidy left the deck
+    // The starting card, as found for the deck's cards last looked at.
+    struct TidyRoot {
+        quint64 contents = 0; // of the cards looked at
+        std::optional<QUuid> id;
+    };
+    TidyRoot m_tidyRoot;
+    const Card* rootCard();
     bool m_tidyScheduled = false;
 
     // The owners of the operations; made last, after the state they work on.

@@ -208,13 +208,14 @@ void ProjectSession::rethink(const QString& thought, bool forceRedeal)
 
     dealOpening();
     // Only this deal joins the step; a refused one leaves nothing to join.
-    m_rethinkDeal.reset();
+    std::optional<QUuid> deal;
     for (const PendingSlot& slot : std::as_const(m_dealingController.state().pending())) {
         if (std::holds_alternative<PendingSlot::Deal>(slot.kind)) {
-            m_rethinkDeal = m_dealingController.tasks().taskFor(slot.id);
+            deal = m_dealingController.tasks().taskFor(slot.id);
             break;
         }
     }
+    m_dealingController.joinRethink(deal);
 
     if (before >= 2)
         offerUndo(QStringLiteral("Dealt fresh cards for your new thought"));

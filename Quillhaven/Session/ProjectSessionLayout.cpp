@@ -126,7 +126,7 @@ void ProjectSession::tidy(bool animated)
 {
     if (!m_view.dragOffsets().isEmpty() || m_replay.visible())
         return;
-    const std::optional<Card> root = m_project.root();
+    const Card* root = rootCard();
     if (!root || TidyLayout::isHandArranged(m_project, *root))
         return;
     if (m_tidyShape == LayoutShape::of(m_project, m_dealingController.state().pending()))
@@ -144,6 +144,28 @@ void ProjectSession::tidy(bool animated)
     else
         update();
     m_tidyShape = LayoutShape::of(m_project, m_dealingController.state().pending());
+}
+
+const Card* ProjectSession::rootCard()
+{
+    // The starting card as the last look found it stays the starting card unless it
+    // changed, or one of the cards changed since is a starting card: a tidy after a
+    // change of a few cards looks at those alone.
+    TidyRoot& known = m_tidyRoot;
+    const UuidMap<Card>& cards = m_project.cards;
+    const std::optional<QSet<QUuid>> changed = cards.keysChangedSince(known.contents);
+    bool walk = !changed;
+    for (const QUuid& id : changed.value_or(QSet<QUuid> {})) {
+        const Card* now = cards.find(id);
+        if (id == known.id || (now && now->origin == CardOrigin::Root))
+            walk = true;
+    }
+    if (walk) {
+        const std::optional<Card> root = m_project.root();
+        known.id = root ? std::optional(root->id) : std::nullopt;
+    }
+    known.contents = cards.contents();
+    return known.id ? cards.find(*known.id) : nullptr;
 }
 
 void ProjectSession::adoptPreparedTidy(bool moved, const LayoutShape& shape)

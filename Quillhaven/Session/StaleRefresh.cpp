@@ -12,40 +12,54 @@ bool meaningDiffers(const Card& a, const Card& b)
     return !(a == b) && CardRevision::of(a) != CardRevision::of(b);
 }
 
-// The cards of the deck last refreshed on this thread that carry a receipt. The next
-// change is nearly always a copy of that deck with a few cards changed, so the list
-// follows those cards instead of walking the whole deck again.
+// The cards of the decks last refreshed on this thread that carry a receipt, most
+// recent first. The next change of a deck is nearly always a copy of it with a few cards
+// changed, so each list follows those cards instead of walking the whole deck again; a
+// few decks are remembered, since the open deck's changes and those of other decks (the
+// build side writes stored ones) may come in turn.
 struct ReceiptCards {
     UuidMap<Card> cards; // as last seen
     QSet<QUuid> ids;
 };
 
-ReceiptCards& lastReceiptCards()
+constexpr qsizetype rememberedDecks = 4;
+
+QList<ReceiptCards>& knownDecks()
 {
-    thread_local ReceiptCards known;
+    thread_local QList<ReceiptCards> known;
     return known;
 }
 
+// The receipt cards of `cards`, as the first of the known decks.
 const QSet<QUuid>& receiptCardsOf(const UuidMap<Card>& cards)
 {
-    ReceiptCards& known = lastReceiptCards();
-    if (const std::optional<QSet<QUuid>> changed = cards.keysChangedFrom(known.cards)) {
+    QList<ReceiptCards>& known = knownDecks();
+    for (qsizetype i = 0; i < known.size(); ++i) {
+        const std::optional<QSet<QUuid>> changed = cards.keysChangedFrom(known[i].cards);
+        if (!changed)
+            continue;
+        known.move(i, 0);
+        ReceiptCards& entry = known.first();
         for (const QUuid& id : *changed) {
             const Card* card = cards.find(id);
             if (card && StalenessCheck::receiptOf(*card))
-                known.ids.insert(id);
+                entry.ids.insert(id);
             else
-                known.ids.remove(id);
+                entry.ids.remove(id);
         }
-    } else {
-        known.ids.clear();
-        for (const Card& card : cards) {
-            if (StalenessCheck::receiptOf(card))
-                known.ids.insert(card.id);
-        }
+        entry.cards = cards;
+        return entry.ids;
     }
-    known.cards = cards;
-    return known.ids;
+    ReceiptCards fresh;
+    for (const Card& card : cards) {
+        if (StalenessCheck::receiptOf(card))
+            fresh.ids.insert(card.id);
+    }
+    fresh.cards = cards;
+    known.prepend(std::move(fresh));
+    if (known.size() > rememberedDecks)
+        known.removeLast();
+    return known.first().ids;
 }
 
 } // namespace
@@ -105,7 +119,7 @@ void refresh(Project& next, const Project& previous, bool force)
         next.cards.update(
             change.first, [&](Card& changed) { changed.staleDependencies = std::move(change.second); });
     // New marks change no receipt; the deck as it leaves is the one the next change copies.
-    lastReceiptCards().cards = next.cards;
+    knownDecks().first().cards = next.cards;
 }
 
 } // namespace qh::StaleRefresh

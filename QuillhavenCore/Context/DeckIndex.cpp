@@ -8,6 +8,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <mutex>
@@ -92,11 +93,19 @@ public:
         }
         auto built = base ? std::make_shared<const Views>(project, *base, *changed)
                           : std::make_shared<const Views>(project);
-        std::shared_ptr<const Views> dropped; // let go of outside the lock
-        QMutexLocker locker(&lock);
-        recent.prepend(built);
-        if (recent.size() > remembered)
-            dropped = recent.takeLast();
+        std::shared_ptr<const Views> dropped;
+        {
+            QMutexLocker locker(&lock);
+            recent.prepend(built);
+            if (recent.size() > remembered)
+                dropped = recent.takeLast();
+        }
+        // The views let go of may hold the last reference to an older deck's table of
+        // cards: freeing thousands of entries is left to a worker, not to this thread,
+        // which is often the GUI thread in the middle of a change.
+        if (dropped)
+            QThreadPool::globalInstance()->start(
+                [dropped = std::move(dropped)]() mutable { dropped.reset(); });
         return built;
     }
 

@@ -113,6 +113,17 @@ public:
         return std::nullopt;
     }
 
+    // The keys changed since this map held the contents named `contents` (see
+    // keysChangedFrom), when it was copied from them and changed since or holds them still.
+    std::optional<QSet<QUuid>> keysChangedSince(quint64 contents) const
+    {
+        if (m_contents == contents)
+            return QSet<QUuid> {};
+        if (m_origin != 0 && m_origin == contents)
+            return m_changed;
+        return std::nullopt;
+    }
+
     qsizetype size() const { return m_table.size(); }
     bool isEmpty() const { return m_table.isEmpty(); }
     bool contains(const QUuid& id) const { return m_table.contains(id); }

@@ -1,3 +1,5 @@
+#include "Dealing/Dealer.h"
+#include "Model/Project.h"
 #include "Session/DealingController.h"
 #include "Session/DealingSeams.h"
 #include "support/ManualClock.h"
@@ -7,22 +9,56 @@
 namespace qh {
 namespace {
 
-// The deck as the controller sees it: it records what it is asked to deal again.
+// The deck as the controller sees it: one starting card; it records the deals it is
+// asked to track instead of running them.
 class RecordingSeams final : public DealingSeams {
 public:
+    RecordingSeams()
+    {
+        Card root;
+        root.id = QUuid::createUuid();
+        root.origin = CardOrigin::Root;
+        root.title = QStringLiteral("A garden for the roof");
+        root.branch = -1;
+        root.width = 380;
+        root.height = 220;
+        deck.cards.insert(root.id, root);
+    }
+
     void runAnimated(const Motion& motion, const std::function<void()>& change) override
     {
         motions.append(motion.response);
         change();
     }
+    const Project& dealtDeck() const override { return deck; }
+    bool dealingDiscarded() const override { return false; }
+    void commitDealt(Project after, const std::optional<QString>&) override { deck = std::move(after); }
+    QString provisionalDeckName(const QString& thought) const override { return thought; }
     std::optional<AIError> readinessError() const override { return readiness; }
-    void dealOpening() override { ++openings; }
-    void exploreAgain(const PendingSlot& slot) override { explored.append(slot); }
+    void reactToError(const AIError&, bool) override { }
+    void openModelSettings() override { }
+    DealingSettings dealingSettings() const override { return {}; }
+    Dealer makeDealer(bool) const override { return Dealer(nullptr, DealerProfile {}); }
+    DealerProfile profile() const override { return {}; }
+    void trackDeal(const QUuid& taskID, const QList<QUuid>& slotIDs, Job) override
+    {
+        tracked.append({ taskID, slotIDs });
+    }
+    PartialTextCallback previewsFor(const QList<QUuid>&) override { return {}; }
+    void measureDealt(Card&, bool) override { }
+    qint64 nextRootBranch() const override { return 0; }
+    std::optional<double> doorAnchor(const Card&, const QUuid&) const override { return std::nullopt; }
     void dealFromSource(const QUuid& sourceID) override { sources.append(sourceID); }
+    void showDealt(const QList<QRectF>&) override { }
+    void focusWalked(const QUuid&) override { }
+    void revealWalked(const QUuid&) override { }
+    void clearFreshLater(const QList<QUuid>&) override { }
+    void explored(const Card&, const Card&, bool) override { }
 
+    Project deck;
     std::optional<AIError> readiness;
-    int openings = 0;
-    QList<PendingSlot> explored;
+    // The deals tracked: the task's id and the slots it fills.
+    QList<std::pair<QUuid, QList<QUuid>>> tracked;
     QList<QUuid> sources;
     QList<double> motions;
 };
@@ -59,20 +95,25 @@ TEST_F(DealingControllerTest, AFailedSlotTriedAgainAsksForItsOwnKindOfDeal)
     dealing.fail({ door.id, first.id, second.id }, AIError::timeout());
 
     dealing.retry(door.id);
-    ASSERT_EQ(seams.explored.size(), 1);
-    EXPECT_EQ(seams.explored.first().id, door.id);
-    EXPECT_FALSE(seams.explored.first().error) << "asked again without its error";
+    ASSERT_EQ(seams.tracked.size(), 1);
+    EXPECT_EQ(seams.tracked.first().first, door.id) << "the door's slot is asked for again";
+    EXPECT_EQ(seams.tracked.first().second, QList<QUuid> { door.id });
+    const auto doorNow = std::find_if(dealing.state().pending().begin(), dealing.state().pending().end(),
+        [&](const PendingSlot& slot) { return slot.id == door.id; });
+    ASSERT_NE(doorNow, dealing.state().pending().end());
+    EXPECT_FALSE(doorNow->error) << "asked again without its error";
     dealing.retry(first.id);
     EXPECT_EQ(seams.sources, QList<QUuid> { source });
     EXPECT_EQ(dealing.state().pending().size(), 2) << "the source's slots go, to be dealt again";
     dealing.retry(opening.id);
-    EXPECT_EQ(seams.openings, 1);
+    ASSERT_EQ(seams.tracked.size(), 2);
+    EXPECT_EQ(seams.tracked.last().second.size(), 3) << "the opening hand is dealt afresh";
 
     // No model: the slot shows why and the key is asked for; nothing is dealt.
     seams.readiness = AIError::missingKey();
     dealing.retry(door.id);
     EXPECT_TRUE(dealing.state().needsKey());
-    EXPECT_EQ(seams.explored.size(), 1);
+    EXPECT_EQ(seams.tracked.size(), 2);
 }
 
 TEST_F(DealingControllerTest, CancellingASlotStopsItsTaskAndTakesOffEverySlotItFills)
