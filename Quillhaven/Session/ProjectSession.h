@@ -332,7 +332,7 @@ public:
     void announceUnseen(const QUuid& id, const std::optional<QString>& message, double seconds);
     void showNextUnseen();
     // Ends the arrival of the cards two seconds from now.
-    void clearFreshLater(const QList<QUuid>& ids);
+    void clearFreshLater(const QList<QUuid>& ids) override;
 
     // ---- Sources: files, pages and pasted text as source cards (SourceImport)
 
