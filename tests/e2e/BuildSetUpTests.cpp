@@ -12,10 +12,12 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonObject>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace qh::e2e {
 namespace {
@@ -89,13 +91,17 @@ TEST(BuildSetUpTest, TheComposersSetUpLinkLeadsToInstallAndCheckAgainFindsClaude
     ASSERT_TRUE(window);
     // The composer's links are copper on the dark paper of the starting card: "Choose a
     // folder…", and, once the programs were looked for, the set-up link to its right.
+    // The set-up link comes once the programs were looked for, as the widest link on the
+    // row; the camera may still be bringing the starting card into view, so the links are
+    // taken once they stand in the same place on two screenshots in a row.
     QList<QRect> links;
     QImage screen;
     ASSERT_TRUE(waitUntil(
         [&] {
+            QThread::msleep(200);
             screen = screenshot(QStringLiteral("80-composer-build-no-agent"));
-            links = colourRuns(screen, *window, Brand::copperHi);
-            return links.size() >= 2;
+            const QList<QRect> found = colourRuns(screen, *window, Brand::copperHi);
+            return std::exchange(links, found) == found && found.size() >= 2 && found.last().width() >= 120;
         },
         20000))
         << "the composer shows the folder and the set-up links";
