@@ -22,6 +22,15 @@ QString unreadableFile(const QString& fate)
         + fate;
 }
 
+// The file's bytes, on the worker.
+Expected<QByteArray, QString> encoded(const DealerStore::File& file)
+{
+    auto bytes = Json::encode(file);
+    if (!bytes)
+        return Unexpected(QStringLiteral("Couldn't save Dealers.json: ") + bytes.error().message());
+    return *bytes;
+}
+
 } // namespace
 
 DealerStore::DealerStore(QObject* parent)
@@ -34,6 +43,14 @@ DealerStore::DealerStore(QString path, WholeFile::Clock clock, QObject* parent)
     , m_file(std::move(path), std::move(clock))
 {
     load();
+}
+
+DealerStore::~DealerStore()
+{
+    // The file's worker finishes this write before it stops, also while another is under
+    // way; no one is told.
+    if (m_unsaved)
+        m_file.writeInBackground([file = File { m_overrides, m_custom }] { return encoded(file); });
 }
 
 QString DealerStore::defaultPath()
@@ -187,9 +204,14 @@ void DealerStore::afterSaves(std::function<void()> then)
             this, &DealerStore::loaded, this,
             [self, then = std::move(then)] {
                 if (self)
-                    self->m_file.afterWork(then);
+                    self->afterSaves(then);
             },
             Qt::SingleShotConnection);
+        return;
+    }
+    if (m_unsaved) {
+        // The write that takes the changes so far comes after every earlier one.
+        m_toldOfNextWrite.append([then = std::move(then)](const SaveResult&) { then(); });
         return;
     }
     m_file.afterWork(std::move(then));
@@ -203,23 +225,48 @@ void DealerStore::save(Saved saved)
             m_savesBeforeLoad.append(std::move(saved));
         return;
     }
-    const auto bytes = Json::encode(File { m_overrides, m_custom });
-    if (!bytes) {
-        if (saved)
-            saved(Unexpected(QStringLiteral("Couldn't save Dealers.json: ") + bytes.error().message()));
+    m_unsaved = true;
+    if (saved)
+        m_toldOfNextWrite.append(std::move(saved));
+    if (m_writing || std::exchange(m_writeSoon, true))
         return;
-    }
+    // A keystroke's frame is shown before its write starts, and the other changes of
+    // this turn go with it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_writeSoon = false;
+            writeUnsaved();
+        },
+        Qt::QueuedConnection);
+}
+
+void DealerStore::writeUnsaved()
+{
+    if (!m_unsaved || m_writing)
+        return;
+    m_unsaved = false;
+    m_writing = true;
     const QPointer<DealerStore> self(this);
-    m_file.writeInBackground(*bytes, [self, saved = std::move(saved)](const SaveResult& written) {
-        if (!self)
-            return;
-        if (const auto aside = self->m_file.setAsidePath(); self->m_problem && aside) {
-            self->m_problem = unreadableFile(
-                QStringLiteral("The file was kept as “%1”.").arg(QFileInfo(*aside).fileName()));
-        }
-        if (saved)
-            saved(written);
-    });
+    m_file.writeInBackground([file = File { m_overrides, m_custom }] { return encoded(file); },
+        [self, told = std::exchange(m_toldOfNextWrite, {})](const SaveResult& result) {
+            if (self)
+                self->written(result, told);
+        });
+}
+
+void DealerStore::written(const SaveResult& result, const QList<Saved>& told)
+{
+    m_writing = false;
+    if (const auto aside = m_file.setAsidePath(); m_problem && aside) {
+        m_problem
+            = unreadableFile(QStringLiteral("The file was kept as “%1”.").arg(QFileInfo(*aside).fileName()));
+    }
+    // What changed while this write was under way goes next, before anyone is told, so
+    // that an answer which waits for the saves finds that write asked for.
+    writeUnsaved();
+    for (const Saved& saved : told)
+        saved(result);
 }
 
 } // namespace qh

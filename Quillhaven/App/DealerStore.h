@@ -17,10 +17,15 @@ namespace qh {
 // What the person changed of the dealer lenses: edited versions of built-in lenses and
 // lenses of their own, kept in "Dealers.json" beside the library. It is the only reader
 // and writer of that file: it reads it once, from its creation on, and writes it whole
-// after every change, both on the file's worker. The lenses read arrive through the
-// change signals; a change made before they did is kept over them. A file that is there
-// but can't be read or understood is kept: it is set aside before the next save (which
-// is refused while that fails), and `problem` says so. Main thread only.
+// after changes, both on the file's worker. The lenses read arrive through the change
+// signals; a change made before they did is kept over them. A file that is there but
+// can't be read or understood is kept: it is set aside before the next save (which is
+// refused while that fails), and `problem` says so. Main thread only.
+//
+// A save costs the GUI thread a copy of two shared collections: the file is encoded and
+// written on the worker. Saves asked for in one turn of the event loop, or while a write
+// is under way, become one write of the lenses as they are when it starts, whose answer
+// each of them gets. Going away, the store writes what it still has to.
 class DealerStore final : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +51,7 @@ public:
     // The store of "Dealers.json" in the folder of the configured library.
     explicit DealerStore(QObject* parent = nullptr);
     DealerStore(QString path, WholeFile::Clock clock, QObject* parent = nullptr);
+    ~DealerStore() override;
 
     // "Dealers.json" beside the library file the program is configured to use.
     static QString defaultPath();
@@ -90,6 +96,10 @@ Q_SIGNALS:
 private:
     void load();
     void loadedFrom(const std::optional<QByteArray>& bytes);
+    // Writes the lenses as they are now, unless a write is still under way (its answer
+    // starts the next one).
+    void writeUnsaved();
+    void written(const SaveResult& result, const QList<Saved>& told);
 
     WholeFile m_file;
     QMap<QString, DealerProfile> m_overrides;
@@ -99,6 +109,11 @@ private:
     // Saves asked for before the file was read wait for it, so they keep what it holds.
     QList<Saved> m_savesBeforeLoad;
     bool m_saveBeforeLoad = false;
+    // Changes no write has taken yet, and who waits for the write that takes them.
+    bool m_unsaved = false;
+    QList<Saved> m_toldOfNextWrite;
+    bool m_writeSoon = false; // a write is asked for at the end of this turn of the event loop
+    bool m_writing = false; // a write is on the worker and has not answered yet
 };
 
 } // namespace qh

@@ -48,6 +48,17 @@ void WholeFile::writeInBackground(QByteArray bytes, Written done)
     });
 }
 
+void WholeFile::writeInBackground(Make make, Written done)
+{
+    m_worker->async([this, make = std::move(make), done = std::move(done)] {
+        const Expected<QByteArray, QString> bytes = make();
+        Expected<void, QString> written
+            = bytes ? write(*bytes) : Expected<void, QString>(Unexpected(bytes.error()));
+        if (done)
+            sendBack([done, written = std::move(written)] { done(written); });
+    });
+}
+
 void WholeFile::afterWork(std::function<void()> then)
 {
     m_worker->async([this, then = std::move(then)] { sendBack(then); });

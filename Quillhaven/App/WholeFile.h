@@ -31,6 +31,8 @@ public:
     // A sentence for the person when the write failed.
     using Written = std::function<void(const Expected<void, QString>& written)>;
     using Read = std::function<void(const std::optional<QByteArray>& contents)>;
+    // The contents to write, made on the worker; an error is a sentence for the person.
+    using Make = std::function<Expected<QByteArray, QString>()>;
 
     explicit WholeFile(QString path, Clock clock = {});
     ~WholeFile();
@@ -44,6 +46,10 @@ public:
     // `write` on the worker after everything asked before; `done`, when given, gets the
     // outcome back.
     void writeInBackground(QByteArray bytes, Written done = {});
+    // The same with contents that `make` makes on the worker first, so that encoding a
+    // large file costs the GUI thread nothing; when `make` fails, nothing is written and
+    // its sentence is the answer.
+    void writeInBackground(Make make, Written done = {});
 
     // `then` runs back on this thread once everything asked before has been done.
     void afterWork(std::function<void()> then);

@@ -43,10 +43,27 @@ qreal FocusWell::progress() const
 void FocusWell::paint(QPainter& painter, const QRectF& well, const DeckTheme& theme) const
 {
     const qreal t = progress();
+    if (t <= 0 || t >= 1) {
+        paintAtRest(painter, well, theme, t >= 1);
+        return;
+    }
     PaintLayer::drawBlend(
         painter, m_widget->size(), m_widget->devicePixelRatioF(), t,
         [&](QPainter& p) { SoftWell(theme, false, m_radius).paint(p, well); },
         [&](QPainter& p) { SoftWell(theme, true, m_radius).paint(p, well); });
+}
+
+void FocusWell::paintAtRest(QPainter& painter, const QRectF& well, const DeckTheme& theme, bool focused) const
+{
+    const qreal scale = m_widget->devicePixelRatioF();
+    const QSize pixels = m_widget->size() * scale;
+    if (m_kept.image.size() != pixels || m_kept.image.devicePixelRatio() != scale || m_kept.well != well
+        || m_kept.focused != focused || m_kept.theme != theme) {
+        m_kept = { PaintLayer::make(m_widget->size(), scale,
+                       [&](QPainter& p) { SoftWell(theme, focused, m_radius).paint(p, well); }),
+            well, theme, focused };
+    }
+    painter.drawImage(QPointF(), m_kept.image);
 }
 
 } // namespace qh

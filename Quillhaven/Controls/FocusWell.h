@@ -2,6 +2,8 @@
 
 #include "Design/Theme/DeckTheme.h"
 
+#include <QImage>
+#include <QRectF>
 #include <QVariantAnimation>
 
 class QPainter;
@@ -12,7 +14,9 @@ namespace qh {
 // The soft well behind a text control, moving between its resting and focused looks
 // (the copper rim and glow) with an ease-out over 0.15 s whenever the control gains
 // or loses the keyboard focus. The control paints it and keeps room around it for the
-// glow.
+// glow. A well at rest is kept as an image until its place, size, scale, look or theme
+// changes, so a keystroke's repaint lays it down instead of filling, shading and
+// stroking it again.
 class FocusWell {
 public:
     // Repaints `widget` as the look moves.
@@ -32,10 +36,19 @@ public:
     static constexpr qreal glowRoom = 4;
 
 private:
+    void paintAtRest(QPainter& painter, const QRectF& well, const DeckTheme& theme, bool focused) const;
+
     QWidget* m_widget;
     qreal m_radius;
     bool m_focused = false;
     QVariantAnimation m_fade;
+    struct Kept {
+        QImage image; // over the whole widget, at its scale
+        QRectF well;
+        DeckTheme theme;
+        bool focused = false;
+    };
+    mutable Kept m_kept;
 };
 
 } // namespace qh

@@ -89,7 +89,7 @@ void DealerListRow::paintEvent(QPaintEvent*)
     const QColor copper = m_theme.isDark ? Brand::copperHi : Brand::copperDeep;
     qreal x = rowInsetX;
     const qreal mid = box.center().y();
-    DealerEmblem { m_dealer.emblem, m_on ? copper : m_theme.muted, rowEmblem }.paint(
+    DealerEmblem { m_dealer.emblem, m_on ? copper : m_theme.muted, rowEmblem }.paintKept(
         painter, QRectF(x, mid - rowEmblem / 2, rowEmblem, rowEmblem));
     x += rowEmblem + rowApart;
 
@@ -112,8 +112,16 @@ void DealerListRow::paintEvent(QPaintEvent*)
     painter.setFont(rowNameFont(m_on));
     painter.setPen(m_theme.ink);
     const QRectF nameBox(x, box.top(), std::max<qreal>(0, right - 4 + rowApart - x), box.height());
-    painter.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft,
-        QFontMetricsF(painter.font()).elidedText(m_dealer.name, Qt::ElideRight, nameBox.width()));
+    painter.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft, elidedName(painter.font(), nameBox.width()));
+}
+
+const QString& DealerListRow::elidedName(const QFont& font, qreal width)
+{
+    if (m_elided.name != m_dealer.name || m_elided.font != font || m_elided.width != width) {
+        m_elided = { m_dealer.name, font, width,
+            QFontMetricsF(font).elidedText(m_dealer.name, Qt::ElideRight, width) };
+    }
+    return m_elided.text;
 }
 
 void DealerListRow::enterEvent(QEnterEvent* event)

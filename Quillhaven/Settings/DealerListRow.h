@@ -4,6 +4,7 @@
 #include "Design/Theme/DeckTheme.h"
 
 #include <QAbstractButton>
+#include <QFont>
 
 namespace qh {
 
@@ -34,12 +35,22 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The name as it fits `width`: measured again only when the name, font or width
+    // changed, as a long list paints many rows often.
+    const QString& elidedName(const QFont& font, qreal width);
+
     DealerProfile m_dealer;
     bool m_on;
     bool m_default;
     bool m_edited;
     DeckTheme m_theme;
     bool m_hover = false;
+    struct {
+        QString name;
+        QFont font;
+        qreal width = -1;
+        QString text;
+    } m_elided;
 };
 
 } // namespace qh

@@ -61,7 +61,7 @@ protected:
             RaisedTile(m_theme, 8).paint(painter, rect.adjusted(1, 1, -1, -1));
         const QColor color
             = m_chosen ? (m_theme.isDark ? Brand::copperHi : Brand::copperDeep) : m_theme.muted;
-        DealerEmblem { m_key, color, 14 }.paint(
+        DealerEmblem { m_key, color, 14 }.paintKept(
             painter, QRectF(rect.center() - QPointF(7, 7), QSizeF(14, 14)));
     }
 
