@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numeric>
 
 namespace qh {
 namespace {
@@ -253,6 +254,77 @@ TEST_F(DealerStoreTest, AChangeBeforeTheFileIsReadKeepsTheFilesLenses)
         << "an update of a lens not there yet changes nothing";
     EXPECT_EQ(fileOnDisk().custom, store.custom());
     EXPECT_EQ(fileOnDisk().overrides.value(edited.id), edited);
+}
+
+// A name typed key by key: each key an update of the lens, as the Dealers pane makes it.
+void typeName(DealerStore& store, DealerProfile lens, const QString& name, int keysPerTurn)
+{
+    lens.name.clear();
+    for (const QChar key : name) {
+        lens.name += key;
+        store.update(lens);
+        if (lens.name.size() % keysPerTurn == 0)
+            QCoreApplication::processEvents();
+    }
+}
+
+// Saves are written at the end of the event loop's turn, one write at a time: a name
+// typed and then the store gone (the program quitting) still reaches the file whole,
+// also when the last keys fell while a write was under way.
+TEST_F(DealerStoreTest, ANameTypedJustBeforeQuittingIsKept)
+{
+    const struct {
+        const char* name;
+        int keysPerTurn;
+    } cases[] = {
+        { "all in one turn", 1000 },
+        { "a turn every key", 1 },
+        { "a turn every third key", 3 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        DealerProfile lens;
+        {
+            const auto store = open();
+            ASSERT_TRUE(answerTo([&](auto told) { lens = store->add(std::nullopt, told); }));
+            typeName(*store, lens, "Skeptic of every claim", c.keysPerTurn);
+        }
+        ASSERT_EQ(fileOnDisk().custom.size(), 1);
+        EXPECT_EQ(fileOnDisk().custom.at(0).name, "Skeptic of every claim");
+    }
+}
+
+// Every save asked for is answered once, by the write that took it, and `afterSaves`
+// comes after all of them, however the saves fell among the writes.
+TEST_F(DealerStoreTest, EverySaveOfABurstIsAnsweredBeforeAfterSaves)
+{
+    const auto store = open();
+    DealerProfile lens;
+    ASSERT_TRUE(answerTo([&](auto told) { lens = store->add(std::nullopt, told); }));
+    QList<int> answered;
+    bool after = false;
+    int answeredBeforeAfter = -1;
+    for (int i = 0; i < 12; ++i) {
+        lens.name = QStringLiteral("Name %1").arg(i);
+        store->update(lens, [&, i](const DealerStore::SaveResult& result) {
+            EXPECT_TRUE(result);
+            answered.append(i);
+        });
+        if (i % 4 == 1)
+            QCoreApplication::processEvents();
+    }
+    store->afterSaves([&] {
+        after = true;
+        answeredBeforeAfter = int(answered.size());
+    });
+    ASSERT_TRUE(test::waitFor([&] { return after; }, 10000));
+    QList<int> all(12);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(answered, all);
+    EXPECT_EQ(answeredBeforeAfter, 12);
+    EXPECT_EQ(fileOnDisk().custom, store->custom());
+    EXPECT_EQ(fileOnDisk().custom.at(0).name, "Name 11");
 }
 
 TEST(DealerStoreLocation, IsBesideTheConfiguredLibrary)

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace qh;
@@ -151,6 +152,26 @@ TEST_P(SoftEntry, FocusFadesTheWellIntoItsCopperRimWithoutAFocusFrame)
     EXPECT_LE(distance(focused.pixel(inside), rest.pixel(inside)), 3);
     const QPoint glow(int(well.left()) - 2, int(well.center().y()));
     EXPECT_GT(distance(focused.pixel(glow), rest.pixel(glow)), 2);
+}
+
+// The well at rest is kept as an image: once the field's size changes it is painted
+// again, and the field looks as one made at its new size does.
+TEST_P(SoftEntry, AWellKeptAtRestFollowsTheFieldsSize)
+{
+    const auto restingShot = [this](int width, const std::function<void(SoftTextField&)>& change) {
+        auto* field = new SoftTextField(QStringLiteral("Endpoint"), theme());
+        field->setFixedWidth(width);
+        Stage stage(theme(), field);
+        field->clearFocus();
+        animations.step(focusFade);
+        stage.shot();
+        change(*field);
+        return stage.shot();
+    };
+    const QImage made = restingShot(200, [](SoftTextField&) {});
+    const QImage narrowed = restingShot(260, [](SoftTextField& field) { field.setFixedWidth(200); });
+    ASSERT_EQ(narrowed.size(), made.size());
+    EXPECT_EQ(narrowed, made);
 }
 
 TEST_P(SoftEntry, EditorKeepsItsMinimumHeightAndSpacesLines)

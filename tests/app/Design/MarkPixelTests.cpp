@@ -5,6 +5,7 @@
 #include "Design/Paint/ArchShape.h"
 #include "Design/Paint/DoorGlyph.h"
 #include "MarkProbe.h"
+#include "PixelProbe.h"
 
 #include <QTransform>
 
@@ -86,6 +87,50 @@ TEST(MarkPixels, EchoArcsFacePlusXAndThePilcrowBowlFacesLeft)
             at);
     };
     EXPECT_EQ(pilcrow({ (0.4 - 0.22) * 40, 0.3 * 40 }), QColor(Qt::black));
+}
+
+// A kept emblem lies where the stroked one does, wherever in a pixel it starts and at
+// any scale; under a turned painter it is stroked as before.
+TEST(MarkPixels, AKeptEmblemLaysTheStrokedOnesPixels)
+{
+    const struct {
+        const char* name;
+        QPointF at;
+        qreal scale;
+        qreal turn;
+    } cases[] = {
+        { "on whole pixels", { 4, 5 }, 1, 0 },
+        { "half a pixel down", { 4, 5.5 }, 1, 0 },
+        { "a quarter across", { 4.25, 5 }, 1, 0 },
+        { "at scale 2", { 4.5, 5.25 }, 2, 0 },
+        { "turned", { 12, 4 }, 1, 30 },
+    };
+    for (const QString& key : { QStringLiteral("star"), QStringLiteral("compass"), QStringLiteral("nib") }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(key.toStdString() + ", " + c.name);
+            const auto painted = [&](bool kept) {
+                return test::picture(QSize(30, 30), c.scale, Qt::white, [&](QPainter& p) {
+                    p.translate(c.at);
+                    p.rotate(c.turn);
+                    const DealerEmblem emblem { key, QColor(160, 80, 40), 13 };
+                    const QRectF box(0, 0, 13, 13);
+                    kept ? emblem.paintKept(p, box) : emblem.paint(p, box);
+                });
+            };
+            const QImage stroked = painted(false);
+            const QImage kept = painted(true);
+            int worst = 0;
+            int inked = 0;
+            for (int y = 0; y < stroked.height(); ++y) {
+                for (int x = 0; x < stroked.width(); ++x) {
+                    worst = std::max(worst, test::distance(stroked.pixel(x, y), kept.pixel(x, y)));
+                    inked += stroked.pixel(x, y) != QColor(Qt::white).rgb();
+                }
+            }
+            EXPECT_GT(inked, 20);
+            EXPECT_LE(worst, 2);
+        }
+    }
 }
 
 TEST(MarkPixels, DoorGlyphShowsItsLeafOnlyWhenAjarAndIsSolidWhenExplored)
