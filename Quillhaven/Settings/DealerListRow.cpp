@@ -112,16 +112,20 @@ void DealerListRow::paintEvent(QPaintEvent*)
     painter.setFont(rowNameFont(m_on));
     painter.setPen(m_theme.ink);
     const QRectF nameBox(x, box.top(), std::max<qreal>(0, right - 4 + rowApart - x), box.height());
-    painter.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft, elidedName(painter.font(), nameBox.width()));
+    const QFontMetricsF metrics(painter.font());
+    // On the line drawText centres in nameBox: its ascent and descent split the height.
+    painter.drawStaticText(QPointF(nameBox.left(), nameBox.top() + (nameBox.height() - metrics.height()) / 2),
+        shownName(painter.font(), nameBox.width()));
 }
 
-const QString& DealerListRow::elidedName(const QFont& font, qreal width)
+const QStaticText& DealerListRow::shownName(const QFont& font, qreal width)
 {
-    if (m_elided.name != m_dealer.name || m_elided.font != font || m_elided.width != width) {
-        m_elided = { m_dealer.name, font, width,
-            QFontMetricsF(font).elidedText(m_dealer.name, Qt::ElideRight, width) };
+    if (m_shownName.name != m_dealer.name || m_shownName.font != font || m_shownName.width != width) {
+        QStaticText text(QFontMetricsF(font).elidedText(m_dealer.name, Qt::ElideRight, width));
+        text.setTextFormat(Qt::PlainText);
+        m_shownName = { m_dealer.name, font, width, text };
     }
-    return m_elided.text;
+    return m_shownName.text;
 }
 
 void DealerListRow::enterEvent(QEnterEvent* event)

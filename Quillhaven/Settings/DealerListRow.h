@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QFont>
+#include <QStaticText>
 
 namespace qh {
 
@@ -35,9 +36,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    // The name as it fits `width`: measured again only when the name, font or width
-    // changed, as a long list paints many rows often.
-    const QString& elidedName(const QFont& font, qreal width);
+    // The name as it fits `width`, laid out: made again only when the name, font or
+    // width changed, as a long list paints many rows often.
+    const QStaticText& shownName(const QFont& font, qreal width);
 
     DealerProfile m_dealer;
     bool m_on;
@@ -49,8 +50,8 @@ private:
         QString name;
         QFont font;
         qreal width = -1;
-        QString text;
-    } m_elided;
+        QStaticText text;
+    } m_shownName;
 };
 
 } // namespace qh
