@@ -3,6 +3,7 @@
 #include "Controls/SoftWell.h"
 #include "Design/Paint/PaintLayer.h"
 
+#include <QPainter>
 #include <QWidget>
 
 namespace qh {
