@@ -1,6 +1,6 @@
 #include "DeckExport/BandedPicture.h"
 
-#include "Canvas/ConnectorPainter.h"
+#include "DeckExport/ConnectorRaster.h"
 #include "DeckExport/DeckPainter.h"
 #include "Faces/CardPaper.h"
 
@@ -14,6 +14,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
@@ -91,21 +95,124 @@ int BandedPicture::bandRows(int height, int threads)
     return std::clamp(int(wanted), 64, 1024);
 }
 
-void BandedPicture::paintRegion(QPainter& painter, const QRectF& region) const
+// Each connector in pixels of the picture, made by the first band that meets it and then
+// read by every band it crosses.
+class BandedPicture::Rasters {
+public:
+    Rasters(const BandedPicture& picture, double scale)
+        : m_picture(picture)
+        , m_scale(scale)
+        , m_rasters(size_t(picture.m_edges.size()))
+        , m_states(new std::atomic<int>[size_t(picture.m_edges.size())])
+    {
+        for (qsizetype i = 0; i < picture.m_edges.size(); ++i)
+            m_states[size_t(i)].store(unmade, std::memory_order_relaxed);
+    }
+
+    const ConnectorRaster& at(qsizetype index)
+    {
+        std::atomic<int>& state = m_states[size_t(index)];
+        if (state.load(std::memory_order_acquire) == made)
+            return *m_rasters[size_t(index)];
+        int expected = unmade;
+        if (state.compare_exchange_strong(expected, making, std::memory_order_acq_rel)) {
+            const ExportCanvas& canvas = m_picture.m_canvas;
+            m_rasters[size_t(index)].emplace(m_picture.m_edges.at(index).edge, canvas.style,
+                canvas.theme.isDark, m_scale, canvas.bounds.topLeft());
+            state.store(made, std::memory_order_release);
+        } else {
+            // Another band is making it, a microsecond's work.
+            while (state.load(std::memory_order_acquire) != made)
+                std::this_thread::yield();
+        }
+        return *m_rasters[size_t(index)];
+    }
+
+private:
+    static constexpr int unmade = 0;
+    static constexpr int making = 1;
+    static constexpr int made = 2;
+
+    const BandedPicture& m_picture;
+    double m_scale;
+    std::vector<std::optional<ConnectorRaster>> m_rasters;
+    std::unique_ptr<std::atomic<int>[]> m_states;
+};
+
+QList<int> BandedPicture::cuts(int height, int rows, int count, double scale) const
+{
+    // crossing[y]: the cards whose drawing has rows both above and below the row y.
+    std::vector<int> crossing(size_t(height) + 1, 0);
+    const double top = m_canvas.bounds.top();
+    for (const QRectF& reach : m_cardReach) {
+        const int first = std::max(int(std::floor((reach.top() - top) * scale)) + 1, 0);
+        const int last = std::min(int(std::ceil((reach.bottom() - top) * scale)), height);
+        if (first < last) {
+            ++crossing[size_t(first)];
+            --crossing[size_t(last)];
+        }
+    }
+    for (size_t y = 1; y < crossing.size(); ++y)
+        crossing[y] += crossing[y - 1];
+    QList<int> result { 0 };
+    const int slack = rows / 4;
+    for (int band = 1; band < count; ++band) {
+        const int wanted = band * rows;
+        int best = wanted;
+        for (int y = std::max(wanted - slack, result.last() + 1); y <= std::min(wanted + slack, height - 1);
+             ++y) {
+            const int fewer = crossing[size_t(y)] - crossing[size_t(best)];
+            if (fewer < 0 || (fewer == 0 && std::abs(y - wanted) < std::abs(best - wanted)))
+                best = y;
+        }
+        result.append(best);
+    }
+    result.append(height);
+    return result;
+}
+
+void BandedPicture::paintBand(QImage& part, int top, int bottom, double scale, Rasters& rasters) const
 {
     const ExportCanvas& canvas = m_canvas;
     const QRectF& bounds = canvas.bounds;
-    // The same steps as ExportCanvas::paint, leaving out what can't reach the region.
+    const QRectF region(bounds.left(), bounds.top() + top / scale, bounds.width(), (bottom - top) / scale);
+    // The same steps as ExportCanvas::render, leaving out what can't reach the band.
+    const QRgb table = 0xff000000u | canvas.theme.canvas.rgb();
+    std::vector<float> coverage(size_t(part.width()) + 1, 0.0f);
+    // A connector's antialiasing reaches a pixel beyond its pen, however small the scale.
+    const QRectF nearby = region.adjusted(-2 / scale, -2 / scale, 2 / scale, 2 / scale);
+    struct Going {
+        const ConnectorRaster* raster;
+        ConnectorRaster::Walk walk;
+    };
+    std::vector<Going> going;
+    for (qsizetype i = 0; i < m_edges.size(); ++i) {
+        if (m_edges.at(i).reach.intersects(nearby))
+            going.push_back({ &rasters.at(i), {} });
+    }
+    // The table's colour, then all the connectors, a few rows at a time, in their order on
+    // every pixel: rows still in the cache from one to the next.
+    constexpr int rowsAtATime = 24;
+    uchar* const rows = part.bits();
+    const qsizetype stride = part.bytesPerLine();
+    for (int from = top; from < bottom; from += rowsAtATime) {
+        const int to = std::min(from + rowsAtATime, bottom);
+        for (int y = from; y < to; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(rows + (y - top) * stride);
+            std::fill(line, line + part.width(), table);
+        }
+        for (Going& connector : going)
+            connector.raster->paint(
+                connector.walk, rows, stride, part.width(), top, from, to, coverage.data());
+    }
+    QPainter painter(&part);
+    painter.translate(0, -top);
+    painter.scale(scale, scale);
     painter.save();
-    painter.fillRect(QRectF(0, 0, bounds.width(), bounds.height()), canvas.theme.canvas);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(-bounds.left(), -bounds.top());
-    for (const Edge& edge : m_edges) {
-        if (edge.reach.intersects(region))
-            ConnectorPainter::paint(painter, edge.edge, canvas.style, canvas.theme.isDark);
-    }
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
         if (m_cardReach.at(i).intersects(region))
             DeckPainter::paintCard(painter, m_cards.at(i), canvas.theme);
@@ -129,6 +236,8 @@ QImage BandedPicture::render(double scale, const CancellationToken& token,
     rows = rows > 0 ? rows : bandRows(pixels.height(), threads);
     const int count = (pixels.height() + rows - 1) / rows;
     threads = std::min(threads, count);
+    const QList<int> firstRows = cuts(pixels.height(), rows, count, scale);
+    Rasters rasters(*this, scale);
 
     // Each band paints straight into its own rows of the picture; taken once here, as
     // asking the image for its rows from several threads at once is not safe.
@@ -139,15 +248,10 @@ QImage BandedPicture::render(double scale, const CancellationToken& token,
     QMutex told;
     const auto work = [&] {
         for (int band = next++; band < count && !token.isCancelled(); band = next++) {
-            const int top = band * rows;
-            const int height = std::min(rows, pixels.height() - top);
-            QImage part(bits + top * stride, pixels.width(), height, stride, image.format());
-            QPainter painter(&part);
-            painter.translate(0, -top);
-            painter.scale(scale, scale);
-            paintRegion(
-                painter, QRectF(bounds.left(), bounds.top() + top / scale, bounds.width(), height / scale));
-            painter.end();
+            const int top = firstRows.at(band);
+            const int bottom = firstRows.at(band + 1);
+            QImage part(bits + top * stride, pixels.width(), bottom - top, stride, image.format());
+            paintBand(part, top, bottom, scale, rasters);
             QMutexLocker lock(&told);
             ++painted;
             if (progress)
