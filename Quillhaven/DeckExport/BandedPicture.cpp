@@ -202,8 +202,9 @@ void BandedPicture::paintBand(QImage& part, int top, int bottom, double scale, R
             std::fill(line, line + part.width(), table);
         }
         for (Going& connector : going)
-            connector.raster->paint(
-                connector.walk, rows, stride, part.width(), top, from, to, coverage.data());
+            if (connector.walk.resume() < to)
+                connector.raster->paint(
+                    connector.walk, rows, stride, part.width(), top, from, to, coverage.data());
     }
     QPainter painter(&part);
     painter.translate(0, -top);

@@ -98,6 +98,7 @@ ConnectorRaster::ConnectorRaster(
         addStroke({ centre }, ConnectorPainter::startDotSize * scale / 2, {}, opacity);
     }
 
+    Q_ASSERT(m_strokes.size() <= Walk().m_strokes.size());
     for (Stroke& stroke : m_strokes) {
         std::sort(stroke.segments.begin(), stroke.segments.end(),
             [](const Segment& a, const Segment& b) { return a.top < b.top; });
@@ -182,30 +183,44 @@ void ConnectorRaster::paint(QImage& image) const
 void ConnectorRaster::paint(
     Walk& walk, uchar* rows, qsizetype stride, int width, int top, int from, int to, float* coverage) const
 {
-    if (m_reach.isEmpty() || m_reach.bottom() < from || m_reach.top() >= to)
+    if (walk.m_resume >= to)
         return;
-    if (walk.m_strokes.empty())
-        walk.m_strokes.resize(m_strokes.size());
-    for (size_t i = 0; i < m_strokes.size(); ++i) {
-        if (m_strokes[i].hairline) {
-            paintHairline(m_strokes[i], walk.m_strokes[i], rows, stride, width, top, from, to);
-            continue;
-        }
-        paintStroke(m_strokes[i], walk.m_strokes[i], rows, stride, width, top, from, to, coverage);
+    if (m_reach.isEmpty() || m_reach.bottom() < from) {
+        walk.m_resume = std::numeric_limits<int>::max();
+        return;
     }
+    if (m_reach.top() >= to) {
+        walk.m_resume = m_reach.top();
+        return;
+    }
+    int resume = std::numeric_limits<int>::max();
+    for (size_t i = 0; i < m_strokes.size(); ++i) {
+        const Stroke& stroke = m_strokes[i];
+        Walk::Stroke& place = walk.m_strokes[i];
+        if (stroke.hairline)
+            paintHairline(stroke, place, rows, stride, width, top, from, to);
+        else
+            paintStroke(stroke, place, rows, stride, width, top, from, to, coverage);
+        // Below these rows: on at once if a segment goes on past them, else at the next
+        // segment's top.
+        const std::vector<Segment>& segments = stroke.segments;
+        for (std::uint32_t j = place.first; j < place.next; ++j)
+            if (segments[j].bottom >= to)
+                resume = to;
+        if (place.next < segments.size())
+            resume = std::min(resume, segments[place.next].top);
+    }
+    walk.m_resume = resume;
 }
 
 void ConnectorRaster::paintHairline(const Stroke& stroke, Walk::Stroke& walk, uchar* rows, qsizetype stride,
     int width, int top, int from, int to) const
 {
     const std::vector<Segment>& segments = stroke.segments;
-    std::vector<int>& active = walk.active;
-    while (walk.next < segments.size() && segments[walk.next].top < to) {
-        if (segments[walk.next].bottom >= from)
-            active.push_back(int(walk.next));
+    while (walk.next < segments.size() && segments[walk.next].top < to)
         ++walk.next;
-    }
-    std::erase_if(active, [&](int index) { return segments[size_t(index)].bottom < from; });
+    while (walk.first < walk.next && segments[walk.first].bottom < from)
+        ++walk.first;
     // The pen's width of ink a row (0 to 256), as much as a pixel takes at most. The
     // line's place runs in sixteenths of sixteen bits: its whole pixel and the share of
     // the next one, as the raster engine steps a thin line.
@@ -214,15 +229,22 @@ void ConnectorRaster::paintHairline(const Stroke& stroke, Walk::Stroke& walk, uc
         return;
     constexpr float one = 65536;
     const std::uint32_t rgb = m_rgb;
-    const auto plotPair = [&](std::uint32_t* pixel, std::int64_t place, bool first, bool second) {
-        const std::int64_t share = ((place >> 8) & 0xff) * ink >> 8;
-        if (first && ink - share > 0)
-            pixel[0] = blend(pixel[0], rgb, std::uint32_t(ink - share));
-        if (second && share > 0)
-            pixel[1] = blend(pixel[1], rgb, std::uint32_t(share));
+    // A blend at no alpha leaves the pixel as it is: no test for it in the loops.
+    const auto plotPair = [&](std::uint32_t* line, std::int64_t x, std::int64_t place) {
+        const auto share = std::uint32_t(((place >> 8) & 0xff) * ink >> 8);
+        if (x >= 0 && x + 1 < width) {
+            line[x] = blend(line[x], rgb, std::uint32_t(ink) - share);
+            line[x + 1] = blend(line[x + 1], rgb, share);
+        } else if (x == -1) {
+            line[0] = blend(line[0], rgb, share);
+        } else if (x + 1 == width) {
+            line[x] = blend(line[x], rgb, std::uint32_t(ink) - share);
+        }
     };
-    for (const int index : active) {
-        const Segment& segment = segments[size_t(index)];
+    for (std::uint32_t index = walk.first; index < walk.next; ++index) {
+        const Segment& segment = segments[index];
+        if (segment.bottom < from)
+            continue;
         float ax = segment.ax;
         float ay = segment.ay;
         float dx = segment.dx;
@@ -247,12 +269,7 @@ void ConnectorRaster::paintHairline(const Stroke& stroke, Walk::Stroke& walk, uc
             const auto step = std::int64_t(slope * one);
             uchar* line = rows + (first - top) * stride;
             for (int y = first; y < last; ++y, place += step, line += stride) {
-                const auto x = place >> 16;
-                auto* pixel = reinterpret_cast<std::uint32_t*>(line) + x;
-                if (x >= 0 && x + 1 < width)
-                    plotPair(pixel, place, true, true);
-                else if (x + 1 == width || x == -1)
-                    plotPair(pixel, place, x >= 0, x + 1 < width);
+                plotPair(reinterpret_cast<std::uint32_t*>(line), place >> 16, place);
             }
         } else {
             if (dx < 0) {
@@ -279,14 +296,14 @@ void ConnectorRaster::paintHairline(const Stroke& stroke, Walk::Stroke& walk, uc
             const auto step = std::int64_t(slope * one);
             for (int x = first; x < last; ++x, place += step) {
                 const auto y = int(place >> 16);
-                const std::int64_t share = ((place >> 8) & 0xff) * ink >> 8;
-                if (y >= from && y < to && ink - share > 0) {
+                const auto share = std::uint32_t(((place >> 8) & 0xff) * ink >> 8);
+                if (y >= from && y < to) {
                     auto* pixel = reinterpret_cast<std::uint32_t*>(rows + (y - top) * stride) + x;
-                    *pixel = blend(*pixel, rgb, std::uint32_t(ink - share));
+                    *pixel = blend(*pixel, rgb, std::uint32_t(ink) - share);
                 }
-                if (y + 1 >= from && y + 1 < to && share > 0) {
+                if (y + 1 >= from && y + 1 < to) {
                     auto* pixel = reinterpret_cast<std::uint32_t*>(rows + (y + 1 - top) * stride) + x;
-                    *pixel = blend(*pixel, rgb, std::uint32_t(share));
+                    *pixel = blend(*pixel, rgb, share);
                 }
             }
         }
@@ -299,34 +316,28 @@ void ConnectorRaster::paintStroke(const Stroke& stroke, Walk::Stroke& walk, ucha
     const std::vector<Segment>& segments = stroke.segments;
     const float halfWidth = stroke.halfWidth;
     const float reach = halfWidth + 0.5f; // beyond it a pixel's centre takes nothing
-    // The segments that reach the row, the rest waiting by their top row.
-    std::vector<int>& active = walk.active;
-    size_t& next = walk.next;
+    // The segments that may reach the row lie from walk.first up to walk.next.
     // The spans of a row: rarely more than one or two.
     constexpr int spanRoom = 8;
     Span spans[spanRoom];
     for (int y = from; y < to; ++y) {
-        if (active.empty()) {
-            if (next == segments.size())
+        while (walk.next < segments.size() && segments[walk.next].top <= y)
+            ++walk.next;
+        while (walk.first < walk.next && segments[walk.first].bottom < y)
+            ++walk.first;
+        if (walk.first == walk.next) {
+            if (walk.next == segments.size())
                 break;
-            if (segments[next].top > y) {
-                y = std::min(segments[next].top, to) - 1;
-                continue;
-            }
-        }
-        while (next < segments.size() && segments[next].top <= y) {
-            if (segments[next].bottom >= y)
-                active.push_back(int(next));
-            ++next;
-        }
-        std::erase_if(active, [&](int index) { return segments[size_t(index)].bottom < y; });
-        if (active.empty())
+            y = std::min(segments[walk.next].top, to) - 1;
             continue;
+        }
         const float centreY = float(y) + 0.5f;
         int spanCount = 0;
         auto* line = reinterpret_cast<std::uint32_t*>(rows + (y - top) * stride);
-        for (const int index : active) {
-            const Segment& segment = segments[size_t(index)];
+        for (std::uint32_t index = walk.first; index < walk.next; ++index) {
+            const Segment& segment = segments[index];
+            if (segment.bottom < y)
+                continue;
             // The segment's stretch within the pen's reach of the row, and the pixels
             // that reach around it.
             float left = segment.ax;

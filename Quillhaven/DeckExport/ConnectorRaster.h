@@ -7,7 +7,9 @@
 #include <QPointF>
 #include <QRect>
 
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class QImage;
@@ -34,15 +36,22 @@ public:
     // The pixels the connector may touch.
     QRect reach() const { return m_reach; }
 
-    // Where the painting of a connector has got to, row by row down the picture.
+    // Where the painting of a connector has got to, row by row down the picture: a few
+    // numbers kept beside the band's list of connectors, so that a connector the rows
+    // don't reach yet costs a comparison.
     class Walk {
+    public:
+        // The first row the connector paints again.
+        int resume() const { return m_resume; }
+
     private:
         friend class ConnectorRaster;
         struct Stroke {
-            size_t next = 0; // the first of its segments not yet reached
-            std::vector<int> active; // the segments that reach the row
+            std::uint32_t first = 0; // before it, segments above the rows
+            std::uint32_t next = 0; // from it on, segments below the rows
         };
-        std::vector<Stroke> m_strokes;
+        std::array<Stroke, 3> m_strokes {};
+        int m_resume = std::numeric_limits<int>::min();
     };
 
     // Paints the picture's rows [from, to) into `rows`, whose first row is the picture's
