@@ -19,10 +19,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#endif
-
 namespace qh {
 
 namespace {
@@ -33,29 +29,6 @@ constexpr double pictureEdgeSag = 26;
 constexpr double pictureEdgeSlack = 8;
 // The brand line's rows from the picture's top: its margin and the tallest of its items.
 constexpr double pictureBrandRows = ExportCanvas::brandMargin + 40;
-
-// A picture's pixels of one colour a pixel. A big one is asked for in huge pages where
-// the system keeps them: a 9,000-pixel picture's quarter of a gigabyte is then touched
-// for the first time in a few hundred faults instead of sixty thousand, which cost more
-// than its painting.
-QImage pictureImage(QSize pixels)
-{
-    constexpr qsizetype hugePage = 2 * 1024 * 1024;
-    const qsizetype stride = qsizetype(pixels.width()) * 4;
-    const qsizetype bytes = stride * pixels.height();
-    if (bytes < 4 * hugePage || bytes / stride != pixels.height())
-        return QImage(pixels, QImage::Format_RGB32);
-    const qsizetype size = (bytes + hugePage - 1) / hugePage * hugePage;
-    void* memory = std::aligned_alloc(size_t(hugePage), size_t(size));
-    if (!memory)
-        return {};
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    madvise(memory, size_t(size), MADV_HUGEPAGE);
-#endif
-    return QImage(
-        static_cast<uchar*>(memory), pixels.width(), pixels.height(), stride, QImage::Format_RGB32,
-        [](void* held) { std::free(held); }, memory);
-}
 
 } // namespace
 
@@ -230,7 +203,10 @@ QImage BandedPicture::render(double scale, const CancellationToken& token,
     const QSize pixels(int(std::lround(bounds.width() * scale)), int(std::lround(bounds.height() * scale)));
     if (pixels.isEmpty() || scale <= 0)
         return {};
-    QImage image = pictureImage(pixels);
+    // In ordinary pages: huge ones asked for with madvise have the kernel compact memory
+    // for them at the first touch, which on a machine that has been busy for a while costs
+    // several times the faults they save.
+    QImage image(pixels, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     threads = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
