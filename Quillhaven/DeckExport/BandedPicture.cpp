@@ -112,14 +112,13 @@ private:
     std::unique_ptr<std::atomic<int>[]> m_states;
 };
 
-QList<int> BandedPicture::cuts(int height, int rows, int count, double scale) const
+QList<int> BandedPicture::cuts(const QList<QPair<double, double>>& drawings, int height, int rows, int count)
 {
-    // crossing[y]: the cards whose drawing has rows both above and below the row y.
-    std::vector<int> crossing(size_t(height) + 1, 0);
-    const double top = m_canvas.bounds.top();
-    for (const QRectF& reach : m_cardReach) {
-        const int first = std::max(int(std::floor((reach.top() - top) * scale)) + 1, 0);
-        const int last = std::min(int(std::ceil((reach.bottom() - top) * scale)), height);
+    // crossing[y]: the drawings that have rows both above and below the row y.
+    std::vector<int> crossing(size_t(std::max(height, 0)) + 1, 0);
+    for (const auto& [top, bottom] : drawings) {
+        const int first = std::max(int(std::floor(top)) + 1, 0);
+        const int last = std::min(int(std::ceil(bottom)), height);
         if (first < last) {
             ++crossing[size_t(first)];
             --crossing[size_t(last)];
@@ -213,7 +212,11 @@ QImage BandedPicture::render(double scale, const CancellationToken& token,
     rows = rows > 0 ? rows : bandRows(pixels.height(), threads);
     const int count = (pixels.height() + rows - 1) / rows;
     threads = std::min(threads, count);
-    const QList<int> firstRows = cuts(pixels.height(), rows, count, scale);
+    QList<QPair<double, double>> drawings;
+    drawings.reserve(m_cardReach.size());
+    for (const QRectF& reach : m_cardReach)
+        drawings.append({ (reach.top() - bounds.top()) * scale, (reach.bottom() - bounds.top()) * scale });
+    const QList<int> firstRows = cuts(drawings, pixels.height(), rows, count);
     Rasters rasters(*this, scale);
 
     // Each band paints straight into its own rows of the picture; taken once here, as

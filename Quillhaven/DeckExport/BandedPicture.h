@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPair>
 #include <QRectF>
 
 #include <functional>
@@ -36,6 +37,12 @@ public:
     QImage render(double scale, const CancellationToken& token,
         const std::function<void(double)>& progress = {}, int threads = 0, int rows = 0) const;
 
+    // The first row of each of `count` bands of about `rows` rows in a picture `height`
+    // rows tall, each cut moved by up to a quarter band to the row nearest its place that
+    // the fewest `drawings` (their top and bottom in rows) reach across; the last entry is
+    // `height`.
+    static QList<int> cuts(const QList<QPair<double, double>>& drawings, int height, int rows, int count);
+
     const ExportCanvas& canvas() const { return m_canvas; }
 
 private:
@@ -47,10 +54,6 @@ private:
     // What a connector's stroke may cover in any style: its curve's hull, the thread's
     // sag, the pencil's jitter, the pen and the start dot.
     static QRectF reachOf(const EdgeData& edge);
-    // The first row of each of `count` bands of about `rows` rows in a picture `height`
-    // rows tall at `scale`, each cut moved by up to a quarter band to where the fewest
-    // cards' drawings cross it; the last entry is `height`.
-    QList<int> cuts(int height, int rows, int count, double scale) const;
     // Paints the picture's rows [top, bottom) into `part`, which holds just them.
     void paintBand(QImage& part, int top, int bottom, double scale, Rasters& rasters) const;
 

@@ -261,12 +261,16 @@ void ConnectorRaster::paintHairline(const Stroke& stroke, Walk::Stroke& walk, uc
             if (dy <= 0)
                 continue;
             const float slope = dx / dy;
-            const int first = std::max(from, int(std::ceil(ay - 0.5f)));
+            const int start = int(std::ceil(ay - 0.5f));
+            const int first = std::max(from, start);
             const int last = std::min(to, int(std::ceil(ay + dy - 0.5f))); // excluded
             if (first >= last)
                 continue;
-            auto place = std::int64_t((ax + (float(first) + 0.5f - ay) * slope - 0.5f) * one);
+            // Stepped from the segment's own first row, so a row takes the same pixels
+            // whichever rows are painted together.
             const auto step = std::int64_t(slope * one);
+            auto place = std::int64_t((ax + (float(start) + 0.5f - ay) * slope - 0.5f) * one)
+                + (first - start) * step;
             uchar* line = rows + (first - top) * stride;
             for (int y = first; y < last; ++y, place += step, line += stride) {
                 plotPair(reinterpret_cast<std::uint32_t*>(line), place >> 16, place);
@@ -279,7 +283,8 @@ void ConnectorRaster::paintHairline(const Stroke& stroke, Walk::Stroke& walk, uc
                 dy = -dy;
             }
             const float slope = dy / dx;
-            int first = int(std::ceil(ax - 0.5f));
+            const int start = int(std::ceil(ax - 0.5f));
+            int first = start;
             int last = int(std::ceil(ax + dx - 0.5f)); // excluded
             if (slope != 0) {
                 // Only the columns that come within a row of the band's rows.
@@ -292,8 +297,9 @@ void ConnectorRaster::paintHairline(const Stroke& stroke, Walk::Stroke& walk, uc
             last = std::min(last, width);
             if (first >= last)
                 continue;
-            auto place = std::int64_t((ay + (float(first) + 0.5f - ax) * slope - 0.5f) * one);
             const auto step = std::int64_t(slope * one);
+            auto place = std::int64_t((ay + (float(start) + 0.5f - ax) * slope - 0.5f) * one)
+                + (first - start) * step;
             for (int x = first; x < last; ++x, place += step) {
                 const auto y = int(place >> 16);
                 const auto share = std::uint32_t(((place >> 8) & 0xff) * ink >> 8);

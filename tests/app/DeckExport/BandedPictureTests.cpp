@@ -237,6 +237,64 @@ TEST(BandedPicture, AConnectorShowsInItsPensColourAlongItsCurveAndNowhereBeyond)
     }
 }
 
+TEST(BandedPicture, BandsCutBetweenRowsOfCardsGiveThePictureExactly)
+{
+    // Two rows of cards whose drawings leave a gap of 40 points between the rows, and
+    // connectors from the upper row down to the lower.
+    QList<Card> cards;
+    for (qint64 n = 1; n <= 4; ++n) {
+        Card card = test::cardAt(n, n == 1 ? std::nullopt : std::optional<qint64>(n <= 2 ? 1 : n - 2));
+        card.origin = n == 1 ? CardOrigin::Root : CardOrigin::Ai;
+        card.x = n % 2 == 1 ? 0 : 420;
+        card.y = n <= 2 ? 0 : 360;
+        card.width = 300;
+        card.height = 200;
+        cards.append(card);
+    }
+    Project deck = test::deckOf({});
+    for (const Card& card : std::as_const(cards))
+        deck.cards.insert(card.id, card);
+    deck.nextSerial = 5;
+    for (const auto& [style, scale] :
+        { std::pair(ConnectionStyle::Pencil, 0.5), std::pair(ConnectionStyle::Ink, 1.0) }) {
+        SCOPED_TRACE(scale);
+        const ExportCanvas canvas = canvasOf(deck, DeckTheme::paperLight(), style);
+        // The wanted cut lies 10 points into the lower row's cards, less than a quarter
+        // band below the gap, where it moves.
+        const int rows = int((360 + 10 - canvas.bounds.top()) * scale);
+        const QImage banded = BandedPicture(canvas).render(scale, CancellationToken(), {}, 2, rows);
+        ASSERT_FALSE(banded.isNull());
+        EXPECT_EQ(between(onePiece(canvas, scale), banded, 0).pixels, 0);
+    }
+}
+
+TEST(BandedPicture, CutsMoveUpToAQuarterBandToWhereTheFewestDrawingsCross)
+{
+    using Drawings = QList<QPair<double, double>>;
+    const struct {
+        const char* name;
+        Drawings drawings;
+        int height;
+        int rows;
+        int count;
+        QList<int> cuts;
+    } cases[] = {
+        { "nothing drawn: every band its rows", {}, 250, 100, 3, { 0, 100, 200, 250 } },
+        { "a drawing over the cut: the nearest free row above", { { 80.5, 130.5 } }, 250, 100, 3,
+            { 0, 80, 200, 250 } },
+        { "one ending on a row leaves it free", { { 90, 130.5 } }, 250, 100, 3, { 0, 90, 200, 250 } },
+        { "free rows beyond a quarter band: the cut stays", { { 60, 140 } }, 250, 100, 3,
+            { 0, 100, 200, 250 } },
+        { "two over the cut, one ending sooner: across the one only", { { 60, 140 }, { 80, 110.2 } }, 250,
+            100, 3, { 0, 111, 200, 250 } },
+        { "each cut moves on its own", { { 80.5, 130.5 }, { 180, 210 } }, 250, 100, 3, { 0, 80, 210, 250 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BandedPicture::cuts(c.drawings, c.height, c.rows, c.count), c.cuts);
+    }
+}
+
 TEST(BandedPicture, ProgressClimbsToTheEndOneBandAtATime)
 {
     const BandedPicture picture(canvasOf(smallTable(), DeckTheme::paperLight(), ConnectionStyle::Ink));
