@@ -13,8 +13,6 @@
 
 namespace qh {
 
-class ConnectorRaster;
-
 // The picture of a whole deck painted as horizontal bands of rows on several threads at
 // once. Each band paints the connectors and cards that reach into it, in the picture's
 // own order, so the bands together give the pixels of ExportCanvas::render in one piece
