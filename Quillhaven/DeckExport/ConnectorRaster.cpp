@@ -222,8 +222,8 @@ void ConnectorRaster::paintHairline(const Stroke& stroke, Walk::Stroke& walk, uc
     while (walk.first < walk.next && segments[walk.first].bottom < from)
         ++walk.first;
     // The pen's width of ink a row (0 to 256), as much as a pixel takes at most. The
-    // line's place runs in sixteenths of sixteen bits: its whole pixel and the share of
-    // the next one, as the raster engine steps a thin line.
+    // line's place is kept in 16.16 fixed point: its whole pixel, and in the fraction the
+    // share of the next one, as the raster engine steps a thin line.
     const auto ink = std::int64_t(std::min(2 * stroke.halfWidth, 1.0f) * stroke.alpha + 0.5f);
     if (ink <= 0)
         return;
