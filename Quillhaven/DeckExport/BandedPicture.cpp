@@ -1,6 +1,6 @@
 #include "DeckExport/BandedPicture.h"
 
-#include "Canvas/ConnectorPainter.h"
+#include "DeckExport/ConnectorRaster.h"
 #include "DeckExport/DeckPainter.h"
 #include "Faces/CardPaper.h"
 
@@ -14,10 +14,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#endif
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace qh {
 
@@ -29,29 +29,6 @@ constexpr double pictureEdgeSag = 26;
 constexpr double pictureEdgeSlack = 8;
 // The brand line's rows from the picture's top: its margin and the tallest of its items.
 constexpr double pictureBrandRows = ExportCanvas::brandMargin + 40;
-
-// A picture's pixels of one colour a pixel. A big one is asked for in huge pages where
-// the system keeps them: a 9,000-pixel picture's quarter of a gigabyte is then touched
-// for the first time in a few hundred faults instead of sixty thousand, which cost more
-// than its painting.
-QImage pictureImage(QSize pixels)
-{
-    constexpr qsizetype hugePage = 2 * 1024 * 1024;
-    const qsizetype stride = qsizetype(pixels.width()) * 4;
-    const qsizetype bytes = stride * pixels.height();
-    if (bytes < 4 * hugePage || bytes / stride != pixels.height())
-        return QImage(pixels, QImage::Format_RGB32);
-    const qsizetype size = (bytes + hugePage - 1) / hugePage * hugePage;
-    void* memory = std::aligned_alloc(size_t(hugePage), size_t(size));
-    if (!memory)
-        return {};
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    madvise(memory, size_t(size), MADV_HUGEPAGE);
-#endif
-    return QImage(
-        static_cast<uchar*>(memory), pixels.width(), pixels.height(), stride, QImage::Format_RGB32,
-        [](void* held) { std::free(held); }, memory);
-}
 
 } // namespace
 
@@ -91,21 +68,124 @@ int BandedPicture::bandRows(int height, int threads)
     return std::clamp(int(wanted), 64, 1024);
 }
 
-void BandedPicture::paintRegion(QPainter& painter, const QRectF& region) const
+// Each connector in pixels of the picture, made by the first band that meets it and then
+// read by every band it crosses.
+class BandedPicture::Rasters {
+public:
+    Rasters(const BandedPicture& picture, double scale)
+        : m_picture(picture)
+        , m_scale(scale)
+        , m_rasters(size_t(picture.m_edges.size()))
+        , m_states(new std::atomic<int>[size_t(picture.m_edges.size())])
+    {
+        for (qsizetype i = 0; i < picture.m_edges.size(); ++i)
+            m_states[size_t(i)].store(unmade, std::memory_order_relaxed);
+    }
+
+    const ConnectorRaster& at(qsizetype index)
+    {
+        std::atomic<int>& state = m_states[size_t(index)];
+        if (state.load(std::memory_order_acquire) == made)
+            return *m_rasters[size_t(index)];
+        int expected = unmade;
+        if (state.compare_exchange_strong(expected, making, std::memory_order_acq_rel)) {
+            const ExportCanvas& canvas = m_picture.m_canvas;
+            m_rasters[size_t(index)].emplace(m_picture.m_edges.at(index).edge, canvas.style,
+                canvas.theme.isDark, m_scale, canvas.bounds.topLeft());
+            state.store(made, std::memory_order_release);
+        } else {
+            // Another band is making it, a microsecond's work.
+            while (state.load(std::memory_order_acquire) != made)
+                std::this_thread::yield();
+        }
+        return *m_rasters[size_t(index)];
+    }
+
+private:
+    static constexpr int unmade = 0;
+    static constexpr int making = 1;
+    static constexpr int made = 2;
+
+    const BandedPicture& m_picture;
+    double m_scale;
+    std::vector<std::optional<ConnectorRaster>> m_rasters;
+    std::unique_ptr<std::atomic<int>[]> m_states;
+};
+
+QList<int> BandedPicture::cuts(const QList<QPair<double, double>>& drawings, int height, int rows, int count)
+{
+    // crossing[y]: the drawings that have rows both above and below the row y.
+    std::vector<int> crossing(size_t(std::max(height, 0)) + 1, 0);
+    for (const auto& [top, bottom] : drawings) {
+        const int first = std::max(int(std::floor(top)) + 1, 0);
+        const int last = std::min(int(std::ceil(bottom)), height);
+        if (first < last) {
+            ++crossing[size_t(first)];
+            --crossing[size_t(last)];
+        }
+    }
+    for (size_t y = 1; y < crossing.size(); ++y)
+        crossing[y] += crossing[y - 1];
+    QList<int> result { 0 };
+    const int slack = rows / 4;
+    for (int band = 1; band < count; ++band) {
+        const int wanted = band * rows;
+        int best = wanted;
+        for (int y = std::max(wanted - slack, result.last() + 1); y <= std::min(wanted + slack, height - 1);
+             ++y) {
+            const int fewer = crossing[size_t(y)] - crossing[size_t(best)];
+            if (fewer < 0 || (fewer == 0 && std::abs(y - wanted) < std::abs(best - wanted)))
+                best = y;
+        }
+        result.append(best);
+    }
+    result.append(height);
+    return result;
+}
+
+void BandedPicture::paintBand(QImage& part, int top, int bottom, double scale, Rasters& rasters) const
 {
     const ExportCanvas& canvas = m_canvas;
     const QRectF& bounds = canvas.bounds;
-    // The same steps as ExportCanvas::paint, leaving out what can't reach the region.
+    const QRectF region(bounds.left(), bounds.top() + top / scale, bounds.width(), (bottom - top) / scale);
+    // The same steps as ExportCanvas::render, leaving out what can't reach the band.
+    const QRgb table = 0xff000000u | canvas.theme.canvas.rgb();
+    std::vector<float> coverage(size_t(part.width()) + 1, 0.0f);
+    // A connector's antialiasing reaches a pixel beyond its pen, however small the scale.
+    const QRectF nearby = region.adjusted(-2 / scale, -2 / scale, 2 / scale, 2 / scale);
+    struct Going {
+        const ConnectorRaster* raster;
+        ConnectorRaster::Walk walk;
+    };
+    std::vector<Going> going;
+    for (qsizetype i = 0; i < m_edges.size(); ++i) {
+        if (m_edges.at(i).reach.intersects(nearby))
+            going.push_back({ &rasters.at(i), {} });
+    }
+    // The table's colour, then all the connectors, a few rows at a time, in their order on
+    // every pixel: rows still in the cache from one to the next.
+    constexpr int rowsAtATime = 24;
+    uchar* const rows = part.bits();
+    const qsizetype stride = part.bytesPerLine();
+    for (int from = top; from < bottom; from += rowsAtATime) {
+        const int to = std::min(from + rowsAtATime, bottom);
+        for (int y = from; y < to; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(rows + (y - top) * stride);
+            std::fill(line, line + part.width(), table);
+        }
+        for (Going& connector : going)
+            if (connector.walk.resume() < to)
+                connector.raster->paint(
+                    connector.walk, rows, stride, part.width(), top, from, to, coverage.data());
+    }
+    QPainter painter(&part);
+    painter.translate(0, -top);
+    painter.scale(scale, scale);
     painter.save();
-    painter.fillRect(QRectF(0, 0, bounds.width(), bounds.height()), canvas.theme.canvas);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(-bounds.left(), -bounds.top());
-    for (const Edge& edge : m_edges) {
-        if (edge.reach.intersects(region))
-            ConnectorPainter::paint(painter, edge.edge, canvas.style, canvas.theme.isDark);
-    }
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
         if (m_cardReach.at(i).intersects(region))
             DeckPainter::paintCard(painter, m_cards.at(i), canvas.theme);
@@ -122,13 +202,22 @@ QImage BandedPicture::render(double scale, const CancellationToken& token,
     const QSize pixels(int(std::lround(bounds.width() * scale)), int(std::lround(bounds.height() * scale)));
     if (pixels.isEmpty() || scale <= 0)
         return {};
-    QImage image = pictureImage(pixels);
+    // In ordinary pages: huge ones asked for with madvise have the kernel compact memory
+    // for them at the first touch, which on a machine that has been busy for a while costs
+    // several times the faults they save.
+    QImage image(pixels, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     threads = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
     rows = rows > 0 ? rows : bandRows(pixels.height(), threads);
     const int count = (pixels.height() + rows - 1) / rows;
     threads = std::min(threads, count);
+    QList<QPair<double, double>> drawings;
+    drawings.reserve(m_cardReach.size());
+    for (const QRectF& reach : m_cardReach)
+        drawings.append({ (reach.top() - bounds.top()) * scale, (reach.bottom() - bounds.top()) * scale });
+    const QList<int> firstRows = cuts(drawings, pixels.height(), rows, count);
+    Rasters rasters(*this, scale);
 
     // Each band paints straight into its own rows of the picture; taken once here, as
     // asking the image for its rows from several threads at once is not safe.
@@ -139,15 +228,10 @@ QImage BandedPicture::render(double scale, const CancellationToken& token,
     QMutex told;
     const auto work = [&] {
         for (int band = next++; band < count && !token.isCancelled(); band = next++) {
-            const int top = band * rows;
-            const int height = std::min(rows, pixels.height() - top);
-            QImage part(bits + top * stride, pixels.width(), height, stride, image.format());
-            QPainter painter(&part);
-            painter.translate(0, -top);
-            painter.scale(scale, scale);
-            paintRegion(
-                painter, QRectF(bounds.left(), bounds.top() + top / scale, bounds.width(), height / scale));
-            painter.end();
+            const int top = firstRows.at(band);
+            const int bottom = firstRows.at(band + 1);
+            QImage part(bits + top * stride, pixels.width(), bottom - top, stride, image.format());
+            paintBand(part, top, bottom, scale, rasters);
             QMutexLocker lock(&told);
             ++painted;
             if (progress)

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPair>
 #include <QRectF>
 
 #include <functional>
@@ -14,9 +15,10 @@ namespace qh {
 
 // The picture of a whole deck painted as horizontal bands of rows on several threads at
 // once. Each band paints the connectors and cards that reach into it, in the picture's
-// own order, so the bands together give the pixels of ExportCanvas painted in one piece
+// own order, so the bands together give the pixels of ExportCanvas::render in one piece
 // (a card's face being as tall as the card was measured in the theme, as the program
-// keeps every card).
+// keeps every card). The cuts between bands move a little to pass between cards where
+// they can, so that few cards are painted twice.
 // Painting only reads the deck, the theme and fonts, so every band may run on any thread.
 class BandedPicture {
 public:
@@ -26,15 +28,18 @@ public:
     // about four bands a thread, so that the threads stay busy to the end.
     static int bandRows(int height, int threads);
 
-    // The picture at `scale` pixels per point on `threads` threads (0: one a core), bands of
-    // `rows` rows (0: bandRows). `progress` hears the share of bands painted, one call at a
-    // time, from the painting threads. A null image when it can't be made or was stopped.
+    // The picture at `scale` pixels per point on `threads` threads (0: one a core), about
+    // `rows` rows a band (0: bandRows). `progress` hears the share of bands painted, one
+    // call at a time, from the painting threads. A null image when it can't be made or was
+    // stopped.
     QImage render(double scale, const CancellationToken& token,
         const std::function<void(double)>& progress = {}, int threads = 0, int rows = 0) const;
 
-    // Paints the part of the picture that falls in the `region` of the table (points),
-    // the painter set to the picture's own points.
-    void paintRegion(QPainter& painter, const QRectF& region) const;
+    // The first row of each of `count` bands of about `rows` rows in a picture `height`
+    // rows tall, each cut moved by up to a quarter band to the row nearest its place that
+    // the fewest `drawings` (their top and bottom in rows) reach across; the last entry is
+    // `height`.
+    static QList<int> cuts(const QList<QPair<double, double>>& drawings, int height, int rows, int count);
 
     const ExportCanvas& canvas() const { return m_canvas; }
 
@@ -43,9 +48,12 @@ private:
         EdgeData edge;
         QRectF reach; // what its stroke may cover, in table points
     };
+    class Rasters;
     // What a connector's stroke may cover in any style: its curve's hull, the thread's
     // sag, the pencil's jitter, the pen and the start dot.
     static QRectF reachOf(const EdgeData& edge);
+    // Paints the picture's rows [top, bottom) into `part`, which holds just them.
+    void paintBand(QImage& part, int top, int bottom, double scale, Rasters& rasters) const;
 
     ExportCanvas m_canvas;
     QList<Card> m_cards; // in ascending serial

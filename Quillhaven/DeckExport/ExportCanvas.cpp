@@ -2,6 +2,7 @@
 
 #include "Canvas/ConnectorPainter.h"
 #include "DeckExport/BrandLine.h"
+#include "DeckExport/ConnectorRaster.h"
 #include "DeckExport/DeckPainter.h"
 #include "Design/Brand/Brand.h"
 #include "Design/Brand/Chrome.h"
@@ -57,16 +58,25 @@ QList<EdgeData> ExportCanvas::edges() const
 
 void ExportCanvas::paint(QPainter& painter) const
 {
-    painter.save();
     painter.fillRect(QRectF(0, 0, bounds.width(), bounds.height()), theme.canvas);
+    if (style != ConnectionStyle::None) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-bounds.left(), -bounds.top());
+        for (const EdgeData& edge : edges())
+            ConnectorPainter::paint(painter, edge, style, theme.isDark);
+        painter.restore();
+    }
+    paintCards(painter);
+}
+
+void ExportCanvas::paintCards(QPainter& painter) const
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(-bounds.left(), -bounds.top());
-    if (style != ConnectionStyle::None) {
-        for (const EdgeData& edge : edges())
-            ConnectorPainter::paint(painter, edge, style, theme.isDark);
-    }
     for (const Card& card : project.sortedCards())
         DeckPainter::paintCard(painter, card, theme);
     painter.restore();
@@ -81,9 +91,14 @@ QImage ExportCanvas::render(double scale) const
     QImage image(pixels, QImage::Format_RGB32);
     if (image.isNull())
         return {};
+    image.fill(QColor(theme.canvas.rgb()));
+    if (style != ConnectionStyle::None) {
+        for (const EdgeData& edge : edges())
+            ConnectorRaster(edge, style, theme.isDark, scale, bounds.topLeft()).paint(image);
+    }
     QPainter painter(&image);
     painter.scale(scale, scale);
-    paint(painter);
+    paintCards(painter);
     painter.end();
     return image;
 }

@@ -40,10 +40,15 @@ struct ExportCanvas {
     // Parent connectors (in the card map's order), then user and bridge links in stored
     // order; a missing end or a synthesis link gives none.
     QList<EdgeData> edges() const;
-    // Paints the picture at one unit per point, its top-left corner at the origin.
+    // Paints the picture at one unit per point, its top-left corner at the origin, on any
+    // painter (its connectors stroked by the painter).
     void paint(QPainter& painter) const;
-    // The picture at `scale` pixels per point; a null image when it can't be made.
+    // The picture at `scale` pixels per point, its connectors drawn by ConnectorRaster; a
+    // null image when it can't be made.
     QImage render(double scale) const;
+    // The cards in ascending serial and the brand line over what is painted, at one unit
+    // per point.
+    void paintCards(QPainter& painter) const;
 
     // The logo, the wordmark and "· name", `margin` from the top and left edges.
     static void paintBrandLine(QPainter& painter, const DeckTheme& theme, const QString& name);

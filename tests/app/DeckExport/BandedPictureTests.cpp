@@ -1,11 +1,14 @@
 #include "DeckExport/BandedPicture.h"
 
+#include "Canvas/ConnectorPainter.h"
 #include "DeckExport/ExportCommands.h"
 #include "Design/Theme/DeckTheme.h"
 #include "Faces/CardMeasurer.h"
+#include "app/Design/PixelProbe.h"
 #include "core/TestDecks.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -138,6 +141,157 @@ TEST(BandedPicture, BandsOnSeveralThreadsGiveThePictureOfOnePieceUpToRimsAtTheCu
         const int pixels = whole.width() * whole.height();
         EXPECT_LT(difference.beyond, pixels / 500)
             << difference.pixels << " of " << pixels << " pixels differ, by up to " << difference.largest;
+    }
+}
+
+// Two cards far apart, so that their connector crosses a wide stretch of bare table.
+Project twoCardsApart()
+{
+    Card root = test::cardAt(1, std::nullopt);
+    root.origin = CardOrigin::Root;
+    Card child = test::cardAt(2, 1);
+    child.x = 1000;
+    child.y = 600;
+    child.branch = 1;
+    for (Card* card : { &root, &child }) {
+        card->width = 300;
+        card->height = 200;
+    }
+    return test::deckOf({ root, child });
+}
+
+// Each pixel's difference from the table added up over the picture's pixels whose
+// points lie in `area`: how much ink lies there.
+long inkIn(const QImage& image, const QRectF& area, const QRectF& bounds, double scale, QRgb table)
+{
+    long ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (area.contains(bounds.topLeft() + QPointF(x + 0.5, y + 0.5) / scale))
+                ink += test::distance(image.pixel(x, y), table);
+    return ink;
+}
+
+TEST(BandedPicture, AConnectorShowsInItsPensColourAlongItsCurveAndNowhereBeyond)
+{
+    const Project deck = twoCardsApart();
+    const DeckTheme& theme = DeckTheme::paperLight();
+    const QRgb table = theme.canvas.rgb();
+    const struct {
+        const char* name;
+        ConnectionStyle style;
+        double scale;
+        int rows;
+    } cases[] = {
+        // A pen thinner than a pixel, as on a big deck's picture, and pens several wide.
+        { "pencil hairlines at a quarter pixel a point", ConnectionStyle::Pencil, 0.28, 16 },
+        { "ink at two pixels a point", ConnectionStyle::Ink, 2, 37 },
+        { "thread at one pixel a point", ConnectionStyle::Thread, 1, 50 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExportCanvas canvas = canvasOf(deck, theme, c.style);
+        const EdgeData edge = canvas.edges().at(0);
+        const QRgb pen = edge.color.rgb();
+        const QImage image = BandedPicture(canvas).render(c.scale, CancellationToken(), {}, 3, c.rows);
+        ASSERT_FALSE(image.isNull());
+        const auto pixelAt = [&](QPointF point) {
+            const QPointF pixel = (point - canvas.bounds.topLeft()) * c.scale;
+            return QPoint(int(std::floor(pixel.x())), int(std::floor(pixel.y())));
+        };
+        // Along the middle of the curve, clear of both cards: within the pencil's wobble
+        // and a pixel of the curve, a pixel taken towards the pen's colour.
+        const QPainterPath curve = ConnectorPainter::path(edge, c.style);
+        for (double share = 0.3; share <= 0.71; share += 0.1) {
+            const QPoint centre = pixelAt(curve.pointAtPercent(share));
+            const int around = int(std::ceil(1.5 * c.scale)) + 1;
+            QRgb strongest = table;
+            for (int y = centre.y() - around; y <= centre.y() + around; ++y)
+                for (int x = centre.x() - around; x <= centre.x() + around; ++x)
+                    if (test::distance(image.pixel(x, y), table) > test::distance(strongest, table))
+                        strongest = image.pixel(x, y);
+            EXPECT_GT(test::distance(strongest, table), 12) << share;
+            EXPECT_LT(test::distance(strongest, pen), test::distance(table, pen)) << share;
+            // Beyond the pen, the wobble and a pixel of antialiasing, either side: the bare
+            // table.
+            const QPointF along = curve.pointAtPercent(share + 0.01) - curve.pointAtPercent(share - 0.01);
+            const QPointF normal = QPointF(-along.y(), along.x()) / std::hypot(along.x(), along.y());
+            const double beyond = 1.3 + ConnectorPainter::lineWidth(c.style, edge.kind) + 2 / c.scale;
+            for (const double side : { -1.0, 1.0 }) {
+                const QPointF point = curve.pointAtPercent(share) + side * beyond * normal;
+                EXPECT_EQ(image.pixel(pixelAt(point)), table) << share << " " << side;
+            }
+        }
+        // As much ink between the cards as the painter's stroke of the same connector
+        // leaves: the pen's width, opacity and passes kept.
+        QImage stroked(image.size(), QImage::Format_RGB32);
+        QPainter painter(&stroked);
+        painter.scale(c.scale, c.scale);
+        canvas.paint(painter);
+        painter.end();
+        const QRectF gap(340, -60, 620, 900);
+        const long ours = inkIn(image, gap, canvas.bounds, c.scale, table);
+        const long painters = inkIn(stroked, gap, canvas.bounds, c.scale, table);
+        EXPECT_GT(ours, painters * 0.8);
+        EXPECT_LT(ours, painters * 1.25);
+    }
+}
+
+TEST(BandedPicture, BandsCutBetweenRowsOfCardsGiveThePictureExactly)
+{
+    // Two rows of cards whose drawings leave a gap of 40 points between the rows, and
+    // connectors from the upper row down to the lower.
+    QList<Card> cards;
+    for (qint64 n = 1; n <= 4; ++n) {
+        Card card = test::cardAt(n, n == 1 ? std::nullopt : std::optional<qint64>(n <= 2 ? 1 : n - 2));
+        card.origin = n == 1 ? CardOrigin::Root : CardOrigin::Ai;
+        card.x = n % 2 == 1 ? 0 : 420;
+        card.y = n <= 2 ? 0 : 360;
+        card.width = 300;
+        card.height = 200;
+        cards.append(card);
+    }
+    Project deck = test::deckOf({});
+    for (const Card& card : std::as_const(cards))
+        deck.cards.insert(card.id, card);
+    deck.nextSerial = 5;
+    for (const auto& [style, scale] :
+        { std::pair(ConnectionStyle::Pencil, 0.5), std::pair(ConnectionStyle::Ink, 1.0) }) {
+        SCOPED_TRACE(scale);
+        const ExportCanvas canvas = canvasOf(deck, DeckTheme::paperLight(), style);
+        // The wanted cut lies 10 points into the lower row's cards, less than a quarter
+        // band below the gap, where it moves.
+        const int rows = int((360 + 10 - canvas.bounds.top()) * scale);
+        const QImage banded = BandedPicture(canvas).render(scale, CancellationToken(), {}, 2, rows);
+        ASSERT_FALSE(banded.isNull());
+        EXPECT_EQ(between(onePiece(canvas, scale), banded, 0).pixels, 0);
+    }
+}
+
+TEST(BandedPicture, CutsMoveUpToAQuarterBandToWhereTheFewestDrawingsCross)
+{
+    using Drawings = QList<QPair<double, double>>;
+    const struct {
+        const char* name;
+        Drawings drawings;
+        int height;
+        int rows;
+        int count;
+        QList<int> cuts;
+    } cases[] = {
+        { "nothing drawn: every band its rows", {}, 250, 100, 3, { 0, 100, 200, 250 } },
+        { "a drawing over the cut: the nearest free row above", { { 80.5, 130.5 } }, 250, 100, 3,
+            { 0, 80, 200, 250 } },
+        { "one ending on a row leaves it free", { { 90, 130.5 } }, 250, 100, 3, { 0, 90, 200, 250 } },
+        { "free rows beyond a quarter band: the cut stays", { { 60, 140 } }, 250, 100, 3,
+            { 0, 100, 200, 250 } },
+        { "two over the cut, one ending sooner: across the one only", { { 60, 140 }, { 80, 110.2 } }, 250,
+            100, 3, { 0, 111, 200, 250 } },
+        { "each cut moves on its own", { { 80.5, 130.5 }, { 180, 210 } }, 250, 100, 3, { 0, 80, 210, 250 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BandedPicture::cuts(c.drawings, c.height, c.rows, c.count), c.cuts);
     }
 }
 
