@@ -2,6 +2,7 @@
 #include "ProgramRun.h"
 
 #include "Chrome/ChromeLayer.h"
+#include "DeckExport/ExportCanvas.h"
 #include "Design/Brand/Brand.h"
 #include "Design/Theme/DeckTheme.h"
 #include "Faces/CardMeasurer.h"
@@ -22,6 +23,7 @@
 #include "support/PinnedAgents.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -1093,6 +1095,83 @@ double changedShare(const QImage& before, const QImage& after, const QRect& tabl
         }
     }
     return sampled == 0 ? 0 : double(changed) / sampled;
+}
+
+// File ▸ Export ▸ Image… from the keyboard: the picture of the table is written where
+// the dialog says, "Picture saved" follows the rendering notice, and the PNG shows the
+// table's colour with a connector's ink where the curve between two cards runs.
+TEST_F(EndToEndTest, FileExportImageWritesThePictureWithItsConnectors)
+{
+    auto run = launch(seeded, QStringLiteral("43-before-picture"));
+    ASSERT_TRUE(run);
+    const auto window = run->windowGeometry();
+    ASSERT_TRUE(window);
+    QTemporaryDir documents;
+    const QString target = documents.filePath(QStringLiteral("table.png"));
+    // File: New Project, Import…, Add Source…, Paste as Source, then Export, whose last
+    // row is Image….
+    const QImage before = screenshot(QStringLiteral("43-before-picture"));
+    ASSERT_TRUE(run->press(QStringLiteral("alt+f")));
+    ASSERT_TRUE(waitUntil(
+        [&] { return changedShare(before, screenshot(QStringLiteral("44-file-menu")), *window) > 0.005; },
+        10000))
+        << "the File menu opens";
+    for (const char* key : { "Down", "Down", "Down", "Down", "Right", "Down", "Down", "Down" })
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QString::fromLatin1(key) }));
+    screenshot(QStringLiteral("45-export-menu"));
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return xdotool({ QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Export$"),
+                               QStringLiteral("windowfocus"), QStringLiteral("--sync") })
+                .has_value();
+        },
+        10000))
+        << "the save dialog opens";
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a") }));
+    ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), target }));
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(target); }, 20000)) << "the picture is written";
+    // The notice under the table says so.
+    QThread::msleep(300);
+    screenshot(QStringLiteral("46-picture-saved"));
+
+    const QImage picture(target);
+    ASSERT_FALSE(picture.isNull()) << "the file is a PNG";
+    if (const QString shots = qEnvironmentVariable("QH_E2E_SHOTS"); !shots.isEmpty())
+        QFile::copy(target, QDir(shots).filePath(QStringLiteral("47-exported-picture.png")));
+    const auto deck = stored(home.libraryPath(), seeded.id);
+    ASSERT_TRUE(deck);
+    const std::optional<QRectF> bounds = ExportCanvas::pictureBounds(*deck);
+    ASSERT_TRUE(bounds);
+    const double scale = ExportCanvas::pictureScale(*bounds);
+    EXPECT_EQ(picture.size(), ExportCanvas::pictureSize(*bounds));
+    // The table's colour, from the picture's bottom-right corner, inside its margin.
+    const QColor table = picture.pixelColor(picture.width() - 4, picture.height() - 4);
+    EXPECT_TRUE(near(table, theme.canvas)) << table.name().toStdString();
+    // A connector's middle between two cards, clear of every card, carries ink.
+    const ExportCanvas canvas { *deck, theme, ConnectionStyle::Pencil, *bounds };
+    int probed = 0;
+    for (const EdgeData& edge : canvas.edges()) {
+        const QPointF middle = 0.125 * (edge.p0 + 3 * edge.c1 + 3 * edge.c2 + edge.p3);
+        bool clear = true;
+        for (const Card& card : deck->cards)
+            clear &= !QRectF(card.x, card.y, card.width, card.height)
+                          .adjusted(-24, -24, 24, 24)
+                          .contains(middle);
+        if (!clear)
+            continue;
+        const QPoint at = ((middle - bounds->topLeft()) * scale).toPoint();
+        bool inked = false;
+        for (int dy = -4; dy <= 4 && !inked; ++dy)
+            for (int dx = -4; dx <= 4 && !inked; ++dx)
+                inked = !near(picture.pixelColor(at + QPoint(dx, dy)), table);
+        EXPECT_TRUE(inked) << "a connector at " << at.x() << "," << at.y();
+        ++probed;
+    }
+    EXPECT_GT(probed, 0) << "some connector runs clear of the cards";
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
 }
 
 // The focused card opens on its back with "n", the notes typed there reach the library,
