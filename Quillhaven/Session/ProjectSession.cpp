@@ -263,6 +263,9 @@ void ProjectSession::replaceDeck(Project deck)
 void ProjectSession::afterProjectChange()
 {
     ++m_projectRevision;
+    // Followed change by change, the starting card is found from the few cards each one
+    // changed; the tidy, after several changes, could only walk the whole deck for it.
+    rootCard();
     m_view.recomputeFamily();
     m_search.deckChanged();
     scheduleSave();

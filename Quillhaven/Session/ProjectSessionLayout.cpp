@@ -195,7 +195,11 @@ bool ProjectSession::composerVisible() const
 {
     if (m_rootlessRevision != m_projectRevision) {
         m_rootlessRevision = m_projectRevision;
-        m_rootless = !m_project.root();
+        // The starting card as followed through the changes, while it is of these cards.
+        if (m_tidyRoot.contents == m_project.cards.contents())
+            m_rootless = !m_tidyRoot.id;
+        else
+            m_rootless = !m_project.root();
     }
     return m_rootless;
 }

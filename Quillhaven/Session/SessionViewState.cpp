@@ -72,6 +72,9 @@ const Card* SessionViewState::focusedCard() const
 void SessionViewState::recomputeFamily()
 {
     if (!m_focusID || !m_deck.cards.contains(*m_focusID)) {
+        // Followed while nothing has the focus too: a change's cards are known only from
+        // the deck before it, and walking every card awaits the next focus otherwise.
+        m_children.keepUp(m_deck.cards);
         setFamily({});
         return;
     }

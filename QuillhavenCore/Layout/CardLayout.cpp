@@ -201,10 +201,12 @@ QList<QPointF> placeGroup(const QList<QSizeF>& sizes, QPointF near, const Projec
 
 std::optional<QPointF> resolveDrop(const Card& card, const Project& project)
 {
-    const Obstacles grid(project, {}, { card.id });
     const QRectF frame = card.frame();
-    if (grid.isFree(frame, dropClearance))
+    // A card that grew mostly still fits where it stands: one pass over the cards tells,
+    // and only a search for another spot builds the grid.
+    if (Obstacles::isFreeIn(project, {}, frame, dropClearance, { card.id }))
         return std::nullopt;
+    const Obstacles grid(project, {}, { card.id });
     const auto spot = RingSearch::find(frame.center(), frame.size(), RingSearch::maxRings,
         [&](const QRectF& candidate, int) { return grid.isFree(candidate, clearance); });
     return spot ? spot->topLeft() : frame.topLeft();

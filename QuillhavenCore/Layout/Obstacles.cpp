@@ -96,8 +96,8 @@ bool entersGrid(const QRectF& rect)
 
 } // namespace
 
-bool Obstacles::isFreeIn(
-    const Project& project, const QList<QRectF>& reserved, const QRectF& rect, double clearance)
+bool Obstacles::isFreeIn(const Project& project, const QList<QRectF>& reserved, const QRectF& rect,
+    double clearance, const QSet<QUuid>& excluding)
 {
     const QRectF area = grown(rect, clearance);
     if (!entersGrid(area))
@@ -105,7 +105,7 @@ bool Obstacles::isFreeIn(
     const auto blocks
         = [&](const QRectF& obstacle) { return overlaps(obstacle, area) && entersGrid(obstacle); };
     for (const Card& card : project.cards) {
-        if (blocks(card.frame()))
+        if (blocks(card.frame()) && !excluding.contains(card.id))
             return false;
     }
     return std::none_of(reserved.begin(), reserved.end(), blocks);

@@ -40,10 +40,10 @@ public:
 
     // Whether rect, grown by clearance on every side, overlaps no obstacle.
     bool isFree(const QRectF& rect, double clearance) const;
-    // The answer of Obstacles(project, reserved, {}).isFree(rect, clearance) for a single
-    // question: one pass over the cards instead of building the grid.
-    static bool isFreeIn(
-        const Project& project, const QList<QRectF>& reserved, const QRectF& rect, double clearance);
+    // The answer of Obstacles(project, reserved, excluding).isFree(rect, clearance) for a
+    // single question: one pass over the cards instead of building the grid.
+    static bool isFreeIn(const Project& project, const QList<QRectF>& reserved, const QRectF& rect,
+        double clearance, const QSet<QUuid>& excluding = {});
 
     // How many obstacles the connector from `from` to `to` would cross, not counting
     // obstacles whose rectangle is `from` or `to` itself.

@@ -17,6 +17,13 @@ class ChildIndex {
 public:
     // Brings the index up to these cards.
     void follow(const UuidMap<Card>& cards);
+    // Brings an index built before up to these cards, so that it stays one change behind
+    // at most while nobody asks; one never built stays so.
+    void keepUp(const UuidMap<Card>& cards)
+    {
+        if (m_built)
+            follow(cards);
+    }
 
     // The ids of the cards whose parentID is id (which need not name a card), in no
     // particular order.

@@ -3,19 +3,25 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QSharedData>
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 namespace qh {
 
-// A map from UUID to a value that is cheap to copy: copying the map shares everything,
-// and changing one entry copies the table of pointers but none of the other values.
-// A deck of 10,000 cards is copied on every edit and kept 60 times by undo, so neither
-// may deep-copy the cards. Iteration order is unspecified; sortedKeys() is stable.
+// A map from UUID to a value that is cheap to copy and cheap to change: copying the map
+// shares everything, and changing one entry copies a small table of pointers and the one
+// bucket the entry falls in, but none of the values. A deck of 10,000 cards is copied on
+// every edit and kept 60 times by undo, so neither may deep-copy the cards, and an edit to
+// a shared deck may not copy its whole table either. Iteration order is unspecified but
+// kept by a change for every entry outside the changed one's bucket; sortedKeys() is
+// stable.
 //
 // A copy remembers the map it was copied from and the keys it changed since, so the
 // work done after an edit (comparing the decks before and after, finding what changed)
@@ -23,6 +29,15 @@ namespace qh {
 template<class T>
 class UuidMap {
     using Table = QHash<QUuid, std::shared_ptr<const T>>;
+
+    // Entries spread over a fixed number of buckets, each its own shared table: a change
+    // copies the top array (a pointer per bucket) and one bucket, about 2√n pointers for
+    // n entries in the sizes decks have, instead of all n.
+    static constexpr qsizetype BucketCount = 64;
+    struct Buckets : QSharedData {
+        std::array<Table, BucketCount> tables;
+        qsizetype size = 0;
+    };
 
 public:
     class const_iterator {
@@ -34,48 +49,73 @@ public:
         using reference = const T&;
 
         const_iterator() = default;
-        explicit const_iterator(typename Table::const_iterator it)
-            : m_it(it)
-        {
-        }
         const QUuid& key() const { return m_it.key(); }
         const T& value() const { return *m_it.value(); }
         const T& operator*() const { return *m_it.value(); }
         const T* operator->() const { return m_it.value().get(); }
         const_iterator& operator++()
         {
-            ++m_it;
+            if (++m_it == m_buckets->tables[m_bucket].constEnd()) {
+                ++m_bucket;
+                settle();
+            }
             return *this;
         }
         const_iterator operator++(int)
         {
             auto copy = *this;
-            ++m_it;
+            ++*this;
             return copy;
         }
-        bool operator==(const const_iterator& other) const { return m_it == other.m_it; }
+        bool operator==(const const_iterator& other) const
+        {
+            return m_bucket == other.m_bucket && m_it == other.m_it;
+        }
 
     private:
+        friend class UuidMap;
+        const_iterator(const Buckets* buckets, qsizetype bucket)
+            : m_buckets(buckets)
+            , m_bucket(bucket)
+        {
+            settle();
+        }
+        // Moves to the first entry of the first bucket from m_bucket on that has one.
+        void settle()
+        {
+            for (; m_buckets && m_bucket < BucketCount; ++m_bucket) {
+                const Table& table = m_buckets->tables[m_bucket];
+                if (!table.isEmpty()) {
+                    m_it = table.constBegin();
+                    return;
+                }
+            }
+            m_bucket = BucketCount;
+            m_it = {};
+        }
+
+        const Buckets* m_buckets = nullptr;
+        qsizetype m_bucket = BucketCount;
         typename Table::const_iterator m_it;
     };
 
     UuidMap() = default;
     UuidMap(const UuidMap& other)
-        : m_table(other.m_table)
+        : m_buckets(other.m_buckets)
         , m_contents(other.m_contents)
         , m_origin(other.m_contents)
     {
     }
     UuidMap& operator=(const UuidMap& other)
     {
-        m_table = other.m_table;
+        m_buckets = other.m_buckets;
         m_contents = other.m_contents;
         m_origin = other.m_contents;
         m_changed.clear();
         return *this;
     }
     UuidMap(UuidMap&& other) noexcept
-        : m_table(std::move(other.m_table))
+        : m_buckets(std::move(other.m_buckets))
         , m_contents(other.m_contents)
         , m_origin(other.m_origin)
         , m_changed(std::move(other.m_changed))
@@ -85,7 +125,8 @@ public:
     }
     UuidMap& operator=(UuidMap&& other) noexcept
     {
-        m_table = std::move(other.m_table);
+        m_buckets = std::move(other.m_buckets);
+        other.m_buckets.reset();
         m_contents = other.m_contents;
         m_origin = other.m_origin;
         m_changed = std::move(other.m_changed);
@@ -124,15 +165,16 @@ public:
         return std::nullopt;
     }
 
-    qsizetype size() const { return m_table.size(); }
-    bool isEmpty() const { return m_table.isEmpty(); }
-    bool contains(const QUuid& id) const { return m_table.contains(id); }
+    qsizetype size() const { return m_buckets ? m_buckets->size : 0; }
+    bool isEmpty() const { return size() == 0; }
+    bool contains(const QUuid& id) const { return table(bucketOf(id)).contains(id); }
 
     // The value under id, or nullptr. The pointer stays valid until the map changes.
     const T* find(const QUuid& id) const
     {
-        const auto it = m_table.constFind(id);
-        return it == m_table.constEnd() ? nullptr : it.value().get();
+        const Table& in = table(bucketOf(id));
+        const auto it = in.constFind(id);
+        return it == in.constEnd() ? nullptr : it.value().get();
     }
 
     // A copy of the value under id, or a default value when there is none.
@@ -144,54 +186,90 @@ public:
 
     void insert(const QUuid& id, T value)
     {
-        m_table.insert(id, std::make_shared<const T>(std::move(value)));
+        Buckets& buckets = writable();
+        Table& in = buckets.tables[bucketOf(id)];
+        const qsizetype before = in.size();
+        in.insert(id, std::make_shared<const T>(std::move(value)));
+        buckets.size += in.size() - before;
         changed(id);
     }
+    // Removing a key that is not there changes nothing, the map's name included.
     bool remove(const QUuid& id)
     {
+        const qsizetype bucket = bucketOf(id);
+        if (!table(bucket).contains(id))
+            return false;
+        Buckets& buckets = writable();
+        buckets.tables[bucket].remove(id);
+        --buckets.size;
         changed(id);
-        return m_table.remove(id);
+        return true;
     }
     void clear()
     {
-        m_table.clear();
+        m_buckets.reset();
         m_contents = newContents();
         forgetHistory();
     }
-    void reserve(qsizetype size) { m_table.reserve(size); }
+    // Room for `size` entries; a hint that only a map filled from empty needs.
+    void reserve(qsizetype size)
+    {
+        if (size < BucketCount * 8)
+            return;
+        // Buckets fill unevenly; a quarter more than the mean leaves few to grow.
+        const qsizetype each = size / BucketCount + size / (BucketCount * 4);
+        for (Table& in : writable().tables)
+            in.reserve(each);
+    }
 
     // Applies change to a copy of the value under id and stores the result. Returns
     // false, changing nothing, when there is no such entry.
     template<class F>
     bool update(const QUuid& id, F&& change)
     {
-        const auto it = m_table.constFind(id);
-        if (it == m_table.constEnd())
+        const qsizetype bucket = bucketOf(id);
+        const T* found = [&]() -> const T* {
+            const Table& in = table(bucket);
+            const auto it = in.constFind(id);
+            return it == in.constEnd() ? nullptr : it.value().get();
+        }();
+        if (!found)
             return false;
-        T copy = *it.value();
+        T copy = *found;
         change(copy);
-        m_table.insert(id, std::make_shared<const T>(std::move(copy)));
+        writable().tables[bucket].insert(id, std::make_shared<const T>(std::move(copy)));
         changed(id);
         return true;
     }
 
-    QList<QUuid> keys() const { return m_table.keys(); }
+    QList<QUuid> keys() const
+    {
+        QList<QUuid> keys;
+        keys.reserve(size());
+        if (m_buckets) {
+            for (const Table& in : m_buckets->tables) {
+                for (auto it = in.keyBegin(); it != in.keyEnd(); ++it)
+                    keys.append(*it);
+            }
+        }
+        return keys;
+    }
 
     QList<QUuid> sortedKeys() const
     {
-        QList<QUuid> keys = m_table.keys();
+        QList<QUuid> keys = this->keys();
         std::sort(keys.begin(), keys.end());
         return keys;
     }
 
-    const_iterator begin() const { return const_iterator(m_table.constBegin()); }
-    const_iterator end() const { return const_iterator(m_table.constEnd()); }
+    const_iterator begin() const { return const_iterator(m_buckets.constData(), 0); }
+    const_iterator end() const { return const_iterator(m_buckets.constData(), BucketCount); }
 
     bool operator==(const UuidMap& other) const
     {
-        if (m_table.isSharedWith(other.m_table))
+        if (m_buckets == other.m_buckets)
             return true;
-        if (m_table.size() != other.m_table.size())
+        if (size() != other.size())
             return false;
         if (const std::optional<QSet<QUuid>> keys = keysChangedFrom(other)) {
             for (const QUuid& key : *keys) {
@@ -202,12 +280,22 @@ public:
             }
             return true;
         }
-        for (auto it = m_table.constBegin(); it != m_table.constEnd(); ++it) {
-            const auto found = other.m_table.constFind(it.key());
-            if (found == other.m_table.constEnd())
+        // A key falls in the same bucket in every map, so buckets compare one by one, and
+        // a bucket both maps still share is equal without a look inside.
+        for (qsizetype bucket = 0; bucket < BucketCount; ++bucket) {
+            const Table& mine = table(bucket);
+            const Table& theirs = other.table(bucket);
+            if (mine.isSharedWith(theirs))
+                continue;
+            if (mine.size() != theirs.size())
                 return false;
-            if (found.value() != it.value() && !(*found.value() == *it.value()))
-                return false;
+            for (auto it = mine.constBegin(); it != mine.constEnd(); ++it) {
+                const auto found = theirs.constFind(it.key());
+                if (found == theirs.constEnd())
+                    return false;
+                if (found.value() != it.value() && !(*found.value() == *it.value()))
+                    return false;
+            }
         }
         return true;
     }
@@ -219,13 +307,39 @@ private:
         return ++last;
     }
 
+    // Every bit of the id counts, so ids that share a prefix (or a time stamp) still spread.
+    static qsizetype bucketOf(const QUuid& id)
+    {
+        quint32 tail[2];
+        std::memcpy(tail, id.data4, sizeof tail);
+        const quint32 folded = id.data1 ^ (quint32(id.data2) << 16 | id.data3) ^ tail[0] ^ tail[1];
+        return qsizetype((folded * 0x9E3779B9u) >> 26);
+    }
+    static_assert(BucketCount == 64, "bucketOf takes the top six bits");
+
+    const Table& table(qsizetype bucket) const
+    {
+        static const Table none;
+        return m_buckets ? m_buckets->tables[bucket] : none;
+    }
+
+    // The buckets, made this map's own: copied (a pointer per bucket) when shared.
+    Buckets& writable()
+    {
+        if (!m_buckets)
+            m_buckets = new Buckets;
+        else
+            m_buckets.detach();
+        return *m_buckets;
+    }
+
     void changed(const QUuid& id)
     {
         m_contents = newContents();
         if (m_origin == 0)
             return;
         // Past half the map, following the changed keys costs more than walking it.
-        if (m_changed.size() * 2 > m_table.size() + 16) {
+        if (m_changed.size() * 2 > size() + 16) {
             forgetHistory();
             return;
         }
@@ -238,7 +352,7 @@ private:
         m_changed.clear();
     }
 
-    Table m_table;
+    QExplicitlySharedDataPointer<Buckets> m_buckets;
     quint64 m_contents = newContents();
     // This map is the one named m_origin with the entries under m_changed changed; 0 (no
     // map is named so) when that is not known.

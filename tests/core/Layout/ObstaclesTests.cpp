@@ -1,4 +1,5 @@
 #include "Layout/Obstacles.h"
+#include "Model/Project.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,41 @@ TEST(Obstacles, IsFreeKeepsTheClearanceFromEveryObstacle)
     EXPECT_TRUE(grid.isFree({ 319, 0, 300, 220 }, 18));
     EXPECT_FALSE(grid.isFree({ 1700, 500, 300, 220 }, 300)); // reserved rectangles count too
     EXPECT_TRUE(grid.isFree({ -400, -400, 300, 220 }, 18));
+}
+
+// The single question answered by one pass gives the grid's answer, the excluded cards
+// left out of both.
+TEST(Obstacles, OnePassAnswersAsTheGrid)
+{
+    Project deck;
+    const auto place = [&](const QRectF& frame) {
+        Card card;
+        card.id = QUuid::createUuid();
+        card.x = frame.x();
+        card.y = frame.y();
+        card.width = frame.width();
+        card.height = frame.height();
+        deck.cards.insert(card.id, card);
+        return card.id;
+    };
+    const QUuid first = place({ 0, 0, 300, 220 });
+    const QUuid second = place({ 600, 0, 300, 220 });
+    place({ 0, 0, 400 * 360, 300 }); // too large to index: never in the way
+    const QList<QRectF> reserved { { 2000, 0, 300, 220 } };
+    const QRectF questions[] = { { 317, 0, 300, 220 }, { 318, 0, 300, 220 }, { 10, 10, 100, 100 },
+        { 1700, 500, 300, 220 }, { 1e300, 1e300, 300, 220 }, { 590, 10, 50, 50 } };
+    const QSet<QUuid> exclusions[] = { {}, { first }, { second }, { first, second } };
+    for (const QSet<QUuid>& excluding : exclusions) {
+        const Obstacles grid(deck, reserved, excluding);
+        for (const QRectF& rect : questions) {
+            SCOPED_TRACE(
+                testing::Message() << rect.x() << "," << rect.y() << " leaving out " << excluding.size());
+            EXPECT_EQ(Obstacles::isFreeIn(deck, reserved, rect, 300, excluding), grid.isFree(rect, 300));
+            EXPECT_EQ(Obstacles::isFreeIn(deck, reserved, rect, 18, excluding), grid.isFree(rect, 18));
+        }
+    }
+    EXPECT_FALSE(Obstacles::isFreeIn(deck, {}, { 10, 10, 100, 100 }, 18));
+    EXPECT_TRUE(Obstacles::isFreeIn(deck, {}, { 10, 10, 100, 100 }, 18, { first }));
 }
 
 TEST(Obstacles, RectanglesTooLargeToIndexAreNeverReported)

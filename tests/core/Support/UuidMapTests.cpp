@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace qh {
@@ -106,6 +107,117 @@ TEST(UuidMap, HistoryIsKnownOnlyBetweenACopyAndItsSource)
     EXPECT_EQ(moved.keysChangedFrom(parent), QSet<QUuid> { key(2) }) << "a move keeps the history";
     EXPECT_FALSE(child.keysChangedFrom(parent)) << "the moved-from map holds nothing of it";
     EXPECT_TRUE(child.isEmpty());
+}
+
+// Random ids, as cards have, fill every bucket; numbered ones share all but their first field.
+TEST(UuidMap, CopiesStayApartWhicheverSideChanges)
+{
+    for (const bool randomIds : { false, true }) {
+        SCOPED_TRACE(randomIds ? "random ids" : "numbered ids");
+        QList<QUuid> ids;
+        for (int n = 0; n < 2000; ++n)
+            ids.append(randomIds ? QUuid::createUuid() : key(n));
+        Map original;
+        for (int n = 0; n < ids.size(); ++n)
+            original.insert(ids[n], QString::number(n));
+        Map copy = original;
+        const Map untouched = original;
+
+        original.update(ids[0], [](QString& v) { v = QStringLiteral("original"); });
+        original.remove(ids[1]);
+        copy.update(ids[2], [](QString& v) { v = QStringLiteral("copy"); });
+        copy.insert(key(-1), QStringLiteral("added"));
+
+        EXPECT_EQ(original.value(ids[0]), QStringLiteral("original"));
+        EXPECT_FALSE(original.contains(ids[1]));
+        EXPECT_EQ(original.value(ids[2]), QStringLiteral("2"));
+        EXPECT_FALSE(original.contains(key(-1)));
+        EXPECT_EQ(original.size(), ids.size() - 1);
+
+        EXPECT_EQ(copy.value(ids[0]), QStringLiteral("0"));
+        EXPECT_EQ(copy.value(ids[1]), QStringLiteral("1"));
+        EXPECT_EQ(copy.value(ids[2]), QStringLiteral("copy"));
+        EXPECT_EQ(copy.value(key(-1)), QStringLiteral("added"));
+        EXPECT_EQ(copy.size(), ids.size() + 1);
+
+        EXPECT_EQ(untouched.size(), ids.size());
+        for (int n = 0; n < ids.size(); ++n)
+            ASSERT_EQ(untouched.value(ids[n]), QString::number(n)) << n;
+
+        // Each entry once, whatever the spread over buckets.
+        QSet<QUuid> seen;
+        qsizetype visits = 0;
+        for (auto it = copy.begin(); it != copy.end(); ++it) {
+            seen.insert(it.key());
+            EXPECT_EQ(*copy.find(it.key()), it.value());
+            ++visits;
+        }
+        EXPECT_EQ(visits, copy.size());
+        EXPECT_EQ(seen.size(), copy.size());
+        const QList<QUuid> keys = copy.keys();
+        EXPECT_EQ(QSet<QUuid>(keys.cbegin(), keys.cend()), seen);
+        const QList<QUuid> sorted = copy.sortedKeys();
+        EXPECT_TRUE(std::is_sorted(sorted.cbegin(), sorted.cend()));
+        EXPECT_EQ(sorted.size(), copy.size());
+    }
+}
+
+TEST(UuidMap, HistoryFollowsSeveralChanges)
+{
+    const Map before = numbered(200);
+    Map after = before;
+    after.update(key(1), [](QString& v) { v += u'!'; });
+    after.remove(key(2));
+    after.insert(key(500), QStringLiteral("new"));
+    after.update(key(1), [](QString& v) { v += u'?'; });
+    const quint64 contents = after.contents();
+    after.remove(key(999)); // not there: no change
+
+    EXPECT_EQ(after.contents(), contents);
+    const QSet<QUuid> changed { key(1), key(2), key(500) };
+    EXPECT_EQ(after.keysChangedFrom(before), changed);
+    EXPECT_EQ(after.keysChangedSince(before.contents()), changed);
+    EXPECT_EQ(after.keysChangedSince(contents), QSet<QUuid> {});
+    EXPECT_FALSE(after == before);
+}
+
+// Equal maps built in a different order, or apart from each other, compare equal entry by
+// entry; one value apart they do not, in whichever bucket it lies.
+TEST(UuidMap, EqualityAcrossMapsBuiltApart)
+{
+    const Map forward = numbered(300);
+    Map backward;
+    for (int n = 299; n >= 0; --n)
+        backward.insert(key(n), QString::number(n));
+    EXPECT_TRUE(forward == backward);
+    EXPECT_TRUE(backward == forward);
+
+    Map emptied = numbered(3);
+    for (int n = 0; n < 3; ++n)
+        emptied.remove(key(n));
+    EXPECT_TRUE(emptied == Map());
+    EXPECT_TRUE(Map() == emptied);
+    EXPECT_TRUE(emptied.begin() == emptied.end());
+
+    // Two steps apart, changed and changed back: no history reaches, the walk must tell.
+    Map parent = forward;
+    parent.update(key(7), [](QString& v) { v += u'!'; });
+    Map child = parent;
+    child.update(key(7), [](QString& v) { v.chop(1); });
+    EXPECT_FALSE(child.keysChangedFrom(forward));
+    EXPECT_TRUE(child == forward);
+    EXPECT_FALSE(parent == forward);
+
+    for (int n = 0; n < 300; n += 37) {
+        Map other = backward;
+        other.update(key(n), [](QString& v) { v += u'!'; });
+        const Map rebuilt = other; // a fresh copy's history does not reach `forward`
+        EXPECT_FALSE(rebuilt == forward) << n;
+        Map shifted = numbered(300);
+        shifted.remove(key(n));
+        shifted.insert(key(1000 + n), QString::number(n));
+        EXPECT_FALSE(shifted == forward) << n;
+    }
 }
 
 } // namespace
