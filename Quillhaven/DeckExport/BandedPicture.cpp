@@ -36,10 +36,9 @@ BandedPicture::BandedPicture(ExportCanvas canvas)
     : m_canvas(std::move(canvas))
 {
     m_cards = m_canvas.project.sortedCards();
-    m_cardReach.reserve(m_cards.size());
-    const double reach = CardPaper::reach;
+    m_cardFrames.reserve(m_cards.size());
     for (const Card& card : std::as_const(m_cards))
-        m_cardReach.append(DeckPainter::frame(card, m_canvas.theme).adjusted(-reach, -reach, reach, reach));
+        m_cardFrames.append(DeckPainter::frame(card, m_canvas.theme));
     if (m_canvas.style == ConnectionStyle::None)
         return;
     const QList<EdgeData> edges = m_canvas.edges();
@@ -143,7 +142,8 @@ QList<int> BandedPicture::cuts(const QList<QPair<double, double>>& drawings, int
     return result;
 }
 
-void BandedPicture::paintBand(QImage& part, int top, int bottom, double scale, Rasters& rasters) const
+void BandedPicture::paintBand(
+    QImage& part, int top, int bottom, double scale, const QList<QRectF>& cardReach, Rasters& rasters) const
 {
     const ExportCanvas& canvas = m_canvas;
     const QRectF& bounds = canvas.bounds;
@@ -187,7 +187,7 @@ void BandedPicture::paintBand(QImage& part, int top, int bottom, double scale, R
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(-bounds.left(), -bounds.top());
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
-        if (m_cardReach.at(i).intersects(region))
+        if (cardReach.at(i).intersects(region))
             DeckPainter::paintCard(painter, m_cards.at(i), canvas.theme);
     }
     painter.restore();
@@ -212,10 +212,20 @@ QImage BandedPicture::render(double scale, const CancellationToken& token,
     rows = rows > 0 ? rows : bandRows(pixels.height(), threads);
     const int count = (pixels.height() + rows - 1) / rows;
     threads = std::min(threads, count);
+    QList<QRectF> cardReach;
+    cardReach.reserve(m_cards.size());
     QList<QPair<double, double>> drawings;
-    drawings.reserve(m_cardReach.size());
-    for (const QRectF& reach : m_cardReach)
-        drawings.append({ (reach.top() - bounds.top()) * scale, (reach.bottom() - bounds.top()) * scale });
+    drawings.reserve(m_cards.size());
+    // Above its frame a card's paper reaches much less far than on its other sides: rows
+    // of cards leave free rows between them for the cuts.
+    const double reach = CardPaper::reach;
+    const double above = CardPaper::reachAbove(scale);
+    for (const QRectF& frame : m_cardFrames) {
+        const QRectF drawing = frame.adjusted(-reach, -above, reach, reach);
+        cardReach.append(drawing);
+        drawings.append(
+            { (drawing.top() - bounds.top()) * scale, (drawing.bottom() - bounds.top()) * scale });
+    }
     const QList<int> firstRows = cuts(drawings, pixels.height(), rows, count);
     Rasters rasters(*this, scale);
 
@@ -231,7 +241,7 @@ QImage BandedPicture::render(double scale, const CancellationToken& token,
             const int top = firstRows.at(band);
             const int bottom = firstRows.at(band + 1);
             QImage part(bits + top * stride, pixels.width(), bottom - top, stride, image.format());
-            paintBand(part, top, bottom, scale, rasters);
+            paintBand(part, top, bottom, scale, cardReach, rasters);
             QMutexLocker lock(&told);
             ++painted;
             if (progress)

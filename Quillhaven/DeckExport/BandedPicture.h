@@ -18,7 +18,8 @@ namespace qh {
 // own order, so the bands together give the pixels of ExportCanvas::render in one piece
 // (a card's face being as tall as the card was measured in the theme, as the program
 // keeps every card). The cuts between bands move a little to pass between cards where
-// they can, so that few cards are painted twice.
+// they can (a card's drawing reaching just a little above its frame), so that few cards
+// are painted twice.
 // Painting only reads the deck, the theme and fonts, so every band may run on any thread.
 class BandedPicture {
 public:
@@ -52,12 +53,14 @@ private:
     // What a connector's stroke may cover in any style: its curve's hull, the thread's
     // sag, the pencil's jitter, the pen and the start dot.
     static QRectF reachOf(const EdgeData& edge);
-    // Paints the picture's rows [top, bottom) into `part`, which holds just them.
-    void paintBand(QImage& part, int top, int bottom, double scale, Rasters& rasters) const;
+    // Paints the picture's rows [top, bottom) into `part`, which holds just them, with the
+    // cards whose drawings (`cardReach`, in table points) reach them.
+    void paintBand(QImage& part, int top, int bottom, double scale, const QList<QRectF>& cardReach,
+        Rasters& rasters) const;
 
     ExportCanvas m_canvas;
     QList<Card> m_cards; // in ascending serial
-    QList<QRectF> m_cardReach; // the paper's drawing, stack and badge included
+    QList<QRectF> m_cardFrames;
     QList<Edge> m_edges;
 };
 

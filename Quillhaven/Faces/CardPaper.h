@@ -8,6 +8,8 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <algorithm>
+
 class QPainter;
 
 namespace qh {
@@ -61,6 +63,11 @@ struct CardPaper {
     static QString foldedLabel(int count) { return QStringLiteral("%1 cards folded").arg(count); }
     // How far the paper's drawing reaches past the frame on each side (stack and badge).
     static constexpr double reach = 20;
+
+    // How far paintBehind and paintOver reach above the frame at `scale` device pixels a
+    // point: only the outline and the dog-ear's shadow (the stack and the count lie below
+    // and to the right), under a point, and their antialiasing and whole pixels.
+    static double reachAbove(double scale) { return std::min(reach, 2 + 3 / scale); }
 };
 
 } // namespace qh
