@@ -140,6 +140,25 @@ bool cameraShowsEveryCard(const Project& deck, const QSize& table)
     return true;
 }
 
+// Waits for the "Export" save dialog to take the keyboard, shows it as `shot`, replaces
+// the proposed name with the whole of `path` and saves; false when the dialog never came.
+bool saveInTheExportDialog(const QString& path, const QString& shot)
+{
+    const bool opened = waitUntil(
+        [&] {
+            return xdotool({ QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Export$"),
+                               QStringLiteral("windowfocus"), QStringLiteral("--sync") })
+                .has_value();
+        },
+        10000);
+    if (!opened)
+        return false;
+    screenshot(shot);
+    return xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a") })
+        && xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), path })
+        && xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+}
+
 std::optional<Project> stored(const QString& library, const QUuid& id)
 {
     auto store = ProjectStore::open(library);
@@ -1056,19 +1075,7 @@ TEST_F(EndToEndTest, CtrlShiftEExportsTheOpenDeckAsADeckFile)
     QTemporaryDir documents;
     const QString target = documents.filePath(QStringLiteral("exported.quillhaven"));
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+shift+e")));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return xdotool({ QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Export$"),
-                               QStringLiteral("windowfocus"), QStringLiteral("--sync") })
-                .has_value();
-        },
-        10000))
-        << "the save dialog opens";
-    screenshot(QStringLiteral("41-export-dialog"));
-    // The proposed name is replaced by the whole path.
-    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a") }));
-    ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), target }));
-    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_TRUE(saveInTheExportDialog(target, QStringLiteral("41-export-dialog")));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(target); }, 10000)) << "the deck file is written";
     screenshot(QStringLiteral("42-exported"));
     QFile file(target);
@@ -1120,26 +1127,16 @@ TEST_F(EndToEndTest, FileExportImageWritesThePictureWithItsConnectors)
         ASSERT_TRUE(xdotool({ QStringLiteral("key"), QString::fromLatin1(key) }));
     screenshot(QStringLiteral("45-export-menu"));
     ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return xdotool({ QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Export$"),
-                               QStringLiteral("windowfocus"), QStringLiteral("--sync") })
-                .has_value();
-        },
-        10000))
-        << "the save dialog opens";
-    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a") }));
-    ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), target }));
-    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_TRUE(saveInTheExportDialog(target, QStringLiteral("46-picture-dialog")));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(target); }, 20000)) << "the picture is written";
     // The notice under the table says so.
     QThread::msleep(300);
-    screenshot(QStringLiteral("46-picture-saved"));
+    screenshot(QStringLiteral("47-picture-saved"));
 
     const QImage picture(target);
     ASSERT_FALSE(picture.isNull()) << "the file is a PNG";
     if (const QString shots = qEnvironmentVariable("QH_E2E_SHOTS"); !shots.isEmpty())
-        QFile::copy(target, QDir(shots).filePath(QStringLiteral("47-exported-picture.png")));
+        QFile::copy(target, QDir(shots).filePath(QStringLiteral("48-exported-picture.png")));
     const auto deck = stored(home.libraryPath(), seeded.id);
     ASSERT_TRUE(deck);
     const std::optional<QRectF> bounds = ExportCanvas::pictureBounds(*deck);
