@@ -175,8 +175,11 @@ public:
     {
         m_storedDecks.loadDeck(id, std::move(done));
     }
-    // Every stored deck.
-    void loadDecks(std::function<void(QList<Project>)> done) { m_storedDecks.loadDecks(std::move(done)); }
+    // Every stored deck but the one named `leavingOut`, a deck of its id alone in its place.
+    void loadDecks(std::optional<QUuid> leavingOut, std::function<void(QList<Project>)> done)
+    {
+        m_storedDecks.loadDecks(leavingOut, std::move(done));
+    }
     // Saves a stored deck; the project list is refreshed either way.
     void saveDeck(const Project& deck, std::function<void(std::optional<QString> error)> done)
     {

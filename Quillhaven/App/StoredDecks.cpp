@@ -32,16 +32,22 @@ void StoredDecks::loadDeck(const QUuid& id, std::function<void(std::optional<Pro
         std::move(done));
 }
 
-void StoredDecks::loadDecks(std::function<void(QList<Project>)> done)
+void StoredDecks::loadDecks(std::optional<QUuid> leavingOut, std::function<void(QList<Project>)> done)
 {
     m_jobs.run(
-        [](LibraryJobs::Worker& worker) {
+        [leavingOut](LibraryJobs::Worker& worker) {
             QList<Project> decks;
             if (!worker.store)
                 return decks;
-            for (const ProjectSummary& summary : worker.store->summaries())
-                if (std::optional<Project> deck = worker.store->load(summary.id))
+            for (const ProjectSummary& summary : worker.store->summaries()) {
+                if (summary.id == leavingOut) {
+                    Project standIn;
+                    standIn.id = summary.id;
+                    decks.append(std::move(standIn));
+                } else if (std::optional<Project> deck = worker.store->load(summary.id)) {
                     decks.append(std::move(*deck));
+                }
+            }
             return decks;
         },
         std::move(done));

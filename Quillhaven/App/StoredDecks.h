@@ -34,8 +34,9 @@ public:
 
     // A stored deck, nothing when the library has none or isn't open.
     void loadDeck(const QUuid& id, std::function<void(std::optional<Project>)> done);
-    // Every stored deck.
-    void loadDecks(std::function<void(QList<Project>)> done);
+    // Every stored deck, in the project list's order; the one named `leavingOut` is not
+    // read, a deck holding only its id stands in its place.
+    void loadDecks(std::optional<QUuid> leavingOut, std::function<void(QList<Project>)> done);
     // Saves a stored deck; the project list is refreshed either way.
     void saveDeck(const Project& deck, std::function<void(std::optional<QString> error)> done);
     // Drops every stored deck's references to build snapshots.

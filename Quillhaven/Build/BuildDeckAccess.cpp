@@ -197,10 +197,18 @@ void BuildDeckAccess::storedSaved(const QUuid& projectID, const QString& name,
 void BuildDeckAccess::allProjects(std::function<void(QList<Project>)> then)
 {
     QPointer<QObject> life(&m_life);
-    m_app.loadDecks([this, life, then = std::move(then)](QList<Project> decks) {
+    // The open deck is not read from the store: the session holds it as it stands, and a
+    // copy read only to be replaced would cost this thread its destruction.
+    const std::optional<QUuid> open = openProjectID();
+    m_app.loadDecks(open, [this, life, open, then = std::move(then)](QList<Project> decks) mutable {
         if (!life)
             return;
-        // The open deck as the session holds it.
+        if (open != openProjectID()) {
+            // Another deck was opened meanwhile, so the one left out is no longer held:
+            // read them again.
+            allProjects(std::move(then));
+            return;
+        }
         if (ProjectSession* session = m_app.session())
             for (Project& deck : decks)
                 if (deck.id == session->project().id)

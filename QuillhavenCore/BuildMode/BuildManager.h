@@ -148,7 +148,7 @@ public:
     // The snapshot store, when there is one.
     const std::shared_ptr<const Snapshots>& snapshots() const { return m_services.snapshots; }
     // The snapshots the decks' goal attempts and waypoints still point at in `folder`,
-    // once every deck is read.
+    // once every deck is read and walked on the task runner.
     void protectedSnapshots(const QString& folder, std::function<void(BuildManager&, QSet<QString>)> then);
     static QSet<QString> protectedSnapshots(const QList<Project>& projects, const QString& folder);
     bool canClearSnapshots() const

@@ -119,9 +119,17 @@ void BuildManager::protectedSnapshots(
     const QString& folder, std::function<void(BuildManager&, QSet<QString>)> then)
 {
     QPointer<BuildManager> self(this);
-    m_services.deck->allProjects([self, folder, then = std::move(then)](const QList<Project>& decks) {
-        if (self)
-            then(*self, protectedSnapshots(decks, folder));
+    m_services.deck->allProjects([self, folder, then = std::move(then)](QList<Project> decks) {
+        if (!self)
+            return;
+        // The walk over every card of every deck is done on the task runner, and the decks
+        // read for it are let go there too.
+        self->offThread(
+            [decks = std::move(decks), folder, then]() mutable -> std::function<void(BuildManager&)> {
+                QSet<QString> kept = protectedSnapshots(decks, folder);
+                decks.clear();
+                return [kept = std::move(kept), then](BuildManager& manager) { then(manager, kept); };
+            });
     });
 }
 

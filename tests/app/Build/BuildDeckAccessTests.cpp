@@ -5,6 +5,8 @@
 #include "Session/ProjectSession.h"
 #include "app/Session/SessionStage.h"
 
+#include <algorithm>
+
 namespace qh::apptest {
 namespace {
 
@@ -145,6 +147,27 @@ TEST_F(BuildDeckAccessTest, AClosedDeckIsLoadedChangedAndSavedInTheOrderAsked)
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "The deck is unavailable.");
     EXPECT_FALSE(project(QUuid::createUuid()));
+}
+
+TEST_F(BuildDeckAccessTest, EveryDeckIsListedTheOpenOneAsTheSessionHoldsIt)
+{
+    const QUuid card = firstCard(open);
+    decks->write(open.id, card, false, false, retitle("Not saved yet"));
+    auto slot = std::make_shared<std::optional<QList<Project>>>();
+    decks->allProjects([slot](QList<Project> all) { *slot = std::move(all); });
+    const QList<Project> all = answer(slot);
+    ASSERT_EQ(all.size(), 2);
+    const auto openOne
+        = std::find_if(all.begin(), all.end(), [&](const Project& deck) { return deck.id == open.id; });
+    const auto closedOne
+        = std::find_if(all.begin(), all.end(), [&](const Project& deck) { return deck.id == closed.id; });
+    ASSERT_NE(openOne, all.end());
+    ASSERT_NE(closedOne, all.end());
+    EXPECT_EQ(openOne->cards.contents(), app->session()->project().cards.contents())
+        << "the session's own deck";
+    EXPECT_EQ(openOne->cards.value(card).title, "Not saved yet");
+    EXPECT_EQ(closedOne->cards.size(), closed.cards.size());
+    EXPECT_EQ(closedOne->name, "Closed");
 }
 
 TEST_F(BuildDeckAccessTest, AFailedSaveRestoresTheOpenDeck)
