@@ -14,6 +14,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <limits>
 
 #include <benchmark/benchmark.h>
 
@@ -49,18 +50,11 @@ int copiedCards(const Project& before, const Project& after)
     return copied;
 }
 
-// Landing the answer of a deal in a 10,000-card deck, from the moment it reaches the GUI
-// thread until it is placed (the model's work is not timed). Reported with the cards
-// copied besides the new ones: 0 for a hand, 1 (the parent whose door was walked) for an
-// explored card. Floor, in the same run: copying the deck and inserting three cards.
-template<class Start>
-void landOn(benchmark::State& state, Start start, int newCards)
+// A settled deck of `count` cards: measured and placed by hand, so neither measuring nor
+// the tidy touches it while an answer lands.
+Project measuredDeck(int count)
 {
-    LandingHost host;
-    ManualClock clock;
-    // A settled deck: measured and placed by hand, so neither measuring nor the tidy
-    // touches it while the answer lands.
-    Project deck = bigDeck(10'000);
+    Project deck = bigDeck(count);
     for (const QUuid& id : deck.cards.keys()) {
         deck.cards.update(id, [](Card& card) {
             card.themeHeights = QMap<QString, double> { { QStringLiteral("paper"), card.height } };
@@ -68,7 +62,41 @@ void landOn(benchmark::State& state, Start start, int newCards)
             card.userPositioned = card.origin != CardOrigin::Root;
         });
     }
-    ProjectSession session(std::move(deck), host, clock);
+    return deck;
+}
+
+// The least time of `rounds` landings in `session`, each started by `start` and timed
+// from the answer reaching the GUI thread until it is placed.
+template<class Start>
+double leastLanding(ProjectSession& session, LandingHost& host, Start start, int rounds)
+{
+    double least = std::numeric_limits<double>::max();
+    for (int round = 0; round < rounds; ++round) {
+        start(session);
+        host.runner.runAll();
+        QElapsedTimer timer;
+        timer.start();
+        QCoreApplication::processEvents();
+        least = std::min(least, timer.nsecsElapsed() / 1e9);
+        host.runner.runAll();
+        QCoreApplication::processEvents();
+    }
+    return least;
+}
+
+// Landing the answer of a deal in a 10,000-card deck, from the moment it reaches the GUI
+// thread until it is placed (the model's work is not timed). Reported with the cards
+// copied besides the new ones: 0 for a hand, 1 (the parent whose door was walked) for an
+// explored card. Floor, in the same run: copying the deck and inserting three cards.
+// A deck shares its cards between copies, so that floor is now a few microseconds at any
+// size; how the landing grows with the deck shows in `small_deck_ratio`: the least of the
+// landings on 10,000 cards against the least of as many on a deck of 12, same run.
+template<class Start>
+void landOn(benchmark::State& state, Start start, int newCards)
+{
+    LandingHost host;
+    ManualClock clock;
+    ProjectSession session(measuredDeck(10'000), host, clock);
     QCoreApplication::processEvents();
 
     QElapsedTimer floorTimer;
@@ -108,6 +136,15 @@ void landOn(benchmark::State& state, Start start, int newCards)
     state.counters["floor_ms"] = floorSeconds * 1e3;
     state.counters["copied_cards"] = copied;
     state.counters["ratio"] = seconds / floorSeconds;
+
+    const int rounds = int(state.iterations());
+    const double large = leastLanding(session, host, start, rounds);
+    ProjectSession small(measuredDeck(12), host, clock);
+    QCoreApplication::processEvents();
+    const double smallLeast = leastLanding(small, host, start, rounds);
+    state.counters["least_land_ms_12"] = smallLeast * 1e3;
+    state.counters["least_land_ms_10000"] = large * 1e3;
+    state.counters["small_deck_ratio"] = large / smallLeast;
 }
 
 void BM_LandAHandInTenThousandCards(benchmark::State& state)
