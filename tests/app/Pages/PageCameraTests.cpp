@@ -67,11 +67,13 @@ protected:
     QString folder;
     ThreadPoolRunner runner { 2 };
     PageCamera::Limits limits = [] {
-        PageCamera::Limits shorter;
-        // Room for the engine's start in the first capture of the process.
-        shorter.load = test::patient(15s);
-        shorter.capture = test::patient(20s);
-        return shorter;
+        PageCamera::Limits roomy;
+        // Room for the engine's start in the first capture of the process, and for the
+        // engine's render process when other test programs and a build share two cores
+        // with it: it has been seen to answer nothing for more than 15 seconds there.
+        roomy.load = test::patient(45s);
+        roomy.capture = test::patient(60s);
+        return roomy;
     }();
     PageTools tools { runner, limits };
 };
