@@ -432,7 +432,17 @@ TEST_F(SnapshotsTest, RestoreMakesACopyOfTheSnapshot)
     extra.close();
     ASSERT_TRUE(QFile::link(QStringLiteral("/etc/hostname"), copy.filePath(QStringLiteral("link"))));
 
-    ASSERT_TRUE(snapshots.restore(work.path(), id, copy.path()));
+    // The restore's temporary index goes to a folder of this test's own: the test programs
+    // run in several processes at once, whose snapshots put theirs in the shared one.
+    QTemporaryDir temporary;
+    const QByteArray oldTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const auto restored = snapshots.restore(work.path(), id, copy.path());
+    if (oldTemporary.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemporary);
+    ASSERT_TRUE(restored);
     EXPECT_TRUE(QFileInfo::exists(copy.filePath(QStringLiteral("src/a.txt"))));
     EXPECT_TRUE(QFileInfo::exists(copy.filePath(QStringLiteral("top.txt"))));
     EXPECT_TRUE(QFileInfo::exists(copy.filePath(QStringLiteral("node_modules/pkg/i.js"))));
@@ -440,7 +450,8 @@ TEST_F(SnapshotsTest, RestoreMakesACopyOfTheSnapshot)
     EXPECT_FALSE(QFileInfo(copy.filePath(QStringLiteral("link"))).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/etc/hostname")));
     const QStringList indexes
-        = QDir::temp().entryList({ QStringLiteral("quillhaven-index-*") }, QDir::Files | QDir::Hidden);
+        = QDir(temporary.path())
+              .entryList({ QStringLiteral("quillhaven-index-*") }, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(indexes.isEmpty()) << qPrintable(indexes.join(' '));
     EXPECT_EQ(snapshots.restore(work.path(), QStringLiteral("0000000"), copy.path()).error(),
         Snapshots::Failure::expired());
