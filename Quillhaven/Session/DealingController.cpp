@@ -338,19 +338,14 @@ QList<QUuid> DealingController::placeHand(
         hand.append({ card, *slot });
     }
 
-    // The cards around the hand's slots are found once; each card placed joins them.
-    QList<QRectF> areas;
-    for (const auto& [card, slot] : std::as_const(hand))
-        areas.append(QRectF(slot.rect.topLeft(), QSizeF(card.width, card.height)));
-    Project near = DealtCard::cardsNear(after, areas);
+    // Each card placed stands in the way of the next.
     QList<QUuid> placed;
     for (auto& [card, slot] : hand) {
-        const QPointF corner = DealtCard::placeAtSlot(
-            card, slot.rect, parent, slot.branch, after, pendingRects(slot.id), &near);
+        const QPointF corner
+            = DealtCard::placeAtSlot(card, slot.rect, parent, slot.branch, after, pendingRects(slot.id));
         card.x = corner.x();
         card.y = corner.y();
         after.cards.insert(card.id, card);
-        near.cards.insert(card.id, card);
         placed.append(card.id);
     }
     return placed;

@@ -60,30 +60,13 @@ void takePreviewDoorIDs(Card& card, const QUuid& slotID)
 }
 
 QPointF placeAtSlot(const Card& card, const QRectF& slot, const Card& parent, qint64 branch,
-    const Project& deck, const QList<QRectF>& reserved, const Project* near)
+    const Project& deck, const QList<QRectF>& reserved)
 {
     const QRectF inPlace(slot.topLeft(), QSizeF(card.width, card.height));
-    if (CardLayout::Obstacles::isFreeIn(near ? *near : deck, reserved, inPlace, inPlaceClearance))
+    if (CardLayout::Obstacles::isFreeIn(deck, reserved, inPlace, inPlaceClearance))
         return inPlace.topLeft();
     return CardLayout::placeChild(
         parent, QSizeF(card.width, card.height), branch, deck, reserved, std::nullopt);
-}
-
-Project cardsNear(const Project& deck, const QList<QRectF>& areas)
-{
-    // A point more than the clearance, so that a card just touching counts as near.
-    constexpr double reach = inPlaceClearance + 1;
-    QList<QRectF> grown;
-    for (const QRectF& area : areas)
-        grown.append(area.adjusted(-reach, -reach, reach, reach));
-    Project near;
-    for (const Card& card : deck.cards) {
-        const QRectF frame = card.frame();
-        if (std::any_of(
-                grown.cbegin(), grown.cend(), [&](const QRectF& area) { return area.intersects(frame); }))
-            near.cards.insert(card.id, card);
-    }
-    return near;
 }
 
 } // namespace qh::DealtCard

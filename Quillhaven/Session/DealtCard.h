@@ -34,14 +34,9 @@ void markStale(Card& card, const Project& deck, std::optional<StalenessCheck>& c
 void takePreviewDoorIDs(Card& card, const QUuid& slotID);
 
 // Where a card dealt into a slot goes: the slot's corner when the card fits there clear
-// of everything (reserved rectangles included), else beside its parent. With `near`, the
-// cards that could be in the way at the slot, only those are checked.
+// of everything (reserved rectangles included), else beside its parent.
 QPointF placeAtSlot(const Card& card, const QRectF& slot, const Card& parent, qint64 branch,
-    const Project& deck, const QList<QRectF>& reserved, const Project* near = nullptr);
-
-// The cards of the deck that could be in the way of cards put at these rectangles: one
-// pass over the deck serves every card of a hand.
-Project cardsNear(const Project& deck, const QList<QRectF>& areas);
+    const Project& deck, const QList<QRectF>& reserved);
 
 } // namespace DealtCard
 } // namespace qh

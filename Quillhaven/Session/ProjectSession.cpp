@@ -1,5 +1,6 @@
 #include "Session/ProjectSession.h"
 
+#include "Layout/DeckFrames.h"
 #include "Session/DeckUndoCommand.h"
 #include "Session/PublishedField.h"
 #include "Store/ProjectStore.h"
@@ -266,6 +267,8 @@ void ProjectSession::afterProjectChange()
     // Followed change by change, the starting card is found from the few cards each one
     // changed; the tidy, after several changes, could only walk the whole deck for it.
     rootCard();
+    // So are the frames a placement asks about, once a placement asked for them.
+    CardLayout::DeckFrames::keepUp(m_project.cards);
     m_view.recomputeFamily();
     m_search.deckChanged();
     scheduleSave();

@@ -535,6 +535,8 @@ private:
     void explored(const Card& card, const Card& parent, bool latest) override;
     void landElaboration(const Card& card, bool searched, const Expected<Elaboration, AIError>& answer);
     void finishSynthesis(const QList<GeneratedCard>& generated, const QList<QUuid>& sources);
+    // Records the look in the deck and asks the model for a bridge among the candidates.
+    void lookForBridge(const Project& snapshot, QList<Card> candidates, bool force);
     void finishScout(bool force, const Expected<std::optional<FoundBridge>, AIError>& found);
     void placeBridge(const QUuid& from, const QUuid& to, const GeneratedCard& generated);
     // Walks a door as usual, the reuse door of an echo card included.

@@ -31,32 +31,46 @@ void ProjectSession::scoutBridges(bool force)
     const DealingSettings settings = m_host.dealingSettings();
     if (!settings.configured)
         return;
-    std::optional<QList<Card>> candidates;
     if (force) {
         Project unspaced = m_project;
         unspaced.lastBridgeCheckSerial = longAgo;
         unspaced.lastBridgeSerial = longAgo;
-        candidates = BridgeScout::candidates(unspaced, BridgeScout::Frequency::Occasional, true);
+        std::optional<QList<Card>> candidates
+            = BridgeScout::candidates(unspaced, BridgeScout::Frequency::Occasional, true);
         if (!candidates) {
             notify(QStringLiteral("Explore a little deeper on two different paths first."));
             return;
         }
-    } else {
-        candidates = BridgeScout::candidates(m_project, settings.bridgeFrequency, false);
-        if (!candidates)
-            return;
+        lookForBridge(m_project, std::move(*candidates), true);
+        return;
     }
+    // Asked after every card that lands: the cards are looked at off the GUI thread, once
+    // the deck's counters say it is time.
+    if (!BridgeScout::mayLook(m_project, settings.bridgeFrequency, false))
+        return;
+    m_dealingController.state().setBridgeSearching(true);
+    runOffThread([snapshot = m_project, frequency = settings.bridgeFrequency]() {
+        std::optional<QList<Card>> candidates = BridgeScout::candidates(snapshot, frequency, false);
+        return [snapshot, candidates = std::move(candidates)](ProjectSession& session) {
+            session.m_dealingController.state().setBridgeSearching(false);
+            if (candidates && !session.m_discarded)
+                session.lookForBridge(snapshot, *candidates, false);
+        };
+    });
+}
+
+void ProjectSession::lookForBridge(const Project& snapshot, QList<Card> candidates, bool force)
+{
     changeWithoutUndo([](Project& deck) { deck.lastBridgeCheckSerial = deck.nextSerial - 1; });
     m_dealingController.state().setBridgeSearching(true);
 
     const Dealer dealer = makeDealer(false);
-    const Project snapshot = m_project;
     // Not tracked: cancelling deals never stops a bridge scout.
-    runOffThread(
-        [dealer, snapshot, candidates = *candidates, force]() -> std::function<void(ProjectSession&)> {
-            Expected<std::optional<FoundBridge>, AIError> found = dealer.findBridge(snapshot, candidates);
-            return [force, found](ProjectSession& session) { session.finishScout(force, found); };
-        });
+    runOffThread([dealer, snapshot, candidates = std::move(candidates),
+                     force]() -> std::function<void(ProjectSession&)> {
+        Expected<std::optional<FoundBridge>, AIError> found = dealer.findBridge(snapshot, candidates);
+        return [force, found](ProjectSession& session) { session.finishScout(force, found); };
+    });
 }
 
 void ProjectSession::finishScout(bool force, const Expected<std::optional<FoundBridge>, AIError>& found)

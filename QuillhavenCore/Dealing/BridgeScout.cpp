@@ -38,17 +38,22 @@ bool isEligible(const Card& card)
 
 } // namespace
 
-std::optional<QList<Card>> BridgeScout::candidates(
-    const Project& project, Frequency frequency, bool ignoreSize)
+bool BridgeScout::mayLook(const Project& project, Frequency frequency, bool ignoreSize)
 {
     const std::optional<Gate> gate = gateFor(frequency);
     if (!gate)
-        return std::nullopt;
+        return false;
     const qint64 newest = project.nextSerial - 1;
     if (!ignoreSize && project.cards.size() < gate->minCards)
-        return std::nullopt;
-    if (newest - project.lastBridgeCheckSerial < gate->sinceCheck
-        || newest - project.lastBridgeSerial < gate->sinceBridge)
+        return false;
+    return newest - project.lastBridgeCheckSerial >= gate->sinceCheck
+        && newest - project.lastBridgeSerial >= gate->sinceBridge;
+}
+
+std::optional<QList<Card>> BridgeScout::candidates(
+    const Project& project, Frequency frequency, bool ignoreSize)
+{
+    if (!mayLook(project, frequency, ignoreSize))
         return std::nullopt;
 
     // Leaves first, then the newest; ties by id so the choice is stable.

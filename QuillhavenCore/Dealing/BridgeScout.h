@@ -24,6 +24,9 @@ public:
     // two branches. Otherwise up to four cards per branch, leaves first, newest first.
     static std::optional<QList<Card>> candidates(
         const Project& project, Frequency frequency, bool ignoreSize);
+    // Whether the frequency, the deck's size and its serials let candidates() look at the
+    // cards at all: a few comparisons, where looking walks every card.
+    static bool mayLook(const Project& project, Frequency frequency, bool ignoreSize);
 
     // "c12|c3": the two cards' references in text order, whichever card comes first.
     static QString pairKey(const Card& a, const Card& b);

@@ -1,6 +1,7 @@
 #include "Layout/Obstacles.h"
 
 #include "Layout/ConnectorGeometry.h"
+#include "Layout/DeckFrames.h"
 #include "Model/Project.h"
 
 #include <algorithm>
@@ -15,21 +16,6 @@ constexpr double connectorTension = 0.5;
 constexpr int connectorSegments = 18;
 // A connector passing this close to a card's border does not count as crossing it.
 constexpr double grazeMargin = 4;
-
-// The cell of a coordinate, rounded toward minus infinity; none when the coordinate is
-// not finite or its cell would not fit the 32 bits of a key half.
-std::optional<qint64> cellOf(double v)
-{
-    const double cell = std::floor(v / Obstacles::cellSize);
-    if (!(cell >= std::numeric_limits<qint32>::min() && cell <= std::numeric_limits<qint32>::max()))
-        return std::nullopt;
-    return qint64(cell);
-}
-
-qint64 cellKey(qint64 column, qint64 row)
-{
-    return qint64((quint64(quint32(column)) << 32) | quint64(quint32(row)));
-}
 
 QRectF grown(const QRectF& r, double m)
 {
@@ -63,34 +49,11 @@ bool strictlyOpposite(double a, double b)
     return (a > 0 && b < 0) || (a < 0 && b > 0);
 }
 
-// Calls f with the key of every cell rect touches, column by column; with none for a
-// rectangle too large, too far out or not finite. Every question and every entry goes
-// through here, so it walks the cells without building a list of them.
-template<class F>
-void forEachCell(const QRectF& rect, const F& f)
-{
-    const auto c0 = cellOf(rect.left());
-    const auto c1 = cellOf(rect.right());
-    const auto r0 = cellOf(rect.top());
-    const auto r1 = cellOf(rect.bottom());
-    if (!c0 || !c1 || !r0 || !r1 || *c1 - *c0 >= Obstacles::maxCellSpan
-        || *r1 - *r0 >= Obstacles::maxCellSpan)
-        return;
-    for (qint64 column = *c0; column <= *c1; ++column)
-        for (qint64 row = *r0; row <= *r1; ++row)
-            f(cellKey(column, row));
-}
-
 // Whether forEachCell() visits any cell of rect, that is whether a grid holds it.
 bool entersGrid(const QRectF& rect)
 {
     bool any = false;
-    const auto c0 = cellOf(rect.left());
-    const auto c1 = cellOf(rect.right());
-    const auto r0 = cellOf(rect.top());
-    const auto r1 = cellOf(rect.bottom());
-    if (c0 && c1 && r0 && r1 && *c1 - *c0 < Obstacles::maxCellSpan && *r1 - *r0 < Obstacles::maxCellSpan)
-        any = *c0 <= *c1 && *r0 <= *r1;
+    Obstacles::forEachCell(rect, [&](qint64) { any = true; });
     return any;
 }
 
@@ -102,13 +65,13 @@ bool Obstacles::isFreeIn(const Project& project, const QList<QRectF>& reserved, 
     const QRectF area = grown(rect, clearance);
     if (!entersGrid(area))
         return true;
-    const auto blocks
-        = [&](const QRectF& obstacle) { return overlaps(obstacle, area) && entersGrid(obstacle); };
-    for (const Card& card : project.cards) {
-        if (blocks(card.frame()) && !excluding.contains(card.id))
-            return false;
-    }
-    return std::none_of(reserved.begin(), reserved.end(), blocks);
+    const bool blocked = DeckFrames::of(project.cards)->anyIn(area, [&](const DeckFrames::Frame& frame) {
+        return overlaps(frame.rect, area) && !excluding.contains(frame.id);
+    });
+    if (blocked)
+        return false;
+    return std::none_of(reserved.begin(), reserved.end(),
+        [&](const QRectF& obstacle) { return overlaps(obstacle, area) && entersGrid(obstacle); });
 }
 
 QList<qint64> Obstacles::cells(const QRectF& rect)
@@ -118,15 +81,15 @@ QList<qint64> Obstacles::cells(const QRectF& rect)
     return keys;
 }
 
+Obstacles::Obstacles() = default;
+Obstacles::~Obstacles() = default;
+Obstacles::Obstacles(const Obstacles&) = default;
+Obstacles& Obstacles::operator=(const Obstacles&) = default;
+
 Obstacles::Obstacles(const Project& project, const QList<QRectF>& reserved, const QSet<QUuid>& excluding)
+    : m_deck(DeckFrames::of(project.cards))
+    , m_excluding(excluding)
 {
-    m_rects.reserve(project.cards.size() + reserved.size());
-    // Cards of ordinary size on a table with some room between them: about a cell each.
-    m_grid.reserve(project.cards.size() + reserved.size());
-    for (const Card& card : project.cards) {
-        if (!excluding.contains(card.id))
-            add(card.id, card.frame());
-    }
     for (const QRectF& rect : reserved)
         add(std::nullopt, rect);
 }
@@ -153,9 +116,31 @@ QList<int> Obstacles::near(const QRectF& rect) const
     return found;
 }
 
+QList<Obstacles::Entry> Obstacles::deckCardsNear(const QRectF& rect) const
+{
+    QList<Entry> found;
+    if (!m_deck)
+        return found;
+    m_deck->anyIn(rect, [&](const DeckFrames::Frame& frame) {
+        if (!m_excluding.contains(frame.id))
+            found.append(Entry { frame.id, frame.rect });
+        return false;
+    });
+    // A card spanning several cells is listed in each; once is enough.
+    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return *a.id < *b.id; });
+    found.erase(std::unique(found.begin(), found.end(),
+                    [](const Entry& a, const Entry& b) { return *a.id == *b.id; }),
+        found.end());
+    return found;
+}
+
 bool Obstacles::isFree(const QRectF& rect, double clearance) const
 {
     const QRectF area = grown(rect, clearance);
+    if (m_deck && m_deck->anyIn(area, [&](const DeckFrames::Frame& frame) {
+            return overlaps(frame.rect, area) && !m_excluding.contains(frame.id);
+        }))
+        return false;
     // An obstacle spanning several cells may be tested more than once; the answer is
     // the same, and this is the hot path of every ring search.
     bool free = true;
@@ -180,21 +165,28 @@ int Obstacles::countCrossed(const QRectF& from, const QRectF& to, std::optional<
 {
     const CubicCurve curve = ConnectorGeometry::curve(from, to, fromY, std::nullopt, connectorTension);
     const QList<QPointF> points = curve.sample(connectorSegments);
-    int count = 0;
-    for (const int index : near(grown(curve.bounds(), grazeMargin))) {
-        const Entry& entry = m_rects.at(index);
+    const QRectF bounds = grown(curve.bounds(), grazeMargin);
+    const auto crosses = [&](const Entry& entry) {
         if (ignoring && entry.id && ignoring->contains(*entry.id))
-            continue;
+            return false;
         if (sameRect(entry.rect, from) || sameRect(entry.rect, to))
-            continue;
+            return false;
         const QRectF inner = grown(entry.rect, -grazeMargin);
         for (qsizetype i = 1; i < points.size(); ++i) {
-            if (segmentIntersects(points.at(i - 1), points.at(i), inner)) {
-                ++count;
-                break;
-            }
+            if (segmentIntersects(points.at(i - 1), points.at(i), inner))
+                return true;
         }
-        if (count > 0 && stopAtFirst)
+        return false;
+    };
+    int count = 0;
+    QList<Entry> candidates = deckCardsNear(bounds);
+    for (const int index : near(bounds))
+        candidates.append(m_rects.at(index));
+    for (const Entry& entry : std::as_const(candidates)) {
+        if (!crosses(entry))
+            continue;
+        ++count;
+        if (stopAtFirst)
             break;
     }
     return count;

@@ -7,6 +7,9 @@
 #include <QSet>
 #include <QUuid>
 
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <optional>
 
 namespace qh {
@@ -15,9 +18,12 @@ struct Project;
 
 namespace qh::CardLayout {
 
+class DeckFrames;
+
 // The occupied area of a deck at one moment: card frames and reserved rectangles in a
 // grid of 360-point cells, so that each question visits only the obstacles near it.
-// Built, asked and dropped within one placement.
+// Built, asked and dropped within one placement. The deck's cards come from the grid the
+// thread keeps for the deck (DeckFrames); what is added lies in a grid of its own.
 class Obstacles {
 public:
     static constexpr double cellSize = 360;
@@ -30,7 +36,10 @@ public:
         bool operator==(const Entry&) const = default;
     };
 
-    Obstacles() = default;
+    Obstacles();
+    ~Obstacles();
+    Obstacles(const Obstacles&);
+    Obstacles& operator=(const Obstacles&);
     // Every card of the deck but the excluded ones (hidden, set-aside and root cards
     // included), then the reserved rectangles.
     Obstacles(const Project& project, const QList<QRectF>& reserved, const QSet<QUuid>& excluding);
@@ -55,17 +64,53 @@ public:
     bool connectorClear(
         const QRectF& from, const QRectF& to, const QSet<QUuid>& ignoring, std::optional<double> fromY) const;
 
+    // The rectangles added (the reserved ones among them), not the deck's cards.
     const QList<Entry>& rects() const { return m_rects; }
 
     // The keys of the cells rect touches: the column in the upper 32 bits, the row in the
     // lower. Empty for a rectangle too large, too far out or not finite.
     static QList<qint64> cells(const QRectF& rect);
 
+    // Calls f with the key of every cell rect touches, column by column; with none for a
+    // rectangle too large, too far out or not finite. Every question and every entry goes
+    // through here, so it walks the cells without building a list of them.
+    template<class F>
+    static void forEachCell(const QRectF& rect, const F& f)
+    {
+        const auto c0 = cellOf(rect.left());
+        const auto c1 = cellOf(rect.right());
+        const auto r0 = cellOf(rect.top());
+        const auto r1 = cellOf(rect.bottom());
+        if (!c0 || !c1 || !r0 || !r1 || *c1 - *c0 >= maxCellSpan || *r1 - *r0 >= maxCellSpan)
+            return;
+        for (qint64 column = *c0; column <= *c1; ++column)
+            for (qint64 row = *r0; row <= *r1; ++row)
+                f(cellKey(column, row));
+    }
+
 private:
+    // The cell of a coordinate, rounded toward minus infinity; none when the coordinate is
+    // not finite or its cell would not fit the 32 bits of a key half.
+    static std::optional<qint64> cellOf(double v)
+    {
+        const double cell = std::floor(v / cellSize);
+        if (!(cell >= std::numeric_limits<qint32>::min() && cell <= std::numeric_limits<qint32>::max()))
+            return std::nullopt;
+        return qint64(cell);
+    }
+    static qint64 cellKey(qint64 column, qint64 row)
+    {
+        return qint64((quint64(quint32(column)) << 32) | quint64(quint32(row)));
+    }
+
     QList<int> near(const QRectF& rect) const;
+    // The deck's cards in the cells rect touches, each once, the excluded ones left out.
+    QList<Entry> deckCardsNear(const QRectF& rect) const;
     int countCrossed(const QRectF& from, const QRectF& to, std::optional<double> fromY,
         const QSet<QUuid>* ignoring, bool stopAtFirst) const;
 
+    std::shared_ptr<const DeckFrames> m_deck; // none for a grid of added rectangles alone
+    QSet<QUuid> m_excluding; // the deck's cards left out
     QList<Entry> m_rects;
     QHash<qint64, QList<int>> m_grid;
 };

@@ -149,7 +149,38 @@ std::optional<Card> Project::cardForSerialRef(QStringView ref) const
 
 std::optional<Card> Project::root() const
 {
-    return firstInSerialOrder(cards, [](const Card& card) { return card.origin == CardOrigin::Root; });
+    // The starting card of the decks asked about last on this thread. A deck is most often
+    // one of them with a few cards changed, and its starting card stays the one found
+    // unless that card changed or a changed card is a starting card: those few cards tell.
+    struct KnownRoot {
+        UuidMap<Card>::Trail cards;
+        std::optional<QUuid> id;
+    };
+    constexpr qsizetype rememberedDecks = 4;
+    thread_local QList<KnownRoot> known;
+    for (qsizetype i = 0; i < known.size(); ++i) {
+        const std::optional<QSet<QUuid>> changed = cards.keysChangedFrom(known[i].cards);
+        if (!changed)
+            continue;
+        const bool kept = std::none_of(changed->cbegin(), changed->cend(), [&](const QUuid& id) {
+            const Card* now = cards.find(id);
+            return id == known[i].id || (now && now->origin == CardOrigin::Root);
+        });
+        if (!kept) {
+            known.removeAt(i);
+            break;
+        }
+        known.move(i, 0);
+        known.first().cards = cards.trail();
+        const Card* root = known.first().id ? cards.find(*known.first().id) : nullptr;
+        return root ? std::optional<Card>(*root) : std::nullopt;
+    }
+    const std::optional<Card> root
+        = firstInSerialOrder(cards, [](const Card& card) { return card.origin == CardOrigin::Root; });
+    known.prepend(KnownRoot { cards.trail(), root ? std::optional(root->id) : std::nullopt });
+    if (known.size() > rememberedDecks)
+        known.removeLast();
+    return root;
 }
 
 QString Project::rootThought() const

@@ -140,17 +140,35 @@ public:
     // the same name hold the very same values, so work done for one serves the others.
     quint64 contents() const { return m_contents; }
 
+    // What a map knows of how it came to be: its name, the name of the map it was copied
+    // from and the keys it changed since. A copy starts its history afresh, so a cache
+    // that keeps a copy of a map keeps the map's trail beside it.
+    struct Trail {
+        quint64 contents = 0;
+        quint64 origin = 0;
+        QSet<QUuid> changed;
+    };
+    Trail trail() const { return Trail { m_contents, m_origin, m_changed }; }
+
     // The keys whose entries may differ between this map and `other` (added, removed or
     // changed), when one of the two was copied from the other's contents and changed
-    // since; nothing when only comparing every entry can tell.
+    // since, or both were copied from the same contents; nothing when only comparing
+    // every entry can tell.
     std::optional<QSet<QUuid>> keysChangedFrom(const UuidMap& other) const
     {
-        if (m_contents == other.m_contents)
+        return keysChangedFrom(other.trail());
+    }
+    // The same against the map `known` describes.
+    std::optional<QSet<QUuid>> keysChangedFrom(const Trail& known) const
+    {
+        if (m_contents == known.contents)
             return QSet<QUuid> {};
-        if (m_origin == other.m_contents)
+        if (m_origin == known.contents)
             return m_changed;
-        if (other.m_origin == m_contents)
-            return other.m_changed;
+        if (known.origin == m_contents)
+            return known.changed;
+        if (m_origin != 0 && m_origin == known.origin)
+            return m_changed | known.changed;
         return std::nullopt;
     }
 

@@ -83,6 +83,59 @@ TEST(Project, RootIsTheLowestSerialRootCard)
     EXPECT_EQ(project.rootThought(), QStringLiteral("Card 2"));
 }
 
+// Asked again after changes, the starting card is found from the cards that changed;
+// each answer is the one a walk over every card gives.
+TEST(Project, RootFollowsTheDeckThroughItsChanges)
+{
+    const auto walked = [](const Project& deck) -> std::optional<qint64> {
+        std::optional<qint64> lowest;
+        for (const Card& card : deck.cards) {
+            if (card.origin == CardOrigin::Root && (!lowest || card.serial < *lowest))
+                lowest = card.serial;
+        }
+        return lowest;
+    };
+    const auto rootSerial = [](const Project& deck) -> std::optional<qint64> {
+        const std::optional<Card> root = deck.root();
+        return root ? std::optional(root->serial) : std::nullopt;
+    };
+    const auto makeRoot = [](Card& card) { card.origin = CardOrigin::Root; };
+    Project deck;
+    for (int serial = 1; serial <= 40; ++serial)
+        deck.cards.insert(testId(serial), cardAt(serial));
+    deck.cards.update(testId(5), makeRoot);
+    ASSERT_EQ(rootSerial(deck), 5);
+
+    struct Step {
+        const char* name;
+        std::function<void(Project&)> change;
+    };
+    const Step steps[] = {
+        { "an ordinary card edited",
+            [](Project& d) { d.cards.update(testId(9), [](Card& c) { c.title = "x"; }); } },
+        { "the starting card edited",
+            [](Project& d) { d.cards.update(testId(5), [](Card& c) { c.title = "y"; }); } },
+        { "an earlier starting card added", [&](Project& d) { d.cards.update(testId(3), makeRoot); } },
+        { "a later one added", [&](Project& d) { d.cards.update(testId(30), makeRoot); } },
+        { "the first one removed", [](Project& d) { d.cards.remove(testId(3)); } },
+        { "no longer a starting card",
+            [](Project& d) { d.cards.update(testId(5), [](Card& c) { c.origin = CardOrigin::Ai; }); } },
+        { "the last one removed", [](Project& d) { d.cards.remove(testId(30)); } },
+        { "a card added", [](Project& d) { d.cards.insert(testId(41), cardAt(41)); } },
+    };
+    Project sibling = deck;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        Project next = deck; // a copy changed, as every change of the session is made
+        step.change(next);
+        EXPECT_EQ(rootSerial(next), walked(next));
+        step.change(deck); // and the same change in place, twice asked
+        EXPECT_EQ(rootSerial(deck), walked(deck));
+        EXPECT_EQ(rootSerial(sibling), walked(sibling)) << "a copy of the deck before, asked in turn";
+        deck = next;
+    }
+}
+
 TEST(ProjectJson, AbsentAndEmptyListsStayApart)
 {
     const Project absent = deckOf({ cardAt(0) });

@@ -109,6 +109,32 @@ TEST(UuidMap, HistoryIsKnownOnlyBetweenACopyAndItsSource)
     EXPECT_TRUE(child.isEmpty());
 }
 
+// Two copies of one map, each changed since, differ at most where either changed; a
+// cache that keeps a copy of one keeps its trail, since the copy starts a history of its
+// own.
+TEST(UuidMap, SiblingsDifferWhereEitherChanged)
+{
+    const Map source = numbered(50);
+    Map first = source;
+    first.update(key(3), [](QString& v) { v += u'!'; });
+    Map second = source;
+    second.remove(key(4));
+    second.update(key(3), [](QString& v) { v += u'!'; });
+
+    EXPECT_EQ(second.keysChangedFrom(first), (QSet<QUuid> { key(3), key(4) }));
+    EXPECT_FALSE(second == first);
+    second.insert(key(4), first.value(key(4)));
+    EXPECT_TRUE(second == first) << "changed on both sides back to the same entries";
+
+    const Map kept = first; // a copy: its history starts here
+    const Map::Trail trail = first.trail();
+    first.update(key(9), [](QString& v) { v += u'?'; });
+    EXPECT_EQ(first.keysChangedFrom(trail), (QSet<QUuid> { key(3), key(9) }));
+    EXPECT_EQ(second.keysChangedFrom(trail), (QSet<QUuid> { key(3), key(4) }));
+    EXPECT_EQ(kept.keysChangedFrom(trail), QSet<QUuid> {});
+    EXPECT_FALSE(numbered(50).keysChangedFrom(trail)) << "built apart: nothing is known";
+}
+
 // Random ids, as cards have, fill every bucket; numbered ones share all but their first field.
 TEST(UuidMap, CopiesStayApartWhicheverSideChanges)
 {
