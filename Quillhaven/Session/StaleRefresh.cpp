@@ -12,6 +12,43 @@ bool meaningDiffers(const Card& a, const Card& b)
     return !(a == b) && CardRevision::of(a) != CardRevision::of(b);
 }
 
+// What the marks of a deck were last worked out on, and which cards each receipt card's
+// marks read there, so that a later change works out again only the marks of the receipt
+// cards it touched. Everything else a mark reads (the ground-rules text, the links, the
+// goal, the policy cards and the root) sends every mark back to be worked out when it
+// changes.
+struct MarkReads {
+    UuidMap<Card> cards; // as the marks left them
+    QString constraints;
+    QList<Link> links;
+    std::optional<HarnessGoal> goal;
+    QHash<QUuid, QSet<QUuid>> reads; // receipt card -> the cards its marks read
+    QHash<QUuid, QSet<QUuid>> readers; // card -> the receipt cards whose marks read it
+
+    void forget(const QUuid& receiptCard)
+    {
+        const auto found = reads.constFind(receiptCard);
+        if (found == reads.constEnd())
+            return;
+        for (const QUuid& read : found.value()) {
+            const auto them = readers.find(read);
+            if (them == readers.end())
+                continue;
+            them->remove(receiptCard);
+            if (them->isEmpty())
+                readers.erase(them);
+        }
+        reads.erase(found);
+    }
+
+    void remember(const QUuid& receiptCard, QSet<QUuid> read)
+    {
+        for (const QUuid& id : std::as_const(read))
+            readers[id].insert(receiptCard);
+        reads.insert(receiptCard, std::move(read));
+    }
+};
+
 // The cards of the decks last refreshed on this thread that carry a receipt, most
 // recent first. The next change of a deck is nearly always a copy of it with a few cards
 // changed, so each list follows those cards instead of walking the whole deck again; a
@@ -20,6 +57,10 @@ bool meaningDiffers(const Card& a, const Card& b)
 struct ReceiptCards {
     UuidMap<Card> cards; // as last seen
     QSet<QUuid> ids;
+    // The marks' reads as last worked out on this line of decks, if they were, and the
+    // cards changed since then (changes that needed no marks worked out add up here).
+    std::optional<MarkReads> marks;
+    QSet<QUuid> changedSinceMarks;
 };
 
 constexpr qsizetype rememberedDecks = 4;
@@ -31,7 +72,7 @@ QList<ReceiptCards>& knownDecks()
 }
 
 // The receipt cards of `cards`, as the first of the known decks.
-const QSet<QUuid>& receiptCardsOf(const UuidMap<Card>& cards)
+ReceiptCards& receiptCardsOf(const UuidMap<Card>& cards)
 {
     QList<ReceiptCards>& known = knownDecks();
     for (qsizetype i = 0; i < known.size(); ++i) {
@@ -48,7 +89,15 @@ const QSet<QUuid>& receiptCardsOf(const UuidMap<Card>& cards)
                 entry.ids.remove(id);
         }
         entry.cards = cards;
-        return entry.ids;
+        if (entry.marks) {
+            entry.changedSinceMarks.unite(*changed);
+            // Past half the deck, working out every mark again costs less than following.
+            if (entry.changedSinceMarks.size() * 2 > cards.size() + 16) {
+                entry.marks.reset();
+                entry.changedSinceMarks.clear();
+            }
+        }
+        return entry;
     }
     ReceiptCards fresh;
     for (const Card& card : cards) {
@@ -59,7 +108,38 @@ const QSet<QUuid>& receiptCardsOf(const UuidMap<Card>& cards)
     known.prepend(std::move(fresh));
     if (known.size() > rememberedDecks)
         known.removeLast();
-    return known.first().ids;
+    return known.first();
+}
+
+bool bindsEveryStep(const Card& card)
+{
+    return DeckIndex::isPolicyCard(card) || card.origin == CardOrigin::Root;
+}
+
+// The receipt cards whose marks a change to `next` can have changed: those that changed
+// themselves and those whose marks read a card that changed. Nothing when every card's
+// marks must be worked out again: the reads were never worked out on this line of decks,
+// or something every mark reads changed.
+std::optional<QSet<QUuid>> receiptCardsTouched(const ReceiptCards& known, const Project& next)
+{
+    if (!known.marks)
+        return std::nullopt;
+    const MarkReads& marks = *known.marks;
+    if (next.constraints != marks.constraints || next.links != marks.links || next.goal != marks.goal)
+        return std::nullopt;
+    QSet<QUuid> touched;
+    for (const QUuid& id : known.changedSinceMarks) {
+        const Card* before = marks.cards.find(id);
+        const Card* now = next.cards.find(id);
+        if ((before && bindsEveryStep(*before)) || (now && bindsEveryStep(*now)))
+            return std::nullopt;
+        if (known.ids.contains(id) || marks.reads.contains(id))
+            touched.insert(id);
+        const auto readers = marks.readers.constFind(id);
+        if (readers != marks.readers.constEnd())
+            touched.unite(readers.value());
+    }
+    return touched;
 }
 
 } // namespace
@@ -95,31 +175,49 @@ bool needsRecompute(const Project& next, const Project& previous)
     return false;
 }
 
-void refresh(Project& next, const Project& previous, bool force)
+qsizetype refresh(Project& next, const Project& previous, bool force)
 {
-    const QSet<QUuid> withReceipts = receiptCardsOf(next.cards);
-    if (withReceipts.isEmpty() || (!force && !needsRecompute(next, previous)))
-        return;
-    // The check reads the deck itself, not a copy: the deck still knows which cards
-    // changed since the one before, so the check's index follows those cards alone.
+    ReceiptCards& known = receiptCardsOf(next.cards);
+    if (known.ids.isEmpty() || (!force && !needsRecompute(next, previous)))
+        return 0;
+    const std::optional<QSet<QUuid>> touched = force ? std::nullopt : receiptCardsTouched(known, next);
+    MarkReads marks;
+    if (touched)
+        marks = std::move(*known.marks);
     QList<std::pair<QUuid, std::optional<QList<QUuid>>>> changes;
-    {
+    qsizetype worked = 0;
+    if (!touched || !touched->isEmpty()) {
+        // The check reads the deck itself, not a copy: the deck still knows which cards
+        // changed since the one before, so the check's index follows those cards alone.
         StalenessCheck check(next);
-        for (const QUuid& id : withReceipts) {
+        for (const QUuid& id : touched ? *touched : known.ids) {
+            marks.forget(id);
+            if (!known.ids.contains(id))
+                continue; // gone, or no longer carrying a receipt
             const Card& card = *next.cards.find(id);
-            const QList<QUuid> stale = check.of(card);
-            std::optional<QList<QUuid>> marks;
+            const ContextReceipt& receipt = *StalenessCheck::receiptOf(card);
+            const QList<QUuid> stale = check.of(receipt);
+            marks.remember(id, check.cardsRead(receipt));
+            ++worked;
+            std::optional<QList<QUuid>> marked;
             if (!stale.isEmpty())
-                marks = stale;
-            if (marks != card.staleDependencies)
-                changes.append({ card.id, std::move(marks) });
+                marked = stale;
+            if (marked != card.staleDependencies)
+                changes.append({ card.id, std::move(marked) });
         }
     }
     for (auto& change : changes)
         next.cards.update(
             change.first, [&](Card& changed) { changed.staleDependencies = std::move(change.second); });
     // New marks change no receipt; the deck as it leaves is the one the next change copies.
-    knownDecks().first().cards = next.cards;
+    known.cards = next.cards;
+    marks.cards = next.cards;
+    marks.constraints = next.constraints;
+    marks.links = next.links;
+    marks.goal = next.goal;
+    known.marks = std::move(marks);
+    known.changedSinceMarks.clear();
+    return worked;
 }
 
 } // namespace qh::StaleRefresh

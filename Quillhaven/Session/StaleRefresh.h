@@ -15,10 +15,16 @@ namespace StaleRefresh {
 // else at every card; stops at the first changed one.
 bool needsRecompute(const Project& next, const Project& previous);
 
-// Recomputes the stale marks of every card of `next` that has a receipt, when
+// Recomputes the stale marks of the cards of `next` that have a receipt, when
 // needsRecompute() holds or `force` is set; otherwise leaves `next` untouched. A card
 // with no stale dependency gets none, not an empty list.
-void refresh(Project& next, const Project& previous, bool force);
+//
+// When `next` is a deck refreshed last on this thread with a few cards changed, only the
+// receipt cards those cards can concern are worked out again: those that changed and
+// those whose marks read one of them (a dependency, a card of the route). A change to
+// the ground-rules text, the links, the goal, a policy card or the starting card, an
+// unknown deck, or `force` works out every one. Returns how many were worked out.
+qsizetype refresh(Project& next, const Project& previous, bool force);
 
 } // namespace StaleRefresh
 } // namespace qh

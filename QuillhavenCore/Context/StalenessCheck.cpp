@@ -2,7 +2,6 @@
 
 #include "Context/CardRevision.h"
 #include "Context/ContextRoutes.h"
-#include "Context/PolicyRevision.h"
 
 #include <QSet>
 
@@ -24,8 +23,7 @@ QList<QUuid> StalenessCheck::of(const ContextReceipt& receipt)
             stale.insert(dependency.cardID);
     }
     if (!receipt.policyRevision.isEmpty() && policyRevision(receipt) != receipt.policyRevision) {
-        const PolicyRevision::Route route = PolicyRevision::route(m_deck, receipt.inputCardIDs);
-        for (const Card* card : PolicyRevision::policyCardsInScope(m_deck, route))
+        for (const Card* card : PolicyRevision::policyCardsInScope(m_deck, route(receipt.inputCardIDs)))
             stale.insert(card->id);
         if (const Card* root = m_deck.root())
             stale.insert(root->id);
@@ -42,6 +40,26 @@ QList<QUuid> StalenessCheck::of(const Card& card)
     return card.staleDependencies.value_or(QList<QUuid> {});
 }
 
+QSet<QUuid> StalenessCheck::cardsRead(const ContextReceipt& receipt)
+{
+    QSet<QUuid> read;
+    for (const ContextDependency& dependency : receipt.dependencies)
+        read.insert(dependency.cardID);
+    if (receipt.policyRevision.isEmpty())
+        return read;
+    // A card the walk looked for and did not find counts too: its coming changes the route.
+    for (const QUuid& anchor : receipt.inputCardIDs)
+        read.insert(anchor);
+    for (const Card* card : route(receipt.inputCardIDs).lineage) {
+        read.insert(card->id);
+        if (card->parentID)
+            read.insert(*card->parentID);
+        for (const Link* join : m_deck.joinsInto(card->id))
+            read.insert(join->from);
+    }
+    return read;
+}
+
 const ContextReceipt* StalenessCheck::receiptOf(const Card& card)
 {
     if (card.reviewedReceipt)
@@ -51,6 +69,14 @@ const ContextReceipt* StalenessCheck::receiptOf(const Card& card)
     if (card.build && card.build->contextReceipt)
         return &*card.build->contextReceipt;
     return nullptr;
+}
+
+const PolicyRevision::Route& StalenessCheck::route(const QList<QUuid>& anchors)
+{
+    auto known = m_routes.constFind(anchors);
+    if (known == m_routes.constEnd())
+        known = m_routes.insert(anchors, PolicyRevision::route(m_deck, anchors));
+    return known.value();
 }
 
 QString StalenessCheck::policyRevision(const ContextReceipt& receipt)
@@ -66,8 +92,8 @@ QString StalenessCheck::policyRevision(const ContextReceipt& receipt)
     const auto known = m_policyRevisions.constFind(key);
     if (known != m_policyRevisions.constEnd())
         return known.value();
-    const QString revision
-        = PolicyRevision::of(m_deck, receipt.inputCardIDs, receipt.operation, receipt.inputDoorID);
+    const QString revision = PolicyRevision::of(
+        m_deck, route(receipt.inputCardIDs), receipt.inputCardIDs, receipt.operation, receipt.inputDoorID);
     m_policyRevisions.insert(key, revision);
     return revision;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Context/DeckIndex.h"
+#include "Context/PolicyRevision.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace qh {
 
@@ -22,13 +24,22 @@ public:
     // run's; a card without any keeps its stored list.
     QList<QUuid> of(const Card& card);
 
+    // The cards whose change can change what of() says of the receipt, besides the
+    // deck's ground-rules text, links and goal, its policy cards and its root: the
+    // receipt's dependencies and, when it recorded a policy revision, every card its
+    // route looked for (the anchors, each card of the lineage, its parent and the inputs
+    // joined into it, whether they exist or not).
+    QSet<QUuid> cardsRead(const ContextReceipt& receipt);
+
     // The receipt that stands for the card's context, if any.
     static const ContextReceipt* receiptOf(const Card& card);
 
 private:
+    const PolicyRevision::Route& route(const QList<QUuid>& anchors);
     QString policyRevision(const ContextReceipt& receipt);
 
     DeckIndex m_deck;
+    QHash<QList<QUuid>, PolicyRevision::Route> m_routes;
     QHash<QString, QString> m_policyRevisions;
 };
 
