@@ -1,6 +1,7 @@
 #include "DeckExport/BandedPicture.h"
 
 #include "DeckExport/ConnectorRaster.h"
+#include "DeckExport/ConnectorRuns.h"
 #include "DeckExport/DeckPainter.h"
 #include "Faces/CardPaper.h"
 
@@ -142,8 +143,8 @@ QList<int> BandedPicture::cuts(const QList<QPair<double, double>>& drawings, int
     return result;
 }
 
-void BandedPicture::paintBand(
-    QImage& part, int top, int bottom, double scale, const QList<QRectF>& cardReach, Rasters& rasters) const
+void BandedPicture::paintBand(QImage& part, int top, int bottom, double scale, const QList<QRectF>& cardReach,
+    Rasters& rasters, ConnectorRuns& runs) const
 {
     const ExportCanvas& canvas = m_canvas;
     const QRectF& bounds = canvas.bounds;
@@ -153,30 +154,22 @@ void BandedPicture::paintBand(
     std::vector<float> coverage(size_t(part.width()) + 1, 0.0f);
     // A connector's antialiasing reaches a pixel beyond its pen, however small the scale.
     const QRectF nearby = region.adjusted(-2 / scale, -2 / scale, 2 / scale, 2 / scale);
-    struct Going {
-        const ConnectorRaster* raster;
-        ConnectorRaster::Walk walk;
-    };
-    std::vector<Going> going;
-    for (qsizetype i = 0; i < m_edges.size(); ++i) {
-        if (m_edges.at(i).reach.intersects(nearby))
-            going.push_back({ &rasters.at(i), {} });
-    }
     // The table's colour, then all the connectors, a few rows at a time, in their order on
     // every pixel: rows still in the cache from one to the next.
     constexpr int rowsAtATime = 24;
+    runs.reset(top, bottom, part.width(), rowsAtATime);
+    for (qsizetype i = 0; i < m_edges.size(); ++i) {
+        if (m_edges.at(i).reach.intersects(nearby))
+            runs.add(rasters.at(i));
+    }
     uchar* const rows = part.bits();
     const qsizetype stride = part.bytesPerLine();
-    for (int from = top; from < bottom; from += rowsAtATime) {
-        const int to = std::min(from + rowsAtATime, bottom);
-        for (int y = from; y < to; ++y) {
+    for (int group = 0; group < runs.groups(); ++group) {
+        for (int y = runs.groupTop(group); y < runs.groupBottom(group); ++y) {
             auto* line = reinterpret_cast<QRgb*>(rows + (y - top) * stride);
             std::fill(line, line + part.width(), table);
         }
-        for (Going& connector : going)
-            if (connector.walk.resume() < to)
-                connector.raster->paint(
-                    connector.walk, rows, stride, part.width(), top, from, to, coverage.data());
+        runs.paint(group, rows, stride, coverage.data());
     }
     QPainter painter(&part);
     painter.translate(0, -top);
@@ -237,11 +230,12 @@ QImage BandedPicture::render(double scale, const CancellationToken& token,
     int painted = 0; // behind `told`
     QMutex told;
     const auto work = [&] {
+        ConnectorRuns runs;
         for (int band = next++; band < count && !token.isCancelled(); band = next++) {
             const int top = firstRows.at(band);
             const int bottom = firstRows.at(band + 1);
             QImage part(bits + top * stride, pixels.width(), bottom - top, stride, image.format());
-            paintBand(part, top, bottom, scale, cardReach, rasters);
+            paintBand(part, top, bottom, scale, cardReach, rasters, runs);
             QMutexLocker lock(&told);
             ++painted;
             if (progress)
