@@ -28,6 +28,8 @@ namespace {
 // widest pen and the start dot on every side.
 constexpr double pictureEdgeSag = 26;
 constexpr double pictureEdgeSlack = 8;
+// Rows beyond a card's drawing that its antialiasing may still touch.
+constexpr int cardRowSlack = 2;
 // The brand line's rows from the picture's top: its margin and the tallest of its items.
 constexpr double pictureBrandRows = ExportCanvas::brandMargin + 40;
 
@@ -162,15 +164,18 @@ void BandedPicture::paintBand(QImage& part, int top, int bottom, double scale, c
         if (m_edges.at(i).reach.intersects(nearby))
             runs.add(rasters.at(i));
     }
+    // The cards in their order, each as soon as the rows it may draw on have their
+    // connectors: its rows are then still in the cache. A card waits for those before it.
+    std::vector<qsizetype> cards;
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        if (cardReach.at(i).intersects(region))
+            cards.push_back(i);
+    }
+    const auto lastRow = [&](qsizetype card) {
+        return int(std::ceil((cardReach.at(card).bottom() - bounds.top()) * scale)) + cardRowSlack;
+    };
     uchar* const rows = part.bits();
     const qsizetype stride = part.bytesPerLine();
-    for (int group = 0; group < runs.groups(); ++group) {
-        for (int y = runs.groupTop(group); y < runs.groupBottom(group); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(rows + (y - top) * stride);
-            std::fill(line, line + part.width(), table);
-        }
-        runs.paint(group, rows, stride, coverage.data());
-    }
     QPainter painter(&part);
     painter.translate(0, -top);
     painter.scale(scale, scale);
@@ -179,10 +184,18 @@ void BandedPicture::paintBand(QImage& part, int top, int bottom, double scale, c
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(-bounds.left(), -bounds.top());
-    for (qsizetype i = 0; i < m_cards.size(); ++i) {
-        if (cardReach.at(i).intersects(region))
-            DeckPainter::paintCard(painter, m_cards.at(i), canvas.theme);
+    auto card = cards.cbegin();
+    for (int group = 0; group < runs.groups(); ++group) {
+        for (int y = runs.groupTop(group); y < runs.groupBottom(group); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(rows + (y - top) * stride);
+            std::fill(line, line + part.width(), table);
+        }
+        runs.paint(group, rows, stride, coverage.data());
+        for (; card != cards.cend() && lastRow(*card) < runs.groupBottom(group); ++card)
+            DeckPainter::paintCard(painter, m_cards.at(*card), canvas.theme);
     }
+    for (; card != cards.cend(); ++card)
+        DeckPainter::paintCard(painter, m_cards.at(*card), canvas.theme);
     painter.restore();
     if (region.top() <= bounds.top() + pictureBrandRows)
         ExportCanvas::paintBrandLine(painter, canvas.theme, canvas.project.name);
