@@ -1,6 +1,7 @@
 #include "DeckExport/BandedPicture.h"
 
 #include "DeckExport/ConnectorRaster.h"
+#include "DeckExport/ConnectorRuns.h"
 #include "DeckExport/DeckPainter.h"
 #include "Faces/CardPaper.h"
 
@@ -27,6 +28,8 @@ namespace {
 // widest pen and the start dot on every side.
 constexpr double pictureEdgeSag = 26;
 constexpr double pictureEdgeSlack = 8;
+// Rows beyond a card's drawing that its antialiasing may still touch.
+constexpr int cardRowSlack = 2;
 // The brand line's rows from the picture's top: its margin and the tallest of its items.
 constexpr double pictureBrandRows = ExportCanvas::brandMargin + 40;
 
@@ -142,8 +145,8 @@ QList<int> BandedPicture::cuts(const QList<QPair<double, double>>& drawings, int
     return result;
 }
 
-void BandedPicture::paintBand(
-    QImage& part, int top, int bottom, double scale, const QList<QRectF>& cardReach, Rasters& rasters) const
+void BandedPicture::paintBand(QImage& part, int top, int bottom, double scale, const QList<QRectF>& cardReach,
+    Rasters& rasters, ConnectorRuns& runs) const
 {
     const ExportCanvas& canvas = m_canvas;
     const QRectF& bounds = canvas.bounds;
@@ -153,31 +156,26 @@ void BandedPicture::paintBand(
     std::vector<float> coverage(size_t(part.width()) + 1, 0.0f);
     // A connector's antialiasing reaches a pixel beyond its pen, however small the scale.
     const QRectF nearby = region.adjusted(-2 / scale, -2 / scale, 2 / scale, 2 / scale);
-    struct Going {
-        const ConnectorRaster* raster;
-        ConnectorRaster::Walk walk;
-    };
-    std::vector<Going> going;
-    for (qsizetype i = 0; i < m_edges.size(); ++i) {
-        if (m_edges.at(i).reach.intersects(nearby))
-            going.push_back({ &rasters.at(i), {} });
-    }
     // The table's colour, then all the connectors, a few rows at a time, in their order on
     // every pixel: rows still in the cache from one to the next.
     constexpr int rowsAtATime = 24;
+    runs.reset(top, bottom, part.width(), rowsAtATime);
+    for (qsizetype i = 0; i < m_edges.size(); ++i) {
+        if (m_edges.at(i).reach.intersects(nearby))
+            runs.add(rasters.at(i));
+    }
+    // The cards in their order, each as soon as the rows it may draw on have their
+    // connectors: its rows are then still in the cache. A card waits for those before it.
+    std::vector<qsizetype> cards;
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        if (cardReach.at(i).intersects(region))
+            cards.push_back(i);
+    }
+    const auto lastRow = [&](qsizetype card) {
+        return int(std::ceil((cardReach.at(card).bottom() - bounds.top()) * scale)) + cardRowSlack;
+    };
     uchar* const rows = part.bits();
     const qsizetype stride = part.bytesPerLine();
-    for (int from = top; from < bottom; from += rowsAtATime) {
-        const int to = std::min(from + rowsAtATime, bottom);
-        for (int y = from; y < to; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(rows + (y - top) * stride);
-            std::fill(line, line + part.width(), table);
-        }
-        for (Going& connector : going)
-            if (connector.walk.resume() < to)
-                connector.raster->paint(
-                    connector.walk, rows, stride, part.width(), top, from, to, coverage.data());
-    }
     QPainter painter(&part);
     painter.translate(0, -top);
     painter.scale(scale, scale);
@@ -186,10 +184,18 @@ void BandedPicture::paintBand(
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(-bounds.left(), -bounds.top());
-    for (qsizetype i = 0; i < m_cards.size(); ++i) {
-        if (cardReach.at(i).intersects(region))
-            DeckPainter::paintCard(painter, m_cards.at(i), canvas.theme);
+    auto card = cards.cbegin();
+    for (int group = 0; group < runs.groups(); ++group) {
+        for (int y = runs.groupTop(group); y < runs.groupBottom(group); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(rows + (y - top) * stride);
+            std::fill(line, line + part.width(), table);
+        }
+        runs.paint(group, rows, stride, coverage.data());
+        for (; card != cards.cend() && lastRow(*card) < runs.groupBottom(group); ++card)
+            DeckPainter::paintCard(painter, m_cards.at(*card), canvas.theme);
     }
+    for (; card != cards.cend(); ++card)
+        DeckPainter::paintCard(painter, m_cards.at(*card), canvas.theme);
     painter.restore();
     if (region.top() <= bounds.top() + pictureBrandRows)
         ExportCanvas::paintBrandLine(painter, canvas.theme, canvas.project.name);
@@ -237,11 +243,12 @@ QImage BandedPicture::render(double scale, const CancellationToken& token,
     int painted = 0; // behind `told`
     QMutex told;
     const auto work = [&] {
+        ConnectorRuns runs;
         for (int band = next++; band < count && !token.isCancelled(); band = next++) {
             const int top = firstRows.at(band);
             const int bottom = firstRows.at(band + 1);
             QImage part(bits + top * stride, pixels.width(), bottom - top, stride, image.format());
-            paintBand(part, top, bottom, scale, cardReach, rasters);
+            paintBand(part, top, bottom, scale, cardReach, rasters, runs);
             QMutexLocker lock(&told);
             ++painted;
             if (progress)

@@ -13,6 +13,8 @@
 
 namespace qh {
 
+class ConnectorRuns;
+
 // The picture of a whole deck painted as horizontal bands of rows on several threads at
 // once. Each band paints the connectors and cards that reach into it, in the picture's
 // own order, so the bands together give the pixels of ExportCanvas::render in one piece
@@ -56,7 +58,7 @@ private:
     // Paints the picture's rows [top, bottom) into `part`, which holds just them, with the
     // cards whose drawings (`cardReach`, in table points) reach them.
     void paintBand(QImage& part, int top, int bottom, double scale, const QList<QRectF>& cardReach,
-        Rasters& rasters) const;
+        Rasters& rasters, ConnectorRuns& runs) const;
 
     ExportCanvas m_canvas;
     QList<Card> m_cards; // in ascending serial

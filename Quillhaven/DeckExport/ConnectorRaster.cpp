@@ -1,6 +1,7 @@
 #include "DeckExport/ConnectorRaster.h"
 
 #include "Canvas/ConnectorPainter.h"
+#include "DeckExport/ConnectorRuns.h"
 
 #include <QImage>
 #include <QPainterPath>
@@ -24,15 +25,6 @@ inline float coverageAt(float distance, float halfWidth)
     return std::max(upper - lower, 0.0f);
 }
 
-// Source-over of an opaque colour at `alpha` (0 to 256) on an opaque pixel.
-inline std::uint32_t blend(std::uint32_t pixel, std::uint32_t rgb, std::uint32_t alpha)
-{
-    const std::uint32_t rest = 256 - alpha;
-    const std::uint32_t rb = (((rgb & 0xff00ff) * alpha + (pixel & 0xff00ff) * rest) >> 8) & 0xff00ff;
-    const std::uint32_t g = (((rgb & 0xff00) * alpha + (pixel & 0xff00) * rest) >> 8) & 0xff00;
-    return 0xff000000u | rb | g;
-}
-
 // A pixel column's stretch of a row where some segment's coverage may not be zero.
 struct Span {
     int from;
@@ -52,7 +44,7 @@ void blendSpans(
             coverage[x] = 0;
             const auto amount = std::min(std::uint32_t(share * alpha + 0.5f), 256u);
             if (amount > 0)
-                line[x] = blend(line[x], rgb, amount);
+                line[x] = ConnectorRaster::blend(line[x], rgb, amount);
         }
     }
 }
@@ -98,11 +90,13 @@ ConnectorRaster::ConnectorRaster(
         addStroke({ centre }, ConnectorPainter::startDotSize * scale / 2, {}, opacity);
     }
 
-    Q_ASSERT(m_strokes.size() <= Walk().m_strokes.size());
     for (Stroke& stroke : m_strokes) {
         std::sort(stroke.segments.begin(), stroke.segments.end(),
             [](const Segment& a, const Segment& b) { return a.top < b.top; });
+        if (!stroke.segments.empty())
+            stroke.top = stroke.segments.front().top;
         for (const Segment& segment : stroke.segments) {
+            stroke.bottom = std::max(stroke.bottom, segment.bottom);
             const double reach = stroke.halfWidth + 1;
             const QPointF a(segment.ax, segment.ay);
             const QPointF b(segment.ax + segment.dx, segment.ay + segment.dy);
@@ -176,148 +170,15 @@ void ConnectorRaster::paint(QImage& image) const
 {
     Q_ASSERT(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied);
     std::vector<float> coverage(size_t(image.width()) + 1, 0.0f);
-    Walk walk;
-    paint(walk, image.bits(), image.bytesPerLine(), image.width(), 0, 0, image.height(), coverage.data());
+    ConnectorRuns runs;
+    runs.reset(0, image.height(), image.width(), image.height());
+    runs.add(*this);
+    for (int group = 0; group < runs.groups(); ++group)
+        runs.paint(group, image.bits(), image.bytesPerLine(), coverage.data());
 }
 
-void ConnectorRaster::paint(
-    Walk& walk, uchar* rows, qsizetype stride, int width, int top, int from, int to, float* coverage) const
-{
-    if (walk.m_resume >= to)
-        return;
-    if (m_reach.isEmpty() || m_reach.bottom() < from) {
-        walk.m_resume = std::numeric_limits<int>::max();
-        return;
-    }
-    if (m_reach.top() >= to) {
-        walk.m_resume = m_reach.top();
-        return;
-    }
-    int resume = std::numeric_limits<int>::max();
-    for (size_t i = 0; i < m_strokes.size(); ++i) {
-        const Stroke& stroke = m_strokes[i];
-        Walk::Stroke& place = walk.m_strokes[i];
-        if (stroke.hairline)
-            paintHairline(stroke, place, rows, stride, width, top, from, to);
-        else
-            paintStroke(stroke, place, rows, stride, width, top, from, to, coverage);
-        // Below these rows: on at once if a segment goes on past them, else at the next
-        // segment's top.
-        const std::vector<Segment>& segments = stroke.segments;
-        for (std::uint32_t j = place.first; j < place.next; ++j)
-            if (segments[j].bottom >= to)
-                resume = to;
-        if (place.next < segments.size())
-            resume = std::min(resume, segments[place.next].top);
-    }
-    walk.m_resume = resume;
-}
-
-void ConnectorRaster::paintHairline(const Stroke& stroke, Walk::Stroke& walk, uchar* rows, qsizetype stride,
-    int width, int top, int from, int to) const
-{
-    const std::vector<Segment>& segments = stroke.segments;
-    while (walk.next < segments.size() && segments[walk.next].top < to)
-        ++walk.next;
-    while (walk.first < walk.next && segments[walk.first].bottom < from)
-        ++walk.first;
-    // The pen's width of ink a row (0 to 256), as much as a pixel takes at most. The
-    // line's place is kept in 16.16 fixed point: its whole pixel, and in the fraction the
-    // share of the next one, as the raster engine steps a thin line.
-    const auto ink = std::int64_t(std::min(2 * stroke.halfWidth, 1.0f) * stroke.alpha + 0.5f);
-    if (ink <= 0)
-        return;
-    constexpr float one = 65536;
-    const std::uint32_t rgb = m_rgb;
-    // A blend at no alpha leaves the pixel as it is: no test for it in the loops.
-    const auto plotPair = [&](std::uint32_t* line, std::int64_t x, std::int64_t place) {
-        const auto share = std::uint32_t(((place >> 8) & 0xff) * ink >> 8);
-        if (x >= 0 && x + 1 < width) {
-            line[x] = blend(line[x], rgb, std::uint32_t(ink) - share);
-            line[x + 1] = blend(line[x + 1], rgb, share);
-        } else if (x == -1) {
-            line[0] = blend(line[0], rgb, share);
-        } else if (x + 1 == width) {
-            line[x] = blend(line[x], rgb, std::uint32_t(ink) - share);
-        }
-    };
-    for (std::uint32_t index = walk.first; index < walk.next; ++index) {
-        const Segment& segment = segments[index];
-        if (segment.bottom < from)
-            continue;
-        float ax = segment.ax;
-        float ay = segment.ay;
-        float dx = segment.dx;
-        float dy = segment.dy;
-        // Each row (or column) whose centre the segment passes, from its start on and
-        // short of its end, so a polyline's joins take one run and no more.
-        if (std::abs(dy) >= std::abs(dx)) {
-            if (dy < 0) {
-                ax += dx;
-                ay += dy;
-                dx = -dx;
-                dy = -dy;
-            }
-            if (dy <= 0)
-                continue;
-            const float slope = dx / dy;
-            const int start = int(std::ceil(ay - 0.5f));
-            const int first = std::max(from, start);
-            const int last = std::min(to, int(std::ceil(ay + dy - 0.5f))); // excluded
-            if (first >= last)
-                continue;
-            // Stepped from the segment's own first row, so a row takes the same pixels
-            // whichever rows are painted together.
-            const auto step = std::int64_t(slope * one);
-            auto place = std::int64_t((ax + (float(start) + 0.5f - ay) * slope - 0.5f) * one)
-                + (first - start) * step;
-            uchar* line = rows + (first - top) * stride;
-            for (int y = first; y < last; ++y, place += step, line += stride) {
-                plotPair(reinterpret_cast<std::uint32_t*>(line), place >> 16, place);
-            }
-        } else {
-            if (dx < 0) {
-                ax += dx;
-                ay += dy;
-                dx = -dx;
-                dy = -dy;
-            }
-            const float slope = dy / dx;
-            const int start = int(std::ceil(ax - 0.5f));
-            int first = start;
-            int last = int(std::ceil(ax + dx - 0.5f)); // excluded
-            if (slope != 0) {
-                // Only the columns that come within a row of the band's rows.
-                const float x0 = ax + (float(from) - 1 - ay) / slope;
-                const float x1 = ax + (float(to) + 1 - ay) / slope;
-                first = std::max(first, int(std::floor(std::min(x0, x1))));
-                last = std::min(last, int(std::ceil(std::max(x0, x1))) + 1);
-            }
-            first = std::max(first, 0);
-            last = std::min(last, width);
-            if (first >= last)
-                continue;
-            const auto step = std::int64_t(slope * one);
-            auto place = std::int64_t((ay + (float(start) + 0.5f - ax) * slope - 0.5f) * one)
-                + (first - start) * step;
-            for (int x = first; x < last; ++x, place += step) {
-                const auto y = int(place >> 16);
-                const auto share = std::uint32_t(((place >> 8) & 0xff) * ink >> 8);
-                if (y >= from && y < to) {
-                    auto* pixel = reinterpret_cast<std::uint32_t*>(rows + (y - top) * stride) + x;
-                    *pixel = blend(*pixel, rgb, std::uint32_t(ink) - share);
-                }
-                if (y + 1 >= from && y + 1 < to) {
-                    auto* pixel = reinterpret_cast<std::uint32_t*>(rows + (y + 1 - top) * stride) + x;
-                    *pixel = blend(*pixel, rgb, share);
-                }
-            }
-        }
-    }
-}
-
-void ConnectorRaster::paintStroke(const Stroke& stroke, Walk::Stroke& walk, uchar* rows, qsizetype stride,
-    int width, int top, int from, int to, float* coverage) const
+void ConnectorRaster::paintStroke(const Stroke& stroke, Walk& walk, uchar* rows, qsizetype stride, int width,
+    int top, int from, int to, float* coverage) const
 {
     const std::vector<Segment>& segments = stroke.segments;
     const float halfWidth = stroke.halfWidth;

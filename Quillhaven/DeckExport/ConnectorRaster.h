@@ -7,9 +7,7 @@
 #include <QPointF>
 #include <QRect>
 
-#include <array>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 class QImage;
@@ -25,7 +23,7 @@ namespace qh {
 // blended once. The picture's thousands of hairlines so cost a few pixels a row each
 // instead of a path stroked and filled by the raster engine, with a lock taken for every
 // few spans. Painting only reads it, so the bands of a picture may paint one connector on
-// several threads at once.
+// several threads at once, ConnectorRuns cutting it into the runs of each band.
 class ConnectorRaster {
 public:
     // The connector in pixels of a picture at `scale` pixels per point whose top-left
@@ -36,36 +34,21 @@ public:
     // The pixels the connector may touch.
     QRect reach() const { return m_reach; }
 
-    // Where the painting of a connector has got to, row by row down the picture: a few
-    // numbers kept beside the band's list of connectors, so that a connector the rows
-    // don't reach yet costs a comparison.
-    class Walk {
-    public:
-        // The first row the connector paints again.
-        int resume() const { return m_resume; }
-
-    private:
-        friend class ConnectorRaster;
-        struct Stroke {
-            std::uint32_t first = 0; // before it, segments above the rows
-            std::uint32_t next = 0; // from it on, segments below the rows
-        };
-        std::array<Stroke, 3> m_strokes {};
-        int m_resume = std::numeric_limits<int>::min();
-    };
-
-    // Paints the picture's rows [from, to) into `rows`, whose first row is the picture's
-    // row `top`, going on from where `walk` left off (a new one: from no row), so rows go
-    // down in order. `coverage` is at least the picture's width, all zero, and is left so.
-    // A picture painted a few dozen rows at a time, each time by all its connectors,
-    // stays in the cache where a connector drawn down thousands of rows alone would take a
-    // miss a pixel.
-    void paint(Walk& walk, uchar* rows, qsizetype stride, int width, int top, int from, int to,
-        float* coverage) const;
     // The whole connector over the whole of `image`, the picture itself.
     void paint(QImage& image) const;
 
+    // Source-over of an opaque colour at `alpha` (0 to 256) on an opaque pixel.
+    static std::uint32_t blend(std::uint32_t pixel, std::uint32_t rgb, std::uint32_t alpha)
+    {
+        const std::uint32_t rest = 256 - alpha;
+        const std::uint32_t rb = (((rgb & 0xff00ff) * alpha + (pixel & 0xff00ff) * rest) >> 8) & 0xff00ff;
+        const std::uint32_t g = (((rgb & 0xff00) * alpha + (pixel & 0xff00) * rest) >> 8) & 0xff00;
+        return 0xff000000u | rb | g;
+    }
+
 private:
+    friend class ConnectorRuns;
+
     // A stretch of the pen from a to b (a dot where they meet), its rows from top to
     // bottom included, over which its coverage is not zero.
     struct Segment {
@@ -83,14 +66,22 @@ private:
         // pen's width by where the line passes between them. Otherwise each pixel takes
         // the pen's coverage at its distance from the nearest segment.
         bool hairline = false;
+        int top = 0, bottom = -1; // the rows of all its segments
+    };
+    // Where the painting of a wider pen has got to, row by row down the picture: the
+    // segments before `first` lie above the rows, those from `next` on below them.
+    struct Walk {
+        std::uint32_t first = 0;
+        std::uint32_t next = 0;
     };
 
     void addStroke(const QList<QPointF>& points, double halfWidth, const QList<double>& dashes, double alpha);
     static void addSegment(Stroke& stroke, const QPointF& a, const QPointF& b);
-    void paintStroke(const Stroke& stroke, Walk::Stroke& walk, uchar* rows, qsizetype stride, int width,
-        int top, int from, int to, float* coverage) const;
-    void paintHairline(const Stroke& stroke, Walk::Stroke& walk, uchar* rows, qsizetype stride, int width,
-        int top, int from, int to) const;
+    // Paints the picture's rows [from, to) of a wider pen into `rows`, whose first row is
+    // the picture's row `top`, going on from where `walk` left off, so rows go down in
+    // order. `coverage` is at least the picture's width, all zero, and is left so.
+    void paintStroke(const Stroke& stroke, Walk& walk, uchar* rows, qsizetype stride, int width, int top,
+        int from, int to, float* coverage) const;
 
     std::vector<Stroke> m_strokes;
     std::uint32_t m_rgb = 0;

@@ -1,0 +1,205 @@
+#include "DeckExport/ConnectorRuns.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qh {
+
+namespace {
+
+// The line's place is kept in 16.16 fixed point: its whole pixel, and in the fraction the
+// share of the next one, as the raster engine steps a thin line.
+constexpr float fixedOne = 65536;
+
+} // namespace
+
+void ConnectorRuns::reset(int top, int bottom, int width, int rows)
+{
+    m_top = top;
+    m_bottom = std::max(bottom, top);
+    m_width = width;
+    m_rows = std::max(rows, 1);
+    m_groupCount = (m_bottom - m_top + m_rows - 1) / m_rows;
+    if (m_groups.size() < size_t(m_groupCount))
+        m_groups.resize(size_t(m_groupCount));
+    for (std::vector<Run>& group : m_groups)
+        group.clear();
+    m_wides.clear();
+}
+
+void ConnectorRuns::add(const ConnectorRaster& raster)
+{
+    for (const ConnectorRaster::Stroke& stroke : raster.m_strokes) {
+        const int first = std::max(stroke.top, m_top);
+        const int last = std::min(stroke.bottom, m_bottom - 1);
+        if (first > last)
+            continue;
+        if (stroke.hairline) {
+            addHairline(stroke, raster.m_rgb);
+            continue;
+        }
+        Run run {};
+        run.kind = Kind::Wide;
+        run.first = std::int32_t(m_wides.size());
+        m_wides.push_back({ &raster, &stroke, {} });
+        for (int group = groupOf(first); group <= groupOf(last); ++group)
+            m_groups[size_t(group)].push_back(run);
+    }
+}
+
+void ConnectorRuns::addHairline(const ConnectorRaster::Stroke& stroke, std::uint32_t rgb)
+{
+    // The pen's width of ink a row (0 to 256), as much as a pixel takes at most.
+    const auto ink = std::int64_t(std::min(2 * stroke.halfWidth, 1.0f) * stroke.alpha + 0.5f);
+    if (ink <= 0)
+        return;
+    Run run {};
+    run.rgb = rgb;
+    run.ink = std::uint16_t(ink);
+    for (const ConnectorRaster::Segment& segment : stroke.segments) {
+        if (segment.top >= m_bottom)
+            break; // the segments go by their top row
+        if (segment.bottom < m_top)
+            continue;
+        float ax = segment.ax;
+        float ay = segment.ay;
+        float dx = segment.dx;
+        float dy = segment.dy;
+        // Each row (or column) whose centre the segment passes, from its start on and
+        // short of its end, so a polyline's joins take one run and no more.
+        if (std::abs(dy) >= std::abs(dx)) {
+            if (dy < 0) {
+                ax += dx;
+                ay += dy;
+                dx = -dx;
+                dy = -dy;
+            }
+            if (dy <= 0)
+                continue;
+            const float slope = dx / dy;
+            const int start = int(std::ceil(ay - 0.5f));
+            const int end = int(std::ceil(ay + dy - 0.5f)); // excluded
+            const int first = std::max(m_top, start);
+            const int last = std::min(m_bottom, end);
+            if (first >= last)
+                continue;
+            // Stepped from the segment's own first row, so a row takes the same pixels
+            // whichever rows are painted together.
+            const auto step = std::int64_t(slope * fixedOne);
+            const auto place = std::int64_t((ax + (float(start) + 0.5f - ay) * slope - 0.5f) * fixedOne);
+            run.kind = Kind::Steep;
+            run.step = std::int32_t(step);
+            for (int group = groupOf(first); group <= groupOf(last - 1); ++group) {
+                const int from = std::max(groupTop(group), first);
+                const int to = std::min(groupBottom(group), last);
+                run.place = place + (from - start) * step;
+                run.first = from;
+                run.count = to - from;
+                m_groups[size_t(group)].push_back(run);
+            }
+        } else {
+            if (dx < 0) {
+                ax += dx;
+                ay += dy;
+                dx = -dx;
+                dy = -dy;
+            }
+            const float slope = dy / dx;
+            const int start = int(std::ceil(ax - 0.5f));
+            const int end = int(std::ceil(ax + dx - 0.5f)); // excluded
+            const auto step = std::int64_t(slope * fixedOne);
+            const auto place = std::int64_t((ay + (float(start) + 0.5f - ax) * slope - 0.5f) * fixedOne);
+            run.kind = Kind::Flat;
+            run.step = std::int32_t(step);
+            const int top = std::max(segment.top, m_top);
+            const int bottom = std::min(segment.bottom, m_bottom - 1);
+            for (int group = groupOf(top); group <= groupOf(bottom); ++group) {
+                const int from = groupTop(group);
+                const int to = groupBottom(group);
+                int first = start;
+                int last = end;
+                if (slope != 0) {
+                    // Only the columns that come within a row of the group's rows.
+                    const float x0 = ax + (float(from) - 1 - ay) / slope;
+                    const float x1 = ax + (float(to) + 1 - ay) / slope;
+                    first = std::max(first, int(std::floor(std::min(x0, x1))));
+                    last = std::min(last, int(std::ceil(std::max(x0, x1))) + 1);
+                }
+                first = std::max(first, 0);
+                last = std::min(last, m_width);
+                if (first >= last)
+                    continue;
+                run.place = place + (first - start) * step;
+                run.first = first;
+                run.count = last - first;
+                m_groups[size_t(group)].push_back(run);
+            }
+        }
+    }
+}
+
+void ConnectorRuns::paint(int group, uchar* rows, qsizetype stride, float* coverage)
+{
+    const int from = groupTop(group);
+    const int to = groupBottom(group);
+    for (const Run& run : m_groups[size_t(group)]) {
+        switch (run.kind) {
+        case Kind::Steep:
+            paintSteep(run, rows, stride);
+            break;
+        case Kind::Flat:
+            paintFlat(run, rows, stride, from, to);
+            break;
+        case Kind::Wide: {
+            Wide& wide = m_wides[size_t(run.first)];
+            wide.raster->paintStroke(
+                *wide.stroke, wide.walk, rows, stride, m_width, m_top, from, to, coverage);
+            break;
+        }
+        }
+    }
+}
+
+void ConnectorRuns::paintSteep(const Run& run, uchar* rows, qsizetype stride) const
+{
+    const std::uint32_t rgb = run.rgb;
+    const std::uint32_t ink = run.ink;
+    const int width = m_width;
+    std::int64_t place = run.place;
+    uchar* line = rows + (run.first - m_top) * stride;
+    // A blend at no alpha leaves the pixel as it is: no test for it in the loop.
+    for (int i = 0; i < run.count; ++i, place += run.step, line += stride) {
+        auto* pixels = reinterpret_cast<std::uint32_t*>(line);
+        const std::int64_t x = place >> 16;
+        const auto share = std::uint32_t(((place >> 8) & 0xff) * ink >> 8);
+        if (x >= 0 && x + 1 < width) {
+            pixels[x] = ConnectorRaster::blend(pixels[x], rgb, ink - share);
+            pixels[x + 1] = ConnectorRaster::blend(pixels[x + 1], rgb, share);
+        } else if (x == -1) {
+            pixels[0] = ConnectorRaster::blend(pixels[0], rgb, share);
+        } else if (x + 1 == width) {
+            pixels[x] = ConnectorRaster::blend(pixels[x], rgb, ink - share);
+        }
+    }
+}
+
+void ConnectorRuns::paintFlat(const Run& run, uchar* rows, qsizetype stride, int from, int to) const
+{
+    const std::uint32_t rgb = run.rgb;
+    const std::uint32_t ink = run.ink;
+    std::int64_t place = run.place;
+    for (int x = run.first; x < run.first + run.count; ++x, place += run.step) {
+        const auto y = int(place >> 16);
+        const auto share = std::uint32_t(((place >> 8) & 0xff) * ink >> 8);
+        if (y >= from && y < to) {
+            auto* pixel = reinterpret_cast<std::uint32_t*>(rows + (y - m_top) * stride) + x;
+            *pixel = ConnectorRaster::blend(*pixel, rgb, ink - share);
+        }
+        if (y + 1 >= from && y + 1 < to) {
+            auto* pixel = reinterpret_cast<std::uint32_t*>(rows + (y + 1 - m_top) * stride) + x;
+            *pixel = ConnectorRaster::blend(*pixel, rgb, share);
+        }
+    }
+}
+
+} // namespace qh

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "DeckExport/ConnectorRaster.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace qh {
+
+// The connectors over a band of a picture's rows, cut once into runs and laid out by
+// groups of a few dozen rows, in the order they are painted: painting a group reads its
+// own list straight through. Walking every connector's segments again for each group
+// took a cache miss or more a connector and a group, more than stepping its pixels.
+// A pen no wider than a pixel becomes runs of its segments, each stepped two pixels a row
+// (or a column where it runs flatter) from the segment's own first row, so a row takes
+// the same pixels however the rows are grouped; a wider pen is painted by its raster, group
+// after group. Each pixel takes the connectors, their strokes and segments in the same
+// order as when each connector is painted whole in turn.
+// One band's runs at a time: a thread keeps one and resets it for each band it paints.
+class ConnectorRuns {
+public:
+    // No runs, for the picture's rows [top, bottom), `width` pixels wide, in groups of
+    // `rows` rows from `top` on.
+    void reset(int top, int bottom, int width, int rows);
+    // The connector's runs, painted after those added before.
+    void add(const ConnectorRaster& raster);
+
+    int groups() const { return m_groupCount; }
+    // The picture's first row of `group`, and the row after its last.
+    int groupTop(int group) const { return m_top + group * m_rows; }
+    int groupBottom(int group) const { return std::min(groupTop(group) + m_rows, m_bottom); }
+
+    // Paints `group` into `rows`, whose first row is the picture's row `top` given to
+    // reset. `coverage` is at least the picture's width, all zero, and is left so. Each
+    // group is painted once, in order.
+    void paint(int group, uchar* rows, qsizetype stride, float* coverage);
+
+private:
+    enum class Kind : std::uint8_t {
+        Steep, // `count` rows from row `first`, two pixels a row at `place`
+        Flat, // `count` columns from column `first`, two pixels a column at `place`
+        Wide, // the rows of the group of the wider pen m_wides[first]
+    };
+    struct Run {
+        std::int64_t place; // 16.16 fixed point: the line's column (row) on its first row (column)
+        std::int32_t step; // on to the next row (column)
+        std::int32_t first;
+        std::int32_t count;
+        std::uint32_t rgb;
+        std::uint16_t ink; // the pen's width of ink a row, 0 to 256
+        Kind kind;
+    };
+    struct Wide {
+        const ConnectorRaster* raster;
+        const ConnectorRaster::Stroke* stroke;
+        ConnectorRaster::Walk walk;
+    };
+
+    void addHairline(const ConnectorRaster::Stroke& stroke, std::uint32_t rgb);
+    void paintSteep(const Run& run, uchar* rows, qsizetype stride) const;
+    void paintFlat(const Run& run, uchar* rows, qsizetype stride, int from, int to) const;
+    int groupOf(int row) const { return (row - m_top) / m_rows; }
+
+    int m_top = 0;
+    int m_bottom = 0;
+    int m_width = 0;
+    int m_rows = 1;
+    int m_groupCount = 0;
+    std::vector<std::vector<Run>> m_groups; // kept with their room from band to band
+    std::vector<Wide> m_wides;
+};
+
+} // namespace qh

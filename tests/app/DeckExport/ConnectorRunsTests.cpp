@@ -1,0 +1,100 @@
+#include "DeckExport/ConnectorRuns.h"
+
+#include "DeckExport/ExportCanvas.h"
+#include "Design/Theme/DeckTheme.h"
+#include "core/TestDecks.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace qh {
+namespace {
+
+// Connectors every way a pen runs: steep and flat stretches of curves between cards
+// spread over the table, a start dot on every parent line, and a dashed bridge and a user
+// link crossing the others.
+ExportCanvas crossingConnectors(ConnectionStyle style)
+{
+    QList<Card> cards;
+    for (qint64 n = 1; n <= 9; ++n) {
+        Card card = test::cardAt(n, n == 1 ? std::nullopt : std::optional<qint64>((n - 2) / 3 + 1));
+        card.origin = n == 1 ? CardOrigin::Root : CardOrigin::Ai;
+        card.x = double((n * 370) % 1300);
+        card.y = double(n * 130 + (n % 3) * 90);
+        card.width = 300;
+        card.height = 200;
+        card.branch = int(n % 3);
+        cards.append(card);
+    }
+    Project deck = test::deckOf({});
+    for (const Card& card : std::as_const(cards))
+        deck.cards.insert(card.id, card);
+    deck.links = { test::linkBetween(1, 9, 2, LinkKind::Bridge), test::linkBetween(2, 3, 8, LinkKind::User) };
+    return ExportCanvas { deck, DeckTheme::paperLight(), style, *ExportCanvas::pictureBounds(deck) };
+}
+
+TEST(ConnectorRuns, BandsAndGroupsOfAnySizeGiveTheConnectorsPaintedWholeExactly)
+{
+    const struct {
+        const char* name;
+        ConnectionStyle style;
+        double scale;
+        int bandRows;
+        int groupRows;
+    } cases[] = {
+        // Hairlines, as on a big deck's picture: steep and flat runs cut at every group.
+        { "pencil at a quarter pixel a point", ConnectionStyle::Pencil, 0.28, 53, 7 },
+        { "minimal hairlines, one row a group", ConnectionStyle::Minimal, 0.5, 31, 1 },
+        // Pens wider than a pixel, walked group after group.
+        { "thread at one pixel a point", ConnectionStyle::Thread, 1, 64, 24 },
+        { "ink at two pixels a point, groups past the band", ConnectionStyle::Ink, 2, 37, 100 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExportCanvas canvas = crossingConnectors(c.style);
+        const QList<EdgeData> edges = canvas.edges();
+        ASSERT_EQ(edges.size(), 10);
+        const QSize size(int(std::lround(canvas.bounds.width() * c.scale)),
+            int(std::lround(canvas.bounds.height() * c.scale)));
+        std::vector<ConnectorRaster> rasters;
+        for (const EdgeData& edge : edges)
+            rasters.emplace_back(edge, c.style, false, c.scale, canvas.bounds.topLeft());
+
+        QImage whole(size, QImage::Format_RGB32);
+        whole.fill(canvas.theme.canvas.rgb());
+        for (const ConnectorRaster& raster : rasters)
+            raster.paint(whole);
+
+        QImage banded(size, QImage::Format_RGB32);
+        banded.fill(canvas.theme.canvas.rgb());
+        std::vector<float> coverage(size_t(size.width()) + 1, 0.0f);
+        ConnectorRuns runs; // kept from band to band, as a painting thread keeps it
+        for (int top = 0; top < size.height(); top += c.bandRows) {
+            const int bottom = std::min(top + c.bandRows, size.height());
+            runs.reset(top, bottom, size.width(), c.groupRows);
+            for (const ConnectorRaster& raster : rasters)
+                runs.add(raster);
+            for (int group = 0; group < runs.groups(); ++group)
+                runs.paint(group, banded.scanLine(top), banded.bytesPerLine(), coverage.data());
+        }
+        EXPECT_TRUE(std::all_of(coverage.begin(), coverage.end(), [](float share) { return share == 0; }));
+        int differing = 0;
+        int inked = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                differing += whole.pixel(x, y) != banded.pixel(x, y);
+                inked += whole.pixel(x, y) != canvas.theme.canvas.rgb();
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(inked, 500); // the connectors are there to compare
+    }
+}
+
+} // namespace
+} // namespace qh
