@@ -5,8 +5,11 @@
 #include "Faces/FaceLayout.h"
 #include "Faces/FacePainter.h"
 #include "Layout/ConnectorGeometry.h"
+#include "Model/CardTree.h"
 
 #include <QPainter>
+
+#include <algorithm>
 
 namespace qh {
 
@@ -52,6 +55,24 @@ void DeckPainter::paintCard(QPainter& painter, const Card& card, const DeckTheme
     painter.setOpacity(opacity);
     paper.paintOver(painter, box);
     painter.restore();
+}
+
+QList<EdgeData> DeckPainter::parentEdges(
+    const Project& project, const DeckTheme& theme, const std::function<bool(const QUuid&)>& shows)
+{
+    QList<const Card*> children;
+    for (const Card& card : project.cards) {
+        if (card.parentID && (!shows || (shows(card.id) && shows(*card.parentID))))
+            children.append(&card);
+    }
+    std::sort(children.begin(), children.end(), CardTree::serialOrder);
+    QList<EdgeData> edges;
+    edges.reserve(children.size());
+    for (const Card* card : std::as_const(children)) {
+        if (const Card* parent = project.cards.find(*card->parentID))
+            edges.append(parentEdge(*parent, *card, theme));
+    }
+    return edges;
 }
 
 EdgeData DeckPainter::parentEdge(const Card& parent, const Card& child, const DeckTheme& theme)

@@ -4,9 +4,11 @@
 #include "Design/Theme/DeckTheme.h"
 #include "Model/Card.h"
 #include "Model/Link.h"
+#include "Model/Project.h"
 
 #include <QRectF>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -28,6 +30,12 @@ public:
     static void paintCard(QPainter& painter, const Card& card, const DeckTheme& theme);
     // The connector from a parent to the card dealt from it, in the card's branch colour.
     static EdgeData parentEdge(const Card& parent, const Card& child, const DeckTheme& theme);
+    // The connector of every card to its parent, for the cards `shows` lets through with
+    // their parents (every card without it), in the cards' order: not the card table's,
+    // which changes from one start of the program to the next, so where two connectors
+    // cross the same one lies on top in every export.
+    static QList<EdgeData> parentEdges(
+        const Project& project, const DeckTheme& theme, const std::function<bool(const QUuid&)>& shows = {});
     // A link's connector in the theme's ink; none for a synthesis link.
     static std::optional<EdgeData> linkEdge(
         const Link& link, const Card& from, const Card& to, const DeckTheme& theme);

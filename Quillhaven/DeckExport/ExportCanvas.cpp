@@ -38,13 +38,7 @@ QSize ExportCanvas::pictureSize(const QRectF& bounds)
 
 QList<EdgeData> ExportCanvas::edges() const
 {
-    QList<EdgeData> result;
-    for (const Card& card : project.cards) {
-        if (!card.parentID)
-            continue;
-        if (const Card* parent = project.cards.find(*card.parentID))
-            result.append(DeckPainter::parentEdge(*parent, card, theme));
-    }
+    QList<EdgeData> result = DeckPainter::parentEdges(project, theme);
     for (const Link& link : project.links) {
         const Card* from = project.cards.find(link.from);
         const Card* to = project.cards.find(link.to);

@@ -40,14 +40,7 @@ QList<EdgeData> ReplayFrame::edges() const
 {
     const auto visible
         = [this](const QUuid& id) { return shown.contains(id) || (entering && *entering == id); };
-    QList<EdgeData> result;
-    for (const Card& card : project.cards) {
-        if (!card.parentID || !visible(card.id) || !visible(*card.parentID))
-            continue;
-        if (const Card* parent = project.cards.find(*card.parentID))
-            result.append(DeckPainter::parentEdge(*parent, card, theme));
-    }
-    return result;
+    return DeckPainter::parentEdges(project, theme, visible);
 }
 
 void ReplayFrame::paint(QPainter& painter) const

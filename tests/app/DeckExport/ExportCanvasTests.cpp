@@ -47,6 +47,27 @@ TEST(ExportCanvas, PictureSizeGrowsTheCardsByEightyAndCapsTheLongerSide)
     EXPECT_FALSE(ExportCanvas::pictureBounds(test::deckOf({})));
 }
 
+// The connectors come in the cards' order whatever order the deck's table keeps them in,
+// which changes from one start of the program to the next: where two cross, the same one
+// lies on top in every picture.
+TEST(ExportCanvas, EdgesFollowTheCardsOrder)
+{
+    QList<Card> cards { canvasCard(1, std::nullopt, 0, 0, 300, 200) };
+    for (qint64 n = 2; n <= 40; ++n) {
+        Card card = canvasCard(n, 1, 400 * n, 0, 300, 200);
+        card.id = QUuid::createUuid(); // ids in no order the serials keep
+        cards.append(card);
+    }
+    Project deck;
+    for (const Card& card : std::as_const(cards))
+        deck.cards.insert(card.id, card);
+    const QList<EdgeData> edges
+        = ExportCanvas { deck, DeckTheme::paperLight(), ConnectionStyle::Ink, {} }.edges();
+    ASSERT_EQ(edges.size(), 39);
+    for (qsizetype i = 0; i < edges.size(); ++i)
+        EXPECT_EQ(edges.at(i).id, cards.at(i + 1).id) << i;
+}
+
 TEST(ExportCanvas, EdgesJoinParentsAndLinksButNotSynthesisOrMissingCards)
 {
     Card root = canvasCard(1, std::nullopt, 0, 0, 300, 200);
