@@ -296,6 +296,50 @@ TEST_F(DealingCardsTest, AForcedBridgeScoutSaysWhyWhenItCannotLook)
     EXPECT_EQ(session->undoStack().count(), steps) << "recording a check is no step";
 }
 
+// After a card lands, a scout of the session's own looks at the cards off the GUI thread
+// once the deck's counters let it, then asks the model; nothing is asked before that.
+TEST_F(DealingCardsTest, ACardLandingLetsTheScoutFindABridgeOfItsOwn)
+{
+    openEmpty();
+    host.settings.bridgeFrequency = BridgeScout::Frequency::Occasional; // from eight cards on
+    dealHand();
+    growTwoBranches(*session, hand());
+    answer();
+    QList<Card> deep;
+    for (const Card& card : session->project().cards) {
+        if (card.depth == 2)
+            deep.append(card);
+    }
+    ASSERT_EQ(deep.size(), 2);
+    session->choose(deep[0].doors[0].id, deep[0].id, false, false);
+    answer();
+    ASSERT_EQ(session->project().cards.size(), 7);
+    EXPECT_FALSE(session->dealing().bridgeSearching()) << "seven cards: not yet";
+
+    const qint64 eighth = session->project().nextSerial;
+    session->choose(deep[1].doors[0].id, deep[1].id, false, false);
+    host.runner.runAll(); // the card is dealt
+    QCoreApplication::processEvents(); // and lands
+    ASSERT_EQ(session->project().cards.size(), 8);
+    EXPECT_TRUE(session->dealing().bridgeSearching()) << "the cards are looked at off the GUI thread";
+    EXPECT_NE(session->project().lastBridgeCheckSerial, eighth) << "nor is the look recorded before";
+
+    // The model is asked once the look found candidates on two branches.
+    auto provider
+        = script({ QStringLiteral(R"({"found":true,"from":"c%1","to":"c%2","cards":[{"type":"realization",)"
+                                  R"("title":"Both meet","body":"Together.","ends":false,"sources":[],)"
+                                  R"("doors":[{"label":"Next?"},{"label":"Then?"}]}]})")
+                       .arg(deep[0].serial)
+                       .arg(deep[1].serial) });
+    answer();
+    EXPECT_FALSE(session->dealing().bridgeSearching());
+    EXPECT_EQ(provider->calls.size(), 1);
+    EXPECT_EQ(session->project().lastBridgeCheckSerial, eighth);
+    const bool bridged = std::any_of(session->project().cards.begin(), session->project().cards.end(),
+        [](const Card& card) { return card.origin == CardOrigin::Bridge; });
+    EXPECT_TRUE(bridged);
+}
+
 TEST_F(DealingCardsTest, ABridgeLandsBetweenTwoBranchesAsOneStep)
 {
     openEmpty();
