@@ -79,6 +79,19 @@ int roadCopperPixels(const QImage& screen, const QRect& area)
     return countPixels(screen, area, isCopper);
 }
 
+// Where the copper of `area` lies: the smallest rectangle holding every copper pixel.
+QRect roadCopperBox(const QImage& screen, const QRect& area)
+{
+    QRect box;
+    const QRect inside = area.intersected(screen.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (isCopper(screen.pixelColor(x, y)))
+                box = box.united(QRect(x, y, 1, 1));
+        }
+    return box;
+}
+
 // The time the road spends in its own pauses and settling, as against waiting on the
 // program: the step clock reports both.
 qint64 roadOwnWaitMs = 0;
@@ -619,6 +632,9 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
     roadSave(working, QStringLiteral("93-working"));
     EXPECT_GT(roadCopperPixels(working, *frame), 20) << "the working streak and kicker in roadCopper";
     EXPECT_GT(roadCopperPixels(working, topBar), 4) << "the Building pill's dot";
+    // The dot's own place: after the restart the deck's saved view may put a card under
+    // the chrome's right end, and a card's copper there is no pill.
+    const QRect pillDot = roadCopperBox(working, topBar).adjusted(-2, -2, 2, 2);
     {
         const auto live = test::storedBuildCard(home.libraryPath(), request);
         ASSERT_TRUE(live);
@@ -1043,7 +1059,7 @@ TEST(BuildRoadEndToEnd, FromTheComposerToARestartWithTheRealAgent)
         << "no page on the table after the restart";
     clock.note("the pages came back");
     const QImage again = roadSettled(QStringLiteral("99-restarted"));
-    EXPECT_EQ(roadCopperPixels(again, topBar), 0) << "no Building pill after the restart";
+    EXPECT_EQ(roadCopperPixels(again, pillDot), 0) << "no Building pill after the restart";
     const QList<Card> after = test::storedCards(home.libraryPath());
     ASSERT_EQ(after.size(), before.size());
     for (qsizetype i = 0; i < after.size(); ++i) {
