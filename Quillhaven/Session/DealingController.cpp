@@ -2,7 +2,6 @@
 
 #include "Session/DealingSeams.h"
 
-#include "Context/StalenessCheck.h"
 #include "Dealing/Dealer.h"
 #include "Layout/CardLayout.h"
 #include "Model/Project.h"
@@ -317,8 +316,6 @@ QList<QUuid> DealingController::placeHand(
 {
     const QDateTime now = m_clock.now();
     const QString dealerName = m_seams.profile().name;
-    const Project checked = after; // as it was before the new cards
-    std::optional<StalenessCheck> check;
     QList<std::pair<Card, PendingSlot>> hand;
     for (qsizetype i = 0; i < cards.size() && i < slotIDs.size(); ++i) {
         const auto slot = std::find_if(m_state.pending().begin(), m_state.pending().end(),
@@ -332,8 +329,7 @@ QList<QUuid> DealingController::placeHand(
         card.depth = parent.depth + 1;
         if (slot->preview)
             DealtCard::takePreviewDoorIDs(card, slot->id);
-        // The cards of this hand are new, so none of them is behind another's receipt.
-        DealtCard::markStale(card, checked, check);
+        // Their stale marks are worked out as the hand is committed, on the deck it lands in.
         m_seams.measureDealt(card, false);
         hand.append({ card, *slot });
     }
@@ -505,9 +501,7 @@ void DealingController::finishExplore(
     card.depth = parent.depth + 1;
     if (slot.preview)
         DealtCard::takePreviewDoorIDs(card, slot.id);
-    const Project checked = after; // as it was before the new cards
-    std::optional<StalenessCheck> check;
-    DealtCard::markStale(card, checked, check);
+    // Its stale marks are worked out as it is committed, on the deck it lands in.
     m_seams.measureDealt(card, false);
     const QPointF corner
         = DealtCard::placeAtSlot(card, slot.rect, parent, slot.branch, after, pendingRects(slot.id));

@@ -12,6 +12,31 @@ bool meaningDiffers(const Card& a, const Card& b)
     return !(a == b) && CardRevision::of(a) != CardRevision::of(b);
 }
 
+bool sameReceipt(const Card& a, const Card& b)
+{
+    const ContextReceipt* ra = StalenessCheck::receiptOf(a);
+    const ContextReceipt* rb = StalenessCheck::receiptOf(b);
+    return ra == rb || (ra && rb && *ra == *rb);
+}
+
+// Whether every mark reads the same of `a` as of `b`: a mark reads a card's meaning, the
+// labels of its doors (a route names the door it took, not where the door led), the
+// card's own receipt and marks, and its place among the policy cards. A door walked since
+// changes none of these.
+bool marksReadAlike(const Card& a, const Card& b)
+{
+    if (&a == &b || a == b)
+        return true;
+    if (a.serial != b.serial || a.staleDependencies != b.staleDependencies || a.doors.size() != b.doors.size()
+        || !sameReceipt(a, b))
+        return false;
+    for (qsizetype i = 0; i < a.doors.size(); ++i) {
+        if (a.doors[i].id != b.doors[i].id || a.doors[i].label != b.doors[i].label)
+            return false;
+    }
+    return CardRevision::of(a) == CardRevision::of(b);
+}
+
 // What the marks of a deck were last worked out on, and which cards each receipt card's
 // marks read there, so that a later change works out again only the marks of the receipt
 // cards it touched. Everything else a mark reads (the ground-rules text, the links, the
@@ -131,6 +156,8 @@ std::optional<QSet<QUuid>> receiptCardsTouched(const ReceiptCards& known, const 
     for (const QUuid& id : known.changedSinceMarks) {
         const Card* before = marks.cards.find(id);
         const Card* now = next.cards.find(id);
+        if (before && now && marksReadAlike(*before, *now))
+            continue;
         if ((before && bindsEveryStep(*before)) || (now && bindsEveryStep(*now)))
             return std::nullopt;
         if (known.ids.contains(id) || marks.reads.contains(id))

@@ -226,6 +226,18 @@ TEST(StaleRefreshTest, FollowingTheChangedCardsGivesTheMarksOfWorkingOutEveryOne
                 d.cards.insert(card.id, card);
             },
             0 },
+        { "a door walked on a route, beside an unrelated edit",
+            [](AnsweredDeck& a, Project& d) {
+                d.cards.update(a.beds.id, [&](Card& c) { c.doors[0].targetID = a.bystander.id; });
+                d.cards.update(a.bystander.id, [](Card& c) { c.body = u"Three"_qs; });
+            },
+            0 },
+        { "a door on a route relabelled, beside an unrelated edit",
+            [](AnsweredDeck& a, Project& d) {
+                d.cards.update(a.beds.id, [](Card& c) { c.doors[0].label = u"Which soil?"_qs; });
+                d.cards.update(a.bystander.id, [](Card& c) { c.body = u"Three"_qs; });
+            },
+            2 },
         { "an answer edited", edit(f.glazeAnswer, [](Card& c) { c.title = u"Answer again"_qs; }), 1 },
         { "an answer reviewed against an older dependency",
             [](AnsweredDeck& a, Project& d) {
