@@ -102,6 +102,7 @@ void StallWatch::add(const QString& name, qint64 startNs, qint64 endNs)
     }
     Stretch& stretch = m_stretches.last();
     stretch.ms = (endNs - m_stretchStartNs) / 1e6;
+    m_busyNs += endNs - startNs;
     const double ms = (endNs - startNs) / 1e6;
     if (ms >= 0.5) {
         stretch.pieces.append(Piece { name, ms });
@@ -122,10 +123,7 @@ double StallWatch::longestMs() const
 
 double StallWatch::busyMs() const
 {
-    double busy = 0;
-    for (const Stretch& stretch : m_stretches)
-        busy += stretch.ms;
-    return busy;
+    return m_busyNs / 1e6;
 }
 
 QString StallWatch::report(double overMs) const

@@ -41,8 +41,9 @@ public:
     bool runUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 
     double longestMs() const;
-    // The time of every stretch together: how long the thread was busy, its idle waits
-    // for events left out.
+    // How long the thread was busy: the time in every event and span together, its
+    // idle waits for events left out, however short (a stretch takes in the gaps of
+    // under a millisecond between its events).
     double busyMs() const;
     // The stretches of more than `overMs`, longest first, each with its pieces in order.
     QString report(double overMs = 1000.0 / 60.0) const;
@@ -61,6 +62,7 @@ private:
     qint64 m_lastEndNs = -1'000'000'000;
     qint64 m_lastMarkNs = 0;
     qint64 m_spanStartNs = 0;
+    qint64 m_busyNs = 0;
 };
 
 } // namespace qh::bench
