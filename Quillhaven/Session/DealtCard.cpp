@@ -1,6 +1,5 @@
 #include "Session/DealtCard.h"
 
-#include "Context/StalenessCheck.h"
 #include "Layout/CardLayout.h"
 #include "Model/Project.h"
 #include "Session/PendingSlot.h"
@@ -38,19 +37,6 @@ Card make(const GeneratedCard& generated, const QUuid& id, CardOrigin origin, co
     card.ended = generated.ends;
     card.dealer = dealerName;
     return card;
-}
-
-void markStale(Card& card, const Project& deck, std::optional<StalenessCheck>& check)
-{
-    if (!card.contextReceipt)
-        return;
-    if (!check)
-        check.emplace(deck);
-    const QList<QUuid> stale = check->of(*card.contextReceipt);
-    if (stale.isEmpty())
-        card.staleDependencies.reset();
-    else
-        card.staleDependencies = stale;
 }
 
 void takePreviewDoorIDs(Card& card, const QUuid& slotID)

@@ -8,12 +8,9 @@
 #include <QPointF>
 #include <QRectF>
 
-#include <optional>
-
 namespace qh {
 
 struct Project;
-class StalenessCheck;
 
 // How a card the model generated becomes a card of the deck, shared by every action
 // that lands one.
@@ -24,11 +21,6 @@ namespace DealtCard {
 // the dealer's name, 300 × 220.
 Card make(const GeneratedCard& generated, const QUuid& id, CardOrigin origin, const QDateTime& now,
     const QString& dealerName);
-
-// Records which cards behind the card's receipt changed in `deck`; nothing when none.
-// The deck is indexed into `check` only when a card has a receipt, and one check serves
-// every card of a landing.
-void markStale(Card& card, const Project& deck, std::optional<StalenessCheck>& check);
 
 // Gives the doors the ids the slot's streamed face showed them under.
 void takePreviewDoorIDs(Card& card, const QUuid& slotID);

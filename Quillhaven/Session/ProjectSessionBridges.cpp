@@ -1,6 +1,5 @@
 #include "Session/ProjectSession.h"
 
-#include "Context/StalenessCheck.h"
 #include "Dealing/BridgeScout.h"
 #include "Session/DealtCard.h"
 
@@ -117,9 +116,6 @@ void ProjectSession::placeBridge(const QUuid& fromID, const QUuid& toID, const G
 
     Project after = m_project;
     card.serial = after.allocateSerial();
-    const Project checked = after; // as it was before the new cards
-    std::optional<StalenessCheck> check;
-    DealtCard::markStale(card, checked, check);
     after.cards.insert(card.id, card);
     const Link fromLink { QUuid::createUuid(), from.id, card.id, LinkKind::Bridge };
     const Link toLink { QUuid::createUuid(), to.id, card.id, LinkKind::Bridge };

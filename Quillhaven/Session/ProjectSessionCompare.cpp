@@ -1,6 +1,5 @@
 #include "Session/ProjectSession.h"
 
-#include "Context/StalenessCheck.h"
 #include "Dealing/Prompts.h"
 #include "Dealing/ResponseParser.h"
 #include "Dealing/Schemas.h"

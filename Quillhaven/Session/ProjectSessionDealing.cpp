@@ -1,7 +1,6 @@
 #include "Session/PreviewFeed.h"
 #include "Session/ProjectSession.h"
 
-#include "Context/StalenessCheck.h"
 #include "Session/DealtCard.h"
 #include "Sources/SourceReader.h"
 

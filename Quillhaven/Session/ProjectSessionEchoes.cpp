@@ -1,6 +1,5 @@
 #include "Session/ProjectSession.h"
 
-#include "Context/StalenessCheck.h"
 #include "Dealing/EchoCandidate.h"
 #include "Dealing/EchoMatch.h"
 #include "Session/DealtCard.h"
@@ -152,8 +151,6 @@ void ProjectSession::placeEcho(const GeneratedCard& generated, const Card& near,
 
     Project after = m_project;
     card.serial = after.allocateSerial();
-    std::optional<StalenessCheck> check;
-    DealtCard::markStale(card, m_project, check);
     after.cards.insert(card.id, card);
     const Link link { QUuid::createUuid(), near.id, card.id, LinkKind::Bridge };
     after.links.append(link);

@@ -1,6 +1,5 @@
 #include "Session/ProjectSession.h"
 
-#include "Context/StalenessCheck.h"
 #include "Session/DealtCard.h"
 
 #include <QCoreApplication>
@@ -134,8 +133,6 @@ void ProjectSession::finishSynthesis(const QList<GeneratedCard>& generated, cons
         m_dealingController.pendingRects(), int(std::min<qsizetype>(generated.size(), synthesisAsked)));
 
     Project after = m_project;
-    const Project checked = after; // as it was before the new cards
-    std::optional<StalenessCheck> check;
     QList<QUuid> placed;
     QRectF shown = bounds;
     for (qsizetype i = 0; i < generated.size(); ++i) {
@@ -144,7 +141,6 @@ void ProjectSession::finishSynthesis(const QList<GeneratedCard>& generated, cons
         card.serial = after.allocateSerial();
         card.branch = -1;
         card.depth = 1;
-        DealtCard::markStale(card, checked, check);
         edits().measureEdited(card, false);
         card.x = corners.value(i).x();
         card.y = corners.value(i).y();

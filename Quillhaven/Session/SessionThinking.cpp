@@ -701,8 +701,6 @@ void SessionThinking::comparePaths(const QList<QUuid>& cardIDs, const QList<QStr
                 card.x = corner.x();
                 card.y = corner.y();
                 session.change(QStringLiteral("Compare Paths"), [&](Project& deck) {
-                    std::optional<StalenessCheck> check;
-                    DealtCard::markStale(card, deck, check);
                     card.serial = deck.allocateSerial();
                     deck.cards.insert(card.id, card);
                     QList<QUuid> ids;
