@@ -171,6 +171,18 @@ void BandedPicture::paintBand(QImage& part, int top, int bottom, double scale, c
         if (cardReach.at(i).intersects(region))
             cards.push_back(i);
     }
+    // Connector pixels that a card's paper will cover whole are left unpainted, with a
+    // pixel to spare for the paper's antialiased edge.
+    for (const qsizetype card : cards) {
+        for (const QRectF& rect : DeckPainter::coversWhole(m_cards.at(card), canvas.theme)) {
+            const double left = (rect.left() - bounds.left()) * scale;
+            const double right = (rect.right() - bounds.left()) * scale;
+            const double upper = (rect.top() - bounds.top()) * scale;
+            const double lower = (rect.bottom() - bounds.top()) * scale;
+            runs.hide(int(std::ceil(left)) + 1, int(std::ceil(upper)) + 1, int(std::floor(right)) - 2,
+                int(std::floor(lower)) - 2);
+        }
+    }
     const auto lastRow = [&](qsizetype card) {
         return int(std::ceil((cardReach.at(card).bottom() - bounds.top()) * scale)) + cardRowSlack;
     };

@@ -32,9 +32,10 @@ struct Span {
 };
 
 // Each pixel of the spans blended once with the most any segment covers of it, however
-// many segments (a join, a cap, a dash) reach it, and its coverage cleared.
-void blendSpans(
-    std::uint32_t* line, float* coverage, const Span* spans, int count, float alpha, std::uint32_t rgb)
+// many segments (a join, a cap, a dash) reach it, and its coverage cleared. Pixels whose
+// bit is set in `hidden` (a bit a pixel of the row) are left as they are.
+void blendSpans(std::uint32_t* line, float* coverage, const Span* spans, int count, float alpha,
+    std::uint32_t rgb, const std::uint64_t* hidden)
 {
     for (int i = 0; i < count; ++i) {
         for (int x = spans[i].from; x <= spans[i].to; ++x) {
@@ -42,6 +43,8 @@ void blendSpans(
             if (share <= 0)
                 continue;
             coverage[x] = 0;
+            if (hidden[x >> 6] >> (x & 63) & 1)
+                continue;
             const auto amount = std::min(std::uint32_t(share * alpha + 0.5f), 256u);
             if (amount > 0)
                 line[x] = ConnectorRaster::blend(line[x], rgb, amount);
@@ -178,7 +181,7 @@ void ConnectorRaster::paint(QImage& image) const
 }
 
 void ConnectorRaster::paintStroke(const Stroke& stroke, Walk& walk, uchar* rows, qsizetype stride, int width,
-    int top, int from, int to, float* coverage) const
+    int top, int from, int to, float* coverage, const std::uint64_t* hidden, size_t words) const
 {
     const std::vector<Segment>& segments = stroke.segments;
     const float halfWidth = stroke.halfWidth;
@@ -201,6 +204,7 @@ void ConnectorRaster::paintStroke(const Stroke& stroke, Walk& walk, uchar* rows,
         const float centreY = float(y) + 0.5f;
         int spanCount = 0;
         auto* line = reinterpret_cast<std::uint32_t*>(rows + (y - top) * stride);
+        const std::uint64_t* hiddenRow = hidden + size_t(y - top) * words;
         for (std::uint32_t index = walk.first; index < walk.next; ++index) {
             const Segment& segment = segments[index];
             if (segment.bottom < y)
@@ -240,12 +244,12 @@ void ConnectorRaster::paintStroke(const Stroke& stroke, Walk& walk, uchar* rows,
                 continue;
             }
             if (spanCount == spanRoom) {
-                blendSpans(line, coverage, spans, spanCount, stroke.alpha, m_rgb);
+                blendSpans(line, coverage, spans, spanCount, stroke.alpha, m_rgb, hiddenRow);
                 spanCount = 0;
             }
             spans[spanCount++] = { first, last };
         }
-        blendSpans(line, coverage, spans, spanCount, stroke.alpha, m_rgb);
+        blendSpans(line, coverage, spans, spanCount, stroke.alpha, m_rgb, hiddenRow);
     }
 }
 

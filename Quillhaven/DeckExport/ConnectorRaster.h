@@ -79,9 +79,11 @@ private:
     static void addSegment(Stroke& stroke, const QPointF& a, const QPointF& b);
     // Paints the picture's rows [from, to) of a wider pen into `rows`, whose first row is
     // the picture's row `top`, going on from where `walk` left off, so rows go down in
-    // order. `coverage` is at least the picture's width, all zero, and is left so.
+    // order. `coverage` is at least the picture's width, all zero, and is left so. The
+    // pixels set in `hidden`, `words` words a row from the row `top` on, are left as they
+    // are.
     void paintStroke(const Stroke& stroke, Walk& walk, uchar* rows, qsizetype stride, int width, int top,
-        int from, int to, float* coverage) const;
+        int from, int to, float* coverage, const std::uint64_t* hidden, size_t words) const;
 
     std::vector<Stroke> m_strokes;
     std::uint32_t m_rgb = 0;

@@ -25,6 +25,51 @@ void ConnectorRuns::reset(int top, int bottom, int width, int rows)
     for (std::vector<Run>& group : m_groups)
         group.clear();
     m_wides.clear();
+    if (m_hiding) {
+        std::fill(m_hidden.begin(), m_hidden.end(), 0);
+        std::fill(m_hiddenPairs.begin(), m_hiddenPairs.end(), 0);
+        m_hiding = false;
+    }
+    // A word to spare at the end of a row, so the pixel to the right of the last one
+    // reads as not hidden.
+    m_words = size_t(std::max(width, 0)) / 64 + 1;
+    const size_t bits = m_words * size_t(m_bottom - m_top);
+    if (m_hidden.size() < bits) {
+        m_hidden.resize(bits, 0);
+        m_hiddenPairs.resize(bits, 0);
+    }
+}
+
+namespace {
+
+// Sets the bits [from, to] of a row.
+void setBits(std::uint64_t* row, int from, int to)
+{
+    for (int x = from; x <= to;) {
+        const int bit = x & 63;
+        const int count = std::min(64 - bit, to - x + 1);
+        const std::uint64_t mask = count == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << count) - 1) << bit;
+        row[x >> 6] |= mask;
+        x += count;
+    }
+}
+
+} // namespace
+
+void ConnectorRuns::hide(int left, int top, int right, int bottom)
+{
+    left = std::max(left, 0);
+    right = std::min(right, m_width - 1);
+    top = std::max(top, m_top);
+    bottom = std::min(bottom, m_bottom - 1);
+    if (left > right || top > bottom)
+        return;
+    m_hiding = true;
+    for (int y = top; y <= bottom; ++y) {
+        setBits(m_hidden.data() + size_t(y - m_top) * m_words, left, right);
+        if (left < right)
+            setBits(m_hiddenPairs.data() + size_t(y - m_top) * m_words, left, right - 1);
+    }
 }
 
 void ConnectorRuns::add(const ConnectorRaster& raster)
@@ -152,8 +197,8 @@ void ConnectorRuns::paint(int group, uchar* rows, qsizetype stride, float* cover
             break;
         case Kind::Wide: {
             Wide& wide = m_wides[size_t(run.first)];
-            wide.raster->paintStroke(
-                *wide.stroke, wide.walk, rows, stride, m_width, m_top, from, to, coverage);
+            wide.raster->paintStroke(*wide.stroke, wide.walk, rows, stride, m_width, m_top, from, to,
+                coverage, m_hidden.data(), m_words);
             break;
         }
         }
@@ -167,12 +212,15 @@ void ConnectorRuns::paintSteep(const Run& run, uchar* rows, qsizetype stride) co
     const int width = m_width;
     std::int64_t place = run.place;
     uchar* line = rows + (run.first - m_top) * stride;
+    const std::uint64_t* pairs = m_hiddenPairs.data() + size_t(run.first - m_top) * m_words;
     // A blend at no alpha leaves the pixel as it is: no test for it in the loop.
-    for (int i = 0; i < run.count; ++i, place += run.step, line += stride) {
+    for (int i = 0; i < run.count; ++i, place += run.step, line += stride, pairs += m_words) {
         auto* pixels = reinterpret_cast<std::uint32_t*>(line);
         const std::int64_t x = place >> 16;
         const auto share = std::uint32_t(((place >> 8) & 0xff) * ink >> 8);
         if (x >= 0 && x + 1 < width) {
+            if (pairs[x >> 6] >> (x & 63) & 1)
+                continue;
             pixels[x] = ConnectorRaster::blend(pixels[x], rgb, ink - share);
             pixels[x + 1] = ConnectorRaster::blend(pixels[x + 1], rgb, share);
         } else if (x == -1) {
@@ -191,11 +239,11 @@ void ConnectorRuns::paintFlat(const Run& run, uchar* rows, qsizetype stride, int
     for (int x = run.first; x < run.first + run.count; ++x, place += run.step) {
         const auto y = int(place >> 16);
         const auto share = std::uint32_t(((place >> 8) & 0xff) * ink >> 8);
-        if (y >= from && y < to) {
+        if (y >= from && y < to && !hidden(x, y)) {
             auto* pixel = reinterpret_cast<std::uint32_t*>(rows + (y - m_top) * stride) + x;
             *pixel = ConnectorRaster::blend(*pixel, rgb, ink - share);
         }
-        if (y + 1 >= from && y + 1 < to) {
+        if (y + 1 >= from && y + 1 < to && !hidden(x, y + 1)) {
             auto* pixel = reinterpret_cast<std::uint32_t*>(rows + (y + 1 - m_top) * stride) + x;
             *pixel = ConnectorRaster::blend(*pixel, rgb, share);
         }

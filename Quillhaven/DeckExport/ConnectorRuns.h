@@ -27,6 +27,11 @@ public:
     void reset(int top, int bottom, int width, int rows);
     // The connector's runs, painted after those added before.
     void add(const ConnectorRaster& raster);
+    // Pixels of the band (the picture's columns and rows, both ends included) that
+    // something opaque painted after the connectors covers whole: the runs leave them as
+    // they are, but for a hairline's step of two pixels of which only one is hidden.
+    // Cleared by reset.
+    void hide(int left, int top, int right, int bottom);
 
     int groups() const { return m_groupCount; }
     // The picture's first row of `group`, and the row after its last.
@@ -61,6 +66,11 @@ private:
 
     void addHairline(const ConnectorRaster::Stroke& stroke, std::uint32_t rgb);
     void paintSteep(const Run& run, uchar* rows, qsizetype stride) const;
+    // Whether the band's pixel at `x` of row `y` is hidden; or it and the one to its right.
+    bool hidden(int x, int y) const
+    {
+        return m_hidden[size_t(y - m_top) * m_words + size_t(x >> 6)] >> (x & 63) & 1;
+    }
     void paintFlat(const Run& run, uchar* rows, qsizetype stride, int from, int to) const;
     int groupOf(int row) const { return (row - m_top) / m_rows; }
 
@@ -71,6 +81,12 @@ private:
     int m_groupCount = 0;
     std::vector<std::vector<Run>> m_groups; // kept with their room from band to band
     std::vector<Wide> m_wides;
+    // A bit a pixel of the band's rows, `m_words` words a row: the hidden pixels, and the
+    // pixels hidden together with the one to their right.
+    size_t m_words = 0;
+    std::vector<std::uint64_t> m_hidden;
+    std::vector<std::uint64_t> m_hiddenPairs;
+    bool m_hiding = false;
 };
 
 } // namespace qh

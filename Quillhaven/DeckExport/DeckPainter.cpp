@@ -36,6 +36,24 @@ QRectF DeckPainter::frame(const Card& card, const DeckTheme& theme)
     return card.visualFrame(themeIDWord(theme.id));
 }
 
+namespace {
+
+// The dog-ear of a kept card.
+constexpr double keptFold = 15;
+
+} // namespace
+
+QList<QRectF> DeckPainter::coversWhole(const Card& card, const DeckTheme& theme)
+{
+    const QRectF box(card.x, card.y, card.width, frame(card, theme).height());
+    const double fold = card.kept ? keptFold : 0;
+    // The look paintCard gives the card: FaceLayout::cardTheme changes only the starting
+    // card's, and the theme isn't copied for every other card.
+    if (card.origin == CardOrigin::Root)
+        return CardPaper::coversWhole(box, FaceLayout::cardTheme(FaceData(card), theme), card.origin, fold);
+    return CardPaper::coversWhole(box, theme, card.origin, fold);
+}
+
 void DeckPainter::paintCard(QPainter& painter, const Card& card, const DeckTheme& theme)
 {
     const FaceData data(card);
@@ -44,7 +62,7 @@ void DeckPainter::paintCard(QPainter& painter, const Card& card, const DeckTheme
     CardPaper paper;
     paper.data = data;
     paper.theme = look;
-    paper.fold = card.kept ? 15 : 0;
+    paper.fold = card.kept ? keptFold : 0;
     paper.keptMarks = true;
     painter.save();
     painter.translate(card.x, card.y);

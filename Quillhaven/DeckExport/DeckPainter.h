@@ -28,6 +28,9 @@ public:
     static QRectF frame(const Card& card, const DeckTheme& theme);
     // Paints the card's paper and face with its top-left corner at the card's place.
     static void paintCard(QPainter& painter, const Card& card, const DeckTheme& theme);
+    // Where paintCard, at full opacity, covers whatever lay beneath whole, in table
+    // points: rectangles that don't overlap, none where the paper lets anything through.
+    static QList<QRectF> coversWhole(const Card& card, const DeckTheme& theme);
     // The connector from a parent to the card dealt from it, in the card's branch colour.
     static EdgeData parentEdge(const Card& parent, const Card& child, const DeckTheme& theme);
     // The connector of every card to its parent, for the cards `shows` lets through with

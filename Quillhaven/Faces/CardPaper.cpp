@@ -340,6 +340,22 @@ bool paintKeptSheet(const CardPaper& paper, QPainter& painter, const QRectF& fra
 
 } // namespace
 
+QList<QRectF> CardPaper::coversWhole(
+    const QRectF& frame, const DeckTheme& theme, CardOrigin origin, double fold)
+{
+    const QColor fill = origin == CardOrigin::User ? theme.cardUser : theme.card;
+    // The rounded or folded corners, and a point for the outline's antialiasing.
+    const double corner = std::max(theme.radius, fold) + 1;
+    if (fill.alpha() != 255 || frame.width() <= 2 * corner || frame.height() <= 2 * corner)
+        return {};
+    const QRectF middle = frame.adjusted(1, corner, -1, -corner);
+    return { middle,
+        QRectF(
+            QPointF(frame.left() + corner, frame.top() + 1), QPointF(frame.right() - corner, middle.top())),
+        QRectF(QPointF(frame.left() + corner, middle.bottom()),
+            QPointF(frame.right() - corner, frame.bottom() - 1)) };
+}
+
 void CardPaper::paintBehind(QPainter& painter, const QRectF& frame) const
 {
     if (!paintKeptSheet(*this, painter, frame))

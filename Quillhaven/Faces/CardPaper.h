@@ -57,6 +57,16 @@ struct CardPaper {
     void paintShadows(QPainter& painter, const QRectF& frame) const;
     // The paper and the folded stack: everything beneath the face.
     void paintBehind(QPainter& painter, const QRectF& frame) const;
+    // Where paintBehind covers whatever lay beneath whole, at full opacity: the frame but
+    // for its corners' reach, as three rectangles that don't overlap, the middle rows as
+    // wide as the frame and the rows above and below them. None where the paper lets
+    // anything through.
+    QList<QRectF> coversWhole(const QRectF& frame) const
+    {
+        return coversWhole(frame, theme, data.origin, fold);
+    }
+    static QList<QRectF> coversWhole(
+        const QRectF& frame, const DeckTheme& theme, CardOrigin origin, double fold);
     // The count badge, outline, rings, marks and flap: everything over the face.
     void paintOver(QPainter& painter, const QRectF& frame) const;
     // The count badge's spoken label, with no singular form.

@@ -9,12 +9,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -84,12 +86,38 @@ double leastLanding(ProjectSession& session, LandingHost& host, Start start, int
     return least;
 }
 
+// The time of `rounds` rounds of copying a card table of the deck's cards, a shared
+// pointer for each as the deck keeps them, and inserting `newCards` cards: each insertion
+// into the shared copy copies the whole table. This is what copying the deck and
+// inserting the cards cost before a deck's cards were shared in buckets.
+double wholeTableCopy(const Project& deck, int newCards, int rounds)
+{
+    QHash<QUuid, std::shared_ptr<const Card>> table;
+    table.reserve(deck.cards.size());
+    for (const Card& card : deck.cards)
+        table.insert(card.id, std::make_shared<const Card>(card));
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < rounds; ++i) {
+        QHash<QUuid, std::shared_ptr<const Card>> copy = table;
+        for (int c = 0; c < newCards; ++c) {
+            Card card;
+            card.id = QUuid::createUuid();
+            copy.insert(card.id, std::make_shared<const Card>(card));
+        }
+        benchmark::DoNotOptimize(copy);
+    }
+    return timer.nsecsElapsed() / 1e9 / rounds;
+}
+
 // Landing the answer of a deal in a 10,000-card deck, from the moment it reaches the GUI
 // thread until it is placed (the model's work is not timed). Reported with the cards
 // copied besides the new ones: 0 for a hand, 1 (the parent whose door was walked) for an
-// explored card. Floor, in the same run: copying the deck and inserting three cards.
-// A deck shares its cards between copies, so that floor is now a few microseconds at any
-// size; how the landing grows with the deck shows in `small_deck_ratio`: the least of the
+// explored card. Target: `ratio` <= 10, over the floor it was set on: copying the deck's
+// card table whole and inserting the new cards, measured in the same run on a table as
+// the deck kept its cards then (wholeTableCopy). Copying the deck itself now shares its
+// buckets, a few microseconds at any size: `shared_copy_ratio` is the landing over that.
+// How the landing grows with the deck shows in `small_deck_ratio`: the least of the
 // landings on 10,000 cards against the least of as many on a deck of 12, same run.
 template<class Start>
 void landOn(benchmark::State& state, Start start, int newCards)
@@ -111,7 +139,8 @@ void landOn(benchmark::State& state, Start start, int newCards)
         }
         benchmark::DoNotOptimize(copy);
     }
-    const double floorSeconds = floorTimer.nsecsElapsed() / 1e9 / floorRounds;
+    const double sharedCopySeconds = floorTimer.nsecsElapsed() / 1e9 / floorRounds;
+    const double floorSeconds = wholeTableCopy(session.project(), newCards, floorRounds);
 
     double landed = 0;
     int copied = 0;
@@ -134,8 +163,10 @@ void landOn(benchmark::State& state, Start start, int newCards)
     const double seconds = landed / double(state.iterations());
     state.counters["land_ms"] = seconds * 1e3;
     state.counters["floor_ms"] = floorSeconds * 1e3;
+    state.counters["shared_copy_floor_ms"] = sharedCopySeconds * 1e3;
     state.counters["copied_cards"] = copied;
     state.counters["ratio"] = seconds / floorSeconds;
+    state.counters["shared_copy_ratio"] = seconds / sharedCopySeconds;
 
     const int rounds = int(state.iterations());
     const double large = leastLanding(session, host, start, rounds);

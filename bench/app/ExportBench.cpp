@@ -23,6 +23,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <limits>
+
 #include <benchmark/benchmark.h>
 
 namespace qh {
@@ -201,7 +203,7 @@ QImage faceTarget(const Card& card, const DeckTheme& theme, double scale)
 
 // The picture of the 10,000-card table painted in bands on every core (run it on 4:
 // taskset -c 2-5), over rendering the same faces one after another on one thread (the
-// floor, same run). ratio <= 0.4 on 4 or more cores.
+// floor, same run), each the least of three rounds. ratio <= 0.4 on 4 or more cores.
 void BM_PictureBandsOverFacesOneByOne(benchmark::State& state)
 {
     const Project& deck = tenThousand();
@@ -215,32 +217,36 @@ void BM_PictureBandsOverFacesOneByOne(benchmark::State& state)
     const Project first = firstCards(deck, 100);
     BandedPicture(ExportCanvas { first, theme, ConnectionStyle::Pencil, *ExportCanvas::pictureBounds(first) })
         .render(scale, CancellationToken(), {}, threads);
-    double painting = 0;
+    // Both sides are the least of their rounds: on a machine shared with others either
+    // one alone may take twice its time.
+    double painting = std::numeric_limits<double>::max();
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         benchmark::DoNotOptimize(picture.render(scale, CancellationToken(), {}, threads));
-        painting = timer.nsecsElapsed() / 1e9;
+        painting = std::min(painting, timer.nsecsElapsed() / 1e9);
     }
     // The floor on one thread of the global pool, where Qt's raster engine doesn't spread
     // its own work over the pool either.
-    double floor = 0;
-    QThreadPool::globalInstance()->start([&] {
-        const QList<Card> cards = deck.sortedCards();
-        QImage target = faceTarget(cards.first(), theme, scale);
-        QElapsedTimer timer;
-        timer.start();
-        for (const Card& card : cards)
-            renderFace(target, card, theme, scale);
-        floor = timer.nsecsElapsed() / 1e9;
-    });
-    QThreadPool::globalInstance()->waitForDone();
+    double floor = std::numeric_limits<double>::max();
+    for (qint64 round = 0; round < state.iterations(); ++round) {
+        QThreadPool::globalInstance()->start([&] {
+            const QList<Card> cards = deck.sortedCards();
+            QImage target = faceTarget(cards.first(), theme, scale);
+            QElapsedTimer timer;
+            timer.start();
+            for (const Card& card : cards)
+                renderFace(target, card, theme, scale);
+            floor = std::min(floor, timer.nsecsElapsed() / 1e9);
+        });
+        QThreadPool::globalInstance()->waitForDone();
+    }
     state.counters["threads"] = threads;
     state.counters["painting_s"] = painting;
     state.counters["faces_s"] = floor;
     state.counters["ratio"] = painting / floor;
 }
-BENCHMARK(BM_PictureBandsOverFacesOneByOne)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PictureBandsOverFacesOneByOne)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every text a face shows, laid out as the face lays it out, drawn where it stands.
 void paintTexts(QPainter& painter, const FaceLayout& layout, const DeckTheme& theme)

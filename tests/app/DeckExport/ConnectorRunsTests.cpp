@@ -96,5 +96,82 @@ TEST(ConnectorRuns, BandsAndGroupsOfAnySizeGiveTheConnectorsPaintedWholeExactly)
     }
 }
 
+TEST(ConnectorRuns, HairlinesLeaveHiddenPixelsAsTheyAreAndPaintTheRestAsWhole)
+{
+    const struct {
+        const char* name;
+        ConnectionStyle style;
+        double scale;
+    } cases[] = {
+        { "pencil at a quarter pixel a point", ConnectionStyle::Pencil, 0.28 },
+        { "minimal hairlines at half a pixel a point", ConnectionStyle::Minimal, 0.5 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExportCanvas canvas = crossingConnectors(c.style);
+        const QSize size(int(std::lround(canvas.bounds.width() * c.scale)),
+            int(std::lround(canvas.bounds.height() * c.scale)));
+        std::vector<ConnectorRaster> rasters;
+        for (const EdgeData& edge : canvas.edges())
+            rasters.emplace_back(edge, c.style, false, c.scale, canvas.bounds.topLeft());
+        const QRgb table = canvas.theme.canvas.rgb();
+        QImage whole(size, QImage::Format_RGB32);
+        whole.fill(table);
+        for (const ConnectorRaster& raster : rasters)
+            raster.paint(whole);
+
+        // Rectangles across the band cuts and past the picture's edges, and stripes, hidden in every
+        // band they reach but the last; one ConnectorRuns for all the bands, as a thread
+        // keeps it.
+        QList<QRect> hidden { QRect(QPoint(-5, 10), QPoint(size.width() / 2, size.height() / 3)),
+            QRect(QPoint(size.width() / 3, size.height() / 2), QPoint(size.width() + 9, size.height() - 20)),
+            QRect(QPoint(size.width() - 1, 0), QPoint(size.width() - 1, size.height() - 1)) };
+        // Narrow stripes, whose edges every steep stretch through them crosses.
+        for (int x = 0; x < size.width(); x += 7)
+            hidden.append(QRect(x, size.height() / 3 + 5, 3, size.height() / 6));
+        constexpr int bandRows = 53;
+        QImage banded(size, QImage::Format_RGB32);
+        banded.fill(table);
+        std::vector<float> coverage(size_t(size.width()) + 1, 0.0f);
+        ConnectorRuns runs;
+        for (int top = 0; top < size.height(); top += bandRows) {
+            const int bottom = std::min(top + bandRows, size.height());
+            runs.reset(top, bottom, size.width(), 7);
+            for (const ConnectorRaster& raster : rasters)
+                runs.add(raster);
+            // The last band hides nothing: what the others hid goes with the reset.
+            if (bottom < size.height()) {
+                for (const QRect& rect : hidden)
+                    runs.hide(rect.left(), rect.top(), rect.right(), rect.bottom());
+            }
+            for (int group = 0; group < runs.groups(); ++group)
+                runs.paint(group, banded.scanLine(top), banded.bytesPerLine(), coverage.data());
+        }
+        // A hidden pixel beside one that isn't may still take a hairline's step over the
+        // two: what it holds then is left to what is painted over it.
+        const int lastBand = (size.height() - 1) / bandRows * bandRows;
+        const auto hiddenAt = [&](int x, int y) {
+            return y < lastBand && std::any_of(hidden.begin(), hidden.end(), [&](const QRect& r) {
+                return r.contains(x, y);
+            });
+        };
+        int differing = 0;
+        int inkHidden = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb pixel = banded.pixel(x, y);
+                if (!hiddenAt(x, y)) {
+                    differing += pixel != whole.pixel(x, y);
+                } else if (hiddenAt(x - 1, y) && hiddenAt(x + 1, y)) {
+                    differing += pixel != table;
+                    inkHidden += whole.pixel(x, y) != table;
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(inkHidden, 200); // the connectors run through what is hidden
+    }
+}
+
 } // namespace
 } // namespace qh

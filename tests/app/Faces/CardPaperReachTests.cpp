@@ -82,5 +82,68 @@ TEST(CardPaperReach, AboveTheFrameOnlyTheOutlineAndTheDogEarsShadowReach)
     }
 }
 
+TEST(CardPaperReach, WhatThePaperCoversWholeIsOpaqueInEveryThemeAndNothingWhereItLetsThrough)
+{
+    const QSizeF size(300, 180);
+    for (const DeckTheme* theme : { &DeckTheme::paperLight(), &DeckTheme::paperDark(), &DeckTheme::midnight(),
+             &DeckTheme::indexLight(), &DeckTheme::printDark(), &DeckTheme::playLight() }) {
+        for (const CardOrigin origin : { CardOrigin::Root, CardOrigin::Ai, CardOrigin::User }) {
+            for (const double fold : { 0.0, 15.0 }) {
+                for (const double scale : { 0.28, 1.0, 2.0 }) {
+                    SCOPED_TRACE(QStringLiteral("theme %1, origin %2, fold %3, scale %4")
+                                     .arg(int(theme->id))
+                                     .arg(int(origin))
+                                     .arg(fold)
+                                     .arg(scale)
+                                     .toStdString());
+                    CardPaper paper;
+                    paper.data.origin = origin;
+                    paper.data.branch = 1;
+                    paper.theme = DeckTheme::make(theme->id, theme->isDark);
+                    paper.fold = fold;
+                    paper.keptMarks = true;
+                    const QRectF frame(QPointF(), size);
+                    QImage image(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)),
+                        QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::transparent);
+                    {
+                        QPainter painter(&image);
+                        painter.setRenderHint(QPainter::Antialiasing);
+                        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                        painter.scale(scale, scale);
+                        paper.paintBehind(painter, frame);
+                    }
+                    const QList<QRectF> covered = paper.coversWhole(frame);
+                    ASSERT_EQ(covered.size(), 3);
+                    double area = 0;
+                    for (const QRectF& rect : covered) {
+                        area += rect.width() * rect.height();
+                        // Every pixel wholly inside: opaque.
+                        for (int y = int(std::ceil(rect.top() * scale));
+                             y < int(std::floor(rect.bottom() * scale)); ++y)
+                            for (int x = int(std::ceil(rect.left() * scale));
+                                 x < int(std::floor(rect.right() * scale)); ++x)
+                                ASSERT_EQ(qAlpha(image.pixel(x, y)), 255) << x << "," << y;
+                    }
+                    EXPECT_GT(area, 0.8 * size.width() * size.height());
+                }
+            }
+        }
+    }
+    // A paper that lets what lies beneath show through covers nothing whole.
+    CardPaper glass;
+    glass.theme = DeckTheme::paperLight();
+    glass.theme.card.setAlpha(230);
+    EXPECT_TRUE(glass.coversWhole(QRectF(0, 0, 300, 180)).isEmpty());
+    glass.data.origin = CardOrigin::User;
+    glass.theme = DeckTheme::paperLight();
+    glass.theme.cardUser.setAlpha(230);
+    EXPECT_TRUE(glass.coversWhole(QRectF(0, 0, 300, 180)).isEmpty());
+    // Nor one too small to have any inside beyond its corners.
+    CardPaper small;
+    small.theme = DeckTheme::paperLight();
+    EXPECT_TRUE(small.coversWhole(QRectF(0, 0, 30, 30)).isEmpty());
+}
+
 } // namespace
 } // namespace qh
