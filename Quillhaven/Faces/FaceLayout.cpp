@@ -8,6 +8,7 @@
 #include "Markdown/MarkdownBlocks.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QUrl>
 
 #include <algorithm>
@@ -22,6 +23,30 @@ constexpr qreal rowSpacing = 8; // between a row's label, spacer and glyph
 constexpr qreal minimumSpacer = 6;
 constexpr qreal titleLineSpacing = 1;
 constexpr qreal bodyLineSpacing = 3.5;
+
+// A font's metrics are asked under a lock that every thread of the program shares, and a
+// face asks its body font's for each card: kept a thread, by the body font's description.
+struct BodyMetrics {
+    qreal pitch = 0; // of the ruled lines, in the body's size and weight
+    qreal firstRule = 0;
+    qreal height = 0; // of the body font itself
+};
+
+const BodyMetrics& bodyMetrics(const FontSpec& bodyFont)
+{
+    thread_local QHash<FontSpec, BodyMetrics> kept;
+    auto found = kept.constFind(bodyFont);
+    if (found != kept.constEnd())
+        return *found;
+    const QFontMetricsF rules(Brand::text(bodyFont.size, bodyFont.weight, false));
+    BodyMetrics metrics;
+    metrics.pitch = std::ceil(rules.ascent() + rules.descent() + rules.leading()) + 3.5;
+    metrics.firstRule = rules.ascent() + 4;
+    metrics.height = QFontMetricsF(bodyFont.font()).height();
+    if (kept.size() >= 256)
+        kept.clear();
+    return *kept.insert(bodyFont, metrics);
+}
 
 QFont tracked(QFont font, qreal tracking)
 {
@@ -284,7 +309,7 @@ void FaceLayout::layBody(Parts& p, Cursor& c)
     body.firstRule = firstRule(theme.bodyFont);
     qreal spacing = bodyLineSpacing;
     if (theme.ruledLines)
-        spacing = body.rulePitch - QFontMetricsF(theme.bodyFont.font()).height();
+        spacing = body.rulePitch - bodyMetrics(theme.bodyFont).height;
     body.markdown = MarkdownLayout(MarkdownBlocks(data.body), theme, theme.bodyFont.size, column, spacing);
     body.at = QPointF(inset, y);
     y += body.markdown.height();
@@ -598,13 +623,12 @@ QString FaceLayout::toggleLabel(const FaceData& data)
 
 qreal FaceLayout::rulePitch(const FontSpec& bodyFont)
 {
-    const QFontMetricsF metrics(Brand::text(bodyFont.size, bodyFont.weight, false));
-    return std::ceil(metrics.ascent() + metrics.descent() + metrics.leading()) + 3.5;
+    return bodyMetrics(bodyFont).pitch;
 }
 
 qreal FaceLayout::firstRule(const FontSpec& bodyFont)
 {
-    return QFontMetricsF(Brand::text(bodyFont.size, bodyFont.weight, false)).ascent() + 4;
+    return bodyMetrics(bodyFont).firstRule;
 }
 
 QFont FaceLayout::stripFont()

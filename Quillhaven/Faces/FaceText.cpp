@@ -10,6 +10,12 @@
 namespace qh {
 
 struct FaceText::Data {
+    Data() = default;
+    explicit Data(const QFont& font)
+        : font(font)
+    {
+    }
+
     QString text;
     QFont font;
     std::unique_ptr<QTextLayout> layout;
@@ -21,8 +27,11 @@ struct FaceText::Data {
 };
 
 FaceText::FaceText()
-    : d(std::make_shared<Data>())
 {
+    // A default font asks the application's under a lock every thread of the program
+    // shares: the empty texts of a thread share one.
+    thread_local const std::shared_ptr<const Data> empty = std::make_shared<Data>();
+    d = empty;
 }
 
 FaceText::FaceText(const QString& text, const QFont& font, qreal width)
@@ -33,9 +42,8 @@ FaceText::FaceText(const QString& text, const QFont& font, qreal width)
 FaceText::FaceText(const QString& text, const QFont& font, qreal width, Options options,
     const QList<QTextLayout::FormatRange>& formats)
 {
-    auto data = std::make_shared<Data>();
+    auto data = std::make_shared<Data>(font);
     data->text = text;
-    data->font = font;
     const qreal lineWidth = std::max<qreal>(width, 1);
     const QFontMetricsF metrics(font);
     QString shown = text;

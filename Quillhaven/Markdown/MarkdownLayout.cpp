@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace qh {
@@ -20,6 +21,19 @@ namespace {
 
 using Block = MarkdownBlocks::Block;
 using BlockKind = Block::Kind;
+
+// A space's width in `font`, kept a thread for the last font asked: a font answers under
+// a lock that every thread of the program shares, and most pieces share their font.
+qreal spaceWidth(const QFont& font)
+{
+    thread_local std::optional<QFont> last;
+    thread_local qreal width = 0;
+    if (!last || !(*last == font)) {
+        width = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+        last = font;
+    }
+    return width;
+}
 using Mark = MarkdownInline::Mark;
 using Marks = MarkdownInline::Marks;
 
@@ -265,8 +279,7 @@ private:
         QTextLayout& layout = *piece.layout;
         QTextOption option;
         option.setWrapMode(style.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-        const QFontMetricsF metrics(layout.font());
-        option.setTabStopDistance(metrics.horizontalAdvance(QLatin1Char(' ')) * 4);
+        option.setTabStopDistance(spaceWidth(layout.font()) * 4);
         layout.setTextOption(option);
         layout.beginLayout();
         qreal y = 0;
@@ -284,6 +297,7 @@ private:
         }
         layout.endLayout();
         if (count == 0) {
+            const QFontMetricsF metrics(layout.font());
             piece.firstAscent = metrics.ascent();
             y = metrics.height();
         }
