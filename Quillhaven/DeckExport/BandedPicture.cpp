@@ -160,10 +160,6 @@ void BandedPicture::paintBand(QImage& part, int top, int bottom, double scale, c
     // every pixel: rows still in the cache from one to the next.
     constexpr int rowsAtATime = 24;
     runs.reset(top, bottom, part.width(), rowsAtATime);
-    for (qsizetype i = 0; i < m_edges.size(); ++i) {
-        if (m_edges.at(i).reach.intersects(nearby))
-            runs.add(rasters.at(i));
-    }
     // The cards in their order, each as soon as the rows it may draw on have their
     // connectors: its rows are then still in the cache. A card waits for those before it.
     std::vector<qsizetype> cards;
@@ -172,7 +168,8 @@ void BandedPicture::paintBand(QImage& part, int top, int bottom, double scale, c
             cards.push_back(i);
     }
     // Connector pixels that a card's paper will cover whole are left unpainted, with a
-    // pixel to spare for the paper's antialiased edge.
+    // pixel to spare for the paper's antialiased edge; hidden before the connectors are
+    // added, which then leave out what is hidden on all the rows of a group.
     for (const qsizetype card : cards) {
         for (const QRectF& rect : DeckPainter::coversWhole(m_cards.at(card), canvas.theme)) {
             const double left = (rect.left() - bounds.left()) * scale;
@@ -182,6 +179,10 @@ void BandedPicture::paintBand(QImage& part, int top, int bottom, double scale, c
             runs.hide(int(std::ceil(left)) + 1, int(std::ceil(upper)) + 1, int(std::floor(right)) - 2,
                 int(std::floor(lower)) - 2);
         }
+    }
+    for (qsizetype i = 0; i < m_edges.size(); ++i) {
+        if (m_edges.at(i).reach.intersects(nearby))
+            runs.add(rasters.at(i));
     }
     const auto lastRow = [&](qsizetype card) {
         return int(std::ceil((cardReach.at(card).bottom() - bounds.top()) * scale)) + cardRowSlack;

@@ -30,6 +30,7 @@ void ConnectorRuns::reset(int top, int bottom, int width, int rows)
         std::fill(m_hiddenPairs.begin(), m_hiddenPairs.end(), 0);
         m_hiding = false;
     }
+    m_groupsHidden = false;
     // A word to spare at the end of a row, so the pixel to the right of the last one
     // reads as not hidden.
     m_words = size_t(std::max(width, 0)) / 64 + 1;
@@ -38,6 +39,8 @@ void ConnectorRuns::reset(int top, int bottom, int width, int rows)
         m_hidden.resize(bits, 0);
         m_hiddenPairs.resize(bits, 0);
     }
+    if (m_groupHidden.size() < m_words * size_t(m_groupCount))
+        m_groupHidden.resize(m_words * size_t(m_groupCount));
 }
 
 namespace {
@@ -65,6 +68,7 @@ void ConnectorRuns::hide(int left, int top, int right, int bottom)
     if (left > right || top > bottom)
         return;
     m_hiding = true;
+    m_groupsHidden = false;
     for (int y = top; y <= bottom; ++y) {
         setBits(m_hidden.data() + size_t(y - m_top) * m_words, left, right);
         if (left < right)
@@ -72,8 +76,45 @@ void ConnectorRuns::hide(int left, int top, int right, int bottom)
     }
 }
 
+void ConnectorRuns::hideGroups()
+{
+    for (int group = 0; group < m_groupCount; ++group) {
+        std::uint64_t* all = m_groupHidden.data() + size_t(group) * m_words;
+        const std::uint64_t* row = m_hidden.data() + size_t(groupTop(group) - m_top) * m_words;
+        std::copy(row, row + m_words, all);
+        for (int y = groupTop(group) + 1; y < groupBottom(group); ++y) {
+            row += m_words;
+            for (size_t word = 0; word < m_words; ++word)
+                all[word] &= row[word];
+        }
+    }
+    m_groupsHidden = true;
+}
+
+bool ConnectorRuns::groupHides(int group, int from, int to) const
+{
+    if (from < 0 || to >= m_width || from > to)
+        return false;
+    return nextInGroup(group, from, to + 1, false) > to;
+}
+
+int ConnectorRuns::nextInGroup(int group, int x, int end, bool hidden) const
+{
+    const std::uint64_t* all = m_groupHidden.data() + size_t(group) * m_words;
+    while (x < end) {
+        // The word's bits from x on, set where the column is what is looked for.
+        const std::uint64_t word = (hidden ? all[x >> 6] : ~all[x >> 6]) >> (x & 63);
+        if (word != 0)
+            return std::min(x + int(__builtin_ctzll(word)), end);
+        x = (x | 63) + 1;
+    }
+    return end;
+}
+
 void ConnectorRuns::add(const ConnectorRaster& raster)
 {
+    if (m_hiding && !m_groupsHidden)
+        hideGroups();
     for (const ConnectorRaster::Stroke& stroke : raster.m_strokes) {
         const int first = std::max(stroke.top, m_top);
         const int last = std::min(stroke.bottom, m_bottom - 1);
@@ -140,6 +181,13 @@ void ConnectorRuns::addHairline(const ConnectorRaster::Stroke& stroke, std::uint
                 run.place = place + (from - start) * step;
                 run.first = from;
                 run.count = to - from;
+                if (m_hiding) {
+                    // Left out where both pixels of its every row are hidden.
+                    const auto x0 = int(run.place >> 16);
+                    const auto x1 = int((run.place + std::int64_t(run.count - 1) * step) >> 16);
+                    if (groupHides(group, std::min(x0, x1), std::max(x0, x1) + 1))
+                        continue;
+                }
                 m_groups[size_t(group)].push_back(run);
             }
         } else {
@@ -172,12 +220,19 @@ void ConnectorRuns::addHairline(const ConnectorRaster::Stroke& stroke, std::uint
                 }
                 first = std::max(first, 0);
                 last = std::min(last, m_width);
-                if (first >= last)
-                    continue;
-                run.place = place + (first - start) * step;
-                run.first = first;
-                run.count = last - first;
-                m_groups[size_t(group)].push_back(run);
+                // In pieces between the columns hidden on every row of the group, where
+                // both its pixels are hidden whatever row it is on.
+                while (first < last) {
+                    const int from = m_hiding ? nextInGroup(group, first, last, false) : first;
+                    const int to = m_hiding ? nextInGroup(group, from, last, true) : last;
+                    if (from >= to)
+                        break;
+                    run.place = place + (from - start) * step;
+                    run.first = from;
+                    run.count = to - from;
+                    m_groups[size_t(group)].push_back(run);
+                    first = to;
+                }
             }
         }
     }

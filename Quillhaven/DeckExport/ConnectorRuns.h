@@ -30,7 +30,8 @@ public:
     // Pixels of the band (the picture's columns and rows, both ends included) that
     // something opaque painted after the connectors covers whole: the runs leave them as
     // they are, but for a hairline's step of two pixels of which only one is hidden.
-    // Cleared by reset.
+    // Cleared by reset. What is hidden before a connector is added costs it nothing: its
+    // runs leave out the columns hidden on every row of a group.
     void hide(int left, int top, int right, int bottom);
 
     int groups() const { return m_groupCount; }
@@ -65,6 +66,13 @@ private:
     };
 
     void addHairline(const ConnectorRaster::Stroke& stroke, std::uint32_t rgb);
+    // The columns hidden on every row of each group, worked out for what is hidden so far.
+    void hideGroups();
+    // Whether the columns [from, to] of `group` are all hidden on every row of it.
+    bool groupHides(int group, int from, int to) const;
+    // The next column of `group` from `x` on (up to `end`) that is not hidden on every row,
+    // or that is (`hidden`).
+    int nextInGroup(int group, int x, int end, bool hidden) const;
     void paintSteep(const Run& run, uchar* rows, qsizetype stride) const;
     // Whether the band's pixel at `x` of row `y` is hidden; or it and the one to its right.
     bool hidden(int x, int y) const
@@ -86,7 +94,10 @@ private:
     size_t m_words = 0;
     std::vector<std::uint64_t> m_hidden;
     std::vector<std::uint64_t> m_hiddenPairs;
+    // A bit a column of each group, `m_words` words a group: hidden on all its rows.
+    std::vector<std::uint64_t> m_groupHidden;
     bool m_hiding = false;
+    bool m_groupsHidden = false; // m_groupHidden is up to date with m_hidden
 };
 
 } // namespace qh

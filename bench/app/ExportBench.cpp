@@ -12,6 +12,7 @@
 #include "DeckExport/ReplayVideo.h"
 #include "Design/Theme/DeckTheme.h"
 #include "Export/FilmWriter.h"
+#include "Faces/CardMeasurer.h"
 #include "Faces/CardPaper.h"
 #include "Faces/FaceLayout.h"
 
@@ -30,9 +31,25 @@
 namespace qh {
 namespace {
 
+// The big deck as the program shows it: each card measured as its face lays out (the
+// generated deck keeps the default height, shorter than its faces), its rows of a
+// hundred cards as far apart as the tallest card and the generated deck's gap.
+Project measured(Project deck)
+{
+    CardMeasurer().remeasure(deck, HeightMeasurer::cardsToMeasure(deck));
+    constexpr double gap = 40;
+    double tallest = 0;
+    for (const Card& card : deck.cards)
+        tallest = std::max(tallest, card.height);
+    const QList<QUuid> ids = deck.cards.keys();
+    for (const QUuid& id : ids)
+        deck.cards.update(id, [&](Card& card) { card.y = (card.serial / 100) * (tallest + gap); });
+    return deck;
+}
+
 const Project& tenThousand()
 {
-    static const Project deck = bench::bigDeck(10000);
+    static const Project deck = measured(bench::bigDeck(10000));
     return deck;
 }
 
@@ -193,12 +210,11 @@ void renderFace(QImage& target, const Card& card, const DeckTheme& theme, double
     DeckPainter::paintCard(painter, card, theme);
 }
 
-QImage faceTarget(const Card& card, const DeckTheme& theme, double scale)
+QSize faceSize(const Card& card, const DeckTheme& theme, double scale)
 {
     const QRectF frame = DeckPainter::frame(card, theme);
-    QImage image(int(std::ceil((frame.width() + 2 * CardPaper::reach) * scale)),
-        int(std::ceil((frame.height() + 2 * CardPaper::reach) * scale)), QImage::Format_ARGB32_Premultiplied);
-    return image;
+    return QSize(int(std::ceil((frame.width() + 2 * CardPaper::reach) * scale)),
+        int(std::ceil((frame.height() + 2 * CardPaper::reach) * scale)));
 }
 
 // The picture of the 10,000-card table painted in bands on every core (run it on 4:
@@ -232,11 +248,17 @@ void BM_PictureBandsOverFacesOneByOne(benchmark::State& state)
     for (qint64 round = 0; round < state.iterations(); ++round) {
         QThreadPool::globalInstance()->start([&] {
             const QList<Card> cards = deck.sortedCards();
-            QImage target = faceTarget(cards.first(), theme, scale);
+            // Each face in an image as large as its own paper, made anew only when the
+            // size changes: a face drawn past the image's edge would cost nothing.
+            QImage target;
             QElapsedTimer timer;
             timer.start();
-            for (const Card& card : cards)
+            for (const Card& card : cards) {
+                const QSize size = faceSize(card, theme, scale);
+                if (target.size() != size)
+                    target = QImage(size, QImage::Format_ARGB32_Premultiplied);
                 renderFace(target, card, theme, scale);
+            }
             floor = std::min(floor, timer.nsecsElapsed() / 1e9);
         });
         QThreadPool::globalInstance()->waitForDone();
@@ -292,7 +314,15 @@ void BM_FaceRenderOverItsTexts(benchmark::State& state)
             cards.append(card);
     }
     constexpr double scale = 2;
-    QImage target = faceTarget(cards.first(), theme, scale);
+    // Each card in an image of its own size, made anew only when the size changes: a
+    // taller card's door would otherwise fall past the image.
+    QImage target;
+    const auto targetFor = [&](const Card& card) -> QImage& {
+        const QSize size = faceSize(card, theme, scale);
+        if (target.size() != size)
+            target = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        return target;
+    };
     double rendering = 0;
     double texts = 0;
     const auto onPool = [](const std::function<void()>& work) {
@@ -304,15 +334,16 @@ void BM_FaceRenderOverItsTexts(benchmark::State& state)
             QElapsedTimer timer;
             timer.start();
             for (const Card& card : cards)
-                renderFace(target, card, theme, scale);
+                renderFace(targetFor(card), card, theme, scale);
             rendering += timer.nsecsElapsed() / 1e9;
         });
         onPool([&] {
             QElapsedTimer timer;
             timer.start();
             for (const Card& card : cards) {
-                target.fill(Qt::transparent);
-                QPainter painter(&target);
+                QImage& image = targetFor(card);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
                 painter.setRenderHint(QPainter::Antialiasing);
                 painter.setRenderHint(QPainter::TextAntialiasing);
                 painter.scale(scale, scale);

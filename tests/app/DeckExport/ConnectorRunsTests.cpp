@@ -98,13 +98,18 @@ TEST(ConnectorRuns, BandsAndGroupsOfAnySizeGiveTheConnectorsPaintedWholeExactly)
 
 TEST(ConnectorRuns, HairlinesLeaveHiddenPixelsAsTheyAreAndPaintTheRestAsWhole)
 {
+    // Hidden before the connectors are added, as the picture hides its cards, whole
+    // groups' columns are left out as the runs are made; hidden after, only as they paint.
     const struct {
         const char* name;
         ConnectionStyle style;
         double scale;
+        bool hiddenFirst;
     } cases[] = {
-        { "pencil at a quarter pixel a point", ConnectionStyle::Pencil, 0.28 },
-        { "minimal hairlines at half a pixel a point", ConnectionStyle::Minimal, 0.5 },
+        { "pencil at a quarter pixel a point", ConnectionStyle::Pencil, 0.28, false },
+        { "minimal hairlines at half a pixel a point", ConnectionStyle::Minimal, 0.5, false },
+        { "pencil, hidden before it is added", ConnectionStyle::Pencil, 0.28, true },
+        { "minimal hairlines, hidden before they are added", ConnectionStyle::Minimal, 0.5, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,9 +131,14 @@ TEST(ConnectorRuns, HairlinesLeaveHiddenPixelsAsTheyAreAndPaintTheRestAsWhole)
         QList<QRect> hidden { QRect(QPoint(-5, 10), QPoint(size.width() / 2, size.height() / 3)),
             QRect(QPoint(size.width() / 3, size.height() / 2), QPoint(size.width() + 9, size.height() - 20)),
             QRect(QPoint(size.width() - 1, 0), QPoint(size.width() - 1, size.height() - 1)) };
-        // Narrow stripes, whose edges every steep stretch through them crosses.
+        // Narrow stripes, whose edges every steep stretch through them crosses, ending on
+        // every row of a group of rows.
         for (int x = 0; x < size.width(); x += 7)
-            hidden.append(QRect(x, size.height() / 3 + 5, 3, size.height() / 6));
+            hidden.append(QRect(x, size.height() / 3 + 5, 3, size.height() / 6 + x / 7 % 7));
+        // Rows hidden across the whole picture, ending on every row of a group of rows:
+        // the row after them takes every connector crossing it.
+        for (int k = 0; k < 7; ++k)
+            hidden.append(QRect(0, size.height() * 3 / 5 + k * 16, size.width(), 4 + k));
         constexpr int bandRows = 53;
         QImage banded(size, QImage::Format_RGB32);
         banded.fill(table);
@@ -137,12 +147,18 @@ TEST(ConnectorRuns, HairlinesLeaveHiddenPixelsAsTheyAreAndPaintTheRestAsWhole)
         for (int top = 0; top < size.height(); top += bandRows) {
             const int bottom = std::min(top + bandRows, size.height());
             runs.reset(top, bottom, size.width(), 7);
-            for (const ConnectorRaster& raster : rasters)
-                runs.add(raster);
+            if (!c.hiddenFirst) {
+                for (const ConnectorRaster& raster : rasters)
+                    runs.add(raster);
+            }
             // The last band hides nothing: what the others hid goes with the reset.
             if (bottom < size.height()) {
                 for (const QRect& rect : hidden)
                     runs.hide(rect.left(), rect.top(), rect.right(), rect.bottom());
+            }
+            if (c.hiddenFirst) {
+                for (const ConnectorRaster& raster : rasters)
+                    runs.add(raster);
             }
             for (int group = 0; group < runs.groups(); ++group)
                 runs.paint(group, banded.scanLine(top), banded.bytesPerLine(), coverage.data());
