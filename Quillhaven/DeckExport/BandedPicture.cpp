@@ -3,13 +3,11 @@
 #include "DeckExport/ConnectorRaster.h"
 #include "DeckExport/ConnectorRuns.h"
 #include "DeckExport/DeckPainter.h"
+#include "Export/PoolWorkers.h"
 #include "Faces/CardPaper.h"
 
 #include <QMutex>
 #include <QPainter>
-#include <QSemaphore>
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -227,7 +225,7 @@ QImage BandedPicture::render(double scale, const CancellationToken& token,
     QImage image(pixels, QImage::Format_RGB32);
     if (image.isNull())
         return {};
-    threads = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
+    threads = PoolWorkers::threadsFor(threads, pixels.height());
     rows = rows > 0 ? rows : bandRows(pixels.height(), threads);
     const int count = (pixels.height() + rows - 1) / rows;
     threads = std::min(threads, count);
@@ -270,18 +268,7 @@ QImage BandedPicture::render(double scale, const CancellationToken& token,
     };
     // The bands run on the global pool: Qt's raster engine spreads a large fill over that
     // pool unless it is already running on it, and nested it would only contend.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    if (pool->contains(QThread::currentThread())) {
-        work(); // one of the pool's own threads: waiting on the pool could wait for ever
-    } else {
-        QSemaphore finished;
-        for (int i = 0; i < threads; ++i)
-            pool->start([&] {
-                work();
-                finished.release();
-            });
-        finished.acquire(threads);
-    }
+    PoolWorkers::run(threads, work);
     if (token.isCancelled())
         return {};
     return image;

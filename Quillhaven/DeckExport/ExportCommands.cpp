@@ -7,15 +7,14 @@
 #include "DeckExport/ExportJobs.h"
 #include "Export/Exporter.h"
 #include "Export/FileReveal.h"
+#include "Export/StripedPng.h"
 #include "Model/Project.h"
 #include "Session/OpenDeck.h"
 #include "Session/OpenDeckPointer.h"
 #include "Store/Exchange.h"
 #include "Support/FileReplace.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QImageWriter>
 #include <QPointer>
 
 #include <cmath>
@@ -57,26 +56,29 @@ Exporter::Bytes Exporter::picture(const Project& project, const DeckTheme& theme
         return { {}, QStringLiteral("The deck has nothing to draw.") };
     const BandedPicture canvas(ExportCanvas {
         project, theme, connectionStyleFromWord(connectionStyle).value_or(ConnectionStyle::Ink), *bounds });
-    const QImage image = canvas.render(ExportCanvas::pictureScale(*bounds), token, progress);
+    // Painting and the PNG share the progress as they share the time.
+    const auto share = [&progress](double from, double part) -> std::function<void(double)> {
+        if (!progress)
+            return {};
+        return [&progress, from, part](double done) { progress(from + done * part); };
+    };
+    const QImage image = canvas.render(ExportCanvas::pictureScale(*bounds), token, share(0, pictureShare));
     if (token.isCancelled())
         return { {}, pictureStopped.toString() };
     if (image.isNull())
         return { {}, QStringLiteral("There isn't enough memory for a picture this large.") };
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
-        return { {}, writer.errorString() };
-    return { png, std::nullopt };
+    std::optional<QByteArray> png = StripedPng::encode(image, token, share(pictureShare, 1 - pictureShare));
+    if (token.isCancelled())
+        return { {}, pictureStopped.toString() };
+    if (!png)
+        return { {}, QStringLiteral("The picture couldn't be made into a PNG.") };
+    return { *std::move(png), std::nullopt };
 }
 
 namespace {
 
 // The picture's notice stays until its end replaces it.
 constexpr double pictureNoticeSeconds = 24 * 60 * 60;
-// Painting takes most of the time; the PNG the rest.
-constexpr double paintingShare = 0.9;
 
 OpenDeck* pictureSession(const OpenDeckPointer& asked, const QPointer<AppModel>& app)
 {
@@ -108,7 +110,7 @@ void Exporter::exportImage(AppModel& app, const DeckTheme& theme)
     ExportJobs::start(token, [project, theme, style, file, token, asked, owner, stop] {
         int shownPercent = 0;
         const auto progress = [&](double share) {
-            const int percent = int(std::floor(share * paintingShare * 100));
+            const int percent = int(std::floor(share * 100));
             if (percent == shownPercent)
                 return;
             shownPercent = percent;

@@ -12,6 +12,7 @@
 #include "DeckExport/ReplayVideo.h"
 #include "Design/Theme/DeckTheme.h"
 #include "Export/FilmWriter.h"
+#include "Export/StripedPng.h"
 #include "Faces/CardMeasurer.h"
 #include "Faces/CardPaper.h"
 #include "Faces/FaceLayout.h"
@@ -169,7 +170,8 @@ void BM_FilmWhole100Cards(benchmark::State& state)
 BENCHMARK(BM_FilmWhole100Cards)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The picture of the whole 10,000-card table as the export makes it: painting in bands on
-// every core, then the PNG.
+// every core, then the PNG in strips on every core. The floor is the PNG as QImageWriter
+// makes it, on one thread; `png_ratio` is the export's PNG time over it.
 void BM_PictureBigDeck(benchmark::State& state)
 {
     const Project& deck = tenThousand();
@@ -178,21 +180,31 @@ void BM_PictureBigDeck(benchmark::State& state)
         ExportCanvas { deck, DeckTheme::paperLight(), ConnectionStyle::Pencil, bounds });
     double painting = 0;
     double png = 0;
+    double floor = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         const QImage image = picture.render(ExportCanvas::pictureScale(bounds), CancellationToken());
         painting = timer.nsecsElapsed() / 1e9;
         timer.restart();
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter(&buffer, "png").write(image);
+        const std::optional<QByteArray> bytes = StripedPng::encode(image, CancellationToken());
         png = timer.nsecsElapsed() / 1e9;
         state.counters["pixels_wide"] = image.width();
+        state.counters["png_mb"] = double(bytes->size()) / 1e6;
+        state.PauseTiming();
+        timer.restart();
+        QByteArray plain;
+        QBuffer buffer(&plain);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "png").write(image);
+        floor = timer.nsecsElapsed() / 1e9;
+        state.counters["floor_png_mb"] = double(plain.size()) / 1e6;
+        state.ResumeTiming();
     }
     state.counters["painting_s"] = painting;
     state.counters["png_s"] = png;
+    state.counters["floor_png_s"] = floor;
+    state.counters["png_ratio"] = png / floor;
 }
 BENCHMARK(BM_PictureBigDeck)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qh {
 namespace {
 
@@ -118,11 +120,17 @@ TEST(ExportCommands, ThePictureIsAPngOfTheTableAtTwicePointSize)
     far.y = 600;
     far.width = 300;
     far.height = 200;
-    const Exporter::Bytes bytes
-        = Exporter::picture(test::deckOf({ root, far }), DeckTheme::paperLight(), QStringLiteral("pencil"));
+    QList<double> heard;
+    const Exporter::Bytes bytes = Exporter::picture(test::deckOf({ root, far }), DeckTheme::paperLight(),
+        QStringLiteral("pencil"), CancellationToken(), [&](double share) { heard.append(share); });
     ASSERT_FALSE(bytes.error);
     const QImage image = QImage::fromData(bytes.data, "png");
     EXPECT_EQ(image.size(), QSize(2320, 1920));
+    // The painting's share first, then the PNG's up to the whole.
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    EXPECT_TRUE(
+        std::any_of(heard.begin(), heard.end(), [](double share) { return share < Exporter::pictureShare; }));
+    EXPECT_DOUBLE_EQ(heard.last(), 1);
 
     const Exporter::Bytes empty
         = Exporter::picture(test::deckOf({}), DeckTheme::paperLight(), QStringLiteral("ink"));
