@@ -212,11 +212,16 @@ void BandedPicture::paintBand(QImage& part, int top, int bottom, double scale, c
         ExportCanvas::paintBrandLine(painter, canvas.theme, canvas.project.name);
 }
 
+QSize BandedPicture::pixelsAt(double scale) const
+{
+    const QRectF& bounds = m_canvas.bounds;
+    return { int(std::lround(bounds.width() * scale)), int(std::lround(bounds.height() * scale)) };
+}
+
 QImage BandedPicture::render(double scale, const CancellationToken& token,
     const std::function<void(double)>& progress, int threads, int rows) const
 {
-    const QRectF& bounds = m_canvas.bounds;
-    const QSize pixels(int(std::lround(bounds.width() * scale)), int(std::lround(bounds.height() * scale)));
+    const QSize pixels = pixelsAt(scale);
     if (pixels.isEmpty() || scale <= 0)
         return {};
     // In ordinary pages: huge ones asked for with madvise have the kernel compact memory
@@ -225,6 +230,30 @@ QImage BandedPicture::render(double scale, const CancellationToken& token,
     QImage image(pixels, QImage::Format_RGB32);
     if (image.isNull())
         return {};
+    int painted = 0; // behind `told`
+    QMutex told;
+    const bool whole = paintEach(scale, token, threads, rows, &image, [&](const Band& band) {
+        QMutexLocker lock(&told);
+        ++painted;
+        if (progress)
+            progress(double(painted) / band.count);
+    });
+    return whole ? image : QImage();
+}
+
+bool BandedPicture::paintBands(double scale, const CancellationToken& token,
+    const std::function<void(const Band&)>& take, int threads, int rows) const
+{
+    return paintEach(scale, token, threads, rows, nullptr, take);
+}
+
+bool BandedPicture::paintEach(double scale, const CancellationToken& token, int threads, int rows,
+    QImage* whole, const std::function<void(const Band&)>& take) const
+{
+    const QRectF& bounds = m_canvas.bounds;
+    const QSize pixels = pixelsAt(scale);
+    if (pixels.isEmpty() || scale <= 0)
+        return false;
     threads = PoolWorkers::threadsFor(threads, pixels.height());
     rows = rows > 0 ? rows : bandRows(pixels.height(), threads);
     const int count = (pixels.height() + rows - 1) / rows;
@@ -244,34 +273,45 @@ QImage BandedPicture::render(double scale, const CancellationToken& token,
             { (drawing.top() - bounds.top()) * scale, (drawing.bottom() - bounds.top()) * scale });
     }
     const QList<int> firstRows = cuts(drawings, pixels.height(), rows, count);
+    int tallest = 0;
+    for (int band = 0; band < count; ++band)
+        tallest = std::max(tallest, firstRows.at(band + 1) - firstRows.at(band));
     Rasters rasters(*this, scale);
 
-    // Each band paints straight into its own rows of the picture; taken once here, as
-    // asking the image for its rows from several threads at once is not safe.
-    uchar* const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
+    // Each band paints straight into its own rows of the whole picture, or into the rows of
+    // its thread's own image, which every band fills anew. The whole picture's rows are
+    // taken once here, as asking the image for them from several threads at once is not
+    // safe.
+    uchar* const bits = whole ? whole->bits() : nullptr;
+    const qsizetype stride = whole ? whole->bytesPerLine() : 0;
     std::atomic<int> next { 0 };
-    int painted = 0; // behind `told`
-    QMutex told;
+    std::atomic<bool> failed { false };
     const auto work = [&] {
         ConnectorRuns runs;
-        for (int band = next++; band < count && !token.isCancelled(); band = next++) {
+        QImage own;
+        uchar* ownBits = nullptr;
+        for (int band = next++; band < count && !token.isCancelled() && !failed; band = next++) {
             const int top = firstRows.at(band);
             const int bottom = firstRows.at(band + 1);
-            QImage part(bits + top * stride, pixels.width(), bottom - top, stride, image.format());
+            if (!whole && own.isNull()) {
+                own = QImage(pixels.width(), tallest, QImage::Format_RGB32);
+                if (own.isNull()) {
+                    failed = true;
+                    break;
+                }
+                ownBits = own.bits();
+            }
+            QImage part = whole
+                ? QImage(bits + top * stride, pixels.width(), bottom - top, stride, whole->format())
+                : QImage(ownBits, pixels.width(), bottom - top, own.bytesPerLine(), own.format());
             paintBand(part, top, bottom, scale, cardReach, rasters, runs);
-            QMutexLocker lock(&told);
-            ++painted;
-            if (progress)
-                progress(double(painted) / count);
+            take(Band { part, top, band, count });
         }
     };
     // The bands run on the global pool: Qt's raster engine spreads a large fill over that
     // pool unless it is already running on it, and nested it would only contend.
     PoolWorkers::run(threads, work);
-    if (token.isCancelled())
-        return {};
-    return image;
+    return !token.isCancelled() && !failed;
 }
 
 } // namespace qh

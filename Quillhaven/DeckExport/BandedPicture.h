@@ -38,6 +38,24 @@ public:
     QImage render(double scale, const CancellationToken& token,
         const std::function<void(double)>& progress = {}, int threads = 0, int rows = 0) const;
 
+    // The picture's size in pixels at `scale`.
+    QSize pixelsAt(double scale) const;
+
+    // A band as painting hands it on: the picture's rows [top, top + rows.height()), the
+    // `index`th of `count` from the top.
+    struct Band {
+        const QImage& rows;
+        int top;
+        int index;
+        int count;
+    };
+    // The picture painted as render paints it, but each thread into an image of one band
+    // that it paints band after band (a few megabytes a thread in place of the whole
+    // picture), handing each band to `take` on its thread as soon as it is painted, for as
+    // long as the call. False when the bands' images can't be made or it was stopped.
+    bool paintBands(double scale, const CancellationToken& token,
+        const std::function<void(const Band&)>& take, int threads = 0, int rows = 0) const;
+
     // The first row of each of `count` bands of about `rows` rows in a picture `height`
     // rows tall, each cut moved by up to a quarter band to the row nearest its place that
     // the fewest `drawings` (their top and bottom in rows) reach across; the last entry is
@@ -59,6 +77,10 @@ private:
     // cards whose drawings (`cardReach`, in table points) reach them.
     void paintBand(QImage& part, int top, int bottom, double scale, const QList<QRectF>& cardReach,
         Rasters& rasters, ConnectorRuns& runs) const;
+    // Paints every band on `threads` threads: into `whole`'s rows, or with none into an
+    // image of each thread's own; each band then goes to `take`.
+    bool paintEach(double scale, const CancellationToken& token, int threads, int rows, QImage* whole,
+        const std::function<void(const Band&)>& take) const;
 
     ExportCanvas m_canvas;
     QList<Card> m_cards; // in ascending serial

@@ -15,6 +15,7 @@
 #include "Support/FileReplace.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QPointer>
 
 #include <cmath>
@@ -56,23 +57,38 @@ Exporter::Bytes Exporter::picture(const Project& project, const DeckTheme& theme
         return { {}, QStringLiteral("The deck has nothing to draw.") };
     const BandedPicture canvas(ExportCanvas {
         project, theme, connectionStyleFromWord(connectionStyle).value_or(ConnectionStyle::Ink), *bounds });
-    // Painting and the PNG share the progress as they share the time.
-    const auto share = [&progress](double from, double part) -> std::function<void(double)> {
-        if (!progress)
-            return {};
-        return [&progress, from, part](double done) { progress(from + done * part); };
-    };
-    const QImage image = canvas.render(ExportCanvas::pictureScale(*bounds), token, share(0, pictureShare));
+    // Each band made into the PNG's strips on the thread that painted it, while its rows
+    // are at hand: the picture is never whole in memory, only its strips.
+    const double scale = ExportCanvas::pictureScale(*bounds);
+    QList<QList<StripedPng::Strip>> strips;
+    int done = 0; // behind `told`
+    bool failed = false; // behind `told`
+    QMutex told;
+    const bool painted = canvas.paintBands(scale, token, [&](const BandedPicture::Band& band) {
+        std::optional<QList<StripedPng::Strip>> made
+            = StripedPng::strips(band.rows, 0, band.rows.height(), token);
+        QMutexLocker lock(&told);
+        if (strips.isEmpty())
+            strips.resize(band.count);
+        if (!made) {
+            failed = true;
+            return;
+        }
+        strips[band.index] = *std::move(made);
+        ++done;
+        if (progress)
+            progress(double(done) / band.count);
+    });
     if (token.isCancelled())
         return { {}, pictureStopped.toString() };
-    if (image.isNull())
+    if (!painted)
         return { {}, QStringLiteral("There isn't enough memory for a picture this large.") };
-    std::optional<QByteArray> png = StripedPng::encode(image, token, share(pictureShare, 1 - pictureShare));
-    if (token.isCancelled())
-        return { {}, pictureStopped.toString() };
-    if (!png)
+    if (failed)
         return { {}, QStringLiteral("The picture couldn't be made into a PNG.") };
-    return { *std::move(png), std::nullopt };
+    QList<StripedPng::Strip> all;
+    for (const QList<StripedPng::Strip>& band : std::as_const(strips))
+        all.append(band);
+    return { StripedPng::join(canvas.pixelsAt(scale), all), std::nullopt };
 }
 
 namespace {

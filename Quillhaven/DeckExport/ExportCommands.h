@@ -27,8 +27,6 @@ namespace Exporter {
 inline constexpr QStringView failureMessage = u"Couldn't export";
 // Why a stopped picture has no bytes.
 inline constexpr QStringView pictureStopped = u"The picture was stopped.";
-// The painting's share of a picture's time; the PNG, made on as many threads, has the rest.
-inline constexpr double pictureShare = 0.3;
 
 // The bytes to write, or the reason they couldn't be made.
 struct Bytes {
@@ -48,8 +46,8 @@ void exportMarkdown(QObject* context, AppPrompts& prompts, const Project& projec
 // The outcome comes back to the GUI thread while the application model lives.
 void exportImage(AppModel& app, const DeckTheme& theme);
 // The PNG bytes of a deck's picture, or why there are none; an error and no bytes once
-// `token` is stopped. Any thread; `progress` hears the share done (0 to 1), painting then
-// the PNG, one call at a time, from the working threads.
+// `token` is stopped. Any thread; `progress` hears the share of bands painted and made
+// into the PNG (0 to 1), one call at a time, from the working threads.
 Bytes picture(const Project& project, const DeckTheme& theme, const QString& connectionStyle,
     const CancellationToken& token = CancellationToken::none(),
     const std::function<void(double)>& progress = {});

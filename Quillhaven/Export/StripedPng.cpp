@@ -20,7 +20,11 @@ namespace {
 // half the time of the smallest.
 constexpr int compression = Z_DEFAULT_COMPRESSION;
 // The stream's two header bytes: deflate, a 32 KiB window, the default level.
-constexpr uchar zlibHeader[2] = { 0x78, 0x9c };
+constexpr char zlibHeader[] = "\x78\x9c";
+// An empty last block of fixed codes: every strip ends on a sync flush, and this ends the
+// stream.
+constexpr char lastBlock[] = "\x03\x00";
+constexpr uchar subFilter = 1;
 constexpr uchar paethFilter = 4;
 
 void appendBig32(QByteArray& out, quint32 value)
@@ -65,28 +69,20 @@ inline int paeth(int left, int above, int corner)
     return toAbove <= toCorner ? above : corner;
 }
 
-// `row` filtered by Paeth against `above` (zero over the image's first row) into `out`,
-// after the filter's byte.
+// `row` filtered into `out` after the filter's byte: by Paeth against `above`, or by the
+// byte to the left alone where there is no row above.
 void filterRow(const uchar* row, const uchar* above, size_t size, uchar* out)
 {
-    out[0] = paethFilter;
+    out[0] = above ? paethFilter : subFilter;
     for (size_t i = 0; i < size; ++i) {
         const int left = i >= 3 ? row[i - 3] : 0;
-        const int corner = i >= 3 ? above[i - 3] : 0;
-        out[1 + i] = uchar(row[i] - paeth(left, above[i], corner));
+        const int predicted = above ? paeth(left, above[i], i >= 3 ? above[i - 3] : 0) : left;
+        out[1 + i] = uchar(row[i] - predicted);
     }
 }
 
-// One strip of rows, filtered and deflated: the raw deflate of its rows, ending on a
-// byte (a sync flush) unless it is the last.
-struct Strip {
-    QByteArray deflated;
-    quint32 adler = 1; // of its filtered rows
-    size_t size = 0; // of its filtered rows
-    quint32 crc = 0; // of its IDAT chunk: the type, the stream's header in the first, the data
-};
-
-bool deflateRows(const std::vector<uchar>& rows, bool last, QByteArray& out)
+// `rows` as raw deflate ending on a byte with a sync flush.
+bool deflateRows(const std::vector<uchar>& rows, QByteArray& out)
 {
     z_stream stream {};
     if (deflateInit2(&stream, compression, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -97,104 +93,128 @@ bool deflateRows(const std::vector<uchar>& rows, bool last, QByteArray& out)
     stream.avail_in = uInt(rows.size());
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = uInt(out.size());
-    const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-    const bool done
-        = last ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
+    const int result = deflate(&stream, Z_SYNC_FLUSH);
+    const bool done = result == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
     out.resize(qsizetype(stream.total_out));
     deflateEnd(&stream);
     return done;
 }
 
+// The strip of rows [from, to) of an image of 32-bit pixels.
+std::optional<StripedPng::Strip> stripOf(const QImage& image, int from, int to)
+{
+    const int width = image.width();
+    const size_t rowSize = size_t(width) * 3;
+    std::vector<uchar> above(rowSize);
+    std::vector<uchar> row(rowSize);
+    std::vector<uchar> filtered(size_t(to - from) * (1 + rowSize));
+    for (int y = from; y < to; ++y) {
+        rgbOf(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, row.data());
+        filterRow(row.data(), y > from ? above.data() : nullptr, rowSize,
+            filtered.data() + size_t(y - from) * (1 + rowSize));
+        std::swap(above, row);
+    }
+    StripedPng::Strip strip;
+    strip.size = qint64(filtered.size());
+    strip.adler = quint32(adler32_z(1, filtered.data(), filtered.size()));
+    if (!deflateRows(filtered, strip.deflated))
+        return std::nullopt;
+    strip.crc = crcOf(0, strip.deflated.constData(), size_t(strip.deflated.size()));
+    return strip;
+}
+
+QImage thirtyTwoBits(const QImage& image)
+{
+    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+        ? image
+        : image.convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
+
+std::optional<QList<StripedPng::Strip>> StripedPng::strips(
+    const QImage& source, int from, int to, const CancellationToken& token)
+{
+    const QImage image = thirtyTwoBits(source);
+    QList<Strip> strips;
+    strips.reserve((to - from + stripRows - 1) / stripRows);
+    for (int first = from; first < to; first += stripRows) {
+        if (token.isCancelled())
+            return std::nullopt;
+        std::optional<Strip> strip = stripOf(image, first, std::min(first + stripRows, to));
+        if (!strip)
+            return std::nullopt;
+        strips.append(*std::move(strip));
+    }
+    return strips;
+}
+
+QByteArray StripedPng::join(QSize size, const QList<Strip>& strips)
+{
+    QByteArray png;
+    qsizetype total = 8 + 25 + 12 + 12 + 2 + 4 + 2 + 12;
+    for (const Strip& strip : strips)
+        total += 12 + strip.deflated.size();
+    png.reserve(total);
+    png.append("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    appendBig32(header, quint32(size.width()));
+    appendBig32(header, quint32(size.height()));
+    header.append("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, adaptive filters, not interlaced
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", QByteArray(zlibHeader, 2));
+    // Each strip an IDAT chunk of its own: together they are the one stream.
+    const quint32 idat = crcOf(0, "IDAT", 4);
+    quint32 adler = 1;
+    for (const Strip& strip : strips) {
+        appendBig32(png, quint32(strip.deflated.size()));
+        png.append("IDAT", 4);
+        png.append(strip.deflated);
+        appendBig32(png, quint32(crc32_combine(idat, strip.crc, z_off_t(strip.deflated.size()))));
+        adler = quint32(adler32_combine(adler, strip.adler, z_off_t(strip.size)));
+    }
+    QByteArray end(lastBlock, 2);
+    appendBig32(end, adler);
+    appendChunk(png, "IDAT", end);
+    appendChunk(png, "IEND", {});
+    return png;
+}
 
 std::optional<QByteArray> StripedPng::encode(const QImage& source, const CancellationToken& token,
     const std::function<void(double)>& progress, int threads)
 {
     if (source.isNull())
         return std::nullopt;
-    const QImage image
-        = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
-    const int width = image.width();
+    const QImage image = thirtyTwoBits(source);
     const int height = image.height();
-    const size_t rowSize = size_t(width) * 3;
     const int count = (height + stripRows - 1) / stripRows;
-    std::vector<Strip> strips(static_cast<size_t>(count));
-    const uchar* const bits = image.constBits();
-    const qsizetype stride = image.bytesPerLine();
-    const auto rowAt = [&](int y) { return reinterpret_cast<const QRgb*>(bits + y * stride); };
-
+    std::vector<std::optional<Strip>> made(static_cast<size_t>(count));
     std::atomic<int> next { 0 };
     std::atomic<bool> failed { false };
-    int made = 0; // behind `told`
+    int done = 0; // behind `told`
     QMutex told;
     const auto work = [&] {
-        std::vector<uchar> above(rowSize);
-        std::vector<uchar> row(rowSize);
-        std::vector<uchar> filtered;
         for (int index = next++; index < count && !token.isCancelled() && !failed; index = next++) {
             const int first = index * stripRows;
-            const int last = std::min(first + stripRows, height);
-            filtered.resize(size_t(last - first) * (1 + rowSize));
-            if (first > 0)
-                rgbOf(rowAt(first - 1), width, above.data());
-            else
-                std::fill(above.begin(), above.end(), uchar(0));
-            for (int y = first; y < last; ++y) {
-                rgbOf(rowAt(y), width, row.data());
-                filterRow(
-                    row.data(), above.data(), rowSize, filtered.data() + size_t(y - first) * (1 + rowSize));
-                std::swap(above, row);
-            }
-            Strip& strip = strips[size_t(index)];
-            strip.size = filtered.size();
-            strip.adler = quint32(adler32_z(1, filtered.data(), filtered.size()));
-            if (!deflateRows(filtered, index == count - 1, strip.deflated)) {
+            made[size_t(index)] = stripOf(image, first, std::min(first + stripRows, height));
+            if (!made[size_t(index)]) {
                 failed = true;
                 break;
             }
-            quint32 crc = crcOf(0, "IDAT", 4);
-            if (index == 0)
-                crc = crcOf(crc, zlibHeader, sizeof zlibHeader);
-            strip.crc = crcOf(crc, strip.deflated.constData(), size_t(strip.deflated.size()));
             QMutexLocker lock(&told);
-            ++made;
+            ++done;
             if (progress)
-                progress(double(made) / count);
+                progress(double(done) / count);
         }
     };
     PoolWorkers::run(PoolWorkers::threadsFor(threads, count), work);
     if (token.isCancelled() || failed)
         return std::nullopt;
-
-    QByteArray png;
-    qsizetype total = 8 + 25 + 16 + 12;
-    for (const Strip& strip : strips)
-        total += 12 + strip.deflated.size();
-    png.reserve(total + qsizetype(sizeof zlibHeader));
-    png.append("\x89PNG\r\n\x1a\n", 8);
-    QByteArray header;
-    appendBig32(header, quint32(width));
-    appendBig32(header, quint32(height));
-    header.append("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, adaptive filters, not interlaced
-    appendChunk(png, "IHDR", header);
-    // Each strip its own IDAT chunk: together they are the one stream.
-    quint32 adler = 1;
-    for (size_t i = 0; i < strips.size(); ++i) {
-        const Strip& strip = strips[i];
-        const qsizetype size = strip.deflated.size() + (i == 0 ? qsizetype(sizeof zlibHeader) : 0);
-        appendBig32(png, quint32(size));
-        png.append("IDAT", 4);
-        if (i == 0)
-            png.append(reinterpret_cast<const char*>(zlibHeader), sizeof zlibHeader);
-        png.append(strip.deflated);
-        appendBig32(png, strip.crc);
-        adler = quint32(adler32_combine(adler, strip.adler, z_off_t(strip.size)));
-    }
-    QByteArray checksum;
-    appendBig32(checksum, adler);
-    appendChunk(png, "IDAT", checksum);
-    appendChunk(png, "IEND", {});
-    return png;
+    QList<Strip> strips;
+    strips.reserve(count);
+    for (std::optional<Strip>& strip : made)
+        strips.append(*std::move(strip));
+    return join(image.size(), strips);
 }
 
 } // namespace qh

@@ -7,12 +7,12 @@
 #include "DeckExport/BandedPicture.h"
 #include "DeckExport/DeckPainter.h"
 #include "DeckExport/ExportCanvas.h"
+#include "DeckExport/ExportCommands.h"
 #include "DeckExport/FilmPainter.h"
 #include "DeckExport/ReplayPlan.h"
 #include "DeckExport/ReplayVideo.h"
 #include "Design/Theme/DeckTheme.h"
 #include "Export/FilmWriter.h"
-#include "Export/StripedPng.h"
 #include "Faces/CardMeasurer.h"
 #include "Faces/CardPaper.h"
 #include "Faces/FaceLayout.h"
@@ -169,42 +169,41 @@ void BM_FilmWhole100Cards(benchmark::State& state)
 }
 BENCHMARK(BM_FilmWhole100Cards)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The picture of the whole 10,000-card table as the export makes it: painting in bands on
-// every core, then the PNG in strips on every core. The floor is the PNG as QImageWriter
-// makes it, on one thread; `png_ratio` is the export's PNG time over it.
+// The picture of the whole 10,000-card table as the export makes it: painted in bands on
+// every core, each band made into the PNG's strips on its thread. The floor is the same
+// picture painted whole in bands and written by QImageWriter on one thread, as the export
+// once made it; `ratio` is the export's time over it.
 void BM_PictureBigDeck(benchmark::State& state)
 {
     const Project& deck = tenThousand();
     const QRectF bounds = *ExportCanvas::pictureBounds(deck);
-    const BandedPicture picture(
-        ExportCanvas { deck, DeckTheme::paperLight(), ConnectionStyle::Pencil, bounds });
-    double painting = 0;
-    double png = 0;
+    double exporting = 0;
     double floor = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const QImage image = picture.render(ExportCanvas::pictureScale(bounds), CancellationToken());
-        painting = timer.nsecsElapsed() / 1e9;
-        timer.restart();
-        const std::optional<QByteArray> bytes = StripedPng::encode(image, CancellationToken());
-        png = timer.nsecsElapsed() / 1e9;
-        state.counters["pixels_wide"] = image.width();
-        state.counters["png_mb"] = double(bytes->size()) / 1e6;
+        const Exporter::Bytes bytes
+            = Exporter::picture(deck, DeckTheme::paperLight(), QStringLiteral("pencil"));
+        exporting = timer.nsecsElapsed() / 1e9;
+        state.counters["png_mb"] = double(bytes.data.size()) / 1e6;
         state.PauseTiming();
         timer.restart();
+        const QImage image
+            = BandedPicture(ExportCanvas { deck, DeckTheme::paperLight(), ConnectionStyle::Pencil, bounds })
+                  .render(ExportCanvas::pictureScale(bounds), CancellationToken());
+        state.counters["floor_painting_s"] = timer.nsecsElapsed() / 1e9;
         QByteArray plain;
         QBuffer buffer(&plain);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter(&buffer, "png").write(image);
         floor = timer.nsecsElapsed() / 1e9;
+        state.counters["pixels_wide"] = image.width();
         state.counters["floor_png_mb"] = double(plain.size()) / 1e6;
         state.ResumeTiming();
     }
-    state.counters["painting_s"] = painting;
-    state.counters["png_s"] = png;
-    state.counters["floor_png_s"] = floor;
-    state.counters["png_ratio"] = png / floor;
+    state.counters["export_s"] = exporting;
+    state.counters["floor_s"] = floor;
+    state.counters["ratio"] = exporting / floor;
 }
 BENCHMARK(BM_PictureBigDeck)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -229,7 +228,8 @@ QSize faceSize(const Card& card, const DeckTheme& theme, double scale)
         int(std::ceil((frame.height() + 2 * CardPaper::reach) * scale)));
 }
 
-// The picture of the 10,000-card table painted in bands on every core (run it on 4:
+// The picture of the 10,000-card table painted in bands on every core as the export
+// paints it, each thread into the rows of one band of its own (run it on 4:
 // taskset -c 2-5), over rendering the same faces one after another on one thread (the
 // floor, same run), each the least of three rounds. ratio <= 0.4 on 4 or more cores.
 void BM_PictureBandsOverFacesOneByOne(benchmark::State& state)
@@ -251,7 +251,9 @@ void BM_PictureBandsOverFacesOneByOne(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        benchmark::DoNotOptimize(picture.render(scale, CancellationToken(), {}, threads));
+        picture.paintBands(
+            scale, CancellationToken(),
+            [](const BandedPicture::Band& band) { benchmark::DoNotOptimize(band.top); }, threads);
         painting = std::min(painting, timer.nsecsElapsed() / 1e9);
     }
     // The floor on one thread of the global pool, where Qt's raster engine doesn't spread

@@ -1,6 +1,7 @@
 #include "DeckExport/ExportCommands.h"
 
 #include "App/AppPrompts.h"
+#include "DeckExport/BandedPicture.h"
 #include "Store/Exchange.h"
 #include "core/TestDecks.h"
 
@@ -120,17 +121,23 @@ TEST(ExportCommands, ThePictureIsAPngOfTheTableAtTwicePointSize)
     far.y = 600;
     far.width = 300;
     far.height = 200;
+    const Project deck = test::deckOf({ root, far });
     QList<double> heard;
-    const Exporter::Bytes bytes = Exporter::picture(test::deckOf({ root, far }), DeckTheme::paperLight(),
-        QStringLiteral("pencil"), CancellationToken(), [&](double share) { heard.append(share); });
+    const Exporter::Bytes bytes = Exporter::picture(deck, DeckTheme::paperLight(), QStringLiteral("pencil"),
+        CancellationToken(), [&](double share) { heard.append(share); });
     ASSERT_FALSE(bytes.error);
     const QImage image = QImage::fromData(bytes.data, "png");
     EXPECT_EQ(image.size(), QSize(2320, 1920));
-    // The painting's share first, then the PNG's up to the whole.
     EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
-    EXPECT_TRUE(
-        std::any_of(heard.begin(), heard.end(), [](double share) { return share < Exporter::pictureShare; }));
+    EXPECT_GT(heard.size(), 1);
     EXPECT_DOUBLE_EQ(heard.last(), 1);
+    // Band by band, each painted into its thread's own rows and made into strips there,
+    // the same pixels as the picture painted whole.
+    const QRectF bounds = *ExportCanvas::pictureBounds(deck);
+    const QImage whole
+        = BandedPicture(ExportCanvas { deck, DeckTheme::paperLight(), ConnectionStyle::Pencil, bounds })
+              .render(ExportCanvas::pictureScale(bounds), CancellationToken());
+    EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), whole);
 
     const Exporter::Bytes empty
         = Exporter::picture(test::deckOf({}), DeckTheme::paperLight(), QStringLiteral("ink"));

@@ -86,6 +86,28 @@ TEST(StripedPng, ReadsBackAsTheSameColoursInEveryShape)
     EXPECT_FALSE(StripedPng::encode(QImage(), CancellationToken()));
 }
 
+TEST(StripedPng, StripsOfPiecesCutAnywhereJoinIntoThePicture)
+{
+    // As the picture's bands hand on their rows: pieces of any height, each in an image of
+    // its own, their strips joined in order.
+    const QImage image = sample({ 77, 700 }, QImage::Format_RGB32, 11);
+    const QList<int> cuts { 0, 1, 130, 131, 400, 699, 700 };
+    QList<StripedPng::Strip> strips;
+    for (qsizetype i = 0; i + 1 < cuts.size(); ++i) {
+        const QImage piece = image.copy(0, cuts.at(i), image.width(), cuts.at(i + 1) - cuts.at(i));
+        const std::optional<QList<StripedPng::Strip>> made = StripedPng::strips(piece, 0, piece.height());
+        ASSERT_TRUE(made);
+        strips.append(*made);
+    }
+    const QByteArray png = StripedPng::join(image.size(), strips);
+    EXPECT_TRUE(strictlyWhole(png, 700 * (1 + 3 * 77)));
+    EXPECT_EQ(QImage::fromData(png, "png").convertToFormat(QImage::Format_RGB32), image);
+
+    CancellationToken stopped;
+    stopped.cancel();
+    EXPECT_FALSE(StripedPng::strips(image, 0, image.height(), stopped));
+}
+
 TEST(StripedPng, ProgressClimbsAStripAtATimeAndStoppingLeavesNoPng)
 {
     const QImage image = sample({ 120, 6 * StripedPng::stripRows }, QImage::Format_RGB32, 7);
