@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -30,6 +31,18 @@ constexpr double pictureEdgeSlack = 8;
 constexpr int cardRowSlack = 2;
 // The brand line's rows from the picture's top: its margin and the tallest of its items.
 constexpr double pictureBrandRows = ExportCanvas::brandMargin + 40;
+
+// What a thread paints bands with, kept from picture to picture for as long as the thread
+// lives: the global pool ends a thread idle for half a minute, and with it these. Rows
+// asked of the system anew for every picture came back each time as fresh pages, and the
+// first touch of a fresh page costs more than painting it (on a virtual machine several
+// seconds a gigabyte).
+struct ThreadRows {
+    ConnectorRuns runs;
+    std::unique_ptr<QRgb[]> pixels;
+    size_t room = 0; // pixels
+};
+thread_local ThreadRows threadRows;
 
 } // namespace
 
@@ -64,7 +77,7 @@ QRectF BandedPicture::reachOf(const EdgeData& edge)
 
 int BandedPicture::bandRows(int height, int threads)
 {
-    const double wanted = std::ceil(double(height) / (4.0 * std::max(threads, 1)));
+    const double wanted = std::ceil(double(height) / (8.0 * std::max(threads, 1)));
     return std::clamp(int(wanted), 64, 1024);
 }
 
@@ -287,24 +300,26 @@ bool BandedPicture::paintEach(double scale, const CancellationToken& token, int 
     std::atomic<int> next { 0 };
     std::atomic<bool> failed { false };
     const auto work = [&] {
-        ConnectorRuns runs;
-        QImage own;
-        uchar* ownBits = nullptr;
+        ThreadRows& kept = threadRows;
+        const size_t room = size_t(pixels.width()) * size_t(tallest);
         for (int band = next++; band < count && !token.isCancelled() && !failed; band = next++) {
             const int top = firstRows.at(band);
             const int bottom = firstRows.at(band + 1);
-            if (!whole && own.isNull()) {
-                own = QImage(pixels.width(), tallest, QImage::Format_RGB32);
-                if (own.isNull()) {
+            if (!whole && kept.room < room) {
+                kept.pixels.reset();
+                kept.room = 0;
+                kept.pixels.reset(new (std::nothrow) QRgb[room]);
+                if (!kept.pixels) {
                     failed = true;
                     break;
                 }
-                ownBits = own.bits();
+                kept.room = room;
             }
             QImage part = whole
                 ? QImage(bits + top * stride, pixels.width(), bottom - top, stride, whole->format())
-                : QImage(ownBits, pixels.width(), bottom - top, own.bytesPerLine(), own.format());
-            paintBand(part, top, bottom, scale, cardReach, rasters, runs);
+                : QImage(reinterpret_cast<uchar*>(kept.pixels.get()), pixels.width(), bottom - top,
+                    qsizetype(pixels.width()) * qsizetype(sizeof(QRgb)), QImage::Format_RGB32);
+            paintBand(part, top, bottom, scale, cardReach, rasters, kept.runs);
             take(Band { part, top, band, count });
         }
     };

@@ -28,7 +28,8 @@ public:
     explicit BandedPicture(ExportCanvas canvas);
 
     // How many rows a band takes for a picture `height` pixels tall on `threads` threads:
-    // about four bands a thread, so that the threads stay busy to the end.
+    // about eight bands a thread, so that the threads stay busy to the end, even where
+    // some cores run slower than others.
     static int bandRows(int height, int threads);
 
     // The picture at `scale` pixels per point on `threads` threads (0: one a core), about
@@ -49,10 +50,11 @@ public:
         int index;
         int count;
     };
-    // The picture painted as render paints it, but each thread into an image of one band
+    // The picture painted as render paints it, but each thread into the rows of one band
     // that it paints band after band (a few megabytes a thread in place of the whole
-    // picture), handing each band to `take` on its thread as soon as it is painted, for as
-    // long as the call. False when the bands' images can't be made or it was stopped.
+    // picture, kept while the thread lives), handing each band to `take` on its thread as
+    // soon as it is painted, for as long as the call. False when the bands' rows can't be
+    // had or it was stopped.
     bool paintBands(double scale, const CancellationToken& token,
         const std::function<void(const Band&)>& take, int threads = 0, int rows = 0) const;
 

@@ -8,6 +8,7 @@
 #include "core/TestDecks.h"
 
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QThreadPool>
 
@@ -342,9 +343,32 @@ TEST(BandedPicture, StoppingEndsThePaintingWithoutAPicture)
     EXPECT_EQ(bytes.error, Exporter::pictureStopped.toString());
 }
 
-TEST(BandedPicture, BandsKeepAboutFourAThreadWithinBounds)
+// Each thread keeps its band's rows from picture to picture: a picture after a larger
+// one paints into rows wider and taller than its own, one after a smaller one into rows
+// made anew, and every band still fills all its rows.
+TEST(BandedPicture, PicturesOneAfterAnotherOnTheSameThreadsGiveTheirWholePictures)
 {
-    EXPECT_EQ(BandedPicture::bandRows(7200, 4), 450);
+    const ExportCanvas canvas = canvasOf(smallTable(), DeckTheme::paperLight(), ConnectionStyle::Pencil);
+    const BandedPicture picture(canvas);
+    for (const double scale : { 1.0, 2.0, 0.5, 1.0 }) {
+        SCOPED_TRACE(scale);
+        QImage assembled(picture.pixelsAt(scale), QImage::Format_RGB32);
+        assembled.fill(Qt::magenta);
+        QMutex lock;
+        ASSERT_TRUE(picture.paintBands(
+            scale, CancellationToken(),
+            [&](const BandedPicture::Band& band) {
+                const QMutexLocker locked(&lock);
+                QPainter(&assembled).drawImage(0, band.top, band.rows);
+            },
+            2, 64));
+        EXPECT_EQ(between(picture.render(scale, CancellationToken(), {}, 2, 64), assembled, 0).pixels, 0);
+    }
+}
+
+TEST(BandedPicture, BandsKeepAboutEightAThreadWithinBounds)
+{
+    EXPECT_EQ(BandedPicture::bandRows(7200, 4), 225);
     EXPECT_EQ(BandedPicture::bandRows(100, 8), 64);
     EXPECT_EQ(BandedPicture::bandRows(90000, 2), 1024);
 }
