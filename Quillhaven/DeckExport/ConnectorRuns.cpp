@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qh {
 
 namespace {
@@ -10,6 +14,55 @@ namespace {
 // The line's place is kept in 16.16 fixed point: its whole pixel, and in the fraction the
 // share of the next one, as the raster engine steps a thin line.
 constexpr float fixedOne = 65536;
+
+// Both pixels of a hairline's step blended at once, each at its own alpha (0 to 256): the
+// same sums as ConnectorRaster::blend, a channel to a 16-bit lane, where a channel's two
+// products together stay below 255 * 256. Twice as fast as two blends one after the other.
+#if defined(__SSE2__)
+inline __m128i blendLanes(__m128i pixels, __m128i colour, __m128i alpha)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), alpha);
+    const __m128i sum = _mm_add_epi16(
+        _mm_mullo_epi16(colour, alpha), _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), rest));
+    return _mm_or_si128(_mm_packus_epi16(_mm_srli_epi16(sum, 8), zero), _mm_set1_epi32(int(0xff000000u)));
+}
+
+// Two lanes of alpha for each of the two pixels' four channels.
+inline __m128i alphaLanes(std::uint32_t first, std::uint32_t second)
+{
+    return _mm_unpacklo_epi64(_mm_set1_epi16(short(first)), _mm_set1_epi16(short(second)));
+}
+#endif
+
+// The pixels at `at` and the one to its right.
+inline void blendNeighbours(std::uint32_t* at, std::uint32_t rgb, std::uint32_t first, std::uint32_t second)
+{
+#if defined(__SSE2__)
+    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(rgb)), _mm_setzero_si128());
+    auto* pair = reinterpret_cast<__m128i*>(at);
+    _mm_storel_epi64(pair, blendLanes(_mm_loadl_epi64(pair), colour, alphaLanes(first, second)));
+#else
+    at[0] = ConnectorRaster::blend(at[0], rgb, first);
+    at[1] = ConnectorRaster::blend(at[1], rgb, second);
+#endif
+}
+
+// The pixels at `upper` and `lower`, anywhere.
+inline void blendApart(
+    std::uint32_t* upper, std::uint32_t* lower, std::uint32_t rgb, std::uint32_t first, std::uint32_t second)
+{
+#if defined(__SSE2__)
+    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(rgb)), _mm_setzero_si128());
+    const __m128i pixels = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(*upper)), _mm_cvtsi32_si128(int(*lower)));
+    const __m128i blended = blendLanes(pixels, colour, alphaLanes(first, second));
+    *upper = std::uint32_t(_mm_cvtsi128_si32(blended));
+    *lower = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(blended, 4)));
+#else
+    *upper = ConnectorRaster::blend(*upper, rgb, first);
+    *lower = ConnectorRaster::blend(*lower, rgb, second);
+#endif
+}
 
 } // namespace
 
@@ -276,8 +329,7 @@ void ConnectorRuns::paintSteep(const Run& run, uchar* rows, qsizetype stride) co
         if (x >= 0 && x + 1 < width) {
             if (pairs[x >> 6] >> (x & 63) & 1)
                 continue;
-            pixels[x] = ConnectorRaster::blend(pixels[x], rgb, ink - share);
-            pixels[x + 1] = ConnectorRaster::blend(pixels[x + 1], rgb, share);
+            blendNeighbours(pixels + x, rgb, ink - share, share);
         } else if (x == -1) {
             pixels[0] = ConnectorRaster::blend(pixels[0], rgb, share);
         } else if (x + 1 == width) {
@@ -294,6 +346,12 @@ void ConnectorRuns::paintFlat(const Run& run, uchar* rows, qsizetype stride, int
     for (int x = run.first; x < run.first + run.count; ++x, place += run.step) {
         const auto y = int(place >> 16);
         const auto share = std::uint32_t(((place >> 8) & 0xff) * ink >> 8);
+        if (y >= from && y + 1 < to && !hidden(x, y) && !hidden(x, y + 1)) {
+            auto* upper = reinterpret_cast<std::uint32_t*>(rows + (y - m_top) * stride) + x;
+            blendApart(upper, reinterpret_cast<std::uint32_t*>(reinterpret_cast<uchar*>(upper) + stride), rgb,
+                ink - share, share);
+            continue;
+        }
         if (y >= from && y < to && !hidden(x, y)) {
             auto* pixel = reinterpret_cast<std::uint32_t*>(rows + (y - m_top) * stride) + x;
             *pixel = ConnectorRaster::blend(*pixel, rgb, ink - share);

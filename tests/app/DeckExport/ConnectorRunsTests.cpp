@@ -189,5 +189,65 @@ TEST(ConnectorRuns, HairlinesLeaveHiddenPixelsAsTheyAreAndPaintTheRestAsWhole)
     }
 }
 
+TEST(ConnectorRuns, AHairlineSharesItsInkBetweenThePixelsItPassesBetweenMoreToTheNearer)
+{
+    // Straight hairlines a quarter of a pixel from the centre of one column (row) towards
+    // the next, each pixel of its two in its own colour channel's worth of the table: the
+    // nearer takes three times the ink of the other, the rest none.
+    const struct {
+        const char* name;
+        QPointF from;
+        QPointF to;
+        bool steep;
+    } cases[] = {
+        { "steep, between columns 10 and 11", { 21.5, 6 }, { 21.5, 74 }, true },
+        { "flat, between rows 20 and 21", { 6, 41.5 }, { 74, 41.5 }, false },
+    };
+    constexpr double scale = 0.5; // a pixel every two points: the pen is narrower than a pixel
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EdgeData edge;
+        edge.p0 = c.from;
+        edge.c1 = c.from + (c.to - c.from) / 3;
+        edge.c2 = c.from + (c.to - c.from) * 2 / 3;
+        edge.p3 = c.to;
+        edge.color = QColor(20, 90, 200);
+        edge.kind = EdgeData::Kind::Path;
+        const ConnectorRaster raster(edge, ConnectionStyle::Straight, false, scale, QPointF(0, 0));
+        // Each pixel in a colour of its own, so one taking the other's share shows.
+        QImage image(40, 40, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(250 - x, 240 - y, 230 - (x + y) % 7));
+        const QImage table = image;
+        raster.paint(image);
+        const auto inkAt = [&](int x, int y) {
+            // How far the pixel went towards the pen, in 256ths, by its red channel.
+            const int before = qRed(table.pixel(x, y));
+            return (before - qRed(image.pixel(x, y))) * 256.0 / (before - edge.color.red());
+        };
+        for (int along = 8; along < 32; ++along) {
+            const int x = c.steep ? 10 : along;
+            const int y = c.steep ? along : 20;
+            const int dx = c.steep ? 1 : 0;
+            const int dy = c.steep ? 0 : 1;
+            const double nearer = inkAt(x, y);
+            const double farther = inkAt(x + dx, y + dy);
+            EXPECT_NEAR(nearer, 3 * farther, 6) << along;
+            EXPECT_GT(farther, 10) << along;
+            EXPECT_EQ(image.pixel(x - dx, y - dy), table.pixel(x - dx, y - dy)) << along;
+            EXPECT_EQ(image.pixel(x + 2 * dx, y + 2 * dy), table.pixel(x + 2 * dx, y + 2 * dy)) << along;
+            // The other channels go the same way as the red.
+            for (const int shift : { 8, 0 }) { // green and blue
+                const auto channel = [&](QRgb rgb) { return int(rgb >> shift & 0xff); };
+                const QRgb pen = edge.color.rgb();
+                const double share = nearer / 256;
+                const double expected = channel(table.pixel(x, y)) * (1 - share) + channel(pen) * share;
+                EXPECT_NEAR(channel(image.pixel(x, y)), expected, 2) << along;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace qh
