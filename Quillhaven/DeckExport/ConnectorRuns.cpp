@@ -84,6 +84,8 @@ void ConnectorRuns::reset(int top, int bottom, int width, int rows)
         m_hiding = false;
     }
     m_groupsHidden = false;
+    m_added = false;
+    m_hiddenSinceAdding = false;
     // A word to spare at the end of a row, so the pixel to the right of the last one
     // reads as not hidden.
     m_words = size_t(std::max(width, 0)) / 64 + 1;
@@ -92,8 +94,10 @@ void ConnectorRuns::reset(int top, int bottom, int width, int rows)
         m_hidden.resize(bits, 0);
         m_hiddenPairs.resize(bits, 0);
     }
-    if (m_groupHidden.size() < m_words * size_t(m_groupCount))
+    if (m_groupHidden.size() < m_words * size_t(m_groupCount)) {
         m_groupHidden.resize(m_words * size_t(m_groupCount));
+        m_groupTouched.resize(m_words * size_t(m_groupCount));
+    }
 }
 
 namespace {
@@ -122,6 +126,7 @@ void ConnectorRuns::hide(int left, int top, int right, int bottom)
         return;
     m_hiding = true;
     m_groupsHidden = false;
+    m_hiddenSinceAdding = m_added;
     for (int y = top; y <= bottom; ++y) {
         setBits(m_hidden.data() + size_t(y - m_top) * m_words, left, right);
         if (left < right)
@@ -133,12 +138,16 @@ void ConnectorRuns::hideGroups()
 {
     for (int group = 0; group < m_groupCount; ++group) {
         std::uint64_t* all = m_groupHidden.data() + size_t(group) * m_words;
+        std::uint64_t* any = m_groupTouched.data() + size_t(group) * m_words;
         const std::uint64_t* row = m_hidden.data() + size_t(groupTop(group) - m_top) * m_words;
         std::copy(row, row + m_words, all);
+        std::copy(row, row + m_words, any);
         for (int y = groupTop(group) + 1; y < groupBottom(group); ++y) {
             row += m_words;
-            for (size_t word = 0; word < m_words; ++word)
+            for (size_t word = 0; word < m_words; ++word) {
                 all[word] &= row[word];
+                any[word] |= row[word];
+            }
         }
     }
     m_groupsHidden = true;
@@ -164,10 +173,27 @@ int ConnectorRuns::nextInGroup(int group, int x, int end, bool hidden) const
     return end;
 }
 
+bool ConnectorRuns::groupTouches(int group, int from, int to) const
+{
+    from = std::max(from, 0);
+    to = std::min(to, m_width - 1);
+    const std::uint64_t* any = m_groupTouched.data() + size_t(group) * m_words;
+    for (int x = from; x <= to; x = (x | 63) + 1) {
+        const int last = std::min(to, x | 63);
+        const int count = last - x + 1;
+        const std::uint64_t mask
+            = count == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << count) - 1) << (x & 63);
+        if (any[x >> 6] & mask)
+            return true;
+    }
+    return false;
+}
+
 void ConnectorRuns::add(const ConnectorRaster& raster)
 {
     if (m_hiding && !m_groupsHidden)
         hideGroups();
+    m_added = true;
     for (const ConnectorRaster::Stroke& stroke : raster.m_strokes) {
         const int first = std::max(stroke.top, m_top);
         const int last = std::min(stroke.bottom, m_bottom - 1);
@@ -234,12 +260,14 @@ void ConnectorRuns::addHairline(const ConnectorRaster::Stroke& stroke, std::uint
                 run.place = place + (from - start) * step;
                 run.first = from;
                 run.count = to - from;
+                run.open = true;
                 if (m_hiding) {
                     // Left out where both pixels of its every row are hidden.
                     const auto x0 = int(run.place >> 16);
                     const auto x1 = int((run.place + std::int64_t(run.count - 1) * step) >> 16);
                     if (groupHides(group, std::min(x0, x1), std::max(x0, x1) + 1))
                         continue;
+                    run.open = !groupTouches(group, std::min(x0, x1), std::max(x0, x1) + 1);
                 }
                 m_groups[size_t(group)].push_back(run);
             }
@@ -283,6 +311,7 @@ void ConnectorRuns::addHairline(const ConnectorRaster::Stroke& stroke, std::uint
                     run.place = place + (from - start) * step;
                     run.first = from;
                     run.count = to - from;
+                    run.open = !m_hiding || !groupTouches(group, from, to - 1);
                     m_groups[size_t(group)].push_back(run);
                     first = to;
                 }
@@ -296,12 +325,13 @@ void ConnectorRuns::paint(int group, uchar* rows, qsizetype stride, float* cover
     const int from = groupTop(group);
     const int to = groupBottom(group);
     for (const Run& run : m_groups[size_t(group)]) {
+        const bool open = run.open && !m_hiddenSinceAdding;
         switch (run.kind) {
         case Kind::Steep:
-            paintSteep(run, rows, stride);
+            paintSteep(run, open, rows, stride);
             break;
         case Kind::Flat:
-            paintFlat(run, rows, stride, from, to);
+            paintFlat(run, open, rows, stride, from, to);
             break;
         case Kind::Wide: {
             Wide& wide = m_wides[size_t(run.first)];
@@ -313,7 +343,7 @@ void ConnectorRuns::paint(int group, uchar* rows, qsizetype stride, float* cover
     }
 }
 
-void ConnectorRuns::paintSteep(const Run& run, uchar* rows, qsizetype stride) const
+void ConnectorRuns::paintSteep(const Run& run, bool open, uchar* rows, qsizetype stride) const
 {
     const std::uint32_t rgb = run.rgb;
     const std::uint32_t ink = run.ink;
@@ -327,7 +357,7 @@ void ConnectorRuns::paintSteep(const Run& run, uchar* rows, qsizetype stride) co
         const std::int64_t x = place >> 16;
         const auto share = std::uint32_t(((place >> 8) & 0xff) * ink >> 8);
         if (x >= 0 && x + 1 < width) {
-            if (pairs[x >> 6] >> (x & 63) & 1)
+            if (!open && pairs[x >> 6] >> (x & 63) & 1)
                 continue;
             blendNeighbours(pixels + x, rgb, ink - share, share);
         } else if (x == -1) {
@@ -338,11 +368,13 @@ void ConnectorRuns::paintSteep(const Run& run, uchar* rows, qsizetype stride) co
     }
 }
 
-void ConnectorRuns::paintFlat(const Run& run, uchar* rows, qsizetype stride, int from, int to) const
+void ConnectorRuns::paintFlat(
+    const Run& run, bool open, uchar* rows, qsizetype stride, int from, int to) const
 {
     const std::uint32_t rgb = run.rgb;
     const std::uint32_t ink = run.ink;
     std::int64_t place = run.place;
+    const auto hidden = [&](int x, int y) { return !open && this->hidden(x, y); };
     for (int x = run.first; x < run.first + run.count; ++x, place += run.step) {
         const auto y = int(place >> 16);
         const auto share = std::uint32_t(((place >> 8) & 0xff) * ink >> 8);

@@ -31,7 +31,8 @@ public:
     // something opaque painted after the connectors covers whole: the runs leave them as
     // they are, but for a hairline's step of two pixels of which only one is hidden.
     // Cleared by reset. What is hidden before a connector is added costs it nothing: its
-    // runs leave out the columns hidden on every row of a group.
+    // runs leave out the columns hidden on every row of a group, and those whose columns
+    // nothing in the group hides paint without looking.
     void hide(int left, int top, int right, int bottom);
 
     int groups() const { return m_groupCount; }
@@ -58,6 +59,7 @@ private:
         std::uint32_t rgb;
         std::uint16_t ink; // the pen's width of ink a row, 0 to 256
         Kind kind;
+        bool open; // none of its pixels hidden when it was added: no need to look
     };
     struct Wide {
         const ConnectorRaster* raster;
@@ -70,16 +72,19 @@ private:
     void hideGroups();
     // Whether the columns [from, to] of `group` are all hidden on every row of it.
     bool groupHides(int group, int from, int to) const;
+    // Whether any pixel of the columns [from, to] of `group` is hidden on any row of it.
+    bool groupTouches(int group, int from, int to) const;
     // The next column of `group` from `x` on (up to `end`) that is not hidden on every row,
     // or that is (`hidden`).
     int nextInGroup(int group, int x, int end, bool hidden) const;
-    void paintSteep(const Run& run, uchar* rows, qsizetype stride) const;
+    // `open`: nothing of the run's columns hidden, so nothing is looked up.
+    void paintSteep(const Run& run, bool open, uchar* rows, qsizetype stride) const;
     // Whether the band's pixel at `x` of row `y` is hidden; or it and the one to its right.
     bool hidden(int x, int y) const
     {
         return m_hidden[size_t(y - m_top) * m_words + size_t(x >> 6)] >> (x & 63) & 1;
     }
-    void paintFlat(const Run& run, uchar* rows, qsizetype stride, int from, int to) const;
+    void paintFlat(const Run& run, bool open, uchar* rows, qsizetype stride, int from, int to) const;
     int groupOf(int row) const { return (row - m_top) / m_rows; }
 
     int m_top = 0;
@@ -94,10 +99,14 @@ private:
     size_t m_words = 0;
     std::vector<std::uint64_t> m_hidden;
     std::vector<std::uint64_t> m_hiddenPairs;
-    // A bit a column of each group, `m_words` words a group: hidden on all its rows.
+    // A bit a column of each group, `m_words` words a group: hidden on all its rows, and
+    // on any of them.
     std::vector<std::uint64_t> m_groupHidden;
+    std::vector<std::uint64_t> m_groupTouched;
     bool m_hiding = false;
-    bool m_groupsHidden = false; // m_groupHidden is up to date with m_hidden
+    bool m_groupsHidden = false; // m_groupHidden and m_groupTouched are up to date with m_hidden
+    bool m_added = false;
+    bool m_hiddenSinceAdding = false; // the runs' `open` may no longer hold
 };
 
 } // namespace qh
