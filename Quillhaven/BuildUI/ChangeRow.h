@@ -31,12 +31,12 @@ public:
 
     QSize sizeHint() const override;
 
-    static QString revealText() { return QStringLiteral("Show in Files"); }
+    static QString revealText() { return QStringLiteral("Show in File Manager"); }
     // The row's menu while it shows.
     QMenu* menu() const { return m_menu; }
 
 Q_SIGNALS:
-    // "Show in Files" was chosen.
+    // "Show in File Manager" was chosen.
     void revealRequested();
 
 protected:

@@ -41,7 +41,7 @@ public:
 
 Q_SIGNALS:
     void openFileChanged(const std::optional<QString>& path);
-    // A row's "Show in Files": the path as the run stored it.
+    // A row's "Show in File Manager": the path as the run stored it.
     void revealRequested(const QString& path);
 
 private:

@@ -409,7 +409,7 @@ TEST_F(BuildDetailTest, AChangedFilesMenuShowsItInFiles)
         QMenu* menu = row->menu();
         ASSERT_TRUE(menu);
         ASSERT_EQ(menu->actions().size(), 1);
-        EXPECT_EQ(menu->actions().at(0)->text(), "Show in Files");
+        EXPECT_EQ(menu->actions().at(0)->text(), "Show in File Manager");
         menu->actions().at(0)->trigger();
         menu->close();
     }
