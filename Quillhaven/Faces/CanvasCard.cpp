@@ -390,6 +390,10 @@ QString CanvasCard::helpText(FaceControl control) const
         const QList<CardChip::Layout>& chips = layout().parts().buildChips;
         return control.index >= 0 && control.index < chips.size() ? chips.at(control.index).help : QString();
     }
+    case ControlKind::BuildHelp: {
+        const QList<FaceLayout::HelpSpot>& spots = layout().parts().buildHelp;
+        return control.index >= 0 && control.index < spots.size() ? spots.at(control.index).help : QString();
+    }
     default:
         return {};
     }
@@ -470,6 +474,7 @@ std::optional<CardCommand> CanvasCard::press(FaceControl control, Qt::KeyboardMo
     case ControlKind::None:
     case ControlKind::Review:
     case ControlKind::SourceLine:
+    case ControlKind::BuildHelp:
         return std::nullopt;
     case ControlKind::KeepCorner:
         command.kind = CardCommand::Kind::ToggleKeep;

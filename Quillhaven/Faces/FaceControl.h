@@ -16,6 +16,7 @@ struct FaceControl {
         SourceLine, // the source line (help only)
         KeepCorner,
         BuildChip, // index: the chip's place among the build parts' chips
+        BuildHelp, // index: the place among the build parts' help spots (help only)
     };
 
     Kind kind = Kind::None;
@@ -23,7 +24,11 @@ struct FaceControl {
 
     bool isNone() const { return kind == Kind::None; }
     // Whether pressing it does something (the help-only parts do nothing).
-    bool acts() const { return kind != Kind::None && kind != Kind::Review && kind != Kind::SourceLine; }
+    bool acts() const
+    {
+        return kind != Kind::None && kind != Kind::Review && kind != Kind::SourceLine
+            && kind != Kind::BuildHelp;
+    }
 
     bool operator==(const FaceControl&) const = default;
 };

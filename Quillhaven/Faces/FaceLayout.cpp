@@ -250,6 +250,8 @@ void FaceLayout::layLiveBuild(Parts& p, Cursor& c)
     p.runningFooter = RunningFooter::layout(build, c.theme, c.column, QPointF(inset, c.y));
     c.y = p.runningFooter->rect.bottom();
     p.buildChips.append(p.runningFooter->chips);
+    if (!p.runningFooter->plan.help.isEmpty())
+        p.buildHelp.append({ p.runningFooter->plan.rect.adjusted(0, -4, 0, 4), p.runningFooter->plan.help });
 }
 
 void FaceLayout::layPage(Parts& p, Cursor& c, bool running)
@@ -277,6 +279,17 @@ void FaceLayout::layResult(Parts& p, Cursor& c)
     p.resultStrip = BuildResultStrip::layout(*c.data.build, c.theme, c.column, QPointF(inset, c.y));
     c.y = p.resultStrip->rect.bottom();
     p.buildChips.append(p.resultStrip->chips);
+    const BuildResultStrip::Layout& strip = *p.resultStrip;
+    for (const FileChip::Layout& file : strip.files)
+        p.buildHelp.append({ file.rect, file.path });
+    for (const BuildResultStrip::Check& check : strip.checks)
+        p.buildHelp.append({ check.icon.united(QRectF(check.line.at,
+                                 QSizeF(check.line.text.naturalWidth(), check.line.text.height()))),
+            check.line.help });
+    for (const BuildResultStrip::Text& text : strip.texts)
+        if (!text.help.isEmpty())
+            p.buildHelp.append(
+                { QRectF(text.at, QSizeF(text.text.naturalWidth(), text.text.height())), text.help });
 }
 
 void FaceLayout::layTitle(Parts& p, Cursor& c)
@@ -558,6 +571,10 @@ FaceControl FaceLayout::controlAt(QPointF point) const
         return { Kind::Review, -1 };
     if (d->sourceLine && d->sourceLine->rect.contains(point))
         return { Kind::SourceLine, -1 };
+    for (int i = 0; i < d->buildHelp.size(); ++i) {
+        if (d->buildHelp.at(i).rect.contains(point))
+            return { Kind::BuildHelp, i };
+    }
     return {};
 }
 

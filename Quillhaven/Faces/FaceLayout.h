@@ -130,6 +130,13 @@ public:
         QPointF labelAt;
     };
 
+    // A part of a build card that only explains itself under the pointer: a file chip's
+    // path, a check's detail, the checks not shown, the untracked note, the plan bar.
+    struct HelpSpot {
+        QRectF rect;
+        QString help;
+    };
+
     struct Parts {
         FaceData data;
         DeckTheme theme;
@@ -161,6 +168,8 @@ public:
         // Every chip of the build parts in order: the waiting banner's, the running
         // footer's, the result strip's. A chip's control index is its place here.
         QList<CardChip::Layout> buildChips;
+        // The build parts' help spots; a spot's control index is its place here.
+        QList<HelpSpot> buildHelp;
     };
 
     FaceLayout();

@@ -372,6 +372,65 @@ TEST(BuildParts, FinishedCardShowsItsFileChips)
     }
 }
 
+// The parts that only explain themselves (a file chip, a check, the checks not shown, the
+// untracked note, the plan bar) give their help under the pointer and do nothing when
+// pressed.
+TEST(BuildParts, QuietPartsExplainThemselvesUnderThePointer)
+{
+    ManualClock clock;
+    Card untracked = buildSamples().at(3).card;
+    untracked.build->after.reset();
+    untracked.build->changes.clear();
+    untracked.build->checks.reset();
+    const FaceData done = FaceData(buildSamples().at(3).card);
+    const FaceData running = withLive(buildSamples().at(1).card);
+    const FaceData bare = FaceData(untracked);
+    auto textRect = [](const FaceText& text, QPointF at) {
+        return QRectF(at, QSizeF(text.naturalWidth(), text.height()));
+    };
+    auto stripText = [&](const FaceData& data, const QString& text) {
+        const FaceLayout layout(data, DeckTheme::paperLight());
+        for (const BuildResultStrip::Text& line : layout.parts().resultStrip->texts)
+            if (line.text.text() == text)
+                return textRect(line.text, line.at);
+        ADD_FAILURE() << "no text " << text.toStdString();
+        return QRectF();
+    };
+    auto check = [&](int i) {
+        const FaceLayout layout(done, DeckTheme::paperLight());
+        const BuildResultStrip::Check& line = layout.parts().resultStrip->checks.at(i);
+        return textRect(line.line.text, line.line.at);
+    };
+    const FaceLayout doneLayout(done, DeckTheme::paperLight());
+    const FaceLayout runningLayout(running, DeckTheme::paperLight());
+    ASSERT_TRUE(runningLayout.parts().runningFooter);
+    const struct {
+        const char* name;
+        const FaceData& data;
+        QPointF point;
+        QString help;
+    } cases[] = {
+        { "file chip", done, doneLayout.parts().resultStrip->files.first().rect.center(), "site/index.html" },
+        { "check without detail", done, check(0).center(), "Checked by Quillhaven after the run" },
+        { "check with detail", done, check(1).center(), "2 problems" },
+        { "checks not shown", done, stripText(done, "+1").center(), "Open the card to see every check" },
+        { "untracked note", bare, stripText(bare, "Changes weren't tracked for this folder").center(),
+            "Undo and the list of changes need git, and a folder under 20,000 files and 600 MB." },
+        { "plan bar", running, runningLayout.parts().runningFooter->plan.rect.center(),
+            "1 of 3 planned steps done" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasCard::Inputs inputs;
+        inputs.data = c.data;
+        inputs.theme = DeckTheme::paperLight();
+        const CanvasCard view(inputs, clock);
+        const FaceControl control = view.controlAt(c.point);
+        EXPECT_EQ(view.helpText(control), c.help);
+        EXPECT_FALSE(control.acts());
+        EXPECT_FALSE(view.press(control, Qt::NoModifier));
+    }
+}
 // Writes a sheet of build cards in each state, their moving marks caught mid-way, for a
 // person to look at.
 TEST(BuildParts, WritesSpecimens)
