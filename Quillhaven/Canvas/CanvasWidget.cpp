@@ -252,6 +252,12 @@ void CanvasWidget::setBuildState(const BuildState* builds)
     update();
 }
 
+void CanvasWidget::setPageVersions(std::function<std::optional<QString>(const QUuid&)> versions)
+{
+    m_world.look().pageVersion = std::move(versions);
+    update();
+}
+
 void CanvasWidget::setSlotItemMaker(SlotItemMaker maker)
 {
     m_items.setMaker(std::move(maker));

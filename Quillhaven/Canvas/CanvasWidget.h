@@ -99,6 +99,8 @@ public:
     void setFavicons(Favicons* favicons);
     // The live builds: a working build card shows its run's steps as they come.
     void setBuildState(const BuildState* builds);
+    // Which snapshot a finished build card's page is shown from (none: the folder now).
+    void setPageVersions(std::function<std::optional<QString>(const QUuid&)> versions);
     // Called after the cards of every frame with its painter: the build cards' page
     // pictures are painted there and their live pages placed.
     void setFrameHook(std::function<void(QPainter&)> hook) { m_frameHook = std::move(hook); }

@@ -90,6 +90,13 @@ PagePaneOverlays* PagePaneOverlays::install(CanvasWidget& canvas, BuildControlle
         return panel;
     };
     QPointer<CanvasWidget> table(&canvas);
+    QPointer<BuildController> versions(&builds);
+    services.version = [table, versions](const QUuid& cardID) -> std::optional<QString> {
+        if (!table || !versions)
+            return std::nullopt;
+        return versions->pageVersion(table->session(), cardID);
+    };
+    canvas.setPageVersions(services.version);
     services.act = [table](const BuildAction& action, const QUuid& cardID) {
         if (table)
             table->session().host().performBuild(table->session(), action, cardID);
@@ -129,7 +136,7 @@ PagePaneOverlays::openedPaneMaker() const
         setup.zoom = 0.8;
         setup.devices = true;
         if (!setup.running)
-            setup.version = build.version;
+            setup.version = build.version || !services.version ? build.version : services.version(cardID);
         if (services.act)
             setup.onAction = [act = services.act, cardID](const BuildAction& action) { act(action, cardID); };
         auto* pane = new PagePreviewPane(services.pane, setup, parent);

@@ -48,6 +48,8 @@ public:
         std::function<QWidget*(const PagePreviewPane::Setup&)> serverPanel;
         // The folders' dev servers, which the opened card's pane follows too.
         QPointer<DevServers> servers;
+        // The snapshot a finished card's page is shown from; none for the folder now.
+        std::function<std::optional<QString>(const QUuid&)> version;
     };
 
     // A build card in view that shows a page: its page place on screen, how much of it is

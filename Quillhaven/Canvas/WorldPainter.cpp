@@ -315,6 +315,8 @@ WorldPainter::ShownCard& WorldPainter::cardView(const Card& card, LOD detail)
     inputs.data = FaceData(card);
     if (live && inputs.data.build)
         inputs.data.build->live = *live;
+    if (inputs.data.build && !inputs.data.build->isActive() && m_look.pageVersion)
+        inputs.data.build->version = m_look.pageVersion(card.id);
     if (m_look.favicons && !inputs.data.webSources.isEmpty()) {
         QStringList domains;
         for (qsizetype i = 0; i < std::min<qsizetype>(3, inputs.data.webSources.size()); ++i)

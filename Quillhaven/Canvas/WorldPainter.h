@@ -59,6 +59,9 @@ public:
         // The live builds, which working build cards show; none shows them from their
         // stored runs.
         const BuildState* builds = nullptr;
+        // The snapshot a finished build card's page is shown from, once later runs have
+        // moved its folder on; none shows every page from the folder as it is now.
+        std::function<std::optional<QString>(const QUuid&)> pageVersion;
     };
     // Where one frame looks.
     struct View {

@@ -160,5 +160,29 @@ TEST_F(PagePanesTableTest, APaneLiesOnTheFacesPageMovesWithAPanAndWaitsOutAZoom)
     EXPECT_TRUE(panes->liveCards().isEmpty());
 }
 
+// A run whose folder later runs have moved on shows its page as it left it: the face
+// and the live pane both say so.
+TEST_F(PagePanesTableTest, AnEarlierRunsPageIsShownAsThatRunLeftIt)
+{
+    const QUuid card = canvastest::cardId(1);
+    QList<QUuid> asked;
+    canvas->setPageVersions([&asked](const QUuid& id) -> std::optional<QString> {
+        asked.append(id);
+        return QStringLiteral("a1");
+    });
+    frame();
+    frame();
+    EXPECT_TRUE(asked.contains(card));
+    const CanvasCard* view = canvas->world().viewOf(card);
+    ASSERT_TRUE(view && view->inputs().data.build);
+    EXPECT_EQ(view->inputs().data.build->version, QStringLiteral("a1"));
+    ASSERT_TRUE(view->layout().parts().page);
+    EXPECT_EQ(view->layout().parts().page->label.text(), QStringLiteral("THEN \u00B7 INDEX.HTML"));
+    PagePreviewPane* pane = panes->paneOf(card);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->setup().version, QStringLiteral("a1"));
+    EXPECT_EQ(pane->heading(), QStringLiteral("THEN \u00B7 INDEX.HTML"));
+}
+
 } // namespace
 } // namespace qh
