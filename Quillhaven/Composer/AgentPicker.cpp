@@ -42,7 +42,7 @@ AgentPicker::AgentPicker(BuildAgentLookup& lookup, OpenDeck& session, const Deck
     : QWidget(parent)
     , m_lookup(lookup)
     , m_session(session)
-    , m_theme(theme)
+    , m_theme(paperTheme(theme))
     , m_openBuildSettings(std::move(openBuildSettings))
     , m_done(std::move(done))
 {
@@ -52,11 +52,11 @@ AgentPicker::AgentPicker(BuildAgentLookup& lookup, OpenDeck& session, const Deck
     stack->setSpacing(4);
     QFont header = Brand::text(10.5, FontWeight::Bold, false);
     header.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
-    auto* title = new SoftText(QStringLiteral("WHO BUILDS"), header, theme.muted, SoftText::Lines::One);
+    auto* title = new SoftText(QStringLiteral("WHO BUILDS"), header, m_theme.muted, SoftText::Lines::One);
     title->setContentsMargins(10, 0, 10, 4);
     stack->addWidget(title);
     for (const AgentKind agent : Preferences::builders()) {
-        auto* row = new Row(agent, theme, this);
+        auto* row = new Row(agent, m_theme, this);
         connect(row, &QAbstractButton::clicked, this, [this, row] { tapped(row); });
         stack->addWidget(row);
         m_rows.append(row);
@@ -64,6 +64,15 @@ AgentPicker::AgentPicker(BuildAgentLookup& lookup, OpenDeck& session, const Deck
     connect(&lookup, &BuildAgentLookup::changed, this, &AgentPicker::refresh);
     session.onProjectChanged(this, [this](Motion) { refresh(); });
     refresh();
+}
+
+DeckTheme AgentPicker::paperTheme(const DeckTheme& theme)
+{
+    // The composer's theme is the starting card's, cream on dark, while the popover's
+    // paper follows the deck's surroundings: the rows take the inks of that paper.
+    if (theme.isDark == theme.surroundIsDark())
+        return theme;
+    return DeckTheme::make(theme.id, theme.surroundIsDark());
 }
 
 QString AgentPicker::subtitle(bool known, bool installed)

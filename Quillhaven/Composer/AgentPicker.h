@@ -31,6 +31,9 @@ public:
 
     static constexpr int width = 270;
 
+    // The theme the rows are drawn in: that of the popover's paper around them.
+    static DeckTheme paperTheme(const DeckTheme& theme);
+
     // What a row says under the agent's name.
     static QString subtitle(bool known, bool installed);
 

@@ -247,6 +247,44 @@ TEST_F(ComposerBuildTest, ThePickerMarksTheBuilderAndSendsMissingOnesToSettings)
     EXPECT_EQ(session->project().buildAgent, AgentKind::Codex);
 }
 
+// The picker's names stand out from its paper in a light deck and a dark one, though the
+// composer around it is drawn cream on dark in both.
+TEST_F(ComposerBuildTest, ThePickersNamesAreInkOnItsPaper)
+{
+    agents = installed({ { AgentKind::ClaudeCode, "/usr/local/bin/claude" } });
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const DeckTheme theme = DeckTheme::make(ThemeID::Paper, dark);
+        RootComposer* composer = make(theme);
+        app->prefs().setComposerBuilds(true);
+        Stage stage(theme, composer);
+        ASSERT_TRUE(settled(composer));
+        ComposerBuildRow* row = composer->buildRow();
+        row->agentItem()->click();
+        ASSERT_TRUE(row->picker());
+        PaperPopover* popover = row->picker();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+        const QImage shot = popover->grab().toImage();
+        const qreal scale = shot.devicePixelRatio();
+        const QRect paper = popover->paperRect();
+        const int ground
+            = qGray(shot.pixel((QPointF(paper.center().x(), paper.top() + 4) * scale).toPoint()));
+        for (AgentPicker::Row* agentRow : popover->findChild<AgentPicker*>()->rows()) {
+            SCOPED_TRACE(agentDisplayName(agentRow->agent()).toStdString());
+            // The name: after the mark's column, in the row's upper half.
+            const QRect name(agentRow->mapTo(popover, QPoint(32, 7)), QSize(90, agentRow->height() / 2 - 7));
+            int contrast = 0;
+            for (int y = name.top(); y < name.bottom(); ++y)
+                for (int x = name.left(); x < name.right(); ++x)
+                    contrast = std::max(
+                        contrast, std::abs(qGray(shot.pixel((QPointF(x, y) * scale).toPoint())) - ground));
+            EXPECT_GT(contrast, 120) << "the name's ink against the paper";
+        }
+        popover->close();
+        app->prefs().setComposerBuilds(false);
+    }
+}
+
 TEST_F(ComposerBuildTest, ADeckWhoseAgentCantBuildOffersSetUpAndKeepsIt)
 {
     agents = installed({ { AgentKind::Gemini, "/usr/local/bin/gemini" },
