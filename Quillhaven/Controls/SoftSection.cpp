@@ -116,6 +116,18 @@ QSize SoftSection::minimumSizeHint() const
     return { width, heightForWidth(width) };
 }
 
+bool SoftSection::event(QEvent* event)
+{
+    // The panel asks for a new size when its rows change while the section shows (rows
+    // made again, a row that wraps differently): the section lays it out anew and asks
+    // its own parent for the height that now takes.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        resizeEvent(nullptr);
+    }
+    return QWidget::event(event);
+}
+
 void SoftSection::resizeEvent(QResizeEvent*)
 {
     const Frames f = frames(width());

@@ -220,12 +220,16 @@ QWidget* BuildSettings::rulesSection() const
 
 void BuildSettings::refresh()
 {
+    const AgentKind before = m_agent;
     if (const auto chosen = m_prefs.buildAgentChoice()) {
         m_agent = *chosen;
     } else {
         const BuildAgentLookup::Builder builder = m_lookup->builder();
         m_agent = builder.agent.value_or(AgentKind::ClaudeCode);
     }
+    // A set-up notice speaks of the agent it was for.
+    if (m_agent != before)
+        m_setUpNotice.clear();
     const BuildAgentLookup::Presence presence = m_lookup->presence(m_agent);
     m_known = presence.known;
     m_path = presence.path;
@@ -378,8 +382,9 @@ void BuildSettings::confirmClear()
 void BuildSettings::setUp(AgentSetup::Step step)
 {
     const QPointer<BuildSettings> self(this);
-    m_services.setUp(m_agent, step, this, [self](const QString& notice) {
-        if (!self)
+    const AgentKind agent = m_agent;
+    m_services.setUp(m_agent, step, this, [self, agent](const QString& notice) {
+        if (!self || self->m_agent != agent)
             return;
         self->m_setUpNotice = notice;
         self->showPresence();

@@ -136,6 +136,15 @@ TEST_F(BuildPaneTest, NothingInstalledOffersClaudeCodesInstallAfterLooking)
     ASSERT_EQ(setUps.size(), 1);
     EXPECT_EQ(setUps.first(), std::pair(AgentKind::ClaudeCode, AgentSetup::Step::Install));
     EXPECT_TRUE(shown(*pane).contains(AgentSetup::notice()));
+
+    // The notice is Claude Code's: the other agent's pane doesn't carry it.
+    const QPoint codexAt = pane->agentSegments()->segmentRect(1).center();
+    QWidget* codexSegment = pane->agentSegments()->childAt(codexAt);
+    ASSERT_TRUE(codexSegment);
+    QTest::mouseClick(
+        codexSegment, Qt::LeftButton, {}, codexSegment->mapFrom(pane->agentSegments(), codexAt));
+    ASSERT_TRUE(showsSoon(*pane, QStringLiteral("Codex isn't installed")));
+    EXPECT_FALSE(shown(*pane).contains(AgentSetup::notice()));
 }
 
 TEST_F(BuildPaneTest, OnlyCodexInstalledShowsCodexFoundWithoutSpending)

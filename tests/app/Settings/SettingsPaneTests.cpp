@@ -2,6 +2,7 @@
 #include "App/LookupPool.h"
 #include "App/SettingsRouter.h"
 #include "Controls/SoftButton.h"
+#include "Controls/SoftRow.h"
 #include "Controls/SoftStatus.h"
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextField.h"
@@ -9,6 +10,7 @@
 #include "Design/Theme/ThemeID.h"
 #include "Providers/AIError.h"
 #include "Settings/AboutSettings.h"
+#include "Settings/BuildSettings.h"
 #include "Settings/ConnectionCheck.h"
 #include "Settings/DealerListRow.h"
 #include "Settings/DealerSettings.h"
@@ -380,6 +382,56 @@ TEST_F(SettingsWindowTest, TheWindowFollowsTheRouterAndRebuildsThePaneOnEachTab)
     EXPECT_EQ(dealersPane->selected(), DealerProfile::quill().id) << "returning to Dealers selects Quill";
     EXPECT_TRUE(view.sidebar()->item(SettingsTab::Dealers)->on());
     EXPECT_FALSE(view.sidebar()->item(SettingsTab::About)->on());
+}
+
+// Build's rows are made again while the pane shows: when the look-up of the agents ends,
+// and when "Install…" puts up its notice. Each row keeps the height its texts need, and
+// each button its own, without a turn to another tab.
+TEST_F(SettingsWindowTest, BuildsRowsMadeWhileThePaneShowsKeepTheirHeight)
+{
+    Preferences& prefs = open();
+    SettingsRouter router;
+    SettingsView::Panes made = panes(prefs);
+    made.setUp
+        = [](AgentKind, AgentSetup::Step, QObject*, AgentSetup::Told told) { told(AgentSetup::notice()); };
+    SettingsWindow window(made, router, DeckTheme::make(ThemeID::Paper, false));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    router.setTab(SettingsTab::Build);
+    QWidget* pane = window.view().pane();
+    ASSERT_TRUE(qobject_cast<BuildSettings*>(pane));
+    auto visible = [&](const QString& label) -> SoftButton* {
+        for (SoftButton* button : pane->findChildren<SoftButton*>())
+            if (button->label() == label && button->isVisible())
+                return button;
+        return nullptr;
+    };
+    // Every row as tall as its texts at its width, every button as tall as it asks to be.
+    auto squashed = [&] {
+        QStringList found;
+        for (const SoftRow* row : pane->findChildren<SoftRow*>()) {
+            if (!row->isVisible())
+                continue;
+            const int needs = row->hasHeightForWidth() ? row->heightForWidth(row->width())
+                                                       : row->minimumSizeHint().height();
+            if (row->height() < needs)
+                found.append(
+                    QStringLiteral("row %1: %2 of %3").arg(row->objectName()).arg(row->height()).arg(needs));
+        }
+        for (const SoftButton* button : pane->findChildren<SoftButton*>())
+            if (button->isVisible() && button->height() < button->sizeHint().height())
+                found.append(QStringLiteral("button %1: %2 of %3")
+                                 .arg(button->label())
+                                 .arg(button->height())
+                                 .arg(button->sizeHint().height()));
+        return found;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(QStringLiteral("Install…")) != nullptr; }));
+    QTest::qWaitFor([&] { return squashed().isEmpty(); }, 1000);
+    EXPECT_EQ(squashed(), QStringList()) << "once the look-up ends";
+    visible(QStringLiteral("Install…"))->click();
+    QTest::qWaitFor([&] { return squashed().isEmpty(); }, 1000);
+    EXPECT_EQ(squashed(), QStringList()) << "with the set-up notice";
 }
 
 TEST_F(SettingsWindowTest, ProbesLightAndDark)
