@@ -1,14 +1,19 @@
 #include "BuildUI/QuestionCard.h"
 
+#include "Composer/FadeScaleEffect.h"
 #include "Controls/PaperPanel.h"
 
 #include <QApplication>
+#include <QEasingCurve>
 #include <QKeyEvent>
 #include <QLayoutItem>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace qh {
 
@@ -64,6 +69,83 @@ void QuestionCard::placePanel()
     m_panel->move(rect().center() - paperCentre);
 }
 
+void QuestionCard::setVisible(bool visible)
+{
+    if (visible) {
+        const bool wasHidden = isHidden();
+        if (!wasHidden && !m_leaving)
+            return;
+        if (m_leaving) {
+            // Asked again on the way out: it turns back, and holds the keyboard again.
+            m_leaving = false;
+            setAttribute(Qt::WA_TransparentForMouseEvents, false);
+            qApp->installEventFilter(this);
+            setFocus(Qt::OtherFocusReason);
+        }
+        if (wasHidden) {
+            m_presence = 0;
+            applyPresence();
+            QWidget::setVisible(true);
+        }
+        moveTo(1);
+        return;
+    }
+    if (m_leaving)
+        return;
+    // Not on screen yet, or already gone: nothing to see leave.
+    if (!isVisible()) {
+        QWidget::setVisible(false);
+        return;
+    }
+    m_leaving = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    qApp->removeEventFilter(this);
+    moveTo(0);
+}
+
+void QuestionCard::moveTo(qreal target)
+{
+    if (m_motion)
+        m_motion->stop();
+    delete m_motion;
+    auto* motion = new QVariantAnimation(this);
+    m_motion = motion;
+    motion->setDuration(motionMs);
+    motion->setEasingCurve(QEasingCurve::OutCubic);
+    motion->setStartValue(m_presence);
+    motion->setEndValue(target);
+    connect(motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_presence = std::clamp(value.toDouble(), 0.0, 1.0);
+        applyPresence();
+    });
+    connect(motion, &QAbstractAnimation::finished, this, [this, target] {
+        m_presence = target;
+        applyPresence();
+        if (target == 0 && m_leaving) {
+            m_leaving = false;
+            setAttribute(Qt::WA_TransparentForMouseEvents, false);
+            QWidget::setVisible(false);
+        }
+    });
+    motion->start();
+}
+
+void QuestionCard::applyPresence()
+{
+    if (m_presence >= 1) {
+        // At rest the panel paints straight, not through the effect's picture.
+        if (m_fade)
+            m_panel->setGraphicsEffect(nullptr);
+    } else {
+        if (!m_fade) {
+            m_fade = new FadeScaleEffect(m_panel);
+            m_panel->setGraphicsEffect(m_fade);
+        }
+        m_fade->setLook(m_presence, smallest + (1 - smallest) * m_presence);
+    }
+    update();
+}
+
 bool QuestionCard::event(QEvent* event)
 {
     // The window's shortcuts wait while the question is open.
@@ -114,7 +196,7 @@ void QuestionCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QColor dim = m_theme.canvasDeep;
-    dim.setAlphaF(backdropOpacity);
+    dim.setAlphaF(float(backdropOpacity * m_presence));
     painter.fillRect(rect(), dim);
 }
 

@@ -233,7 +233,7 @@ void SessionView::refresh()
         // once the starting thought is on the table).
         if (!show) {
             QWidget* focus = QApplication::focusWidget();
-            if (focus && it.value()->isAncestorOf(focus)) {
+            if (focus && (focus == it.value() || it.value()->isAncestorOf(focus))) {
                 focus->clearFocus();
                 if (QWidget* canvas = layer(Layer::Canvas))
                     canvas->setFocus(Qt::OtherFocusReason);
