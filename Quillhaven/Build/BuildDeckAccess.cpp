@@ -280,6 +280,21 @@ void BuildDeckAccess::confirmOverwrite(qsizetype files, bool path, std::function
     m_attention.confirmOverwrite(files, path, std::move(answer));
 }
 
+QList<QRectF> BuildDeckAccess::reservedPlaces(const QUuid& projectID) const
+{
+    QList<QRectF> places;
+    if (const ProjectSession* session = sessionOn(projectID))
+        for (const PendingSlot& slot : session->dealing().pending())
+            places.append(slot.rect);
+    return places;
+}
+
+void BuildDeckAccess::arriving(const QUuid& projectID, const QUuid& cardID, QPointF from)
+{
+    if (ProjectSession* session = sessionOn(projectID))
+        session->markArrived(cardID, from);
+}
+
 void BuildDeckAccess::measure(Card& card)
 {
     const CardHeights heights = m_app.heightMeasurer()->measure(card, false);

@@ -40,6 +40,8 @@ public:
     void requestAttention(Attention attention) override;
     void confirmOverwrite(qsizetype files, bool path, std::function<void(bool)> answer) override;
     void measure(Card& card) override;
+    QList<QRectF> reservedPlaces(const QUuid& projectID) const override;
+    void arriving(const QUuid& projectID, const QUuid& cardID, QPointF from) override;
 
 private:
     // One step on a deck: a read, a change of one card, or a change of the whole deck.

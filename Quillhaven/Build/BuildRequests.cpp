@@ -567,6 +567,7 @@ void BuildRequests::create(ProjectSession& session, const Passed& passed, Card c
                         door.targetID = card.id;
             });
     });
+    session.markArrived(card.id, session.project().cards.value(request.from).center());
     m_manager.enqueue(makeJob(session.project(), passed, card));
     session.navigator().selectOnly(card.id);
     // The person who started the build watches for its card: it lands in view, wherever

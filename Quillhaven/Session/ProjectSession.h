@@ -333,6 +333,9 @@ public:
     void showNextUnseen();
     // Ends the arrival of the cards two seconds from now.
     void clearFreshLater(const QList<QUuid>& ids) override;
+    // A card put on the table for the person, not dealt (a build card, an agent's
+    // question), arrives as a dealt card does, from `from` in world points, at once.
+    void markArrived(const QUuid& id, QPointF from);
 
     // ---- Sources: files, pages and pasted text as source cards (SourceImport)
 

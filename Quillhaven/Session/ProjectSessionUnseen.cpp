@@ -67,6 +67,14 @@ void ProjectSession::showNextUnseen()
         });
 }
 
+void ProjectSession::markArrived(const QUuid& id, QPointF from)
+{
+    QHash<QUuid, CardEntrance> fresh = m_dealingController.state().fresh();
+    fresh.insert(id, CardEntrance { from, 0, false, false, {}, 0 });
+    m_dealingController.state().setFresh(std::move(fresh));
+    clearFreshLater({ id });
+}
+
 void ProjectSession::clearFreshLater(const QList<QUuid>& ids)
 {
     runAfter(freshSeconds, [this, ids] {

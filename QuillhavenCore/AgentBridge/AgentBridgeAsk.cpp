@@ -73,8 +73,10 @@ void AgentBridge::dealOn(const std::optional<Project>& deck, const AgentAsk& ask
     Card card = askCard(ask, kind, title, body, kicker, doors, *buildCard, m_clock.now());
     m_deck->measure(card);
     card.setFrame(QRectF(CardLayout::placeChild(*buildCard, QSizeF(card.width, card.height),
-                             buildCard->branch, *deck, {}, std::nullopt),
+                             buildCard->branch, *deck, m_deck->reservedPlaces(run.projectID), std::nullopt),
         QSizeF(card.width, card.height)));
+    // On the open deck it arrives as a dealt card does, from where it lands.
+    m_deck->arriving(run.projectID, card.id, card.frame().center());
     QPointer<AgentBridge> self(this);
     m_deck->changeProject(
         run.projectID,

@@ -6,6 +6,8 @@
 #include "Support/Expected.h"
 
 #include <QList>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QUuid>
 
@@ -82,6 +84,22 @@ public:
 
     // Measures a run or proposal card's face: height, heights per theme, metrics.
     virtual void measure(Card& card) = 0;
+
+    // The places a new card keeps clear on a deck: those of cards still being dealt on
+    // the open one; none on a stored deck.
+    virtual QList<QRectF> reservedPlaces(const QUuid& projectID) const
+    {
+        Q_UNUSED(projectID);
+        return {};
+    }
+    // A card about to be put on a deck for the person arrives from `from` (world points)
+    // when that deck is open; nothing otherwise.
+    virtual void arriving(const QUuid& projectID, const QUuid& cardID, QPointF from)
+    {
+        Q_UNUSED(projectID);
+        Q_UNUSED(cardID);
+        Q_UNUSED(from);
+    }
 };
 
 } // namespace qh

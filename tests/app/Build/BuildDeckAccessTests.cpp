@@ -114,6 +114,27 @@ TEST_F(BuildDeckAccessTest, TheOpenDeckChangesInTheSessionAndSavesAtOnceOnlyWhen
     EXPECT_TRUE(read);
 }
 
+// A card an agent puts on the open deck keeps clear of the cards being dealt there and
+// arrives as they do; on a closed deck nothing is kept clear and nothing arrives.
+TEST_F(BuildDeckAccessTest, CardsPutOnTheOpenDeckKeepClearOfDealingAndArrive)
+{
+    ProjectSession& session = *app->session();
+    PendingSlot slot;
+    slot.id = QUuid::createUuid();
+    slot.rect = QRectF(900, 40, 300, 236);
+    SessionStage::dealing(session).setPending({ slot });
+    EXPECT_EQ(decks->reservedPlaces(open.id), QList<QRectF> { slot.rect });
+    EXPECT_TRUE(decks->reservedPlaces(closed.id).isEmpty());
+
+    const QUuid asked = QUuid::createUuid();
+    decks->arriving(closed.id, asked, QPointF(10, 20));
+    EXPECT_FALSE(session.dealing().fresh().contains(asked));
+    decks->arriving(open.id, asked, QPointF(10, 20));
+    ASSERT_TRUE(session.dealing().fresh().contains(asked));
+    EXPECT_EQ(session.dealing().fresh().value(asked).from, QPointF(10, 20));
+    EXPECT_EQ(session.dealing().fresh().value(asked).delay, 0);
+}
+
 TEST_F(BuildDeckAccessTest, AClosedDeckIsLoadedChangedAndSavedInTheOrderAsked)
 {
     const QUuid card = firstCard(closed);

@@ -440,6 +440,25 @@ TEST_F(BuildRequestsTest, TheNewBuildCardLandsInView)
         << built.frame().x() << ", " << built.frame().y() << " not in view";
 }
 
+// A new build card arrives as a dealt card does, from its parent.
+TEST_F(BuildRequestsTest, TheNewBuildCardArrivesFromItsParent)
+{
+    const Project deck = settledDeck("Deck");
+    const Card first = sessiontest::cardTitled(deck, "First");
+    ProjectSession& session = open(deck, workspace.path());
+    QList<std::pair<QUuid, QPointF>> arrived;
+    // Read as the card comes: the arrival ends a little later.
+    QObject::connect(&session.dealing(), &DealingState::freshChanged, &session, [&] {
+        for (auto it = session.dealing().fresh().begin(); it != session.dealing().fresh().end(); ++it)
+            if (!arrived.contains(std::pair(it.key(), it.value().from)))
+                arrived.append({ it.key(), it.value().from });
+    });
+    session.buildThis(first.id);
+    ASSERT_TRUE(test::waitFor([&] { return !buildCards().isEmpty(); }, 20000));
+    ASSERT_TRUE(test::waitFor([&] { return !arrived.isEmpty(); }, 20000)) << "the card came without arriving";
+    EXPECT_EQ(arrived, (QList<std::pair<QUuid, QPointF>> { { buildCards().first().id, first.center() } }));
+}
+
 TEST_F(BuildRequestsTest, AWalkedDoorOfABuildCardBuildsItsQuestionOnce)
 {
     Project deck = deckWithAnotherPath(workspace.path());

@@ -116,6 +116,27 @@ TEST_F(AgentBridgeToolTests, AQuestionBecomesAnAskCardAndItsAnswerTheReply)
     EXPECT_FALSE(deck().cards.find(run.cardID)->build->question);
 }
 
+// An ask card keeps clear of the places the open deck keeps for cards being dealt, and
+// arrives there as a dealt card does, from where it lands.
+TEST_F(AgentBridgeToolTests, AnAskCardKeepsClearOfCardsBeingDealtAndArrives)
+{
+    call(AgentTool::AskPerson, { { "question", QStringLiteral("Which colour?") } });
+    ASSERT_EQ(askCards().size(), 1);
+    const QRectF free = askCards().first().frame();
+    ASSERT_EQ(decks.arrivals.size(), 1);
+    EXPECT_EQ(decks.arrivals.first(), std::pair(askCards().first().id, free.center()));
+
+    // The same question again, with a card being dealt where the first one went.
+    decks.decks[run.projectID].cards.remove(askCards().first().id);
+    decks.reserved = { free };
+    call(AgentTool::AskPerson, { { "question", QStringLiteral("Which colour?") } });
+    ASSERT_EQ(askCards().size(), 1);
+    const QRectF placed = askCards().first().frame();
+    EXPECT_FALSE(placed.intersects(free)) << "placed over a card being dealt";
+    ASSERT_EQ(decks.arrivals.size(), 2);
+    EXPECT_EQ(decks.arrivals.last(), std::pair(askCards().first().id, placed.center()));
+}
+
 TEST_F(AgentBridgeToolTests, QuestionsThatGetNoAnswer)
 {
     const AgentToolResult noAnswer = AgentToolResult::text(AgentBridge::noAnswerText());

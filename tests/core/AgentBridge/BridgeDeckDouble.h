@@ -26,6 +26,8 @@ public:
     int attentionRequests = 0;
     std::optional<Attention> lastAttention;
     QMap<QString, QStringList> savedRules;
+    QList<QRectF> reserved; // kept clear on the open deck
+    QList<std::pair<QUuid, QPointF>> arrivals; // cards arriving on the open deck, and from where
 
     void project(const QUuid& projectID, Loaded then) override;
     void write(const QUuid& projectID, const QUuid& cardID, bool remeasure, bool sync,
@@ -53,6 +55,15 @@ public:
     }
     void confirmOverwrite(qsizetype, bool, std::function<void(bool)> answer) override { answer(false); }
     void measure(Card& card) override;
+    QList<QRectF> reservedPlaces(const QUuid& projectID) const override
+    {
+        return openID == projectID ? reserved : QList<QRectF>();
+    }
+    void arriving(const QUuid& projectID, const QUuid& cardID, QPointF from) override
+    {
+        if (openID == projectID)
+            arrivals.append({ cardID, from });
+    }
 
     QStringList rules(const QString& folder) const override { return savedRules.value(folder); }
     void addRule(const QString& folder, const QString& rule) override;
