@@ -427,10 +427,10 @@ TEST_F(SettingsWindowTest, BuildsRowsMadeWhileThePaneShowsKeepTheirHeight)
         return found;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return visible(QStringLiteral("Install…")) != nullptr; }));
-    QTest::qWaitFor([&] { return squashed().isEmpty(); }, 1000);
+    (void)QTest::qWaitFor([&] { return squashed().isEmpty(); }, 1000);
     EXPECT_EQ(squashed(), QStringList()) << "once the look-up ends";
     visible(QStringLiteral("Install…"))->click();
-    QTest::qWaitFor([&] { return squashed().isEmpty(); }, 1000);
+    (void)QTest::qWaitFor([&] { return squashed().isEmpty(); }, 1000);
     EXPECT_EQ(squashed(), QStringList()) << "with the set-up notice";
 }
 
