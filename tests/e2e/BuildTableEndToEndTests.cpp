@@ -96,19 +96,21 @@ TEST(BuildTableEndToEnd, TheComposersAgentPickerNamesItsAgentsInInkOnItsPaper)
     const auto window = run.windowGeometry();
     ASSERT_TRUE(window);
 
-    // "Choose a folder…" is the row's one copper link; the agent, once found, stands to
-    // its right in muted ink. Taken once two pictures in a row agree.
+    // "Choose a folder…" is the copper link lowest on the composer (the Build segment's
+    // outline above it is copper too); the agent, once found, stands to its right in
+    // muted ink. Taken once two pictures in a row agree.
     QList<QRect> links;
     QImage before;
     ASSERT_TRUE(waitUntil(
         [&] {
             before = screenshot(QStringLiteral("95-composer-agent"));
             const QList<QRect> found = tableColourRuns(before, *window, Brand::copperHi);
-            return std::exchange(links, found) == found && found.size() == 1;
+            return std::exchange(links, found) == found && !found.isEmpty();
         },
         20000))
         << "the composer's row shows the folder link";
-    const QRect folder = links.first();
+    const QRect folder = *std::max_element(
+        links.begin(), links.end(), [](const QRect& a, const QRect& b) { return a.bottom() < b.bottom(); });
     // The agent item: 14 points right of the folder link.
     const QPoint agent(folder.right() + 14 + 50, folder.center().y());
     const QRect below(agent.x() - 300, folder.bottom() + 2, 600, 260);
@@ -193,6 +195,8 @@ TEST(BuildTableEndToEnd, AnEarlierRunShowsItsPageAsThatRunLeftIt)
         run.preview = QStringLiteral("index.html");
         run.changes = { FileChange { QStringLiteral("index.html"), FileChange::Kind::Modified, 1, 1 } };
         card.build = run;
+        // Measured afresh by the program, page and all.
+        card.metrics.reset();
         deck.cards.insert(card.id, card);
     };
     built(QStringLiteral("First"), *empty, *teal, 0, 0);
