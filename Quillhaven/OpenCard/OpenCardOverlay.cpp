@@ -104,6 +104,8 @@ OpenCardOverlay::OpenCardOverlay(
         if (m_session)
             turn(m_session->panels().openSide());
     });
+    connect(
+        &session.panels(), &PanelState::focusNotesOnOpenChanged, this, &OpenCardOverlay::takeNotesRequest);
     connect(&session.view(), &SessionViewState::cameraChanged, this, [this] { update(); });
     // The layer's whole area, before the flight pictures the faces at their size.
     if (parent)
@@ -239,19 +241,29 @@ void OpenCardOverlay::appear()
                 self->turn(OpenSide::Back);
         });
     }
-    if (session.panels().focusNotesOnOpen()) {
-        session.overlays().takeFocusNotesOnOpen();
-        awaitNotes(true);
-        m_focusWait = session.clock().after(600ms, [self] {
-            if (!self)
-                return;
-            self->awaitNotes(false);
-            self->m_back->focusNotes();
-        });
-    }
+    takeNotesRequest();
     if (elaboratesOnOpen(m_card, side))
         session.elaborate(m_card.id, false, false);
     placeFaces();
+}
+
+void OpenCardOverlay::takeNotesRequest()
+{
+    // Asked for as the card opens, or later for the card already open ("n" on it); not
+    // for the card that another one is replacing.
+    if (!m_session || !m_session->panels().focusNotesOnOpen()
+        || m_session->panels().openCardID() != m_card.id)
+        return;
+    ProjectSession& session = *m_session;
+    session.overlays().takeFocusNotesOnOpen();
+    awaitNotes(true);
+    QPointer<OpenCardOverlay> self(this);
+    m_focusWait = session.clock().after(600ms, [self] {
+        if (!self)
+            return;
+        self->awaitNotes(false);
+        self->m_back->focusNotes();
+    });
 }
 
 void OpenCardOverlay::turn(OpenSide side)
@@ -259,6 +271,12 @@ void OpenCardOverlay::turn(OpenSide side)
     const double goal = side == OpenSide::Back ? 180 : 0;
     if (m_flipTarget == goal)
         return;
+    if (side == OpenSide::Front && m_notesAwaited) {
+        // Turned back to the front before the notes took the cursor: what is typed next
+        // is for the front, not for notes out of sight.
+        m_focusWait.reset();
+        awaitNotes(false);
+    }
     m_flipTarget = goal;
     if (m_session && m_session->panels().openSide() != side)
         m_session->overlays().setOpenSide(side);

@@ -100,6 +100,8 @@ protected:
 
 private:
     void appear();
+    // Takes the session's request to put the cursor in the notes, when it is for this card.
+    void takeNotesRequest();
     QRectF sourceRect() const;
     QRectF target() const;
     qreal measuredHeight(bool front) const;

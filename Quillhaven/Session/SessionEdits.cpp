@@ -228,9 +228,11 @@ void SessionEdits::openBack(const QUuid& id, bool focusNotes)
 {
     if (!m_session.project().cards.contains(id))
         return;
-    m_session.m_panels.setFocusNotesOnOpen(focusNotes);
+    // The request comes last: the card is open by then, whether it just opened or was
+    // open already, and its overlay takes it.
     m_session.m_panels.setOpenSide(PanelState::OpenSide::Back);
     m_session.m_panels.setOpenCardID(id);
+    m_session.m_panels.setFocusNotesOnOpen(focusNotes);
 }
 
 void SessionEdits::beginReply(const QUuid& to)

@@ -48,7 +48,8 @@ AgentBridge::PageTarget AgentBridge::pageTarget(
         const QUrl address(text, QUrl::StrictMode);
         if (address.isValid() && DevServerPlan::isLocal(address))
             return address;
-        return QStringLiteral("Only pages in the working folder or on this Mac (localhost) can be shown.");
+        return QStringLiteral(
+            "Only pages in the working folder or on this computer (localhost) can be shown.");
     }
     const QString outside = text + QStringLiteral(" is outside the working folder.");
     if (folder.trimmed().isEmpty() || text.contains(QChar(0)))

@@ -34,6 +34,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -1258,6 +1259,84 @@ TEST_F(EndToEndTest, NotesOnTheOpenCardsBackAndKeepingReachMyDeck)
         },
         10000))
         << "My Deck covers the table; " << changedShare(table, deck, onScreen);
+    ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
+    EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
+}
+
+// "n" on a card already open (Return opened it on its front) turns it to its back with the
+// cursor in its notes: a sentence typed at once, made of the table's letter keys, lands
+// there whole and marks nothing.
+TEST_F(EndToEndTest, NOnTheOpenCardTakesASentenceIntoItsNotes)
+{
+    auto run = launch(seeded, QStringLiteral("17-before-n-on-open-card"));
+    ASSERT_TRUE(run) << "no main window";
+    const auto window = run->windowGeometry();
+    ASSERT_TRUE(window);
+    std::optional<Card> second;
+    for (const Card& card : seeded.cards)
+        second = card.title == QStringLiteral("Second") ? std::optional<Card>(card) : second;
+    ASSERT_TRUE(second);
+    const auto storedSecond = [&] {
+        const auto deck = stored(home.libraryPath(), seeded.id);
+        const Card* card = deck ? deck->cards.find(second->id) : nullptr;
+        return card ? std::optional<Card>(*card) : std::nullopt;
+    };
+    // The screen holds still: two shots in a row differ in almost nothing.
+    QImage screen;
+    QRect onScreen;
+    const auto settles = [&](const QString& shot) {
+        screen = QImage();
+        return waitUntil(
+            [&] {
+                const QImage previous = screen;
+                screen = screenshot(shot);
+                const auto found = tableOnScreen(screen, *window);
+                if (!found || previous.isNull())
+                    return false;
+                onScreen = *found;
+                return changedShare(previous, screen, onScreen) < 0.002;
+            },
+            20000);
+    };
+
+    // The first arrow focuses the starting card, the next its latest child, "Second".
+    ASSERT_TRUE(run->press(QStringLiteral("Right")));
+    ASSERT_TRUE(settles(QStringLiteral("17-start-focused")));
+    ASSERT_TRUE(run->press(QStringLiteral("Right")));
+    ASSERT_TRUE(settles(QStringLiteral("17-second-focused")));
+    const QImage table = screen;
+    ASSERT_TRUE(run->press(QStringLiteral("Return")));
+    QImage opened;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            opened = screenshot(QStringLiteral("17-open-card-front"));
+            return changedShare(table, opened, onScreen) > 0.1;
+        },
+        10000))
+        << "the open card covers the table; " << changedShare(table, opened, onScreen);
+    ASSERT_TRUE(settles(QStringLiteral("17-open-card-front")));
+
+    ASSERT_TRUE(run->press(QStringLiteral("n")));
+    const QString sentence = QStringLiteral("keep deciding glass seats, then scan");
+    ASSERT_TRUE(
+        xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), sentence }));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto card = storedSecond();
+            return card && card->notes == sentence;
+        },
+        10000))
+        << "the whole sentence reaches the notes; stored: "
+        << (storedSecond() ? storedSecond()->notes.toStdString() : std::string("no card"));
+    ASSERT_TRUE(settles(QStringLiteral("17-open-card-notes")));
+    const auto now = storedSecond();
+    ASSERT_TRUE(now);
+    const auto marks = [](const Card& c) {
+        return std::tuple(c.kept, c.decided, c.isSetAside(), c.isGroundRule(), c.collapsed.value_or(false),
+            c.expanded.value_or(false));
+    };
+    EXPECT_EQ(marks(*now), marks(*second)) << "no letter of the sentence reached the table's keys";
+    EXPECT_GT(changedShare(table, screen, onScreen), 0.1) << "the card is still open";
     ASSERT_TRUE(run->press(QStringLiteral("ctrl+q")));
     EXPECT_EQ(run->waitForExit(), 0) << run->output().toStdString();
 }

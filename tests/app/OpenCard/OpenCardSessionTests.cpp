@@ -31,6 +31,7 @@
 #include <QTextDocument>
 
 #include <chrono>
+#include <tuple>
 
 namespace qh::sessiontest {
 namespace {
@@ -243,6 +244,75 @@ TEST_F(OpenCardSession, WordsTypedWhileTheCardTurnsToItsNotesGoIntoThem)
     clock.advance(220ms);
     session->edits().openBack(dealt(1), false);
     EXPECT_FALSE(CanvasEventFilter::takesText(overlay()));
+}
+
+// "n" on the card already open turns it to its notes with the cursor there, and the
+// request goes with it: the next card opened takes the table's keys again. Keys are typed
+// into the window as a person types them, through the table's key map.
+TEST_F(OpenCardSession, NOnTheOpenCardPutsTheCursorInItsNotesAndTakesTheRequest)
+{
+    QWidget window;
+    window.resize(1280, 820);
+    CanvasWidget canvas(*session, &window);
+    canvas.setGeometry(window.rect());
+    canvas.setCloseCardHook([this] { openCard->close(); });
+    openCard->setParent(&window);
+    openCard->setGeometry(window.rect());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto type = [&](const QString& keys) {
+        for (const QChar key : keys) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &window, key.toLatin1());
+        }
+    };
+    const auto press = [&](Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, key);
+    };
+    const QUuid id = dealt();
+    const Card before = *session->project().cards.find(id);
+    const auto marks = [](const Card& c) {
+        return std::tuple(c.kept, c.decided, c.isSetAside(), c.isGroundRule(), c.collapsed.value_or(false),
+            c.expanded.value_or(false));
+    };
+
+    session->navigator().reveal(id, false);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(overlay());
+    ASSERT_EQ(session->panels().openSide(), PanelState::OpenSide::Front);
+    type(QStringLiteral("n"));
+    EXPECT_EQ(session->panels().openSide(), PanelState::OpenSide::Back);
+    EXPECT_FALSE(session->panels().focusNotesOnOpen()) << "the open card took the request";
+    // Every letter here is a key of the table's map.
+    const QString sentence = QStringLiteral("keep deciding glass seats, then scan");
+    type(sentence);
+    const Card* card = session->project().cards.find(id);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->notes, sentence);
+    EXPECT_EQ(marks(*card), marks(before)) << "no letter reached the table's keys";
+    EXPECT_EQ(session->panels().openCardID(), id);
+
+    // Once the card has turned the notes hold the cursor themselves.
+    clock.advance(600ms);
+    if (auto* turn = overlay()->findChild<SpringAnimation*>(QStringLiteral("turn")))
+        turn->setCurrentTime(turn->duration());
+    EXPECT_TRUE(overlay()->back()->notesField()->hasFocus());
+
+    // Closed and opened again on its front: the table's keys act on it, the notes are left.
+    press(Qt::Key_Escape);
+    clock.advance(220ms);
+    ASSERT_FALSE(session->panels().openCardID());
+    session->overlays().openCard(id); // as Return on the focused card does
+    ASSERT_TRUE(overlay());
+    clock.advance(600ms);
+    EXPECT_FALSE(CanvasEventFilter::takesText(overlay()));
+    EXPECT_FALSE(overlay()->back()->notesField()->hasFocus());
+    type(QStringLiteral("k"));
+    EXPECT_TRUE(session->project().cards.find(id)->kept) << "\"k\" kept the open card";
+    EXPECT_EQ(session->project().cards.find(id)->notes, sentence);
+    openCard->setParent(nullptr);
 }
 
 TEST_F(OpenCardSession, TheFrontFollowsTheElaborationAndItsOffers)

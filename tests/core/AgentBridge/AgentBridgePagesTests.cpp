@@ -65,7 +65,7 @@ protected:
 TEST_F(AgentBridgePagesTests, PagesResolveInsideTheFolderOrOnThisComputerOnly)
 {
     const QString refusedAddress
-        = QStringLiteral("Only pages in the working folder or on this Mac (localhost) can be shown.");
+        = QStringLiteral("Only pages in the working folder or on this computer (localhost) can be shown.");
     struct Case {
         const char* name;
         std::optional<QString> page;

@@ -597,6 +597,31 @@ TEST_F(SnapshotsTest, OddNamesStayThemselves)
     ::unlink((QFile::encodeName(work.path()) + '/' + latin).constData());
 }
 
+// A name that git could read as a pattern, as pathspec magic or as an option names only
+// its own file: every file here changes, so a name taken any other way brings in others.
+TEST_F(SnapshotsTest, ANameLikeAPatternNamesOnlyItsOwnFile)
+{
+    const QStringList names { "[ab].txt", "*.txt", "?.txt", ":(glob)x", ":(icase)X", "-p", "--cached" };
+    const QStringList others { "a.txt", "b.txt", "x", "c.txt" };
+    for (const QStringList* list : { &names, &others })
+        for (const QString& name : *list)
+            putRaw(work.path(), name.toUtf8(), "old " + name.toUtf8() + '\n');
+    const QString before = take();
+    for (const QStringList* list : { &names, &others })
+        for (const QString& name : *list)
+            putRaw(work.path(), name.toUtf8(), "new " + name.toUtf8() + '\n');
+    const QString after = take();
+
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const auto diff = snapshots.diff(work.path(), before, after, name, 100000);
+        ASSERT_TRUE(diff) << qPrintable(diff.error().message());
+        EXPECT_TRUE(diff->contains(QStringLiteral("+new ") + name)) << qPrintable(*diff);
+        EXPECT_EQ(diff->count(QStringLiteral("diff --git")), 1) << qPrintable(*diff);
+        EXPECT_EQ(snapshots.file(work.path(), after, name), "new " + name.toUtf8() + '\n');
+    }
+}
+
 TEST(SnapshotsReasonable, CountsFilesAndBytesOutsideDependencyFolders)
 {
     QTemporaryDir folder;
