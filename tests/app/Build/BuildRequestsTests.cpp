@@ -92,6 +92,10 @@ protected:
     }
     ProjectSession& open(Project deck, std::optional<QString> workspace, Setup setup)
     {
+        // The model before goes first, and its settings' writes reach the disk with it, so
+        // none of them lands over the settings this deck opens with.
+        builds.reset();
+        app.reset();
         deck.workspace = workspace;
         seed({ deck });
         SettingsStore(this->folder.filePath("Settings.json"), {}).setLastProject(deck.id);
