@@ -1,6 +1,7 @@
 #include "Build/CopyNotice.h"
 
 #include "Session/ProjectSession.h"
+#include "Support/SessionClock.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -12,7 +13,8 @@ CopyNotice::CopyNotice(ProjectSession& session, QString text)
 {
     m_state->session = &session;
     m_state->text = std::move(text);
-    m_state->clock.start();
+    m_state->clock = &session.clock();
+    m_state->began = m_state->clock->now();
     session.notify(m_state->text);
 }
 
@@ -29,7 +31,7 @@ QString CopyNotice::stoppedText()
 FolderCopy::Report CopyNotice::report() const
 {
     return [state = m_state](const FolderCopy::Progress& progress) {
-        const qint64 now = state->clock.elapsed();
+        const qint64 now = state->began.msecsTo(state->clock->now());
         if (now < quietMs || now - state->toldAt.load() < everyMs)
             return;
         state->toldAt = now;

@@ -2,7 +2,7 @@
 
 #include "BuildMode/FolderCopy.h"
 
-#include <QElapsedTimer>
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QUuid>
@@ -14,10 +14,12 @@
 namespace qh {
 
 class ProjectSession;
+class SessionClock;
 
 // What the person sees of a folder copy on its way: the notice that it began, and, once
 // it has taken a while, how many files are copied so far with a Stop that ends it. Made
-// and finished on the GUI thread; its report is called on the copying thread.
+// and finished on the GUI thread; its report is called on the copying thread, where it
+// reads the session's clock (the program's clock tells the time on any thread).
 class CopyNotice final {
 public:
     // A copy that ends within this shows no progress.
@@ -45,7 +47,8 @@ private:
         QPointer<ProjectSession> session;
         QString text;
         CancellationToken stop;
-        QElapsedTimer clock;
+        SessionClock* clock = nullptr; // outlives the copies, like the session's owner
+        QDateTime began;
         std::atomic<qint64> toldAt { 0 };
         bool finished = false; // GUI thread only
         std::optional<QUuid> shown; // the progress notice, GUI thread only

@@ -16,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -126,25 +125,32 @@ TEST(BuildCardEndToEnd, ARunningBuildShowsItsLiveRunThenItsResult)
     ASSERT_TRUE(window);
     const std::optional<QRect> frame = run.windowGeometry();
     ASSERT_TRUE(frame);
-    QThread::msleep(1500);
-    screenshot(QStringLiteral("80-before-build"));
+    ASSERT_TRUE(waitForStillScreen(*frame, { .name = QStringLiteral("80-before-build") }))
+        << "the deck settles";
     // A click on the card focuses it: the camera puts its centre 350 by 250 points (at
     // 0.8) up and left of the table's centre.
     const QPoint card = frame->center() - QPoint(280, 200) + QPoint(0, 12);
     ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QString::number(card.x()), QString::number(card.y()),
         QStringLiteral("click"), QStringLiteral("1") }));
-    QThread::msleep(500);
+    ASSERT_TRUE(waitForStillScreen(*frame)) << "the card takes the focus";
     ASSERT_TRUE(run.press(QStringLiteral("b")));
 
     // The held step: the build card works.
     ASSERT_TRUE(waitUntil([&] { return model.conversation(QStringLiteral("tide page")).size() >= 2; }, 60000))
         << qPrintable(model.problems().join(u'\n')) << qPrintable(run.output());
-    QThread::msleep(2500);
-    const QImage running = screenshot(QStringLiteral("81-build-running"));
-    EXPECT_GT(copperPixels(running, *frame), 20) << "the working kicker and streak in copper";
     // The chrome's "Building" pill: its copper dot in the right half of the top bar. A
     // click on it lists the run with its clock.
     const QRect bar(frame->center().x(), frame->top(), frame->width() / 2, 48);
+    // Taken once the pill has come in: the bar stands still but for the pill's dot and
+    // clock.
+    const QImage running = waitForStillScreen(bar,
+        { .name = QStringLiteral("81-build-running"),
+            .timeoutMs = 20000,
+            .ready
+            = [&](const QImage& now) { return copperPixels(now, *frame) > 20 && copperPixels(now, bar) > 4; },
+            .moving = 400 })
+                               .value_or(screenshot(QString()));
+    EXPECT_GT(copperPixels(running, *frame), 20) << "the working kicker and streak in copper";
     QPoint dot;
     int dots = 0;
     for (int y = bar.top(); y <= bar.bottom(); ++y)
@@ -157,11 +163,16 @@ TEST(BuildCardEndToEnd, ARunningBuildShowsItsLiveRunThenItsResult)
     dot /= dots;
     ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QString::number(dot.x() + 30),
         QString::number(dot.y()), QStringLiteral("click"), QStringLiteral("1") }));
-    QThread::msleep(1000);
-    const QImage pill = screenshot(QStringLiteral("81-building-pill"));
     // The popover below the pill: the row's copper dot.
-    EXPECT_GT(copperPixels(pill, QRect(bar.left() - 200, bar.bottom(), bar.width() + 200, 160)), 4)
-        << "the running build's row";
+    const QRect popover(bar.left() - 200, bar.bottom(), bar.width() + 200, 160);
+    QImage pill;
+    (void)waitUntil(
+        [&] {
+            pill = screenshot(QStringLiteral("81-building-pill"));
+            return copperPixels(pill, popover) > 4;
+        },
+        10000);
+    EXPECT_GT(copperPixels(pill, popover), 4) << "the running build's row";
     ASSERT_TRUE(run.press(QStringLiteral("Escape")));
     const std::optional<Card> live = buildCardOf(home.libraryPath(), deck.id);
     ASSERT_TRUE(live);
@@ -179,17 +190,11 @@ TEST(BuildCardEndToEnd, ARunningBuildShowsItsLiveRunThenItsResult)
     // The page itself, live in the card's pane: its teal fills the pane's page area. The
     // library can read the run done a frame before the table shows its result, so the
     // card is taken once the table stands still (a running card's clock moves each second).
-    int tealShown = 0;
-    QImage done;
-    QImage previous;
-    (void)waitUntil(
-        [&] {
-            QThread::msleep(400);
-            done = screenshot(QStringLiteral("82-build-done"));
-            tealShown = tealPixels(done, *frame);
-            return std::exchange(previous, done) == done && tealShown > 4000;
-        },
-        30000);
+    const QImage done = waitForStillScreen(*frame,
+        { .name = QStringLiteral("82-build-done"), .timeoutMs = 30000, .ready = [&](const QImage& screen) {
+             return tealPixels(screen, *frame) > 4000;
+         } }).value_or(screenshot(QString()));
+    const int tealShown = tealPixels(done, *frame);
     EXPECT_GT(tealShown, 4000) << "the page's colour in the card's live pane";
     EXPECT_EQ(ended->build->status, BuildRun::Status::Done)
         << qPrintable(ended->build->error.value_or(QString()));
@@ -217,7 +222,7 @@ TEST(BuildCardEndToEnd, ARunningBuildShowsItsLiveRunThenItsResult)
     teal.setY(tealTop - 60);
     ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QString::number(teal.x()), QString::number(teal.y()),
         QStringLiteral("click"), QStringLiteral("1") }));
-    QThread::msleep(500);
+    ASSERT_TRUE(waitForStillScreen(*frame)) << "the card takes the focus";
     ASSERT_TRUE(run.press(QStringLiteral("Return"))) << qPrintable(run.output());
     int tealOpened = 0;
     (void)waitUntil(

@@ -10,6 +10,7 @@
 #include "Store/ProjectStore.h"
 
 #include "app/Session/SessionTestSupport.h"
+#include "app/Shell/PaperProbe.h"
 #include "support/AgentModelDouble.h"
 #include "support/PinnedAgents.h"
 
@@ -17,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -111,41 +111,60 @@ TEST(BuildPanelEndToEnd, ThePillsShowGoesBackToTheDeckThatBuilds)
     ASSERT_TRUE(run.waitForWindow());
     const std::optional<QRect> frame = run.windowGeometry();
     ASSERT_TRUE(frame);
-    QThread::msleep(1500);
+    ASSERT_TRUE(waitForStillScreen(*frame)) << "the deck settles";
     ASSERT_TRUE(panelClick(frame->center() - QPoint(280, 200) + QPoint(0, 12)));
-    QThread::msleep(500);
+    ASSERT_TRUE(waitForStillScreen(*frame)) << "the card takes the focus";
     ASSERT_TRUE(run.press(QStringLiteral("b")));
     ASSERT_TRUE(
         waitUntil([&] { return model.conversation(QStringLiteral("harbour page")).size() >= 2; }, 60000))
         << qPrintable(model.problems().join(u'\n')) << qPrintable(run.output());
 
     // To the other deck, by the search, with the keys on the table (not on the card's
-    // live page): a click on an empty place of it first.
+    // live page): a click on an empty place of it first. The working card and the pill
+    // never stand still, so a little motion counts as still here.
+    const int working = 3000;
     ASSERT_TRUE(panelClick(QPoint(frame->left() + 1000, frame->top() + 650)));
-    QThread::msleep(500);
+    ASSERT_TRUE(waitForStillScreen(*frame, { .moving = working })) << "the table takes the keys";
+    // The search field takes the keyboard from its first frame.
     ASSERT_TRUE(run.press(QStringLiteral("ctrl+f")));
-    QThread::msleep(500);
+    const std::optional<QImage> searching = waitForStillScreen(*frame, { .moving = working });
+    ASSERT_TRUE(searching) << "the search field opens";
     ASSERT_TRUE(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
         QStringLiteral("Quince") }));
-    QThread::msleep(2500);
-    screenshot(QStringLiteral("89-search-other-deck"));
+    // The other deck's match, once the library answers: a list under the field, at the
+    // window's right, clear of the working card.
+    const QRect underField(frame->right() - 400, frame->top() + 60, 400, 140);
+    ASSERT_TRUE(waitForStillScreen(*frame,
+        { .name = QStringLiteral("89-search-other-deck"),
+            .ready = [&](const QImage& now) { return changedPixels(*searching, now, underField) > 300; },
+            .moving = working }))
+        << "the search lists the other deck's card";
     ASSERT_TRUE(run.press(QStringLiteral("Down")));
     ASSERT_TRUE(run.press(QStringLiteral("Return")));
     ASSERT_TRUE(waitUntil([&] { return panelLastDeck(home) == other.id; }, 20000)) << "the other deck opened";
-    QThread::msleep(1500);
 
-    // The pill: its copper dot in the right half of the top bar.
+    // The pill: its copper dot in the right half of the top bar, once the other deck
+    // stands still but for the pill's dot and clock.
     const QRect bar(frame->center().x(), frame->top(), frame->width() / 2, 48);
-    const QImage away = screenshot(QStringLiteral("90-other-deck-building-pill"));
+    const QRect table(frame->left(), frame->top() + 60, frame->width(), frame->height() - 120);
+    const QImage away = waitForStillScreen(*frame,
+        { .name = QStringLiteral("90-other-deck-building-pill"),
+            .ready = [&](const QImage& now) { return panelCopperIn(now, bar).first > 4; },
+            .moving = 400 })
+                            .value_or(screenshot(QString()));
     const auto [dots, dot] = panelCopperIn(away, bar);
     ASSERT_GT(dots, 4) << "the building pill shows in the other deck";
     ASSERT_TRUE(panelClick(dot + QPoint(30, 0)));
-    QThread::msleep(1000);
-    const QImage listed = screenshot(QStringLiteral("91-pill-popover"));
     // The row's copper dot, below the pill: the leftmost copper of the popover ("Show"
     // and the stop button are copper too). "Show" stands towards the row's end, before
-    // the stop button (the row is 302 points wide from its dot's frame).
+    // the stop button (the row is 302 points wide from its dot's frame). Taken once the
+    // popover stands (but for its dot and clock).
     const QRect below(bar.left() - 250, bar.bottom(), bar.width() + 250, 120);
+    const QImage listed = waitForStillScreen(below,
+        { .name = QStringLiteral("91-pill-popover"),
+            .ready = [&](const QImage& now) { return panelCopperIn(now, below).first > 4; },
+            .moving = 400 })
+                              .value_or(screenshot(QString()));
     ASSERT_GT(panelCopperIn(listed, below).first, 4) << "the other deck's run is listed";
     QPoint rowDot(std::numeric_limits<int>::max(), 0);
     for (int y = std::max(0, below.top()); y <= std::min(listed.height() - 1, below.bottom()); ++y)
@@ -154,15 +173,17 @@ TEST(BuildPanelEndToEnd, ThePillsShowGoesBackToTheDeckThatBuilds)
                 rowDot = QPoint(x, y);
     const int rowLeft = rowDot.x() - 3;
     ASSERT_TRUE(panelClick(QPoint(rowLeft + 302 - 28 - 8 - 22, rowDot.y())));
-    QThread::msleep(500);
     screenshot(QStringLiteral("91-pill-show-pressed"));
 
     ASSERT_TRUE(waitUntil([&] { return panelLastDeck(home) == building.id; }, 20000))
         << "Show went back to the deck that builds";
-    QThread::msleep(2000);
-    const QImage back = screenshot(QStringLiteral("92-shown-build-card"));
-    // The working card in view: its copper kicker and streak on the table.
-    const QRect table(frame->left(), frame->top() + 60, frame->width(), frame->height() - 120);
+    // The working card in view, once the camera has brought it there: its copper kicker
+    // and streak on the table.
+    const QImage back = waitForStillScreen(table,
+        { .name = QStringLiteral("92-shown-build-card"),
+            .ready = [&](const QImage& now) { return panelCopperIn(now, table).first > 20; },
+            .moving = working })
+                            .value_or(screenshot(QString()));
     EXPECT_GT(panelCopperIn(back, table).first, 20) << "the build card is in view";
     run.terminate();
 }
@@ -221,10 +242,11 @@ TEST(BuildPanelEndToEnd, ThePathChoiceCardAsksAndTheRunStartsWhereChosen)
     ASSERT_TRUE(run.waitForWindow());
     const std::optional<QRect> frame = run.windowGeometry();
     ASSERT_TRUE(frame);
-    QThread::msleep(1500);
-    const QImage before = screenshot(QStringLiteral("93-before-path-choice"));
+    const std::optional<QImage> before
+        = waitForStillScreen(*frame, { .name = QStringLiteral("93-before-path-choice") });
+    ASSERT_TRUE(before) << "the deck settles";
     ASSERT_TRUE(panelClick(frame->center() - QPoint(280, 200) + QPoint(0, 12)));
-    QThread::msleep(500);
+    ASSERT_TRUE(waitForStillScreen(*frame)) << "the card takes the focus";
     ASSERT_TRUE(run.press(QStringLiteral("b")));
 
     // The card over the dimmed deck: the middle of the window changes.
@@ -234,7 +256,7 @@ TEST(BuildPanelEndToEnd, ThePathChoiceCardAsksAndTheRunStartsWhereChosen)
         int changed = 0;
         for (int y = middle.top(); y <= middle.bottom(); y += 3)
             for (int x = middle.left(); x <= middle.right(); x += 3)
-                changed += std::abs(qGray(now.pixel(x, y)) - qGray(before.pixel(x, y))) > 12 ? 1 : 0;
+                changed += std::abs(qGray(now.pixel(x, y)) - qGray(before->pixel(x, y))) > 12 ? 1 : 0;
         return changed > 400;
     };
     QImage asking;
@@ -245,13 +267,12 @@ TEST(BuildPanelEndToEnd, ThePathChoiceCardAsksAndTheRunStartsWhereChosen)
         },
         20000))
         << "the path-choice card shows";
-    QThread::msleep(500);
+    ASSERT_TRUE(waitForStillScreen(*frame)) << "the path-choice card settles";
     // By keyboard: the second tile, then Space.
     ASSERT_TRUE(run.press(QStringLiteral("Tab")));
     ASSERT_TRUE(run.press(QStringLiteral("Tab")));
     screenshot(QStringLiteral("95-path-choice-on-top"));
     ASSERT_TRUE(run.press(QStringLiteral("space")));
-    QThread::msleep(1000);
     screenshot(QStringLiteral("96-path-chosen"));
 
     // The run starts in the deck's own folder, on top of the other path's work.
@@ -274,13 +295,22 @@ TEST(BuildPanelEndToEnd, ThePathChoiceCardAsksAndTheRunStartsWhereChosen)
     EXPECT_EQ(started->build->folder, workspace);
     // The card went: the middle of the window no longer shows it (the camera may have moved
     // to bring the new build card into view, so the deck beneath needn't look as before).
-    const QImage after = screenshot(QStringLiteral("97-building-on-top"));
-    const QRect middle = QRect(frame->center() - QPoint(200, 60), QSize(400, 120)).intersected(after.rect());
-    int unlikeTheCard = 0;
-    for (int y = middle.top(); y <= middle.bottom(); y += 3)
-        for (int x = middle.left(); x <= middle.right(); x += 3)
-            unlikeTheCard += std::abs(qGray(after.pixel(x, y)) - qGray(asking.pixel(x, y))) > 12 ? 1 : 0;
-    EXPECT_GT(unlikeTheCard, 400) << "the card went";
+    const QRect middle = QRect(frame->center() - QPoint(200, 60), QSize(400, 120)).intersected(asking.rect());
+    const auto unlikeTheCard = [&](const QImage& after) {
+        int unlike = 0;
+        for (int y = middle.top(); y <= middle.bottom(); y += 3)
+            for (int x = middle.left(); x <= middle.right(); x += 3)
+                unlike += std::abs(qGray(after.pixel(x, y)) - qGray(asking.pixel(x, y))) > 12 ? 1 : 0;
+        return unlike;
+    };
+    QImage after;
+    (void)waitUntil(
+        [&] {
+            after = screenshot(QStringLiteral("97-building-on-top"));
+            return unlikeTheCard(after) > 400;
+        },
+        10000);
+    EXPECT_GT(unlikeTheCard(after), 400) << "the card went";
     run.terminate();
 }
 
@@ -365,28 +395,28 @@ TEST(BuildPanelEndToEnd, TheRememberedAnswerBuildsOnTopWithoutAskingAgain)
     ASSERT_TRUE(run.waitForWindow());
     const std::optional<QRect> frame = run.windowGeometry();
     ASSERT_TRUE(frame);
-    QThread::msleep(1500);
-    const QImage before = screenshot(QStringLiteral("98-before-remembered-path"));
+    const std::optional<QImage> before
+        = waitForStillScreen(*frame, { .name = QStringLiteral("98-before-remembered-path") });
+    ASSERT_TRUE(before) << "the deck settles";
     const auto dimmed = [&](const QImage& now) {
         const QRect middle
             = QRect(frame->center() - QPoint(200, 60), QSize(400, 120)).intersected(now.rect());
         int changed = 0;
         for (int y = middle.top(); y <= middle.bottom(); y += 3)
             for (int x = middle.left(); x <= middle.right(); x += 3)
-                changed += std::abs(qGray(now.pixel(x, y)) - qGray(before.pixel(x, y))) > 12 ? 1 : 0;
+                changed += std::abs(qGray(now.pixel(x, y)) - qGray(before->pixel(x, y))) > 12 ? 1 : 0;
         return changed > 400;
     };
     ASSERT_TRUE(panelClick(panelOnScreen(*frame, deck.camera, target.frame().center())));
-    QThread::msleep(500);
+    ASSERT_TRUE(waitForStillScreen(*frame)) << "the card takes the focus";
     ASSERT_TRUE(run.press(QStringLiteral("b")));
     ASSERT_TRUE(waitUntil([&] { return dimmed(screenshot(QStringLiteral("99-path-choice-again"))); }, 20000))
         << "the path-choice card shows";
-    QThread::msleep(500);
+    ASSERT_TRUE(waitForStillScreen(*frame)) << "the path-choice card settles";
     // By keyboard: the box (third), ticked; back to "Build on top of it" (second), pressed.
     for (const char* key : { "Tab", "Tab", "Tab", "space", "shift+Tab" })
         ASSERT_TRUE(run.press(QString::fromLatin1(key)));
-    QThread::msleep(300);
-    screenshot(QStringLiteral("100-remember-ticked"));
+    ASSERT_TRUE(waitForStillScreen(*frame, { .name = QStringLiteral("100-remember-ticked") }));
     ASSERT_TRUE(run.press(QStringLiteral("space")));
 
     // Started in the deck's folder, and the deck remembers to build on top.
@@ -417,13 +447,22 @@ TEST(BuildPanelEndToEnd, TheRememberedAnswerBuildsOnTopWithoutAskingAgain)
         10000));
     EXPECT_EQ(stored->buildPaths, QStringLiteral("same"));
 
-    // A later build on a third path doesn't ask: it starts in the folder at once.
-    QThread::msleep(1500);
-    stored = panelStored(home, deck.id);
-    ASSERT_TRUE(stored);
-    const QImage settled = screenshot(QStringLiteral("101-first-built-on-top"));
+    // A later build on a third path doesn't ask: it starts in the folder at once. Its
+    // card is clicked where the stored camera puts it, once the table stands still and
+    // the library holds the camera it shows (the card's paper where the camera puts it).
+    const DeckTheme theme = DeckTheme::make(ThemeID::Paper, false);
+    const std::optional<QImage> settled = waitForStillScreen(
+        *frame, { .name = QStringLiteral("101-first-built-on-top"), .ready = [&](const QImage& now) {
+                     stored = panelStored(home, deck.id);
+                     const Card* card = stored ? stored->cards.find(later) : nullptr;
+                     return card
+                         && test::looksLikePaper(
+                             now.pixelColor(panelOnScreen(*frame, stored->camera, test::paperProbe(*card))),
+                             *card, theme);
+                 } });
+    ASSERT_TRUE(settled) << "the table settles with the third path's card where the library puts it";
     ASSERT_TRUE(panelClick(panelOnScreen(*frame, stored->camera, deck.cards.find(later)->frame().center())));
-    QThread::msleep(500);
+    ASSERT_TRUE(waitForStillScreen(*frame)) << "the card takes the focus";
     ASSERT_TRUE(run.press(QStringLiteral("b")));
     std::optional<Card> second;
     ASSERT_TRUE(waitUntil(
@@ -450,13 +489,15 @@ TEST(BuildPanelEndToEnd, TheRememberedAnswerBuildsOnTopWithoutAskingAgain)
         },
         10000))
         << "the later build's card is out of view";
-    QThread::msleep(800);
-    const QImage going = screenshot(QStringLiteral("102-later-path-not-asked"));
+    // The camera's glide over; the working card moves on.
+    const QImage going
+        = waitForStillScreen(*frame, { .name = QStringLiteral("102-later-path-not-asked"), .moving = 3000 })
+              .value_or(screenshot(QString()));
     const QRect middle = QRect(frame->center() - QPoint(200, 60), QSize(400, 120)).intersected(going.rect());
     int darker = 0;
     for (int y = middle.top(); y <= middle.bottom(); y += 3)
         for (int x = middle.left(); x <= middle.right(); x += 3)
-            darker += qGray(settled.pixel(x, y)) - qGray(going.pixel(x, y)) > 12 ? 1 : 0;
+            darker += qGray(settled->pixel(x, y)) - qGray(going.pixel(x, y)) > 12 ? 1 : 0;
     EXPECT_LT(darker, 400) << "no path-choice card dims the deck";
     EXPECT_TRUE(waitUntil(
         [&] { return !model.conversation(QStringLiteral("Draw the lighthouse")).isEmpty(); }, 30000))

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonObject>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -93,33 +92,33 @@ TEST(BuildSetUpTest, TheComposersSetUpLinkLeadsToInstallAndCheckAgainFindsClaude
     // folder…", and, once the programs were looked for, the set-up link to its right.
     // The set-up link comes once the programs were looked for, as the widest link on the
     // row; the camera may still be bringing the starting card into view, so the links are
-    // taken once they stand in the same place on two screenshots in a row.
+    // taken once the window stands still.
     QList<QRect> links;
-    QImage screen;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            QThread::msleep(200);
-            screen = screenshot(QStringLiteral("80-composer-build-no-agent"));
-            const QList<QRect> found = colourRuns(screen, *window, Brand::copperHi);
-            return std::exchange(links, found) == found && found.size() >= 2 && found.last().width() >= 120;
-        },
-        20000))
-        << "the composer shows the folder and the set-up links";
+    const std::optional<QImage> composed = waitForStillScreen(*window,
+        { .name = QStringLiteral("80-composer-build-no-agent"),
+            .timeoutMs = 20000,
+            .ready = [&](const QImage& now) {
+                links = colourRuns(now, *window, Brand::copperHi);
+                return links.size() >= 2 && links.last().width() >= 120;
+            } });
+    ASSERT_TRUE(composed) << "the composer shows the folder and the set-up links";
+    QImage screen = *composed;
     const QRect setUp = links.last();
     const QRect folder = links.at(links.size() - 2);
     ASSERT_TRUE(clickAt(setUp.center()));
     std::optional<QRect> settings;
     ASSERT_TRUE(waitUntil([&] { return (settings = settingsWindow()).has_value(); }, 10000))
         << "the set-up link opens the settings window";
-    // Build's pane offers "Install…" on a copper capsule.
+    // Build's pane offers "Install…" on a copper capsule; its buttons are clicked once the
+    // window stands still.
     QList<QRect> install;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            screen = screenshot(QStringLiteral("81-settings-build-install"));
-            install = colourRuns(screen, settings->adjusted(200, 0, 0, 0), Brand::copper, 4);
-            return !install.isEmpty();
-        },
-        10000))
+    ASSERT_TRUE(waitForStillScreen(*settings,
+        { .name = QStringLiteral("81-settings-build-install"),
+            .ready =
+                [&](const QImage& now) {
+                    install = colourRuns(now, settings->adjusted(200, 0, 0, 0), Brand::copper, 4);
+                    return !install.isEmpty();
+                } }))
         << "Settings ▸ Build shows Install…";
 
     // The install put the program in a folder that only the login shell's files name, as

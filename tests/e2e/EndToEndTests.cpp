@@ -31,7 +31,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 #include <tuple>
@@ -1131,8 +1130,7 @@ TEST_F(EndToEndTest, FileExportImageWritesThePictureWithItsConnectors)
     ASSERT_TRUE(saveInTheExportDialog(target, QStringLiteral("46-picture-dialog")));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(target); }, 20000)) << "the picture is written";
     // The notice under the table says so.
-    QThread::msleep(300);
-    screenshot(QStringLiteral("47-picture-saved"));
+    (void)waitForStillScreen(*window, { .name = QStringLiteral("47-picture-saved") });
 
     const QImage picture(target);
     ASSERT_FALSE(picture.isNull()) << "the file is a PNG";
@@ -1942,6 +1940,7 @@ TEST_F(EndToEndTest, ACardOpenedLowInASmallWindowShowsWholeBesideTheCanvasKey)
         = CameraMath::screenPoint(deck.camera, QSizeF(table->size()), withDoors.frame().topLeft());
     const QPoint from = table->topLeft() + QPoint(table->width() / 2, 120);
     const QPoint to = from + QPoint(30 - int(at.x()), table->height() - 150 - int(at.y()));
+    const QImage beforeDrag = screenshot({});
     ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(from.x()),
         QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1") }));
     for (int step = 1; step <= 10; ++step) {
@@ -1950,8 +1949,11 @@ TEST_F(EndToEndTest, ACardOpenedLowInASmallWindowShowsWholeBesideTheCanvasKey)
             QString::number(p.y()) }));
     }
     ASSERT_TRUE(xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }));
-    QThread::msleep(400);
-    const QImage low = screenshot(QStringLiteral("a0-card-low-in-a-small-window"));
+    const std::optional<QImage> dragged = waitForStillScreen(*window,
+        { .name = QStringLiteral("a0-card-low-in-a-small-window"),
+            .ready = [&](const QImage& now) { return changedPixels(beforeDrag, now, *table) > 1000; } });
+    ASSERT_TRUE(dragged) << "the table comes to rest";
+    const QImage low = *dragged;
     // The key's swatches (the branch colours, the faded pair, the symbols) stand in a
     // column at the table's top left; while the card is open, only its paper lies there.
     const QRect swatches(table->left() + 26, table->top() + 100, 24, 130);
@@ -1969,17 +1971,15 @@ TEST_F(EndToEndTest, ACardOpenedLowInASmallWindowShowsWholeBesideTheCanvasKey)
     const QPoint title = table->topLeft() + QPoint(30 + 40, table->height() - 150 + 30);
     ASSERT_TRUE(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(title.x()),
         QString::number(title.y()), QStringLiteral("click"), QStringLiteral("1") }));
-    QThread::msleep(300);
+    const std::optional<QImage> focused = waitForStillScreen(*window);
+    ASSERT_TRUE(focused) << "the card takes the focus";
     ASSERT_TRUE(run.press(QStringLiteral("Return")));
-    QImage previous;
-    QImage opened;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            QThread::msleep(150);
-            opened = screenshot(QStringLiteral("a1-opened-low"));
-            return std::exchange(previous, opened) == opened;
-        },
-        10000));
+    // Opening moves much of the table: the card rises and grows, the key stands aside.
+    const std::optional<QImage> standing = waitForStillScreen(*window,
+        { .name = QStringLiteral("a1-opened-low"),
+            .ready = [&](const QImage& now) { return changedPixels(*focused, now, *table) > 20000; } });
+    ASSERT_TRUE(standing) << "the opened card comes to rest";
+    const QImage opened = *standing;
     std::fprintf(stderr, "  the key's swatches with the card open: %d pixels\n", swatchPixels(opened));
     EXPECT_LT(swatchPixels(opened), 10) << "the canvas key stands aside while the card is open";
     // Opened in place from that low, its top would stop at 40% of the table's height and

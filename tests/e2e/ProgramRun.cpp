@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qh::e2e {
@@ -256,15 +257,80 @@ QString ProgramRun::output()
     return QString::fromUtf8(m_process.readAll());
 }
 
-QImage screenshot(const QString& name)
+namespace {
+
+void saveShot(const QImage& image, const QString& name)
 {
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const QString folder = qEnvironmentVariable("QH_E2E_SHOTS");
     if (!folder.isEmpty() && !name.isEmpty()) {
         QDir().mkpath(folder);
         image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
     }
+}
+
+// How many pixels of two pictures of one size differ, counting no further than `beyond`.
+int differingPixels(const QImage& one, const QImage& other, int beyond)
+{
+    int differing = 0;
+    for (int y = 0; y < one.height() && differing <= beyond; ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(one.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(other.constScanLine(y));
+        for (int x = 0; x < one.width(); ++x)
+            differing += a[x] != b[x] ? 1 : 0;
+    }
+    return differing;
+}
+
+bool flat(const QImage& picture)
+{
+    const QRgb first = picture.pixel(0, 0);
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if (line[x] != first)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QImage screenshot(const QString& name)
+{
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    saveShot(image, name);
     return image;
+}
+
+std::optional<QImage> waitForStillScreen(const QRect& area, const StillScreen& wait)
+{
+    QImage screen;
+    QImage seen;
+    QElapsedTimer since;
+    const bool still = waitUntil(
+        [&] {
+            screen = screenshot(QString());
+            const QRect inside = area.intersected(screen.rect());
+            if (inside.isEmpty())
+                return false;
+            const QImage part = screen.copy(inside).convertToFormat(QImage::Format_RGB32);
+            if (seen.size() != part.size() || differingPixels(seen, part, wait.moving) > wait.moving) {
+                seen = part;
+                since.start();
+                return false;
+            }
+            seen = part;
+            return since.elapsed() >= wait.stillMs && !flat(part) && (!wait.ready || wait.ready(screen));
+        },
+        wait.timeoutMs);
+    saveShot(screen, wait.name);
+    if (!still) {
+        std::fprintf(stderr,
+            "The screen at %d,%d %dx%d didn't stand still%s within %d ms (times the patience)\n", area.x(),
+            area.y(), area.width(), area.height(), wait.ready ? " and ready" : "", wait.timeoutMs);
+        return std::nullopt;
+    }
+    return screen;
 }
 
 int countPixels(const QImage& screen, const QRect& area, const std::function<bool(const QColor&)>& test)
@@ -284,6 +350,24 @@ int pixelsNear(const QImage& screen, const QRect& area, const QColor& colour, in
             && std::abs(c.green() - colour.green()) < tolerance
             && std::abs(c.blue() - colour.blue()) < tolerance;
     });
+}
+
+int changedPixels(const QImage& before, const QImage& after, const QRect& area, int tolerance)
+{
+    int changed = 0;
+    const QRect inside = area.intersected(before.rect()).intersected(after.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb a = before.pixel(x, y);
+            const QRgb b = after.pixel(x, y);
+            changed += std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                           std::abs(qBlue(a) - qBlue(b)) })
+                    > tolerance
+                ? 1
+                : 0;
+        }
+    }
+    return changed;
 }
 
 bool isCopper(const QColor& c)

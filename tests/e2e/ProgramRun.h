@@ -77,10 +77,30 @@ private:
 // The whole screen, saved as `name` in the screenshot folder (not saved without a name).
 QImage screenshot(const QString& name);
 
+// What a step waits for before its next key or click when the program gives no sign of
+// its own: the screen standing still. Looks at `area` (clipped to the screen) again and
+// again until it has shown the same pixels for `stillMs` (longer than the pause before a
+// camera's glide or a card's entrance starts), is not one flat colour (a window not yet
+// painted) and `ready`, when given, holds for the whole screen. A working build never
+// stands still (its streak, its dot and the pill's dot move all the time): `moving`
+// pixels may change between looks there. The screen as it stood, saved as `name` (even
+// when the wait fails), or nothing when it kept moving for `timeoutMs` times the patience.
+struct StillScreen {
+    QString name = {};
+    int timeoutMs = 10000;
+    std::function<bool(const QImage& screen)> ready = {};
+    int moving = 0;
+    int stillMs = 300;
+};
+std::optional<QImage> waitForStillScreen(const QRect& area, const StillScreen& wait = {});
+
 // How many pixels of `area` (clipped to the screen) pass `test`.
 int countPixels(const QImage& screen, const QRect& area, const std::function<bool(const QColor&)>& test);
 // How many pixels of `area` are within `tolerance` of `colour` in each channel.
 int pixelsNear(const QImage& screen, const QRect& area, const QColor& colour, int tolerance = 6);
+// How many pixels of `area` (clipped to both) differ between two screenshots by more than
+// `tolerance` in some channel.
+int changedPixels(const QImage& before, const QImage& after, const QRect& area, int tolerance = 24);
 // The program's copper (the working streak, the kicker, the chips, the pill's dot): a warm,
 // clearly red-over-blue pixel.
 bool isCopper(const QColor& c);

@@ -1,6 +1,7 @@
 #include "app/App/AppTestSupport.h"
 #include "app/Session/SessionStage.h"
 
+#include "App/LookupPool.h"
 #include "App/Preferences.h"
 #include "Build/BuildController.h"
 #include "Build/BuildQuestions.h"
@@ -16,6 +17,9 @@
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 #include "Support/ThreadGuard.h"
+#include "Support/ThreadPoolRunner.h"
+
+#include <QThreadPool>
 
 namespace qh::apptest {
 namespace {
@@ -49,6 +53,20 @@ public:
     std::shared_ptr<QList<Started>> started = std::make_shared<QList<Started>>();
 };
 
+// Counts the queued calls the GUI thread delivers: the answers workers post back.
+class QueuedCalls final : public QObject {
+public:
+    QueuedCalls() { QCoreApplication::instance()->installEventFilter(this); }
+    ~QueuedCalls() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++delivered;
+        return false;
+    }
+    int delivered = 0;
+};
+
 class BuildRequestsTest : public AppTest {
 protected:
     void TearDown() override
@@ -74,6 +92,10 @@ protected:
     }
     ProjectSession& open(Project deck, std::optional<QString> workspace, Setup setup)
     {
+        // The model before goes first, and its settings' writes reach the disk with it, so
+        // none of them lands over the settings this deck opens with.
+        builds.reset();
+        app.reset();
         deck.workspace = workspace;
         seed({ deck });
         SettingsStore(this->folder.filePath("Settings.json"), {}).setLastProject(deck.id);
@@ -93,6 +115,24 @@ protected:
                       : std::make_shared<Snapshots>(this->folder.filePath("Snapshots"), std::nullopt));
         EXPECT_EQ(app->session()->project().id, deck.id);
         return *app->session();
+    }
+
+    // Waits until a request has gone as far as it will: the model's task runner and the
+    // look-ups (agent programs) have no job left, and no answer of theirs waits to be
+    // delivered. What a request did not do by then, it never does.
+    void finishRequests()
+    {
+        auto& runner = dynamic_cast<ThreadPoolRunner&>(app->taskRunner());
+        QueuedCalls calls;
+        for (int round = 0; round < 1000; ++round) {
+            runner.waitForDone();
+            LookupPool::instance()->waitForDone();
+            calls.delivered = 0;
+            QCoreApplication::sendPostedEvents();
+            if (calls.delivered == 0)
+                return;
+        }
+        ADD_FAILURE() << "the build requests never came to rest";
     }
 
     // The build cards of the open deck.
@@ -157,7 +197,7 @@ TEST_F(BuildRequestsTest, BuildThisAddsAQueuedBuildCardThatTheManagerLaunches)
 
     // A second "Build this" on the build card shows it; no second run starts.
     session.buildThis(card.id);
-    QTest::qWait(50);
+    finishRequests();
     EXPECT_EQ(buildCards().size(), 1);
     EXPECT_EQ(builds->manager().liveCount(), 1);
 }
@@ -301,7 +341,7 @@ TEST_F(BuildRequestsTest, TheGatesStopAskOrPassInTheirOrder)
                 || buildCards().size() > earlier || (!prompts.folder && !prompts.folderPanels.isEmpty());
         };
         ASSERT_TRUE(test::waitFor(ended, 20000)) << "the request never ended";
-        QTest::qWait(100);
+        finishRequests();
         const QList<Card> cards = buildCards();
         EXPECT_EQ(cards.size() - earlier, c.ends == Ends::Built ? 1 : 0);
         EXPECT_EQ(builds->questions().consent().has_value(), c.ends == Ends::Consent);
@@ -360,7 +400,7 @@ TEST_F(BuildRequestsTest, TheConsentAnswerStoresTheAccessAndAsksForTheSameBuildA
         EXPECT_EQ(builds->questions().consent()->agent, AgentKind::Codex);
         builds->answerBuildConsent(refused);
         EXPECT_FALSE(asked());
-        QTest::qWait(100);
+        finishRequests();
         EXPECT_TRUE(buildCards().isEmpty());
         EXPECT_FALSE(app->prefs().buildConsented());
         EXPECT_EQ(app->prefs().buildAccess(), BuildAccess::Edit);
@@ -377,7 +417,7 @@ TEST_F(BuildRequestsTest, TheConsentAnswerStoresTheAccessAndAsksForTheSameBuildA
     EXPECT_TRUE(app->prefs().buildConsented());
     EXPECT_EQ(app->prefs().buildAccess(), BuildAccess::Commands);
     ASSERT_TRUE(test::waitFor([&] { return !buildCards().isEmpty(); }, 20000));
-    QTest::qWait(100);
+    finishRequests();
     ASSERT_EQ(buildCards().size(), 1);
     EXPECT_EQ(buildCards().first().parentID, sessiontest::cardTitled(deck, "Second").id);
     EXPECT_EQ(buildCards().first().build->access, BuildAccess::Commands);
@@ -396,7 +436,7 @@ TEST_F(BuildRequestsTest, ThePathAnswerBuildsOnTopAndIsRememberedOnlyWhenAsked)
     ASSERT_TRUE(test::waitFor(asked, 20000));
     builds->answerPathChoice(std::nullopt, true);
     EXPECT_FALSE(asked());
-    QTest::qWait(100);
+    finishRequests();
     EXPECT_EQ(buildCards().size(), 1);
     EXPECT_FALSE(session.project().buildPaths);
 
@@ -487,7 +527,7 @@ TEST_F(BuildRequestsTest, AWalkedDoorOfABuildCardBuildsItsQuestionOnce)
     // Walked again, the door leads to its card instead of building anew.
     session.navigator().selectOnly(built.id);
     session.choose(door.id, built.id, false, false);
-    QTest::qWait(100);
+    finishRequests();
     EXPECT_EQ(buildCards().size(), 2);
     EXPECT_EQ(session.view().focusID(), next.id);
 }
@@ -501,7 +541,7 @@ TEST_F(BuildRequestsTest, TheComposersBuildMakesTheStartingCardOnlyOnceAFolderIs
     // The panel closed: the deck stays empty.
     builds->submitBuildRoot(session, "  A pocket weather station with a web page  ");
     ASSERT_TRUE(test::waitFor([&] { return !prompts.folderPanels.isEmpty(); }, 20000));
-    QTest::qWait(100);
+    finishRequests();
     EXPECT_TRUE(session.project().cards.isEmpty());
 
     QTemporaryDir fresh;
@@ -520,7 +560,7 @@ TEST_F(BuildRequestsTest, TheComposersBuildMakesTheStartingCardOnlyOnceAFolderIs
 
     // A deck with a starting card takes no second one.
     builds->submitBuildRoot(session, "Another thought");
-    QTest::qWait(100);
+    finishRequests();
     EXPECT_EQ(buildCards().size(), 1);
 }
 
@@ -566,7 +606,7 @@ TEST_F(BuildRequestsTest, TryingWaysWithoutGitSaysToInstallItAndCopiesNothing)
                 == "Trying several ways needs git. Install it with your package manager.";
         },
         20000));
-    QTest::qWait(100);
+    finishRequests();
     EXPECT_TRUE(buildCards().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("Variations")));
     EXPECT_FALSE(builds->questions().consent());

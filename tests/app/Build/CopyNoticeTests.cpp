@@ -21,15 +21,23 @@ TEST_F(CopyNoticeTest, ALongCopyShowsItsProgressWithAStopAndTheEndTakesItAway)
     EXPECT_EQ(session.notice()->text, "Copying “site” for 3 ways…");
     EXPECT_FALSE(session.notice()->actionTitle) << "a quick copy shows no Stop";
     const FolderCopy::Report report = notice.report();
-    report({ 64, 1000 });
-    QCoreApplication::processEvents();
-    EXPECT_EQ(session.notice()->text, "Copying “site” for 3 ways…") << "nothing told in the first second";
+    const auto told = [&](const FolderCopy::Progress& progress) {
+        report(progress);
+        QCoreApplication::processEvents();
+        return session.notice() ? session.notice()->text : QString();
+    };
+    EXPECT_EQ(told({ 64, 1000 }), "Copying “site” for 3 ways…") << "nothing told at once";
+    clock.advance(std::chrono::milliseconds(CopyNotice::quietMs - 1));
+    EXPECT_EQ(told({ 96, 1500 }), "Copying “site” for 3 ways…") << "nothing told in the first second";
 
-    QTest::qWait(CopyNotice::quietMs + 50);
-    report({ 128, 2000 });
-    ASSERT_TRUE(test::waitFor([&] { return session.notice()->actionTitle.has_value(); }));
-    EXPECT_EQ(session.notice()->text, "Copying “site” for 3 ways… 128 files so far");
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(told({ 128, 2000 }), "Copying “site” for 3 ways… 128 files so far");
     EXPECT_EQ(session.notice()->actionTitle, "Stop");
+    // Told again only once another half second has gone by.
+    clock.advance(std::chrono::milliseconds(CopyNotice::everyMs - 1));
+    EXPECT_EQ(told({ 150, 2200 }), "Copying “site” for 3 ways… 128 files so far");
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(told({ 160, 2400 }), "Copying “site” for 3 ways… 160 files so far");
     EXPECT_FALSE(notice.stop().isCancelled());
     session.notice()->action();
     EXPECT_TRUE(notice.stop().isCancelled());
@@ -37,7 +45,7 @@ TEST_F(CopyNoticeTest, ALongCopyShowsItsProgressWithAStopAndTheEndTakesItAway)
     notice.finish();
     EXPECT_FALSE(session.notice()) << "the copy's end takes its progress away";
     // Progress that arrives after the end is not shown.
-    QTest::qWait(CopyNotice::everyMs + 50);
+    clock.advance(std::chrono::milliseconds(CopyNotice::everyMs));
     report({ 192, 3000 });
     QCoreApplication::processEvents();
     EXPECT_FALSE(session.notice());

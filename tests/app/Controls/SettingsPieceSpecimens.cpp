@@ -7,6 +7,7 @@
 #include "Controls/SoftSegmented.h"
 #include "Controls/SoftStatus.h"
 #include "Controls/SoftToggle.h"
+#include "Design/Brand/Brand.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -17,6 +18,23 @@ using namespace qh;
 using namespace qh::test;
 
 namespace {
+
+// How many pixels of `control`'s part of `shot` lie near `colour`.
+int pixelsNear(const QImage& shot, const QWidget& host, const QWidget& control, const QColor& colour)
+{
+    const QImage part = partOf(shot, host, control);
+    int count = 0;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x) {
+            const QRgb pixel = part.pixel(x, y);
+            count += std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green())
+                        + std::abs(qBlue(pixel) - colour.blue())
+                    < 30
+                ? 1
+                : 0;
+        }
+    return count;
+}
 
 SoftOptions dealStyles()
 {
@@ -65,6 +83,20 @@ QImage settingsSheet(const DeckTheme& theme, bool openDropdown)
     expectDrawn(shot, host, *toggle, "the switch");
     expectDrawn(shot, host, *connected, "a status line");
     expectDrawn(shot, host, *refused, "a status line");
+    // The state shows in the dot: green when good, copper when not.
+    EXPECT_GT(pixelsNear(shot, host, *connected, SoftStatus::good), 8) << "the good status's green dot";
+    EXPECT_EQ(pixelsNear(shot, host, *connected, Brand::copper), 0) << "a good status shows copper";
+    EXPECT_GT(pixelsNear(shot, host, *refused, Brand::copper), 8) << "the refused status's copper dot";
+    EXPECT_EQ(pixelsNear(shot, host, *refused, SoftStatus::good), 0) << "a refused status shows green";
+    // The chosen segment stands on the marker's tile, the others on the picker's well: a
+    // point above each segment's name tells them apart.
+    const auto aboveName = [&](int index) {
+        const QRect segment = segmented->segmentRect(index);
+        const QPoint at = segmented->mapTo(&host, QPoint(segment.center().x(), segment.top() + 4));
+        return shot.pixelColor((QPointF(at) * shot.devicePixelRatio()).toPoint());
+    };
+    EXPECT_NE(aboveName(1), aboveName(0)) << "the chosen segment looks like the others";
+    EXPECT_NE(aboveName(1), aboveName(2)) << "the chosen segment looks like the others";
     if (openDropdown) {
         dropdown->open();
         PaperPopover* popover = dropdown->popover();

@@ -69,9 +69,9 @@ QImage controlSheet(const DeckTheme& theme)
     }
     ++row;
     caption("link");
-    grid->addWidget(new SoftLink(QStringLiteral("Get an OpenRouter key"),
-                        QUrl(QStringLiteral("https://openrouter.ai/keys")), theme),
-        row, 1);
+    auto* link = new SoftLink(
+        QStringLiteral("Get an OpenRouter key"), QUrl(QStringLiteral("https://openrouter.ai/keys")), theme);
+    grid->addWidget(link, row, 1);
     ++row;
 
     caption("fields");
@@ -83,10 +83,13 @@ QImage controlSheet(const DeckTheme& theme)
     auto* masked = new SoftTextField(QStringLiteral("API key"), theme);
     masked->setSecure(true);
     masked->setText(QStringLiteral("sk-or-v1-secret"));
+    auto* clearKey = new SoftTextField(QStringLiteral("API key"), theme);
+    clearKey->setText(QStringLiteral("sk-or-v1-secret"));
     grid->addWidget(empty, row, 1);
     grid->addWidget(filled, row, 2);
     grid->addWidget(focused, row, 3);
     grid->addWidget(masked, row, 4);
+    grid->addWidget(clearKey, row, 5);
     ++row;
     caption("mono, lines");
     auto* mono = new SoftTextField(QStringLiteral("anthropic/claude-sonnet"), theme);
@@ -175,6 +178,10 @@ QImage controlSheet(const DeckTheme& theme)
         verticalEmpty, editor, written };
     for (const QWidget* field : fields)
         expectDrawn(shot, host, *field, "a field");
+    expectDrawn(shot, host, *thought, "an empty thought's placeholder", 0.01);
+    expectDrawn(shot, host, *link, "a link");
+    // Masked, the key shows as dots: not as the same text in the clear.
+    expectApart(shot, host, *masked, *clearKey, "a masked key and the key in the clear");
     return shot;
 }
 
