@@ -155,27 +155,6 @@ std::pair<int, int> inkColumns(const QImage& image, const QRect& area, const QCo
     return { first, last };
 }
 
-// The rows of the area whose pixels differ from the paper: their first and last.
-std::pair<int, int> markedRows(const QImage& image, const QRect& area, const QColor& paper)
-{
-    int first = -1;
-    int last = -1;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor seen = image.pixelColor(x, y);
-            if (std::abs(seen.red() - paper.red()) + std::abs(seen.green() - paper.green())
-                    + std::abs(seen.blue() - paper.blue())
-                > 90) {
-                if (first < 0)
-                    first = y;
-                last = y;
-                break;
-            }
-        }
-    return { first, last };
-}
-
 QImage shot(QWidget& widget, const QColor& paper)
 {
     QImage image(widget.size(), QImage::Format_RGB32);
@@ -250,21 +229,32 @@ TEST(BuildActionRowTest, TheLabelsOfTilesAndQuietButtonsStandOnOneLine)
     row.show();
     QCoreApplication::processEvents();
     const QImage image = shot(row, theme.card);
-    // The tops of the labels' letters (capitals and ascenders alike): descenders would
-    // move a middle.
+    // The tops of the labels' letters: descenders would move a middle.
     QList<int> tops;
     for (const QString& title :
         { QStringLiteral("Carry on"), QStringLiteral("Show folder"), QStringLiteral("Copy summary") }) {
         SoftButton* button = row.button(title);
         ASSERT_TRUE(button);
         const QRect area(button->mapTo(&row, QPoint()), button->size());
-        // The label's ink, inside the tile's edge.
-        const auto [top, bottom] = markedRows(image, area.adjusted(8, 4, -8, -5), theme.card);
+        // The first row holding the label's own colour (the tile's edge and shade are not).
+        const QColor ink = SoftButton::textColor(button->kind(), theme);
+        int top = -1;
+        for (int y = area.top(); y <= area.bottom() && top < 0; ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor seen = image.pixelColor(x, y);
+                if (std::abs(seen.red() - ink.red()) + std::abs(seen.green() - ink.green())
+                        + std::abs(seen.blue() - ink.blue())
+                    < 60) {
+                    top = y;
+                    break;
+                }
+            }
         ASSERT_GE(top, 0) << title.toStdString();
         tops.append(top);
     }
-    EXPECT_NEAR(tops.at(0), tops.at(1), 2) << "Carry on and Show folder";
-    EXPECT_NEAR(tops.at(1), tops.at(2), 2);
+    // "Carry on" and "Copy summary" both start with a capital C; "Show folder" with ascenders.
+    EXPECT_NEAR(tops.at(0), tops.at(2), 1.5) << "Carry on and Copy summary";
+    EXPECT_NEAR(tops.at(0), tops.at(1), 3) << "Carry on and Show folder";
 }
 
 // An earlier attempt's label tells when it started to the minute, in every locale.
