@@ -5,6 +5,8 @@
 
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace qh {
 
 BuildActionRow::BuildActionRow(
@@ -28,6 +30,19 @@ BuildActionRow::BuildActionRow(
             connect(button, &QAbstractButton::clicked, this, &BuildActionRow::copySummary);
         else
             connect(button, &QAbstractButton::clicked, this, [this, action] { Q_EMIT this->action(action); });
+    }
+    // The row hangs its buttons from the top: a quiet button, a bare label, is given the
+    // room to centre its label where the tiles and capsules centre theirs.
+    qreal middle = 0;
+    for (SoftButton* button : m_buttons) {
+        button->resize(button->sizeHint());
+        if (button->kind() != SoftButton::Kind::Quiet)
+            middle = std::max(middle, button->bodyRect().center().y());
+    }
+    for (SoftButton* button : m_buttons) {
+        const int natural = button->sizeHint().height();
+        if (button->kind() == SoftButton::Kind::Quiet && middle > natural / 2.0)
+            button->setFixedHeight(natural + 2 * int(std::lround(middle - natural / 2.0)));
     }
     column->addWidget(holder);
 }

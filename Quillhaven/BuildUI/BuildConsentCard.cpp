@@ -1,6 +1,7 @@
 #include "BuildUI/BuildConsentCard.h"
 
 #include "BuildUI/BulletPoint.h"
+#include "BuildUI/DetailText.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftKicker.h"
 #include "Controls/SoftText.h"
@@ -8,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -91,8 +91,7 @@ void BuildConsentCard::rebuild()
     column->addWidget(kicker, 0, Qt::AlignLeft);
     column->addWidget(new SoftText(title(request), Brand::display(22), look.ink));
 
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(11.5);
+    const QFont mono = DetailText::mono(11.5);
     const QString line = QFontMetricsF(mono).elidedText(
         pathLine(request.folder, QDir::homePath()), Qt::ElideMiddle, columnWidth);
     auto* path = new SoftText(line, mono, look.muted, SoftText::Lines::One);

@@ -155,11 +155,9 @@ void BuildDetail::refresh()
         const size_t sign = signature(which, current);
         QWidget* old = m_widgets.value(which);
         if (old && m_signatures.value(which) == sign) {
-            if (which == Section::Kicker || which == Section::Live || which == Section::Waiting) {
-                auto* part = static_cast<BuildFacePart*>(old);
-                BuildFace face(current);
-                part->setFace(face, which == Section::Waiting ? stored.question : std::nullopt);
-            }
+            if (which == Section::Kicker || which == Section::Live || which == Section::Waiting)
+                static_cast<BuildFacePart*>(old)->setFace(
+                    faceOf(current), which == Section::Waiting ? stored.question : std::nullopt);
             continue;
         }
         QWidget* made = make(which, current);
@@ -182,6 +180,16 @@ void BuildDetail::refresh()
     for (Section which : order)
         m_column->addWidget(m_widgets.value(which));
     m_column->addStretch(1);
+}
+
+BuildFace BuildDetail::faceOf(const BuildRun& current) const
+{
+    BuildFace face(current);
+    if (m_session)
+        if (std::optional<BuildLive> live = BuildLive::of(
+                m_card, face.status, m_session->project(), m_builds, QDateTime::currentDateTimeUtc()))
+            face.live = std::move(*live);
+    return face;
 }
 
 size_t BuildDetail::signature(Section which, const BuildRun& current) const
@@ -258,16 +266,15 @@ QWidget* BuildDetail::make(Section which, const BuildRun& current)
 {
     const BuildRun& stored = *m_card.build;
     const QColor accent = BuildDetailPlan::accent(m_card, m_theme);
-    const BuildFace face(current);
+    const BuildFace face = faceOf(current);
     switch (which) {
     case Section::Kicker:
     case Section::Live:
     case Section::Waiting:
         return makeFacePart(which, face, accent);
     case Section::Title: {
-        QFont font = m_theme.title.font();
-        font.setPointSizeF(m_theme.title.size + 6);
-        return DetailText::plain(m_card.title, font, m_theme.ink, this, true);
+        return DetailText::plain(
+            m_card.title, m_theme.title.fontAtSize(m_theme.title.size + 6), m_theme.ink, this, true);
     }
     case Section::Summary: {
         auto* holder = new QWidget(this);

@@ -62,6 +62,8 @@ public:
 
 private:
     void refresh();
+    // The face of the current run, with what the live builds show of it while it works.
+    BuildFace faceOf(const BuildRun& current) const;
     size_t signature(Section which, const BuildRun& current) const;
     QWidget* make(Section which, const BuildRun& current);
     // The sections with more to them than one widget, each made with its wiring.

@@ -5,6 +5,7 @@
 #include "Model/VerificationOutcome.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace qh::BuildDetailWords {
@@ -41,10 +42,20 @@ bool hasFailedCheck(const BuildRun& run)
     return false;
 }
 
+QString when(const QDateTime& at, const QLocale& locale)
+{
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    // The seconds with the separator before them: "HH:mm:ss" reads "HH:mm".
+    static const QRegularExpression seconds(QStringLiteral("[^A-Za-z']*s+"));
+    time.remove(seconds);
+    const QDateTime local = at.toLocalTime();
+    return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + locale.toString(local.time(), time.trimmed());
+}
+
 QString acceptedOn(const QDateTime& at)
 {
-    return QStringLiteral("You accepted this result on ")
-        + QLocale().toString(at.toLocalTime(), QLocale::ShortFormat) + QLatin1Char('.');
+    return QStringLiteral("You accepted this result on ") + when(at) + QLatin1Char('.');
 }
 
 AskedMeta askedMeta(const BuildRun& run, const QString& home)
@@ -94,10 +105,10 @@ QString nextPlaceholder(AgentKind agent)
     return QStringLiteral("Tell ") + agentDisplayName(agent) + QStringLiteral(" what to do next\u2026");
 }
 
-QString attemptLabel(const BuildRun& attempt)
+QString attemptLabel(const BuildRun& attempt, const QLocale& locale)
 {
     return BuildRunSummary::outcomeLabel(attempt) + QStringLiteral(" \u00B7 ")
-        + QLocale().toString(attempt.startedAt.toLocalTime(), QLocale::ShortFormat);
+        + when(attempt.startedAt, locale);
 }
 
 QString attemptFiles(const BuildRun& attempt)

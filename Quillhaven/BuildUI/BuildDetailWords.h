@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 namespace qh {
@@ -27,6 +28,9 @@ QList<Criterion> criteria(const BuildRun& run);
 // Whether the run has a failed check, so that the agent may be asked to fix it.
 bool hasFailedCheck(const BuildRun& run);
 
+// A moment as the detail names it: the locale's short date and its short time, to the
+// minute (never with seconds, which some locales' short time keeps).
+QString when(const QDateTime& at, const QLocale& locale = QLocale());
 // "You accepted this result on <date>." in the person's locale.
 QString acceptedOn(const QDateTime& at);
 
@@ -50,7 +54,7 @@ QString failureHelp(AgentKind agent);
 QString nextPlaceholder(AgentKind agent);
 
 // "<outcome> · <date>" of an earlier attempt.
-QString attemptLabel(const BuildRun& attempt);
+QString attemptLabel(const BuildRun& attempt, const QLocale& locale = QLocale());
 // Its changed files, one "<kind> <path>" line each.
 QString attemptFiles(const BuildRun& attempt);
 

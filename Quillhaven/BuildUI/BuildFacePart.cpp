@@ -1,16 +1,14 @@
 #include "BuildUI/BuildFacePart.h"
 
 #include "BuildUI/DetailMotion.h"
-#include "Faces/BuildKicker.h"
-#include "Faces/CardChip.h"
-#include "Faces/LiveSteps.h"
-#include "Faces/RunningFooter.h"
+#include "Design/Brand/Brand.h"
 #include "Faces/StepIcon.h"
-#include "Faces/WaitingForYou.h"
 #include "Faces/WorkingDot.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -65,24 +63,42 @@ void BuildFacePart::hideEvent(QHideEvent*)
         motion->setMoving(this, false);
 }
 
-qreal BuildFacePart::heightAt(qreal width) const
+BuildFacePart::Parts BuildFacePart::partsAt(qreal width) const
 {
     width = std::max<qreal>(width, 120);
+    Parts parts;
     switch (m_kind) {
     case Kind::Kicker:
-        return BuildKicker::layout(m_face, m_theme, m_ink, width, {}).rect.height() + facePartKickerBelow;
-    case Kind::Live:
-        return LiveSteps::above + LiveSteps::layout(m_face, m_theme, width, {}).rect.height()
-            + RunningFooter::layout(m_face, m_theme, width, {}).rect.height();
-    case Kind::Waiting:
-        return m_question ? WaitingForYou::layout(*m_question, m_theme, width, {}).rect.height() : 0;
+        parts.kicker = BuildKicker::layout(m_face, m_theme, m_ink, width, {});
+        parts.height = parts.kicker->rect.height() + facePartKickerBelow;
+        break;
+    case Kind::Live: {
+        // The clock's room widens when the hour comes, also between two changes of the run.
+        BuildFace face = m_face;
+        if (face.status == BuildRun::Status::Running)
+            face.live.hours = BuildLive::showsHours(
+                face.live.startedAt.value_or(face.startedAt), QDateTime::currentDateTimeUtc());
+        // The block keeps the room above it itself; the footer follows right under it.
+        parts.steps = LiveSteps::layout(face, m_theme, width, {});
+        parts.footer = RunningFooter::layout(face, m_theme, width, QPointF(0, parts.steps->rect.bottom()));
+        parts.chips = parts.footer->chips;
+        parts.height = parts.footer->rect.bottom();
+        break;
     }
-    return 0;
+    case Kind::Waiting:
+        if (m_question) {
+            parts.waiting = WaitingForYou::layout(*m_question, m_theme, width, {});
+            parts.chips.append(parts.waiting->show);
+            parts.height = parts.waiting->rect.height();
+        }
+        break;
+    }
+    return parts;
 }
 
 int BuildFacePart::heightForWidth(int width) const
 {
-    return int(std::ceil(heightAt(width)));
+    return int(std::ceil(partsAt(width).height));
 }
 
 QSize BuildFacePart::sizeHint() const
@@ -90,86 +106,91 @@ QSize BuildFacePart::sizeHint() const
     return { 400, heightForWidth(std::max(width(), 400)) };
 }
 
-QList<BuildFacePart::Chip> BuildFacePart::chipsAt(int width) const
+int BuildFacePart::chipAt(QPointF point) const
 {
-    QList<Chip> out;
-    if (m_kind == Kind::Live) {
-        const qreal top = LiveSteps::above + LiveSteps::layout(m_face, m_theme, width, {}).rect.height();
-        for (const CardChip::Layout& chip :
-            RunningFooter::layout(m_face, m_theme, width, QPointF(0, top)).chips)
-            out.append({ chip.rect, chip.action });
-    } else if (m_kind == Kind::Waiting && m_question) {
-        const CardChip::Layout show = WaitingForYou::layout(*m_question, m_theme, width, {}).show;
-        out.append({ show.rect, BuildAction::Kind::ShowAsk });
-    }
-    return out;
+    const QList<CardChip::Layout> shown = chips();
+    for (int i = 0; i < shown.size(); ++i)
+        if (shown.at(i).rect.contains(point))
+            return i;
+    return -1;
 }
 
 void BuildFacePart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal w = width();
+    const Parts parts = partsAt(width());
     // Still without the detail's clock, as under Reduce Motion.
     const DetailMotion* motion = DetailMotion::of(this);
     const double seconds = motion ? motion->seconds() : 0;
     const bool still = !motion || motion->reduceMotion();
-    switch (m_kind) {
-    case Kind::Kicker: {
-        const BuildKicker::Layout kicker = BuildKicker::layout(m_face, m_theme, m_ink, w, {});
-        BuildKicker::paint(painter, kicker);
-        if (kicker.working)
-            WorkingDot::paint(painter, kicker.mark, kicker.color, WorkingDot::ring(seconds, still));
-        break;
+    if (parts.kicker) {
+        BuildKicker::paint(painter, *parts.kicker);
+        if (parts.kicker->working)
+            WorkingDot::paint(painter, parts.kicker->mark, Brand::copper, WorkingDot::ring(seconds, still));
     }
-    case Kind::Live: {
-        const LiveSteps::Layout steps = LiveSteps::layout(m_face, m_theme, w, QPointF(0, LiveSteps::above));
-        LiveSteps::paint(painter, steps, m_theme, m_accent);
-        for (const StepLine::Layout& row : steps.rows)
+    if (parts.steps) {
+        LiveSteps::paint(painter, *parts.steps, m_theme, m_accent);
+        for (const StepLine::Layout& row : parts.steps->rows)
             if (row.step.state == BuildStep::State::Running)
                 StepIcon::paintSpinner(painter, row.icon, m_theme, seconds, still);
-        const RunningFooter::Layout footer
-            = RunningFooter::layout(m_face, m_theme, w, QPointF(0, steps.rect.bottom()));
-        RunningFooter::paint(painter, footer, m_theme, m_accent);
-        RunningFooter::paintClock(painter, footer, m_theme, QDateTime::currentDateTimeUtc());
-        break;
     }
-    case Kind::Waiting:
-        if (m_question)
-            WaitingForYou::paint(
-                painter, WaitingForYou::layout(*m_question, m_theme, w, {}), m_theme, m_accent);
-        break;
+    if (parts.footer) {
+        RunningFooter::paint(painter, *parts.footer, m_theme, m_accent);
+        RunningFooter::paintClock(painter, *parts.footer, m_theme, QDateTime::currentDateTimeUtc());
     }
+    if (parts.waiting)
+        WaitingForYou::paint(painter, *parts.waiting, m_theme, m_accent);
+    for (int i = 0; i < parts.chips.size(); ++i)
+        CardChip::paint(painter, parts.chips.at(i), m_theme, i == m_hovered);
+}
+
+void BuildFacePart::setHovered(int chip)
+{
+    if (chip == m_hovered)
+        return;
+    m_hovered = chip;
+    if (chip >= 0)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    update();
+}
+
+bool BuildFacePart::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int chip = chipAt(help->pos());
+        const QString text = chip >= 0 ? chips().at(chip).help : QString();
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, this, chips().at(chip).rect.toAlignedRect());
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void BuildFacePart::mouseMoveEvent(QMouseEvent* event)
 {
-    const QList<Chip> chips = chipsAt(width());
-    int hovered = -1;
-    for (int i = 0; i < chips.size(); ++i)
-        if (chips.at(i).rect.contains(event->position()))
-            hovered = i;
-    if (hovered != m_hovered) {
-        m_hovered = hovered;
-        setCursor(hovered >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    }
+    setHovered(chipAt(event->position()));
 }
 
 void BuildFacePart::leaveEvent(QEvent*)
 {
-    m_hovered = -1;
-    unsetCursor();
+    setHovered(-1);
 }
 
 void BuildFacePart::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    for (const Chip& chip : chipsAt(width()))
-        if (chip.rect.contains(event->position())) {
-            Q_EMIT action(chip.action);
-            return;
-        }
+    const int chip = chipAt(event->position());
+    if (chip >= 0)
+        Q_EMIT action(chips().at(chip).action);
 }
 
 } // namespace qh

@@ -2,11 +2,17 @@
 
 #include "Design/Theme/DeckTheme.h"
 #include "Faces/BuildFace.h"
+#include "Faces/BuildKicker.h"
+#include "Faces/CardChip.h"
+#include "Faces/LiveSteps.h"
+#include "Faces/RunningFooter.h"
+#include "Faces/WaitingForYou.h"
 #include "Model/BuildQuestion.h"
 #include "Session/BuildAction.h"
 
 #include <QColor>
 #include <QDateTime>
+#include <QList>
 #include <QWidget>
 
 #include <optional>
@@ -15,8 +21,9 @@ namespace qh {
 
 // A part of the build card's face as a widget of the opened card, painted by the face's
 // own painter at the widget's width: the kicker, the live steps with the running footer,
-// or the banner of a question the agent waits on. Its chips hand their action on. While
-// the run works, its dot, spinners and clock move on the detail's clock.
+// or the banner of a question the agent waits on. Its chips are painted where they take
+// clicks, and hand their action on. While the run works, its dot, spinners and clock move
+// on the detail's clock.
 class BuildFacePart final : public QWidget {
     Q_OBJECT
 
@@ -30,6 +37,8 @@ public:
     // Repaints only when what it shows changed.
     void setFace(const BuildFace& face, const std::optional<BuildQuestion>& question = std::nullopt);
     const BuildFace& face() const { return m_face; }
+    // Its chips where they are painted and take clicks, at its present width.
+    QList<CardChip::Layout> chips() const { return partsAt(width()).chips; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -39,6 +48,7 @@ Q_SIGNALS:
     void action(BuildAction::Kind kind);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -47,12 +57,18 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    struct Chip {
-        QRectF rect;
-        BuildAction::Kind action;
+    // Where everything of the part lies at a width: painted, measured and hit alike.
+    struct Parts {
+        qreal height = 0;
+        std::optional<BuildKicker::Layout> kicker;
+        std::optional<LiveSteps::Layout> steps;
+        std::optional<RunningFooter::Layout> footer;
+        std::optional<WaitingForYou::Layout> waiting;
+        QList<CardChip::Layout> chips;
     };
-    QList<Chip> chipsAt(int width) const;
-    qreal heightAt(qreal width) const;
+    Parts partsAt(qreal width) const;
+    int chipAt(QPointF point) const;
+    void setHovered(int chip);
     void setMoving();
 
     Kind m_kind;

@@ -1,9 +1,9 @@
 #include "BuildUI/DetailLine.h"
 
+#include "BuildUI/DetailText.h"
 #include "Faces/BuildSymbol.h"
 #include "Markdown/MarkdownInline.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
@@ -36,8 +36,7 @@ void DetailLine::setInlineMarkdown()
     m_markdown = true;
     m_shown.clear();
     m_formats.clear();
-    QFont code = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    code.setPointSizeF(m_font.pointSizeF() - 0.5);
+    const QFont code = DetailText::mono(DetailText::sizeOf(m_font) - 0.5);
     for (const MarkdownInline::Run& run : MarkdownInline::parse(m_text)) {
         const MarkdownInline::Marks marks = run.marks;
         if (marks) {
@@ -81,7 +80,7 @@ qreal DetailLine::layOut(QTextLayout& layout, qreal width) const
 
 qreal DetailLine::markSide() const
 {
-    return m_mark == QLatin1String("dot") ? 4 : BuildSymbol::side(m_font.pointSizeF() + 1);
+    return m_mark == QLatin1String("dot") ? 4 : BuildSymbol::side(DetailText::sizeOf(m_font) + 1);
 }
 
 QRectF DetailLine::textRect(int width) const

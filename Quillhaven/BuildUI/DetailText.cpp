@@ -3,7 +3,6 @@
 #include "Design/Brand/Brand.h"
 #include "Markdown/MarkdownInline.h"
 
-#include <QFontDatabase>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -16,10 +15,12 @@ QFont brand(qreal size, FontWeight weight)
 
 QFont mono(qreal size, FontWeight weight)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(size);
-    font.setWeight(qtWeight(weight));
-    return font;
+    return FontSpec { FontSpec::Family::system(FontDesign::Monospaced), size, weight, false }.font();
+}
+
+qreal sizeOf(const QFont& font)
+{
+    return font.pixelSize() > 0 ? qreal(font.pixelSize()) : font.pointSizeF();
 }
 
 QFont body(const DeckTheme& theme, qreal size, std::optional<FontWeight> weight, bool italic)

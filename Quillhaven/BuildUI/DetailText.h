@@ -20,7 +20,10 @@ namespace qh {
 namespace DetailText {
 
 QFont brand(qreal size, FontWeight weight);
+// The system's monospaced design, sized like every other text of the design.
 QFont mono(qreal size, FontWeight weight = FontWeight::Regular);
+// A font's size in the design's units, whether it was sized in pixels or in points.
+qreal sizeOf(const QFont& font);
 // The theme's body face at another size.
 QFont body(
     const DeckTheme& theme, qreal size, std::optional<FontWeight> weight = std::nullopt, bool italic = false);

@@ -1,13 +1,13 @@
 #include "BuildUI/DiffView.h"
 
 #include "BuildUI/DetailMotion.h"
+#include "BuildUI/DetailText.h"
 #include "BuildUI/DiffReader.h"
 #include "Design/Brand/Brand.h"
 #include "Design/Paint/SmoothRect.h"
 #include "Faces/StepIcon.h"
 
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -26,10 +26,7 @@ constexpr int diffMessagePad = 10;
 
 QFont diffFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(11);
-    font.setWeight(QFont::Normal);
-    return font;
+    return DetailText::mono(11);
 }
 
 QFont diffMessageFont()

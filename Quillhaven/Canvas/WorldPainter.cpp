@@ -2,8 +2,6 @@
 
 #include "Faces/Favicons.h"
 
-#include "Build/BuildState.h"
-#include "Build/OwnCopies.h"
 #include "Canvas/CanvasBands.h"
 #include "Canvas/CanvasEdges.h"
 #include "Canvas/CanvasItem.h"
@@ -356,24 +354,23 @@ WorldPainter::ShownCard& WorldPainter::cardView(const Card& card, LOD detail)
 
 std::optional<BuildLive> WorldPainter::liveOf(const Card& card) const
 {
-    if (!card.build || !card.build->isActive())
+    if (!card.build)
         return std::nullopt;
-    const LiveBuild* live = m_look.builds ? m_look.builds->run(card.id) : nullptr;
-    BuildLive shown(live, card.build->status == BuildRun::Status::Queued);
-    // A run waiting behind another path's may move into its own copy of the folder.
-    shown.ownCopy = live && live->waitingOn
-        && OwnCopies::waitsOnAnotherPath(m_session.project(), card, *live->waitingOn);
-    return shown;
+    return BuildLive::of(
+        card, card.build->status, m_session.project(), m_look.builds, m_session.clock().now());
 }
 
 void WorldPainter::paintBuildMotion(QPainter& painter, const CanvasCard& view, const View& frame)
 {
     const QUuid id = view.inputs().data.id;
     // Cards that left the view while working leave their record behind: it stays small.
-    if (m_rowsCame.size() > 256)
+    if (m_rowsCame.size() > 256) {
         m_rowsCame.clear();
+        m_trails.clear();
+    }
     if (view.inputs().state.lod != LOD::Full || !BuildMotion::working(view.layout())) {
         m_rowsCame.remove(id);
+        m_trails.remove(id);
         return;
     }
     m_workingCards = true;
@@ -387,6 +384,9 @@ void WorldPainter::paintBuildMotion(QPainter& painter, const CanvasCard& view, c
     moment.rowsCame
         = BuildMotion::arrivals(view.layout(), known != m_rowsCame.cend() ? *known : QHash<QString, double>(),
             moment.seconds, known == m_rowsCame.cend());
+    BuildMotion::Trail trail = BuildMotion::departures(view.layout(), m_trails.value(id), moment.seconds);
+    moment.leaving = trail.leaving;
+    m_trails.insert(id, std::move(trail));
     if (BuildMotion::moving(view.layout(), still) || BuildMotion::rowsArriving(view.layout(), moment))
         m_liveCards = true;
     BuildMotion::paint(painter, view.layout(), moment);

@@ -5,6 +5,7 @@
 #include "Design/Theme/ConnectionStyle.h"
 #include "Design/Theme/DealStyle.h"
 #include "Design/Theme/DeckTheme.h"
+#include "Faces/BuildMotion.h"
 #include "Faces/CanvasCard.h"
 #include "Faces/CardPaper.h"
 #include "Faces/CardRenderState.h"
@@ -174,6 +175,8 @@ private:
     bool m_workingCards = false;
     // When each shown live step row of a working card came, on the frame clock.
     QHash<QUuid, QHash<QString, double>> m_rowsCame;
+    // What each working card's live block showed last, and what is fading out of it.
+    QHash<QUuid, BuildMotion::Trail> m_trails;
     qint64 m_faceChanges = 0;
 
     QList<QUuid> m_paintedCards;

@@ -1,7 +1,11 @@
 #include "Faces/BuildLive.h"
 
+#include "Build/BuildState.h"
+#include "Build/OwnCopies.h"
 #include "BuildMode/LiveBuild.h"
 #include "Model/BuildRunSummary.h"
+#include "Model/Card.h"
+#include "Model/Project.h"
 
 namespace qh {
 
@@ -33,6 +37,25 @@ BuildLive::BuildLive(const LiveBuild* live, bool queued)
     waiting = live->waitingOn.has_value();
     stopping = live->activity == QStringLiteral("Stopping");
     startedAt = live->run.startedAt;
+}
+
+std::optional<BuildLive> BuildLive::of(const Card& card, BuildRun::Status status, const Project& deck,
+    const BuildState* builds, const QDateTime& now)
+{
+    if (status != BuildRun::Status::Queued && status != BuildRun::Status::Running)
+        return std::nullopt;
+    const LiveBuild* live = builds ? builds->run(card.id) : nullptr;
+    BuildLive shown(live, status == BuildRun::Status::Queued);
+    // A run waiting behind another path's may move into its own copy of the folder.
+    shown.ownCopy = live && live->waitingOn && OwnCopies::waitsOnAnotherPath(deck, card, *live->waitingOn);
+    if (status == BuildRun::Status::Running && card.build)
+        shown.hours = showsHours(shown.startedAt.value_or(card.build->startedAt), now);
+    return shown;
+}
+
+bool BuildLive::showsHours(const QDateTime& since, const QDateTime& now)
+{
+    return since.isValid() && since.secsTo(now) >= 3600;
 }
 
 QString BuildLive::headlineOf(const LiveBuild* live, bool queued)

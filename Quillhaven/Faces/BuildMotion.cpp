@@ -8,6 +8,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -55,11 +56,36 @@ QString BuildMotion::headlineKey(const QString& text)
     return QStringLiteral("\u0001headline\u0001") + text;
 }
 
+BuildMotion::Trail BuildMotion::departures(const FaceLayout& layout, const Trail& before, double seconds)
+{
+    Trail trail;
+    trail.shown = layout.parts().liveSteps;
+    for (const Leaving& leaving : before.leaving)
+        if (rowArrival(seconds - leaving.left, false) < 1)
+            trail.leaving.append(leaving);
+    if (!before.shown || !trail.shown)
+        return trail;
+    const LiveSteps::Layout& was = *before.shown;
+    const LiveSteps::Layout& now = *trail.shown;
+    if (was.headline.text() != now.headline.text() && !was.headline.text().isEmpty())
+        trail.leaving.append({ std::nullopt, was.headline, was.headlineAt, seconds });
+    for (const StepLine::Layout& row : was.rows) {
+        const bool stays = std::any_of(now.rows.cbegin(), now.rows.cend(),
+            [&](const StepLine::Layout& kept) { return kept.step.id == row.step.id; });
+        if (!stays)
+            trail.leaving.append({ row, FaceText(), QPointF(), seconds });
+    }
+    return trail;
+}
+
 bool BuildMotion::rowsArriving(const FaceLayout& layout, const Moment& moment)
 {
     const FaceLayout::Parts& parts = layout.parts();
     if (!parts.liveSteps || moment.reduceMotion)
         return false;
+    for (const Leaving& leaving : moment.leaving)
+        if (rowArrival(moment.seconds - leaving.left, false) < 1)
+            return true;
     if (const auto came = moment.rowsCame.constFind(headlineKey(parts.liveSteps->headline.text()));
         came != moment.rowsCame.cend() && rowArrival(moment.seconds - *came, false) < 1)
         return true;
@@ -89,20 +115,41 @@ void BuildMotion::paint(QPainter& painter, const FaceLayout& layout, const Momen
         painter.save();
         painter.setClipRect(parts.liveSteps->rect, Qt::IntersectClip);
         const LiveSteps::Layout& block = *parts.liveSteps;
+        const QColor accent = FacePainter::branchColor(layout.data(), theme);
         if (!moment.reduceMotion && !block.headline.text().isEmpty())
             if (const auto came = moment.rowsCame.constFind(headlineKey(block.headline.text()));
                 came != moment.rowsCame.cend())
                 if (const double shown = rowArrival(moment.seconds - *came, false); shown < 1) {
-                    // A new headline rises 3 points into place as it fades in.
+                    // A new headline rises 3 points into place as it fades in, over the
+                    // one it replaces sinking 3 as it fades out.
                     const QRectF area(block.rect.left(), block.headlineAt.y(), block.rect.width(),
                         block.headline.height() + headlineRise);
                     painter.fillRect(area, theme.card);
+                    for (const Leaving& leaving : moment.leaving)
+                        if (!leaving.row) {
+                            const double gone = rowArrival(moment.seconds - leaving.left, false);
+                            painter.save();
+                            painter.setOpacity(painter.opacity() * (1 - gone));
+                            leaving.headline.paint(
+                                painter, leaving.headlineAt + QPointF(0, headlineRise * gone), theme.body);
+                            painter.restore();
+                        }
                     painter.save();
                     painter.setOpacity(painter.opacity() * shown);
                     block.headline.paint(
                         painter, block.headlineAt + QPointF(0, headlineRise * (1 - shown)), theme.body);
                     painter.restore();
                 }
+        // A row that left fades out where it stood, over the rows as they stand now.
+        if (!moment.reduceMotion)
+            for (const Leaving& leaving : moment.leaving)
+                if (leaving.row)
+                    if (const double gone = rowArrival(moment.seconds - leaving.left, false); gone < 1) {
+                        painter.save();
+                        painter.setOpacity(painter.opacity() * (1 - gone));
+                        StepLine::paint(painter, *leaving.row, theme, accent);
+                        painter.restore();
+                    }
         for (const StepLine::Layout& row : parts.liveSteps->rows) {
             QPointF offset;
             if (!moment.reduceMotion)
@@ -115,7 +162,7 @@ void BuildMotion::paint(QPainter& painter, const FaceLayout& layout, const Momen
                         painter.save();
                         painter.setOpacity(painter.opacity() * shown);
                         painter.translate(offset);
-                        StepLine::paint(painter, row, theme, FacePainter::branchColor(layout.data(), theme));
+                        StepLine::paint(painter, row, theme, accent);
                         painter.restore();
                     }
             if (row.step.state == BuildStep::State::Running)

@@ -1,8 +1,8 @@
 #include "Faces/FileChip.h"
 
 #include "Design/Paint/MarkPath.h"
+#include "Design/Theme/FontSpec.h"
 
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -19,10 +19,8 @@ QString FileChip::name(const QString& path)
 
 QFont FileChip::font()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(10.5);
-    font.setWeight(QFont::Medium);
-    return font;
+    return FontSpec { FontSpec::Family::system(FontDesign::Monospaced), 10.5, FontWeight::Medium, false }
+        .font();
 }
 
 FileChip::Layout FileChip::layout(const FileChange& change, QPointF at)

@@ -52,7 +52,9 @@ RunningFooter::Layout RunningFooter::layout(const BuildFace& build, const DeckTh
     qreal x = at.x();
     const QFontMetricsF clock(clockFont());
     if (build.status == BuildRun::Status::Running) {
-        const qreal clockWidth = clock.horizontalAdvance(QStringLiteral("00:00"));
+        // Room for the widest the clock reads now; it widens once, when the hour comes.
+        const qreal clockWidth
+            = clock.horizontalAdvance(live.hours ? QStringLiteral("00:00:00") : QStringLiteral("00:00"));
         footer.clock = QRectF(x, y + (rowHeight - clock.height()) / 2, clockWidth, clock.height());
         footer.since = live.startedAt.value_or(build.startedAt);
         x += clockWidth + 8;

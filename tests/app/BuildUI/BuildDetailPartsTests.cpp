@@ -1,8 +1,13 @@
+#include "BuildUI/BuildActionRow.h"
+#include "BuildUI/BuildDetailWords.h"
 #include "BuildUI/DetailLine.h"
 #include "BuildUI/DetailMotion.h"
+#include "BuildUI/DetailText.h"
 #include "BuildUI/DiffView.h"
 #include "BuildUI/ElidedLabel.h"
+#include "Controls/SoftButton.h"
 #include "Faces/BuildSymbol.h"
+#include "Faces/FileChip.h"
 
 #include "TestEnvironment.h"
 
@@ -13,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -40,9 +46,7 @@ struct ShownDiff {
     QPoint at(int line, int column) const
     {
         const QString& text = view->lines().at(line).text;
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSizeF(11);
-        const qreal x = 8 + QFontMetricsF(font).horizontalAdvance(text.left(column)) + 1;
+        const qreal x = 8 + QFontMetricsF(DetailText::mono(11)).horizontalAdvance(text.left(column)) + 1;
         return QPointF(x, 6 + (line + 0.5) * DiffView::lineHeight).toPoint();
     }
 
@@ -132,6 +136,141 @@ TEST(DetailLineTest, ABulletsInlineMarkdownShowsBoldAndCodeWithoutItsMarks)
         for (int y = 0; y < image.height(); ++y)
             inked += qGray(image.pixel(x, y)) < 128;
     EXPECT_GT(inked, 50);
+}
+
+// The columns of the area that hold ink darker than the paper: their first and last.
+std::pair<int, int> inkColumns(const QImage& image, const QRect& area, const QColor& paper)
+{
+    int first = -1;
+    int last = -1;
+    const QRect inside = area.intersected(image.rect());
+    for (int x = inside.left(); x <= inside.right(); ++x)
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            if (qGray(image.pixel(x, y)) < qGray(paper.rgb()) - 60) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return { first, last };
+}
+
+QImage shot(QWidget& widget, const QColor& paper)
+{
+    QImage image(widget.size(), QImage::Format_RGB32);
+    image.fill(paper);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// A check's, a criterion's or a plan item's mark shows before its text in the design's
+// own faces, which are sized in pixels; a code stretch is a little smaller than the text.
+TEST(DetailLineTest, TheMarkShowsBeforeTheTextInThePixelSizedFaces)
+{
+    const DeckTheme theme = DeckTheme::paperLight();
+    const QFont font = DetailText::brand(12.5, FontWeight::Semibold);
+    ASSERT_LT(font.pointSizeF(), 0) << "sized in pixels";
+    DetailLine line(
+        QStringLiteral("checkmark.circle"), theme.gain(), QStringLiteral("Tests pass"), font, theme.ink);
+    line.resize(300, line.heightForWidth(300));
+    const QImage image = shot(line, theme.card);
+    const QColor gain = theme.gain();
+    int marked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < 14; ++x) {
+            const QColor seen = image.pixelColor(x, y);
+            marked += std::abs(seen.red() - gain.red()) + std::abs(seen.green() - gain.green())
+                    + std::abs(seen.blue() - gain.blue())
+                < 90;
+        }
+    EXPECT_GT(marked, 8) << "the check mark in the gain colour";
+
+    DetailLine code(QStringLiteral("dot"), theme.muted, QStringLiteral("Run `npm test`"), font, theme.ink);
+    code.setInlineMarkdown();
+    ASSERT_EQ(code.formats().size(), 1);
+    const QFont codeFont = code.formats().at(0).format.font();
+    EXPECT_GT(codeFont.pixelSize(), 10) << "sized in pixels, near the text's size";
+    EXPECT_LE(codeFont.pixelSize(), font.pixelSize());
+}
+
+// Monospaced text is sized in pixels like every other text of the design: a diff line of
+// size 11 is as wide as an 11-pixel face draws it, and a changed file's chip names it at
+// 10.5, rounded to whole pixels.
+TEST(DetailTextTest, MonospacedTextIsSizedLikeTheRestOfTheDesign)
+{
+    EXPECT_EQ(FileChip::font().pixelSize(), 11);
+
+    ShownDiff shown;
+    const QImage image = shown.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = image.devicePixelRatio();
+    // "+<p>glow</p>", the fourth line: twelve characters of about 0.6 of the size each.
+    const QRect line
+        = QRectF(0, (6 + 3 * DiffView::lineHeight) * dpr, image.width(), DiffView::lineHeight * dpr)
+              .toAlignedRect();
+    const QColor band = image.pixelColor(image.width() - 3, line.center().y());
+    const auto [first, last] = inkColumns(image, line, band);
+    ASSERT_GE(first, 0);
+    const qreal width = (last - first + 1) / dpr;
+    EXPECT_GT(width, 12 * 11 * 0.45);
+    EXPECT_LT(width, 12 * 11 * 0.72) << "drawn " << width << " wide";
+}
+
+// The buttons under a stopped run read on one line: "Carry on", a tile, and the quiet
+// "Show folder" and "Copy summary" centre their labels at the same height.
+TEST(BuildActionRowTest, TheLabelsOfTilesAndQuietButtonsStandOnOneLine)
+{
+    const DeckTheme theme = DeckTheme::paperLight();
+    using Style = BuildDetailPlan::Action::Style;
+    BuildActionRow row({ { "Carry on", BuildAction::Kind::Retry, Style::Secondary },
+                           { "Show folder", BuildAction::Kind::Reveal, Style::Quiet },
+                           { "Copy summary", BuildAction::Kind::Reveal, Style::Quiet, true } },
+        theme);
+    row.resize(600, row.heightForWidth(600) > 0 ? row.heightForWidth(600) : row.sizeHint().height());
+    row.show();
+    QCoreApplication::processEvents();
+    const QImage image = shot(row, theme.card);
+    // The tops of the labels' letters: descenders would move a middle.
+    QList<int> tops;
+    for (const QString& title :
+        { QStringLiteral("Carry on"), QStringLiteral("Show folder"), QStringLiteral("Copy summary") }) {
+        SoftButton* button = row.button(title);
+        ASSERT_TRUE(button);
+        const QRect area(button->mapTo(&row, QPoint()), button->size());
+        // The first row holding the label's own colour (the tile's edge and shade are not).
+        const QColor ink = SoftButton::textColor(button->kind(), theme);
+        int top = -1;
+        for (int y = area.top(); y <= area.bottom() && top < 0; ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor seen = image.pixelColor(x, y);
+                if (std::abs(seen.red() - ink.red()) + std::abs(seen.green() - ink.green())
+                        + std::abs(seen.blue() - ink.blue())
+                    < 60) {
+                    top = y;
+                    break;
+                }
+            }
+        ASSERT_GE(top, 0) << title.toStdString();
+        tops.append(top);
+    }
+    // "Carry on" and "Copy summary" both start with a capital C; "Show folder" with ascenders.
+    EXPECT_NEAR(tops.at(0), tops.at(2), 1.5) << "Carry on and Copy summary";
+    EXPECT_NEAR(tops.at(0), tops.at(1), 3) << "Carry on and Show folder";
+}
+
+// An earlier attempt's label tells when it started to the minute, in every locale.
+TEST(BuildDetailWordsTest, AnEarlierAttemptsLabelShowsNoSeconds)
+{
+    BuildRun earlier;
+    earlier.status = BuildRun::Status::Failed;
+    earlier.startedAt = QDateTime(QDate(2024, 5, 1), QTime(9, 41, 27), QTimeZone::systemTimeZone());
+    for (const QLocale& locale : { QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+             QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Japanese, QLocale::Japan) }) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const QString label = BuildDetailWords::attemptLabel(earlier, locale);
+        EXPECT_TRUE(label.contains(QStringLiteral("41"))) << label.toStdString();
+        EXPECT_FALSE(label.contains(QStringLiteral("27"))) << label.toStdString();
+        EXPECT_TRUE(label.contains(QStringLiteral(" \u00B7 "))) << label.toStdString();
+    }
 }
 
 TEST(DetailMotionTest, RunsOnlyWhileAWidgetMovesAndStillUnderReduceMotion)

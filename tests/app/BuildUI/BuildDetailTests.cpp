@@ -3,6 +3,7 @@
 #include "Build/BuildState.h"
 #include "BuildUI/BuildActionRow.h"
 #include "BuildUI/BuildDetailWords.h"
+#include "BuildUI/BuildFacePart.h"
 #include "BuildUI/ChangeRow.h"
 #include "BuildUI/ChangesSection.h"
 #include "BuildUI/DetailMotion.h"
@@ -12,6 +13,8 @@
 #include "BuildUI/VerificationSection.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftTextField.h"
+#include "Faces/CardChip.h"
+#include "Faces/LiveSteps.h"
 #include "Model/AgentKind.h"
 #include "app/Session/SessionStage.h"
 #include "app/Session/SessionTestSupport.h"
@@ -477,6 +480,107 @@ bool showsColour(const QImage& image, const QRect& area, const QColor& colour, i
     return false;
 }
 
+// How many pixels of the area are darker than the paper by a clear margin: text and marks.
+int inkIn(const QImage& image, const QRect& area, const QColor& paper)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += qGray(image.pixel(x, y)) < qGray(paper.rgb()) - 60 ? 1 : 0;
+    return count;
+}
+
+// A running card opened shows what the card on the table shows at the same moment: the
+// headline, the latest step rows and the footer with its step count and its Stop chip,
+// painted where they are measured and clicked; a stop under way reads "Stopping…".
+TEST_F(BuildDetailTest, ARunningCardOpenedShowsItsLiveStepsAndItsStopChip)
+{
+    BuildRun running = detailRun(Status::Running);
+    open(running, "");
+    LiveBuild live;
+    live.id = cardID;
+    live.run = running;
+    live.activity = QStringLiteral("Listing the folder");
+    live.run.steps = { detailStep("s1", BuildStep::Kind::Command, "List the folder"),
+        detailStep("s2", BuildStep::Kind::Edit, "Write index.html", std::nullopt, std::nullopt,
+            BuildStep::State::Running) };
+    builds.setRuns({ live });
+    QCoreApplication::processEvents();
+
+    auto* facePart = part<BuildFacePart>(Section::Live);
+    ASSERT_TRUE(facePart);
+    EXPECT_EQ(facePart->face().live.headline, "Listing the folder\u2026");
+    ASSERT_EQ(facePart->face().live.recent.size(), 2);
+    EXPECT_EQ(facePart->face().live.steps, 2);
+    const QList<CardChip::Layout> chips = facePart->chips();
+    ASSERT_EQ(chips.size(), 1);
+    EXPECT_EQ(chips.at(0).title.text(), "Stop");
+
+    // On the card's paper, painted as the detail shows it.
+    const auto paint = [&] {
+        QImage image(facePart->size(), QImage::Format_RGB32);
+        image.fill(theme.card);
+        facePart->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QImage image = paint();
+    image.save(QDir::temp().filePath("build-detail-live.png"));
+    // The headline and the two rows, one under the other, below the block's top room.
+    const int top = int(LiveSteps::above);
+    EXPECT_GT(inkIn(image, QRect(0, top, facePart->width(), 18), theme.card), 40) << "the headline";
+    EXPECT_GT(inkIn(image, QRect(20, top + 24, facePart->width() - 20, 36), theme.card), 60)
+        << "the step rows";
+    // The chip: its capsule a shade off the paper, its title inked inside it, and nothing of
+    // it below where it takes clicks.
+    const QRect chip = chips.at(0).rect.toAlignedRect();
+    EXPECT_NE(image.pixelColor(chip.left() + 3, chip.center().y()), theme.card) << "the capsule";
+    EXPECT_GT(inkIn(image, chip, theme.card), 15) << "its title";
+    EXPECT_EQ(inkIn(image, QRect(0, chip.bottom() + 3, facePart->width(), 12), theme.card), 0)
+        << "nothing painted under the footer";
+    EXPECT_LE(chip.bottom(), facePart->height()) << "the footer inside its part";
+
+    // A click on the chip stops this card's run.
+    QTest::mouseClick(facePart, Qt::LeftButton, {}, chip.center());
+    ASSERT_EQ(host.buildActions.size(), 1);
+    EXPECT_EQ(host.buildActions.at(0), std::make_pair(cardID, BuildAction::Kind::Stop));
+
+    live.activity = QStringLiteral("Stopping");
+    builds.setRuns({ live });
+    ASSERT_EQ(facePart->chips().size(), 1);
+    EXPECT_EQ(facePart->chips().at(0).title.text(), "Stopping\u2026");
+}
+
+// Queued behind a run on another path, the opened card offers to show that run and to
+// run this one now in its own copy; both chips are painted.
+TEST_F(BuildDetailTest, AQueuedCardOpenedShowsItsShowItAndOwnCopyChips)
+{
+    BuildRun queued = detailRun(Status::Queued);
+    open(queued, "");
+    // A sibling's run holds the folder.
+    Card sibling = test::makeCard("Build: a harbour page", 8);
+    sibling.parentID = session->project().root()->id;
+    SessionStage::changeWithoutUndo(*session, [&](Project& deck) { deck.cards.insert(sibling.id, sibling); });
+    LiveBuild live;
+    live.id = cardID;
+    live.run = queued;
+    live.waitingOn = sibling.id;
+    builds.setRuns({ live });
+    QCoreApplication::processEvents();
+    auto* facePart = part<BuildFacePart>(Section::Live);
+    ASSERT_TRUE(facePart);
+    QStringList titles;
+    for (const CardChip::Layout& chip : facePart->chips())
+        titles.append(chip.title.text());
+    EXPECT_EQ(titles, QStringList({ "Show it", "Own copy", "Cancel" }));
+    QImage image(facePart->size(), QImage::Format_RGB32);
+    image.fill(theme.card);
+    facePart->render(&image);
+    const QRect own = facePart->chips().at(1).rect.toAlignedRect();
+    const QColor fill = image.pixelColor(own.left() + 4, own.center().y());
+    EXPECT_GT(fill.red(), fill.blue() + 40) << "the prominent chip in copper";
+}
+
 class BuildDetailProbe : public BuildDetailTest, public ::testing::WithParamInterface<bool> { };
 
 TEST_P(BuildDetailProbe, AnOpenedFinishedRunShowsItsChecksAndItsOpenDiffInTheThemesColours)
@@ -519,8 +623,20 @@ TEST_P(BuildDetailProbe, AnOpenedFinishedRunShowsItsChecksAndItsOpenDiffInTheThe
     const QColor band = image.pixelColor(diff.right() - 4, diff.top() + 6 + int(DiffView::lineHeight * 1.5));
     const QColor panel = image.pixelColor(diff.right() - 4, diff.top() + 2);
     EXPECT_NE(band, panel) << "the added line's band";
-    // The title in the theme's ink.
-    EXPECT_TRUE(showsColour(image, area(detail->section(Section::Title)), theme.ink, 60));
+    // The title in the theme's ink, its letters as tall as the title face 6 larger draws
+    // them (from the tops of "B" and "l" to the foot of "p" and "g", about its size).
+    const QRect title = area(detail->section(Section::Title));
+    EXPECT_TRUE(showsColour(image, title, theme.ink, 60));
+    int top = -1;
+    int bottom = -1;
+    for (int y = title.top(); y <= title.bottom(); ++y)
+        if (showsColour(image, QRect(title.left(), y, title.width(), 1), theme.ink, 60)) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    const qreal size = theme.title.size + 6;
+    EXPECT_GT(bottom - top + 1, size * 0.7);
+    EXPECT_LT(bottom - top + 1, size * 1.1) << "the title's letters " << bottom - top + 1 << " tall";
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, BuildDetailProbe, ::testing::Bool());

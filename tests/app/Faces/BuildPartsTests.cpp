@@ -1,6 +1,7 @@
 #include "BuildMode/LiveBuild.h"
 #include "Design/Brand/Brand.h"
 #include "FaceSamples.h"
+#include "Faces/BuildLive.h"
 #include "Faces/BuildMotion.h"
 #include "Faces/BuildResultStrip.h"
 #include "Faces/CanvasCard.h"
@@ -342,6 +343,115 @@ TEST(BuildParts, ANewStepRowFadesInRisingIntoPlace)
     };
     EXPECT_EQ(headlineInk(5), 0);
     EXPECT_GT(headlineInk(5 + BuildMotion::rowFadeSeconds), 0);
+}
+
+// A step row that leaves the card fades out where it stood, and a replaced headline fades
+// out sinking under the one that replaces it; once faded they are gone, and under Reduce
+// Motion they go at once.
+TEST(BuildParts, ALeavingRowAndAReplacedHeadlineFadeOut)
+{
+    const Card running = buildSamples().at(1).card;
+    const DeckTheme theme = DeckTheme::paperLight();
+    const BuildStep longRow
+        = buildStep(BuildStep::Kind::Command, QStringLiteral("Installed every package the page needs"));
+    const BuildStep edit = buildStep(BuildStep::Kind::Edit, QStringLiteral("index.html"));
+    const BuildStep tests = buildStep(BuildStep::Kind::Command, QStringLiteral("npm test"));
+    FaceData before = withLive(running);
+    before.build->live.recent = { longRow, edit, tests };
+    FaceData after = before;
+    after.build->live.headline = QStringLiteral("Checking the page\u2026");
+    after.build->live.recent
+        = { edit, tests, buildStep(BuildStep::Kind::Command, QStringLiteral("npm run build")) };
+    const FaceLayout was(before, theme);
+    const FaceLayout now(after, theme);
+    ASSERT_TRUE(was.parts().liveSteps && now.parts().liveSteps);
+
+    const BuildMotion::Trail seen = BuildMotion::departures(was, {}, 1);
+    EXPECT_TRUE(seen.leaving.isEmpty()) << "a card seen first has nothing leaving";
+    const BuildMotion::Trail trail = BuildMotion::departures(now, seen, 5);
+    ASSERT_EQ(trail.leaving.size(), 2) << "the old headline and the row that left";
+    const QHash<QString, double> came
+        = BuildMotion::arrivals(now, BuildMotion::arrivals(was, {}, 1, true), 5, false);
+
+    const QImage still = paintFace(now, theme.card);
+    const auto at = [&](double seconds, bool leaving, bool reduce = false) {
+        QImage image = still;
+        QPainter painter(&image);
+        BuildMotion::Moment moment { seconds, started, reduce, came,
+            leaving ? trail.leaving : QList<BuildMotion::Leaving>() };
+        BuildMotion::paint(painter, now, moment);
+        return image;
+    };
+    const auto inkIn = [&](const QImage& image, const QRect& area) {
+        int count = 0;
+        const QRect inside = area.intersected(image.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                count += qGray(image.pixel(x, y)) < qGray(theme.card.rgb()) - 60 ? 1 : 0;
+        return count;
+    };
+    // The long row stood in the first slot; what stands there now is short, so the
+    // ink past its end is the leaving row's alone.
+    const QRect beyond = was.parts().liveSteps->rows.first().rect.toAlignedRect().adjusted(150, 0, 0, 0);
+    EXPECT_EQ(inkIn(still, beyond), 0);
+    const double early = 5 + BuildMotion::rowFadeSeconds * 0.1;
+    EXPECT_GT(inkIn(at(early, true), beyond), 10) << "the row that left, still fading";
+    EXPECT_EQ(inkIn(at(5 + BuildMotion::rowFadeSeconds, true), beyond), 0) << "gone once faded";
+    EXPECT_EQ(inkIn(at(early, true, true), beyond), 0) << "Reduce Motion: gone at once";
+    EXPECT_TRUE(BuildMotion::rowsArriving(now, { early, started, false, {}, trail.leaving }));
+    EXPECT_TRUE(BuildMotion::departures(now, trail, 5 + BuildMotion::rowFadeSeconds).leaving.isEmpty());
+
+    // The old headline over the new one as it comes in.
+    const LiveSteps::Layout& block = *now.parts().liveSteps;
+    const QRect headline
+        = QRectF(block.headlineAt, QSizeF(block.rect.width(), block.headline.height() + 3)).toAlignedRect();
+    EXPECT_GT(inkIn(at(early, true), headline), inkIn(at(early, false), headline) + 20)
+        << "the replaced headline, still fading";
+}
+
+// From one hour on the clock reads hours too, and the row makes room for them: the clock
+// never runs into the step count.
+TEST(BuildParts, PastTheHourTheClockKeepsClearOfTheStepCount)
+{
+    Card running = buildSamples().at(1).card;
+    const DeckTheme theme = DeckTheme::paperLight();
+    const Project deck;
+    for (const auto& [seconds, hours] : { std::pair { 3599, false }, std::pair { 3600, true } }) {
+        const std::optional<BuildLive> live
+            = BuildLive::of(running, BuildRun::Status::Running, deck, nullptr, started.addSecs(seconds));
+        ASSERT_TRUE(live);
+        EXPECT_EQ(live->hours, hours) << seconds;
+    }
+    EXPECT_FALSE(BuildLive::of(running, BuildRun::Status::Done, deck, nullptr, started));
+
+    FaceData data = withLive(running);
+    data.build->live.hours = true;
+    const FaceLayout layout(data, theme);
+    ASSERT_TRUE(layout.parts().runningFooter && layout.parts().runningFooter->clock);
+    const RunningFooter::Layout& footer = *layout.parts().runningFooter;
+    // The clock alone, as it ticks over the card's image: its last ink stands clear of
+    // where the image writes "3 steps".
+    QImage clock(int(layout.width()), int(std::ceil(layout.height())), QImage::Format_RGB32);
+    clock.fill(theme.card);
+    {
+        QPainter painter(&clock);
+        RunningFooter::paintClock(painter, footer, theme, started.addSecs(3723));
+    }
+    const QImage still = paintFace(layout, theme.card);
+    const QRect band = footer.clock->toAlignedRect().adjusted(0, -2, 0, 2);
+    const auto lastInk = [&](const QImage& image, int from, int to) {
+        int last = -1;
+        for (int x = from; x < to; ++x)
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                if (qGray(image.pixel(x, y)) < qGray(theme.card.rgb()) - 40)
+                    last = x;
+        return last;
+    };
+    const int stateAt = int(footer.stateAt.x());
+    ASSERT_GT(lastInk(still, stateAt, stateAt + 30), stateAt) << "the step count is written";
+    const int clockEnd = lastInk(clock, band.left(), int(layout.width()));
+    ASSERT_GT(clockEnd, band.left()) << "1:02:03 is painted";
+    EXPECT_LT(clockEnd, stateAt - 3) << "the clock ends before the step count begins";
 }
 
 // A finished card names its one file with its chip, light and dark.

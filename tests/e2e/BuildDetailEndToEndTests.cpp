@@ -1,0 +1,239 @@
+// A running build opened: "b" on a card hands it to the pinned Claude Code, whose model
+// (the double) holds its second step while the person opens the working build card. The
+// opened card shows the run's live block (the headline and the step it took) and its
+// footer with the Stop chip, found on the screen by their pixels; a click on the chip
+// where it shows stops the run. Skipped without Node.js or the program, except on CI.
+
+#include "MockEndpoint.h"
+#include "ProgramRun.h"
+
+#include "Store/ProjectStore.h"
+
+#include "app/Session/SessionTestSupport.h"
+#include "support/AgentModelDouble.h"
+#include "support/PinnedAgents.h"
+#include "support/StoredCards.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace qh;
+using namespace qh::e2e;
+
+namespace {
+
+bool detailClick(const QPoint& place)
+{
+    if (!xdotool({ QStringLiteral("mousemove"), QString::number(place.x()), QString::number(place.y()) }))
+        return false;
+    // The motion reaches the program before the click.
+    waitUntil([] { return false; }, 30);
+    return xdotool({ QStringLiteral("click"), QStringLiteral("1") }).has_value();
+}
+
+// Waits until two screenshots a moment apart are the same (the clock's second aside,
+// the spinners being small); the last one.
+QImage detailSettled(const QRect& area)
+{
+    QImage previous;
+    QImage now;
+    waitUntil(
+        [&] {
+            now = screenshot({});
+            return std::exchange(previous, now).copy(area) == now.copy(area);
+        },
+        3000);
+    return now;
+}
+
+std::optional<Card> detailBuildCard(const QString& library)
+{
+    for (const Card& card : test::storedCards(library))
+        if (card.build)
+            return card;
+    return std::nullopt;
+}
+
+// The smallest rectangle holding every copper pixel of `area`.
+QRect detailCopperBox(const QImage& screen, const QRect& area)
+{
+    QRect box;
+    const QRect inside = area.intersected(screen.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (isCopper(screen.pixelColor(x, y)))
+                box = box.united(QRect(x, y, 1, 1));
+    return box;
+}
+
+// Whether the dock's plate shows at the foot of the window's middle.
+bool detailDockShows(const QImage& screen, const QRect& frame)
+{
+    const QColor plate(247, 241, 231);
+    const QColor c = screen.pixelColor(frame.center().x(), frame.bottom() - 24);
+    return std::abs(c.red() - plate.red()) + std::abs(c.green() - plate.green())
+        + std::abs(c.blue() - plate.blue())
+        < 24;
+}
+
+// Whether a pixel is ink on the card's paper: clearly darker than `paper`.
+bool detailInk(const QColor& pixel, const QColor& paper)
+{
+    return pixel.lightness() < paper.lightness() - 80;
+}
+
+// The bands of rows of `area` holding ink on the paper, top down; bands less than 3
+// rows apart are one.
+QList<QRect> detailInkBands(const QImage& screen, const QRect& area, const QColor& paper)
+{
+    QList<QRect> bands;
+    const QRect inside = area.intersected(screen.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        QRect row;
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (detailInk(screen.pixelColor(x, y), paper))
+                row = row.united(QRect(x, y, 1, 1));
+        if (row.isEmpty())
+            continue;
+        if (!bands.isEmpty() && y - bands.last().bottom() < 3)
+            bands.last() = bands.last().united(row);
+        else
+            bands.append(row);
+    }
+    return bands;
+}
+
+} // namespace
+
+TEST(BuildDetailEndToEnd, ARunningBuildOpenedShowsItsLiveStepsAndItsStopChipStopsIt)
+{
+    QH_REQUIRE_PINNED_AGENTS(QStringLiteral("claude"));
+    test::AgentModelDouble model;
+    model.script(QStringLiteral("lantern page"),
+        { test::ModelStep::call(
+              QStringLiteral("Bash"), { { "command", "ls" }, { "description", "List the folder" } }),
+            // Held until well after the test has stopped the run.
+            test::ModelStep::call(QStringLiteral("Write"),
+                { { "file_path", "index.html" }, { "content", "<h1>Lantern</h1>\n" } },
+                std::chrono::milliseconds(180000)),
+            test::ModelStep::report({ { "title", "A lantern page" }, { "summary", "Wrote index.html." },
+                { "notes", QJsonArray() }, { "next", QJsonArray() } }) });
+    MockEndpoint endpoint;
+    ProgramHome home;
+    home.useAgentModel(model);
+    const QString workspace = home.workspace(QStringLiteral("Lantern site"));
+
+    Project deck = sessiontest::settledDeck(
+        QStringLiteral("Lantern"), { "A page about lanterns", "Make a lantern page" });
+    deck.workspace = workspace;
+    QUuid target;
+    for (const Card& card : deck.cards)
+        if (card.serial == 1)
+            target = card.id;
+    const Card aimed = *deck.cards.find(target);
+    // The card at the top left of the view, room below it for its build card.
+    deck.camera = Camera { aimed.frame().center().x() + 350, aimed.frame().center().y() + 250, 0.8 };
+    {
+        auto store = ProjectStore::open(home.libraryPath());
+        ASSERT_TRUE(store);
+        ASSERT_TRUE((*store)->save(deck));
+    }
+    home.writeSettings(QJsonObject {
+        { "providerKind", "custom" },
+        { "customBaseURL", endpoint.baseURL().toString() },
+        { "customModel", "mock" },
+        { "lastProject", deck.id.toString(QUuid::WithoutBraces).toUpper() },
+        { "buildConsented", true },
+        { "buildAgent", "claudeCode" },
+    });
+
+    ProgramRun run(home);
+    ASSERT_TRUE(run.waitForWindow());
+    const std::optional<QRect> frame = run.windowGeometry();
+    ASSERT_TRUE(frame);
+    const QRect table = frame->adjusted(0, 60, 0, -90); // below the chrome, above the dock
+    detailSettled(*frame);
+    // A click on the card focuses it: the camera puts its centre 350 by 250 points (at
+    // 0.8) up and left of the table's centre. "b" builds it.
+    ASSERT_TRUE(detailClick(frame->center() - QPoint(280, 200) + QPoint(0, 12)));
+    detailSettled(*frame);
+    ASSERT_TRUE(run.press(QStringLiteral("b")));
+
+    // The first step done and the second held: the build card works on the table.
+    ASSERT_TRUE(
+        waitUntil([&] { return model.conversation(QStringLiteral("lantern page")).size() >= 2; }, 60000))
+        << qPrintable(model.problems().join(u'\n')) << qPrintable(run.output());
+    QRect working;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            working = detailCopperBox(screenshot({}), table);
+            return working.width() > 40;
+        },
+        10000))
+        << "the working card's streak and kicker";
+    screenshot(QStringLiteral("86-detail-table"));
+
+    // Opened: a click on the working card's title, then Return.
+    ASSERT_TRUE(detailClick(QPoint(working.left() + 40, working.top() + 34)));
+    ASSERT_TRUE(run.press(QStringLiteral("Return")));
+    // The dock steps aside while a card is open.
+    ASSERT_TRUE(waitUntil([&] { return !detailDockShows(screenshot({}), *frame); }, 10000))
+        << "the opened card";
+    const QImage opened = detailSettled(*frame);
+    // The opened card's kicker: its copper working dot and words, in the window's middle.
+    const QRect kicker = detailCopperBox(
+        opened, QRect(frame->center().x() - 320, frame->top() + 40, 640, frame->height() / 2));
+    ASSERT_TRUE(kicker.isValid()) << "no working kicker on the opened card";
+    screenshot(QStringLiteral("87-detail-running"));
+
+    // The card's paper beside the kicker, and its column: from the kicker's left to where
+    // the paper ends on the right.
+    const QPoint inPaper(kicker.left() - 6, kicker.bottom() + 6);
+    const QColor paper = opened.pixelColor(inPaper);
+    int right = kicker.right();
+    while (right < frame->right()
+        && std::abs(opened.pixelColor(right + 1, inPaper.y()).lightness() - paper.lightness()) < 6)
+        ++right;
+    ASSERT_GT(right - kicker.left(), 300) << "the opened card's column";
+    const QRect column(kicker.left(), kicker.bottom() + 4, right - 20 - kicker.left(), 420);
+
+    // The Stop chip: the first ink at the column's right end below the title, its title
+    // on a capsule a shade off the paper.
+    const QRect end(column.right() - 110, column.top() + 50, 110, column.height() - 50);
+    const QList<QRect> endBands = detailInkBands(opened, end, paper);
+    ASSERT_FALSE(endBands.isEmpty()) << "nothing at the end of the footer's row: no Stop chip";
+    const QRect stopTitle = endBands.first();
+    // Inside the capsule, just before its symbol, the paper is a shade darker than beside it.
+    const int inside = opened.pixelColor(stopTitle.left() - 4, stopTitle.center().y()).lightness();
+    const int outside = opened.pixelColor(stopTitle.left() - 30, stopTitle.center().y()).lightness();
+    EXPECT_GE(outside - inside, 3) << "the chip's capsule around its symbol and title";
+
+    // Between the title and the footer's row: the headline and the step row, each a line
+    // of ink of its own.
+    const QList<QRect> bands = detailInkBands(
+        opened, QRect(column.left(), column.top(), column.width() - 120, column.height()), paper);
+    ASSERT_FALSE(bands.isEmpty());
+    int live = 0;
+    for (const QRect& band : bands)
+        if (band.top() > bands.first().bottom() && band.bottom() < stopTitle.top() - 2)
+            ++live;
+    EXPECT_GE(live, 2) << "the headline and the step row above the footer";
+
+    // The chip stops the run where it shows.
+    ASSERT_TRUE(detailClick(stopTitle.center()));
+    std::optional<Card> stopped;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            stopped = detailBuildCard(home.libraryPath());
+            return stopped && stopped->build && !stopped->build->isActive();
+        },
+        30000))
+        << "the run never stopped";
+    if (stopped && stopped->build) {
+        EXPECT_EQ(stopped->build->status, BuildRun::Status::Stopped);
+    }
+    screenshot(QStringLiteral("88-detail-stopped"));
+    run.terminate();
+}
