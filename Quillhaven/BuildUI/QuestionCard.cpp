@@ -72,6 +72,12 @@ void QuestionCard::placePanel()
 void QuestionCard::setVisible(bool visible)
 {
     if (visible) {
+        if (!isHidden() && !isVisible()) {
+            // Shown along with the window it is in: it is there at rest, with nothing to
+            // watch arrive.
+            QWidget::setVisible(true);
+            return;
+        }
         const bool wasHidden = isHidden();
         if (!wasHidden && !m_leaving)
             return;
