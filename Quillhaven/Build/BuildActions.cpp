@@ -35,7 +35,7 @@ const Card* buildCard(const ProjectSession& session, const QUuid& cardID)
 bool hasFailedCheck(const BuildRun& run)
 {
     return run.checks && std::any_of(run.checks->cbegin(), run.checks->cend(), [](const BuildCheck& check) {
-        return !check.passed;
+        return check.failed();
     });
 }
 
@@ -96,7 +96,7 @@ QString BuildActions::fixChecksText(const QList<BuildCheck>& checks)
 {
     QStringList entries;
     for (const BuildCheck& check : checks) {
-        if (check.passed)
+        if (!check.failed())
             continue;
         QString entry = QStringLiteral("- ") + check.line();
         if (check.detail) {
