@@ -343,6 +343,9 @@ void BuildActions::retry(ProjectSession& session, const QUuid& cardID)
     const Card* card = buildCard(session, cardID);
     if (!card || card->build->isActive() || m_manager.live(cardID))
         return;
+    // "Try again" looks again for a program found missing before: it may be installed now.
+    if (const auto known = m_prefs.knownBuildPath(card->build->agent); known && !*known)
+        m_prefs.forgetAgentLookups();
     QPointer<ProjectSession> held(&session);
     m_prefs.lookUpBuildPath(
         card->build->agent, &m_life, [this, held, cardID](const std::optional<QString>& binary) {
