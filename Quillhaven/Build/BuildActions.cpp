@@ -35,7 +35,7 @@ const Card* buildCard(const ProjectSession& session, const QUuid& cardID)
 bool hasFailedCheck(const BuildRun& run)
 {
     return run.checks && std::any_of(run.checks->cbegin(), run.checks->cend(), [](const BuildCheck& check) {
-        return !check.passed;
+        return check.failed();
     });
 }
 
@@ -96,7 +96,7 @@ QString BuildActions::fixChecksText(const QList<BuildCheck>& checks)
 {
     QStringList entries;
     for (const BuildCheck& check : checks) {
-        if (check.passed)
+        if (!check.failed())
             continue;
         QString entry = QStringLiteral("- ") + check.line();
         if (check.detail) {
@@ -343,6 +343,9 @@ void BuildActions::retry(ProjectSession& session, const QUuid& cardID)
     const Card* card = buildCard(session, cardID);
     if (!card || card->build->isActive() || m_manager.live(cardID))
         return;
+    // "Try again" looks again for a program found missing before: it may be installed now.
+    if (const auto known = m_prefs.knownBuildPath(card->build->agent); known && !*known)
+        m_prefs.forgetAgentLookups();
     QPointer<ProjectSession> held(&session);
     m_prefs.lookUpBuildPath(
         card->build->agent, &m_life, [this, held, cardID](const std::optional<QString>& binary) {

@@ -2,6 +2,7 @@
 
 #include "AgentBridge/AgentBridge.h"
 #include "App/AppModel.h"
+#include "App/Preferences.h"
 #include "Build/BuildActions.h"
 #include "Build/BuildAttention.h"
 #include "Build/BuildDeckAccess.h"
@@ -72,6 +73,14 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
     m_devPlans = std::make_unique<DevServerPlans>(app.taskRunner());
     m_devServers = std::make_unique<DevServers>();
     connect(m_manager.get(), &BuildManager::folderChanged, m_devPlans.get(), &DevServerPlans::refresh);
+    // A program gone from where it was found is looked for afresh on the next build or "Try
+    // again", so installing it again is enough; the open deck is told what is missing, with
+    // "Set up".
+    connect(m_manager.get(), &BuildManager::programMissing, this, [this](const QUuid& projectID, AgentKind) {
+        m_app.prefs().forgetAgentLookups();
+        if (ProjectSession* session = m_app.session(); session && session->project().id == projectID)
+            m_requests->needsBuilder(*session);
+    });
     m_app.setBuilds(this);
 }
 

@@ -10,6 +10,7 @@
 #include "Composer/ComposerDealer.h"
 #include "Composer/ComposerModel.h"
 #include "Composer/ThoughtFont.h"
+#include "Controls/CompletionClicks.h"
 #include "Controls/FadeSlide.h"
 #include "Controls/SoftSegmented.h"
 #include "Controls/SoftText.h"
@@ -194,6 +195,7 @@ void RootComposer::chooseFolder(std::function<void()> then)
             then();
     });
     dialog->open();
+    CompletionClicks::install(dialog);
 }
 
 bool RootComposer::setWorkspace(const QString& path)

@@ -28,6 +28,8 @@ public:
 
     // Offline, a page reaches only its own files, data and blob addresses, and the
     // given ports of this computer (the folder's dev server); everything else is blocked.
+    // Not every local port: a page an edit-only agent wrote must not reach the other
+    // services of this computer (it could post to them), which the agent itself can't.
     void setOffline(bool offline, const QSet<int>& ports = {});
     // Whether a request may go out under these rules; pure.
     static bool allows(const QUrl& url, bool offline, const QSet<int>& ports);

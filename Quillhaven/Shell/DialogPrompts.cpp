@@ -1,5 +1,6 @@
 #include "Shell/DialogPrompts.h"
 
+#include "Controls/CompletionClicks.h"
 #include "Export/FileReveal.h"
 #include "Model/Project.h"
 #include "Session/OpenDeck.h"
@@ -73,6 +74,8 @@ void DialogPrompts::chooseFolder(const QString& message, const QString& accept, 
                 chosen(files.constFirst());
         });
     dialog->open();
+    // "Build Here" clicked while a typed path's completions show acts at once.
+    CompletionClicks::install(dialog);
 }
 
 AppPrompts::SaveFailureChoice DialogPrompts::askSaveFailure(const OpenDeck& session)

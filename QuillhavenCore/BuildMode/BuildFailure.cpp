@@ -3,6 +3,9 @@
 #include "AgentTools/StepText.h"
 #include "Support/Text.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
 #include <initializer_list>
 
 namespace qh::BuildFailure {
@@ -18,6 +21,29 @@ bool containsAny(const QString& lower, std::initializer_list<const char*> phrase
         if (lower.contains(QLatin1String(phrase)))
             return true;
     }
+    return false;
+}
+
+// The HTTP status codes the text gives where agents print them: after "API Error", "status",
+// "status code", "HTTP", "error" or "code" ("API Error: 429", "unexpected status 503",
+// "\"code\":401", "HTTP/1.1 529"), as a whole number. A request id, a port, a line number
+// or a longer number that merely holds the digits is no status.
+QSet<int> statusCodes(const QString& lower)
+{
+    static const QRegularExpression status = Text::pattern(
+        R"((?<![a-z0-9_])(?:api error|status(?:[ _]?code)?|http(?:/[0-9.]+)?|error|code)["'\s:=(\[]{0,4})"
+        R"(([1-5][0-9]{2})(?![0-9a-z_]|\.[0-9]))");
+    QSet<int> codes;
+    for (QRegularExpressionMatchIterator found = status.globalMatch(lower); found.hasNext();)
+        codes.insert(found.next().captured(1).toInt());
+    return codes;
+}
+
+bool anyCode(const QSet<int>& codes, std::initializer_list<int> wanted)
+{
+    for (const int code : wanted)
+        if (codes.contains(code))
+            return true;
     return false;
 }
 
@@ -58,14 +84,17 @@ Explanation explain(const QString& text, AgentKind agent)
 {
     const QString lower = text.toLower();
     const QString name = agentDisplayName(agent);
+    const QSet<int> codes = statusCodes(lower);
     const auto row = [](QString message, const char* hint) {
         return Explanation { std::move(message), QString::fromUtf8(hint) };
     };
     if (containsAny(lower,
             { "not logged in", "please log in", "login", "log in", "sign in", "not authenticated",
-                "invalid api key", "authentication", "unauthorized", "401", "oauth" }))
+                "invalid api key", "authentication", "unauthorized", "oauth" })
+        || codes.contains(401))
         return { name + QStringLiteral(" isn't signed in."), agentSignInHint(agent) };
-    if (containsAny(lower, { "rate limit", "usage limit", "quota", "429", "too many requests" }))
+    if (containsAny(lower, { "rate limit", "usage limit", "quota", "too many requests" })
+        || codes.contains(429))
         return row(name + QStringLiteral(" hit its usage limit."),
             "Wait a little, or check your plan, then try again.");
     if (lower.contains(QLatin1String("credit")) && lower.contains(QLatin1String("balance")))
@@ -85,8 +114,8 @@ Explanation explain(const QString& text, AgentKind agent)
             { "prompt is too long", "context length", "context window", "maximum context",
                 "too many tokens" }))
         return row(QStringLiteral("The work got too long for one run."), "Try again with a smaller step.");
-    if (containsAny(lower,
-            { "overloaded", "529", "503", "service unavailable", "internal server error", "api error: 500" }))
+    if (containsAny(lower, { "overloaded", "service unavailable", "internal server error", "api error: 500" })
+        || anyCode(codes, { 529, 503 }))
         return row(name + QStringLiteral("'s service is busy right now."), "Try again in a minute.");
     if (containsAny(lower,
             { "econnrefused", "econnreset", "enotfound", "fetch failed", "stream disconnected",

@@ -178,6 +178,9 @@ Q_SIGNALS:
     void folderChanged(const QString& folder);
     // An undo or a clearing of the snapshots began or ended (`canClearSnapshots`).
     void snapshotWorkChanged();
+    // A run of the deck couldn't start because its agent program is no longer where it
+    // was found; told once its card is completed. Whoever remembered the path looks again.
+    void programMissing(const QUuid& projectID, AgentKind agent);
 
 private:
     struct Launch;
@@ -212,6 +215,9 @@ private:
     void watchLaunch(
         const Job& job, const LiveBuild& build, const std::shared_ptr<AgentLauncher::Process>& started);
     void refuse(const Job& job, const QString& reason);
+    // Ends a run whose program never started; a program no longer there is worded as not
+    // installed.
+    void failedStart(const Job& job, const QString& reason);
     void finish(const QUuid& cardID, const Job& job, int exit, const QString& errors,
         const std::optional<QString>& lastMessage);
     void settle(const QUuid& cardID, const Job& job, BuildRun run, const QString& title, const QString& body,
@@ -253,6 +259,7 @@ private:
     QHash<QUuid, Job> m_enqueued; // each live card's job as it was enqueued, for relaunches
     QHash<QUuid, BuildOutcome> m_outcomes;
     QHash<QUuid, QString> m_failures;
+    QSet<QUuid> m_missingPrograms; // runs whose program wasn't there to start
     QHash<QUuid, QList<BuildEvent>> m_pendingSteps;
     std::map<QUuid, std::unique_ptr<SessionClock::Wait>> m_flushes;
     QSet<QUuid> m_restarting;

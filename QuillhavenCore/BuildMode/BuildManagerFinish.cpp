@@ -1,3 +1,4 @@
+#include "BuildMode/BuildError.h"
 #include "BuildMode/BuildFailure.h"
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/WorkspaceAccess.h"
@@ -68,8 +69,10 @@ void BuildManager::finish(const QUuid& cardID, const Job& job, int exit, const Q
     }
     if (m_services.tools)
         m_services.tools->unregisterRun(cardID);
-    if (found == m_live.end())
+    if (found == m_live.end()) {
+        m_missingPrograms.remove(cardID);
         return;
+    }
     LiveBuild& build = found->second;
     BuildRun run = build.run;
     const bool stopped = build.stopRequested;
@@ -135,7 +138,10 @@ void BuildManager::finish(const QUuid& cardID, const Job& job, int exit, const Q
             : !errors.isEmpty()
             ? errors
             : agentDisplayName(job.agent) + QStringLiteral(" stopped with code %1.").arg(exit);
-        const BuildFailure::Explanation explained = BuildFailure::explain(text, job.agent);
+        const BuildFailure::Explanation explained = m_missingPrograms.contains(cardID)
+            ? BuildFailure::Explanation { BuildError::notInstalled(job.agent).message(),
+                  QStringLiteral("Set it up again, then try again.") }
+            : BuildFailure::explain(text, job.agent);
         run.error = explained.message;
         run.errorHint = explained.hint;
         run.errorDetail = BuildFailure::detail(failure, errors, exit, explained.message);
@@ -295,6 +301,8 @@ void BuildManager::complete(const QUuid& cardRef, const Job& jobRef, BuildRun ru
         announce(cardID, job, title, run.status);
         m_services.deck->requestAttention(BuildDeck::Attention::Brief);
     }
+    if (m_missingPrograms.remove(cardID))
+        Q_EMIT programMissing(job.projectID, job.agent);
     continueGoal(cardID, job, run);
     startWaiting();
 }

@@ -49,7 +49,7 @@ void BuildManager::continueGoalOn(
     const QList<BuildCheck> checks = run.checks.value_or(QList<BuildCheck>());
     QStringList failures;
     for (const BuildCheck& check : checks)
-        if (!check.passed)
+        if (check.failed())
             failures.append(
                 check.name + QStringLiteral(": ") + check.detail.value_or(QStringLiteral("failed")));
     const QString label = failures.isEmpty() ? QStringLiteral("Check acceptance conditions")

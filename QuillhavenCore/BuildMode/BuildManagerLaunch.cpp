@@ -6,6 +6,7 @@
 #include "Context/ContextBudget.h"
 #include "Context/ContextCompiler.h"
 #include "Model/GoalProgress.h"
+#include "Providers/AgentLocator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -267,7 +268,7 @@ void BuildManager::startAgent(const Job& job, LiveBuild& build, const std::optio
     const Expected<BuildCommand, BuildError> command = BuildCommand::make(job.agent, job.binary, job.folder,
         job.message, job.resume, job.model, job.access, work, tools, job.budget);
     if (!command) {
-        finish(job.cardID, job, -1, command.error().message(), std::nullopt);
+        failedStart(job, command.error().message());
         return;
     }
 
@@ -288,7 +289,7 @@ void BuildManager::startAgent(const Job& job, LiveBuild& build, const std::optio
         onGuiThread([self, job, lastMessage, work, code, errors] {
             // A program that never started ends its run as a launch that failed at once.
             if (self && code == BuildProcess::notStarted)
-                self->finish(job.cardID, job, -1, errors, std::nullopt);
+                self->failedStart(job, errors);
             else if (self)
                 self->finish(job.cardID, job, code, errors, lastMessage);
             // After finish, which reads the last message from it.
@@ -300,7 +301,7 @@ void BuildManager::startAgent(const Job& job, LiveBuild& build, const std::optio
         = m_services.launcher->launch(*command, job.folder, std::move(onLine), std::move(onExit));
     if (!process) {
         QDir(work).removeRecursively();
-        finish(job.cardID, job, -1, process.error().message(), std::nullopt);
+        failedStart(job, process.error().message());
         return;
     }
     const std::shared_ptr<AgentLauncher::Process> started = *process;
@@ -309,6 +310,13 @@ void BuildManager::startAgent(const Job& job, LiveBuild& build, const std::optio
     build.heard = false;
     changed(cardID);
     watchLaunch(job, build, started);
+}
+
+void BuildManager::failedStart(const Job& job, const QString& reason)
+{
+    if (!AgentLocator::isExecutableFile(job.binary))
+        m_missingPrograms.insert(job.cardID);
+    finish(job.cardID, job, -1, reason, std::nullopt);
 }
 
 void BuildManager::watchLaunch(

@@ -339,6 +339,11 @@ void CommandChecks::capturePage(const BuildRun& run, const QUrl& page, QList<Bui
     const std::function<bool()>& cancelled, std::function<void(QList<BuildCheck>)> done)
 {
     if (!m_camera) {
+        // No camera to take it with: the page is not checked, which the verdict must say.
+        BuildCheck check
+            = pageCheck(false, QStringLiteral("There's no page camera here, so the page wasn't looked at."));
+        check.notChecked = true;
+        checks.append(check);
         done(checks);
         return;
     }

@@ -4,6 +4,8 @@ namespace qh {
 
 QString BuildCheck::line() const
 {
+    if (notChecked.value_or(false))
+        return name + QStringLiteral(" not checked");
     if (name == QLatin1String("Tests"))
         return passed ? QStringLiteral("Tests pass") : QStringLiteral("Tests fail");
     if (name == QLatin1String("Build"))

@@ -20,9 +20,11 @@ VerificationOutcome assess(
 {
     if (status != BuildRun::Status::Done)
         return VerificationOutcome::NeedsAttention;
-    if (std::any_of(checks.cbegin(), checks.cend(), [](const BuildCheck& check) { return !check.passed; }))
+    if (std::any_of(checks.cbegin(), checks.cend(), [](const BuildCheck& check) { return check.failed(); }))
         return VerificationOutcome::NeedsAttention;
-    if (checks.isEmpty())
+    if (checks.isEmpty() || std::any_of(checks.cbegin(), checks.cend(), [](const BuildCheck& check) {
+            return check.notChecked.value_or(false);
+        }))
         return VerificationOutcome::Unverified;
     QSet<QString> covered;
     for (const BuildCheck& check : checks) {

@@ -9,8 +9,8 @@ namespace qh {
 namespace BuildVerdict {
 
 // Never Finished: a run that did not end done, or any failed check, needs attention;
-// without checks the run is unverified; otherwise it is verified when the checks
-// together name every criterion (compared after Unicode normalisation).
+// without checks, or with one that could not be made, the run is unverified; otherwise it is verified when
+// the checks together name every criterion (compared after Unicode normalisation).
 VerificationOutcome assess(
     BuildRun::Status status, const QList<BuildCheck>& checks, const QList<QString>& criteria);
 

@@ -32,6 +32,18 @@ QMap<QString, QString> ownEnvironment()
     return environment;
 }
 
+// The login shell's PATH, then the folders of this program's own PATH that it lacks: a
+// profile that sets PATH afresh (Debian's /etc/profile does for root) must not hide a
+// program the person's own PATH reaches.
+QString withOwnPath(const QString& login)
+{
+    QStringList parts = login.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& part : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(part) && !parts.contains(part))
+            parts.append(part);
+    return parts.join(QLatin1Char(':'));
+}
+
 } // namespace
 
 bool isExecutableFile(const QString& path)
@@ -93,7 +105,7 @@ QString loginPath()
             return *login.path;
         forgotten = login.forgotten;
     }
-    const QString path = readLoginPath(loginShell());
+    const QString path = withOwnPath(readLoginPath(loginShell()));
     const std::lock_guard guard(login.guard);
     // A read begun before the last forgetting may predate what it wants seen.
     if (login.forgotten == forgotten) {

@@ -22,8 +22,9 @@ QStringList fallbackFolders();
 // The person's login shell: the password database's, else $SHELL, else /bin/sh.
 QString loginShell();
 
-// The login shell's PATH followed by the fallback folders, or the fallback folders alone
-// when the shell fails, prints no PATH or runs past its limit. Worked out on the first
+// The login shell's PATH followed by the fallback folders (or the fallback folders alone
+// when the shell fails, prints no PATH or runs past its limit), then the folders of this
+// program's own PATH not among them. Worked out on the first
 // call, which blocks for up to about 4 s (so never call it first on the main thread),
 // and kept until `forgetLoginPath`; concurrent calls wait for the one computation.
 QString loginPath();

@@ -17,8 +17,8 @@ TEST(BuildFailure, ExplainTakesTheFirstRowThatMatches)
             QStringLiteral("Try again, or look at the details.") },
         { "Claude Code stopped with code 401.", AgentKind::ClaudeCode, "Claude Code isn't signed in.",
             agentSignInHint(AgentKind::ClaudeCode) },
-        { "at line 4012: boom", AgentKind::Codex, "Codex isn't signed in.",
-            agentSignInHint(AgentKind::Codex) },
+        { "at line 4012: boom", AgentKind::Codex, "Codex stopped with an error.",
+            QStringLiteral("Try again, or look at the details.") },
         { "QUOTA exceeded after timeout", AgentKind::Codex, "Codex hit its usage limit.",
             QStringLiteral("Wait a little, or check your plan, then try again.") },
         { "credit balance too low", AgentKind::Codex, "Out of credit for Codex.",
@@ -42,6 +42,40 @@ TEST(BuildFailure, ExplainTakesTheFirstRowThatMatches)
         const auto explained = BuildFailure::explain(QString::fromUtf8(c.text), c.agent);
         EXPECT_EQ(explained.message, c.message);
         EXPECT_EQ(explained.hint, c.hint);
+    }
+}
+
+// Status codes count where the agents print them, as whole numbers; the same digits in a
+// request id, a port or a line number say nothing about the failure.
+TEST(BuildFailure, StatusCodesCountOnlyWhereAgentsPrintThem)
+{
+    const QString signIn = QStringLiteral("Claude Code isn't signed in.");
+    const QString limit = QStringLiteral("Claude Code hit its usage limit.");
+    const QString busy = QStringLiteral("Claude Code's service is busy right now.");
+    const struct {
+        const char* text;
+        QString message;
+    } cases[] = {
+        { R"(API Error: 429 {"type":"error","error":{"type":"rate_limit_error"}})", limit },
+        { "exceeded retry limit, last status: 429, request id: req_01HX4291QZ", limit },
+        { R"([API Error: {"error":{"code":429,"status":"RESOURCE_EXHAUSTED"}}])", limit },
+        { "Request failed with status code 401", signIn },
+        { "HTTP/1.1 503 from upstream", busy },
+        { R"(API Error: 529 {"type":"error"})", busy },
+        { "unexpected status 503. Retrying", busy },
+        { "Claude Code stopped with code 401.", signIn },
+        // The digits inside other numbers and names.
+        { R"(API Error: 500 {"type":"error","request_id":"req_01HX4291QZ"})", busy },
+        { "API Error: 500 Internal error from http://127.0.0.1:24292/v1/messages", busy },
+        { "API Error: 500 at the model service on port 24011", busy },
+        { "Connection closed after 15030 ms", QStringLiteral("Connection closed after 15030 ms.") },
+        { "Error: status 4290 from the proxy", QStringLiteral("Status 4290 from the proxy.") },
+        { "Failed at line 401 of the script", QStringLiteral("Failed at line 401 of the script.") },
+        { "error in session 1-529-7", QStringLiteral("Error in session 1-529-7.") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(BuildFailure::explain(QString::fromUtf8(c.text), AgentKind::ClaudeCode).message, c.message);
     }
 }
 

@@ -153,6 +153,32 @@ TEST_F(BuildManagerLaunch, StartErrorsEndTheRunAsFailed)
         [](const RunTools::Run& run) { return run.cardID == testId(3); }));
 }
 
+// A program gone from where it was found is told as not installed, with the set-up, and
+// whoever remembered its path hears of it; a start that fails for another reason is not.
+TEST_F(BuildManagerLaunch, AStartWithoutItsProgramIsWordedAsTheMissingAgent)
+{
+    QList<std::pair<QUuid, AgentKind>> missing;
+    QObject::connect(rig.manager.get(), &BuildManager::programMissing,
+        [&missing](const QUuid& projectID, AgentKind agent) {
+            missing.append({ projectID, agent });
+        });
+    rig.launcher.refuse = BuildError::couldNotStart(QStringLiteral("No such file or directory"));
+    BuildManager::Job gone = buildJob(rig, 2, site());
+    gone.binary = site() + QStringLiteral("/no-claude-here");
+    rig.manager->enqueue(gone);
+    rig.settle();
+    const BuildRun run = *storedCard(rig, 2).build;
+    EXPECT_EQ(run.status, BuildRun::Status::Failed);
+    EXPECT_EQ(run.error, "Claude Code isn't installed on this computer.");
+    EXPECT_EQ(run.errorHint, "Set it up again, then try again.");
+    EXPECT_EQ(missing, (QList<std::pair<QUuid, AgentKind>> { { gone.projectID, AgentKind::ClaudeCode } }));
+
+    rig.manager->enqueue(buildJob(rig, 3, site())); // its program is there
+    rig.settle();
+    EXPECT_EQ(storedCard(rig, 3).build->error, "Couldn't start: No such file or directory.");
+    EXPECT_EQ(missing.size(), 1);
+}
+
 TEST_F(BuildManagerLaunch, ASilentAgentIsRestartedOnceFromTheJobAsEnqueued)
 {
     rig.manager->enqueue(buildJob(rig, 2, site()));

@@ -1,4 +1,5 @@
 #include "BuildMode/CommandChecks.h"
+#include "Model/BuildVerdict.h"
 #include "Support/ThreadPoolRunner.h"
 #include "core/Providers/LoopbackHttpServer.h"
 #include "support/ManualClock.h"
@@ -148,7 +149,7 @@ TEST_F(CommandChecksTest, PagesAreProbedOnThisComputerOrInTheFolder)
 
     const struct {
         QString preview;
-        std::optional<QString> failure; // none: no page check is added
+        std::optional<QString> failure; // none: the page is taken, which needs a camera
     } cases[] = {
         { site.url("/a/site2").toString(), std::nullopt },
         { site.url("/moved").toString(), std::nullopt },
@@ -166,13 +167,19 @@ TEST_F(CommandChecksTest, PagesAreProbedOnThisComputerOrInTheFolder)
         BuildRun run = finishedRun();
         run.preview = example.preview;
         const QList<BuildCheck> made = runAll(run);
-        if (!example.failure) {
-            EXPECT_TRUE(made.isEmpty()) << example.preview.toStdString();
-            continue;
-        }
         ASSERT_EQ(made.size(), 1) << example.preview.toStdString();
         EXPECT_EQ(made.first().name, "Page");
         EXPECT_FALSE(made.first().passed);
+        if (!example.failure) {
+            // Without a camera the page is not checked, and the run is not verified.
+            EXPECT_TRUE(made.first().notChecked.value_or(false)) << example.preview.toStdString();
+            EXPECT_EQ(made.first().line(), "Page not checked");
+            EXPECT_EQ(BuildVerdict::assess(BuildRun::Status::Done,
+                          { BuildCheck { "Tests", true, std::nullopt, std::nullopt }, made.first() }, {}),
+                VerificationOutcome::Unverified);
+            continue;
+        }
+        EXPECT_FALSE(made.first().notChecked.value_or(false));
         EXPECT_EQ(made.first().detail, example.failure) << example.preview.toStdString();
     }
 }

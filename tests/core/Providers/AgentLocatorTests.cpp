@@ -70,6 +70,41 @@ TEST(AgentLocatorTests, AForgottenLoginPathIsReadAgainFromTheShellsFiles)
     EXPECT_EQ(AgentLocator::knownLoginPath(), after);
 }
 
+// A login profile that sets PATH afresh, as Debian's /etc/profile does for root, still
+// finds a program on this program's own PATH, after the login shell's folders.
+TEST(AgentLocatorTests, AProgramOnTheOwnPathIsFoundWhenTheProfileResetsThePath)
+{
+    test::ScriptFolder home;
+    HomeFolder guard(home.path());
+    const QByteArray savedPath = qgetenv("PATH");
+    struct Restore {
+        QByteArray path;
+        ~Restore()
+        {
+            qputenv("PATH", path);
+            AgentLocator::forgetLoginPath();
+        }
+    } restore { savedPath };
+    for (const char* file :
+        { ".profile", ".bash_profile", ".bash_login", ".bashrc", ".zprofile", ".zshrc" }) {
+        QFile profile(home.file(QString::fromLatin1(file)));
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        profile.write("export PATH=" + home.file("reset").toUtf8() + ":/usr/bin:/bin\n");
+    }
+    const QString own = home.file("own");
+    home.script(QStringLiteral("own/codex"), "true\n");
+    home.script(QStringLiteral("reset/gemini"), "true\n");
+    home.script(QStringLiteral("own/gemini"), "true\n");
+    qputenv("PATH", own.toUtf8() + ':' + savedPath);
+    AgentLocator::forgetLoginPath();
+
+    EXPECT_EQ(AgentLocator::find(AgentKind::Codex), own + QStringLiteral("/codex"))
+        << AgentLocator::loginPath().toStdString();
+    EXPECT_EQ(AgentLocator::find(AgentKind::Gemini), home.file("reset") + QStringLiteral("/gemini"))
+        << "the login shell's folders come first";
+    EXPECT_TRUE(AgentLocator::childEnvironment().value(QStringLiteral("PATH")).contains(own));
+}
+
 TEST(AgentLocatorTests, LoginPathTakesWhatFollowsTheFirstMarker)
 {
     test::ScriptFolder folder;
