@@ -62,7 +62,8 @@ size_t detailHashChecks(size_t h, const std::optional<QList<BuildCheck>>& checks
 {
     h = qHashMulti(h, checks.has_value());
     for (const BuildCheck& check : checks.value_or(QList<BuildCheck>())) {
-        h = detailHashText(qHashMulti(h, check.name, check.passed), check.detail);
+        h = detailHashText(
+            qHashMulti(h, check.name, check.passed, check.notChecked.value_or(false)), check.detail);
         for (const QString& criterion : check.criteria.value_or(QList<QString>()))
             h = qHashMulti(h, criterion);
     }

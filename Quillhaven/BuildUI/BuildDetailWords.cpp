@@ -37,7 +37,7 @@ QList<Criterion> criteria(const BuildRun& run)
 bool hasFailedCheck(const BuildRun& run)
 {
     for (const BuildCheck& check : run.checks.value_or(QList<BuildCheck>()))
-        if (!check.passed)
+        if (check.failed())
             return true;
     return false;
 }

@@ -44,10 +44,15 @@ VerificationSection::VerificationSection(const BuildRun& run, const DeckTheme& t
     for (const BuildCheck& check : checks) {
         auto* rowColumn = new QVBoxLayout;
         rowColumn->setSpacing(3);
-        const QColor color = check.passed ? theme.gain() : theme.problem();
+        // A check that couldn't be made here is neither a pass nor a failure: it reads as
+        // a criterion nothing checked.
+        const bool made = !check.notChecked.value_or(false);
+        const QColor color = check.passed ? theme.gain() : made ? theme.problem() : theme.muted;
+        const QString symbol = check.passed ? QStringLiteral("checkmark.circle")
+            : made                          ? QStringLiteral("xmark.octagon")
+                                            : QStringLiteral("circle.dashed");
         rowColumn->addWidget(new DetailLine(
-            check.passed ? QStringLiteral("checkmark.circle") : QStringLiteral("xmark.octagon"), color,
-            check.line(), DetailText::brand(12.5, FontWeight::Semibold), color, this));
+            symbol, color, check.line(), DetailText::brand(12.5, FontWeight::Semibold), color, this));
         if (check.detail)
             rowColumn->addWidget(
                 DetailText::plain(*check.detail, DetailText::mono(11.5), theme.body, this, true));

@@ -67,7 +67,8 @@ size_t qHash(const BuildFace& face, size_t seed) noexcept
         h = qHashMulti(
             h, change.path, int(change.kind), change.added.value_or(-1), change.removed.value_or(-1));
     for (const BuildCheck& check : face.checks)
-        h = qHashMulti(h, check.name, check.passed, check.detail.value_or(QString()));
+        h = qHashMulti(
+            h, check.name, check.passed, check.notChecked.value_or(false), check.detail.value_or(QString()));
     if (face.question)
         h = qHashMulti(h, face.question->text, face.question->choices);
     if (face.variant)

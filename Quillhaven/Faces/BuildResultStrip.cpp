@@ -263,7 +263,7 @@ void BuildResultStrip::Builder::checks()
     nextSection();
     const qsizetype shown = m_build.checks.size() > 2 ? 2 : m_build.checks.size();
     const bool anyFailed = std::any_of(
-        m_build.checks.begin(), m_build.checks.end(), [](const BuildCheck& check) { return !check.passed; });
+        m_build.checks.begin(), m_build.checks.end(), [](const BuildCheck& check) { return check.failed(); });
     // From the trailing edge: the "Fix" chip, then the count of the checks not shown.
     std::optional<CardChip::Layout> fix;
     qreal trailing = m_x + m_width;
@@ -287,8 +287,11 @@ void BuildResultStrip::Builder::checks()
         const BuildCheck& check = m_build.checks.at(i);
         Check drawn;
         drawn.passed = check.passed;
+        drawn.notChecked = check.notChecked.value_or(false);
         drawn.line = Text { stripLine(check.line(), stripBrand(11.5, FontWeight::Semibold), room), {},
-            check.passed ? m_theme.gain() : m_theme.problem(),
+            check.passed           ? m_theme.gain()
+                : drawn.notChecked ? m_theme.muted
+                                   : m_theme.problem(),
             check.detail.value_or(QStringLiteral("Checked by Quillhaven after the run")) };
         height = std::max({ height, drawn.line.text.height(), side });
         drawn.icon = QRectF(left, 0, side, side);
@@ -396,7 +399,9 @@ void BuildResultStrip::paint(
         FileChip::paint(painter, chip, theme, accent);
     for (const Check& check : strip.checks) {
         BuildSymbol::paint(painter,
-            check.passed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.octagon.fill"),
+            check.passed           ? QStringLiteral("checkmark.circle.fill")
+                : check.notChecked ? QStringLiteral("circle.dashed")
+                                   : QStringLiteral("xmark.octagon.fill"),
             check.icon, check.line.color);
         check.line.text.paint(painter, check.line.at, check.line.color);
     }

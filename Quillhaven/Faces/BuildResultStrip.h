@@ -30,6 +30,7 @@ public:
     struct Check {
         QRectF icon;
         bool passed = false;
+        bool notChecked = false; // couldn't be made here: neither passed nor failed
         Text line;
     };
     struct Layout {

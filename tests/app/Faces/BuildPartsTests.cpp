@@ -482,6 +482,39 @@ TEST(BuildParts, FinishedCardShowsItsFileChips)
     }
 }
 
+// A page check that couldn't be made here reads as neither passed nor failed: no "Fix"
+// chip, and its mark and line in the muted ink, never the problem colour.
+TEST(BuildParts, APageNotCheckedIsNeitherAPassNorAFailure)
+{
+    Card done = buildSamples().at(3).card;
+    BuildCheck page { QStringLiteral("Page"), false, {}, {} };
+    page.notChecked = true;
+    done.build->checks = QList<BuildCheck> { BuildCheck { QStringLiteral("Tests"), true, {}, {} }, page };
+    for (const DeckTheme& theme : { DeckTheme::paperLight(), DeckTheme::paperDark() }) {
+        SCOPED_TRACE(theme.isDark ? "dark" : "light");
+        const FaceLayout layout(FaceData(done), theme);
+        ASSERT_TRUE(layout.parts().resultStrip);
+        const BuildResultStrip::Layout& strip = *layout.parts().resultStrip;
+        EXPECT_FALSE(std::any_of(strip.chips.begin(), strip.chips.end(),
+            [](const CardChip::Layout& chip) { return chip.action == BuildAction::Kind::FixChecks; }));
+        ASSERT_EQ(strip.checks.size(), 2);
+        const QImage image = paintFace(layout, theme.card);
+        // The ring's left edge, half way down: the mark's ink.
+        const QRectF icon = strip.checks.at(1).icon;
+        QColor darkest = theme.card;
+        for (int x = int(icon.left()); x <= int(icon.center().x()); ++x) {
+            const QColor c = image.pixelColor(x, int(icon.center().y()));
+            if (std::abs(c.lightness() - theme.card.lightness())
+                > std::abs(darkest.lightness() - theme.card.lightness()))
+                darkest = c;
+        }
+        EXPECT_NE(darkest, theme.card) << "the mark is drawn";
+        EXPECT_LT(std::abs(darkest.red() - darkest.blue()),
+            std::abs(theme.problem().red() - theme.problem().blue()) / 2)
+            << "in the muted ink, not the problem colour";
+    }
+}
+
 // The parts that only explain themselves (a file chip, a check, the checks not shown, the
 // untracked note, the plan bar) give their help under the pointer and do nothing when
 // pressed.
