@@ -102,6 +102,7 @@ void OpenCardHost::follow()
         m_overlay->front()->setPagePaneMaker(m_pagePane);
     m_overlay->setOffers(offersOf(m_prefs));
     m_overlay->setGeometry(rect());
+    m_overlay->appear();
     m_overlay->show();
     m_overlay->setFocus(Qt::OtherFocusReason);
 }

@@ -110,7 +110,6 @@ OpenCardOverlay::OpenCardOverlay(
     // The layer's whole area, before the flight pictures the faces at their size.
     if (parent)
         setGeometry(parent->rect());
-    appear();
 }
 
 OpenCardOverlay::~OpenCardOverlay() = default;

@@ -43,6 +43,11 @@ public:
         QWidget* parent = nullptr);
     ~OpenCardOverlay() override;
 
+    // Flies the card out (or shows it at once under Reduce Motion), picturing its faces as
+    // they are now: whatever they read (the live builds, the offers, the site icons) is
+    // theirs before this, so that the card flies out as it lands.
+    void appear();
+
     // Where the opened card goes for a source rectangle on screen in a viewport. A card
     // lifted or opened in place from low down rises, to no higher than its usual top, as
     // far as its `face` (the taller side's measured height) needs to show whole.
@@ -99,7 +104,6 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
-    void appear();
     // Takes the session's request to put the cursor in the notes, when it is for this card.
     void takeNotesRequest();
     QRectF sourceRect() const;

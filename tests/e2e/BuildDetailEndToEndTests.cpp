@@ -234,6 +234,8 @@ TEST(BuildDetailEndToEnd, ARunningBuildOpenedShowsItsLiveStepsAndItsStopChipStop
     if (stopped && stopped->build) {
         EXPECT_EQ(stopped->build->status, BuildRun::Status::Stopped);
     }
+    // The opened card's picture once it has taken the stop in.
+    detailSettled(*frame);
     screenshot(QStringLiteral("88-detail-stopped"));
     run.terminate();
 }

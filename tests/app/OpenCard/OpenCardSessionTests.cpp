@@ -1,5 +1,6 @@
 #include "App/Preferences.h"
 #include "App/SettingsStore.h"
+#include "Build/BuildState.h"
 #include "BuildUI/BuildDetail.h"
 #include "Canvas/CanvasEventFilter.h"
 #include "Canvas/CanvasWidget.h"
@@ -866,6 +867,94 @@ TEST_P(OpenCardProbe, ABuildCardsFrontIsItsBuildDetailBetweenCrumbsAndTheTurn)
     for (FaceRowButton* row : front->findChildren<FaceRowButton*>())
         turnable = turnable || (row->isVisible() && row->geometry().top() > detail->geometry().bottom());
     EXPECT_TRUE(turnable);
+}
+
+// The rows of a card's column holding ink against its paper, as bands top down: what a
+// face shows, told apart from another face by where its lines lie.
+QList<std::pair<int, int>> inkBands(const QImage& image, const QRectF& card)
+{
+    const QRect column = card.adjusted(24, 12, -24, -12).toAlignedRect().intersected(image.rect());
+    QList<std::pair<int, int>> bands;
+    for (int y = column.top(); y <= column.bottom(); ++y) {
+        const int paper = lightness(image.pixel(column.left() - 14, y));
+        bool inked = false;
+        for (int x = column.left(); x <= column.right() && !inked; ++x)
+            inked = std::abs(lightness(image.pixel(x, y)) - paper) > 60;
+        if (!inked)
+            continue;
+        if (!bands.isEmpty() && y - bands.last().second <= 2)
+            bands.last().second = y;
+        else
+            bands.append({ y, y });
+    }
+    return bands;
+}
+
+// A running build opened: the card flies out showing the live run it lands with (the
+// headline, the step taken, the footer and the activity), never a build still getting
+// ready that turns live only once it has landed.
+TEST_P(OpenCardProbe, ARunningBuildFliesOutShowingTheLiveRunItLandsWith)
+{
+    host.reduceMotionOn = false;
+    const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(-5);
+    BuildRun stored = BuildRun::make(AgentKind::ClaudeCode, "/tmp/site", "Make the page",
+        BuildRun::Status::Running, started, std::nullopt, std::nullopt, BuildAccess::Edit);
+    SessionStage::changeWithoutUndo(*session, [&](Project& deck) {
+        deck.cards.update(dealt(), [&](Card& card) {
+            card.origin = CardOrigin::Build;
+            card.body.clear();
+            card.build = stored;
+        });
+    });
+    BuildState builds;
+    LiveBuild live;
+    live.id = dealt();
+    live.run = stored;
+    BuildStep step;
+    step.id = QStringLiteral("1");
+    step.kind = BuildStep::Kind::Command;
+    step.title = QStringLiteral("List the folder");
+    step.detail = QStringLiteral("ls");
+    step.state = BuildStep::State::Ok;
+    live.run.steps = { step };
+    builds.setRuns({ live });
+
+    OpenCardHost layer(*session, *prefs, theme());
+    layer.setBuildState(&builds);
+    show(layer);
+    session->overlays().openCard(dealt());
+    QCoreApplication::processEvents();
+    OpenCardOverlay* overlay = layer.overlay();
+    ASSERT_TRUE(overlay);
+    SpringAnimation* flight = nullptr;
+    for (SpringAnimation* spring : overlay->findChildren<SpringAnimation*>())
+        if (spring->state() == QAbstractAnimation::Running)
+            flight = spring;
+    ASSERT_TRUE(flight && overlay->isMoving()) << "it flies out";
+
+    // A moment before it lands, the card is its picture, at its place.
+    flight->setCurrentTime(flight->duration() - 1);
+    ASSERT_TRUE(overlay->isMoving());
+    const qreal flyingHeight = overlay->cardRect().height();
+    const QImage flying = probe(layer, theme(), "open-build-flying-" + suffix());
+    flight->setCurrentTime(flight->duration());
+    ASSERT_FALSE(overlay->isMoving());
+    const QRectF card = overlay->cardRect();
+    const QImage landed = probe(layer, theme(), "open-build-landed-" + suffix());
+
+    BuildDetail* detail = overlay->front()->buildDetail();
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(detail->shownSections().contains(BuildDetailPlan::Section::Activity));
+    EXPECT_NEAR(flyingHeight, card.height(), 1) << "pictured as tall as it lands";
+    const QList<std::pair<int, int>> flown = inkBands(flying, card);
+    const QList<std::pair<int, int>> shown = inkBands(landed, card);
+    ASSERT_GE(shown.size(), 6) << "the landed card's lines";
+    ASSERT_EQ(flown.size(), shown.size()) << "the same lines in flight as landed";
+    for (int i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(flown.at(i).first, shown.at(i).first, 2);
+        EXPECT_NEAR(flown.at(i).second, shown.at(i).second, 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, OpenCardProbe, ::testing::Bool());
