@@ -5,10 +5,10 @@
 #include "Controls/SoftKicker.h"
 #include "Controls/SoftText.h"
 #include "Design/Brand/Brand.h"
+#include "Design/Theme/InstalledFaces.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -91,7 +91,7 @@ void BuildConsentCard::rebuild()
     column->addWidget(kicker, 0, Qt::AlignLeft);
     column->addWidget(new SoftText(title(request), Brand::display(22), look.ink));
 
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont mono = InstalledFaces::shared().codeFont();
     mono.setPointSizeF(11.5);
     const QString line = QFontMetricsF(mono).elidedText(
         pathLine(request.folder, QDir::homePath()), Qt::ElideMiddle, columnWidth);

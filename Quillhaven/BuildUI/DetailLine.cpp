@@ -1,9 +1,9 @@
 #include "BuildUI/DetailLine.h"
 
+#include "Design/Theme/InstalledFaces.h"
 #include "Faces/BuildSymbol.h"
 #include "Markdown/MarkdownInline.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
@@ -36,7 +36,7 @@ void DetailLine::setInlineMarkdown()
     m_markdown = true;
     m_shown.clear();
     m_formats.clear();
-    QFont code = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont code = InstalledFaces::shared().codeFont();
     code.setPointSizeF(m_font.pointSizeF() - 0.5);
     for (const MarkdownInline::Run& run : MarkdownInline::parse(m_text)) {
         const MarkdownInline::Marks marks = run.marks;

@@ -1,9 +1,9 @@
 #include "BuildUI/DetailText.h"
 
 #include "Design/Brand/Brand.h"
+#include "Design/Theme/InstalledFaces.h"
 #include "Markdown/MarkdownInline.h"
 
-#include <QFontDatabase>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -16,7 +16,7 @@ QFont brand(qreal size, FontWeight weight)
 
 QFont mono(qreal size, FontWeight weight)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = InstalledFaces::shared().codeFont();
     font.setPointSizeF(size);
     font.setWeight(qtWeight(weight));
     return font;

@@ -4,10 +4,10 @@
 #include "BuildUI/DiffReader.h"
 #include "Design/Brand/Brand.h"
 #include "Design/Paint/SmoothRect.h"
+#include "Design/Theme/InstalledFaces.h"
 #include "Faces/StepIcon.h"
 
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -26,7 +26,7 @@ constexpr int diffMessagePad = 10;
 
 QFont diffFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = InstalledFaces::shared().codeFont();
     font.setPointSizeF(11);
     font.setWeight(QFont::Normal);
     return font;

@@ -1,8 +1,8 @@
 #include "Faces/FileChip.h"
 
 #include "Design/Paint/MarkPath.h"
+#include "Design/Theme/InstalledFaces.h"
 
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -19,7 +19,7 @@ QString FileChip::name(const QString& path)
 
 QFont FileChip::font()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = InstalledFaces::shared().codeFont();
     font.setPointSizeF(10.5);
     font.setWeight(QFont::Medium);
     return font;

@@ -80,6 +80,15 @@ InstalledFaces::InstalledFaces()
     }
 }
 
+QFont InstalledFaces::codeFont() const
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QString family = designFamily(FontDesign::Monospaced);
+    if (!family.isEmpty())
+        font.setFamily(family);
+    return font;
+}
+
 const InstalledFaces& InstalledFaces::shared()
 {
     static const InstalledFaces faces;

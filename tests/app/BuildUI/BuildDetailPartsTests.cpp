@@ -2,14 +2,14 @@
 #include "BuildUI/DetailMotion.h"
 #include "BuildUI/DiffView.h"
 #include "BuildUI/ElidedLabel.h"
+#include "Design/Theme/InstalledFaces.h"
 #include "Faces/BuildSymbol.h"
 
 #include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontDatabase>
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTest>
@@ -40,7 +40,7 @@ struct ShownDiff {
     QPoint at(int line, int column) const
     {
         const QString& text = view->lines().at(line).text;
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QFont font = InstalledFaces::shared().codeFont();
         font.setPointSizeF(11);
         const qreal x = 8 + QFontMetricsF(font).horizontalAdvance(text.left(column)) + 1;
         return QPointF(x, 6 + (line + 0.5) * DiffView::lineHeight).toPoint();
@@ -108,7 +108,10 @@ TEST(DetailLineTest, ABulletsInlineMarkdownShowsBoldAndCodeWithoutItsMarks)
     EXPECT_EQ(bold.format.fontWeight(), QFont::Bold);
     const QTextLayout::FormatRange code = line.formats().at(1);
     EXPECT_EQ(line.shownText().mid(code.start, code.length), "git push");
-    EXPECT_TRUE(QFontInfo(code.format.font()).fixedPitch());
+    // Set in a font whose letters all take one width, whatever the font says of itself.
+    const QFontMetricsF codeMetrics(code.format.font());
+    EXPECT_EQ(codeMetrics.horizontalAdvance(u'i'), codeMetrics.horizontalAdvance(u'W'));
+    EXPECT_EQ(codeMetrics.horizontalAdvance(u'0'), codeMetrics.horizontalAdvance(u'W'));
 
     // Not Markdown that parses: the text as written. A line feed breaks the line.
     DetailLine plain(QStringLiteral("dot"), Qt::red, QStringLiteral("a ** b `c"), font, Qt::black);
