@@ -264,13 +264,6 @@ void PageCamera::measure()
                 self->m_height = height;
                 self->m_shot.size = QSizeF(self->m_request.width, height);
                 self->m_view->resize(self->m_request.width, height);
-                // The window once it has taken its new size, before anything the page draws at
-                // that size can have come back.
-                if (height > self->m_request.height)
-                    self->after(std::chrono::milliseconds(0), [self, height] {
-                        self->m_grown
-                            = self->m_view->grab(QRect(0, 0, self->m_request.width, height)).toImage();
-                    });
                 self->after(self->m_limits.afterResize, [self] { self->whenResized(0); });
             });
         });
@@ -291,28 +284,12 @@ void PageCamera::whenResized(int looks)
                 if (!self || self->answered())
                     return;
                 if ((ok && seen >= self->m_height) || looks >= maxLooks)
-                    self->whenDrawn(0);
+                    self->takeWhenStill({}, 0, 0);
                 else
                     self->after(
                         std::chrono::milliseconds(100), [self, looks] { self->whenResized(looks + 1); });
             });
         });
-}
-
-void PageCamera::whenDrawn(int looks)
-{
-    // The page reports its new height long before a renderer under load has drawn it:
-    // pictures that agree may still all be the one from before.
-    const QImage now = m_view->grab(QRect(0, 0, m_request.width, m_height)).toImage();
-    constexpr std::chrono::milliseconds look { 200 };
-    constexpr std::chrono::milliseconds lastSeconds { 2000 };
-    if (!m_grown.isNull() && now == m_grown && looks < maxDrawnLooks
-        && m_started.elapsed() + lastSeconds.count() < m_limitMs) {
-        after(look, [this, looks] { whenDrawn(looks + 1); });
-        return;
-    }
-    m_grown = QImage();
-    takeWhenStill(now, 0, 0);
 }
 
 void PageCamera::takeWhenStill(const QImage& before, int looks, int same)

@@ -75,15 +75,8 @@ private:
     // Waits until the page reports its new height, then looks at it every 200 ms until
     // three looks agree; each wait at most `maxLooks` times.
     void whenResized(int looks);
-    // Until the page draws at its new size, the window shows what it showed the moment it
-    // grew: its first screen over blank rows. A page taller than its window draws something
-    // else there (its scroll bar at the least), so the picture is looked at every 200 ms
-    // until it differs, at most `maxDrawnLooks` times and never into the capture's last
-    // seconds; a page whose whole height looks as it did then is taken as it is.
-    void whenDrawn(int looks);
     void takeWhenStill(const QImage& before, int looks, int same);
     static constexpr int maxLooks = 15;
-    static constexpr int maxDrawnLooks = 50;
     void watch();
     void finishLoading(std::optional<QString> failure);
     void answer(PageCapture::Shot shot);
@@ -108,7 +101,6 @@ private:
     qint64 m_limitMs = 0;
     PageCapture::Shot m_shot;
     int m_height = 0;
-    QImage m_grown; // the picture the moment the window grew to the whole page
     QString m_scriptId;
 };
 

@@ -203,34 +203,6 @@ TEST_F(PageCameraTest, ProblemsAreKeptToThirtyAndPagesToFourThousandPixels)
     EXPECT_EQ(imageSize(*wideShot.image), QSize(1440, 450));
 }
 
-// A page that is slow to draw at its full height (its rows below the first screen full of
-// blurred shapes) is taken once it has drawn them, not while the window still shows its
-// first screen over blank rows, however long it takes.
-TEST_F(PageCameraTest, ATallPageSlowToDrawIsTakenOnceItIsDrawnToTheBottom)
-{
-    put("slow.html", R"html(<title>slow</title><body style="margin:0">
-<div style="height:10000px;background:rgb(231,111,81)"></div>
-<script>for (let i = 0; i < 1500; i++) { const d = document.createElement('div');
-d.style.cssText = `position:absolute;left:${(i * 37) % 300}px;top:${900 + (i * 53) % 3000}px;width:60px;`
-  + `height:60px;filter:blur(${20 + i % 30}px);background:hsl(${i},70%,50%)`;
-document.body.appendChild(d); }</script>)html");
-    PageCapture::Request asked = request("slow.html");
-    asked.fullPage = true;
-    asked.width = 1280;
-    const PageCapture::Shot shot = take(asked);
-    ASSERT_FALSE(shot.failure) << qPrintable(*shot.failure);
-    ASSERT_TRUE(shot.image);
-    const QImage image = QImage::fromData(*shot.image, "JPEG");
-    ASSERT_EQ(image.size(), QSize(1280, 4000));
-    for (const int y : { 1200, 3990 }) {
-        SCOPED_TRACE(y);
-        const QColor drawn = image.pixelColor(900, y);
-        EXPECT_NEAR(drawn.red(), 231, 8);
-        EXPECT_NEAR(drawn.green(), 111, 8);
-        EXPECT_NEAR(drawn.blue(), 81, 8);
-    }
-}
-
 TEST_F(PageCameraTest, FailuresAreSentences)
 {
     QDir().mkpath(dir.filePath("../outside-camera"));
