@@ -1,6 +1,7 @@
 #include "App/AgentSetup.h"
 
 #include "App/LookupPool.h"
+#include "Support/ChildProcess.h"
 #include "Support/FileReplace.h"
 #include "Support/ThreadGuard.h"
 
@@ -16,7 +17,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace qh::AgentSetup {
 
@@ -49,7 +49,7 @@ QString loginCommand(AgentKind agent)
 QString systemError(const QString& what, const QString& path)
 {
     return what + QStringLiteral(" ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
-        + QString::fromLocal8Bit(std::strerror(errno));
+        + ChildProcess::systemText(errno);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Export/FilmWriter.h"
 
+#include "Support/ChildProcess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +19,6 @@ extern "C" {
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -139,7 +140,7 @@ std::optional<QString> FilmWriter::start()
         const int reserved
             = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (reserved < 0)
-            return d->fail(QString::fromLocal8Bit(std::strerror(errno)));
+            return d->fail(ChildProcess::systemText(errno));
         ::close(reserved);
         d->temporary = name;
     }
@@ -248,7 +249,7 @@ std::optional<QString> FilmWriter::finish()
         return d->fail(error);
     // Over the chosen file in one step; rename() replaces an existing file atomically.
     if (std::rename(QFile::encodeName(d->temporary).constData(), QFile::encodeName(d->path).constData()) != 0)
-        return d->fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return d->fail(ChildProcess::systemText(errno));
     d->finished = true;
     return std::nullopt;
 }

@@ -1,9 +1,9 @@
 #include "Pages/AskBar.h"
 
 #include "Design/Brand/Brand.h"
+#include "Design/Theme/InstalledFaces.h"
 #include "Pages/PaneSymbol.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -31,7 +31,7 @@ QColor askWhite(double opacity)
 
 QFont askMono(qreal size)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = InstalledFaces::shared().codeFont();
     font.setPixelSize(std::max(1, qRound(size)));
     return font;
 }

@@ -1,9 +1,9 @@
 #include "Pages/IssueBar.h"
 
 #include "Design/Brand/Brand.h"
+#include "Design/Theme/InstalledFaces.h"
 #include "Pages/PaneSymbol.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -97,7 +97,7 @@ QFont IssueBar::fixFont() const
 
 QFont IssueBar::rowFont() const
 {
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont mono = InstalledFaces::shared().codeFont();
     mono.setPixelSize(std::max(1, qRound(10 * m_scale)));
     return mono;
 }

@@ -11,12 +11,12 @@
 #include "Controls/SoftText.h"
 #include "Controls/SoftWell.h"
 #include "Design/Brand/Brand.h"
+#include "Design/Theme/InstalledFaces.h"
 #include "Settings/AgentModelPicker.h"
 #include "Settings/PaneLayout.h"
 
 #include <QClipboard>
 #include <QDir>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainter>
@@ -33,7 +33,7 @@ public:
     InstallCommandWell(const QString& command, const DeckTheme& theme)
         : m_theme(theme)
     {
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QFont mono = InstalledFaces::shared().codeFont();
         mono.setPixelSize(12);
         auto* text = new SoftText(command, mono, theme.ink, SoftText::Lines::One);
         text->setSelectable(true);

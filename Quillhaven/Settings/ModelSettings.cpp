@@ -12,6 +12,7 @@
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextField.h"
 #include "Controls/SoftWell.h"
+#include "Design/Theme/InstalledFaces.h"
 #include "Settings/AgentModelPicker.h"
 #include "Settings/ConnectionCheck.h"
 #include "Settings/ModelBackend.h"
@@ -19,7 +20,6 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QThreadPool>
@@ -37,7 +37,7 @@ public:
     CommandWell(const QString& command, const DeckTheme& theme)
         : m_theme(theme)
     {
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QFont mono = InstalledFaces::shared().codeFont();
         mono.setPixelSize(12);
         auto* text = new SoftText(command, mono, theme.ink, SoftText::Lines::One);
         auto* layout = new QVBoxLayout(this);

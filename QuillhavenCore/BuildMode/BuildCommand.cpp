@@ -2,6 +2,7 @@
 
 #include "AgentTools/AgentToolServer.h"
 #include "BuildMode/BuildPrompt.h"
+#include "Support/ChildProcess.h"
 #include "Support/Text.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,11 +21,6 @@ namespace {
 const char* const shellTools = "Bash,WebFetch,WebSearch";
 const char* const toolServer = "mcp__quillhaven";
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // A fresh folder of our own: an existing one (perhaps made by someone else to catch our
 // files) is refused.
 Expected<void, BuildError> makeScratch(const QString& work)
@@ -33,7 +28,7 @@ Expected<void, BuildError> makeScratch(const QString& work)
     if (!QDir().mkpath(QFileInfo(work).absolutePath()))
         return Unexpected(BuildError::couldNotStart(QStringLiteral("the scratch folder can't be made")));
     if (::mkdir(QFile::encodeName(work).constData(), 0700) != 0)
-        return Unexpected(BuildError::couldNotStart(systemError(errno)));
+        return Unexpected(BuildError::couldNotStart(ChildProcess::systemText(errno)));
     return {};
 }
 
@@ -42,7 +37,7 @@ Expected<void, BuildError> writePrivate(const QString& path, const QByteArray& b
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        return Unexpected(BuildError::couldNotStart(systemError(errno)));
+        return Unexpected(BuildError::couldNotStart(ChildProcess::systemText(errno)));
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -51,7 +46,7 @@ Expected<void, BuildError> writePrivate(const QString& path, const QByteArray& b
         if (written < 0) {
             const int error = errno;
             ::close(fd);
-            return Unexpected(BuildError::couldNotStart(systemError(error)));
+            return Unexpected(BuildError::couldNotStart(ChildProcess::systemText(error)));
         }
         done += written;
     }

@@ -14,7 +14,6 @@
 #include <QUuid>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace qh {
@@ -41,7 +40,7 @@ public:
             + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         // Only this user may look inside, and a name that exists already is never reused.
         if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
-            return Unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+            return Unexpected(ChildProcess::systemText(errno));
         return std::unique_ptr<WorkFolder>(new WorkFolder(path));
     }
     ~WorkFolder() { QDir(m_path).removeRecursively(); }

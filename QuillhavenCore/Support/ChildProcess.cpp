@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
@@ -28,11 +29,6 @@ namespace {
 constexpr qsizetype readChunk = 64 * 1024;
 // How often a group that outlived its leader is looked at while it is given time to end.
 constexpr auto groupTick = std::chrono::milliseconds(20);
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // A write to a pipe whose reader has gone fails with EPIPE instead of ending this program.
 void ignoreBrokenPipes()
@@ -125,7 +121,7 @@ Expected<std::unique_ptr<ChildProcess>, QString> ChildProcess::start(
     if ((pipedInput && !makePipe(input)) || !makePipe(output) || (spec.keepErrors && !makePipe(errors))) {
         const int error = errno;
         closeAll();
-        return Unexpected(systemText(error));
+        return Unexpected(ChildProcess::systemText(error));
     }
 
     posix_spawn_file_actions_t actions;
@@ -177,7 +173,7 @@ Expected<std::unique_ptr<ChildProcess>, QString> ChildProcess::start(
     }
     if (spawned != 0) {
         closeAll();
-        return Unexpected(systemText(spawned));
+        return Unexpected(ChildProcess::systemText(spawned));
     }
 
     std::unique_ptr<ChildProcess> child(new ChildProcess());
@@ -371,6 +367,13 @@ void ChildProcess::stop(std::chrono::milliseconds grace)
     reap(true);
     closeFd(m_out);
     closeFd(m_err);
+}
+
+QString ChildProcess::systemText(int error)
+{
+    // The C locale's texts are the untranslated ones; it is made once and never freed.
+    static const locale_t plain = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return QString::fromUtf8(plain ? strerror_l(error, plain) : std::strerror(error));
 }
 
 bool ChildProcess::groupRuns(pid_t group)

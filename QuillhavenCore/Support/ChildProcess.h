@@ -135,6 +135,10 @@ public:
     // Whether any process of the group still runs (an unreaped dead one does not count).
     static bool groupRuns(pid_t group);
 
+    // The system's text for an error number, in the program's own words (English)
+    // whatever the locale: it goes into messages that are stored and that agents read.
+    static QString systemText(int error);
+
 private:
     struct Wakeup;
     ChildProcess() = default;

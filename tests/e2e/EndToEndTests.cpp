@@ -1492,10 +1492,24 @@ TEST_F(EndToEndTest, KeptCardsLandAsADocumentInTheSheet)
     EXPECT_EQ(document->title, QStringLiteral("Neighbourhood dinner pilot"));
     EXPECT_EQ(document->cardIDs.size(), 2);
 
-    // The sheet: its paper in the middle of the table, the scrim darkening the table's edge.
+    // The sheet: its paper in the middle of the table, the scrim over the table's edge. The
+    // edge already shades toward the deep table tone under a grain, so one pixel there may
+    // darken by less than the grain varies; the scrim shows as a patch drawn most of the way
+    // to that tone.
     const QPoint middle = table.center();
-    const QPoint edge(table.left() + 12, table.center().y());
-    const auto darker = [](const QColor& a, const QColor& b) { return a.lightness() + 4 <= b.lightness(); };
+    const QRect edge(table.left() + 8, table.center().y() - 32, 64, 64);
+    const auto distanceToDeep = [&](const QImage& shot) {
+        long sum = 0;
+        for (int y = edge.top(); y <= edge.bottom(); ++y)
+            for (int x = edge.left(); x <= edge.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                sum += std::abs(c.red() - theme.canvasDeep.red())
+                    + std::abs(c.green() - theme.canvasDeep.green())
+                    + std::abs(c.blue() - theme.canvasDeep.blue());
+            }
+        return sum;
+    };
+    const long edgeBefore = distanceToDeep(before);
     bool shown = false;
     waitUntil(
         [&] {
@@ -1505,7 +1519,7 @@ TEST_F(EndToEndTest, KeptCardsLandAsADocumentInTheSheet)
             for (int dx = -40; dx <= 40; dx += 4)
                 paper += std::abs(now.pixelColor(middle + QPoint(dx, 0)).lightness() - theme.card.lightness())
                     < 30;
-            shown = darker(now.pixelColor(edge), before.pixelColor(edge)) && paper > 12;
+            shown = distanceToDeep(now) * 10 < edgeBefore * 7 && paper > 12;
             return shown;
         },
         15000);

@@ -78,6 +78,16 @@ InstalledFaces::InstalledFaces()
         if (QFontDatabase::hasFamily(family))
             setDesignFamily(d.design, family);
     }
+    // Without DejaVu Sans Mono, code takes the desktop's fixed-width font.
+    if (designFamily(FontDesign::Monospaced).isEmpty())
+        setDesignFamily(FontDesign::Monospaced, QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+}
+
+QFont InstalledFaces::codeFont() const
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setFamily(designFamily(FontDesign::Monospaced));
+    return font;
 }
 
 const InstalledFaces& InstalledFaces::shared()

@@ -18,6 +18,12 @@ public:
     // Every mapping, installed or not.
     static FaceCatalog mapping();
 
+    // The font code, commands, paths and diffs are set in, at the desktop's size: the
+    // monospaced design's family where it is installed, else the desktop's fixed-width
+    // font. Desktops differ in which font their fixed-width font is; the program's own
+    // comes first so that code looks, measures and wraps the same on each of them.
+    QFont codeFont() const;
+
 private:
     InstalledFaces();
 };

@@ -13,8 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontDatabase>
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTest>
@@ -112,7 +111,10 @@ TEST(DetailLineTest, ABulletsInlineMarkdownShowsBoldAndCodeWithoutItsMarks)
     EXPECT_EQ(bold.format.fontWeight(), QFont::Bold);
     const QTextLayout::FormatRange code = line.formats().at(1);
     EXPECT_EQ(line.shownText().mid(code.start, code.length), "git push");
-    EXPECT_TRUE(QFontInfo(code.format.font()).fixedPitch());
+    // Set in a font whose letters all take one width, whatever the font says of itself.
+    const QFontMetricsF codeMetrics(code.format.font());
+    EXPECT_EQ(codeMetrics.horizontalAdvance(u'i'), codeMetrics.horizontalAdvance(u'W'));
+    EXPECT_EQ(codeMetrics.horizontalAdvance(u'0'), codeMetrics.horizontalAdvance(u'W'));
 
     // Not Markdown that parses: the text as written. A line feed breaks the line.
     DetailLine plain(QStringLiteral("dot"), Qt::red, QStringLiteral("a ** b `c"), font, Qt::black);

@@ -2,6 +2,7 @@
 #include "Design/Theme/InstalledFaces.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QRawFont>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,21 @@ TEST(InstalledFacesTest, SystemDesignsAreDejaVu)
         EXPECT_EQ(info.family(), QLatin1StringView(family));
         EXPECT_EQ(info.weight(), QFont::Bold);
     }
+}
+
+// Desktops differ in their fixed-width font (many resolve it to Noto Sans Mono, which
+// fontconfig gives no spacing, so Qt calls it proportional): code is set in the
+// monospaced design's family wherever that is installed, and every letter of it takes
+// one advance.
+TEST(InstalledFacesTest, CodeIsSetInTheMonospacedDesignWhateverTheDesktopsFixedFont)
+{
+    QFont code = InstalledFaces::shared().codeFont();
+    code.setPixelSize(15);
+    EXPECT_EQ(withoutFoundry(QFontInfo(code).family()), QStringLiteral("DejaVu Sans Mono"));
+    const QFontMetricsF metrics(code);
+    EXPECT_GT(metrics.horizontalAdvance(u'i'), 0);
+    EXPECT_EQ(metrics.horizontalAdvance(u'i'), metrics.horizontalAdvance(u'W'));
+    EXPECT_EQ(metrics.horizontalAdvance(u'0'), metrics.horizontalAdvance(u'W'));
 }
 
 TEST(InstalledFacesTest, FractionalSizesDrawAtTheWholePixelTheyAreMeasuredAt)
