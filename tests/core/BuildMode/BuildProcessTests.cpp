@@ -58,7 +58,13 @@ TEST(BuildProcessTests, EnvironmentCarriesTheLoginShellsPath)
 {
     // The person's real login shell, asked once for the whole run.
     const QString path = AgentLocator::loginPath();
-    EXPECT_TRUE(path.endsWith(AgentLocator::fallbackFolders().join(QLatin1Char(':'))));
+    // The login shell's folders, the fallback folders, then those of this program's own
+    // PATH that are not among them yet.
+    EXPECT_TRUE(path.contains(AgentLocator::fallbackFolders().join(QLatin1Char(':'))));
+    const QStringList folders = path.split(QLatin1Char(':'));
+    for (const QString& own : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (own.startsWith(QLatin1Char('/')))
+            EXPECT_TRUE(folders.contains(own)) << own.toStdString();
     EXPECT_EQ(AgentLocator::knownLoginPath(), path);
     qputenv("QUILLHAVEN_SECRET_SWITCH", "1");
     const auto environment = BuildProcess::environment({ { QStringLiteral("CI"), QStringLiteral("yes") },
