@@ -63,8 +63,9 @@ TEST(BuildProcessTests, EnvironmentCarriesTheLoginShellsPath)
     EXPECT_TRUE(path.contains(AgentLocator::fallbackFolders().join(QLatin1Char(':'))));
     const QStringList folders = path.split(QLatin1Char(':'));
     for (const QString& own : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (own.startsWith(QLatin1Char('/')))
+        if (own.startsWith(QLatin1Char('/'))) {
             EXPECT_TRUE(folders.contains(own)) << own.toStdString();
+        }
     EXPECT_EQ(AgentLocator::knownLoginPath(), path);
     qputenv("QUILLHAVEN_SECRET_SWITCH", "1");
     const auto environment = BuildProcess::environment({ { QStringLiteral("CI"), QStringLiteral("yes") },
