@@ -136,8 +136,14 @@ TEST(BandedPicture, BandsOnSeveralThreadsGiveThePictureOfOnePieceUpToRimsAtTheCu
         // band's cut may differ. A card, text or connector missed or misplaced by a band
         // would differ in thousands of pixels by far more.
         const Difference difference = between(whole, banded, 2);
-        // One band the picture's height paints exactly what one piece does.
-        const QImage one = BandedPicture(canvas).render(c.scale, CancellationToken(), {}, 1, whole.height());
+        // One band the picture's height paints exactly what one piece does. On one thread
+        // the band paints on the caller's thread, so it is called from the pool too: the
+        // test's own thread keeps glyphs that views pressed under a spring's scale left in
+        // its font caches, which draw a slanted face's text a shade differently.
+        QImage one;
+        QThreadPool::globalInstance()->start(
+            [&] { one = BandedPicture(canvas).render(c.scale, CancellationToken(), {}, 1, whole.height()); });
+        QThreadPool::globalInstance()->waitForDone();
         EXPECT_EQ(between(whole, one, 0).pixels, 0);
         const int pixels = whole.width() * whole.height();
         EXPECT_LT(difference.beyond, pixels / 500)
