@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Build/BuildConsentRequest.h"
+#include "BuildSide/BuildConsentRequest.h"
 #include "BuildUI/QuestionCard.h"
 #include "Model/BuildAccess.h"
 

@@ -1,7 +1,7 @@
 #include "BuildUI/BuildDetail.h"
 
 #include "App/AgentSetup.h"
-#include "Build/BuildState.h"
+#include "BuildSide/BuildState.h"
 #include "BuildUI/AskedSection.h"
 #include "BuildUI/BriefDisclosure.h"
 #include "BuildUI/BuildActionRow.h"

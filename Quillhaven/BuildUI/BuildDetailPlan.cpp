@@ -1,7 +1,7 @@
 #include "BuildUI/BuildDetailPlan.h"
 
 #include "AgentTools/StepText.h"
-#include "Build/BuildState.h"
+#include "BuildSide/BuildState.h"
 #include "BuildUI/ActivitySection.h"
 #include "Design/Brand/Brand.h"
 #include "Model/AgentKind.h"

@@ -1,8 +1,8 @@
 #include "BuildUI/BuildPanel.h"
 
 #include "App/Preferences.h"
-#include "Build/BuildAgentChoice.h"
-#include "Build/BuildState.h"
+#include "BuildSide/BuildAgentChoice.h"
+#include "BuildSide/BuildState.h"
 #include "BuildUI/ElidedLabel.h"
 #include "BuildUI/RunList.h"
 #include "Controls/SoftButton.h"

@@ -1,6 +1,6 @@
 #include "BuildUI/BuildingPill.h"
 
-#include "Build/BuildState.h"
+#include "BuildSide/BuildState.h"
 #include "BuildUI/RunList.h"
 #include "Controls/PaperPopover.h"
 #include "Design/Brand/Brand.h"

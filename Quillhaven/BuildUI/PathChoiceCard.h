@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Build/BuildPathChoice.h"
+#include "BuildSide/BuildPathChoice.h"
 #include "BuildUI/QuestionCard.h"
 
 #include <functional>

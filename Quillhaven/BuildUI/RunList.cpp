@@ -1,6 +1,6 @@
 #include "BuildUI/RunList.h"
 
-#include "Build/BuildState.h"
+#include "BuildSide/BuildState.h"
 #include "BuildUI/RunTick.h"
 #include "Design/Brand/Brand.h"
 

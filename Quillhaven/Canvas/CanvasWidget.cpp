@@ -1,6 +1,6 @@
 #include "Canvas/CanvasWidget.h"
 
-#include "Build/BuildState.h"
+#include "BuildSide/BuildState.h"
 
 #include "Faces/Favicons.h"
 

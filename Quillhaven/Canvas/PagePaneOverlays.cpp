@@ -1,9 +1,9 @@
 #include "Canvas/PagePaneOverlays.h"
 
-#include "Build/BuildController.h"
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/DevServerPlans.h"
 #include "BuildMode/DevServers.h"
+#include "BuildSide/BuildController.h"
 #include "Canvas/CanvasWidget.h"
 #include "Design/Paint/MarkPath.h"
 #include "Faces/CanvasCard.h"

@@ -4,7 +4,7 @@
 #include "App/BuildAgentLookup.h"
 #include "App/Preferences.h"
 #include "App/SettingsTab.h"
-#include "Build/BuildRequests.h"
+#include "BuildSide/BuildRequests.h"
 #include "Composer/CardSheet.h"
 #include "Composer/ComposerBuildRow.h"
 #include "Composer/ComposerDealer.h"

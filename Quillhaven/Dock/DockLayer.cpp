@@ -1,7 +1,7 @@
 #include "Dock/DockLayer.h"
 
 #include "App/Preferences.h"
-#include "Build/BuildQuestions.h"
+#include "BuildSide/BuildQuestions.h"
 #include "Controls/FadeSlide.h"
 #include "Dock/ContextStrip.h"
 #include "Dock/ControlDock.h"

@@ -1,8 +1,8 @@
 #include "Faces/BuildLive.h"
 
-#include "Build/BuildState.h"
-#include "Build/OwnCopies.h"
 #include "BuildMode/LiveBuild.h"
+#include "BuildSide/BuildState.h"
+#include "BuildSide/OwnCopies.h"
 #include "Model/BuildRunSummary.h"
 #include "Model/Card.h"
 #include "Model/Project.h"

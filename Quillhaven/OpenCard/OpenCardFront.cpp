@@ -1,6 +1,6 @@
 #include "OpenCard/OpenCardFront.h"
 
-#include "Build/BuildState.h"
+#include "BuildSide/BuildState.h"
 #include "BuildUI/BuildDetail.h"
 #include "Composer/TextAction.h"
 #include "Design/Brand/Chrome.h"

@@ -1,6 +1,6 @@
 #include "OpenCard/OpenCardHost.h"
 
-#include "Build/BuildState.h"
+#include "BuildSide/BuildState.h"
 #include "Faces/Favicons.h"
 #include "OpenCard/OpenCardFront.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Build/PagePreviews.h"
+#include "BuildSide/PagePreviews.h"
 
 #include <QRectF>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Build/PagePreviews.h"
+#include "BuildSide/PagePreviews.h"
 #include "Design/Theme/DeckTheme.h"
 #include "Pages/PageDevice.h"
 #include "Session/BuildAction.h"

@@ -1,7 +1,7 @@
 #include "Shell/SessionView.h"
 
 #include "App/Preferences.h"
-#include "Build/BuildQuestions.h"
+#include "BuildSide/BuildQuestions.h"
 #include "BuildUI/BuildConsentCard.h"
 #include "BuildUI/PathChoiceCard.h"
 #include "Canvas/CanvasWidget.h"

@@ -1,5 +1,5 @@
 #include "BigDeck.h"
-#include "Build/PageVersions.h"
+#include "BuildSide/PageVersions.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "app/Session/SessionStage.h"

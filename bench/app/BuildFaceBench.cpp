@@ -1,6 +1,6 @@
 #include "BigDeck.h"
-#include "Build/BuildState.h"
 #include "BuildMode/LiveBuild.h"
+#include "BuildSide/BuildState.h"
 #include "Canvas/CanvasBands.h"
 #include "Canvas/CanvasWidget.h"
 #include "Canvas/WorldPainter.h"

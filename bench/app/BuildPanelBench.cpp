@@ -1,6 +1,6 @@
 #include "App/AppModel.h"
 #include "App/Preferences.h"
-#include "Build/BuildState.h"
+#include "BuildSide/BuildState.h"
 #include "BuildUI/BuildPanel.h"
 #include "BuildUI/RunList.h"
 #include "BuildUI/RunTick.h"

@@ -2,9 +2,9 @@
 #include "App/Preferences.h"
 #include "BenchLibrary.h"
 #include "BigDeck.h"
-#include "Build/BuildController.h"
 #include "BuildMode/AgentLauncher.h"
 #include "BuildMode/BuildManager.h"
+#include "BuildSide/BuildController.h"
 #include "Session/ProjectSession.h"
 #include "StallWatch.h"
 

@@ -1,6 +1,6 @@
 #include "BuildUI/BuildDetail.h"
 
-#include "Build/BuildState.h"
+#include "BuildSide/BuildState.h"
 #include "BuildUI/BuildActionRow.h"
 #include "BuildUI/BuildDetailWords.h"
 #include "BuildUI/BuildFacePart.h"

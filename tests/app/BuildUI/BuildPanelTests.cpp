@@ -1,7 +1,7 @@
 #include "BuildUI/BuildPanel.h"
 
 #include "App/Preferences.h"
-#include "Build/BuildState.h"
+#include "BuildSide/BuildState.h"
 #include "BuildUI/RunList.h"
 #include "BuildUI/RunTick.h"
 #include "Controls/SoftButton.h"

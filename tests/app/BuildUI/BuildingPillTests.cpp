@@ -1,6 +1,6 @@
 #include "BuildUI/BuildingPill.h"
 
-#include "Build/BuildState.h"
+#include "BuildSide/BuildState.h"
 #include "BuildUI/RunList.h"
 #include "BuildUI/RunTick.h"
 #include "Controls/PaperPopover.h"

@@ -1,4 +1,4 @@
-#include "Build/BuildQuestions.h"
+#include "BuildSide/BuildQuestions.h"
 #include "Dock/ContextStrip.h"
 #include "Dock/ControlDock.h"
 #include "Dock/CurrentPathTrail.h"

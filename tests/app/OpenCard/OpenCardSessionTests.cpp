@@ -1,6 +1,6 @@
 #include "App/Preferences.h"
 #include "App/SettingsStore.h"
-#include "Build/BuildState.h"
+#include "BuildSide/BuildState.h"
 #include "BuildUI/BuildDetail.h"
 #include "Canvas/CanvasEventFilter.h"
 #include "Canvas/CanvasWidget.h"

@@ -1,4 +1,4 @@
-#include "Build/BuildQuestions.h"
+#include "BuildSide/BuildQuestions.h"
 #include "BuildUI/BuildConsentCard.h"
 #include "BuildUI/PathChoiceCard.h"
 #include "Shell/SessionView.h"
