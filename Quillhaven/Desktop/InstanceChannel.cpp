@@ -88,7 +88,11 @@ void InstanceChannel::start(const LaunchArguments& arguments, std::function<void
     connect(m_handOver, &QLocalSocket::errorOccurred, this, [this] { handedOver(false); });
     connect(m_handOver, &QLocalSocket::disconnected, this, [this] { handedOver(false); });
     m_handOverLimit.setSingleShot(true);
-    connect(&m_handOverLimit, &QTimer::timeout, this, [this] { handedOver(false); });
+    connect(&m_handOverLimit, &QTimer::timeout, this, [this] {
+        // A connection neither refused nor answered by now is held by a copy.
+        m_answered = m_answered || (m_handOver && m_handOver->state() == QLocalSocket::ConnectingState);
+        handedOver(false);
+    });
     m_handOverLimit.start(timeoutMs);
     // From the event loop: a local socket can connect, or fail, inside the call.
     QTimer::singleShot(
@@ -101,16 +105,15 @@ void InstanceChannel::handedOver(bool taken)
         return;
     QLocalSocket* socket = std::exchange(m_handOver, nullptr);
     m_handOverLimit.stop();
-    // Qt puts a user-only socket in place by renaming it over whatever is there, so the
-    // socket is only taken over when no live copy answered on it: a dead copy's socket
-    // refuses at once, and one that is neither refused nor answered by the limit is held.
-    const bool answered = m_answered || socket->state() == QLocalSocket::ConnectingState;
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
-    const Start found = taken   ? Start::HandedOver
-        : !answered && listen() ? Start::Listening
-                                : Start::WithoutChannel;
+    // Qt puts a user-only socket in place by renaming it over whatever is there, so the
+    // socket is only taken over when no live copy answered on it: a dead copy's socket
+    // refuses at once.
+    const Start found = taken     ? Start::HandedOver
+        : !m_answered && listen() ? Start::Listening
+                                  : Start::WithoutChannel;
     // Not from inside the socket's signal: whoever hears it may end this channel.
     QTimer::singleShot(0, this, [this, found] {
         if (auto done = std::exchange(m_done, {}))

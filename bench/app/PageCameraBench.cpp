@@ -1,3 +1,4 @@
+#include "Pages/FolderScheme.h"
 #include "Pages/PageAddress.h"
 #include "Pages/PageProfile.h"
 #include "Pages/PageTools.h"
@@ -34,7 +35,7 @@ struct TallPage {
     }
 };
 
-void report(const char* what, const bench::StallWatch& watch)
+void reportStalls(const char* what, const bench::StallWatch& watch)
 {
     QTextStream(stderr) << what << ": longest GUI-thread stall " << QString::number(watch.longestMs(), 'f', 1)
                         << " ms\n"
@@ -73,7 +74,7 @@ double shownViewStallMs(ThreadPoolRunner& runner, const TallPage& page, int widt
         benchmark::DoNotOptimize(image.constBits());
     });
     const double longest = watch.longestMs();
-    report("shown view", watch);
+    reportStalls("shown view", watch);
     delete view;
     delete web;
     return longest;
@@ -116,7 +117,7 @@ void BM_PageCaptureGuiStall(benchmark::State& state)
         if (!capture(watch))
             state.SkipWithError("the capture failed");
         longest = std::max(longest, watch.longestMs());
-        report("capture", watch);
+        reportStalls("capture", watch);
         floor = std::max(floor, shownViewStallMs(runner, page, 1280, PageCamera::tallest));
     }
     state.counters["longest_stall_ms"] = longest;

@@ -82,13 +82,14 @@ TEST_F(BuildManagerGoal, TheFollowUpsContextIsCompiledOnTheTaskRunner)
     rig.launcher.runs.at(0)->print(claudeReport("T", "S"));
     rig.launcher.runs.at(0)->exit(0);
     // One job of the runner at a time, until the run is completed.
-    for (int step = 0; step < 100 && !rig.deck.finishedCards.contains(testId(2)); ++step) {
+    const auto completed = [this] { return storedCard(rig, 2).build->status == BuildRun::Status::Done; };
+    for (int step = 0; step < 100 && !completed(); ++step) {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
-        if (!rig.deck.finishedCards.contains(testId(2)))
+        if (!completed())
             rig.runner.runNext();
     }
-    ASSERT_TRUE(rig.deck.finishedCards.contains(testId(2)));
+    ASSERT_TRUE(completed());
     // The goal goes on, but its context waits for the runner: nothing is dealt yet.
     EXPECT_FALSE(followUp());
     EXPECT_GE(rig.runner.waiting(), 1);
