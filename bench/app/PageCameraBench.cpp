@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QWebEngineLoadingInfo>
@@ -80,10 +82,32 @@ double shownViewStallMs(ThreadPoolRunner& runner, const TallPage& page, int widt
     return longest;
 }
 
+// What the GUI thread did per full-page capture before it went to the task runner: the
+// two comparisons of whole looks that find a still page, and the scaling and encoding of
+// the taken one, on a 1,280 × 4,000 picture.
+double movedWorkMs()
+{
+    QImage look(1280, PageCamera::tallest, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&look);
+    QLinearGradient gradient(0, 0, 0, look.height());
+    gradient.setColorAt(0, QColor(42, 157, 143));
+    gradient.setColorAt(1, QColor(231, 111, 81));
+    painter.fillRect(look.rect(), gradient);
+    painter.end();
+    const QImage again = look.copy();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 2; ++i)
+        benchmark::DoNotOptimize(look == again);
+    benchmark::DoNotOptimize(PageCamera::jpeg(look, 1280));
+    return clock.nsecsElapsed() / 1e6;
+}
+
 // One look_at_page capture of the 4,000-pixel page, full page and 1,280 wide, from the
 // request to the JPEG: the longest stretch the GUI thread is busy without a break (target
 // under one frame, 16.7 ms), over the floor above measured in the same run (`ratio`,
-// target 1.5 or less). On standard error, what fills each stretch longer than a frame.
+// target 1.5 or less), and the work moved off the GUI thread. On standard error, what
+// fills each stretch longer than a frame.
 void BM_PageCaptureGuiStall(benchmark::State& state)
 {
     TallPage page;
@@ -123,6 +147,7 @@ void BM_PageCaptureGuiStall(benchmark::State& state)
     state.counters["longest_stall_ms"] = longest;
     state.counters["shown_view_stall_ms"] = floor;
     state.counters["ratio"] = longest / std::max(floor, 0.001);
+    state.counters["moved_off_gui_ms"] = movedWorkMs();
 }
 BENCHMARK(BM_PageCaptureGuiStall)->Iterations(4)->Unit(benchmark::kMillisecond);
 
