@@ -4,13 +4,12 @@
 #include "Design/Paint/MarkPath.h"
 #include "Design/Theme/InstalledFaces.h"
 #include "Pages/PaneSymbol.h"
+#include "Pages/PaneTip.h"
 
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 
 namespace qh {
 
@@ -175,19 +174,13 @@ void PaneDeviceBar::mousePressEvent(QMouseEvent* event)
 
 bool PaneDeviceBar::event(QEvent* event)
 {
-    if (event->type() != QEvent::ToolTip)
-        return QWidget::event(event);
-    const auto* help = static_cast<QHelpEvent*>(event);
-    QString text;
-    const QList<PageDevice::Kind>& kinds = PageDevice::all();
-    for (qsizetype k = 0; k < kinds.size(); ++k)
-        if (m_layout.devices.at(k).contains(help->pos()))
-            text = PageDevice::help(kinds.at(k));
-    if (text.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(help->globalPos(), text, this);
-    return true;
+    return PaneTip::answer(*this, event, [this](QPointF at) {
+        const QList<PageDevice::Kind>& kinds = PageDevice::all();
+        for (qsizetype k = 0; k < kinds.size(); ++k)
+            if (m_layout.devices.at(k).contains(at))
+                return PageDevice::help(kinds.at(k));
+        return QString();
+    }) || QWidget::event(event);
 }
 
 } // namespace qh

@@ -5,13 +5,12 @@
 #include "Faces/WorkingDot.h"
 #include "Pages/PaneButton.h"
 #include "Pages/PaneSymbol.h"
+#include "Pages/PaneTip.h"
 #include "Support/SessionClock.h"
 
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QToolTip>
 
 #include <cmath>
 
@@ -230,21 +229,14 @@ qreal PaneHeader::paintMark(QPainter& painter, const QRectF& header)
 
 bool PaneHeader::event(QEvent* event)
 {
-    if (event->type() != QEvent::ToolTip)
-        return QWidget::event(event);
-    const auto* help = static_cast<QHelpEvent*>(event);
-    const QPointF at = help->pos();
-    const qreal s = m_scale;
-    QString text;
-    if (at.y() < (topPadding + row) * s && m_shown.versionShown)
-        text = QStringLiteral("The page as this run left it. Later runs have changed it since.");
-    else if (m_shown.mark == Mark::Server && QRectF(inset(), topPadding * s, 8 * s, row * s).contains(at))
-        text = QStringLiteral("Quillhaven is running this project's dev server");
-    if (text.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(help->globalPos(), text, this);
-    return true;
+    return PaneTip::answer(*this, event, [this](QPointF at) {
+        const qreal s = m_scale;
+        if (at.y() < (topPadding + row) * s && m_shown.versionShown)
+            return QStringLiteral("The page as this run left it. Later runs have changed it since.");
+        if (m_shown.mark == Mark::Server && QRectF(inset(), topPadding * s, 8 * s, row * s).contains(at))
+            return QStringLiteral("Quillhaven is running this project's dev server");
+        return QString();
+    }) || QWidget::event(event);
 }
 
 } // namespace qh

@@ -10,15 +10,14 @@
 #include "Pages/PageWebView.h"
 #include "Pages/PaneHeader.h"
 #include "Pages/PaneSymbol.h"
+#include "Pages/PaneTip.h"
 #include "Support/SessionClock.h"
 #include "Support/TaskRunner.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 
 namespace qh {
 
@@ -342,14 +341,11 @@ void PanePageArea::paintNote(QPainter& painter, const QRectF& area)
 
 bool PanePageArea::event(QEvent* event)
 {
-    if (event->type() != QEvent::ToolTip)
-        return QWidget::event(event);
-    const auto* help = static_cast<QHelpEvent*>(event);
-    if (area().contains(help->pos()) && !m_shown.engaged && !m_shown.pointing)
-        QToolTip::showText(help->globalPos(), QStringLiteral("Click the card to use the page"), this);
-    else
-        QToolTip::hideText();
-    return true;
+    return PaneTip::answer(*this, event, [this](QPointF at) {
+        return area().contains(at) && !m_shown.engaged && !m_shown.pointing
+            ? QStringLiteral("Click the card to use the page")
+            : QString();
+    }) || QWidget::event(event);
 }
 
 } // namespace qh
