@@ -95,7 +95,7 @@ PagePreviewPane::PagePreviewPane(Services services, Setup setup, QWidget* parent
     m_askBar->hide();
     if (m_services.server)
         m_shownServer = m_services.server(m_setup.folder);
-    connect(m_issueBar, &IssueBar::fixPressed, this, [this] { act(BuildAction::Kind::FixPage); });
+    connect(m_issueBar, &IssueBar::fixPressed, this, [this] { act(CommandID::FixPage); });
     connect(m_issueBar, &IssueBar::heightChanged, this, &PagePreviewPane::placeChildren);
     connect(m_askBar, &AskBar::heightChanged, this, &PagePreviewPane::placeChildren);
     connect(m_askBar, &AskBar::sendPressed, this, &PagePreviewPane::send);
@@ -252,18 +252,18 @@ void PagePreviewPane::makeButtons()
     make(m_reload, interactive, QStringLiteral("arrow.clockwise"), QStringLiteral("Reload the page"),
         [this] { reload(); });
     make(m_expand, interactive && m_setup.expandable, QStringLiteral("arrow.up.left.and.arrow.down.right"),
-        QStringLiteral("Open the card to see it larger"), [this] { act(BuildAction::Kind::Open); });
+        QStringLiteral("Open the card to see it larger"), [this] { act(CommandID::Open); });
     make(m_hide, interactive, QStringLiteral("xmark"), QStringLiteral("Hide the preview"), [this] {
         if (m_services.previews)
             m_services.previews->stopPointing(m_setup.cardID);
-        act(BuildAction::Kind::TogglePreview);
+        act(CommandID::ToggleBuildPreview);
     });
 }
 
-void PagePreviewPane::act(BuildAction::Kind kind, const QString& text)
+void PagePreviewPane::act(CommandID command, const QString& text)
 {
     if (m_setup.onAction)
-        m_setup.onAction(BuildAction { kind, text });
+        m_setup.onAction(BuildAction { command, text });
 }
 
 void PagePreviewPane::reload()
@@ -423,7 +423,7 @@ void PagePreviewPane::send()
     const QString request = m_askBar->request().trimmed();
     if (request.isEmpty() || !m_services.previews || !m_services.previews->picked().contains(m_setup.cardID))
         return;
-    act(BuildAction::Kind::Ask, request);
+    act(CommandID::AskAboutPage, request);
     m_askBar->setRequest(QString());
 }
 
