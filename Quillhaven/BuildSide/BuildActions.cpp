@@ -118,64 +118,52 @@ QString BuildActions::fixChecksText(const QList<BuildCheck>& checks)
 
 void BuildActions::perform(ProjectSession& session, const BuildAction& action, const QUuid& cardID)
 {
-    using K = BuildAction::Kind;
+    using C = CommandID;
     const Card* card = buildCard(session, cardID);
     if (!card)
         return;
-    switch (action.kind) {
-    case K::Ask:
+    switch (action.command) {
+    case C::AskAboutPage:
         m_pages.askAboutPage(session, cardID, action.text);
         return;
-    case K::Answer:
+    case C::AnswerBuildQuestion:
         if (const std::optional<Card> ask = AgentAnswers::openAsk(session.project(), cardID))
             m_answers.answer(session, ask->id, action.text);
         return;
-    case K::Stop:
-        m_manager.stop(cardID);
-        return;
-    case K::Retry:
+    case C::RetryBuild:
         retry(session, cardID);
         return;
-    case K::Preview:
+    case C::OpenBuildResult:
         m_pages.openPreview(session, cardID);
         return;
-    case K::Undo:
+    case C::UndoBuild:
         undo(session, cardID);
         return;
-    case K::Redo:
+    case C::RedoBuild:
         redo(session, cardID);
         return;
-    case K::Reveal:
+    case C::ShowBuildFolder:
         m_pages.revealChange(session, cardID, action.text);
         return;
-    case K::Open:
-        if (session.panels().openSide() == PanelState::OpenSide::Back)
-            session.overlays().setOpenSide(PanelState::OpenSide::Front);
-        session.overlays().openCard(cardID);
-        return;
-    case K::TogglePreview:
+    case C::ToggleBuildPreview:
         togglePreview(session, cardID);
         return;
-    case K::FixPage:
+    case C::FixPage:
         m_pages.fixPage(session, cardID);
         return;
-    case K::ShowAsk:
+    case C::ShowBuildQuestion:
         if (const std::optional<Card> ask = AgentAnswers::openAsk(session.project(), cardID))
             bringForward(session, ask->id);
         return;
-    case K::FixChecks:
+    case C::FixBuildChecks:
         fixChecks(session, cardID);
         return;
-    case K::KeepWay:
-        m_manager.keep(session.project().id, cardID, false);
-        return;
-    case K::ShowWaitingOn:
+    case C::ShowBuildWaitingOn:
         if (const std::optional<QUuid> target = waitingOn(session, cardID))
             bringForward(session, *target);
         return;
-    case K::OwnCopy:
-        if (m_ownCopy)
-            m_ownCopy(session, cardID);
+    default:
+        // The list runs every other command itself.
         return;
     }
 }
@@ -183,47 +171,39 @@ void BuildActions::perform(ProjectSession& session, const BuildAction& action, c
 bool BuildActions::canPerform(
     const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const
 {
-    using K = BuildAction::Kind;
+    using C = CommandID;
     const Card* card = buildCard(session, cardID);
     if (!card)
         return false;
     const BuildRun& run = *card->build;
-    const bool live = m_manager.live(cardID) != nullptr;
     const bool page = PageActions::pageOf(run).has_value();
-    switch (action.kind) {
-    case K::Ask:
+    switch (action.command) {
+    case C::AskAboutPage:
         return page && m_previews.picked().contains(cardID);
-    case K::Answer:
-    case K::ShowAsk:
+    case C::AnswerBuildQuestion:
+    case C::ShowBuildQuestion:
         return AgentAnswers::openAsk(session.project(), cardID).has_value();
-    case K::Stop:
-        return live;
-    case K::Retry:
-        return !run.isActive() && !live;
-    case K::Preview:
+    case C::RetryBuild:
+        return !run.isActive() && !m_manager.live(cardID);
+    case C::OpenBuildResult:
         return !run.folder.isEmpty() && (!run.preview.value_or(QString()).trimmed().isEmpty() || page);
-    case K::Undo:
-    case K::Redo:
+    case C::UndoBuild:
+    case C::RedoBuild:
         return !run.isActive() && run.before && run.after && !run.changes.isEmpty()
-            && run.undone == (action.kind == K::Redo);
-    case K::Reveal:
+            && run.undone == (action.command == C::RedoBuild);
+    case C::ShowBuildFolder:
         return !run.folder.isEmpty();
-    case K::Open:
-        return true;
-    case K::TogglePreview:
+    case C::ToggleBuildPreview:
         return page;
-    case K::FixPage:
+    case C::FixPage:
         return page && !run.isActive() && !m_previews.issues().value(cardID).isEmpty();
-    case K::FixChecks:
+    case C::FixBuildChecks:
         return !run.isActive() && hasFailedCheck(run);
-    case K::KeepWay:
-        return run.status == BuildRun::Status::Done && run.variant && !run.variant->kept;
-    case K::ShowWaitingOn:
+    case C::ShowBuildWaitingOn:
         return waitingOn(session, cardID).has_value();
-    case K::OwnCopy:
-        return m_ownCopy && run.status == BuildRun::Status::Queued && waitingOn(session, cardID).has_value();
+    default:
+        return false;
     }
-    return false;
 }
 
 std::optional<QUuid> BuildActions::waitingOn(const ProjectSession& session, const QUuid& cardID) const

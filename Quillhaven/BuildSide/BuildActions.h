@@ -35,15 +35,13 @@ struct ContextReceipt;
 // GUI thread only.
 class BuildActions final {
 public:
-    // Moves a queued path waiting behind another path's run into its own copy of the
-    // folder; the action does nothing until one is given.
-    using OwnCopy = std::function<void(ProjectSession&, const QUuid& cardID)>;
-
     BuildActions(Preferences& prefs, BuildManager& manager, BuildRequests& requests, TaskRunner& runner,
         PagePreviews& previews, AgentBridge& bridge, BuildDesktop& desktop);
 
+    // Carries out a command of the list that needs the build side's parts: the rest
+    // (stop, open, keep a way, an own copy) the list runs itself.
     void perform(ProjectSession& session, const BuildAction& action, const QUuid& cardID);
-    // Whether the action means anything for the card as it stands.
+    // Whether the command means anything for the card as it stands.
     bool canPerform(const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const;
 
     // The run again on the same card: resumed where a stopped run's agent session still
@@ -63,7 +61,6 @@ public:
     // The snapshot the card's page is shown from; none for the live folder.
     std::optional<QString> pageVersion(const ProjectSession& session, const QUuid& cardID);
 
-    void setOwnCopy(OwnCopy ownCopy) { m_ownCopy = std::move(ownCopy); }
     PageActions& pages() { return m_pages; }
     AgentAnswers& answers() { return m_answers; }
 
@@ -96,7 +93,6 @@ private:
     PageActions m_pages;
     AgentAnswers m_answers;
     PageVersions m_versions;
-    OwnCopy m_ownCopy;
     QObject m_life; // answers from workers reach this object only while it lives
 };
 

@@ -53,7 +53,7 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
     m_manager = std::make_unique<BuildManager>(std::move(services));
     m_bridge->setManager(m_manager.get());
     m_requests = std::make_unique<BuildRequests>(app.prefs(), *m_manager, app.taskRunner(), app.prompts(),
-        [app = &m_app] { Q_EMIT app->settingsRequested(SettingsTab::Build); });
+        [app = &m_app] { app->openSettings(SessionHost::SettingsPage::Build); });
     m_ways = std::make_unique<BuildWays>(app.prefs(), *m_manager, *m_requests, app.taskRunner());
     m_requests->setOwnCopy(
         [ways = m_ways.get()](ProjectSession& session, const BuildRequests::Request& request,
@@ -177,9 +177,6 @@ void BuildController::useDesktop(std::unique_ptr<BuildDesktop> desktop)
     m_desktop = std::move(desktop);
     m_actions = std::make_unique<BuildActions>(
         m_app.prefs(), *m_manager, *m_requests, m_app.taskRunner(), m_previews, *m_bridge, *m_desktop);
-    m_actions->setOwnCopy([ways = m_ways.get()](ProjectSession& session, const QUuid& cardID) {
-        ways->runInOwnCopy(session, cardID);
-    });
 }
 
 std::optional<QString> BuildController::pageVersion(const ProjectSession& session, const QUuid& cardID) const

@@ -25,7 +25,7 @@ BuildActionRow::BuildActionRow(
         auto* button = new SoftButton(kind, one.title, theme, holder);
         flow->addWidget(button);
         m_buttons.append(button);
-        const BuildAction::Kind action = one.kind;
+        const CommandID action = one.command;
         if (one.copiesSummary)
             connect(button, &QAbstractButton::clicked, this, &BuildActionRow::copySummary);
         else

@@ -22,7 +22,7 @@ public:
     QStringList titles() const;
 
 Q_SIGNALS:
-    void action(BuildAction::Kind kind);
+    void action(CommandID command);
     void copySummary();
 
 private:

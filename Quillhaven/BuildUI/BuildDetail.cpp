@@ -16,6 +16,7 @@
 #include "BuildUI/VerificationSection.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftDisclosure.h"
+#include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionEdits.h"
 #include "Session/SessionHost.h"
@@ -304,7 +305,7 @@ QWidget* BuildDetail::make(Section which, const BuildRun& current)
     case Section::Verification: {
         auto* checks = new VerificationSection(current, m_theme, this);
         connect(
-            checks, &VerificationSection::fixChecks, this, [this] { perform(BuildAction::Kind::FixChecks); });
+            checks, &VerificationSection::fixChecks, this, [this] { perform(CommandID::FixBuildChecks); });
         connect(checks, &VerificationSection::accept, this, [this] { accept(); });
         return checks;
     }
@@ -332,7 +333,7 @@ QWidget* BuildDetail::makeFacePart(Section which, const BuildFace& face, const Q
                                                               : BuildFacePart::Kind::Waiting;
     auto* part = new BuildFacePart(kind, m_theme, accent, BuildDetailPlan::kickerInk(m_card, m_theme), this);
     part->setFace(face, which == Section::Waiting ? m_card.build->question : std::nullopt);
-    connect(part, &BuildFacePart::action, this, [this](BuildAction::Kind kind) { perform(kind); });
+    connect(part, &BuildFacePart::action, this, [this](CommandID command) { perform(command); });
     return part;
 }
 
@@ -367,7 +368,7 @@ QWidget* BuildDetail::makeSignIn()
                 session->notify(notice);
         });
     });
-    connect(retry, &QAbstractButton::clicked, this, [this] { perform(BuildAction::Kind::Retry); });
+    connect(retry, &QAbstractButton::clicked, this, [this] { perform(CommandID::RetryBuild); });
     row->addWidget(signIn);
     row->addWidget(retry);
     row->addStretch(1);
@@ -393,11 +394,8 @@ QWidget* BuildDetail::makeChanges(const QColor& accent)
     auto* changes = new ChangesSection(*m_card.build, m_theme, accent, *m_diffs, m_openFile, this);
     connect(changes, &ChangesSection::openFileChanged, this,
         [this](const std::optional<QString>& path) { m_openFile = path; });
-    connect(changes, &ChangesSection::revealRequested, this, [this](const QString& path) {
-        if (m_session)
-            m_session->host().performBuild(
-                *m_session, BuildAction { BuildAction::Kind::Reveal, path }, m_card.id);
-    });
+    connect(changes, &ChangesSection::revealRequested, this,
+        [this](const QString& path) { perform(CommandID::ShowBuildFolder, path); });
     return changes;
 }
 
@@ -416,7 +414,7 @@ QWidget* BuildDetail::makeActivity(const BuildRun& current, const BuildFace& fac
 QWidget* BuildDetail::makeActions(const BuildFace& face)
 {
     auto* row = new BuildActionRow(BuildDetailPlan::actions(*m_card.build, face), m_theme, this);
-    connect(row, &BuildActionRow::action, this, [this](BuildAction::Kind kind) { perform(kind); });
+    connect(row, &BuildActionRow::action, this, [this](CommandID command) { perform(command); });
     connect(row, &BuildActionRow::copySummary, this, [this] {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(BuildDetailWords::summary(m_card));
@@ -433,18 +431,16 @@ QWidget* BuildDetail::makeNext()
     return next;
 }
 
-void BuildDetail::perform(BuildAction::Kind kind)
+void BuildDetail::perform(CommandID command, const QString& text)
 {
     if (!m_session)
         return;
-    const bool leaves = kind == BuildAction::Kind::ShowAsk || kind == BuildAction::Kind::ShowWaitingOn
-        || kind == BuildAction::Kind::FixChecks;
     QPointer<ProjectSession> session = m_session;
     const QUuid id = m_card.id;
-    if (leaves && m_close)
+    if (CommandCatalogue::of(command).leavesOpenCard && m_close)
         m_close();
     if (session)
-        session->host().performBuild(*session, BuildAction { kind }, id);
+        CommandCatalogue::run(command, *session, CommandInput { .cards = { id }, .text = text });
 }
 
 void BuildDetail::accept()

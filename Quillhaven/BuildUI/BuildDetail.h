@@ -75,7 +75,7 @@ private:
     QWidget* makeActivity(const BuildRun& current, const BuildFace& face, const QColor& accent);
     QWidget* makeActions(const BuildFace& face);
     QWidget* makeNext();
-    void perform(BuildAction::Kind kind);
+    void perform(CommandID command, const QString& text = {});
     void accept();
     void send(const QString& instruction, bool threeWays);
 

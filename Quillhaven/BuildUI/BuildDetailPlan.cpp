@@ -106,11 +106,11 @@ QColor kickerInk(const Card& card, const DeckTheme& theme)
 
 QList<Action> actions(const BuildRun& stored, const BuildFace& face)
 {
-    using Kind = BuildAction::Kind;
+    using C = CommandID;
     using Style = Action::Style;
     QList<Action> out;
     if (face.page && face.pageHidden)
-        out.append({ QStringLiteral("Show preview"), Kind::TogglePreview, Style::Secondary });
+        out.append({ QStringLiteral("Show preview"), C::ToggleBuildPreview, Style::Secondary });
     std::optional<QString> shown;
     if (planPresent(stored.preview)) {
         shown = StepText::name(*stored.preview);
@@ -119,17 +119,17 @@ QList<Action> actions(const BuildRun& stored, const BuildFace& face)
         shown = StepText::name(url.isLocalFile() ? url.toLocalFile() : url.toString());
     }
     if (shown)
-        out.append({ QStringLiteral("Open ") + *shown + QStringLiteral(" in browser"), Kind::Preview,
+        out.append({ QStringLiteral("Open ") + *shown + QStringLiteral(" in browser"), C::OpenBuildResult,
             Style::Primary });
     if (face.hasSnapshot && !stored.changes.isEmpty())
-        out.append(stored.undone ? Action { QStringLiteral("Redo changes"), Kind::Redo, Style::Secondary }
-                                 : Action { QStringLiteral("Undo changes"), Kind::Undo, Style::Secondary });
+        out.append(stored.undone ? Action { QStringLiteral("Redo changes"), C::RedoBuild, Style::Secondary }
+                                 : Action { QStringLiteral("Undo changes"), C::UndoBuild, Style::Secondary });
     if (stored.status == BuildRun::Status::Stopped)
-        out.append({ QStringLiteral("Carry on"), Kind::Retry, Style::Secondary });
+        out.append({ QStringLiteral("Carry on"), C::RetryBuild, Style::Secondary });
     if (stored.status == BuildRun::Status::Failed && !needsSignIn(stored))
-        out.append({ QStringLiteral("Try again"), Kind::Retry, Style::Secondary });
-    out.append({ QStringLiteral("Show folder"), Kind::Reveal, Style::Quiet });
-    out.append({ QStringLiteral("Copy summary"), Kind::Reveal, Style::Quiet, true });
+        out.append({ QStringLiteral("Try again"), C::RetryBuild, Style::Secondary });
+    out.append({ QStringLiteral("Show folder"), C::ShowBuildFolder, Style::Quiet });
+    out.append({ QStringLiteral("Copy summary"), C::ShowBuildFolder, Style::Quiet, true });
     return out;
 }
 

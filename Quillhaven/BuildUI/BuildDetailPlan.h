@@ -5,7 +5,7 @@
 #include "Model/BuildRun.h"
 #include "Model/BuildStep.h"
 #include "Model/Card.h"
-#include "Session/BuildAction.h"
+#include "Session/CommandID.h"
 
 #include <QColor>
 #include <QList>
@@ -63,7 +63,7 @@ QColor kickerInk(const Card& card, const DeckTheme& theme);
 // One button of the action row.
 struct Action {
     QString title;
-    BuildAction::Kind kind = BuildAction::Kind::Reveal;
+    CommandID command = CommandID::ShowBuildFolder;
     enum class Style { Primary, Secondary, Quiet } style = Style::Secondary;
     bool copiesSummary = false; // "Copy summary" writes the clipboard itself
     bool operator==(const Action&) const = default;

@@ -190,7 +190,7 @@ void BuildFacePart::mouseReleaseEvent(QMouseEvent* event)
         return;
     const int chip = chipAt(event->position());
     if (chip >= 0)
-        Q_EMIT action(chips().at(chip).action);
+        Q_EMIT action(chips().at(chip).command);
 }
 
 } // namespace qh

@@ -8,7 +8,7 @@
 #include "Faces/RunningFooter.h"
 #include "Faces/WaitingForYou.h"
 #include "Model/BuildQuestion.h"
-#include "Session/BuildAction.h"
+#include "Session/CommandID.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -45,7 +45,7 @@ public:
     QSize sizeHint() const override;
 
 Q_SIGNALS:
-    void action(BuildAction::Kind kind);
+    void action(CommandID command);
 
 protected:
     bool event(QEvent* event) override;

@@ -5,6 +5,7 @@
 #include "Design/Brand/Brand.h"
 #include "Faces/RunningFooter.h"
 #include "Faces/WorkingDot.h"
+#include "Session/CommandCatalogue.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -92,8 +93,9 @@ RunRow::RunRow(const LiveBuild& build, const DeckTheme& theme, RunTick& tick, Ac
     , m_stop(new SoftButton(SoftButton::Kind::Quiet, QString(), theme, this))
 {
     m_stop->setSymbol(QStringLiteral("stop.fill"));
-    m_stop->setToolTip(QStringLiteral("Stop"));
-    m_stop->setAccessibleName(QStringLiteral("Stop"));
+    const QString stop = CommandCatalogue::of(CommandID::StopBuild).title(CommandPlace::Face);
+    m_stop->setToolTip(stop);
+    m_stop->setAccessibleName(stop);
     connect(m_show, &QAbstractButton::clicked, this, [this] {
         // Going to the card may take this row away with the deck it belongs to.
         const auto show = m_actions.show;

@@ -2,8 +2,8 @@
 
 #include "Controls/ThoughtField.h"
 #include "Faces/AddDoorField.h"
-#include "Faces/CardCommand.h"
 #include "Model/Card.h"
+#include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 
 #include <QResizeEvent>
@@ -44,18 +44,11 @@ OwnDoorOverlay::OwnDoorOverlay(ProjectSession& session, const DeckTheme& cardThe
         }
     });
     connect(m_field, &AddDoorField::committed, this, [this](const QString& text) {
-        CardCommand command;
-        command.kind = CardCommand::Kind::AddDoor;
-        command.card = m_cardID;
-        command.text = text;
-        command.apply(m_session);
+        CommandCatalogue::run(
+            CommandID::AddDoor, m_session, CommandInput { .cards = { m_cardID }, .text = text });
     });
-    connect(m_field, &AddDoorField::cancelled, this, [this] {
-        CardCommand command;
-        command.kind = CardCommand::Kind::CloseOwnDoor;
-        command.card = m_cardID;
-        command.apply(m_session);
-    });
+    connect(m_field, &AddDoorField::cancelled, this,
+        [this] { CommandCatalogue::run(CommandID::CloseOwnDoor, m_session, m_cardID); });
 }
 
 QString OwnDoorOverlay::placeholder(bool build)

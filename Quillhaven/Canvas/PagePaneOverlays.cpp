@@ -12,6 +12,7 @@
 #include "Pages/PanePageArea.h"
 #include "Pages/ServerNeeded.h"
 #include "Session/CameraMath.h"
+#include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 
 #include <QPainter>
@@ -100,7 +101,8 @@ PagePaneOverlays* PagePaneOverlays::install(CanvasWidget& canvas, BuildControlle
     canvas.setPageVersions(services.version);
     services.act = [table](const BuildAction& action, const QUuid& cardID) {
         if (table)
-            table->session().host().performBuild(table->session(), action, cardID);
+            CommandCatalogue::run(
+                action.command, table->session(), CommandInput { .cards = { cardID }, .text = action.text });
     };
     auto* panes = new PagePaneOverlays(canvas, std::move(services));
     QPointer<PagePaneOverlays> held(panes);

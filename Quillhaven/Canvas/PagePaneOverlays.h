@@ -42,7 +42,7 @@ public:
 
     struct Services {
         PagePreviewPane::Services pane;
-        // Carries out a pane's build action on its card.
+        // Runs a pane's command on its card.
         std::function<void(const BuildAction&, const QUuid&)> act;
         // Makes the panel shown over a local page whose dev server doesn't answer.
         std::function<QWidget*(const PagePreviewPane::Setup&)> serverPanel;

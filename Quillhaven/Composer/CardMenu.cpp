@@ -29,146 +29,80 @@ bool faceShowsMore(const Card& card)
     return plain && card.elaboration && !card.elaboration->trimmed().isEmpty();
 }
 
-// The command of the list each row gives; none for the rows the menu runs itself.
-std::optional<CommandID> commandOf(CardMenu::Row row)
-{
-    using Row = CardMenu::Row;
-    switch (row) {
-    case Row::Open:
-        return CommandID::Open;
-    case Row::ShowWholeCard:
-        return CommandID::ShowWhole;
-    case Row::TurnOver:
-        return CommandID::TurnOver;
-    case Row::Keep:
-        return CommandID::Keep;
-    case Row::Decision:
-        return CommandID::Decision;
-    case Row::GroundRule:
-        return CommandID::GroundRule;
-    case Row::SetAside:
-        return CommandID::SetAside;
-    case Row::Branch:
-        return CommandID::Branch;
-    case Row::StopBuild:
-        return CommandID::StopBuild;
-    case Row::BuildThis:
-        return CommandID::BuildThis;
-    case Row::Reply:
-        return CommandID::Reply;
-    case Row::OwnDoor:
-        return CommandID::OwnDoor;
-    case Row::DealDifferentDoors:
-        return CommandID::DealDifferentDoors;
-    case Row::ThinkHarder:
-        return CommandID::ThinkHarder;
-    case Row::LookItUp:
-        return CommandID::LookUp;
-    case Row::EditStartingThought:
-        return CommandID::EditStartingThought;
-    case Row::DealAnotherDirection:
-        return CommandID::DealAnotherDirection;
-    case Row::ConnectTheseTwo:
-        return CommandID::Connect;
-    case Row::MakeSense:
-        return CommandID::MakeSense;
-    case Row::CopyText:
-        return CommandID::CopyText;
-    case Row::Delete:
-        return CommandID::Delete;
-    case Row::OpenResult:
-        return CommandID::OpenBuildResult;
-    case Row::UndoChanges:
-        return CommandID::UndoBuild; // RedoBuild on an undone run: the menu chooses
-    case Row::RetryBuild:
-        return CommandID::RetryBuild;
-    case Row::ContextUsed:
-    case Row::ReviewChangedContext:
-    case Row::Waypoints:
-    case Row::ShowFolder:
-    case Row::Disconnect:
-    case Row::Separator:
-        break;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 QList<CardMenu::Entry> CardMenu::entries(
     const Card& card, const Project& project, const QSet<QUuid>& selection, const Facts& facts)
 {
+    using C = CommandID;
     QList<Entry> list;
-    const auto add = [&list](Row row, const QString& title) { list.append({ row, title, {} }); };
-    // A row of the command list, worded for this card.
-    const auto command = [&](Row row, qsizetype count = 0) {
-        const Command& listed = CommandCatalogue::of(*commandOf(row));
-        add(row, listed.title(CommandPlace::Menu, listed.isOn(card), card.isBuild(), count));
+    // A command of the list, worded for this card.
+    const auto command = [&](CommandID id, qsizetype count = 0) {
+        const Command& listed = CommandCatalogue::of(id);
+        list.append({ Row::Command, id,
+            listed.title(CommandPlace::Menu, listed.isOn(card), card.isBuild(), count), {} });
     };
-    const auto separator = [&list] { list.append({ Row::Separator, {}, {} }); };
+    const auto separator = [&list] { list.append({ Row::Separator, C::Open, {}, {} }); };
     const bool root = card.origin == CardOrigin::Root;
     const bool isBuild = card.build.has_value();
 
-    command(Row::Open);
+    command(C::Open);
     if (facts.faceShowsMore || isSet(card.expanded))
-        command(Row::ShowWholeCard);
-    command(Row::TurnOver);
-    add(Row::ContextUsed, QStringLiteral("Context Used…"));
+        command(C::ShowWhole);
+    command(C::TurnOver);
+    command(C::ShowContextUsed);
     if (!card.staleDependencies.value_or(QList<QUuid> {}).isEmpty())
-        add(Row::ReviewChangedContext, QStringLiteral("Review Changed Context…"));
-    add(Row::Waypoints, QStringLiteral("Waypoints…"));
+        command(C::ReviewChangedContext);
+    command(C::ShowWaypoints);
 
     if (!root) {
         separator();
-        command(Row::Keep);
-        command(Row::Decision);
-        command(Row::GroundRule);
-        command(Row::SetAside);
+        command(C::Keep);
+        command(C::Decision);
+        command(C::GroundRule);
+        command(C::SetAside);
     }
     if (!project.children(card.id).isEmpty())
-        command(Row::Branch, isSet(card.collapsed) ? 0 : project.descendants(card.id).size());
+        command(C::Branch, isSet(card.collapsed) ? 0 : project.descendants(card.id).size());
 
     if (isBuild) {
         const BuildRun& run = *card.build;
         separator();
         if (run.isActive()) {
-            command(Row::StopBuild);
+            command(C::StopBuild);
         } else {
             if (run.preview)
-                add(Row::OpenResult, QStringLiteral("Open Result"));
+                command(C::OpenBuildResult);
+            // The run as read when the menu opens says which way it goes.
             if (run.before && run.after && !run.changes.isEmpty())
-                add(Row::UndoChanges,
-                    run.undone ? QStringLiteral("Redo Changes") : QStringLiteral("Undo Changes"));
-            if (run.status != BuildRun::Status::Done) {
-                add(Row::RetryBuild,
-                    run.status == BuildRun::Status::Stopped ? QStringLiteral("Carry On")
-                                                            : QStringLiteral("Try Again"));
-            }
+                command(run.undone ? C::RedoBuild : C::UndoBuild);
+            if (run.status != BuildRun::Status::Done)
+                command(C::RetryBuild);
         }
         if (facts.isDirectory && facts.isDirectory(run.folder))
-            add(Row::ShowFolder, QStringLiteral("Show Folder in File Manager"));
+            command(C::ShowBuildFolder);
     } else {
         separator();
-        command(Row::BuildThis);
+        command(C::BuildThis);
     }
 
     separator();
-    command(Row::Reply);
-    command(Row::OwnDoor);
+    command(C::Reply);
+    command(C::OwnDoor);
     if (!root && !isBuild) {
-        command(Row::DealDifferentDoors);
-        command(Row::ThinkHarder);
-        command(Row::LookItUp);
+        command(C::DealDifferentDoors);
+        command(C::ThinkHarder);
+        command(C::LookUp);
     }
     if (root) {
-        command(Row::EditStartingThought);
-        command(Row::DealAnotherDirection);
+        command(C::EditStartingThought);
+        command(C::DealAnotherDirection);
     }
     const bool inSelection = selection.contains(card.id);
     if (selection.size() == 2 && inSelection)
-        command(Row::ConnectTheseTwo);
+        command(C::Connect);
     if (selection.size() >= 2 && inSelection)
-        command(Row::MakeSense, selection.size());
+        command(C::MakeSense, selection.size());
 
     QList<LinkItem> links;
     for (const Link& link : project.linksTouching(card.id)) {
@@ -179,12 +113,12 @@ QList<CardMenu::Entry> CardMenu::entries(
         links.append({ link.id, end ? end->title : QStringLiteral("Card") });
     }
     if (!links.isEmpty())
-        list.append({ Row::Disconnect, QStringLiteral("Disconnect"), links });
+        list.append({ Row::Disconnect, C::Open, QStringLiteral("Disconnect"), links });
 
     separator();
-    command(Row::CopyText);
+    command(C::CopyText);
     if (!root)
-        command(Row::Delete);
+        command(C::Delete);
     return list;
 }
 
@@ -203,12 +137,57 @@ QString CardMenu::menuText(const QString& title)
     return QString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+namespace {
+
+// A command's row, run on the card; the rows that join or remove cards take their cards
+// from the selection, and the folder's row waits for a worker to find the folder.
+template<typename Act>
+void addCommand(const CardMenu::Entry& entry, const Act& act, ProjectSession& session, const Card& card)
+{
+    const CommandID command = entry.command;
+    const QUuid id = card.id;
+    switch (command) {
+    case CommandID::Connect:
+        // The pair as selected when the menu opened.
+        act(entry.title, [both = CardMenu::pair(session.view().selection())](ProjectSession& s) {
+            CommandCatalogue::run(CommandID::Connect, s, both);
+        });
+        return;
+    case CommandID::MakeSense:
+        // The selection as it is when chosen.
+        act(entry.title, [](ProjectSession& s) { CommandCatalogue::runOnAim(CommandID::MakeSense, s); });
+        return;
+    case CommandID::Delete:
+        act(entry.title, [id](ProjectSession& s) {
+            const QSet<QUuid> gone = CardMenu::deletion(id, s.view().selection());
+            CommandCatalogue::run(CommandID::Delete, s, QList<QUuid>(gone.begin(), gone.end()));
+        });
+        return;
+    case CommandID::OwnDoor:
+        // As the card's own-door row does from the table.
+        act(entry.title,
+            [id](ProjectSession& s) { CommandCatalogue::run(CommandID::OwnDoorFromTable, s, id); });
+        return;
+    case CommandID::ShowBuildFolder: {
+        const QString folder = card.build ? card.build->folder : QString();
+        const QPointer<QAction> row = act(entry.title,
+            [id](ProjectSession& s) { CommandCatalogue::run(CommandID::ShowBuildFolder, s, id); });
+        row->setVisible(false);
+        FileReveal::checkFolder(folder, row, [row](bool isFolder) { row->setVisible(isFolder); });
+        return;
+    }
+    default:
+        act(entry.title, [command, id](ProjectSession& s) { CommandCatalogue::run(command, s, id); });
+        return;
+    }
+}
+
+} // namespace
+
 void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
 {
     // Any named folder gets its row, hidden until a worker finds the folder there.
     const Facts facts { faceShowsMore(card), [](const QString& path) { return !path.trimmed().isEmpty(); } };
-    const QUuid id = card.id;
-    const QString folder = card.build ? card.build->folder : QString();
     QPointer<ProjectSession> deck(&session);
     // Each action runs while the session lives; a menu outliving its deck does nothing.
     const auto act = [&menu, deck](const QString& title, auto&& run) {
@@ -224,29 +203,6 @@ void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
         case Row::Separator:
             menu.addSeparator();
             break;
-        case Row::ConnectTheseTwo:
-            // The pair as selected when the menu opened.
-            act(entry.title, [both = pair(session.view().selection())](ProjectSession& s) {
-                CommandCatalogue::run(CommandID::Connect, s, both);
-            });
-            break;
-        case Row::MakeSense:
-            // The selection as it is when chosen.
-            act(entry.title, [](ProjectSession& s) { CommandCatalogue::runOnAim(CommandID::MakeSense, s); });
-            break;
-        case Row::Delete:
-            act(entry.title, [id](ProjectSession& s) {
-                const QSet<QUuid> gone = deletion(id, s.view().selection());
-                CommandCatalogue::run(CommandID::Delete, s, QList<QUuid>(gone.begin(), gone.end()));
-            });
-            break;
-        case Row::OwnDoor:
-            act(entry.title, [id](ProjectSession& s) {
-                s.edits().commitDraft();
-                s.navigator().selectOnly(id);
-                CommandCatalogue::run(CommandID::OwnDoor, s, id);
-            });
-            break;
         case Row::Disconnect: {
             QMenu* links = menu.addMenu(menuText(entry.title));
             for (const LinkItem& link : entry.links) {
@@ -258,38 +214,8 @@ void CardMenu::fill(QMenu& menu, ProjectSession& session, const Card& card)
             }
             break;
         }
-        case Row::ShowFolder: {
-            const QPointer<QAction> row
-                = act(entry.title, [folder](ProjectSession&) { revealFolder(folder); });
-            row->setVisible(false);
-            FileReveal::checkFolder(folder, row, [row](bool isFolder) { row->setVisible(isFolder); });
-            break;
-        }
-        case Row::UndoChanges: {
-            // The run as read when the menu opened says which way it goes.
-            const CommandID command
-                = card.build && card.build->undone ? CommandID::RedoBuild : CommandID::UndoBuild;
-            act(entry.title, [command, id](ProjectSession& s) { CommandCatalogue::run(command, s, id); });
-            break;
-        }
-        case Row::ContextUsed:
-        case Row::ReviewChangedContext:
-        case Row::Waypoints: {
-            const HarnessPanel page = entry.row == Row::ContextUsed ? HarnessPanel::Context
-                : entry.row == Row::Waypoints                       ? HarnessPanel::Waypoints
-                                                                    : HarnessPanel::Review;
-            act(entry.title, [id, page](ProjectSession& s) {
-                s.navigator().selectOnly(id);
-                s.thinking().showHarness(page);
-            });
-            break;
-        }
-        default:
-            // Every other row is a command of the list, on this card; the rows without
-            // one arrive with their own parts of the program.
-            if (const auto command = commandOf(entry.row))
-                act(entry.title,
-                    [command = *command, id](ProjectSession& s) { CommandCatalogue::run(command, s, id); });
+        case Row::Command:
+            addCommand(entry, act, session, card);
             break;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "Model/Card.h"
 #include "Model/Project.h"
+#include "Session/CommandID.h"
 
 #include <QList>
 #include <QSet>
@@ -23,38 +24,9 @@ class ProjectSession;
 // Sense" and "Delete" read the selection when chosen.
 class CardMenu {
 public:
-    enum class Row {
-        Open,
-        ShowWholeCard,
-        TurnOver,
-        ContextUsed,
-        ReviewChangedContext,
-        Waypoints,
-        Keep,
-        Decision,
-        GroundRule,
-        SetAside,
-        Branch,
-        StopBuild,
-        OpenResult,
-        UndoChanges,
-        RetryBuild,
-        ShowFolder,
-        BuildThis,
-        Reply,
-        OwnDoor,
-        DealDifferentDoors,
-        ThinkHarder,
-        LookItUp,
-        EditStartingThought,
-        DealAnotherDirection,
-        ConnectTheseTwo,
-        MakeSense,
-        Disconnect,
-        CopyText,
-        Delete,
-        Separator,
-    };
+    // A row of the menu: a command of the list, or one of the two rows that are the
+    // menu's own, a separator and the "Disconnect" submenu.
+    enum class Row { Command, Separator, Disconnect };
 
     // One item of the "Disconnect" submenu: a link the person drew, titled with the card
     // at its other end ("Card" when that card is gone).
@@ -65,7 +37,8 @@ public:
     };
 
     struct Entry {
-        Row row;
+        Row row = Row::Command;
+        CommandID command = CommandID::Open; // a command's row: the command it runs on the card
         QString title; // shown verbatim; empty for a separator
         QList<LinkItem> links; // the submenu of Disconnect
         bool operator==(const Entry&) const = default;

@@ -40,7 +40,7 @@ RootComposer::RootComposer(AppModel& app, ProjectSession& session, const DeckThe
     , m_theme(theme)
     , m_lookup(new BuildAgentLookup(app.prefs(), this))
 {
-    m_actions.openBuildSettings = [&app] { Q_EMIT app.settingsRequested(SettingsTab::Build); };
+    m_actions.openBuildSettings = [&app] { app.openSettings(SessionHost::SettingsPage::Build); };
     m_actions.chooseFolder = [this](std::function<void()> then) { chooseFolder(std::move(then)); };
     m_actions.startBuild
         = [&session](const QString& thought, int ways) { session.submitBuildRoot(thought, ways); };

@@ -63,13 +63,13 @@ QList<CardChip::Layout> BuildResultStrip::actions(const BuildFace& build, QPoint
     qreal x = at.x();
     qreal y = at.y();
     // A chip that doesn't fit beside the ones before it starts a row of its own.
-    auto add = [&](const QString& title, const QString& symbol, bool prominent, BuildAction::Kind action,
+    auto add = [&](const QString& title, const QString& symbol, bool prominent, CommandID command,
                    const QString& help = {}) {
-        CardChip::Layout chip = CardChip::layout(title, symbol, prominent, action, QPointF(x, y), help);
+        CardChip::Layout chip = CardChip::layout(title, symbol, prominent, command, QPointF(x, y), help);
         if (x > at.x() && chip.rect.right() > at.x() + width) {
             x = at.x();
             y = chips.last().rect.bottom() + actionRowGap;
-            chip = CardChip::layout(title, symbol, prominent, action, QPointF(x, y), help);
+            chip = CardChip::layout(title, symbol, prominent, command, QPointF(x, y), help);
         }
         chips.append(chip);
         x = chip.rect.right() + 6;
@@ -79,34 +79,37 @@ QList<CardChip::Layout> BuildResultStrip::actions(const BuildFace& build, QPoint
         if (!undoable)
             return;
         if (build.undone)
-            add(QStringLiteral("Redo"), QStringLiteral("arrow.uturn.forward"), false, BuildAction::Kind::Redo,
-                help ? QStringLiteral("Put this run's changes back") : QString());
+            add(CardChip::title(CommandID::RedoBuild), QStringLiteral("arrow.uturn.forward"), false,
+                CommandID::RedoBuild, help ? QStringLiteral("Put this run's changes back") : QString());
         else
-            add(QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward"), false,
-                BuildAction::Kind::Undo,
+            add(CardChip::title(CommandID::UndoBuild), QStringLiteral("arrow.uturn.backward"), false,
+                CommandID::UndoBuild,
                 help ? QStringLiteral("Put the files back the way they were before this run") : QString());
     };
     switch (build.status) {
     case BuildRun::Status::Failed:
-        add(QStringLiteral("Try again"), QStringLiteral("arrow.clockwise"), true, BuildAction::Kind::Retry);
+        add(CardChip::title(CommandID::RetryBuild), QStringLiteral("arrow.clockwise"), true,
+            CommandID::RetryBuild);
         break;
     case BuildRun::Status::Stopped:
-        add(QStringLiteral("Carry on"), QStringLiteral("play.fill"), true, BuildAction::Kind::Retry);
+        add(CardChip::title(CommandID::RetryBuild, true), QStringLiteral("play.fill"), true,
+            CommandID::RetryBuild);
         undo(false);
         break;
     case BuildRun::Status::Done:
         if (build.variant && !build.variant->kept.has_value()) {
             const bool path = build.variant->isPath();
-            add(path ? QStringLiteral("Use this path") : QStringLiteral("Keep this one"),
-                QStringLiteral("checkmark"), true, BuildAction::Kind::KeepWay,
+            add(CardChip::title(CommandID::KeepThisWay, path), QStringLiteral("checkmark"), true,
+                CommandID::KeepThisWay,
                 path ? QStringLiteral("Bring this path's changes into your folder")
                      : QStringLiteral("Put this way's changes in your folder, and set the other ways aside"));
         }
         if (build.page && build.pageHidden)
-            add(QStringLiteral("Preview"), QStringLiteral("eye"), false, BuildAction::Kind::TogglePreview,
-                QStringLiteral("Show the page on the card"));
+            add(CardChip::title(CommandID::ToggleBuildPreview), QStringLiteral("eye"), false,
+                CommandID::ToggleBuildPreview, QStringLiteral("Show the page on the card"));
         if (build.preview || build.page)
-            add(QStringLiteral("Open"), QStringLiteral("arrow.up.right"), true, BuildAction::Kind::Preview,
+            add(CardChip::title(CommandID::OpenBuildResult), QStringLiteral("arrow.up.right"), true,
+                CommandID::OpenBuildResult,
                 QStringLiteral("Open ") + openPageName(build) + QStringLiteral(" in your browser"));
         undo(true);
         break;
@@ -114,8 +117,8 @@ QList<CardChip::Layout> BuildResultStrip::actions(const BuildFace& build, QPoint
     case BuildRun::Status::Running:
         break;
     }
-    add(QStringLiteral("Folder"), QStringLiteral("folder"), false, BuildAction::Kind::Reveal,
-        QStringLiteral("Show the folder in the file manager"));
+    add(CardChip::title(CommandID::ShowBuildFolder), QStringLiteral("folder"), false,
+        CommandID::ShowBuildFolder, QStringLiteral("Show the folder in the file manager"));
     return chips;
 }
 
@@ -268,8 +271,9 @@ void BuildResultStrip::Builder::checks()
     std::optional<CardChip::Layout> fix;
     qreal trailing = m_x + m_width;
     if (anyFailed && !m_build.undone) {
-        fix = CardChip::layout(QStringLiteral("Fix"), QStringLiteral("wrench.adjustable"), false,
-            BuildAction::Kind::FixChecks, {}, QStringLiteral("Hand what the checks found to a new run"));
+        fix = CardChip::layout(CardChip::title(CommandID::FixBuildChecks),
+            QStringLiteral("wrench.adjustable"), false, CommandID::FixBuildChecks, {},
+            QStringLiteral("Hand what the checks found to a new run"));
         trailing -= fix->rect.width() + 8;
     }
     const qreal fixHeight = fix ? fix->rect.height() : 0;
@@ -307,8 +311,8 @@ void BuildResultStrip::Builder::checks()
         addText(count->text(), count->font(), trailing, m_y + (height - count->height()) / 2, m_theme.muted,
             QStringLiteral("Open the card to see every check"), 1e6);
     if (fix) {
-        m_strip.chips.append(CardChip::layout(QStringLiteral("Fix"), QStringLiteral("wrench.adjustable"),
-            false, BuildAction::Kind::FixChecks,
+        m_strip.chips.append(CardChip::layout(CardChip::title(CommandID::FixBuildChecks),
+            QStringLiteral("wrench.adjustable"), false, CommandID::FixBuildChecks,
             QPointF(m_x + m_width - fix->rect.width(), m_y + (height - fixHeight) / 2), fix->help));
     }
     m_y += height + (fix ? CardChip::lip : 0);

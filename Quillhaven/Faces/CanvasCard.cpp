@@ -469,7 +469,7 @@ std::optional<CardCommand> CanvasCard::press(FaceControl control, Qt::KeyboardMo
     const CardRenderState& state = m_inputs.state;
     const bool interactive = !state.dimmed && state.lod == LOD::Full;
     CardCommand command;
-    command.card = data.id;
+    command.input.cards = { data.id };
     switch (control.kind) {
     case ControlKind::None:
     case ControlKind::Review:
@@ -477,55 +477,54 @@ std::optional<CardCommand> CanvasCard::press(FaceControl control, Qt::KeyboardMo
     case ControlKind::BuildHelp:
         return std::nullopt;
     case ControlKind::KeepCorner:
-        command.kind = CardCommand::Kind::ToggleKeep;
+        command.command = CommandID::Keep;
         return command;
     case ControlKind::BuildChip: {
         const QList<CardChip::Layout>& chips = layout().parts().buildChips;
         if (!interactive || control.index < 0 || control.index >= chips.size())
             return std::nullopt;
-        command.kind = CardCommand::Kind::Build;
-        command.action = chips.at(control.index).action;
+        command.command = chips.at(control.index).command;
         return command;
     }
     case ControlKind::Door:
         if (!interactive || data.streaming || control.index < 0 || control.index >= data.doors.size())
             return std::nullopt;
-        command.kind = CardCommand::Kind::ChooseDoor;
-        command.door = data.doors.at(control.index).id;
-        command.deep = modifiers.testFlag(Qt::AltModifier);
-        command.web = modifiers.testFlag(Qt::ControlModifier);
+        command.command = CommandID::ChooseDoor;
+        command.input.door = data.doors.at(control.index).id;
+        command.input.deep = modifiers.testFlag(Qt::AltModifier);
+        command.input.web = modifiers.testFlag(Qt::ControlModifier);
         return command;
     case ControlKind::OwnDoor:
         if (!interactive)
             return std::nullopt;
-        command.kind = CardCommand::Kind::OpenOwnDoor;
+        command.command = CommandID::OwnDoorFromTable;
         return command;
     case ControlKind::Toggle:
         if (state.dimmed)
             return std::nullopt;
-        command.kind = CardCommand::Kind::ToggleExpanded;
+        command.command = CommandID::ShowWhole;
         return command;
     case ControlKind::Back:
         if (!interactive)
             return std::nullopt;
-        command.kind = CardCommand::Kind::BackToFork;
+        command.command = CommandID::BackToFork;
         return command;
     case ControlKind::Trailing: {
         if (!interactive)
             return std::nullopt;
         const FaceTrailing row = layout().parts().trailing;
         if (row.kind == FaceTrailing::Kind::TurnOver) {
-            command.kind = CardCommand::Kind::TurnOver;
+            command.command = CommandID::TurnOver;
             return command;
         }
         if (row.kind != FaceTrailing::Kind::QuietAction)
             return std::nullopt;
         if (data.origin == CardOrigin::Source)
-            command.kind = CardCommand::Kind::DealFromSource;
+            command.command = CommandID::DealFromSource;
         else if (state.rootEmpty)
-            command.kind = CardCommand::Kind::DealOpening;
+            command.command = CommandID::DealOpening;
         else
-            command.kind = CardCommand::Kind::DealAnotherDirection;
+            command.command = CommandID::DealAnotherDirection;
         return command;
     }
     }
@@ -538,7 +537,7 @@ std::optional<CardCommand> CanvasCard::removeDoor(int index) const
     if (m_inputs.state.dimmed || data.streaming || index < 0 || index >= data.doors.size()
         || data.doors.at(index).isExplored())
         return std::nullopt;
-    return CardCommand { CardCommand::Kind::RemoveDoor, data.id, data.doors.at(index).id, false, false, {} };
+    return CardCommand { CommandID::RemoveDoor, { .cards = { data.id }, .door = data.doors.at(index).id } };
 }
 
 QString CanvasCard::doorHint(DoorState state)

@@ -3,6 +3,7 @@
 #include "Design/Brand/Brand.h"
 #include "Design/Paint/MarkPath.h"
 #include "Faces/BuildSymbol.h"
+#include "Session/CommandCatalogue.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,20 +11,25 @@
 namespace qh {
 
 CardChip::Layout CardChip::layout(const QString& title, const QString& symbol, bool prominent,
-    BuildAction::Kind action, QPointF at, const QString& help)
+    CommandID command, QPointF at, const QString& help)
 {
     Layout chip;
     chip.title = FaceText(title, Brand::text(11.5, FontWeight::Semibold, false), 1e6, { 0, 1, false });
     chip.symbolName = symbol;
     chip.prominent = prominent;
     chip.help = help;
-    chip.action = action;
+    chip.command = command;
     const qreal side = BuildSymbol::side(8.5);
     const qreal content = std::max(side, chip.title.height());
     chip.rect = QRectF(at, QSizeF(8 + side + 4 + chip.title.naturalWidth() + 8, content + 9));
     chip.symbol = QRectF(at.x() + 8, at.y() + 4.5 + (content - side) / 2, side, side);
     chip.titleAt = QPointF(chip.symbol.right() + 4, at.y() + 4.5 + (content - chip.title.height()) / 2);
     return chip;
+}
+
+QString CardChip::title(CommandID command, bool on)
+{
+    return CommandCatalogue::of(command).title(CommandPlace::Face, on);
 }
 
 void CardChip::paint(QPainter& painter, const Layout& chip, const DeckTheme& theme, bool hovered)

@@ -45,9 +45,9 @@ RunningFooter::Layout RunningFooter::layout(const BuildFace& build, const DeckTh
     // The row: its items, then the stop chip at the trailing end.
     const QString stopTitle = live.stopping        ? QStringLiteral("Stopping\u2026")
         : build.status == BuildRun::Status::Queued ? QStringLiteral("Cancel")
-                                                   : QStringLiteral("Stop");
+                                                   : CardChip::title(CommandID::StopBuild);
     CardChip::Layout stop
-        = CardChip::layout(stopTitle, QStringLiteral("stop.fill"), false, BuildAction::Kind::Stop, {});
+        = CardChip::layout(stopTitle, QStringLiteral("stop.fill"), false, CommandID::StopBuild, {});
     const qreal rowHeight = stop.rect.height();
     qreal x = at.x();
     const QFontMetricsF clock(clockFont());
@@ -62,14 +62,14 @@ RunningFooter::Layout RunningFooter::layout(const BuildFace& build, const DeckTh
     } else if (!live.waiting) {
         footer.state = FaceText(QStringLiteral("In line"), stateFont(), 1e6, { 0, 1, false });
     } else {
-        CardChip::Layout show = CardChip::layout(QStringLiteral("Show it"),
-            QStringLiteral("arrow.turn.up.left"), false, BuildAction::Kind::ShowWaitingOn, QPointF(x, y),
+        CardChip::Layout show = CardChip::layout(CardChip::title(CommandID::ShowBuildWaitingOn),
+            QStringLiteral("arrow.turn.up.left"), false, CommandID::ShowBuildWaitingOn, QPointF(x, y),
             QStringLiteral("Show the run this one is waiting for"));
         x = show.rect.right() + 8;
         footer.chips.append(show);
         if (live.ownCopy) {
-            CardChip::Layout own = CardChip::layout(QStringLiteral("Own copy"),
-                QStringLiteral("square.on.square"), true, BuildAction::Kind::OwnCopy, QPointF(x, y),
+            CardChip::Layout own = CardChip::layout(CardChip::title(CommandID::RunInOwnCopy),
+                QStringLiteral("square.on.square"), true, CommandID::RunInOwnCopy, QPointF(x, y),
                 QStringLiteral(
                     "It's a different path: run it now in its own copy of the folder, as it was at this "
                     "point"));
@@ -79,7 +79,7 @@ RunningFooter::Layout RunningFooter::layout(const BuildFace& build, const DeckTh
     }
     if (footer.state)
         footer.stateAt = QPointF(x, y + (rowHeight - footer.state->height()) / 2);
-    stop = CardChip::layout(stopTitle, QStringLiteral("stop.fill"), false, BuildAction::Kind::Stop,
+    stop = CardChip::layout(stopTitle, QStringLiteral("stop.fill"), false, CommandID::StopBuild,
         QPointF(at.x() + width - stop.rect.width(), y));
     footer.chips.append(stop);
     footer.rect = QRectF(at, QSizeF(width, y + rowHeight + CardChip::lip - at.y()));

@@ -16,8 +16,9 @@ WaitingForYou::Layout WaitingForYou::layout(
     const qreal top = at.y() + 10;
     const qreal side = BuildSymbol::side(11);
     // The chip's width first: the text column takes what is left.
-    const CardChip::Layout probe = CardChip::layout(
-        QStringLiteral("Show"), QStringLiteral("arrow.down.right"), true, BuildAction::Kind::ShowAsk, {});
+    const QString show = CardChip::title(CommandID::ShowBuildQuestion);
+    const CardChip::Layout probe
+        = CardChip::layout(show, QStringLiteral("arrow.down.right"), true, CommandID::ShowBuildQuestion, {});
     const qreal column = std::max<qreal>(1, width - 20 - side - 8 - 4 - 8 - probe.rect.width());
     QFont label = theme.kicker.font();
     label.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
@@ -33,9 +34,9 @@ WaitingForYou::Layout WaitingForYou::layout(
     banner.icon = QRectF(at.x() + 10, middle - side / 2, side, side);
     banner.labelAt = QPointF(banner.icon.right() + 8, middle - text / 2);
     banner.questionAt = QPointF(banner.labelAt.x(), banner.labelAt.y() + banner.label.height() + 1);
-    banner.show = CardChip::layout(QStringLiteral("Show"), QStringLiteral("arrow.down.right"), true,
-        BuildAction::Kind::ShowAsk,
-        QPointF(banner.banner.right() - 10 - probe.rect.width(), middle - probe.rect.height() / 2));
+    banner.show
+        = CardChip::layout(show, QStringLiteral("arrow.down.right"), true, CommandID::ShowBuildQuestion,
+            QPointF(banner.banner.right() - 10 - probe.rect.width(), middle - probe.rect.height() / 2));
     banner.rect = QRectF(at, QSizeF(width, banner.banner.bottom() - at.y()));
     return banner;
 }

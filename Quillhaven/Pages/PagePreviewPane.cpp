@@ -29,15 +29,15 @@ PagePreviewPane::PagePreviewPane(Services services, Setup setup, QWidget* parent
     });
     connect(m_header, &PaneHeader::scopePressed, this, &PagePreviewPane::togglePointing);
     connect(m_header, &PaneHeader::reloadPressed, this, &PagePreviewPane::reload);
-    connect(m_header, &PaneHeader::expandPressed, this, [this] { act(BuildAction::Kind::Open); });
+    connect(m_header, &PaneHeader::expandPressed, this, [this] { act(CommandID::Open); });
     connect(m_header, &PaneHeader::hidePressed, this, [this] {
         if (m_services.previews)
             m_services.previews->stopPointing(m_setup.cardID);
-        act(BuildAction::Kind::TogglePreview);
+        act(CommandID::ToggleBuildPreview);
     });
-    connect(m_area, &PanePageArea::fixPressed, this, [this] { act(BuildAction::Kind::FixPage); });
+    connect(m_area, &PanePageArea::fixPressed, this, [this] { act(CommandID::FixPage); });
     connect(m_area, &PanePageArea::asked, this,
-        [this](const QString& request) { act(BuildAction::Kind::Ask, request); });
+        [this](const QString& request) { act(CommandID::AskAboutPage, request); });
     if (PagePreviews* previews = m_services.previews) {
         // Every card's page state lives in one place; a pane follows its own card's.
         const auto mine = [this](const QUuid& card) {
@@ -111,10 +111,10 @@ void PagePreviewPane::setScale(qreal scale)
     update();
 }
 
-void PagePreviewPane::act(BuildAction::Kind kind, const QString& text)
+void PagePreviewPane::act(CommandID command, const QString& text)
 {
     if (m_setup.onAction)
-        m_setup.onAction(BuildAction { kind, text });
+        m_setup.onAction(BuildAction { command, text });
 }
 
 void PagePreviewPane::reload()

@@ -45,8 +45,8 @@ public:
         bool expandable = false;
         bool devices = false;
         std::optional<QString> version; // the snapshot the run left, once later runs changed the folder
-        // The pane's build actions (open, hide, fix, ask); none on a card that isn't
-        // interactive, whose header then has only the version toggle.
+        // The pane's commands (open, hide, fix, ask) with what was typed for them; none on
+        // a card that isn't interactive, whose header then has only the version toggle.
         std::function<void(const BuildAction&)> onAction;
         // Painted behind the whole pane, where the card's face shows under it.
         std::optional<QColor> backdrop;
@@ -102,7 +102,7 @@ private:
     bool serverRuns() const;
     bool pointing() const;
     void togglePointing();
-    void act(BuildAction::Kind kind, const QString& text = {});
+    void act(CommandID command, const QString& text = {});
 
     Services m_services;
     Setup m_setup;

@@ -1,32 +1,16 @@
 #pragma once
 
+#include "Session/CommandID.h"
+
 #include <QString>
 
 namespace qh {
 
-// What a build card's controls ask for, one value per control; the text of `Ask` and
-// `Answer` is what the person typed. The build side carries it out for one card.
+// A command of the list that the build side carries out for one build card, with the
+// text the person typed for it: the change asked of the page, the answer to the run's
+// open question, or the changed file to show (none: the run's folder).
 struct BuildAction {
-    enum class Kind {
-        Ask, // a change to the element pointed at on the card's page
-        Answer, // the answer to the run's open question
-        Stop,
-        Retry,
-        Preview, // the page in the desktop's browser
-        Undo,
-        Redo,
-        Reveal, // the run's folder in the file manager, or the changed file the text names
-        Open, // the card in the open-card overlay, front side up
-        TogglePreview,
-        FixPage,
-        ShowAsk,
-        FixChecks,
-        KeepWay,
-        ShowWaitingOn,
-        OwnCopy,
-    };
-
-    Kind kind = Kind::Open;
+    CommandID command = CommandID::Open;
     QString text {};
 
     bool operator==(const BuildAction&) const = default;

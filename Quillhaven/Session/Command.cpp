@@ -23,6 +23,9 @@ QString Command::title(CommandPlace place, bool isOn, bool isBuild, qsizetype nu
     case CommandPlace::OpenCard:
         words = &openCard;
         break;
+    case CommandPlace::Face:
+        words = &face;
+        break;
     }
     QString text = words->plain;
     if (isBuild && !words->build.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Session/CommandID.h"
+#include "Session/CommandInput.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -20,6 +21,7 @@ enum class CommandPlace {
     Strip, // the strip above the dock and its More, for the focused card
     Selection, // the strip while two or more cards are selected
     OpenCard, // the open card's rows
+    Face, // a card's face: a build card's chips
 };
 
 // One place's wording: plain, while the command's state is on, and on a build card. An
@@ -43,13 +45,15 @@ struct Command {
     CommandTitle strip {};
     CommandTitle selection {};
     CommandTitle openCard {};
+    CommandTitle face {};
     QString hint {}; // the open card's line under its title, for a mark
     bool mark = false; // the state is a mark a person sets, shown as checked
+    bool leavesOpenCard = false; // given from the open card, it shows another card: the open one closes first
     bool (*on)(const Card&) = nullptr; // the card's state, choosing the title
     qsizetype (*count)(const Card&, const Project&) = nullptr; // fills "%1"
     bool (*enabled)(const ProjectSession&) = nullptr; // from the deck, focus and selection
     QList<QUuid> (*aim)(const ProjectSession&) = nullptr; // what the menu bar acts on; none: the focus
-    void (*run)(ProjectSession&, const QList<QUuid>& cards) = nullptr; // none: the program runs it
+    void (*run)(ProjectSession&, const CommandInput& input) = nullptr; // none: the program runs it
 
     bool isOn(const Card& card) const { return on && on(card); }
     // Whether a card's mark is set: a set mark is drawn checked.

@@ -55,10 +55,10 @@ QList<QUuid> nothing(const ProjectSession&)
 // ---- Operations on one card: the first of those given, none when none is
 
 template<auto act>
-void onCard(ProjectSession& s, const QList<QUuid>& cards)
+void onCard(ProjectSession& s, const CommandInput& input)
 {
-    if (!cards.isEmpty())
-        act(s, cards.front());
+    if (!input.cards.isEmpty())
+        act(s, input.card());
 }
 
 QSet<QUuid> setOf(const QList<QUuid>& cards)
@@ -68,37 +68,37 @@ QSet<QUuid> setOf(const QList<QUuid>& cards)
 
 // ---- A build card's actions: the build side says when each applies and carries it out
 
-template<BuildAction::Kind kind>
+template<CommandID id>
 bool buildCanRun(const ProjectSession& s)
 {
     const auto focus = s.view().focusID();
-    return focus && s.host().canPerformBuild(s, BuildAction { kind }, *focus);
+    return focus && s.host().canPerformBuild(s, BuildAction { id }, *focus);
 }
 
-template<BuildAction::Kind kind>
-void runBuild(ProjectSession& s, const QList<QUuid>& cards)
+// The build side carries the command out on the card, with the text given with it.
+template<CommandID id>
+void runBuild(ProjectSession& s, const CommandInput& input)
 {
-    if (!cards.isEmpty())
-        s.host().performBuild(s, BuildAction { kind }, cards.front());
+    if (!input.cards.isEmpty())
+        s.host().performBuild(s, BuildAction { id, input.text }, input.card());
 }
 
-template<BuildAction::Kind kind>
-Command buildCommand(CommandID id, const char* name, const char* menu, const char* strip)
+template<CommandID id>
+Command buildCommand(const char* name, const char* menu, const char* strip)
 {
     return Command { .id = id,
         .name = QString::fromLatin1(name),
         .menu = { QString::fromUtf8(menu) },
         .strip = { QString::fromUtf8(strip) },
         .openCard = { QString::fromUtf8(strip) },
-        .enabled = buildCanRun<kind>,
-        .run = runBuild<kind> };
+        .enabled = buildCanRun<id>,
+        .run = runBuild<id> };
 }
 
 QList<Command> buildCommands()
 {
-    using K = BuildAction::Kind;
     return {
-        buildCommand<K::FixPage>(CommandID::FixPage, "fixPage", "Fix the Page", "Fix the page"),
+        buildCommand<CommandID::FixPage>("fixPage", "Fix the Page", "Fix the page"),
     };
 }
 
@@ -137,7 +137,6 @@ QList<Command> cardCommands()
 QList<Command> markCommands()
 {
     using P = ProjectSession;
-    using Ids = QList<QUuid>;
     return {
         Command { .id = CommandID::Keep,
             .name = QStringLiteral("keep"),
@@ -153,7 +152,7 @@ QList<Command> markCommands()
             .on = [](const Card& card) { return card.kept; },
             .enabled = focusOrSelection,
             .aim = selectionElseFocus,
-            .run = [](P& s, const Ids& cards) { s.edits().toggleKeep(setOf(cards)); } },
+            .run = [](P& s, const CommandInput& input) { s.edits().toggleKeep(setOf(input.cards)); } },
         Command { .id = CommandID::Decision,
             .name = QStringLiteral("markDecision"),
             .key = QStringLiteral("D"),
@@ -296,6 +295,7 @@ QList<Command> buildRunCommands()
             .name = QStringLiteral("stopBuild"),
             .menu = { QStringLiteral("Stop Build") },
             .strip = { QStringLiteral("Stop") },
+            .face = { QStringLiteral("Stop") },
             .enabled =
                 [](const P& s) {
                     const auto focus = s.view().focusID();
@@ -307,51 +307,64 @@ QList<Command> buildRunCommands()
             .name = QStringLiteral("openBuildResult"),
             .menu = { QStringLiteral("Open Result") },
             .strip = { QStringLiteral("Open result") },
-            .enabled = buildCanRun<BuildAction::Kind::Preview>,
-            .run = runBuild<BuildAction::Kind::Preview> },
+            .face = { QStringLiteral("Open") },
+            .enabled = buildCanRun<CommandID::OpenBuildResult>,
+            .run = runBuild<CommandID::OpenBuildResult> },
         Command { .id = CommandID::UndoBuild,
             .name = QStringLiteral("undoBuild"),
             .menu = { QStringLiteral("Undo Changes") },
             .strip = { QStringLiteral("Undo changes") },
-            .enabled = buildCanRun<BuildAction::Kind::Undo>,
-            .run = runBuild<BuildAction::Kind::Undo> },
+            .face = { QStringLiteral("Undo") },
+            .enabled = buildCanRun<CommandID::UndoBuild>,
+            .run = runBuild<CommandID::UndoBuild> },
         Command { .id = CommandID::RedoBuild,
             .name = QStringLiteral("redoBuild"),
             .menu = { QStringLiteral("Redo Changes") },
             .strip = { QStringLiteral("Redo changes") },
-            .enabled = buildCanRun<BuildAction::Kind::Redo>,
-            .run = runBuild<BuildAction::Kind::Redo> },
+            .face = { QStringLiteral("Redo") },
+            .enabled = buildCanRun<CommandID::RedoBuild>,
+            .run = runBuild<CommandID::RedoBuild> },
         Command { .id = CommandID::RetryBuild,
             .name = QStringLiteral("retryBuild"),
             .menu = { QStringLiteral("Try Again"), QStringLiteral("Carry On") },
             .strip = { QStringLiteral("Try again"), QStringLiteral("Carry on") },
+            .face = { QStringLiteral("Try again"), QStringLiteral("Carry on") },
             .on
             = [](const Card& card) { return card.build && card.build->status == BuildRun::Status::Stopped; },
-            .enabled = buildCanRun<BuildAction::Kind::Retry>,
-            .run = runBuild<BuildAction::Kind::Retry> },
+            .enabled = buildCanRun<CommandID::RetryBuild>,
+            .run = runBuild<CommandID::RetryBuild> },
         Command { .id = CommandID::ShowBuildFolder,
             .name = QStringLiteral("showBuildFolder"),
             .menu = { QStringLiteral("Show Folder in File Manager") },
             .strip = { QStringLiteral("Show folder") },
-            .enabled = buildCanRun<BuildAction::Kind::Reveal>,
-            .run = runBuild<BuildAction::Kind::Reveal> },
+            .face = { QStringLiteral("Folder") },
+            .enabled = buildCanRun<CommandID::ShowBuildFolder>,
+            // The run's folder, or the changed file the text names.
+            .run = runBuild<CommandID::ShowBuildFolder> },
         // The rest are the build card's own controls.
         Command { .id = CommandID::ToggleBuildPreview,
             .name = QStringLiteral("toggleBuildPreview"),
-            .enabled = buildCanRun<BuildAction::Kind::TogglePreview>,
-            .run = runBuild<BuildAction::Kind::TogglePreview> },
+            .face = { QStringLiteral("Preview") },
+            .enabled = buildCanRun<CommandID::ToggleBuildPreview>,
+            .run = runBuild<CommandID::ToggleBuildPreview> },
         Command { .id = CommandID::FixBuildChecks,
             .name = QStringLiteral("fixBuildChecks"),
-            .enabled = buildCanRun<BuildAction::Kind::FixChecks>,
-            .run = runBuild<BuildAction::Kind::FixChecks> },
+            .face = { QStringLiteral("Fix") },
+            .leavesOpenCard = true,
+            .enabled = buildCanRun<CommandID::FixBuildChecks>,
+            .run = runBuild<CommandID::FixBuildChecks> },
         Command { .id = CommandID::ShowBuildWaitingOn,
             .name = QStringLiteral("showBuildWaitingOn"),
-            .enabled = buildCanRun<BuildAction::Kind::ShowWaitingOn>,
-            .run = runBuild<BuildAction::Kind::ShowWaitingOn> },
+            .face = { QStringLiteral("Show it") },
+            .leavesOpenCard = true,
+            .enabled = buildCanRun<CommandID::ShowBuildWaitingOn>,
+            .run = runBuild<CommandID::ShowBuildWaitingOn> },
         Command { .id = CommandID::ShowBuildQuestion,
             .name = QStringLiteral("showBuildQuestion"),
-            .enabled = buildCanRun<BuildAction::Kind::ShowAsk>,
-            .run = runBuild<BuildAction::Kind::ShowAsk> },
+            .face = { QStringLiteral("Show") },
+            .leavesOpenCard = true,
+            .enabled = buildCanRun<CommandID::ShowBuildQuestion>,
+            .run = runBuild<CommandID::ShowBuildQuestion> },
         Command { .id = CommandID::TryThreeWays,
             .name = QStringLiteral("tryThreeWays"),
             .menu = { QStringLiteral("Try Three Ways") },
@@ -369,6 +382,7 @@ QList<Command> buildRunCommands()
             .name = QStringLiteral("runInOwnCopy"),
             .menu = { QStringLiteral("Run in Its Own Copy") },
             .strip = { QStringLiteral("Own copy") },
+            .face = { QStringLiteral("Own copy") },
             .enabled =
                 [](const P& s) {
                     const Card* card = focusedCard(s);
@@ -383,6 +397,8 @@ QList<Command> buildRunCommands()
             .name = QStringLiteral("keepThisWay"),
             .menu = { QStringLiteral("Keep This Way") },
             .strip = { QStringLiteral("Keep this way") },
+            // On a way's face; "on": the way is a path of its own.
+            .face = { QStringLiteral("Keep this one"), QStringLiteral("Use this path") },
             .enabled =
                 [](const P& s) {
                     // A finished way, or own copy, that nothing was kept of yet.
@@ -401,7 +417,6 @@ QList<Command> buildRunCommands()
 QList<Command> editCommands()
 {
     using P = ProjectSession;
-    using Ids = QList<QUuid>;
     return {
         Command { .id = CommandID::CopyText,
             .name = QStringLiteral("copyText"),
@@ -414,7 +429,7 @@ QList<Command> editCommands()
             .menu = { QStringLiteral("Edit Starting Thought…") },
             .enabled = hasRoot,
             .aim = nothing,
-            .run = [](P& s, const Ids&) { s.overlays().beginEditingRoot(); } },
+            .run = [](P& s, const CommandInput&) { s.overlays().beginEditingRoot(); } },
         Command { .id = CommandID::Delete,
             .name = QStringLiteral("deleteSelectedCards"),
             .key = QStringLiteral("Backspace"),
@@ -424,14 +439,14 @@ QList<Command> editCommands()
             .openCard = { QStringLiteral("Delete") },
             .enabled = [](const P& s) { return !s.view().selection().isEmpty(); },
             .aim = theSelection,
-            .run = [](P& s, const Ids& cards) { s.edits().deleteCards(setOf(cards)); } },
+            .run = [](P& s, const CommandInput& input) { s.edits().deleteCards(setOf(input.cards)); } },
         Command { .id = CommandID::SelectAll,
             .name = QStringLiteral("selectAllCards"),
             .shortcut = QKeySequence(QStringLiteral("Ctrl+A")),
             .bar = { QStringLiteral("Select All Cards") },
             .enabled = CommandCatalogue::canEditCanvasSelection,
             .aim = nothing,
-            .run = [](P& s, const Ids&) { s.navigator().selectAll(); } },
+            .run = [](P& s, const CommandInput&) { s.navigator().selectAll(); } },
     };
 }
 
@@ -439,7 +454,6 @@ QList<Command> editCommands()
 QList<Command> tableCommands()
 {
     using P = ProjectSession;
-    using Ids = QList<QUuid>;
     return {
         Command { .id = CommandID::WriteNewCard,
             .name = QStringLiteral("writeNewCard"),
@@ -450,7 +464,7 @@ QList<Command> tableCommands()
             .aim = nothing,
             // A new card in the middle of the view.
             .run =
-                [](P& s, const Ids&) {
+                [](P& s, const CommandInput&) {
                     const QSizeF viewport = s.view().viewport();
                     s.beginDraft(
                         s.navigator().worldPoint(QPointF(viewport.width() * 0.5, viewport.height() * 0.5)));
@@ -461,7 +475,7 @@ QList<Command> tableCommands()
             .menu = { QStringLiteral("Deal Another Direction") },
             .enabled = hasRoot,
             .aim = nothing,
-            .run = [](P& s, const Ids&) { s.dealAnotherDirection(); } },
+            .run = [](P& s, const CommandInput&) { s.dealAnotherDirection(); } },
         Command { .id = CommandID::Connect,
             .name = QStringLiteral("connectSelected"),
             .shortcut = QKeySequence(QStringLiteral("Ctrl+L")),
@@ -471,9 +485,9 @@ QList<Command> tableCommands()
             .enabled = [](const P& s) { return s.view().selection().size() == 2; },
             .aim = theSelection,
             .run =
-                [](P& s, const Ids& cards) {
-                    if (cards.size() == 2)
-                        s.connectCards(cards[0], cards[1]);
+                [](P& s, const CommandInput& input) {
+                    if (input.cards.size() == 2)
+                        s.connectCards(input.cards[0], input.cards[1]);
                 } },
         Command { .id = CommandID::MakeSense,
             .name = QStringLiteral("makeSense"),
@@ -484,9 +498,9 @@ QList<Command> tableCommands()
             .enabled = [](const P& s) { return s.view().selection().size() >= 2; },
             .aim = theSelection,
             .run =
-                [](P& s, const Ids& cards) {
-                    if (cards.size() >= 2)
-                        s.synthesize(cards);
+                [](P& s, const CommandInput& input) {
+                    if (input.cards.size() >= 2)
+                        s.synthesize(input.cards);
                 } },
         Command { .id = CommandID::LandThis,
             .name = QStringLiteral("landThis"),
@@ -496,20 +510,20 @@ QList<Command> tableCommands()
             .enabled = hasRoot,
             // The selected cards, or the kept ones; the session says when there are none.
             .aim = [](const P& s) { return s.landings().landingCandidates(); },
-            .run = [](P& s, const Ids& cards) { s.landings().land(cards, std::nullopt); } },
+            .run = [](P& s, const CommandInput& input) { s.landings().land(input.cards, std::nullopt); } },
         Command { .id = CommandID::LookForBridges,
             .name = QStringLiteral("lookForBridges"),
             .bar = { QStringLiteral("Look for Bridges") },
             .enabled = hasRoot,
             .aim = nothing,
-            .run = [](P& s, const Ids&) { s.scoutBridges(true); } },
+            .run = [](P& s, const CommandInput&) { s.scoutBridges(true); } },
         Command { .id = CommandID::ReplayProject,
             .name = QStringLiteral("replayProject"),
             .shortcut = QKeySequence(QStringLiteral("Ctrl+Shift+R")),
             .bar = { QStringLiteral("Replay Project") },
             .enabled = [](const P& s) { return s.project().cards.size() >= 2; },
             .aim = nothing,
-            .run = [](P& s, const Ids&) { s.replayer().startReplay(); } },
+            .run = [](P& s, const CommandInput&) { s.replayer().startReplay(); } },
         Command { .id = CommandID::TidyUp,
             .name = QStringLiteral("tidyUp"),
             // Desktops keep Ctrl+Alt+T for a terminal.
@@ -517,7 +531,7 @@ QList<Command> tableCommands()
             .bar = { QStringLiteral("Tidy Up") },
             .enabled = hasRoot,
             .aim = nothing,
-            .run = [](P& s, const Ids&) { s.tidyUp(); } },
+            .run = [](P& s, const CommandInput&) { s.tidyUp(); } },
         // The program writes the files: the session only says when there is a deck to export.
         Command { .id = CommandID::Export,
             .name = QStringLiteral("export"),
@@ -530,14 +544,113 @@ QList<Command> tableCommands()
             .bar = { QStringLiteral("Undo") },
             .enabled = [](const P& s) { return s.undoStack().canUndo(); },
             .aim = nothing,
-            .run = [](P& s, const Ids&) { s.undoStack().undo(); } },
+            .run = [](P& s, const CommandInput&) { s.undoStack().undo(); } },
         Command { .id = CommandID::Redo,
             .name = QStringLiteral("redo"),
             .shortcut = QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
             .bar = { QStringLiteral("Redo") },
             .enabled = [](const P& s) { return s.undoStack().canRedo(); },
             .aim = nothing,
-            .run = [](P& s, const Ids&) { s.undoStack().redo(); } },
+            .run = [](P& s, const CommandInput&) { s.undoStack().redo(); } },
+    };
+}
+
+// The presses on a card's face and its own-door field: a door walked or removed, the way
+// back to the fork, the own-door field opened from the table, sent and closed, and the
+// dealing a card's quiet row asks for. They are given on the card itself, never from a menu.
+QList<Command> faceCommands()
+{
+    using P = ProjectSession;
+    return {
+        Command { .id = CommandID::ChooseDoor,
+            .name = QStringLiteral("chooseDoor"),
+            .enabled = hasFocus,
+            .run = [](P& s, const CommandInput& in) { s.choose(in.door, in.card(), in.deep, in.web); } },
+        Command { .id = CommandID::RemoveDoor,
+            .name = QStringLiteral("removeDoor"),
+            .enabled = hasFocus,
+            .run = [](P& s, const CommandInput& in) { s.removeDoor(in.door, in.card()); } },
+        Command { .id = CommandID::BackToFork,
+            .name = QStringLiteral("backToFork"),
+            .enabled = hasFocus,
+            .run = [](P& s, const CommandInput& in) { s.navigator().backToFork(in.card()); } },
+        Command { .id = CommandID::OwnDoorFromTable,
+            .name = QStringLiteral("ownDoorFromTable"),
+            .enabled = hasFocus,
+            // The draft kept and the card alone selected first.
+            .run =
+                [](P& s, const CommandInput& in) {
+                    s.edits().commitDraft();
+                    s.navigator().selectOnly(in.card());
+                    CommandCatalogue::run(CommandID::OwnDoor, s, in);
+                } },
+        Command { .id = CommandID::AddDoor,
+            .name = QStringLiteral("addDoor"),
+            .enabled = hasFocus,
+            .run =
+                [](P& s, const CommandInput& in) {
+                    s.overlays().closeOwnDoorField();
+                    s.edits().addDoor(in.text, in.card());
+                } },
+        Command { .id = CommandID::CloseOwnDoor,
+            .name = QStringLiteral("closeOwnDoor"),
+            .enabled = hasFocus,
+            .aim = nothing,
+            .run = [](P& s, const CommandInput&) { s.overlays().closeOwnDoorField(); } },
+        Command { .id = CommandID::DealFromSource,
+            .name = QStringLiteral("dealFromSource"),
+            .enabled = hasFocus,
+            .run = [](P& s, const CommandInput& in) { s.sources().dealFromSource(in.card()); } },
+        Command { .id = CommandID::DealOpening,
+            .name = QStringLiteral("dealOpening"),
+            .enabled = hasRoot,
+            .aim = nothing,
+            .run = [](P& s, const CommandInput&) { s.dealOpening(); } },
+    };
+}
+
+// The thinking panel's pages about a card, the card alone selected.
+template<HarnessPanel page>
+void showHarness(ProjectSession& s, const QUuid& id)
+{
+    s.navigator().selectOnly(id);
+    s.thinking().showHarness(page);
+}
+
+QList<Command> harnessCommands()
+{
+    return {
+        Command { .id = CommandID::ShowContextUsed,
+            .name = QStringLiteral("showContextUsed"),
+            .menu = { QStringLiteral("Context Used…") },
+            .enabled = hasFocus,
+            .run = onCard<showHarness<HarnessPanel::Context>> },
+        Command { .id = CommandID::ReviewChangedContext,
+            .name = QStringLiteral("reviewChangedContext"),
+            .menu = { QStringLiteral("Review Changed Context…") },
+            .enabled = hasFocus,
+            .run = onCard<showHarness<HarnessPanel::Review>> },
+        Command { .id = CommandID::ShowWaypoints,
+            .name = QStringLiteral("showWaypoints"),
+            .menu = { QStringLiteral("Waypoints…") },
+            .enabled = hasFocus,
+            .run = onCard<showHarness<HarnessPanel::Waypoints>> },
+    };
+}
+
+// What a build card's fields send: a change asked of the element pointed at on its page,
+// and the answer to its run's open question.
+QList<Command> buildWordCommands()
+{
+    return {
+        Command { .id = CommandID::AskAboutPage,
+            .name = QStringLiteral("askAboutPage"),
+            .enabled = buildCanRun<CommandID::AskAboutPage>,
+            .run = runBuild<CommandID::AskAboutPage> },
+        Command { .id = CommandID::AnswerBuildQuestion,
+            .name = QStringLiteral("answerBuildQuestion"),
+            .enabled = buildCanRun<CommandID::AnswerBuildQuestion>,
+            .run = runBuild<CommandID::AnswerBuildQuestion> },
     };
 }
 
@@ -552,6 +665,9 @@ QList<Command> makeCommands()
     list.append(editCommands());
     list.append(tableCommands());
     list.append(buildCommands());
+    list.append(faceCommands());
+    list.append(harnessCommands());
+    list.append(buildWordCommands());
     return list;
 }
 
@@ -597,18 +713,18 @@ QList<QUuid> CommandCatalogue::aim(CommandID id, const ProjectSession& session)
     return {};
 }
 
-bool CommandCatalogue::run(CommandID id, ProjectSession& session, const QList<QUuid>& cards)
+bool CommandCatalogue::run(CommandID id, ProjectSession& session, const CommandInput& input)
 {
     const Command& command = of(id);
     if (!command.run)
         return false;
-    command.run(session, cards);
+    command.run(session, input);
     return true;
 }
 
 bool CommandCatalogue::runOnAim(CommandID id, ProjectSession& session)
 {
-    return run(id, session, aim(id, session));
+    return run(id, session, CommandInput { .cards = aim(id, session) });
 }
 
 bool CommandCatalogue::overlaysBlockCanvas(const ProjectSession& session)

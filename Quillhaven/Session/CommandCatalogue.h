@@ -12,7 +12,8 @@ class ProjectSession;
 // The one list of commands. Every place that offers a command (the menu bar, the table's
 // keys, the strip and its More, the card menu, the open card, the card faces) takes its
 // title, key, state and operation from here, and only chooses which commands it shows,
-// in what order, and on which cards they act.
+// in what order, and on which cards they act. A card's face, its fields and a build
+// card's controls give commands of this list too, with what they read or typed.
 class CommandCatalogue {
 public:
     // Every command, in the order of `CommandID`.
@@ -24,11 +25,16 @@ public:
     // What the command acts on when given from the menu bar: the selection, the focused
     // card, or nothing, as the command says.
     static QList<QUuid> aim(CommandID id, const ProjectSession& session);
-    // Runs the command on those cards; false when the program, not the session, runs it.
-    static bool run(CommandID id, ProjectSession& session, const QList<QUuid>& cards);
+    // Runs the command with what its place gave it; false when the program, not the
+    // session, runs it. Every place runs a command this way and no other.
+    static bool run(CommandID id, ProjectSession& session, const CommandInput& input);
+    static bool run(CommandID id, ProjectSession& session, const QList<QUuid>& cards)
+    {
+        return run(id, session, CommandInput { .cards = cards });
+    }
     static bool run(CommandID id, ProjectSession& session, const QUuid& card)
     {
-        return run(id, session, QList<QUuid> { card });
+        return run(id, session, CommandInput { .cards = { card } });
     }
     // Runs the command on its aim.
     static bool runOnAim(CommandID id, ProjectSession& session);

@@ -4,7 +4,7 @@ namespace qh {
 
 // The commands a person can give about the open deck, its cards and its selection. Each
 // is defined once in `CommandCatalogue`; the menus, the table's keys, the strip, the card
-// menu, the open card and the card faces all read it.
+// menu, the open card, the card faces and a build card's controls all read it and run it.
 enum class CommandID {
     // The card
     Open,
@@ -54,9 +54,25 @@ enum class CommandID {
     Undo,
     Redo,
     FixPage,
+    // A card's face and its own-door field
+    ChooseDoor,
+    RemoveDoor,
+    BackToFork,
+    OwnDoorFromTable,
+    AddDoor,
+    CloseOwnDoor,
+    DealFromSource,
+    DealOpening,
+    // The thinking panel's pages about a card
+    ShowContextUsed,
+    ReviewChangedContext,
+    ShowWaypoints,
+    // A build card's fields: what the person typed
+    AskAboutPage,
+    AnswerBuildQuestion,
 };
 
 // How many commands there are: the number after the last one above.
-inline constexpr int commandCount = int(CommandID::FixPage) + 1;
+inline constexpr int commandCount = int(CommandID::AnswerBuildQuestion) + 1;
 
 } // namespace qh

@@ -35,6 +35,7 @@
 #include "OpenCard/DeckLayer.h"
 #include "OpenCard/OpenCardHost.h"
 #include "Providers/Site.h"
+#include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 #include "Shell/SessionView.h"
 #include "Shell/ShellLook.h"
@@ -272,13 +273,14 @@ DockServices RootView::dockServices()
 namespace {
 
 // Where "Show" on a build goes: its deck, opened unless open, and its card revealed.
-RunRow::Actions runActions(AppModel& app, const QPointer<BuildController>& builds)
+// "Stop" is the list's command, given from the open deck for a run of any deck.
+RunRow::Actions runActions(AppModel& app, ProjectSession& session)
 {
     RunRow::Actions actions;
     actions.show = [&app](const QUuid& deck, const QUuid& card) { app.open(deck, card); };
-    actions.stop = [builds](const QUuid& card) {
-        if (builds)
-            builds->stopBuild(card);
+    actions.stop = [held = QPointer<ProjectSession>(&session)](const QUuid& card) {
+        if (held)
+            CommandCatalogue::run(CommandID::StopBuild, *held, card);
     };
     return actions;
 }
@@ -316,15 +318,15 @@ QWidget* RootView::makeBuildPanel(std::function<void()> done)
         request.from = from;
         builds->requests().startBuild(*held, std::move(request));
     };
-    actions.openBuildSettings = [app] { Q_EMIT app->settingsRequested(SettingsTab::Build); };
+    actions.openBuildSettings = [app] { app->openSettings(SessionHost::SettingsPage::Build); };
     return new BuildPanel(*session, m_app.prefs(), m_builds->state(), *m_tick, m_theme, std::move(actions),
-        runActions(m_app, builds), std::move(done));
+        runActions(m_app, *session), std::move(done));
 }
 
 QWidget* RootView::makeBuildingPill(ProjectSession& session, const DeckTheme& theme)
 {
     auto* pill = new BuildingPill(
-        m_builds ? &m_builds->state() : nullptr, theme, *m_tick, runActions(m_app, m_builds));
+        m_builds ? &m_builds->state() : nullptr, theme, *m_tick, runActions(m_app, session));
     pill->setReduceMotion(session.reduceMotion());
     m_pill = pill;
     return pill;

@@ -199,7 +199,7 @@ TEST_F(BuildActionsTest, RetryOfARunWhoseFolderIsGoneOrTooBroadTellsThePersonAnd
         retried.build->folder = folder;
         add(deck, retried);
         ProjectSession& session = open(deck);
-        session.host().performBuild(session, { BuildAction::Kind::Retry }, retried.id);
+        session.host().performBuild(session, { CommandID::RetryBuild }, retried.id);
         ASSERT_TRUE(test::waitFor([&] { return noticeIs(BuildActions::folderGoneText()); }, 20000));
         EXPECT_EQ(card(retried.id)->build->status, BuildRun::Status::Failed);
         EXPECT_EQ(builds->manager().liveCount(), 0);
@@ -218,7 +218,7 @@ TEST_F(BuildActionsTest, RetryBeforeConsentAsksWithTheCardAndRunsOnceAgreed)
     app->prefs().setBuildConsented(false);
     const auto consent = [this] { return builds->questions().consent(); };
 
-    session.host().performBuild(session, { BuildAction::Kind::Retry }, retried.id);
+    session.host().performBuild(session, { CommandID::RetryBuild }, retried.id);
     ASSERT_TRUE(test::waitFor([&] { return consent().has_value(); }, 20000)) << "no consent card";
     EXPECT_EQ(consent()->agent, AgentKind::ClaudeCode);
     EXPECT_EQ(consent()->folder, workspace.path());
@@ -229,7 +229,7 @@ TEST_F(BuildActionsTest, RetryBeforeConsentAsksWithTheCardAndRunsOnceAgreed)
     EXPECT_EQ(card(retried.id)->build->status, BuildRun::Status::Failed);
     EXPECT_FALSE(app->prefs().buildConsented());
 
-    session.host().performBuild(session, { BuildAction::Kind::Retry }, retried.id);
+    session.host().performBuild(session, { CommandID::RetryBuild }, retried.id);
     ASSERT_TRUE(test::waitFor([&] { return consent().has_value(); }, 20000));
     builds->answerBuildConsent(BuildAccess::Commands);
     ASSERT_TRUE(test::waitFor([&] { return !started->isEmpty(); }, 20000)) << "the retry never ran";
@@ -423,22 +423,22 @@ TEST_F(BuildActionsTest, PageActionsOpenOnlySafeTargetsAndFollowUpsGoThroughANew
     // Four paths built in one folder; follow-ups build on top of one another.
     deck.buildPaths = QStringLiteral("same");
     ProjectSession& session = open(deck);
-    const auto perform = [&](BuildAction::Kind kind, const QUuid& id, const QString& text = {}) {
+    const auto perform = [&](CommandID kind, const QUuid& id, const QString& text = {}) {
         session.host().performBuild(session, { kind, text }, id);
     };
 
-    perform(BuildAction::Kind::Preview, web.id);
+    perform(CommandID::OpenBuildResult, web.id);
     ASSERT_TRUE(test::waitFor([&] { return shown->size() == 1; }, 20000));
     EXPECT_EQ(shown->last(), "browser http://127.0.0.1:5173/");
-    perform(BuildAction::Kind::Preview, file.id);
+    perform(CommandID::OpenBuildResult, file.id);
     ASSERT_TRUE(test::waitFor([&] { return shown->size() == 2; }, 20000));
     EXPECT_EQ(shown->last(),
         "browser "
             + QUrl::fromLocalFile(QFileInfo(workspace.filePath("index.html")).canonicalFilePath())
                   .toString());
-    perform(BuildAction::Kind::Preview, missing.id);
+    perform(CommandID::OpenBuildResult, missing.id);
     ASSERT_TRUE(test::waitFor([&] { return noticeIs("Couldn't find other.html in the folder."); }, 20000));
-    perform(BuildAction::Kind::Preview, outside.id);
+    perform(CommandID::OpenBuildResult, outside.id);
     ASSERT_TRUE(test::waitFor([&] { return noticeIs(PageActions::outsideText()); }, 20000));
     builds->actions().pages().revealChange(session, file.id, "../../etc/passwd");
     ASSERT_TRUE(test::waitFor([&] { return shown->size() == 3; }, 20000));
@@ -446,8 +446,8 @@ TEST_F(BuildActionsTest, PageActionsOpenOnlySafeTargetsAndFollowUpsGoThroughANew
     EXPECT_EQ(shown->size(), 3) << "nothing outside the folder was opened";
 
     // Without problems or a pick there is nothing to follow up.
-    perform(BuildAction::Kind::FixPage, file.id);
-    perform(BuildAction::Kind::Ask, file.id, "Make it bigger");
+    perform(CommandID::FixPage, file.id);
+    perform(CommandID::AskAboutPage, file.id, "Make it bigger");
     EXPECT_TRUE(childrenOf(file.id).isEmpty());
 
     PagePreviews& previews = builds->pagePreviews();
@@ -464,7 +464,7 @@ TEST_F(BuildActionsTest, PageActionsOpenOnlySafeTargetsAndFollowUpsGoThroughANew
     const PagePreviews::Element button { "#save", "button", "Save", "<button id=\"save\">Save</button>" };
     previews.startPointing(web.id);
     previews.pick(button, web.id);
-    perform(BuildAction::Kind::Ask, web.id, "Make it bigger");
+    perform(CommandID::AskAboutPage, web.id, "Make it bigger");
     ASSERT_TRUE(test::waitFor([&] { return childrenOf(web.id).size() == 1; }, 20000));
     EXPECT_EQ(
         childrenOf(web.id).first().build->attached, PageActions::askText("http://127.0.0.1:5173/", button));
@@ -507,7 +507,7 @@ TEST_F(BuildActionsTest, FixingTheChecksListsTheFailedOnesAndTogglingThePageFlip
         SessionStage::changeWithoutUndo(session, [&](Project& changed) {
             changed.cards.update(checked.id, [&](Card& c) { c.build->previewHidden = t.before; });
         });
-        session.host().performBuild(session, { BuildAction::Kind::TogglePreview }, checked.id);
+        session.host().performBuild(session, { CommandID::ToggleBuildPreview }, checked.id);
         EXPECT_EQ(card(checked.id)->build->previewHidden, t.after);
     }
 }

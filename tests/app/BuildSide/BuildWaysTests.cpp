@@ -337,14 +337,14 @@ protected:
     };
 
     // The actions of the chips the card's face shows on the table.
-    QList<BuildAction::Kind> chipsOf(ProjectSession& session, const QUuid& cardID)
+    QList<CommandID> chipsOf(ProjectSession& session, const QUuid& cardID)
     {
         CanvasWidget canvas(session);
         canvas.setBuildState(&builds->state());
         canvas.resize(1200, 900);
         SessionStage::view(session).setViewport({ 1200, 900 });
         session.navigator().reveal(cardID, true);
-        QList<BuildAction::Kind> kinds;
+        QList<CommandID> kinds;
         const bool shown = test::waitFor([&] {
             canvas.grab();
             return canvas.world().viewOf(cardID) != nullptr;
@@ -352,7 +352,7 @@ protected:
         EXPECT_TRUE(shown) << "the card was never painted";
         if (const CanvasCard* view = canvas.world().viewOf(cardID))
             for (const CardChip::Layout& chip : view->layout().parts().buildChips)
-                kinds.append(chip.action);
+                kinds.append(chip.command);
         return kinds;
     }
 
@@ -404,9 +404,9 @@ protected:
         }));
         SessionWays* ways = app->ways();
         // The waiting card's face offers the copy; the one building on its own path doesn't.
-        EXPECT_EQ(chipsOf(session, waiting.id).count(BuildAction::Kind::OwnCopy), 1);
-        EXPECT_EQ(chipsOf(session, onTop.id).count(BuildAction::Kind::OwnCopy), 0);
-        EXPECT_TRUE(chipsOf(session, onTop.id).contains(BuildAction::Kind::ShowWaitingOn));
+        EXPECT_EQ(chipsOf(session, waiting.id).count(CommandID::RunInOwnCopy), 1);
+        EXPECT_EQ(chipsOf(session, onTop.id).count(CommandID::RunInOwnCopy), 0);
+        EXPECT_TRUE(chipsOf(session, onTop.id).contains(CommandID::ShowBuildWaitingOn));
         EXPECT_TRUE(ways && ways->couldRunInOwnCopy(session, waiting.id));
         EXPECT_FALSE(ways && ways->couldRunInOwnCopy(session, onTop.id)) << "it builds on its own path";
         EXPECT_FALSE(ways && ways->couldRunInOwnCopy(session, goingOn.id)) << "running, not waiting";

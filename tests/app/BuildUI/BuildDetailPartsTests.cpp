@@ -223,9 +223,9 @@ TEST(BuildActionRowTest, TheLabelsOfTilesAndQuietButtonsStandOnOneLine)
 {
     const DeckTheme theme = DeckTheme::paperLight();
     using Style = BuildDetailPlan::Action::Style;
-    BuildActionRow row({ { "Carry on", BuildAction::Kind::Retry, Style::Secondary },
-                           { "Show folder", BuildAction::Kind::Reveal, Style::Quiet },
-                           { "Copy summary", BuildAction::Kind::Reveal, Style::Quiet, true } },
+    BuildActionRow row({ { "Carry on", CommandID::RetryBuild, Style::Secondary },
+                           { "Show folder", CommandID::ShowBuildFolder, Style::Quiet },
+                           { "Copy summary", CommandID::ShowBuildFolder, Style::Quiet, true } },
         theme);
     row.resize(600, row.heightForWidth(600) > 0 ? row.heightForWidth(600) : row.sizeHint().height());
     row.show();

@@ -163,8 +163,8 @@ TEST(BuildDetailPlanTest, SectionsShowInOrderForEachStateOfTheRun)
     BuildRun bare = done;
     bare.before.reset();
     EXPECT_FALSE(BuildDetailPlan::actions(bare, BuildFace(bare))
-                     .contains(BuildDetailPlan::Action { "Undo changes", BuildAction::Kind::Undo,
-                         BuildDetailPlan::Action::Style::Secondary }));
+                     .contains(BuildDetailPlan::Action {
+                         "Undo changes", CommandID::UndoBuild, BuildDetailPlan::Action::Style::Secondary }));
     // A page the run named: the browser button, primary.
     BuildRun paged = done;
     paged.preview = "/srv/site/index.html";
@@ -342,7 +342,7 @@ TEST_F(BuildDetailTest, AcceptingRecordsTheDateOnceAndTheActionsGoToTheSession)
     ASSERT_TRUE(row);
     QTest::mouseClick(row->button("Undo changes"), Qt::LeftButton);
     ASSERT_EQ(host.buildActions.size(), 1);
-    EXPECT_EQ(host.buildActions.at(0), std::make_pair(cardID, BuildAction::Kind::Undo));
+    EXPECT_EQ(host.buildActions.at(0), std::make_pair(cardID, CommandID::UndoBuild));
     EXPECT_EQ(closed, 0) << "undo keeps the card open";
 
     // Only spaces: Build stays off and Return sends nothing.
@@ -417,7 +417,7 @@ TEST_F(BuildDetailTest, AChangedFilesMenuShowsItInFiles)
         menu->close();
     }
     ASSERT_EQ(host.buildActions.size(), 2);
-    EXPECT_EQ(host.buildActions.at(0), std::make_pair(cardID, BuildAction::Kind::Reveal));
+    EXPECT_EQ(host.buildActions.at(0), std::make_pair(cardID, CommandID::ShowBuildFolder));
     EXPECT_EQ(host.buildActionTexts, QStringList({ "-docs/read me.md", "index.html" }));
     EXPECT_FALSE(changes->openFile()) << "the menu opens no diff";
     EXPECT_EQ(closed, 0);
@@ -542,8 +542,8 @@ TEST_F(BuildDetailTest, ARunningCardOpenedShowsItsLiveStepsAndItsStopChip)
 
     // A click on the chip stops this card's run.
     QTest::mouseClick(facePart, Qt::LeftButton, {}, chip.center());
-    ASSERT_EQ(host.buildActions.size(), 1);
-    EXPECT_EQ(host.buildActions.at(0), std::make_pair(cardID, BuildAction::Kind::Stop));
+    EXPECT_EQ(host.stopped, QList<QUuid> { cardID }) << "by the list's one way to stop a build";
+    EXPECT_TRUE(host.buildActions.isEmpty());
 
     live.activity = QStringLiteral("Stopping");
     builds.setRuns({ live });

@@ -18,7 +18,22 @@ using namespace qh::test;
 
 namespace {
 
-using MenuRow = CardMenu::Row;
+using C = CommandID;
+
+// A row as the tests name it: a command of the list, or one of the menu's own rows.
+struct Shown {
+    CardMenu::Row row;
+    CommandID command;
+    bool operator==(const Shown&) const = default;
+};
+
+constexpr Shown row(CommandID command)
+{
+    return { CardMenu::Row::Command, command };
+}
+
+constexpr Shown separator { CardMenu::Row::Separator, CommandID::Open };
+constexpr Shown disconnect { CardMenu::Row::Disconnect, CommandID::Open };
 
 // Card 0 is the root; 1 and 2 hang from it; 3 and 4 from 1, and 5 from 3.
 Project family()
@@ -37,18 +52,18 @@ CardMenu::Facts facts(bool more = false, QString folder = {})
     return { more, [folder](const QString& path) { return !folder.isEmpty() && path == folder; } };
 }
 
-QList<MenuRow> rows(const QList<CardMenu::Entry>& entries)
+QList<Shown> rows(const QList<CardMenu::Entry>& entries)
 {
-    QList<MenuRow> list;
+    QList<Shown> list;
     for (const auto& entry : entries)
-        list.append(entry.row);
+        list.append({ entry.row, entry.row == CardMenu::Row::Command ? entry.command : CommandID::Open });
     return list;
 }
 
-QString titleOf(const QList<CardMenu::Entry>& entries, MenuRow row)
+QString titleOf(const QList<CardMenu::Entry>& entries, Shown shown)
 {
     for (const auto& entry : entries) {
-        if (entry.row == row)
+        if (entry.row == shown.row && (shown.row != CardMenu::Row::Command || entry.command == shown.command))
             return entry.title;
     }
     return QStringLiteral("<absent>");
@@ -59,12 +74,11 @@ TEST(CardMenu, TheRootsMenuHasItsOwnRowsInPlaceOfTheMarks)
     const Project deck = family();
     const auto entries = CardMenu::entries(*deck.cards.find(testId(0)), deck, {}, facts());
     EXPECT_EQ(rows(entries),
-        (QList<MenuRow> { MenuRow::Open, MenuRow::TurnOver, MenuRow::ContextUsed, MenuRow::Waypoints,
-            MenuRow::Branch, MenuRow::Separator, MenuRow::BuildThis, MenuRow::Separator, MenuRow::Reply,
-            MenuRow::OwnDoor, MenuRow::EditStartingThought, MenuRow::DealAnotherDirection, MenuRow::Separator,
-            MenuRow::CopyText }));
-    EXPECT_EQ(titleOf(entries, MenuRow::Branch), "Collapse Branch (5)");
-    EXPECT_EQ(titleOf(entries, MenuRow::OwnDoor), "Add Your Own Door…");
+        (QList<Shown> { row(C::Open), row(C::TurnOver), row(C::ShowContextUsed), row(C::ShowWaypoints),
+            row(C::Branch), separator, row(C::BuildThis), separator, row(C::Reply), row(C::OwnDoor),
+            row(C::EditStartingThought), row(C::DealAnotherDirection), separator, row(C::CopyText) }));
+    EXPECT_EQ(titleOf(entries, row(C::Branch)), "Collapse Branch (5)");
+    EXPECT_EQ(titleOf(entries, row(C::OwnDoor)), "Add Your Own Door…");
 }
 
 TEST(CardMenu, ADealtCardOffersItsMarksDoorsAndLinks)
@@ -72,23 +86,23 @@ TEST(CardMenu, ADealtCardOffersItsMarksDoorsAndLinks)
     const Project deck = family();
     const auto entries = CardMenu::entries(*deck.cards.find(testId(1)), deck, {}, facts());
     EXPECT_EQ(rows(entries),
-        (QList<MenuRow> { MenuRow::Open, MenuRow::TurnOver, MenuRow::ContextUsed, MenuRow::Waypoints,
-            MenuRow::Separator, MenuRow::Keep, MenuRow::Decision, MenuRow::GroundRule, MenuRow::SetAside,
-            MenuRow::Branch, MenuRow::Separator, MenuRow::BuildThis, MenuRow::Separator, MenuRow::Reply,
-            MenuRow::OwnDoor, MenuRow::DealDifferentDoors, MenuRow::ThinkHarder, MenuRow::LookItUp,
-            MenuRow::Disconnect, MenuRow::Separator, MenuRow::CopyText, MenuRow::Delete }));
-    EXPECT_EQ(titleOf(entries, MenuRow::Branch), "Collapse Branch (3)");
+        (QList<Shown> { row(C::Open), row(C::TurnOver), row(C::ShowContextUsed), row(C::ShowWaypoints),
+            separator, row(C::Keep), row(C::Decision), row(C::GroundRule), row(C::SetAside), row(C::Branch),
+            separator, row(C::BuildThis), separator, row(C::Reply), row(C::OwnDoor),
+            row(C::DealDifferentDoors), row(C::ThinkHarder), row(C::LookUp), disconnect, separator,
+            row(C::CopyText), row(C::Delete) }));
+    EXPECT_EQ(titleOf(entries, row(C::Branch)), "Collapse Branch (3)");
     // Only the links the person drew, in the deck's order; a gone card reads "Card".
-    const auto disconnect = std::find_if(
-        entries.cbegin(), entries.cend(), [](const auto& e) { return e.row == MenuRow::Disconnect; });
-    EXPECT_EQ(disconnect->links,
+    const auto links = std::find_if(
+        entries.cbegin(), entries.cend(), [](const auto& e) { return e.row == CardMenu::Row::Disconnect; });
+    EXPECT_EQ(links->links,
         (QList<CardMenu::LinkItem> {
             { testId(5001), "Card 2" }, { testId(5002), "Card 4" }, { testId(5004), "Card" } }));
 
     // A leaf has no branch row and, with no link of its own, no Disconnect.
     const auto leaf = CardMenu::entries(*deck.cards.find(testId(5)), deck, {}, facts());
-    EXPECT_EQ(titleOf(leaf, MenuRow::Branch), "<absent>");
-    EXPECT_EQ(titleOf(leaf, MenuRow::Disconnect), "<absent>");
+    EXPECT_EQ(titleOf(leaf, row(C::Branch)), "<absent>");
+    EXPECT_EQ(titleOf(leaf, disconnect), "<absent>");
 }
 
 TEST(CardMenu, TitlesFollowTheMarks)
@@ -103,20 +117,19 @@ TEST(CardMenu, TitlesFollowTheMarks)
     card.expanded = true;
     card.staleDependencies = QList<QUuid> { testId(2) };
     const auto entries = CardMenu::entries(card, deck, {}, facts());
-    EXPECT_EQ(titleOf(entries, MenuRow::Keep), "Remove from My Deck");
-    EXPECT_EQ(titleOf(entries, MenuRow::Decision), "Unmark Decision");
-    EXPECT_EQ(titleOf(entries, MenuRow::GroundRule), "Remove Ground Rule");
-    EXPECT_EQ(titleOf(entries, MenuRow::SetAside), "Bring Back");
-    EXPECT_EQ(titleOf(entries, MenuRow::Branch), "Expand Branch");
-    EXPECT_EQ(titleOf(entries, MenuRow::ShowWholeCard), "Show Less");
-    EXPECT_EQ(titleOf(entries, MenuRow::ReviewChangedContext), "Review Changed Context…");
+    EXPECT_EQ(titleOf(entries, row(C::Keep)), "Remove from My Deck");
+    EXPECT_EQ(titleOf(entries, row(C::Decision)), "Unmark Decision");
+    EXPECT_EQ(titleOf(entries, row(C::GroundRule)), "Remove Ground Rule");
+    EXPECT_EQ(titleOf(entries, row(C::SetAside)), "Bring Back");
+    EXPECT_EQ(titleOf(entries, row(C::Branch)), "Expand Branch");
+    EXPECT_EQ(titleOf(entries, row(C::ShowWhole)), "Show Less");
+    EXPECT_EQ(titleOf(entries, row(C::ReviewChangedContext)), "Review Changed Context…");
 
     card.expanded.reset();
     card.staleDependencies = QList<QUuid> {};
-    EXPECT_EQ(titleOf(CardMenu::entries(card, deck, {}, facts()), MenuRow::ShowWholeCard), "<absent>");
-    EXPECT_EQ(
-        titleOf(CardMenu::entries(card, deck, {}, facts(true)), MenuRow::ShowWholeCard), "Show Whole Card");
-    EXPECT_EQ(titleOf(CardMenu::entries(card, deck, {}, facts()), MenuRow::ReviewChangedContext), "<absent>");
+    EXPECT_EQ(titleOf(CardMenu::entries(card, deck, {}, facts()), row(C::ShowWhole)), "<absent>");
+    EXPECT_EQ(titleOf(CardMenu::entries(card, deck, {}, facts(true)), row(C::ShowWhole)), "Show Whole Card");
+    EXPECT_EQ(titleOf(CardMenu::entries(card, deck, {}, facts()), row(C::ReviewChangedContext)), "<absent>");
 }
 
 TEST(CardMenu, TheSelectionDecidesTheRowsThatJoinCards)
@@ -136,8 +149,8 @@ TEST(CardMenu, TheSelectionDecidesTheRowsThatJoinCards)
     };
     for (const Case& c : cases) {
         const auto entries = CardMenu::entries(card, deck, c.selection, facts());
-        EXPECT_EQ(titleOf(entries, MenuRow::ConnectTheseTwo), c.connect) << c.selection.size();
-        EXPECT_EQ(titleOf(entries, MenuRow::MakeSense), c.makeSense) << c.selection.size();
+        EXPECT_EQ(titleOf(entries, row(C::Connect)), c.connect) << c.selection.size();
+        EXPECT_EQ(titleOf(entries, row(C::MakeSense)), c.makeSense) << c.selection.size();
     }
     const QSet<QUuid> three { testId(1), testId(2), testId(3) };
     EXPECT_EQ(CardMenu::deletion(testId(1), three), three);
@@ -152,21 +165,21 @@ TEST(CardMenu, ABuildCardShowsItsRunsRows)
         const char* name;
         BuildRun::Status status;
         bool preview, snapshots, changes, undone, folderThere;
-        QList<MenuRow> group;
+        QList<Shown> group;
     };
     const Case cases[] = {
         { "running", BuildRun::Status::Running, true, true, true, false, true,
-            { MenuRow::StopBuild, MenuRow::ShowFolder } },
+            { row(C::StopBuild), row(C::ShowBuildFolder) } },
         { "queued, folder gone", BuildRun::Status::Queued, false, false, false, false, false,
-            { MenuRow::StopBuild } },
+            { row(C::StopBuild) } },
         { "done", BuildRun::Status::Done, true, true, true, false, true,
-            { MenuRow::OpenResult, MenuRow::UndoChanges, MenuRow::ShowFolder } },
+            { row(C::OpenBuildResult), row(C::UndoBuild), row(C::ShowBuildFolder) } },
         { "done without changes", BuildRun::Status::Done, false, true, false, false, true,
-            { MenuRow::ShowFolder } },
+            { row(C::ShowBuildFolder) } },
         { "failed", BuildRun::Status::Failed, false, false, false, false, true,
-            { MenuRow::RetryBuild, MenuRow::ShowFolder } },
+            { row(C::RetryBuild), row(C::ShowBuildFolder) } },
         { "stopped and undone", BuildRun::Status::Stopped, false, true, true, true, true,
-            { MenuRow::UndoChanges, MenuRow::RetryBuild, MenuRow::ShowFolder } },
+            { row(C::RedoBuild), row(C::RetryBuild), row(C::ShowBuildFolder) } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,21 +199,21 @@ TEST(CardMenu, ABuildCardShowsItsRunsRows)
         card.build = run;
         const auto entries
             = CardMenu::entries(card, deck, {}, facts(false, c.folderThere ? folder : QString()));
-        const QList<MenuRow> all = rows(entries);
-        const qsizetype from = all.indexOf(MenuRow::Separator, all.indexOf(MenuRow::SetAside)) + 1;
-        const qsizetype to = all.indexOf(MenuRow::Separator, from);
+        const QList<Shown> all = rows(entries);
+        const qsizetype from = all.indexOf(separator, all.indexOf(row(C::SetAside))) + 1;
+        const qsizetype to = all.indexOf(separator, from);
         EXPECT_EQ(all.mid(from, to - from), c.group);
-        EXPECT_EQ(titleOf(entries, MenuRow::OwnDoor), "Tell It What's Next…");
-        EXPECT_EQ(titleOf(entries, MenuRow::DealDifferentDoors), "<absent>");
-        EXPECT_EQ(titleOf(entries, MenuRow::BuildThis), "<absent>");
-        if (c.group.contains(MenuRow::ShowFolder)) {
-            EXPECT_EQ(titleOf(entries, MenuRow::ShowFolder), "Show Folder in File Manager");
+        EXPECT_EQ(titleOf(entries, row(C::OwnDoor)), "Tell It What's Next…");
+        EXPECT_EQ(titleOf(entries, row(C::DealDifferentDoors)), "<absent>");
+        EXPECT_EQ(titleOf(entries, row(C::BuildThis)), "<absent>");
+        if (c.group.contains(row(C::ShowBuildFolder))) {
+            EXPECT_EQ(titleOf(entries, row(C::ShowBuildFolder)), "Show Folder in File Manager");
         }
         if (c.status == BuildRun::Status::Stopped) {
-            EXPECT_EQ(titleOf(entries, MenuRow::RetryBuild), "Carry On");
+            EXPECT_EQ(titleOf(entries, row(C::RetryBuild)), "Carry On");
         }
         if (c.undone) {
-            EXPECT_EQ(titleOf(entries, MenuRow::UndoChanges), "Redo Changes");
+            EXPECT_EQ(titleOf(entries, row(C::RedoBuild)), "Redo Changes");
         }
     }
 }
@@ -218,7 +231,7 @@ TEST(CardMenu, EveryListedRowActsOpenAndTurnOverAmongThem)
 
     QStringList listed;
     for (const auto& entry : CardMenu::entries(card, session.project(), {}, { false, {} })) {
-        if (entry.row != MenuRow::Separator)
+        if (entry.row != CardMenu::Row::Separator)
             listed << entry.title;
     }
     QStringList shown;

@@ -191,8 +191,7 @@ TEST(BuildParts, ActionsStayInsideTheCard)
     QStringList titles;
     QSet<qreal> rows;
     QList<CardChip::Layout> actions = strip.chips;
-    actions.removeIf(
-        [](const CardChip::Layout& chip) { return chip.action == BuildAction::Kind::FixChecks; });
+    actions.removeIf([](const CardChip::Layout& chip) { return chip.command == CommandID::FixBuildChecks; });
     for (const CardChip::Layout& chip : actions) {
         titles << chip.title.text();
         rows.insert(chip.rect.top());
@@ -496,7 +495,7 @@ TEST(BuildParts, APageNotCheckedIsNeitherAPassNorAFailure)
         ASSERT_TRUE(layout.parts().resultStrip);
         const BuildResultStrip::Layout& strip = *layout.parts().resultStrip;
         EXPECT_FALSE(std::any_of(strip.chips.begin(), strip.chips.end(),
-            [](const CardChip::Layout& chip) { return chip.action == BuildAction::Kind::FixChecks; }));
+            [](const CardChip::Layout& chip) { return chip.command == CommandID::FixBuildChecks; }));
         ASSERT_EQ(strip.checks.size(), 2);
         const QImage image = paintFace(layout, theme.card);
         // The ring's left edge, half way down: the mark's ink.
@@ -648,11 +647,12 @@ TEST(BuildParts, StripChipsRunTheirCommands)
     EXPECT_TRUE(click(done, QStringLiteral("Undo")));
     EXPECT_TRUE(click(undone, QStringLiteral("Redo")));
     EXPECT_TRUE(click(done, QStringLiteral("Folder")));
-    const QList<std::pair<QUuid, BuildAction::Kind>> expected = { { done.id, BuildAction::Kind::Undo },
-        { undone.id, BuildAction::Kind::Redo }, { done.id, BuildAction::Kind::Reveal } };
+    const QList<std::pair<QUuid, CommandID>> expected = { { done.id, CommandID::UndoBuild },
+        { undone.id, CommandID::RedoBuild }, { done.id, CommandID::ShowBuildFolder } };
     EXPECT_EQ(host.buildActions, expected);
-    EXPECT_EQ(CardCommand::commandOf(BuildAction::Kind::Undo), CommandID::UndoBuild);
-    EXPECT_EQ(CardCommand::commandOf(BuildAction::Kind::Stop), CommandID::StopBuild);
+    // The chips are worded as the command list words them on a face.
+    EXPECT_EQ(CardChip::title(CommandID::UndoBuild), "Undo");
+    EXPECT_EQ(CardChip::title(CommandID::StopBuild), "Stop");
 }
 
 } // namespace

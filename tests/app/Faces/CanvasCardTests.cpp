@@ -179,18 +179,18 @@ TEST(CanvasCard, PressesAskTheSession)
              Case { Qt::AltModifier | Qt::ControlModifier, true, true } }) {
         const std::optional<CardCommand> command = card.press(control, c.modifiers);
         ASSERT_TRUE(command);
-        EXPECT_EQ(command->kind, CardCommand::Kind::ChooseDoor);
-        EXPECT_EQ(command->door, face.doors.at(0).id);
-        EXPECT_EQ(command->deep, c.deep);
-        EXPECT_EQ(command->web, c.web);
+        EXPECT_EQ(command->command, CommandID::ChooseDoor);
+        EXPECT_EQ(command->input.door, face.doors.at(0).id);
+        EXPECT_EQ(command->input.deep, c.deep);
+        EXPECT_EQ(command->input.web, c.web);
     }
     const FaceControl keep = card.controlAt(QPointF(face.width - 5, 5));
     EXPECT_EQ(keep.kind, FaceControl::Kind::KeepCorner);
     EXPECT_EQ(card.helpText(keep), QStringLiteral("Keep in My Deck"));
-    EXPECT_EQ(card.press(keep, Qt::NoModifier)->kind, CardCommand::Kind::ToggleKeep);
+    EXPECT_EQ(card.press(keep, Qt::NoModifier)->command, CommandID::Keep);
     const FaceControl own = card.controlAt(card.layout().parts().ownDoor->rect.center());
     EXPECT_EQ(card.helpText(own), QStringLiteral("Ask your own question from this card  (+)"));
-    EXPECT_EQ(card.press(own, Qt::NoModifier)->kind, CardCommand::Kind::OpenOwnDoor);
+    EXPECT_EQ(card.press(own, Qt::NoModifier)->command, CommandID::OwnDoorFromTable);
 
     inputs.state.dimmed = true;
     const CanvasCard dimmed(inputs, clock);
@@ -209,7 +209,7 @@ TEST(CanvasCard, RemovingDoorsAndPendingDots)
     inputs.state.pendingDoors = { card.doors.at(0).id };
     const CanvasCard canvas(inputs, clock);
     ASSERT_TRUE(canvas.removeDoor(0));
-    EXPECT_EQ(canvas.removeDoor(0)->door, card.doors.at(0).id);
+    EXPECT_EQ(canvas.removeDoor(0)->input.door, card.doors.at(0).id);
     EXPECT_FALSE(canvas.removeDoor(1));
     EXPECT_FALSE(canvas.removeDoor(2));
     ASSERT_EQ(canvas.pendingDots().size(), 1);

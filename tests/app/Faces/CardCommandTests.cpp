@@ -9,13 +9,13 @@ namespace {
 
 using CardCommandTest = DealingTest;
 
-CardCommand press(CardCommand::Kind kind, const QUuid& card, const QUuid& door = {}, bool deep = false)
+CardCommand press(CommandID id, const QUuid& card, const QUuid& door = {}, bool deep = false)
 {
     CardCommand command;
-    command.kind = kind;
-    command.card = card;
-    command.door = door;
-    command.deep = deep;
+    command.command = id;
+    command.input.cards = { card };
+    command.input.door = door;
+    command.input.deep = deep;
     return command;
 }
 
@@ -28,27 +28,24 @@ TEST_F(CardCommandTest, PressesWalkRemoveExpandAndDealThroughTheSession)
     const Door walked = first.doors.first();
     const Door removed = first.doors.last();
 
-    EXPECT_TRUE((
-        CardCommand { CardCommand::Kind::ChooseDoor, first.id, walked.id, true, false, {} }.apply(*session)));
+    EXPECT_TRUE(press(CommandID::ChooseDoor, first.id, walked.id, true).apply(*session));
     ASSERT_EQ(session->dealing().pending().size(), 1);
     EXPECT_EQ(session->dealing().pending().first().kind,
         PendingSlot::Kind(PendingSlot::Door { first.id, walked.id }));
     EXPECT_TRUE(session->dealing().pending().first().deep) << "Alt at the press asks the deeper model";
     answer();
 
-    EXPECT_TRUE(press(CardCommand::Kind::RemoveDoor, first.id, removed.id).apply(*session));
+    EXPECT_TRUE(press(CommandID::RemoveDoor, first.id, removed.id).apply(*session));
     const QList<Door> left = session->project().cards.find(first.id)->doors;
     EXPECT_TRUE(std::none_of(left.begin(), left.end(), [&](const Door& d) { return d.id == removed.id; }));
 
-    EXPECT_TRUE(press(CardCommand::Kind::ToggleExpanded, first.id).apply(*session));
+    EXPECT_TRUE(press(CommandID::ShowWhole, first.id).apply(*session));
     EXPECT_TRUE(session->project().cards.find(first.id)->expanded.value_or(false));
 
-    EXPECT_TRUE(
-        press(CardCommand::Kind::DealAnotherDirection, session->project().root()->id).apply(*session));
+    EXPECT_TRUE(press(CommandID::DealAnotherDirection, session->project().root()->id).apply(*session));
     EXPECT_FALSE(session->dealing().pending().isEmpty());
 
-    EXPECT_FALSE(press(CardCommand::Kind::TryWays, first.id).apply(*session))
-        << "trying three ways is handed on";
+    EXPECT_FALSE(press(CommandID::Export, first.id).apply(*session)) << "what the program runs is handed on";
 }
 
 } // namespace

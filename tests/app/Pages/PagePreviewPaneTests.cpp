@@ -237,8 +237,8 @@ TEST_F(PaneStateTest, TheHeaderOffersControlsOnlyToAnInteractiveCardAndHidingEnd
     pane->header()->expandButton()->click();
     pane->header()->hideButton()->click();
     ASSERT_EQ(actions.size(), 2);
-    EXPECT_EQ(actions.at(0).kind, BuildAction::Kind::Open);
-    EXPECT_EQ(actions.at(1).kind, BuildAction::Kind::TogglePreview);
+    EXPECT_EQ(actions.at(0).command, CommandID::Open);
+    EXPECT_EQ(actions.at(1).command, CommandID::ToggleBuildPreview);
     EXPECT_FALSE(pointingWhenActed.at(1));
     EXPECT_FALSE(pane->header()->scopeButton()->isOn());
 
@@ -272,7 +272,7 @@ TEST_F(PaneStateTest, ARequestIsSentTrimmedOnlyWithAPickAndClearedAfter)
     EXPECT_TRUE(bar.canSend());
     QTest::keyClick(bar.field(), Qt::Key_Return);
     ASSERT_EQ(actions.size(), 1);
-    EXPECT_EQ(actions.front(), (BuildAction { BuildAction::Kind::Ask, "Make the heading larger" }));
+    EXPECT_EQ(actions.front(), (BuildAction { CommandID::AskAboutPage, "Make the heading larger" }));
     EXPECT_EQ(bar.request(), "");
     EXPECT_TRUE(previews.pointing().contains(card)); // the session ends it once it acts
 

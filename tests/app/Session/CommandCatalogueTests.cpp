@@ -148,6 +148,19 @@ TEST(CommandCatalogue, EachCommandsKeyTitlesAndStateOnASmallDeck)
         { C::Redo, "Ctrl+Shift+Z", "Redo", "", "", false },
         // Without a build side no build card's action applies.
         { C::FixPage, "", "", "Fix the Page", "Fix the page", false },
+        { C::ChooseDoor, "", "", "", "", true },
+        { C::RemoveDoor, "", "", "", "", true },
+        { C::BackToFork, "", "", "", "", true },
+        { C::OwnDoorFromTable, "", "", "", "", true },
+        { C::AddDoor, "", "", "", "", true },
+        { C::CloseOwnDoor, "", "", "", "", true },
+        { C::DealFromSource, "", "", "", "", true },
+        { C::DealOpening, "", "", "", "", true },
+        { C::ShowContextUsed, "", "", "Context Used…", "", true },
+        { C::ReviewChangedContext, "", "", "Review Changed Context…", "", true },
+        { C::ShowWaypoints, "", "", "Waypoints…", "", true },
+        { C::AskAboutPage, "", "", "", "", false },
+        { C::AnswerBuildQuestion, "", "", "", "", false },
     };
     ASSERT_EQ(std::size(rows), size_t(commandCount)) << "every command has its row";
     ASSERT_EQ(CommandCatalogue::all().size(), commandCount);
@@ -216,4 +229,57 @@ TEST(CommandCatalogue, CommandsRunOnTheirAim)
     EXPECT_EQ(host.built.size(), 1) << "no card, no build";
 
     EXPECT_FALSE(CommandCatalogue::run(CommandID::Export, session, QList<QUuid> {}));
+}
+
+// What a build card's places read from the list: each control's title on the card's face,
+// and the commands that show another card, before which the open card closes.
+TEST(CommandCatalogue, BuildCommandsCarryTheirFaceTitlesAndWhetherTheyLeaveTheOpenCard)
+{
+    using C = CommandID;
+    struct Row {
+        C id;
+        const char* face;
+        const char* faceOn;
+        bool leaves;
+    };
+    const Row rows[] = {
+        { C::StopBuild, "Stop", "Stop", false },
+        { C::RetryBuild, "Try again", "Carry on", false },
+        { C::UndoBuild, "Undo", "Undo", false },
+        { C::RedoBuild, "Redo", "Redo", false },
+        { C::OpenBuildResult, "Open", "Open", false },
+        { C::ToggleBuildPreview, "Preview", "Preview", false },
+        { C::ShowBuildFolder, "Folder", "Folder", false },
+        { C::KeepThisWay, "Keep this one", "Use this path", false },
+        { C::RunInOwnCopy, "Own copy", "Own copy", false },
+        { C::FixBuildChecks, "Fix", "Fix", true },
+        { C::ShowBuildWaitingOn, "Show it", "Show it", true },
+        { C::ShowBuildQuestion, "Show", "Show", true },
+        { C::Open, "", "", false },
+    };
+    for (const Row& row : rows) {
+        const Command& command = CommandCatalogue::of(row.id);
+        SCOPED_TRACE(command.name.toStdString());
+        EXPECT_EQ(command.title(CommandPlace::Face), QString::fromUtf8(row.face));
+        EXPECT_EQ(command.title(CommandPlace::Face, true), QString::fromUtf8(row.faceOn));
+        EXPECT_EQ(command.leavesOpenCard, row.leaves);
+    }
+}
+
+// What a field typed reaches the build side with the command; a stop goes to the one
+// place that stops builds.
+TEST(CommandCatalogue, BuildCommandsCarryTheirTextAndStopByOnePath)
+{
+    FakeHost host;
+    ManualClock clock;
+    ProjectSession session(deckFor(Deck::Three), host, clock);
+    const QUuid first = test::cardTitled(session.project(), QStringLiteral("First")).id;
+
+    EXPECT_TRUE(CommandCatalogue::run(
+        CommandID::AnswerBuildQuestion, session, CommandInput { .cards = { first }, .text = "Blue" }));
+    EXPECT_TRUE(CommandCatalogue::run(CommandID::StopBuild, session, first));
+    EXPECT_EQ(host.buildActions,
+        (QList<std::pair<QUuid, CommandID>> { { first, CommandID::AnswerBuildQuestion } }));
+    EXPECT_EQ(host.buildActionTexts, QStringList { "Blue" });
+    EXPECT_EQ(host.stopped, QList<QUuid> { first });
 }

@@ -82,7 +82,7 @@ public:
     void buildCard(ProjectSession&, const QUuid& cardID) override { built.append(cardID); }
     void performBuild(ProjectSession&, const BuildAction& action, const QUuid& cardID) override
     {
-        buildActions.append({ cardID, action.kind });
+        buildActions.append({ cardID, action.command });
         buildActionTexts.append(action.text);
     }
     void buildNext(ProjectSession&, const QUuid& doorID, const QUuid&) override { builtDoors.append(doorID); }
@@ -117,7 +117,7 @@ public:
     std::function<ProjectSession*(const Project&)> opening; // none: the person stays
     QList<QUuid> stopped;
     QList<QUuid> built; // the cards a build was asked for
-    QList<std::pair<QUuid, BuildAction::Kind>> buildActions; // what build cards' controls asked for
+    QList<std::pair<QUuid, CommandID>> buildActions; // what build cards' controls asked for
     QStringList buildActionTexts; // and the text each one carried
     QList<QUuid> builtDoors;
     bool reduceMotionOn = false;

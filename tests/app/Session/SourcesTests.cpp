@@ -519,8 +519,8 @@ TEST_F(SourcesTest, TheCardsOwnActionAndARetryDealAgain)
     script({ Reply(AIError::server(QStringLiteral("busy"))), sourceReply() });
 
     CardCommand command;
-    command.kind = CardCommand::Kind::DealFromSource;
-    command.card = source.id;
+    command.command = CommandID::DealFromSource;
+    command.input.cards = { source.id };
     EXPECT_TRUE(command.apply(*session));
     ASSERT_EQ(session->dealing().pending().size(), 3);
     answer();
