@@ -11,6 +11,7 @@
 #include "Pages/ServerNeeded.h"
 #include "Session/CameraMath.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionHost.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,8 +2,10 @@
 #include "BuildMode/Snapshots.h"
 #include "Canvas/CanvasWidget.h"
 #include "Canvas/PagePaneOverlays.h"
+#include "Session/PreparedDeck.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
+#include "Session/SessionNavigator.h"
 #include "Support/ThreadPoolRunner.h"
 #include "support/ManualClock.h"
 
