@@ -8,6 +8,8 @@
 #include "Model/Project.h"
 #include "Session/PreparedDeck.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionNavigator.h"
 #include "Sources/LinkedPages.h"
 #include "Store/ProjectStore.h"
 

@@ -5,6 +5,7 @@
 #include "Layout/CardLayout.h"
 #include "Session/HeightMeasurer.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionHost.h"
 #include "Support/Text.h"
 
 #include <QPointer>

@@ -13,6 +13,10 @@
 #include "Session/CardEdits.h"
 #include "Session/HeightMeasurer.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionHost.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
 #include "Support/TaskRunner.h"
 #include "Support/Text.h"
 

@@ -13,6 +13,8 @@
 #include "Session/HeightMeasurer.h"
 #include "Session/ProjectSession.h"
 #include "Session/RootBranch.h"
+#include "Session/SessionHost.h"
+#include "Session/SessionNavigator.h"
 #include "Support/TaskRunner.h"
 #include "Support/Text.h"
 

@@ -3,6 +3,7 @@
 #include "BuildSide/BuildDesktop.h"
 #include "Model/BuildRunSummary.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionHost.h"
 #include "Support/TaskRunner.h"
 #include "Support/Text.h"
 

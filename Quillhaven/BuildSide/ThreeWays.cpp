@@ -9,6 +9,7 @@
 #include "Model/BuildAccess.h"
 #include "Model/BuildPaths.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionHost.h"
 #include "Support/TaskRunner.h"
 
 #include <QCoreApplication>

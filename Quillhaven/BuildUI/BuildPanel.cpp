@@ -11,6 +11,7 @@
 #include "Design/Brand/Brand.h"
 #include "Design/Paint/ToolSymbol.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
 #include "Support/Text.h"
 
 #include <QDir>

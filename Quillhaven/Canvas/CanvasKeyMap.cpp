@@ -3,6 +3,9 @@
 #include "Faces/FaceData.h"
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
+#include "Session/SessionReplay.h"
 
 namespace qh {
 

@@ -18,6 +18,7 @@
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
 #include "Support/TaskRunner.h"
 
 #include <QContextMenuEvent>

@@ -14,6 +14,7 @@
 #include "Session/CameraMath.h"
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionHost.h"
 
 #include <QPainter>
 #include <QPainterPath>

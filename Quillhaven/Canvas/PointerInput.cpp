@@ -10,6 +10,9 @@
 #include "Faces/CardCommand.h"
 #include "Session/CameraMath.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
 
 #include <QMouseEvent>
 

@@ -22,6 +22,8 @@
 #include "Design/Paint/PaintCache.h"
 #include "Dock/DockLayer.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
 #include "Store/ProjectStore.h"
 
 #include <QEvent>

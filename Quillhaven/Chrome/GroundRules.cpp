@@ -7,6 +7,7 @@
 #include "Design/Brand/Chrome.h"
 #include "Design/Paint/ToolSymbol.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -3,6 +3,9 @@
 #include "Export/FileReveal.h"
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionThinking.h"
 #include "Support/CardTextSplit.h"
 
 #include <QMenu>

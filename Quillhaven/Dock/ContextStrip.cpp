@@ -9,6 +9,8 @@
 #include "Faces/FaceData.h"
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionNavigator.h"
 
 #include <QFontMetricsF>
 #include <QHash>

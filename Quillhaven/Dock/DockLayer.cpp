@@ -8,6 +8,7 @@
 #include "Dock/CurrentPathTrail.h"
 #include "Dock/DockTipView.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionNavigator.h"
 
 #include <QVariantAnimation>
 

@@ -13,6 +13,8 @@
 #include "OpenCard/PressSpring.h"
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

@@ -13,6 +13,9 @@
 #include "OpenCard/StanceChip.h"
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -7,6 +7,7 @@
 #include "App/Preferences.h"
 #include "OpenCard/OpenCardOverlay.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionOverlays.h"
 
 namespace qh {
 

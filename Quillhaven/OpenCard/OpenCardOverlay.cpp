@@ -6,6 +6,9 @@
 #include "OpenCard/OpenCardBack.h"
 #include "OpenCard/OpenCardFront.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
 
 #include <QKeyEvent>
 #include <QLayout>

@@ -1,6 +1,13 @@
 #include "Session/CommandCatalogue.h"
 
+#include "Session/BuildAction.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionHost.h"
+#include "Session/SessionLandings.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
+#include "Session/SessionReplay.h"
 #include "Session/SessionWays.h"
 
 namespace qh {

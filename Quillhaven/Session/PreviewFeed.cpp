@@ -2,21 +2,20 @@
 
 #include "Session/ProjectSession.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QMutexLocker>
 
 namespace qh {
 
-PreviewFeed::PreviewFeed(QPointer<ProjectSession> session, QList<QUuid> slotIDs)
-    : m_session(std::move(session))
+PreviewFeed::PreviewFeed(ProjectSession& session, QList<QUuid> slotIDs)
+    : m_session(session)
+    , m_box(&session, CancellationToken())
     , m_slotIDs(std::move(slotIDs))
 {
 }
 
 std::shared_ptr<PreviewFeed> PreviewFeed::make(ProjectSession& session, QList<QUuid> slotIDs)
 {
-    return std::make_shared<PreviewFeed>(QPointer<ProjectSession>(&session), std::move(slotIDs));
+    return std::make_shared<PreviewFeed>(session, std::move(slotIDs));
 }
 
 PartialTextCallback PreviewFeed::callback()
@@ -45,14 +44,10 @@ void PreviewFeed::read(const QString& textSoFar)
 
 void PreviewFeed::post()
 {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [feed = shared_from_this()] {
-            const QList<PartialCard> cards = feed->take();
-            if (feed->m_session)
-                feed->m_session->showPreviews(feed->m_slotIDs, cards);
-        },
-        Qt::QueuedConnection);
+    m_box.post([feed = shared_from_this()] {
+        const QList<PartialCard> cards = feed->take();
+        feed->m_session.showPreviews(feed->m_slotIDs, cards);
+    });
 }
 
 QList<PartialCard> PreviewFeed::take()

@@ -3,10 +3,10 @@
 #include "Dealing/PartialCard.h"
 #include "Dealing/PartialReplyReader.h"
 #include "Providers/AIProvider.h"
+#include "Support/TaskMailbox.h"
 
 #include <QList>
 #include <QMutex>
-#include <QPointer>
 #include <QUuid>
 
 #include <memory>
@@ -21,7 +21,7 @@ class ProjectSession;
 // waiting at a time, and the session takes the newest cards when it runs.
 class PreviewFeed : public std::enable_shared_from_this<PreviewFeed> {
 public:
-    PreviewFeed(QPointer<ProjectSession> session, QList<QUuid> slotIDs);
+    PreviewFeed(ProjectSession& session, QList<QUuid> slotIDs);
 
     static std::shared_ptr<PreviewFeed> make(ProjectSession& session, QList<QUuid> slotIDs);
 
@@ -35,7 +35,8 @@ public:
 private:
     void post();
 
-    QPointer<ProjectSession> m_session; // read on the GUI thread only
+    ProjectSession& m_session; // read on the GUI thread only, while m_box delivers
+    const TaskMailbox m_box; // to the session's thread, while it lives
     const QList<QUuid> m_slotIDs;
     PartialReplyReader m_reader; // the worker's
     QList<PartialCard> m_read; // the worker's: what the cards showed at the last change

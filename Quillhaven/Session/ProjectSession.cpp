@@ -2,8 +2,20 @@
 
 #include "Layout/DeckFrames.h"
 #include "Session/DeckUndoCommand.h"
+#include "Session/EchoScout.h"
+#include "Session/HeightMeasurer.h"
+#include "Session/PreparedDeck.h"
 #include "Session/PublishedField.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionHost.h"
+#include "Session/SessionLandings.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
+#include "Session/SessionReplay.h"
+#include "Session/SessionThinking.h"
+#include "Session/StaleRefresh.h"
 #include "Store/ProjectStore.h"
+#include "Support/TaskMailbox.h"
 #include "Support/ThreadGuard.h"
 
 #include <QCoreApplication>
@@ -25,20 +37,6 @@ const QString stoppedOnClose = QStringLiteral("Stopped when Quillhaven closed.")
 bool holdsAnything(const Project& deck)
 {
     return !deck.cards.isEmpty() || deck.unsentThought.has_value();
-}
-
-// Runs `job` on the GUI thread for a session that may be gone by then. The pointer is
-// only read there, never on the thread that posts.
-template<class F>
-void postToSession(QPointer<ProjectSession> session, F&& job)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [session, job = std::forward<F>(job)]() mutable {
-            if (session)
-                job(*session);
-        },
-        Qt::QueuedConnection);
 }
 
 // The deck before a change whose save failed, with what came since without being a
@@ -67,16 +65,19 @@ ProjectSession::ProjectSession(PreparedDeck deck, SessionHost& host, SessionCloc
     , m_project(std::move(deck.project))
     , m_lastSavedCamera(m_project.camera)
     , m_storedMayHoldCards(holdsAnything(m_project))
+    , m_anchors(host.heightMeasurer())
     , m_view(m_project, m_motion, m_project.root() ? m_project.camera : Camera {})
     , m_panels(m_motion)
     , m_search(m_project, m_motion)
     , m_replay(m_motion)
-    , m_navigator(std::make_unique<SessionNavigator>(*this))
-    , m_overlays(std::make_unique<SessionOverlays>(*this))
-    , m_edits(std::make_unique<SessionEdits>(*this))
-    , m_thinking(std::make_unique<SessionThinking>(*this))
-    , m_landings(std::make_unique<SessionLandings>(*this))
-    , m_replayer(std::make_unique<SessionReplay>(*this))
+    , m_measurer(host.heightMeasurer())
+    , m_navigator(std::make_unique<SessionNavigator>(seams()))
+    , m_overlays(std::make_unique<SessionOverlays>(seams()))
+    , m_edits(std::make_unique<SessionEdits>(seams()))
+    , m_thinking(std::make_unique<SessionThinking>(seams()))
+    , m_landings(std::make_unique<SessionLandings>(seams()))
+    , m_replayer(std::make_unique<SessionReplay>(seams()))
+    , m_echoes(std::make_unique<EchoScout>(seams()))
 {
     m_undoStack.setUndoLimit(undoLimit);
     if (m_project.unsentThought && !m_project.root())
@@ -125,6 +126,16 @@ ProjectSession::~ProjectSession()
 {
     // The stack clears itself as it goes, after the notice it would look at is gone.
     disconnect(&m_undoStack, nullptr, this, nullptr);
+}
+
+void ProjectSession::scoutEcho(Badge<SessionStage>, const QUuid& after)
+{
+    m_echoes->scout(after);
+}
+
+bool ProjectSession::reduceMotion() const
+{
+    return m_host.reduceMotion();
 }
 
 QString ProjectSession::provisionalName(const QString& thought)
@@ -449,18 +460,17 @@ void ProjectSession::flushSave(std::function<void(bool)> done)
     const qint64 revision = m_projectRevision;
     const Camera camera = m_view.camera();
     QPointer<ProjectSession> self(this);
-    // `done` hears how the save went even when the session went meanwhile.
-    const auto completed = [self, generation, revision, camera, done](
+    // `done` hears how the save went even when the session went meanwhile, so the answer
+    // goes to the application.
+    const auto box = std::make_shared<const TaskMailbox>(QCoreApplication::instance(), CancellationToken());
+    const auto completed = [box, self, generation, revision, camera, done](
                                std::optional<bool> wroteCards, std::optional<StoreError> error) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [=] {
-                if (self)
-                    self->saveCompleted(generation, revision, camera, wroteCards, error);
-                if (done)
-                    done(!error);
-            },
-            Qt::QueuedConnection);
+        box->post([=] {
+            if (self)
+                self->saveCompleted(generation, revision, camera, wroteCards, error);
+            if (done)
+                done(!error);
+        });
     };
     if (revision == m_savedRevision) {
         store->saveCameraInBackground(
@@ -501,10 +511,10 @@ void ProjectSession::refreshSummaries()
         m_host.setSummaries({});
         return;
     }
-    QPointer<ProjectSession> self(this);
-    store->summariesInBackground([self](QList<ProjectSummary> summaries) {
-        postToSession(self, [summaries = std::move(summaries)](ProjectSession& session) mutable {
-            session.m_host.setSummaries(std::move(summaries));
+    const auto box = std::make_shared<const TaskMailbox>(this, CancellationToken());
+    store->summariesInBackground([box, this](QList<ProjectSummary> summaries) {
+        box->post([this, summaries = std::move(summaries)]() mutable {
+            m_host.setSummaries(std::move(summaries));
         });
     });
 }

@@ -1,46 +1,23 @@
 #pragma once
 
-#include "Dealing/DealerProfile.h"
-#include "Dealing/GeneratedDeal.h"
-#include "Layout/CardLayout.h"
 #include "Model/Project.h"
-#include "Model/SourceDoc.h"
-#include "Providers/AIError.h"
 #include "Session/AnchorStore.h"
 #include "Session/DealingController.h"
 #include "Session/DealingSeams.h"
-#include "Session/DealingState.h"
-#include "Session/DealingTasks.h"
 #include "Session/DeckDealing.h"
 #include "Session/DeckSearch.h"
-#include "Session/Draft.h"
-#include "Session/HarnessPanel.h"
-#include "Session/HeightMeasurer.h"
 #include "Session/LayoutShape.h"
 #include "Session/Motion.h"
 #include "Session/Notice.h"
 #include "Session/OpenDeck.h"
 #include "Session/PanelState.h"
-#include "Session/PendingSlot.h"
-#include "Session/PreparedDeck.h"
 #include "Session/ReplayState.h"
-#include "Session/SessionEdits.h"
-#include "Session/SessionHost.h"
-#include "Session/SessionLandings.h"
-#include "Session/SessionNavigator.h"
-#include "Session/SessionOverlays.h"
-#include "Session/SessionReplay.h"
-#include "Session/SessionThinking.h"
+#include "Session/SessionSeams.h"
 #include "Session/SessionViewState.h"
 #include "Session/SourceImport.h"
 #include "Session/SourceImportHost.h"
-#include "Session/StaleRefresh.h"
 #include "Session/UndoableDeck.h"
-#include "Sources/EchoFinder.h"
-#include "Sources/SourceReadError.h"
-#include "Store/StoreError.h"
-#include "Support/CancellationToken.h"
-#include "Support/Expected.h"
+#include "Support/Badge.h"
 #include "Support/SessionClock.h"
 
 #include <QHash>
@@ -60,12 +37,21 @@
 namespace qh {
 
 class DeckUndoCommand;
+class EchoScout;
+class HeightMeasurer;
 class SessionEdits;
 class SessionLandings;
 class SessionNavigator;
 class SessionOverlays;
 class SessionReplay;
 class SessionThinking;
+class StoreError;
+struct BuildGoal;
+struct Elaboration;
+struct FileChange;
+struct FoundBridge;
+struct PreparedDeck;
+struct SessionStage;
 
 // The controller of the one open deck: the deck value with its change funnel, undo and
 // saving, and the operations on it. What the person sees besides the deck lives in
@@ -86,6 +72,7 @@ class ProjectSession : public QObject,
                        public DeckDealing,
                        private UndoableDeck,
                        private DealingSeams,
+                       private SessionSeams,
                        private SourceImportHost {
     Q_OBJECT
 
@@ -102,8 +89,8 @@ public:
     ProjectSession(PreparedDeck deck, SessionHost& host, SessionClock& clock, QObject* parent = nullptr);
     ~ProjectSession() override;
 
-    // ---- The deck (its change funnel is private: the owners below, the source import,
-    // the build side's deck access and requests are its only callers)
+    // ---- The deck (its change funnel is private: the owners below, through their seams,
+    // the source import, the build side's deck access and requests are its only callers)
 
     const Project& project() const override { return m_project; }
 
@@ -119,7 +106,7 @@ public:
     // ---- Saving
 
     // (Re)starts the save debounce.
-    void scheduleSave();
+    void scheduleSave() override;
     // Writes the whole deck now; true when it is safe (written, or nothing to write).
     bool flushSaveNow();
     // Writes the whole deck now off this thread; `done` hears, back on this thread while
@@ -136,7 +123,7 @@ public:
     qint64 projectRevision() const override { return m_projectRevision; }
     qint64 savedRevision() const { return m_savedRevision; }
     qint64 saveGeneration() const { return m_saveGeneration; }
-    const Camera& lastSavedCamera() const { return m_lastSavedCamera; }
+    const Camera& lastSavedCamera() const override { return m_lastSavedCamera; }
     bool isSaveWaiting() const { return m_saveWait != nullptr; }
 
     // ---- Motion
@@ -151,7 +138,7 @@ public:
         m_motion = outer;
     }
     const Motion& currentMotion() const { return m_motion; }
-    bool reduceMotion() const override { return m_host.reduceMotion(); }
+    bool reduceMotion() const override;
 
     // ---- Notices
 
@@ -163,7 +150,7 @@ public:
     // Shows a notice whose "Undo" takes back the latest undo step. The offer lasts while
     // that step is the latest: once it is undone by any route (the button, Ctrl+Z, the
     // Edit menu) or another step comes after it, the notice goes.
-    void offerUndo(const QString& text);
+    void offerUndo(const QString& text) override;
 
     // ---- Lifecycle
 
@@ -185,7 +172,7 @@ public:
     // Marks the runs that still claim to be active while no build runs for them.
     void markStaleBuilds();
     // Stops the builds of the given cards and of everything below them.
-    void stopBuilds(const QSet<QUuid>& under);
+    void stopBuilds(const QSet<QUuid>& under) override;
     // "Build this" on a card: asks the build side for a run that builds what it says.
     void buildThis(const QUuid& cardID);
     // The starting thought as a build, through the build side: once an agent and a folder
@@ -224,7 +211,7 @@ public:
     // ---- Heights and tidy (ProjectSessionLayout.cpp)
 
     // Measures card faces for every operation that places or changes a card.
-    HeightMeasurer& heightMeasurer() const;
+    HeightMeasurer& heightMeasurer() const override;
     // Measures, a batch per turn of the event loop, the cards whose heights are missing
     // or were made under other rules, then pushes apart the cards that now overlap.
     void measureMissingHeights();
@@ -341,11 +328,17 @@ public:
 
     SourceImport& sources() override { return m_sources; }
 
-    // ---- Echoes of other decks (ProjectSessionEchoes.cpp)
-
-    // Card serials since the last echo question: (newest serial) − (lastEchoSerial, or
-    // −100 when never asked).
-    static qint64 echoSince(const Project& deck);
+    // ---- For tests, which stage what the session's own work would set; the key is theirs
+    // alone. The owners' seams, and the writes outside the order of a change.
+    SessionSeams& seams(Badge<SessionStage>) { return *this; }
+    void replaceDeck(Badge<SessionStage>, Project deck) { replaceDeck(std::move(deck)); }
+    void rewriteDeck(Badge<SessionStage>, const std::function<void(Project&)>& edit) { rewriteDeck(edit); }
+    void changeAndSave(Badge<SessionStage>, const std::optional<QString>& undoName,
+        const std::function<void(Project&)>& edit, std::function<void(bool saved)> done)
+    {
+        changeAndSave(undoName, edit, std::move(done));
+    }
+    void scoutEcho(Badge<SessionStage>, const QUuid& after);
 
 Q_SIGNALS:
     void projectChanged(qh::Motion motion);
@@ -358,13 +351,6 @@ private:
     friend class BuildDeckAccess;
     friend class BuildRequests;
     friend class OwnCopies;
-    friend class SessionEdits;
-    friend class SessionLandings;
-    friend class SessionNavigator;
-    friend class SessionOverlays;
-    friend class SessionReplay;
-    friend class SessionThinking;
-    friend struct SessionStage; // tests stage what the session's own work would set
 
     // What views reach through OpenDeck alone.
     QMetaObject::Connection onProjectChanged(
@@ -374,6 +360,22 @@ private:
     void runAnimated(const Motion& motion, const std::function<void()>& change) override
     {
         animate(motion, change);
+    }
+
+    // What the owners reach through SessionSeams alone.
+    SessionSeams& seams() { return *this; }
+    OpenDeck& open() override { return *this; }
+    bool discarded() const override { return m_discarded; }
+    SessionViewState& viewState() override { return m_view; }
+    PanelState& panelState() override { return m_panels; }
+    DealingState& dealingState() override { return m_dealingController.state(); }
+    DealingTasks& dealingTasks() override { return m_dealingController.tasks(); }
+    DeckSearch& searchState() override { return m_search; }
+    QList<QRectF> pendingRects() const override { return m_dealingController.pendingRects(); }
+    ReplayState& replayState() override { return m_replay; }
+    void commit(Project after, const std::optional<QString>& undoName) override
+    {
+        changeTo(std::move(after), undoName);
     }
 
     // ---- The change funnel
@@ -489,7 +491,7 @@ private:
     const QUndoCommand* m_undoOffer = nullptr;
 
     // What the person sees besides the deck.
-    AnchorStore m_anchors { m_host.heightMeasurer() };
+    AnchorStore m_anchors;
     SessionViewState m_view;
     PanelState m_panels;
     DealingController m_dealingController { *this, m_motion, m_clock, [this] { scheduleTidy(); } };
@@ -543,16 +545,11 @@ private:
     void finishScout(bool force, const Expected<std::optional<FoundBridge>, AIError>& found);
     void placeBridge(const QUuid& from, const QUuid& to, const GeneratedCard& generated);
     // Walks a door as usual, the reuse door of an echo card included.
-    void walkDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web);
+    void walkDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web) override;
     // The build side, through the host: a run toward the goal from the goal card, and a
     // walked door of a build card.
-    void startGoalBuild(const QString& instruction, const QUuid& from, const BuildGoal& goal);
+    void startGoalBuild(const QString& instruction, const QUuid& from, const BuildGoal& goal) override;
     void buildNext(const QUuid& doorID, const QUuid& cardID);
-
-    // The last step of placing a walked door's card: looks for an echo of other decks.
-    void scoutEcho(const QUuid& after);
-    void askForEcho(const QUuid& projectID, const QUuid& after, const QList<EchoFinder::Match>& shortlist);
-    void placeEcho(const GeneratedCard& generated, const Card& near, const EchoRef& ref);
 
     // The names a new deck carries until its starting thought names it.
     static bool isUntitled(const QString& name);
@@ -582,7 +579,7 @@ private:
     // apart, in this many passes.
     static constexpr double settleGap = 22;
     static constexpr int settlePasses = 8;
-    std::shared_ptr<HeightMeasurer> m_measurer = m_host.heightMeasurer();
+    std::shared_ptr<HeightMeasurer> m_measurer;
     std::optional<LayoutShape> m_tidyShape; // as the last tidy left the deck
     // The starting card, as found for the deck's cards last looked at.
     struct TidyRoot {
@@ -600,13 +597,15 @@ private:
     std::unique_ptr<SessionThinking> m_thinking;
     std::unique_ptr<SessionLandings> m_landings;
     std::unique_ptr<SessionReplay> m_replayer;
+    // The model's operations beside the dealing controller, through the same seams.
+    std::unique_ptr<EchoScout> m_echoes;
 
     // Seams the dealing and build halves of the session plug into; until then they do
     // nothing.
-    void changeStartingThought(const QString& thought); // rethink, no forced redeal
-    void answerAgent(const QUuid& cardID, const QString& answer); // the build side, through the host
-    void walkOwnDoor(const QUuid& doorID, const QUuid& cardID); // buildNext or choose(door:)
-    void askForMore(const QUuid& cardID); // elaborate, then requestDoors
+    void changeStartingThought(const QString& thought) override; // rethink, no forced redeal
+    void answerAgent(const QUuid& cardID, const QString& answer) override; // the build side, through the host
+    void walkOwnDoor(const QUuid& doorID, const QUuid& cardID) override; // buildNext or choose(door:)
+    void askForMore(const QUuid& cardID) override; // elaborate, then requestDoors
 };
 
 } // namespace qh

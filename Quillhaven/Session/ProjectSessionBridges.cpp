@@ -1,7 +1,13 @@
+// ProjectSession's members for bridges between distant cards, connections and decisions,
+// and a new starting thought or dealer.
 #include "Session/ProjectSession.h"
 
 #include "Dealing/BridgeScout.h"
+#include "Layout/CardLayout.h"
 #include "Session/DealtCard.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionHost.h"
+#include "Session/SessionNavigator.h"
 
 #include <QCoreApplication>
 #include <QPointer>

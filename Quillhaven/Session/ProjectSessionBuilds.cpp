@@ -1,6 +1,9 @@
 #include "BuildMode/BuildManager.h"
 #include "Session/HeightMeasurer.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionHost.h"
+#include "Session/SessionNavigator.h"
 #include "Support/Text.h"
 
 namespace qh {

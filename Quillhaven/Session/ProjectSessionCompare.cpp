@@ -1,3 +1,4 @@
+// ProjectSession's members for the goal's run, handed to the build side.
 #include "Session/ProjectSession.h"
 
 #include "Dealing/Prompts.h"
@@ -5,6 +6,7 @@
 #include "Dealing/Schemas.h"
 #include "Layout/CardLayout.h"
 #include "Session/DealtCard.h"
+#include "Session/SessionHost.h"
 #include "Support/Text.h"
 
 namespace qh {

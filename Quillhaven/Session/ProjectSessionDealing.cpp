@@ -1,8 +1,16 @@
+// ProjectSession's members for dealing: its work off the GUI thread, readiness, what the
+// dealing controller asks of it (DealingSeams), the opening deal and walking a door.
+#include "Session/EchoScout.h"
 #include "Session/PreviewFeed.h"
 #include "Session/ProjectSession.h"
 
 #include "Session/DealtCard.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionHost.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionThinking.h"
 #include "Sources/SourceReader.h"
+#include "Support/TaskRunner.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -50,18 +58,11 @@ Dealer ProjectSession::makeDealer(bool deep) const
 
 void ProjectSession::runOffThread(std::function<std::function<void(ProjectSession&)>()> work)
 {
-    QPointer<ProjectSession> self(this);
-    m_host.taskRunner().run([self, work = std::move(work)] {
-        std::function<void(ProjectSession&)> then = work();
-        // The pointer is read on the GUI thread only.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, then = std::move(then)] {
-                if (self && then)
-                    then(*self);
-            },
-            Qt::QueuedConnection);
-    });
+    m_host.taskRunner().runFor(
+        this, std::move(work), [this](const std::function<void(ProjectSession&)>& then) {
+            if (then)
+                then(*this);
+        });
 }
 
 void ProjectSession::runAfter(double seconds, std::function<void()> action)
@@ -247,7 +248,7 @@ void ProjectSession::explored(const Card& card, const Card& parent, bool latest)
     if (card.doors.isEmpty() && !card.isEnding())
         requestDoors(card.id, false, false);
     scoutBridges(false);
-    scoutEcho(card.id);
+    m_echoes->scout(card.id);
 }
 
 QList<QUuid> ProjectSession::placeHand(

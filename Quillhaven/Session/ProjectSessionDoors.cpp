@@ -1,7 +1,12 @@
+// ProjectSession's members for a card's doors: asking for them, removing one, the own-door
+// draft and a free draft.
 #include "Session/ProjectSession.h"
 
 #include "Context/StalenessCheck.h"
+#include "Layout/CardLayout.h"
 #include "Session/DoorMerge.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionHost.h"
 
 #include <QPointer>
 

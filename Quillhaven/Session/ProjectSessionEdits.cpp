@@ -1,9 +1,12 @@
+// ProjectSession's members its owners' edits continue into (SessionSeams): a new starting
+// thought, an agent's answer, an own door walked, a hand-made card asked about.
 #include "Session/ProjectSession.h"
 
 #include "Layout/CardLayout.h"
 #include "Session/CardEdits.h"
 #include "Session/OwnCard.h"
 #include "Session/RootBranch.h"
+#include "Session/SessionHost.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

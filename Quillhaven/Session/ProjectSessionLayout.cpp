@@ -1,3 +1,4 @@
+// ProjectSession's members for card heights, the tidy and the starting-thought composer.
 #include "Session/ProjectSession.h"
 
 #include "Layout/CardLayout.h"
@@ -5,6 +6,7 @@
 #include "Session/CameraMath.h"
 #include "Session/HeightMeasurer.h"
 #include "Session/LayoutShape.h"
+#include "Session/SessionNavigator.h"
 #include "Session/TidyPass.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,13 @@
+// ProjectSession's members for say more, look it up, expanding a card and making room.
 #include "Session/ProjectSession.h"
 
 #include "Context/StalenessCheck.h"
+#include "Layout/CardLayout.h"
 #include "Session/DealtCard.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionHost.h"
+#include "Session/SessionNavigator.h"
+#include "Support/TaskRunner.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -67,18 +73,16 @@ void ProjectSession::elaborate(const QUuid& cardID, bool deep, bool web, std::fu
     const Dealer dealer = makeDealer(deep);
     const Project snapshot = m_project;
     QPointer<ProjectSession> self(this);
-    // Not tracked: the slot and cancel actions never reach a say-more request.
-    m_host.taskRunner().run([self, dealer, snapshot, card, searches, done] {
-        Expected<Elaboration, AIError> answer = dealer.elaborate(snapshot, card.id, searches);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, card, searches, done, answer] {
-                if (self)
-                    self->landElaboration(card, searches, answer);
-                done();
-            },
-            Qt::QueuedConnection);
-    });
+    // Not tracked: the slot and cancel actions never reach a say-more request. `done`
+    // hears even when the session went meanwhile, so the answer goes to the application.
+    m_host.taskRunner().runFor(
+        QCoreApplication::instance(),
+        [dealer, snapshot, card, searches] { return dealer.elaborate(snapshot, card.id, searches); },
+        [self, card, searches, done](const Expected<Elaboration, AIError>& answer) {
+            if (self)
+                self->landElaboration(card, searches, answer);
+            done();
+        });
 }
 
 void ProjectSession::landElaboration(

@@ -1,3 +1,4 @@
+// ProjectSession's members the source import asks for (SourceImportHost).
 #include "Session/ProjectSession.h"
 
 namespace qh {

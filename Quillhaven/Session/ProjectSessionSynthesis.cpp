@@ -1,6 +1,11 @@
+// ProjectSession's members for making sense of chosen cards.
 #include "Session/ProjectSession.h"
 
+#include "Layout/CardLayout.h"
 #include "Session/DealtCard.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionHost.h"
+#include "Session/SessionNavigator.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,6 +1,9 @@
+// ProjectSession's members for cards that landed out of sight and arrivals.
 #include "Session/ProjectSession.h"
 
 #include "Session/CameraMath.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionNavigator.h"
 #include "Support/Text.h"
 
 #include <QPointer>

@@ -10,7 +10,7 @@
 
 namespace qh {
 
-class ProjectSession;
+class SessionSeams;
 struct Card;
 
 // The person's hand edits of the open deck: card marks (keeping, ground rules, setting
@@ -18,7 +18,7 @@ struct Card;
 // growth that follows an edit. Each goes through the session's change funnel.
 class SessionEdits final {
 public:
-    explicit SessionEdits(ProjectSession& session);
+    explicit SessionEdits(SessionSeams& seams);
     SessionEdits(const SessionEdits&) = delete;
     SessionEdits& operator=(const SessionEdits&) = delete;
 
@@ -61,7 +61,7 @@ public:
     void measureEdited(Card& card, bool rootRow);
 
 private:
-    ProjectSession& m_session;
+    SessionSeams& m_seams;
 };
 
 } // namespace qh

@@ -1,14 +1,19 @@
 #include "Session/SessionLandings.h"
 
-#include "Session/ProjectSession.h"
+#include "Dealing/Dealer.h"
+#include "Session/PanelState.h"
+#include "Session/SessionHost.h"
+#include "Session/SessionSeams.h"
+#include "Session/SessionViewState.h"
+#include "Support/TaskRunner.h"
 #include "Support/Text.h"
 
 #include <QPointer>
 
 namespace qh {
 
-SessionLandings::SessionLandings(ProjectSession& session)
-    : m_session(session)
+SessionLandings::SessionLandings(SessionSeams& seams)
+    : m_seams(seams)
 {
 }
 
@@ -18,65 +23,64 @@ SessionLandings::SessionLandings(ProjectSession& session)
 QList<QUuid> SessionLandings::landingCandidates() const
 {
     QList<QUuid> selected;
-    for (const QUuid& id : m_session.m_view.selection()) {
-        if (m_session.project().cards.contains(id))
+    for (const QUuid& id : m_seams.viewState().selection()) {
+        if (m_seams.project().cards.contains(id))
             selected.append(id);
     }
     if (selected.size() >= 2)
         return selected;
     QList<QUuid> kept;
-    for (const Card& card : m_session.project().keptCards())
+    for (const Card& card : m_seams.project().keptCards())
         kept.append(card.id);
     return kept;
 }
 
 void SessionLandings::land(const QList<QUuid>& ids, const std::optional<QString>& kind)
 {
-    if (m_session.isDiscarded())
+    if (m_seams.discarded())
         return;
     QList<QUuid> found;
     for (const QUuid& id : ids) {
-        if (m_session.project().cards.contains(id))
+        if (m_seams.project().cards.contains(id))
             found.append(id);
     }
     if (found.isEmpty()) {
-        m_session.notify(QStringLiteral("Keep a few cards, or select some, then land them."));
+        m_seams.notify(QStringLiteral("Keep a few cards, or select some, then land them."));
         return;
     }
-    if (m_session.m_panels.landing())
+    if (m_seams.panelState().landing())
         return;
-    if (const std::optional<AIError> readiness = m_session.readinessError()) {
-        m_session.reactToError(*readiness, false);
+    if (const std::optional<AIError> readiness = m_seams.readinessError()) {
+        m_seams.reactToError(*readiness, false);
         if (readiness->kind() == AIError::Kind::MissingKey)
-            m_session.host().openSettings(SessionHost::SettingsPage::Model);
+            m_seams.host().openSettings(SessionHost::SettingsPage::Model);
         return;
     }
-    m_session.m_panels.setLanding(true);
-    m_session.m_panels.setDeckOpen(false);
+    m_seams.panelState().setLanding(true);
+    m_seams.panelState().setDeckOpen(false);
 
     // An agent program lands with the effort it deals with; a connection with its deep model.
-    const Dealer dealer = m_session.makeDealer(!m_session.host().dealingSettings().agentWrites);
-    const Project snapshot = m_session.project();
+    const Dealer dealer = m_seams.makeDealer(!m_seams.host().dealingSettings().agentWrites);
+    const Project snapshot = m_seams.project();
     // Not tracked: a landing cannot be cancelled, and closing the deck drops its answer.
-    m_session.runOffThread([dealer, snapshot, found, ids, kind]() -> std::function<void(ProjectSession&)> {
-        Expected<Landing, AIError> landed = dealer.land(snapshot, found, kind);
-        return [landed, ids, kind](
-                   ProjectSession& session) { session.landings().finishLanding(landed, ids, kind); };
-    });
+    m_seams.host().taskRunner().runFor(
+        m_seams.open().lifetime(),
+        [dealer, snapshot, found, kind] { return dealer.land(snapshot, found, kind); },
+        [this, ids, kind](const Expected<Landing, AIError>& landed) { finishLanding(landed, ids, kind); });
 }
 
 void SessionLandings::finishLanding(
     const Expected<Landing, AIError>& landed, const QList<QUuid>& ids, const std::optional<QString>& kind)
 {
-    if (m_session.isDiscarded())
+    if (m_seams.discarded())
         return;
     if (!landed) {
-        m_session.m_panels.setLanding(false);
-        QPointer<ProjectSession> self(&m_session);
-        m_session.notify(QStringLiteral("Couldn't land this — ") + landed.error().headline().toLower() + u'.',
-            QStringLiteral("Retry"), ProjectSession::noticeSeconds, [self, ids, kind] {
-                if (self)
-                    self->landings().land(ids, kind);
+        m_seams.panelState().setLanding(false);
+        const QPointer<QObject> alive(m_seams.open().lifetime());
+        m_seams.notify(QStringLiteral("Couldn't land this — ") + landed.error().headline().toLower() + u'.',
+            QStringLiteral("Retry"), OpenDeck::noticeSeconds, [this, alive, ids, kind] {
+                if (alive)
+                    land(ids, kind);
             });
         return;
     }
@@ -86,20 +90,20 @@ void SessionLandings::finishLanding(
     if (kind && !kind->trimmed().isEmpty())
         document.kind = *kind;
     // The deck as it is now: what changed while the model wrote stays.
-    m_session.change(QStringLiteral("Land This"), [&](Project& deck) {
+    m_seams.change(QStringLiteral("Land This"), [&](Project& deck) {
         QList<Landing> landings = deck.landings.value_or(QList<Landing> {});
         landings.append(document);
         deck.landings = std::move(landings);
     });
-    m_session.m_panels.setLanding(false);
-    m_session.m_panels.setOpenLandingID(landed->id);
+    m_seams.panelState().setLanding(false);
+    m_seams.panelState().setOpenLandingID(landed->id);
 }
 
 const Landing* SessionLandings::landingWithID(const QUuid& id) const
 {
-    if (!m_session.project().landings)
+    if (!m_seams.project().landings)
         return nullptr;
-    for (const Landing& landing : *m_session.project().landings) {
+    for (const Landing& landing : *m_seams.project().landings) {
         if (landing.id == id)
             return &landing;
     }
@@ -116,7 +120,7 @@ void SessionLandings::updateLanding(const QUuid& id, const QString& title, const
         newTitle = stored->title;
     if (newTitle == stored->title && markdown == stored->markdown)
         return;
-    m_session.change(QStringLiteral("Edit Document"), [&](Project& deck) {
+    m_seams.change(QStringLiteral("Edit Document"), [&](Project& deck) {
         for (Landing& landing : *deck.landings) {
             if (landing.id == id) {
                 landing.title = newTitle;
@@ -129,22 +133,22 @@ void SessionLandings::updateLanding(const QUuid& id, const QString& title, const
 
 void SessionLandings::deleteLanding(const QUuid& id)
 {
-    m_session.change(QStringLiteral("Delete Document"), [&](Project& deck) {
+    m_seams.change(QStringLiteral("Delete Document"), [&](Project& deck) {
         if (deck.landings)
             deck.landings->removeIf([&](const Landing& landing) { return landing.id == id; });
     });
-    if (m_session.m_panels.openLandingID() == id)
-        m_session.m_panels.setOpenLandingID(std::nullopt);
+    if (m_seams.panelState().openLandingID() == id)
+        m_seams.panelState().setOpenLandingID(std::nullopt);
 }
 
 void SessionLandings::setOpenLanding(const std::optional<QUuid>& id)
 {
-    m_session.m_panels.setOpenLandingID(id);
+    m_seams.panelState().setOpenLandingID(id);
 }
 
 void SessionLandings::setEditingLanding(bool editing)
 {
-    m_session.m_panels.setEditingLanding(editing);
+    m_seams.panelState().setEditingLanding(editing);
 }
 
 } // namespace qh

@@ -11,14 +11,14 @@
 
 namespace qh {
 
-class ProjectSession;
+class SessionSeams;
 struct Landing;
 
 // Chosen cards landed as one model-written document kept on the deck, and the edits
 // and deletion of those documents.
 class SessionLandings final {
 public:
-    explicit SessionLandings(ProjectSession& session);
+    explicit SessionLandings(SessionSeams& seams);
     SessionLandings(const SessionLandings&) = delete;
     SessionLandings& operator=(const SessionLandings&) = delete;
 
@@ -40,7 +40,7 @@ private:
     void finishLanding(const Expected<Landing, AIError>& landed, const QList<QUuid>& ids,
         const std::optional<QString>& kind);
 
-    ProjectSession& m_session;
+    SessionSeams& m_seams;
 };
 
 } // namespace qh

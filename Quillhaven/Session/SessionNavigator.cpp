@@ -4,17 +4,22 @@
 #include "Model/CardTree.h"
 #include "Session/CameraMath.h"
 #include "Session/CardSearch.h"
+#include "Session/DealingState.h"
+#include "Session/DeckDealing.h"
 #include "Session/FocusMoves.h"
-#include "Session/ProjectSession.h"
+#include "Session/PanelState.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionHost.h"
+#include "Session/SessionSeams.h"
 #include "Session/SessionViewState.h"
 
 #include <algorithm>
 
 namespace qh {
 
-SessionNavigator::SessionNavigator(ProjectSession& session)
-    : m_session(session)
-    , m_view(session.m_view)
+SessionNavigator::SessionNavigator(SessionSeams& seams)
+    : m_seams(seams)
+    , m_view(seams.viewState())
 {
 }
 
@@ -32,7 +37,7 @@ constexpr double seenInset = 20;
 
 void SessionNavigator::select(const QUuid& id, bool extend)
 {
-    m_session.edits().commitDraft();
+    m_seams.open().edits().commitDraft();
     QSet<QUuid> selected { id };
     std::optional<QUuid> focus = id;
     if (extend) {
@@ -56,7 +61,7 @@ void SessionNavigator::dragChanged(const QUuid& id, QSizeF translation, bool sub
     } else {
         moving.append(id);
         if (subtree) {
-            for (const Card* below : CardTree(m_session.project().cards).descendants(id))
+            for (const Card* below : CardTree(m_seams.project().cards).descendants(id))
                 moving.append(below->id);
         }
     }
@@ -76,7 +81,7 @@ void SessionNavigator::dragEnded(const QUuid&)
     if (!moved)
         return;
 
-    m_session.change(QStringLiteral("Move"), [&](Project& deck) {
+    m_seams.change(QStringLiteral("Move"), [&](Project& deck) {
         for (auto it = offsets.cbegin(); it != offsets.cend(); ++it) {
             deck.cards.update(it.key(), [&](Card& card) {
                 card.x += it.value().width();
@@ -90,7 +95,7 @@ void SessionNavigator::dragEnded(const QUuid&)
     // each against the places already chosen for the others.
     QList<const Card*> dropped;
     for (auto it = offsets.cbegin(); it != offsets.cend(); ++it) {
-        if (const Card* card = m_session.project().cards.find(it.key()))
+        if (const Card* card = m_seams.project().cards.find(it.key()))
             dropped.append(card);
     }
     std::sort(dropped.begin(), dropped.end(), CardTree::serialOrder);
@@ -98,7 +103,7 @@ void SessionNavigator::dragEnded(const QUuid&)
     for (const Card* card : std::as_const(dropped))
         order.append(card->id);
 
-    Project working = m_session.project();
+    Project working = m_seams.project();
     QList<std::pair<QUuid, QPointF>> places;
     for (const QUuid& id : std::as_const(order)) {
         const auto place = CardLayout::resolveDrop(*working.cards.find(id), working);
@@ -109,8 +114,8 @@ void SessionNavigator::dragEnded(const QUuid&)
     }
     if (places.isEmpty())
         return;
-    m_session.animate(dropMotion, [&] {
-        m_session.changeWithoutUndo([&](Project& deck) {
+    m_seams.open().runAnimated(dropMotion, [&] {
+        m_seams.changeWithoutUndo([&](Project& deck) {
             for (const auto& [id, place] : std::as_const(places)) {
                 const QPointF to = place; // clang cannot capture a structured binding
                 deck.cards.update(id, [&](Card& card) { card.x = to.x(), card.y = to.y(); });
@@ -126,11 +131,11 @@ void SessionNavigator::moveFocus(CardLayout::Direction direction)
     std::optional<QUuid> start;
     if (const Card* focused = focusedCard())
         start = focused->id;
-    else if (const auto root = m_session.project().root())
+    else if (const auto root = m_seams.project().root())
         start = root->id;
     if (!start)
         return;
-    if (const auto target = FocusMoves::nearest(m_session.project(), *start, direction))
+    if (const auto target = FocusMoves::nearest(m_seams.project(), *start, direction))
         reveal(*target, false);
 }
 
@@ -139,7 +144,7 @@ void SessionNavigator::focusParent()
     const Card* focused = focusedCard();
     if (!focused)
         return;
-    if (const auto parent = FocusMoves::parent(m_session.project(), focused->id))
+    if (const auto parent = FocusMoves::parent(m_seams.project(), focused->id))
         reveal(*parent, false);
 }
 
@@ -147,16 +152,16 @@ void SessionNavigator::focusLatestChild()
 {
     const Card* focused = focusedCard();
     if (!focused) {
-        if (const auto root = m_session.project().root())
+        if (const auto root = m_seams.project().root())
             reveal(root->id, false);
         return;
     }
     const QUuid target = focused->id;
-    const auto child = FocusMoves::latestChild(m_session.project(), target);
+    const auto child = FocusMoves::latestChild(m_seams.project(), target);
     if (!child)
         return;
     if (focused->collapsed.value_or(false))
-        m_session.edits().toggleCollapse(target);
+        m_seams.open().edits().toggleCollapse(target);
     reveal(*child, false);
 }
 
@@ -174,9 +179,9 @@ void SessionNavigator::activateFocused(bool deep, bool web)
     if (!focused)
         return;
     if (!m_view.doorCursor() || *m_view.doorCursor() < 0 || *m_view.doorCursor() >= focused->doors.size()) {
-        if (m_session.m_panels.openSide() == PanelState::OpenSide::Back)
-            m_session.m_panels.setOpenSide(PanelState::OpenSide::Front);
-        m_session.m_panels.setOpenCardID(focused->id);
+        if (m_seams.panelState().openSide() == PanelState::OpenSide::Back)
+            m_seams.panelState().setOpenSide(PanelState::OpenSide::Front);
+        m_seams.panelState().setOpenCardID(focused->id);
         return;
     }
     walkFocusedDoor(focused->doors[*m_view.doorCursor()].id, focused->id, deep, web);
@@ -184,12 +189,12 @@ void SessionNavigator::activateFocused(bool deep, bool web)
 
 void SessionNavigator::walkFocusedDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web)
 {
-    m_session.choose(doorID, cardID, deep, web);
+    m_seams.open().deals().choose(doorID, cardID, deep, web);
 }
 
 void SessionNavigator::backToFork(const QUuid& from)
 {
-    const auto fork = FocusMoves::backToFork(m_session.project(), from);
+    const auto fork = FocusMoves::backToFork(m_seams.project(), from);
     if (!fork)
         return;
     reveal(fork->cardID, false);
@@ -203,7 +208,7 @@ void SessionNavigator::focusBranch()
     const Card* focused = focusedCard();
     if (!focused)
         return;
-    if (const auto area = FocusMoves::branchRect(m_session.project(), focused->id))
+    if (const auto area = FocusMoves::branchRect(m_seams.project(), focused->id))
         fit(CameraMath::grown(*area, CameraMath::cardMargin), true, 1.0);
 }
 
@@ -259,14 +264,14 @@ void SessionNavigator::selectOnly(const QUuid& id)
 
 void SessionNavigator::selectAll()
 {
-    const QList<QUuid> ids = m_session.project().cards.keys();
+    const QList<QUuid> ids = m_seams.project().cards.keys();
     m_view.setSelection(QSet<QUuid>(ids.cbegin(), ids.cend()));
     m_view.setFocusID(std::nullopt);
 }
 
 void SessionNavigator::deselectAll()
 {
-    m_session.m_panels.setAddingDoorTo(std::nullopt);
+    m_seams.panelState().setAddingDoorTo(std::nullopt);
     m_view.setSelection({});
     m_view.setFocusID(std::nullopt);
 }
@@ -319,8 +324,8 @@ void SessionNavigator::zoomToActual()
 
 void SessionNavigator::fitAll()
 {
-    std::optional<QRectF> area = m_session.project().bounds();
-    for (const PendingSlot& slot : std::as_const(m_session.m_dealingController.state().pending())) {
+    std::optional<QRectF> area = m_seams.project().bounds();
+    for (const PendingSlot& slot : std::as_const(m_seams.dealingState().pending())) {
         // Not QRectF::united, which skips rectangles without area.
         area = area ? QRectF(
                    QPointF(std::min(area->left(), slot.rect.left()), std::min(area->top(), slot.rect.top())),
@@ -356,8 +361,8 @@ void SessionNavigator::reveal(const QUuid& id, bool center)
     QList<QUuid> unseen = m_view.unseenResponses();
     unseen.removeAll(id);
     m_view.setUnseenResponses(std::move(unseen));
-    m_session.edits().expandAncestors(id);
-    const Card* card = m_session.project().cards.find(id);
+    m_seams.open().edits().expandAncestors(id);
+    const Card* card = m_seams.project().cards.find(id);
     if (!card)
         return;
     const QRectF frame = card->frame();
@@ -383,15 +388,15 @@ void SessionNavigator::showDealt(const QList<QRectF>& frames)
 
 void SessionNavigator::cameraSettled()
 {
-    if (m_view.camera() != m_session.lastSavedCamera() && !m_session.project().cards.isEmpty())
-        m_session.scheduleSave();
+    if (m_view.camera() != m_seams.lastSavedCamera() && !m_seams.project().cards.isEmpty())
+        m_seams.scheduleSave();
     if (!m_view.unseenResponses().isEmpty())
-        m_session.edits().forgetSeen();
+        m_seams.open().edits().forgetSeen();
 }
 
 void SessionNavigator::moveCamera(const Camera& target, bool animated)
 {
-    m_session.animate(animated && !m_session.host().reduceMotion() ? cameraMotion : Motion::none(),
+    m_seams.open().runAnimated(animated && !m_seams.host().reduceMotion() ? cameraMotion : Motion::none(),
         [&] { m_view.setCamera(target); });
 }
 

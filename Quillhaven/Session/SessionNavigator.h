@@ -13,14 +13,14 @@
 
 namespace qh {
 
-class ProjectSession;
+class SessionSeams;
 struct Card;
 
 // The camera, the selection, the focus and the keyboard walk of the open deck: every
 // change of SessionViewState the views ask for. Reads go to session.view().
 class SessionNavigator final {
 public:
-    explicit SessionNavigator(ProjectSession& session);
+    explicit SessionNavigator(SessionSeams& seams);
     SessionNavigator(const SessionNavigator&) = delete;
     SessionNavigator& operator=(const SessionNavigator&) = delete;
 
@@ -95,7 +95,7 @@ private:
     // Seam of the dealing actions, which walk the door; until then it does nothing.
     void walkFocusedDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web);
 
-    ProjectSession& m_session;
+    SessionSeams& m_seams;
     SessionViewState& m_view;
 };
 

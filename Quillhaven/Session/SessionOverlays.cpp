@@ -1,13 +1,14 @@
 #include "Session/SessionOverlays.h"
 
-#include "Session/ProjectSession.h"
+#include "Session/DeckSearch.h"
+#include "Session/SessionSeams.h"
 
 namespace qh {
 
-SessionOverlays::SessionOverlays(ProjectSession& session)
-    : m_session(session)
-    , m_panels(session.m_panels)
-    , m_search(session.m_search)
+SessionOverlays::SessionOverlays(SessionSeams& seams)
+    : m_seams(seams)
+    , m_panels(seams.panelState())
+    , m_search(seams.searchState())
 {
 }
 

@@ -8,7 +8,7 @@
 namespace qh {
 
 class DeckSearch;
-class ProjectSession;
+class SessionSeams;
 
 // What the views ask of the panels and editors over the table (the open card, the deck,
 // the popovers, search, the own-door field, the starting thought, the draft). Each is a
@@ -18,7 +18,7 @@ class SessionOverlays final {
 public:
     using OpenSide = PanelState::OpenSide;
 
-    explicit SessionOverlays(ProjectSession& session);
+    explicit SessionOverlays(SessionSeams& seams);
     SessionOverlays(const SessionOverlays&) = delete;
     SessionOverlays& operator=(const SessionOverlays&) = delete;
 
@@ -53,7 +53,7 @@ public:
     void discardDraft();
 
 private:
-    ProjectSession& m_session;
+    SessionSeams& m_seams;
     PanelState& m_panels;
     DeckSearch& m_search;
 };

@@ -4,13 +4,13 @@
 
 namespace qh {
 
-class ProjectSession;
+class SessionSeams;
 
 // The on-canvas replay of how the deck grew, stepping ReplayState on the session's
 // clock.
 class SessionReplay final {
 public:
-    explicit SessionReplay(ProjectSession& session);
+    explicit SessionReplay(SessionSeams& seams);
     SessionReplay(const SessionReplay&) = delete;
     SessionReplay& operator=(const SessionReplay&) = delete;
 
@@ -26,7 +26,7 @@ private:
     void replayAfterPause();
     void replayClose();
 
-    ProjectSession& m_session;
+    SessionSeams& m_seams;
     ReplayState& m_replay;
 };
 

@@ -14,18 +14,19 @@
 
 namespace qh {
 
-class ProjectSession;
+class SessionSeams;
 struct ContextScope;
 struct ProjectSummary;
 
 // The thinking panel's operations: its pages, the context scope, review of changed
 // context, waypoints, comparing alternatives, the goal and thinking brought from other
-// decks. Its long steps run one at a time under dealing().harnessBusy(); each holds a
-// fresh token that cancelHarnessWork() and the session's cancelAll() cancel, and a
-// cancelled step drops its result without a word.
+// decks (each page's operations in a file of its own, SessionThinking<Page>.cpp). Its long
+// steps run one at a time under dealing().harnessBusy(); each holds a fresh token that
+// cancelHarnessWork() and the session's cancelAll() cancel, and a cancelled step drops its
+// result without a word.
 class SessionThinking final {
 public:
-    explicit SessionThinking(ProjectSession& session);
+    explicit SessionThinking(SessionSeams& seams);
     SessionThinking(const SessionThinking&) = delete;
     SessionThinking& operator=(const SessionThinking&) = delete;
 
@@ -73,14 +74,18 @@ public:
 private:
     // The long step of the thinking panel: busy, error line cleared, a fresh token kept.
     CancellationToken beginHarnessStep();
+    // A long step's work: it runs off the GUI thread and gives back what to do with its
+    // answer on the GUI thread.
+    using Step = std::function<std::function<void(SessionThinking&)>(const CancellationToken&)>;
     // Runs `work` on the host's runner; what it gives back runs on the GUI thread unless
     // the token was cancelled or the session discarded meanwhile.
-    void runHarnessStep(const CancellationToken& token,
-        std::function<std::function<void(ProjectSession&)>(const CancellationToken&)> work);
+    void runHarnessStep(const CancellationToken& token, Step work);
+    // Each entry trimmed; the empty ones dropped; order and repeats kept.
+    static QList<QString> cleanedEntries(const QList<QString>& entries);
     // A new card's place and size under `parent`, measured.
     void placeUnder(Card& card, const Card& parent);
 
-    ProjectSession& m_session;
+    SessionSeams& m_seams;
     std::optional<CancellationToken> m_harnessTask;
     quint64 m_otherDeckRequest = 0; // the latest loadOtherDeck(), whose answer alone lands
 };

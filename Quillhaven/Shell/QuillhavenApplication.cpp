@@ -13,6 +13,7 @@
 #include "Faces/CardMeasurer.h"
 #include "Pages/PageTools.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
 #include "Shell/DialogPrompts.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QuickCapture.h"

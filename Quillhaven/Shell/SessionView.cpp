@@ -11,6 +11,7 @@
 #include "Composer/RootComposer.h"
 #include "OpenCard/OpenCardHost.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionNavigator.h"
 #include "Shell/ReadinessWatch.h"
 #include "Sources/SourceReader.h"
 #include "Thinking/HarnessSheet.h"

@@ -12,6 +12,8 @@
 #include "Providers/Site.h"
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
 
 #include <QAbstractButton>
 #include <QActionGroup>

@@ -50,9 +50,9 @@ QString scopeWord(ContextScope::Kind kind)
 }
 
 // A small label on a capsule of the hover wash.
-class Badge : public QWidget {
+class ReceiptBadge : public QWidget {
 public:
-    Badge(const QString& text, const DeckTheme& theme)
+    ReceiptBadge(const QString& text, const DeckTheme& theme)
         : m_theme(theme)
         , m_font(Brand::text(10, FontWeight::Semibold, false))
     {
@@ -311,7 +311,7 @@ void ContextPage::buildReceipt(QVBoxLayout* into)
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    m_badge = new Badge(QString(), theme);
+    m_badge = new ReceiptBadge(QString(), theme);
     row->addWidget(m_badge);
     m_tokens = new SoftText(
         QString(), Brand::text(11, FontWeight::Regular, false), theme.muted, SoftText::Lines::One);
@@ -452,7 +452,7 @@ void ContextPage::showScope(const Card& card)
 
 void ContextPage::showReceipt(const ContextReceipt& shown, const Card& card)
 {
-    static_cast<Badge*>(m_badge)->setText(m_sheet.state().previewContext
+    static_cast<ReceiptBadge*>(m_badge)->setText(m_sheet.state().previewContext
             ? QStringLiteral("Current preview")
             : QStringLiteral("Recorded when generated"));
     m_tokens->setText(PageHelpers::tokenLine(shown.estimatedTokens, shown.tokenBudget));

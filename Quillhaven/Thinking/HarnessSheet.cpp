@@ -6,6 +6,8 @@
 #include "Design/Brand/Brand.h"
 #include "Design/Paint/SmoothRect.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionHost.h"
+#include "Session/SessionThinking.h"
 #include "Thinking/ComparePage.h"
 #include "Thinking/ContextPage.h"
 #include "Thinking/GoalPage.h"

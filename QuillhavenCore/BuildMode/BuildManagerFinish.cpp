@@ -1,3 +1,4 @@
+// BuildManager's members for a run's end: settling it, keeping its record and telling of it.
 #include "BuildMode/BuildError.h"
 #include "BuildMode/BuildFailure.h"
 #include "BuildMode/BuildManager.h"

@@ -1,3 +1,4 @@
+// BuildManager's members for a goal's runs: recording a stop and continuing toward it.
 #include "BuildMode/BuildManager.h"
 #include "Context/ContextCompiler.h"
 #include "Layout/CardLayout.h"

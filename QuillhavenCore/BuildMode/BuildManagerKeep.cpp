@@ -1,5 +1,5 @@
-// Keeping one of several ways: the way's changes, from its first run to now, brought
-// from its copy into the main folder, then recorded on its card.
+// BuildManager's members for keeping one of several ways: the way's changes, from its
+// first run to now, brought from its copy into the main folder, then recorded on its card.
 
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/WorkspaceAccess.h"

@@ -1,3 +1,4 @@
+// BuildManager's members for launching a run: its context, budget, refusals and the agent.
 #include "BuildMode/BuildCommand.h"
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/BuildPrompt.h"

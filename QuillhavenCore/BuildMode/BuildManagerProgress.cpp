@@ -1,3 +1,4 @@
+// BuildManager's members for a running agent's progress as it arrives.
 #include "BuildMode/BuildManager.h"
 #include "Model/GoalProgress.h"
 

@@ -1,3 +1,4 @@
+// BuildManager's members for the queue: enqueueing, starting, stopping and withdrawing runs.
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/WorkspaceAccess.h"
 #include "Support/Text.h"

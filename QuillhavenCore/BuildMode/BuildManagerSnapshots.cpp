@@ -1,4 +1,5 @@
-// Undo and redo of a run's file changes, and the housekeeping of the snapshot store.
+// BuildManager's members for undo and redo of a run's file changes, and the housekeeping
+// of the snapshot store.
 
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/WorkspaceAccess.h"

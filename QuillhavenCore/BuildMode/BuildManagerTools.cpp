@@ -1,5 +1,5 @@
-// The services behind a running agent's tools: a shown page, evidence and the question
-// the run waits on, each on the live run and its stored card.
+// BuildManager's members for the services behind a running agent's tools: a shown page,
+// evidence and the question the run waits on, each on the live run and its stored card.
 
 #include "BuildMode/BuildManager.h"
 

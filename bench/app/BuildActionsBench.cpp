@@ -1,5 +1,6 @@
 #include "BigDeck.h"
 #include "BuildSide/PageVersions.h"
+#include "Session/PreparedDeck.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "app/Session/SessionStage.h"

@@ -7,6 +7,7 @@
 #include "BuildUI/DiffReader.h"
 #include "BuildUI/DiffView.h"
 #include "OpenCard/OpenCardHost.h"
+#include "Session/PreparedDeck.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Session/SessionOverlays.h"

@@ -5,8 +5,11 @@
 #include "Canvas/CanvasWidget.h"
 #include "Canvas/WorldPainter.h"
 #include "Session/CameraMath.h"
+#include "Session/PreparedDeck.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
 #include "Session/SessionHost.h"
+#include "Session/SessionNavigator.h"
 #include "support/ManualClock.h"
 
 #include <QElapsedTimer>

@@ -6,6 +6,7 @@
 #include "Session/PreparedDeck.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
+#include "Session/SessionNavigator.h"
 #include "support/ManualClock.h"
 
 #include <QElapsedTimer>

@@ -1,5 +1,6 @@
 #include "BigDeck.h"
 #include "Dealing/ResponseParser.h"
+#include "Session/PreparedDeck.h"
 #include "Session/PreviewFeed.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"

@@ -1,5 +1,6 @@
 #include "BigDeck.h"
 #include "Providers/AIProvider.h"
+#include "Session/PreparedDeck.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Store/ProjectStore.h"

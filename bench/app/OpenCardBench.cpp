@@ -7,8 +7,11 @@
 #include "OpenCard/OpenCardBack.h"
 #include "OpenCard/OpenCardHost.h"
 #include "OpenCard/OpenCardOverlay.h"
+#include "Session/PreparedDeck.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
 #include "Session/SessionHost.h"
+#include "Session/SessionOverlays.h"
 #include "support/KeychainInMemory.h"
 #include "support/ManualClock.h"
 

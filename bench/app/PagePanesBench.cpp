@@ -3,8 +3,10 @@
 #include "BuildSide/PagePreviews.h"
 #include "Canvas/CanvasWidget.h"
 #include "Canvas/PagePaneOverlays.h"
+#include "Session/PreparedDeck.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
+#include "Session/SessionNavigator.h"
 #include "Support/ThreadPoolRunner.h"
 #include "support/ManualClock.h"
 

@@ -6,6 +6,7 @@
 #include "Design/Theme/DeckTheme.h"
 #include "Session/FoldedCards.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionOverlays.h"
 #include "Store/ProjectStore.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
 #include "BigDeck.h"
+#include "Session/PreparedDeck.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Store/ProjectStore.h"

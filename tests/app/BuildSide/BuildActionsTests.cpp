@@ -14,6 +14,8 @@
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
 
+#include "Session/SessionEdits.h"
+#include "Session/SessionThinking.h"
 #include "TestEnvironment.h"
 
 #include <QDir>

@@ -16,6 +16,7 @@
 #include "Controls/ThoughtField.h"
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionNavigator.h"
 #include "Support/ThreadGuard.h"
 #include "Support/ThreadPoolRunner.h"
 

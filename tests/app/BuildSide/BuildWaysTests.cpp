@@ -14,6 +14,7 @@
 #include "Faces/CanvasCard.h"
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionNavigator.h"
 #include "Support/Text.h"
 #include "Support/ThreadGuard.h"
 #include "app/Session/SessionStage.h"

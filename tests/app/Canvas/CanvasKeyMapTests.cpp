@@ -2,6 +2,7 @@
 #include "app/Session/SessionStage.h"
 
 #include "CanvasTestSupport.h"
+#include "Session/SessionThinking.h"
 
 #include <QApplication>
 #include <QMouseEvent>

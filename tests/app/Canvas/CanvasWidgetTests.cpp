@@ -3,6 +3,7 @@
 
 #include "CanvasTestSupport.h"
 
+#include "Session/SessionNavigator.h"
 #include "Support/ThreadPoolRunner.h"
 #include "app/Design/PixelProbe.h"
 

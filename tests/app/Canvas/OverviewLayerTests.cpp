@@ -2,6 +2,8 @@
 #include "app/Session/SessionStage.h"
 
 #include "CanvasTestSupport.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionNavigator.h"
 
 #include <QTest>
 

@@ -4,6 +4,8 @@
 #include "app/Session/SessionStage.h"
 
 #include "CanvasTestSupport.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionOverlays.h"
 
 #include <QApplication>
 #include <QTest>

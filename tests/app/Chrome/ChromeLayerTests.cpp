@@ -20,6 +20,8 @@
 #include "Controls/ThemeSwatch.h"
 #include "Design/Brand/Brand.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionOverlays.h"
 #include "app/Session/SessionStage.h"
 
 #include <QAccessible>

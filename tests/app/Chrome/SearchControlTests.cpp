@@ -6,6 +6,7 @@
 #include "Chrome/SearchControl.h"
 #include "Chrome/SearchResults.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionOverlays.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -8,6 +8,7 @@
 #include "Controls/ThoughtField.h"
 #include "Support/ThreadGuard.h"
 
+#include "Session/SessionEdits.h"
 #include "app/App/AppTestSupport.h"
 #include "app/Design/PixelProbe.h"
 #include "app/Design/SteppedAnimations.h"

@@ -8,6 +8,7 @@
 #include "Dock/ControlDock.h"
 #include "Dock/DockLayer.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionOverlays.h"
 
 #include <QTest>
 

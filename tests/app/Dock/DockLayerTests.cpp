@@ -9,6 +9,11 @@
 #include "Dock/MoreActions.h"
 #include "app/Session/SessionStage.h"
 
+#include "Session/SessionEdits.h"
+#include "Session/SessionLandings.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
+#include "Session/SessionThinking.h"
 #include "app/App/SettingsFixture.h"
 #include "app/Session/SessionTestSupport.h"
 

@@ -8,6 +8,7 @@
 #include "Landing/LandingProgress.h"
 #include "Landing/LandingReader.h"
 #include "Landing/LandingSheet.h"
+#include "Session/SessionLandings.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

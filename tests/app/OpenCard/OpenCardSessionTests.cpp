@@ -21,6 +21,10 @@
 #include "OpenCard/StanceChip.h"
 #include "support/KeychainInMemory.h"
 
+#include "Session/SessionEdits.h"
+#include "Session/SessionNavigator.h"
+#include "Session/SessionOverlays.h"
+#include "Session/SessionThinking.h"
 #include "app/Session/DealingTestSupport.h"
 #include "app/Session/SessionStage.h"
 

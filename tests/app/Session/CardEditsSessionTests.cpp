@@ -2,6 +2,7 @@
 #include "app/Session/SessionStage.h"
 
 #include "Session/CardEdits.h"
+#include "Session/SessionEdits.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

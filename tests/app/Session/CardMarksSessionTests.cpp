@@ -1,4 +1,6 @@
 #include "CardOpsTest.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionNavigator.h"
 #include "app/Session/SessionStage.h"
 
 #include <QSignalSpy>

@@ -1,3 +1,4 @@
+#include "Session/SessionEdits.h"
 #include "app/Session/SessionTestSupport.h"
 
 namespace qh::sessiontest {

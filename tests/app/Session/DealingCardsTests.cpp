@@ -2,6 +2,7 @@
 #include "app/Session/SessionStage.h"
 
 #include "Session/DoorMerge.h"
+#include "Session/SessionEdits.h"
 
 namespace qh::sessiontest {
 namespace {

@@ -1,6 +1,7 @@
 #include "DealingTestSupport.h"
 #include "app/Session/SessionStage.h"
 
+#include "Session/SessionEdits.h"
 #include "Support/ThreadPoolRunner.h"
 
 #include <QElapsedTimer>

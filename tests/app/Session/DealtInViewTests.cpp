@@ -2,6 +2,7 @@
 #include "app/Session/SessionStage.h"
 
 #include "Session/CameraMath.h"
+#include "Session/SessionNavigator.h"
 
 namespace qh::sessiontest {
 namespace {

@@ -1,7 +1,9 @@
 #include "DealingTestSupport.h"
 #include "app/Session/SessionStage.h"
 
+#include "Session/EchoScout.h"
 #include "Session/EchoTrace.h"
+#include "Session/SessionEdits.h"
 
 #include <QScopeGuard>
 
@@ -99,7 +101,7 @@ TEST_F(EchoSessionTest, TheCooldownAndTheDeckSizeGateTheScout)
         const QString trace = scoutTrace([&] { SessionStage::scoutEcho(*session, walked()); });
         EXPECT_EQ(trace, c.trace ? QString(c.trace) : QString());
         EXPECT_EQ(session->dealing().echoSearching(), c.trace == nullptr);
-        EXPECT_EQ(ProjectSession::echoSince(session->project()), c.newest - c.lastEcho.value_or(-100));
+        EXPECT_EQ(EchoScout::since(session->project()), c.newest - c.lastEcho.value_or(-100));
     }
 
     // Off, a scout under way, or no model: nothing happens and nothing is written.

@@ -1,4 +1,6 @@
 #include "DealingTestSupport.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionLandings.h"
 #include "app/Session/SessionStage.h"
 
 namespace qh::sessiontest {

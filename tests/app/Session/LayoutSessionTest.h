@@ -7,6 +7,7 @@
 #include "FakeMeasurer.h"
 #include "SessionTestDeck.h"
 
+#include "Session/PreparedDeck.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>

@@ -3,6 +3,7 @@
 
 #include "Session/OwnCard.h"
 #include "Session/RootBranch.h"
+#include "Session/SessionEdits.h"
 
 #include <QTimeZone>
 

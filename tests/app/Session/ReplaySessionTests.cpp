@@ -1,4 +1,6 @@
 #include "LayoutSessionTest.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionReplay.h"
 #include "app/Session/SessionStage.h"
 
 #include <QSignalSpy>

@@ -2,6 +2,8 @@
 #include "app/Session/SessionStage.h"
 
 #include "Session/CameraMath.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionNavigator.h"
 
 #include <QSignalSpy>
 

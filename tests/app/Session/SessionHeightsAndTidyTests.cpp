@@ -2,6 +2,7 @@
 #include "app/Session/SessionStage.h"
 
 #include "Layout/TidyLayout.h"
+#include "Session/SessionNavigator.h"
 
 #include <QSignalSpy>
 

@@ -1,7 +1,9 @@
 #include "LayoutSessionTest.h"
 #include "app/Session/SessionStage.h"
 
+#include "Layout/CardLayout.h"
 #include "Session/CameraMath.h"
+#include "Session/SessionNavigator.h"
 
 using namespace qh;
 using namespace qh::session_test;

@@ -8,6 +8,7 @@
 #include "support/MockProvider.h"
 #include "support/OnDemandRunner.h"
 
+#include "Session/PreparedDeck.h"
 #include "core/Store/StoreTestSupport.h"
 #include "core/TestDecks.h"
 

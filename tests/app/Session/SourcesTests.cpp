@@ -2,6 +2,8 @@
 #include "app/Session/SessionStage.h"
 
 #include "Faces/CardCommand.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionNavigator.h"
 #include "Support/ThreadPoolRunner.h"
 #include "core/Providers/LoopbackHttpServer.h"
 

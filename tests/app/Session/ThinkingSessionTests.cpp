@@ -7,6 +7,9 @@
 #include "Context/ContextCompiler.h"
 #include "Dealing/Schemas.h"
 #include "Layout/CardLayout.h"
+#include "Session/PreparedDeck.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionThinking.h"
 #include "Support/ThreadPoolRunner.h"
 
 #include <QDir>

@@ -5,6 +5,7 @@
 #include "Shell/QuickCapturePrompt.h"
 #include "support/MockProvider.h"
 
+#include "Session/SessionEdits.h"
 #include "app/App/AppTestSupport.h"
 
 #include <QTest>

@@ -1,6 +1,7 @@
 #include "Canvas/CanvasWidget.h"
 #include "Shell/SessionView.h"
 
+#include "Session/SessionNavigator.h"
 #include "app/App/SettingsFixture.h"
 #include "app/Session/SessionTestSupport.h"
 

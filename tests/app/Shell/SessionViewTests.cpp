@@ -2,6 +2,7 @@
 #include "Shell/SessionView.h"
 #include "app/Session/SessionStage.h"
 
+#include "Session/SessionNavigator.h"
 #include "app/App/SettingsFixture.h"
 #include "app/Session/SessionTestSupport.h"
 

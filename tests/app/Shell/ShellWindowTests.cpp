@@ -12,6 +12,7 @@
 #include "Shell/ShellMenus.h"
 #include "app/Session/SessionStage.h"
 
+#include "Session/SessionNavigator.h"
 #include "app/App/AppTestSupport.h"
 #include "app/Shell/PaperProbe.h"
 

@@ -11,6 +11,8 @@
 #include "Controls/SoftTextField.h"
 #include "Controls/SoftToggle.h"
 #include "Design/Brand/Brand.h"
+#include "Session/SessionEdits.h"
+#include "Session/SessionThinking.h"
 #include "Thinking/ContextPage.h"
 #include "Thinking/GoalPage.h"
 #include "Thinking/HarnessPage.h"
