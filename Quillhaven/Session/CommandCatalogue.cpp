@@ -8,6 +8,7 @@
 #include "Session/SessionNavigator.h"
 #include "Session/SessionOverlays.h"
 #include "Session/SessionReplay.h"
+#include "Session/SessionThinking.h"
 #include "Session/SessionWays.h"
 
 namespace qh {
