@@ -164,8 +164,7 @@ void BuildRequests::submitBuildRoot(ProjectSession& session, const QString& text
                     s.change(QStringLiteral("Start Building"), [&](Project& deck) {
                         root.serial = deck.allocateSerial();
                         deck.cards.insert(root.id, root);
-                        if (deck.name == u"New project" || deck.name == u"New exploration"
-                            || deck.name == u"Untitled")
+                        if (ProjectSession::isUntitled(deck.name))
                             deck.name = ProjectSession::provisionalName(thought);
                     });
                     if (ways >= 2 && m_tryWays) {

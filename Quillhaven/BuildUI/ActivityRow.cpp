@@ -11,18 +11,6 @@
 
 namespace qh {
 
-namespace {
-constexpr qreal activityPadY = 4;
-constexpr qreal activityPadX = 6;
-constexpr qreal activityGap = 8;
-constexpr qreal activityChevronRoom = 14;
-
-QFont activityNoteFont()
-{
-    return DetailText::brand(11.5, FontWeight::Semibold);
-}
-} // namespace
-
 ActivityRow::ActivityRow(Look look, const DeckTheme& theme, const QColor& accent, QWidget* parent)
     : QAbstractButton(parent)
     , m_look(std::move(look))
@@ -39,20 +27,21 @@ ActivityRow::ActivityRow(Look look, const DeckTheme& theme, const QColor& accent
 
 QRectF ActivityRow::titleRect(int width) const
 {
-    const qreal left = m_look.indent + activityPadX + StepIcon::size + activityGap;
-    qreal right = width - activityPadX - (m_look.opens ? activityChevronRoom : 0);
+    const qreal left = m_look.indent + m_style.pad.width() + StepIcon::size + m_style.gap;
+    qreal right = width - m_style.pad.width() - (m_look.opens ? m_style.chevronRoom : 0);
     if (!m_look.note.isEmpty())
-        right -= QFontMetricsF(activityNoteFont()).horizontalAdvance(m_look.note) + activityGap;
+        right -= QFontMetricsF(m_style.note).horizontalAdvance(m_look.note) + m_style.gap;
     const qreal room = std::max<qreal>(20, right - left);
     const QRectF bounds
         = QFontMetricsF(m_look.font)
               .boundingRect(QRectF(0, 0, room, 100000), Qt::TextWordWrap | Qt::AlignLeft, m_look.title);
-    return QRectF(left, activityPadY, room, std::max(bounds.height(), QFontMetricsF(m_look.font).height()));
+    return QRectF(
+        left, m_style.pad.height(), room, std::max(bounds.height(), QFontMetricsF(m_look.font).height()));
 }
 
 int ActivityRow::heightForWidth(int width) const
 {
-    return int(std::ceil(titleRect(width).height() + 2 * activityPadY));
+    return int(std::ceil(titleRect(width).height() + 2 * m_style.pad.height()));
 }
 
 void ActivityRow::showEvent(QShowEvent*)
@@ -81,7 +70,7 @@ void ActivityRow::paintEvent(QPaintEvent*)
     // The icon's middle 4 points above the first baseline.
     const qreal iconMiddle = title.top() + metrics.ascent() - 4;
     const QRectF icon(
-        m_look.indent + activityPadX, iconMiddle - StepIcon::size / 2, StepIcon::size, StepIcon::size);
+        m_look.indent + m_style.pad.width(), iconMiddle - StepIcon::size / 2, StepIcon::size, StepIcon::size);
     StepIcon::paint(painter, icon, m_look.icon, m_theme, m_accent);
     if (m_look.icon.state == BuildStep::State::Running) {
         const DetailMotion* motion = DetailMotion::of(this);
@@ -92,12 +81,12 @@ void ActivityRow::paintEvent(QPaintEvent*)
     painter.setPen(m_look.color);
     painter.drawText(title, Qt::TextWordWrap | Qt::AlignLeft, m_look.title);
     if (!m_look.note.isEmpty()) {
-        painter.setFont(activityNoteFont());
+        painter.setFont(m_style.note);
         painter.setPen(m_theme.problem());
-        painter.drawText(QPointF(title.right() + activityGap, title.top() + metrics.ascent()), m_look.note);
+        painter.drawText(QPointF(title.right() + m_style.gap, title.top() + metrics.ascent()), m_look.note);
     }
     if (m_look.opens) {
-        const QPointF c(width() - activityPadX - 5, iconMiddle);
+        const QPointF c(width() - m_style.pad.width() - 5, iconMiddle);
         QPainterPath chevron;
         if (m_look.open) {
             chevron.moveTo(c + QPointF(-3.5, -1.75));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuildUI/DetailText.h"
 #include "Design/Theme/DeckTheme.h"
 #include "Model/BuildStep.h"
 
@@ -28,6 +29,15 @@ public:
 
     ActivityRow(Look look, const DeckTheme& theme, const QColor& accent, QWidget* parent = nullptr);
 
+    // Room around the row's icon and title, the gap after each, the room the opening
+    // chevron takes, and the letters of the note after the title.
+    struct Style {
+        QSizeF pad { 6, 4 };
+        qreal gap = 8;
+        qreal chevronRoom = 14;
+        QFont note = DetailText::brand(11.5, FontWeight::Semibold);
+    };
+
     const Look& look() const { return m_look; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -43,6 +53,7 @@ private:
     QRectF titleRect(int width) const;
 
     Look m_look;
+    Style m_style;
     DeckTheme m_theme;
     QColor m_accent;
 };

@@ -19,7 +19,7 @@ namespace qh {
 
 BuildingPill::BuildingPill(
     const BuildState* builds, const DeckTheme& theme, RunTick& tick, RunRow::Actions actions, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_style { theme, false }
     , m_tick(tick)
     , m_actions(std::move(actions))
@@ -184,7 +184,7 @@ bool BuildingPill::pulsing() const
 
 QRectF BuildingPill::dotRect() const
 {
-    return QRectF(padX, (height() - WorkingDot::size) / 2, WorkingDot::size, WorkingDot::size);
+    return QRectF(m_look.pad.width(), (height() - WorkingDot::size) / 2, WorkingDot::size, WorkingDot::size);
 }
 
 void BuildingPill::toggle()
@@ -199,14 +199,15 @@ void BuildingPill::toggle()
     popover->setAttribute(Qt::WA_DeleteOnClose);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(popoverPadding, popoverPadding, popoverPadding, popoverPadding);
+    column->setContentsMargins(
+        m_look.popoverPadding, m_look.popoverPadding, m_look.popoverPadding, m_look.popoverPadding);
     column->setSpacing(0);
     const QPointer<PaperPopover> closing(popover);
     column->addWidget(new RunList(*m_builds, m_style.theme, m_tick, m_actions, [closing] {
         if (closing)
             closing->close();
     }));
-    content->setFixedWidth(popoverWidth);
+    content->setFixedWidth(m_look.popoverWidth);
     popover->setContent(content);
     connect(popover, &PaperPopover::closed, this, [this] {
         m_style.active = false;
@@ -221,9 +222,10 @@ void BuildingPill::toggle()
 QSize BuildingPill::sizeHint() const
 {
     const QFontMetricsF metrics(Chrome::label());
-    const qreal width = WorkingDot::size + gap + metrics.horizontalAdvance(m_title);
+    const qreal width = WorkingDot::size + m_look.gap + metrics.horizontalAdvance(m_title);
     const qreal height = std::max<qreal>(metrics.height(), WorkingDot::size);
-    return { int(std::ceil(width + 2 * padX)), int(std::ceil(height + 2 * padY)) };
+    return { int(std::ceil(width + 2 * m_look.pad.width())),
+        int(std::ceil(height + 2 * m_look.pad.height())) };
 }
 
 void BuildingPill::paintEvent(QPaintEvent*)
@@ -239,26 +241,14 @@ void BuildingPill::paintEvent(QPaintEvent*)
         painter.translate(-centre);
         painter.setOpacity(shown);
     }
-    m_style.paint(painter, rect(), m_hover, isDown());
+    m_style.paint(painter, rect(), hovered(), isDown());
     const QRectF dot = dotRect();
     const double seconds = m_pulse->isActive() ? double(m_pulseAge.elapsed()) / 1000 : 0;
     WorkingDot::paint(painter, dot, Brand::copper, WorkingDot::ring(seconds, !m_pulse->isActive()));
     painter.setFont(Chrome::label());
     painter.setPen(m_style.theme.chromeInk);
-    const qreal x = dot.right() + gap;
+    const qreal x = dot.right() + m_look.gap;
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, m_title);
-}
-
-void BuildingPill::enterEvent(QEnterEvent*)
-{
-    m_hover = true;
-    update();
-}
-
-void BuildingPill::leaveEvent(QEvent*)
-{
-    m_hover = false;
-    update();
 }
 
 } // namespace qh

@@ -2,8 +2,8 @@
 
 #include "BuildUI/RunRow.h"
 #include "Chrome/ChromeButtonStyle.h"
+#include "Controls/HoverButton.h"
 
-#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QPointer>
 
@@ -24,7 +24,7 @@ class RunList;
 // growing from 0.9 of its size as it fades in, and shrinking back as it fades out, and
 // its dot's ring pulses while it shows; under Reduce Motion it simply shows and goes,
 // with a still dot.
-class BuildingPill final : public QAbstractButton {
+class BuildingPill final : public HoverButton {
     Q_OBJECT
 
 public:
@@ -60,16 +60,17 @@ public:
     static constexpr int transitionMs = 220;
     static constexpr int pulseFrameMs = 33;
 
-    static constexpr qreal padX = 9;
-    static constexpr qreal padY = 5;
-    static constexpr qreal gap = 7;
-    static constexpr int popoverWidth = 330;
-    static constexpr int popoverPadding = 14;
+    // How the pill is laid out: room around the dot and title and between them, and the
+    // width and inner room of the list it opens.
+    struct Style {
+        QSizeF pad { 9, 5 };
+        qreal gap = 7;
+        int popoverWidth = 330;
+        int popoverPadding = 14;
+    };
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     void follow();
@@ -81,10 +82,10 @@ private:
 
     const BuildState* m_builds = nullptr;
     ChromeButtonStyle m_style;
+    Style m_look;
     RunTick& m_tick;
     RunRow::Actions m_actions;
     QString m_title;
-    bool m_hover = false;
     QPointer<PaperPopover> m_popover;
     bool m_reduceMotion = false;
     bool m_shown = false; // whether builds are live: the pill is there or coming

@@ -2,6 +2,7 @@
 
 #include "BuildUI/BuildDetailWords.h"
 #include "BuildUI/DetailText.h"
+#include "Controls/Hairline.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftTextField.h"
 
@@ -19,12 +20,7 @@ NextInstruction::NextInstruction(const Card& card, const DeckTheme& theme, const
     , m_ways(new SoftButton(SoftButton::Kind::Secondary, QStringLiteral("3 ways"), theme, this))
 {
     auto* column = DetailText::column(this, 0, 20);
-    auto* rule = new QWidget(this);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, theme.rule);
-    rule->setPalette(palette);
+    auto* rule = new Hairline(theme.rule, Qt::Horizontal, this);
     column->addWidget(rule);
     column->addSpacing(6);
     if (!card.doors.isEmpty() && doorRow) {

@@ -183,8 +183,8 @@ void RunRow::followClock()
 QRect RunRow::dotRect() const
 {
     // The ring grows past the mark's frame, to 1.15 of it.
-    const qreal reach = markSize * 1.15 / 2 + 1;
-    const QPointF centre(markSize / 2, height() / 2.0);
+    const qreal reach = m_look.mark * 1.15 / 2 + 1;
+    const QPointF centre(m_look.mark / 2, height() / 2.0);
     return QRectF(centre - QPointF(reach, reach), centre + QPointF(reach, reach)).toAlignedRect();
 }
 
@@ -255,13 +255,13 @@ void RunRow::placeButtons()
     const QSize show = m_show->sizeHint();
     const int right = width();
     m_stop->setGeometry(right - stop.width(), (height() - stop.height()) / 2, stop.width(), stop.height());
-    m_show->setGeometry(
-        m_stop->x() - spacing - show.width(), (height() - show.height()) / 2, show.width(), show.height());
+    m_show->setGeometry(m_stop->x() - m_look.spacing - show.width(), (height() - show.height()) / 2,
+        show.width(), show.height());
 }
 
 void RunRow::paintDot(QPainter& painter) const
 {
-    const QRectF mark(0, (height() - markSize) / 2, markSize, markSize);
+    const QRectF mark(0, (height() - m_look.mark) / 2, m_look.mark, m_look.mark);
     const bool still = !m_pulsing || m_tick.crowded();
     WorkingDot::paint(painter, mark, Brand::copper, WorkingDot::ring(m_tick.pulseSeconds(), still));
 }
@@ -279,7 +279,7 @@ void RunRow::paintEvent(QPaintEvent* event)
     const QFontMetricsF small(detailFont());
     const qreal textHeight = label.height() + 1 + small.height();
     const qreal top = (height() - textHeight) / 2;
-    const QRectF mark(0, (height() - markSize) / 2, markSize, markSize);
+    const QRectF mark(0, (height() - m_look.mark) / 2, m_look.mark, m_look.mark);
     const qreal left = textLeft();
     const qreal room = std::max<qreal>(0, textRight() - left);
     const qreal baseline = top + label.height() + 1 + small.ascent();
@@ -303,7 +303,8 @@ void RunRow::paintEvent(QPaintEvent* event)
     if (running()) {
         paintDot(painter);
     } else {
-        const QRectF ring(mark.center() - QPointF(ringSize / 2, ringSize / 2), QSizeF(ringSize, ringSize));
+        const QRectF ring(
+            mark.center() - QPointF(m_look.ring / 2, m_look.ring / 2), QSizeF(m_look.ring, m_look.ring));
         painter.setPen(QPen(m_theme.muted, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(ring.adjusted(0.5, 0.5, -0.5, -0.5));

@@ -60,9 +60,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    static constexpr int spacing = 8;
-    static constexpr qreal markSize = 11;
-    static constexpr qreal ringSize = 7;
+    // The gap between the row's buttons, and the sizes of the mark and its ring.
+    struct Style {
+        int spacing = 8;
+        qreal mark = 11;
+        qreal ring = 7;
+    };
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,13 +76,14 @@ private:
     void placeButtons();
     void paintDot(QPainter& painter) const;
     // The text column's left edge and its room before the buttons.
-    qreal textLeft() const { return markSize + spacing; }
+    qreal textLeft() const { return m_look.mark + m_look.spacing; }
     qreal textRight() const;
     // Where the clock is drawn after the deck's name: all a tick repaints.
     QRect detailRect() const;
 
     LiveBuild m_build;
     DeckTheme m_theme;
+    Style m_look;
     RunTick& m_tick;
     Actions m_actions;
     std::function<void()> m_done;

@@ -20,7 +20,7 @@ constexpr QSizeF chromeChevronFrame { 7, 4 }; // the chevron turned to point dow
 } // namespace
 
 ChromeButton::ChromeButton(const DeckTheme& theme, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_style { theme, false }
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -113,7 +113,7 @@ void ChromeButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF whole = rect();
-    m_style.paint(painter, whole, m_hover && isEnabled(), isDown());
+    m_style.paint(painter, whole, hovered() && isEnabled(), isDown());
     const DeckTheme& theme = m_style.theme;
     if (!m_symbol.isEmpty()) {
         ToolSymbol::paint(painter, m_symbol, whole, m_symbolSize, theme.chromeInk);
@@ -150,20 +150,6 @@ void ChromeButton::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);
     }
-}
-
-void ChromeButton::enterEvent(QEnterEvent* event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ChromeButton::leaveEvent(QEvent* event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace qh

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "Chrome/ChromeButtonStyle.h"
+#include "Controls/HoverButton.h"
 
-#include <QAbstractButton>
 #include <QFont>
 
 namespace qh {
 
 // A button of the chrome in ChromeButtonStyle: a text, a symbol, or a text with a small
 // muted count or a down chevron after it. The whole padded rectangle takes clicks.
-class ChromeButton : public QAbstractButton {
+class ChromeButton : public HoverButton {
     Q_OBJECT
 
 public:
@@ -29,7 +29,7 @@ public:
     void setChevron(bool shown);
     void setPadding(qreal horizontal, qreal vertical);
 
-    bool isHovered() const { return m_hover; }
+    bool isHovered() const { return hovered(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -38,8 +38,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     qreal contentWidth() const;
@@ -54,7 +52,6 @@ private:
     bool m_chevron = false;
     qreal m_padX = 9;
     qreal m_padY = 5;
-    bool m_hover = false;
 };
 
 } // namespace qh

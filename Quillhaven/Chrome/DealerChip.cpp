@@ -17,22 +17,8 @@
 
 namespace qh {
 
-namespace {
-
-constexpr qreal chipPadX = 8;
-constexpr qreal chipPadY = 4;
-constexpr qreal chipEmblem = 12;
-constexpr qreal chipSpacing = 6;
-
-QFont chipFont()
-{
-    return Brand::text(12.5, FontWeight::Medium, false);
-}
-
-} // namespace
-
 DealerChip::DealerChip(AppModel& app, OpenDeck& session, const DeckTheme& theme, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_session(&session)
     , m_style { theme, false }
 {
@@ -71,9 +57,10 @@ void DealerChip::setTheme(const DeckTheme& theme)
 
 QSize DealerChip::sizeHint() const
 {
-    const QFontMetricsF metrics(chipFont());
-    const qreal w = chipEmblem + chipSpacing + metrics.horizontalAdvance(dealerName()) + 2 * chipPadX;
-    const qreal h = std::max<qreal>(metrics.height(), chipEmblem) + 2 * chipPadY;
+    const QFontMetricsF metrics(m_look.font);
+    const qreal w
+        = m_look.emblem + m_look.spacing + metrics.horizontalAdvance(dealerName()) + 2 * m_look.pad.width();
+    const qreal h = std::max<qreal>(metrics.height(), m_look.emblem) + 2 * m_look.pad.height();
     return { int(std::ceil(w)), int(std::ceil(h)) };
 }
 
@@ -82,7 +69,7 @@ void DealerChip::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF whole = rect();
-    m_style.paint(painter, whole, m_hover, isDown());
+    m_style.paint(painter, whole, hovered(), isDown());
     const DeckTheme& theme = m_style.theme;
     QColor outline = theme.chromeMuted;
     outline.setAlphaF(outline.alphaF() * 0.25);
@@ -92,27 +79,13 @@ void DealerChip::paintEvent(QPaintEvent*)
     QColor ink = theme.chromeInk;
     ink.setAlphaF(ink.alphaF() * 0.75);
     const QString emblem = m_session ? m_session->profile().emblem : QString();
-    DealerEmblem { emblem, ink, chipEmblem }.paint(
-        painter, QRectF(chipPadX, (height() - chipEmblem) / 2, chipEmblem, chipEmblem));
-    painter.setFont(chipFont());
+    DealerEmblem { emblem, ink, m_look.emblem }.paint(
+        painter, QRectF(m_look.pad.width(), (height() - m_look.emblem) / 2, m_look.emblem, m_look.emblem));
+    painter.setFont(m_look.font);
     painter.setPen(theme.chromeMuted);
-    const qreal x = chipPadX + chipEmblem + chipSpacing;
-    painter.drawText(
-        QRectF(x, 0, width() - x - chipPadX + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, dealerName());
-}
-
-void DealerChip::enterEvent(QEnterEvent* event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void DealerChip::leaveEvent(QEvent* event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    const qreal x = m_look.pad.width() + m_look.emblem + m_look.spacing;
+    painter.drawText(QRectF(x, 0, width() - x - m_look.pad.width() + 1, height()),
+        Qt::AlignLeft | Qt::AlignVCenter, dealerName());
 }
 
 } // namespace qh

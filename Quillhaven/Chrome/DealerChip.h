@@ -1,9 +1,10 @@
 #pragma once
 
 #include "Chrome/ChromeButtonStyle.h"
+#include "Controls/HoverButton.h"
+#include "Design/Brand/Brand.h"
 #include "Session/OpenDeckPointer.h"
 
-#include <QAbstractButton>
 #include <QPointer>
 
 namespace qh {
@@ -13,11 +14,20 @@ class AppModel;
 // The last part of the brand group: the emblem and name of the lens dealing the open
 // deck, in a thin capsule. A click toggles the session's dealer picker flag; the chrome
 // shows the picker under the chip while it is set.
-class DealerChip : public QAbstractButton {
+class DealerChip : public HoverButton {
     Q_OBJECT
 
 public:
     DealerChip(AppModel& app, OpenDeck& session, const DeckTheme& theme, QWidget* parent = nullptr);
+
+    // How the chip is laid out and lettered.
+    struct Style {
+        // Room around the emblem and name, and between the two.
+        QSizeF pad { 8, 4 };
+        qreal spacing = 6;
+        qreal emblem = 12;
+        QFont font = Brand::text(12.5, FontWeight::Medium, false);
+    };
 
     void setTheme(const DeckTheme& theme);
     // The name shown: the deck's lens, else the settings' default, else the built-in one.
@@ -28,15 +38,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     void follow();
 
     OpenDeckPointer m_session;
     ChromeButtonStyle m_style;
-    bool m_hover = false;
+    Style m_look;
 };
 
 } // namespace qh

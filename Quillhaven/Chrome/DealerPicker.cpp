@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/DealerStore.h"
+#include "Controls/Hairline.h"
 #include "Controls/SoftButton.h"
 #include "Design/Brand/Brand.h"
 #include "Design/Brand/DealerEmblem.h"
@@ -26,14 +27,16 @@ namespace qh {
 
 namespace {
 
-constexpr qreal pickerRowPadX = 10;
-constexpr qreal pickerRowPadY = 7;
-constexpr qreal pickerEmblem = 15;
-constexpr qreal pickerCheck = 14;
-
 // One lens: emblem, name over what it helps with, and the check on the deck's own.
 class DealerPickerRow : public QAbstractButton {
 public:
+    // Room around the row, the emblem's size and the check's width.
+    struct Style {
+        QSizeF pad { 10, 7 };
+        qreal emblem = 15;
+        qreal check = 14;
+    };
+
     DealerPickerRow(const DealerProfile& profile, bool current, const DeckTheme& theme, QWidget* parent)
         : QAbstractButton(parent)
         , m_profile(profile)
@@ -53,7 +56,7 @@ public:
     int heightForWidth(int w) const override
     {
         const qreal name = QFontMetricsF(nameFont()).height();
-        return int(std::ceil(2 * pickerRowPadY + name + 2 + helpsHeight(w)));
+        return int(std::ceil(2 * m_look.pad.height() + name + 2 + helpsHeight(w)));
     }
     QSize sizeHint() const override
     {
@@ -73,22 +76,25 @@ protected:
         }
         QColor emblem = primary;
         emblem.setAlphaF(0.7);
-        DealerEmblem { m_profile.emblem, m_current ? DealerPicker::copper(m_theme) : emblem, pickerEmblem }
-            .paint(painter, QRectF(pickerRowPadX, pickerRowPadY + 2, pickerEmblem, pickerEmblem));
+        DealerEmblem { m_profile.emblem, m_current ? DealerPicker::copper(m_theme) : emblem, m_look.emblem }
+            .paint(
+                painter, QRectF(m_look.pad.width(), m_look.pad.height() + 2, m_look.emblem, m_look.emblem));
         const qreal left = textLeft();
-        const qreal textWidth = width() - left - pickerRowPadX - pickerCheck - 10;
+        const qreal textWidth = width() - left - m_look.pad.width() - m_look.check - 10;
         const QFontMetricsF metrics(nameFont());
         painter.setFont(nameFont());
         painter.setPen(primary);
-        painter.drawText(QRectF(left, pickerRowPadY, textWidth, metrics.height()),
+        painter.drawText(QRectF(left, m_look.pad.height(), textWidth, metrics.height()),
             Qt::AlignLeft | Qt::AlignTop, metrics.elidedText(m_profile.name, Qt::ElideRight, textWidth));
         painter.setFont(helpsFont());
         painter.setPen(palette().color(QPalette::PlaceholderText));
-        painter.drawText(QRectF(left, pickerRowPadY + metrics.height() + 2, textWidth, helpsHeight(width())),
+        painter.drawText(
+            QRectF(left, m_look.pad.height() + metrics.height() + 2, textWidth, helpsHeight(width())),
             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_profile.helps);
         if (m_current) {
             ToolSymbol::paint(painter, QStringLiteral("checkmark"),
-                QRectF(width() - pickerRowPadX - pickerCheck, pickerRowPadY, pickerCheck, metrics.height()),
+                QRectF(width() - m_look.pad.width() - m_look.check, m_look.pad.height(), m_look.check,
+                    metrics.height()),
                 11, DealerPicker::copper(m_theme), 1.4);
         }
     }
@@ -96,10 +102,10 @@ protected:
 private:
     static QFont nameFont() { return Brand::text(13, FontWeight::Semibold, false); }
     static QFont helpsFont() { return Brand::text(11.5, FontWeight::Regular, false); }
-    static qreal textLeft() { return pickerRowPadX + pickerEmblem + 10; }
+    qreal textLeft() const { return m_look.pad.width() + m_look.emblem + 10; }
     qreal helpsHeight(int w) const
     {
-        const qreal textWidth = std::max<qreal>(20, w - textLeft() - pickerRowPadX - pickerCheck - 10);
+        const qreal textWidth = std::max<qreal>(20, w - textLeft() - m_look.pad.width() - m_look.check - 10);
         return QFontMetricsF(helpsFont())
             .boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap, m_profile.helps)
             .height();
@@ -108,6 +114,7 @@ private:
     DealerProfile m_profile;
     bool m_current;
     DeckTheme m_theme;
+    Style m_look;
 };
 
 } // namespace
@@ -166,13 +173,7 @@ DealerPicker::DealerPicker(
     scroll->setFixedHeight(std::min(440, list->sizeHint().height()));
     column->addWidget(scroll);
 
-    auto* divider = new QWidget(this);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette rule = divider->palette();
-    rule.setColor(QPalette::Window, theme.rule);
-    divider->setPalette(rule);
-    column->addWidget(divider);
+    column->addWidget(new Hairline(theme.rule, Qt::Horizontal, this));
 
     auto* foot = new QHBoxLayout;
     foot->setContentsMargins(10, 10, 10, 10);

@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/Preferences.h"
+#include "Controls/Hairline.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftKicker.h"
 #include "Controls/SoftSegmented.h"
@@ -30,22 +31,6 @@ SoftOptions lookOptions(const Values& values, Word word, Label label)
         options.append({ word(value), label(value), std::nullopt });
     return options;
 }
-
-class LookRule : public QWidget {
-public:
-    LookRule(const QColor& color, QWidget* parent)
-        : QWidget(parent)
-        , m_color(color)
-    {
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_color); }
-
-private:
-    QColor m_color;
-};
 
 } // namespace
 
@@ -113,7 +98,7 @@ LookPopover::LookPopover(AppModel& app, const DeckTheme& theme, QWidget* parent)
     const QList<std::function<QString()>> reads
         = { pickers[0].read, pickers[1].read, pickers[2].read, pickers[3].read };
 
-    column->addWidget(new LookRule(theme.rule, this));
+    column->addWidget(new Hairline(theme.rule, Qt::Horizontal, this));
     auto* foot = new QHBoxLayout;
     auto* names = new QVBoxLayout;
     names->setSpacing(2);

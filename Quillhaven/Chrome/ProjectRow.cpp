@@ -13,16 +13,6 @@
 
 namespace qh {
 
-namespace {
-
-constexpr qreal rowPadX = 8;
-constexpr qreal rowPadY = 7;
-constexpr qreal rowDot = 6;
-constexpr qreal rowSpacing = 8;
-constexpr qreal rowLineGap = 2;
-
-} // namespace
-
 ProjectRow::ProjectRow(
     const QString& name, const QString& summary, bool current, const DeckTheme& theme, QWidget* parent)
     : QAbstractButton(parent)
@@ -47,21 +37,22 @@ QFont ProjectRow::nameFont()
 
 qreal ProjectRow::textLeft() const
 {
-    return rowPadX + rowDot + rowSpacing;
+    return m_look.pad.width() + m_look.dot + m_look.spacing;
 }
 
 qreal ProjectRow::summaryHeight(qreal width) const
 {
     const QFontMetricsF metrics(Chrome::small());
     const QRectF box = metrics.boundingRect(
-        QRectF(0, 0, std::max<qreal>(10, width - textLeft() - rowPadX), 1e6), Qt::TextWordWrap, m_summary);
+        QRectF(0, 0, std::max<qreal>(10, width - textLeft() - m_look.pad.width()), 1e6), Qt::TextWordWrap,
+        m_summary);
     return box.height();
 }
 
 int ProjectRow::heightForWidth(int width) const
 {
     const qreal name = QFontMetricsF(nameFont()).height();
-    return int(std::ceil(rowPadY * 2 + name + rowLineGap + summaryHeight(width)));
+    return int(std::ceil(m_look.pad.height() * 2 + name + m_look.lineGap + summaryHeight(width)));
 }
 
 QSize ProjectRow::sizeHint() const
@@ -102,7 +93,8 @@ void ProjectRow::resizeEvent(QResizeEvent*)
 {
     if (m_field) {
         const qreal name = QFontMetricsF(nameFont()).height();
-        m_field->setGeometry(QRectF(textLeft() - 2, rowPadY - 2, width() - textLeft() - rowPadX + 2, name + 4)
+        m_field->setGeometry(QRectF(
+            textLeft() - 2, m_look.pad.height() - 2, width() - textLeft() - m_look.pad.width() + 2, name + 4)
                                  .toAlignedRect());
     }
 }
@@ -123,7 +115,7 @@ void ProjectRow::paintEvent(QPaintEvent*)
         painter.fillPath(SmoothRect::path(rect(), 6), tint);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_theme.branches.value(0, Brand::copper));
-        painter.drawEllipse(QRectF(rowPadX, rowPadY + 6, rowDot, rowDot));
+        painter.drawEllipse(QRectF(m_look.pad.width(), m_look.pad.height() + 6, m_look.dot, m_look.dot));
     }
     if (hasFocus() && !m_field) {
         QColor ring = Brand::copper;
@@ -133,18 +125,18 @@ void ProjectRow::paintEvent(QPaintEvent*)
         painter.drawPath(SmoothRect::rimPath(rect(), 6, 1.5));
     }
     const qreal left = textLeft();
-    const qreal textWidth = width() - left - rowPadX;
+    const qreal textWidth = width() - left - m_look.pad.width();
     const QFontMetricsF nameMetrics(nameFont());
     if (!m_field) {
         painter.setFont(nameFont());
         painter.setPen(foreground);
-        painter.drawText(QRectF(left, rowPadY, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
-            nameMetrics.elidedText(m_name, Qt::ElideRight, textWidth));
+        painter.drawText(QRectF(left, m_look.pad.height(), textWidth, nameMetrics.height()),
+            Qt::AlignLeft | Qt::AlignTop, nameMetrics.elidedText(m_name, Qt::ElideRight, textWidth));
     }
     painter.setFont(Chrome::small());
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    painter.drawText(
-        QRectF(left, rowPadY + nameMetrics.height() + rowLineGap, textWidth, summaryHeight(width())),
+    painter.drawText(QRectF(left, m_look.pad.height() + nameMetrics.height() + m_look.lineGap, textWidth,
+                         summaryHeight(width())),
         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_summary);
 }
 

@@ -19,6 +19,15 @@ public:
     ProjectRow(const QString& name, const QString& summary, bool current, const DeckTheme& theme,
         QWidget* parent = nullptr);
 
+    // How the row is laid out: room around it, the current deck's dot and the gap after
+    // it, and the gap between the name and the summary.
+    struct Style {
+        QSizeF pad { 8, 7 };
+        qreal dot = 6;
+        qreal spacing = 8;
+        qreal lineGap = 2;
+    };
+
     bool isCurrent() const { return m_current; }
     QString summary() const { return m_summary; }
     // Shows the rename field holding `name`; the field does not take focus by itself.
@@ -51,6 +60,7 @@ private:
     bool m_current;
     DeckTheme m_theme;
     QLineEdit* m_field = nullptr;
+    Style m_look;
 };
 
 } // namespace qh

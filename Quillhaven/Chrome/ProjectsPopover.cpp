@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Chrome/ProjectRow.h"
 #include "Chrome/RelativeDate.h"
+#include "Controls/Hairline.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftTextField.h"
 #include "Design/Brand/Brand.h"
@@ -56,23 +57,6 @@ private:
     static QFont font13() { return Brand::text(13, FontWeight::Semibold, false); }
 };
 
-// A hairline across the popover.
-class PopoverDivider : public QWidget {
-public:
-    PopoverDivider(const DeckTheme& theme, QWidget* parent)
-        : QWidget(parent)
-        , m_color(theme.rule)
-    {
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_color); }
-
-private:
-    QColor m_color;
-};
-
 QString countOf(qint64 count, const char* one)
 {
     return QStringLiteral("%1 %2%3").arg(count).arg(
@@ -107,7 +91,7 @@ ProjectsPopover::ProjectsPopover(
         boxLayout->addWidget(m_filterField);
         m_layout->addWidget(box);
     }
-    m_layout->addWidget(new PopoverDivider(theme, this));
+    m_layout->addWidget(new Hairline(theme.rule, Qt::Horizontal, this));
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -326,7 +310,7 @@ void ProjectsPopover::setFoot(QWidget* foot)
     m_foot = foot;
     if (foot) {
         foot->setParent(this);
-        m_layout->addWidget(new PopoverDivider(m_theme, foot->parentWidget()));
+        m_layout->addWidget(new Hairline(m_theme.rule, Qt::Horizontal, foot->parentWidget()));
         m_layout->addWidget(foot);
     }
 }

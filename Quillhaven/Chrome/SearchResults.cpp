@@ -12,16 +12,6 @@ namespace qh {
 
 namespace {
 
-constexpr int resultsInset = 6;
-constexpr int resultsSpacing = 2;
-constexpr int resultPadX = 10;
-constexpr int resultPadY = 6;
-
-QFont resultTitleFont()
-{
-    return Brand::text(13, FontWeight::Medium, false);
-}
-
 // One line of a text that may hold several.
 QString oneLine(QString text)
 {
@@ -77,29 +67,30 @@ QSize SearchResults::sizeHint() const
 
 void SearchResults::layoutRows()
 {
-    const int title = QFontMetrics(resultTitleFont()).height();
+    const int title = QFontMetrics(m_look.title).height();
     const int small = QFontMetrics(Chrome::small()).height();
-    const int rowWidth = listWidth - 2 * resultsInset;
+    const int rowWidth = listWidth - 2 * m_look.inset;
     m_deckRows.clear();
     m_otherRows.clear();
     m_heading = {};
     m_noMatch = {};
-    int y = resultsInset;
+    int y = m_look.inset;
     const auto place = [&](int height) {
-        const QRect box(resultsInset, y, rowWidth, height);
-        y += height + resultsSpacing;
+        const QRect box(m_look.inset, y, rowWidth, height);
+        y += height + m_look.spacing;
         return box;
     };
     if (showsNoMatch())
         m_noMatch = place(12 + QFontMetrics(Chrome::label()).height() + 12);
     for (const Card& card : std::as_const(m_inDeck))
-        m_deckRows << place(resultPadY + title + (card.body.isEmpty() ? 0 : 2 + small) + resultPadY);
+        m_deckRows << place(
+            m_look.pad.height() + title + (card.body.isEmpty() ? 0 : 2 + small) + m_look.pad.height());
     if (!m_others.isEmpty()) {
         m_heading = place(8 + small);
         for (qsizetype i = 0; i < m_others.size(); ++i)
-            m_otherRows << place(resultPadY + title + 2 + small + resultPadY);
+            m_otherRows << place(m_look.pad.height() + title + 2 + small + m_look.pad.height());
     }
-    m_height = y - resultsSpacing + resultsInset;
+    m_height = y - m_look.spacing + m_look.inset;
 }
 
 void SearchResults::paintEvent(QPaintEvent*)
@@ -108,7 +99,7 @@ void SearchResults::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor primary = palette().color(QPalette::WindowText);
     const QColor secondary = palette().color(QPalette::PlaceholderText);
-    const QFont titleFont = resultTitleFont();
+    const QFont titleFont = m_look.title;
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics smallMetrics(Chrome::small());
     const auto wash = [&](const QRect& row) {
@@ -137,14 +128,14 @@ void SearchResults::paintEvent(QPaintEvent*)
         const Card& card = m_inDeck.at(i);
         if (i == m_highlighted)
             wash(row);
-        const int x = row.left() + resultPadX;
-        const int top = row.top() + resultPadY;
+        const int x = row.left() + m_look.pad.width();
+        const int top = row.top() + m_look.pad.height();
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_theme.branch(int(card.branch)));
         painter.drawEllipse(QRectF(x, top + 5, 6, 6));
         painter.setBrush(Qt::NoBrush);
         const int textX = x + 6 + 8;
-        const int textWidth = row.right() + 1 - resultPadX - textX;
+        const int textWidth = row.right() + 1 - m_look.pad.width() - textX;
         line(titleFont, titleMetrics, primary, textX, top, textWidth, card.title);
         if (!card.body.isEmpty())
             line(Chrome::small(), smallMetrics, secondary, textX, top + titleMetrics.height() + 2, textWidth,
@@ -157,10 +148,11 @@ void SearchResults::paintEvent(QPaintEvent*)
         const QRect row = m_otherRows.at(i);
         if (highlightedOther() == i)
             wash(row);
-        const int width = row.width() - 2 * resultPadX;
-        const int top = row.top() + resultPadY;
-        line(titleFont, titleMetrics, primary, row.left() + resultPadX, top, width, m_others.at(i).title);
-        line(Chrome::small(), smallMetrics, secondary, row.left() + resultPadX,
+        const int width = row.width() - 2 * m_look.pad.width();
+        const int top = row.top() + m_look.pad.height();
+        line(titleFont, titleMetrics, primary, row.left() + m_look.pad.width(), top, width,
+            m_others.at(i).title);
+        line(Chrome::small(), smallMetrics, secondary, row.left() + m_look.pad.width(),
             top + titleMetrics.height() + 2, width, m_others.at(i).projectName);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Design/Brand/Brand.h"
 #include "Design/Theme/DeckTheme.h"
 #include "Model/Card.h"
 #include "Store/CardSearchHit.h"
@@ -21,6 +22,15 @@ class SearchResults : public QWidget {
 
 public:
     explicit SearchResults(const DeckTheme& theme, QWidget* parent = nullptr);
+
+    // How the list is laid out and lettered: its inset, the room between rows and inside
+    // each, and the rows' titles.
+    struct Style {
+        int inset = 6;
+        int spacing = 2;
+        QSize pad { 10, 6 };
+        QFont title = Brand::text(13, FontWeight::Medium, false);
+    };
 
     void setRows(const QList<Card>& inDeck, const QList<CardSearchHit>& others, int highlighted);
     void setTheme(const DeckTheme& theme);
@@ -60,6 +70,7 @@ private:
     QRect m_heading;
     QRect m_noMatch;
     int m_height = 0;
+    Style m_look;
 };
 
 } // namespace qh

@@ -18,25 +18,6 @@
 
 namespace qh {
 
-namespace {
-
-constexpr int pickerRowPaddingX = 10;
-constexpr int pickerRowPaddingY = 7;
-constexpr int pickerMarkWidth = 12;
-constexpr int pickerRowGap = 10;
-
-QFont pickerNameFont()
-{
-    return Brand::text(13, FontWeight::Semibold, false);
-}
-
-QFont pickerSubtitleFont()
-{
-    return Brand::text(11.5, FontWeight::Regular, false);
-}
-
-} // namespace
-
 AgentPicker::AgentPicker(BuildAgentLookup& lookup, OpenDeck& session, const DeckTheme& theme,
     std::function<void()> openBuildSettings, std::function<void()> done, QWidget* parent)
     : QWidget(parent)
@@ -113,7 +94,7 @@ void AgentPicker::tapped(Row* row)
 }
 
 AgentPicker::Row::Row(AgentKind agent, const DeckTheme& theme, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_agent(agent)
     , m_theme(theme)
 {
@@ -136,9 +117,9 @@ void AgentPicker::Row::setState(bool marked, bool known, bool installed)
 
 QSize AgentPicker::Row::sizeHint() const
 {
-    const QFontMetricsF name(pickerNameFont());
-    const QFontMetricsF sub(pickerSubtitleFont());
-    const qreal height = pickerRowPaddingY * 2 + name.height() + 2 + sub.height();
+    const QFontMetricsF name(m_look.name);
+    const QFontMetricsF sub(m_look.subtitle);
+    const qreal height = m_look.pad.height() * 2 + name.height() + 2 + sub.height();
     return { AgentPicker::width - 20, int(std::ceil(height)) };
 }
 
@@ -146,37 +127,25 @@ void AgentPicker::Row::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    DockRowStyle { m_theme }.paint(painter, QRectF(rect()), isDown(), m_hover);
-    const QFontMetricsF name(pickerNameFont());
-    const QFontMetricsF sub(pickerSubtitleFont());
+    DockRowStyle { m_theme }.paint(painter, QRectF(rect()), isDown(), hovered());
+    const QFontMetricsF name(m_look.name);
+    const QFontMetricsF sub(m_look.subtitle);
     if (m_marked) {
         const qreal side = ToolSymbol::side(10);
         ToolSymbol::paint(painter, QStringLiteral("checkmark"),
-            QRectF(pickerRowPaddingX + (pickerMarkWidth - side) / 2, pickerRowPaddingY + 2, side, side), 10,
+            QRectF(m_look.pad.width() + (m_look.mark - side) / 2, m_look.pad.height() + 2, side, side), 10,
             Brand::copper, 1.6);
     }
-    const qreal left = pickerRowPaddingX + pickerMarkWidth + pickerRowGap;
-    const qreal textWidth = width() - left - pickerRowPaddingX;
-    painter.setFont(pickerNameFont());
+    const qreal left = m_look.pad.width() + m_look.mark + m_look.gap;
+    const qreal textWidth = width() - left - m_look.pad.width();
+    painter.setFont(m_look.name);
     painter.setPen(m_theme.ink);
-    painter.drawText(QRectF(left, pickerRowPaddingY, textWidth, name.height()),
+    painter.drawText(QRectF(left, m_look.pad.height(), textWidth, name.height()),
         Qt::AlignLeft | Qt::AlignVCenter, agentDisplayName(m_agent));
-    painter.setFont(pickerSubtitleFont());
+    painter.setFont(m_look.subtitle);
     painter.setPen(m_theme.muted);
-    painter.drawText(QRectF(left, pickerRowPaddingY + name.height() + 2, textWidth, sub.height()),
+    painter.drawText(QRectF(left, m_look.pad.height() + name.height() + 2, textWidth, sub.height()),
         Qt::AlignLeft | Qt::AlignVCenter, subtitleText());
-}
-
-void AgentPicker::Row::enterEvent(QEnterEvent*)
-{
-    m_hover = true;
-    update();
-}
-
-void AgentPicker::Row::leaveEvent(QEvent*)
-{
-    m_hover = false;
-    update();
 }
 
 } // namespace qh

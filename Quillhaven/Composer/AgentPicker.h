@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Controls/HoverButton.h"
+#include "Design/Brand/Brand.h"
 #include "Design/Theme/DeckTheme.h"
 #include "Model/AgentKind.h"
 
-#include <QAbstractButton>
 #include <QList>
 #include <QWidget>
 
@@ -38,9 +39,20 @@ public:
     static QString subtitle(bool known, bool installed);
 
     // One agent's row: a check mark, the name and the subtitle.
-    class Row final : public QAbstractButton {
+    class Row final : public HoverButton {
     public:
         Row(AgentKind agent, const DeckTheme& theme, QWidget* parent = nullptr);
+
+        // Room around the row, the check mark's column and the gap after it, and the
+        // name over the subtitle.
+        struct Style {
+            QSize pad { 10, 7 };
+            int mark = 12;
+            int gap = 10;
+            QFont name = Brand::text(13, FontWeight::Semibold, false);
+            QFont subtitle = Brand::text(11.5, FontWeight::Regular, false);
+        };
+
         AgentKind agent() const { return m_agent; }
         bool marked() const { return m_marked; }
         bool known() const { return m_known; }
@@ -51,16 +63,14 @@ public:
 
     protected:
         void paintEvent(QPaintEvent* event) override;
-        void enterEvent(QEnterEvent* event) override;
-        void leaveEvent(QEvent* event) override;
 
     private:
         AgentKind m_agent;
         DeckTheme m_theme;
+        Style m_look;
         bool m_marked = false;
         bool m_known = false;
         bool m_installed = false;
-        bool m_hover = false;
     };
 
 private:

@@ -21,12 +21,6 @@ namespace qh {
 
 namespace {
 
-constexpr qreal buildRowGlyphGap = 6;
-constexpr qreal buildRowFolderSide = 11;
-constexpr qreal buildRowHammerWidth = 9;
-constexpr qreal buildRowHammerHeight = 10;
-constexpr qreal buildRowChevronPoints = 8;
-
 // A folder outline: a tab on the upper left over a rounded body.
 void paintBuildRowFolder(QPainter& painter, const QRectF& box, const QColor& color)
 {
@@ -94,13 +88,12 @@ QSize ComposerBuildRow::Item::sizeHint() const
     const QFontMetricsF metrics(font);
     qreal width = metrics.horizontalAdvance(m_text);
     if (m_glyph == Glyph::Folder)
-        width += buildRowFolderSide + buildRowGlyphGap;
+        width += m_look.folder + m_look.glyphGap;
     else if (m_glyph == Glyph::Hammer)
-        width += buildRowHammerWidth + 5;
+        width += m_look.hammer.width() + 5;
     if (m_chevron)
-        width += 5 + SoftSymbol::size(SoftSymbol::ChevronDown, buildRowChevronPoints).width();
-    return { int(std::ceil(width)) + 1,
-        int(std::ceil(std::max<qreal>(metrics.height(), buildRowFolderSide))) };
+        width += 5 + SoftSymbol::size(SoftSymbol::ChevronDown, m_look.chevronPoints).width();
+    return { int(std::ceil(width)) + 1, int(std::ceil(std::max<qreal>(metrics.height(), m_look.folder))) };
 }
 
 void ComposerBuildRow::Item::paintEvent(QPaintEvent*)
@@ -110,14 +103,14 @@ void ComposerBuildRow::Item::paintEvent(QPaintEvent*)
     const qreal middle = height() / 2.0;
     qreal left = 0;
     if (m_glyph == Glyph::Folder) {
-        paintBuildRowFolder(painter,
-            QRectF(0, middle - buildRowFolderSide / 2, buildRowFolderSide, buildRowFolderSide), m_color);
-        left = buildRowFolderSide + buildRowGlyphGap;
+        paintBuildRowFolder(
+            painter, QRectF(0, middle - m_look.folder / 2, m_look.folder, m_look.folder), m_color);
+        left = m_look.folder + m_look.glyphGap;
     } else if (m_glyph == Glyph::Hammer) {
         ToolSymbol::paint(painter, QStringLiteral("hammer"),
-            QRectF(0, middle - buildRowHammerHeight / 2, buildRowHammerWidth, buildRowHammerHeight), 9.5,
-            m_color, 1.2);
-        left = buildRowHammerWidth + 5;
+            QRectF(0, middle - m_look.hammer.height() / 2, m_look.hammer.width(), m_look.hammer.height()),
+            9.5, m_color, 1.2);
+        left = m_look.hammer.width() + 5;
     }
     QFont font = Chrome::small();
     if (m_semibold)
@@ -128,10 +121,10 @@ void ComposerBuildRow::Item::paintEvent(QPaintEvent*)
     painter.setPen(m_color);
     painter.drawText(QRectF(left, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
     if (m_chevron) {
-        const QSizeF chevron = SoftSymbol::size(SoftSymbol::ChevronDown, buildRowChevronPoints);
+        const QSizeF chevron = SoftSymbol::size(SoftSymbol::ChevronDown, m_look.chevronPoints);
         SoftSymbol::paint(painter, SoftSymbol::ChevronDown,
             QRectF(QPointF(left + textWidth + 5, middle - chevron.height() / 2), chevron),
-            buildRowChevronPoints, m_color);
+            m_look.chevronPoints, m_color);
     }
 }
 

@@ -35,6 +35,15 @@ public:
     public:
         enum class Glyph { None, Folder, Hammer };
         Item(const DeckTheme& theme, QWidget* parent = nullptr);
+
+        // The glyphs' sizes: the folder's square and the gap after it, the hammer, and
+        // the chevron's points.
+        struct Style {
+            qreal folder = 11;
+            qreal glyphGap = 6;
+            QSizeF hammer { 9, 10 };
+            qreal chevronPoints = 8;
+        };
         void present(Glyph glyph, const QString& text, const QColor& color, bool chevron);
         QString label() const { return m_text; }
         QColor color() const { return m_color; }
@@ -52,6 +61,7 @@ public:
         Glyph m_glyph = Glyph::None;
         QString m_text;
         QColor m_color;
+        Style m_look;
         bool m_chevron = false;
         bool m_semibold = false;
     };

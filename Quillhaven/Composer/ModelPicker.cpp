@@ -2,6 +2,7 @@
 
 #include "App/ModelPreset.h"
 #include "App/Preferences.h"
+#include "Controls/Hairline.h"
 #include "Controls/PaperPopover.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftText.h"
@@ -175,15 +176,9 @@ void ModelPicker::build()
         stack->addLayout(rows);
     }
 
-    auto* divider = new QWidget(this);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette line = divider->palette();
     QColor rule = palette().color(QPalette::WindowText);
     rule.setAlphaF(0.12f);
-    line.setColor(QPalette::Window, rule);
-    divider->setPalette(line);
-    stack->addWidget(divider);
+    stack->addWidget(new Hairline(rule, Qt::Horizontal, this));
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(10, 10, 10, 10);

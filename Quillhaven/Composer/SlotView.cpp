@@ -25,25 +25,6 @@ namespace qh {
 
 namespace {
 
-constexpr qreal facePad = 20;
-constexpr qreal statusInset = 12;
-constexpr qreal statusPadX = 9;
-constexpr qreal spinnerSide = 12;
-constexpr qreal statusGap = 7;
-constexpr qreal offerGap = 16;
-// Where a breathing back is fully opaque: a still back is drawn at that moment.
-constexpr double stillMoment = 1.1;
-
-QFont statusFont()
-{
-    return Brand::text(11, FontWeight::Medium, false);
-}
-
-QFont cancelFont()
-{
-    return Brand::text(11, FontWeight::Semibold, false);
-}
-
 qreal wrappedHeight(const QFont& font, const QString& text, qreal width)
 {
     return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
@@ -208,10 +189,10 @@ QRectF SlotView::lineRect() const
 {
     // Over the lower corner of the back, or of the face as far as it has streamed.
     const QRectF back = look(m_slot) == Look::StreamingFace ? worldRect() : backRect();
-    const qreal height = std::ceil(std::max(
-        { spinnerSide, QFontMetricsF(statusFont()).height(), QFontMetricsF(cancelFont()).height() + 10 }));
-    return QRectF(back.left() + statusInset, back.bottom() - statusInset - height,
-        back.width() - 2 * statusInset, height);
+    const qreal height = std::ceil(std::max({ m_style.spinner, QFontMetricsF(m_style.status).height(),
+        QFontMetricsF(m_style.cancel).height() + 10 }));
+    return QRectF(back.left() + m_style.statusInset, back.bottom() - m_style.statusInset - height,
+        back.width() - 2 * m_style.statusInset, height);
 }
 
 QRectF SlotView::cancelRect() const
@@ -220,8 +201,8 @@ QRectF SlotView::cancelRect() const
         return {};
     const QRectF line = lineRect();
     const qreal width
-        = std::ceil(QFontMetricsF(cancelFont()).horizontalAdvance(SlotWaitStatus::cancelTitle()));
-    return QRectF(line.right() - statusPadX - width, line.top(), width, line.height());
+        = std::ceil(QFontMetricsF(m_style.cancel).horizontalAdvance(SlotWaitStatus::cancelTitle()));
+    return QRectF(line.right() - m_style.statusPadX - width, line.top(), width, line.height());
 }
 
 SlotView::FaceLayout SlotView::faceLayout() const
@@ -230,8 +211,8 @@ SlotView::FaceLayout SlotView::faceLayout() const
     if (!m_slot.error)
         return layout;
     const DeckTheme& theme = m_theme;
-    const qreal inner = m_slot.rect.width() - 2 * facePad;
-    const QPointF origin = m_slot.rect.topLeft() + QPointF(facePad, facePad);
+    const qreal inner = m_slot.rect.width() - 2 * m_style.facePad;
+    const QPointF origin = m_slot.rect.topLeft() + QPointF(m_style.facePad, m_style.facePad);
     const qreal headline = wrappedHeight(theme.title.fontAtSize(17), m_slot.error->headline(), inner);
     const qreal detail = wrappedHeight(theme.bodyFont.fontAtSize(13), m_slot.error->detail(), inner);
     layout.headline = QRectF(origin, QSizeF(inner, headline));
@@ -244,9 +225,9 @@ SlotView::FaceLayout SlotView::faceLayout() const
     for (const SlotError::Offer& offer : SlotError::offers(*m_slot.error, m_app.isOnline())) {
         const QSizeF size = TextAction::size(offer.title, offer.emphasized);
         layout.offers.append(QRectF(QPointF(x, rowTop + (rowHeight - size.height()) / 2), size));
-        x += size.width() + offerGap;
+        x += size.width() + m_style.offerGap;
     }
-    layout.height = rowTop + rowHeight + facePad - m_slot.rect.top();
+    layout.height = rowTop + rowHeight + m_style.facePad - m_slot.rect.top();
     return layout;
 }
 
@@ -286,7 +267,7 @@ void SlotView::paintLook(QPainter& painter, const Paint& paint) const
         return;
     case Look::StillBack: {
         Paint still = paint;
-        still.seconds = stillMoment;
+        still.seconds = m_style.stillMoment;
         still.reduceMotion = false;
         m_blank.paint(painter, still);
         return;
@@ -316,8 +297,8 @@ void SlotView::paintStatus(QPainter& painter, const Paint& paint) const
     painter.drawPath(SmoothRect::path(line, 7));
 
     // A small spinner: a three-quarter ring turning once a second.
-    const QRectF spinner(
-        line.left() + statusPadX, line.center().y() - spinnerSide / 2, spinnerSide, spinnerSide);
+    const QRectF spinner(line.left() + m_style.statusPadX, line.center().y() - m_style.spinner / 2,
+        m_style.spinner, m_style.spinner);
     QPen ring(theme.muted, 1.6);
     ring.setCapStyle(Qt::RoundCap);
     painter.setPen(ring);
@@ -326,23 +307,23 @@ void SlotView::paintStatus(QPainter& painter, const Paint& paint) const
     painter.drawArc(spinner.adjusted(1, 1, -1, -1), 90 * 16 - turn, -270 * 16);
 
     const QRectF cancel = cancelRect();
-    const qreal textLeft = spinner.right() + statusGap;
+    const qreal textLeft = spinner.right() + m_style.statusGap;
     const qint64 seconds = SlotWaitStatus::elapsedSeconds(m_slot.createdAt, m_session.clock().now());
     if (seconds != m_shownSeconds) {
         m_shownSeconds = seconds;
         m_shownStatus.setText(SlotWaitStatus::statusText(seconds));
-        m_shownStatus.prepare(QTransform(), statusFont());
+        m_shownStatus.prepare(QTransform(), m_style.status);
     }
-    painter.setFont(statusFont());
+    painter.setFont(m_style.status);
     painter.setPen(theme.muted);
     const qreal room = std::max<qreal>(0, cancel.left() - 4 - textLeft);
     painter.save();
     if (m_shownStatus.size().width() > room)
         painter.setClipRect(QRectF(textLeft, line.top(), room, line.height()), Qt::IntersectClip);
-    const qreal height = QFontMetricsF(statusFont()).height();
+    const qreal height = QFontMetricsF(m_style.status).height();
     painter.drawStaticText(QPointF(textLeft, line.center().y() - height / 2), m_shownStatus);
     painter.restore();
-    QFont cancelLook = cancelFont();
+    QFont cancelLook = m_style.cancel;
     cancelLook.setUnderline(hoverOf(Cancel) > 0);
     painter.setFont(cancelLook);
     painter.setPen(theme.isDark ? Brand::copperHi : Brand::copperDeep);

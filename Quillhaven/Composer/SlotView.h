@@ -3,6 +3,7 @@
 #include "Canvas/CardBackItem.h"
 #include "Canvas/WorldItem.h"
 #include "Composer/SlotError.h"
+#include "Design/Brand/Brand.h"
 #include "Session/PendingSlot.h"
 
 #include <QDateTime>
@@ -83,6 +84,23 @@ public:
     static constexpr qreal backHeight = 0.82;
     static constexpr qreal stillOpacity = 0.6;
 
+    // How the slot's face and its status line are laid out and lettered.
+    struct Style {
+        // Room inside the error face, and between its offers.
+        qreal facePad = 20;
+        qreal offerGap = 16;
+        // The status line: inset in the back, room at its sides, the spinner and the gap
+        // after it.
+        qreal statusInset = 12;
+        qreal statusPadX = 9;
+        QFont status = Brand::text(11, FontWeight::Medium, false);
+        qreal spinner = 12;
+        qreal statusGap = 7;
+        QFont cancel = Brand::text(11, FontWeight::Semibold, false);
+        // Where a breathing back is fully opaque: a still back is drawn at that moment.
+        double stillMoment = 1.1;
+    };
+
     const PendingSlot& slot() const { return m_slot; }
     // The fixes the error face offers now (none while waiting).
     QList<SlotError::Offer> offers() const;
@@ -148,6 +166,7 @@ private:
     // The line's words, made and laid out once per second shown.
     mutable qint64 m_shownSeconds = -1;
     mutable QStaticText m_shownStatus;
+    Style m_style;
 };
 
 } // namespace qh

@@ -11,7 +11,7 @@
 namespace qh {
 
 TextAction::TextAction(const QString& title, const DeckTheme& theme, bool emphasized, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_title(title)
     , m_theme(theme)
     , m_emphasized(emphasized)
@@ -77,21 +77,7 @@ void TextAction::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paint(painter, rect(), m_title, m_theme, false, m_hover || hasFocus() ? 1 : 0, 0);
-}
-
-void TextAction::enterEvent(QEnterEvent* event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void TextAction::leaveEvent(QEvent* event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    paint(painter, rect(), m_title, m_theme, false, hovered() || hasFocus() ? 1 : 0, 0);
 }
 
 void TextAction::resizeEvent(QResizeEvent* event)

@@ -3,7 +3,7 @@
 #include "Composer/TactileButtonStyle.h"
 #include "Design/Theme/DeckTheme.h"
 
-#include <QAbstractButton>
+#include "Controls/HoverButton.h"
 
 class QPainter;
 
@@ -17,7 +17,7 @@ class TactileButton;
 //
 // The look is also a paint function over the same metrics, so faces painted straight
 // onto the table (a failed slot's actions) match the widget exactly.
-class TextAction : public QAbstractButton {
+class TextAction : public HoverButton {
     Q_OBJECT
 
 public:
@@ -26,7 +26,6 @@ public:
     QString title() const { return m_title; }
     void setTheme(const DeckTheme& theme);
     bool emphasized() const { return m_emphasized; }
-    bool hovered() const { return m_hover; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -49,15 +48,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString m_title;
     DeckTheme m_theme;
     bool m_emphasized;
-    bool m_hover = false;
     TactileButton* m_button = nullptr; // the emphasized look, filling the action
 };
 

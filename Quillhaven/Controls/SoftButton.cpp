@@ -43,7 +43,7 @@ bool tiled(SoftButton::Kind kind)
 } // namespace
 
 SoftButton::SoftButton(Kind kind, const QString& label, const DeckTheme& theme, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_kind(kind)
     , m_label(label)
     , m_theme(theme)
@@ -95,7 +95,7 @@ void SoftButton::setTheme(const DeckTheme& theme)
 
 bool SoftButton::lit() const
 {
-    return isEnabled() && (m_hover || m_keyboardFocus.on());
+    return isEnabled() && (hovered() || m_keyboardFocus.on());
 }
 
 QFont SoftButton::font(Kind kind)
@@ -221,20 +221,6 @@ void SoftButton::paintLabel(QPainter& painter, const QRectF& box) const
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_label);
 }
 
-void SoftButton::enterEvent(QEnterEvent* event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SoftButton::leaveEvent(QEvent* event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void SoftButton::focusInEvent(QFocusEvent* event)
 {
     m_keyboardFocus.follow(*event);
@@ -263,8 +249,7 @@ void SoftButton::followEnabled()
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();
-    m_hover = isEnabled() && underMouse();
-    update();
+    setHovered(isEnabled() && underMouse());
 }
 
 } // namespace qh

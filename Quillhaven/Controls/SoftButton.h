@@ -4,7 +4,7 @@
 #include "Design/Paint/KeyboardFocus.h"
 #include "Design/Theme/DeckTheme.h"
 
-#include <QAbstractButton>
+#include "Controls/HoverButton.h"
 
 namespace qh {
 
@@ -19,7 +19,7 @@ namespace qh {
 // 40 % opacity without any hover look and leaves the cursor to what lies below. Only
 // the press animates; a hover or a new theme shows at once. A button reached with Tab
 // shows its hover look while it holds the focus, and Space presses it.
-class SoftButton : public QAbstractButton {
+class SoftButton : public HoverButton {
     Q_OBJECT
 
 public:
@@ -61,8 +61,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -82,7 +80,6 @@ private:
     QString m_label;
     QString m_symbol;
     DeckTheme m_theme;
-    bool m_hover = false;
     KeyboardFocus m_keyboardFocus;
     SpringValue m_press; // 0 at rest, 1 pressed
 };

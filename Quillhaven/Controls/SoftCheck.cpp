@@ -31,13 +31,13 @@ void SoftCheck::setTheme(const DeckTheme& theme)
 QSize SoftCheck::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    const qreal width = boxSize + gap + std::ceil(metrics.horizontalAdvance(text())) + 2;
-    return { int(std::ceil(width)), int(std::ceil(std::max(boxSize + 2, metrics.height()))) };
+    const qreal width = m_look.box + m_look.gap + std::ceil(metrics.horizontalAdvance(text())) + 2;
+    return { int(std::ceil(width)), int(std::ceil(std::max(m_look.box + 2, metrics.height()))) };
 }
 
 QRectF SoftCheck::boxRect() const
 {
-    return QRectF(1, (height() - boxSize) / 2, boxSize, boxSize);
+    return QRectF(1, (height() - m_look.box) / 2, m_look.box, m_look.box);
 }
 
 void SoftCheck::paintEvent(QPaintEvent*)
@@ -67,7 +67,7 @@ void SoftCheck::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font());
     painter.setPen(m_theme.ink);
     painter.setFont(font());
-    const qreal x = box.right() + gap;
+    const qreal x = box.right() + m_look.gap;
     painter.drawText(QPointF(x, (height() - metrics.height()) / 2 + metrics.ascent()),
         metrics.elidedText(text(), Qt::ElideRight, width() - x));
 }

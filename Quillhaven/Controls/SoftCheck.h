@@ -21,14 +21,18 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    static constexpr qreal boxSize = 15;
-    static constexpr qreal gap = 8;
+    // The box and the gap after it.
+    struct Style {
+        qreal box = 15;
+        qreal gap = 8;
+    };
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     DeckTheme m_theme;
+    Style m_look;
 };
 
 } // namespace qh

@@ -55,8 +55,8 @@ QFont SoftKicker::font()
 QSize SoftKicker::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    const qreal width = archWidth + spacing + metrics.horizontalAdvance(displayText());
-    return { int(std::ceil(width)), int(std::ceil(std::max<qreal>(archHeight, metrics.height()))) };
+    const qreal width = m_look.arch.width() + m_look.spacing + metrics.horizontalAdvance(displayText());
+    return { int(std::ceil(width)), int(std::ceil(std::max<qreal>(m_look.arch.height(), metrics.height()))) };
 }
 
 void SoftKicker::paintEvent(QPaintEvent*)
@@ -64,14 +64,15 @@ void SoftKicker::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor copper = color();
-    const QRectF arch(0, (height() - archHeight) / 2, archWidth, archHeight);
+    const QRectF arch(0, (height() - m_look.arch.height()) / 2, m_look.arch.width(), m_look.arch.height());
     painter.fillPath(ArchShape::path(arch), copper);
     const QFont f = font();
     const QFontMetricsF metrics(f);
     painter.setFont(f);
     painter.setPen(copper);
     painter.drawText(
-        QPointF(archWidth + spacing, (height() - metrics.height()) / 2 + metrics.ascent()), displayText());
+        QPointF(m_look.arch.width() + m_look.spacing, (height() - metrics.height()) / 2 + metrics.ascent()),
+        displayText());
 }
 
 } // namespace qh

@@ -28,9 +28,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    static constexpr qreal archWidth = 6.5;
-    static constexpr qreal archHeight = 9;
-    static constexpr qreal spacing = 7;
+    // The arch before the text and the gap after it.
+    struct Style {
+        QSizeF arch { 6.5, 9 };
+        qreal spacing = 7;
+    };
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,6 +40,7 @@ protected:
 private:
     QString m_text;
     DeckTheme m_theme;
+    Style m_look;
 };
 
 } // namespace qh

@@ -15,7 +15,7 @@ SoftStatus::SoftStatus(bool ok, const QString& text, const DeckTheme& theme, QWi
     , m_text(new SoftText(text, Brand::text(12, FontWeight::Medium, false), theme.body))
 {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(int(dotSize + spacing), 0, 0, 0);
+    layout->setContentsMargins(int(m_look.dot + m_look.spacing), 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_text);
 }
@@ -46,7 +46,7 @@ QColor SoftStatus::dotColor() const
 QRectF SoftStatus::dotRect() const
 {
     const qreal baseline = m_text->geometry().top() + m_text->firstBaseline();
-    return { 0, baseline - dotSize - 1, dotSize, dotSize };
+    return { 0, baseline - m_look.dot - 1, m_look.dot, m_look.dot };
 }
 
 void SoftStatus::paintEvent(QPaintEvent*)

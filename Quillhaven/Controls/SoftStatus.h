@@ -27,8 +27,11 @@ public:
     QRectF dotRect() const;
 
     static constexpr QColor good { 0x6E, 0x8A, 0x3F };
-    static constexpr qreal dotSize = 7;
-    static constexpr qreal spacing = 7;
+    // The dot and the gap after it.
+    struct Style {
+        qreal dot = 7;
+        qreal spacing = 7;
+    };
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +39,7 @@ protected:
 private:
     bool m_ok;
     DeckTheme m_theme;
+    Style m_look;
     SoftText* m_text;
 };
 

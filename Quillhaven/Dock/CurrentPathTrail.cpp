@@ -1,5 +1,6 @@
 #include "Dock/CurrentPathTrail.h"
 
+#include "Controls/HelpTip.h"
 #include "Design/Paint/SmoothRect.h"
 #include "Design/Paint/ToolSymbol.h"
 #include "Dock/Hint.h"
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 #include <functional>
@@ -373,10 +373,7 @@ bool CurrentPathTrail::event(QEvent* event)
             text = m_path[m_pieces[hit].index].title;
         else if (hit >= 0 && m_pieces[hit].kind == TrailPieceKind::Fork)
             text = QStringLiteral("Return to the nearest card with an unexplored door.");
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, this);
+        HelpTip::answer(*help, text, this);
         return true;
     }
     return QWidget::event(event);

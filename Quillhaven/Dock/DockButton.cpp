@@ -51,7 +51,7 @@ void DockButton::setTip(const std::optional<DockTip>& tip)
 
 QSize DockButton::sizeHint() const
 {
-    return QSize(m_width, frameHeight);
+    return QSize(m_width, m_look.frame.height());
 }
 
 std::optional<DockTip> DockButton::afterLeaving(const std::optional<DockTip>& current, const DockTip& own)
@@ -135,7 +135,7 @@ void DockButton::paintContent(QPainter& painter, const QRectF& frame, const QCol
     if (!m_label.isEmpty() && !m_icon.isEmpty()) {
         // A symbol before a text, as the menu button of the dock has it.
         ToolSymbol::paint(painter, m_icon, QRectF(frame.left() + 9, frame.center().y() - 8, 16, 16),
-            symbolSize, color, 1.25);
+            m_look.symbol, color, 1.25);
         painter.setFont(m_labelFont);
         painter.setPen(color);
         painter.drawText(frame.adjusted(9 + 16 + 5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_label);
@@ -148,7 +148,7 @@ void DockButton::paintContent(QPainter& painter, const QRectF& frame, const QCol
         return;
     }
     ToolSymbol::paint(
-        painter, m_icon, QRectF(frame.center() - QPointF(9, 9), QSizeF(18, 18)), symbolSize, color, 1.25);
+        painter, m_icon, QRectF(frame.center() - QPointF(9, 9), QSizeF(18, 18)), m_look.symbol, color, 1.25);
 }
 
 } // namespace qh

@@ -40,9 +40,11 @@ public:
     // What leaving does to the layer's tip: none when it still holds `own`, else as it is.
     static std::optional<DockTip> afterLeaving(const std::optional<DockTip>& current, const DockTip& own);
 
-    static constexpr int frameWidth = 34;
-    static constexpr int frameHeight = 32;
-    static constexpr qreal symbolSize = 13.5;
+    // The frame a symbol button takes, and the symbol's size in it.
+    struct Style {
+        QSize frame { 34, 32 };
+        qreal symbol = 13.5;
+    };
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -61,7 +63,8 @@ private:
     DockTip::Binding m_hovered;
     QString m_label;
     QFont m_labelFont;
-    int m_width = frameWidth;
+    Style m_look;
+    int m_width = m_look.frame.width();
     bool m_pointing = true;
     bool m_hover = false;
     SpringValue m_scale;

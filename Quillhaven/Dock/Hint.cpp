@@ -10,27 +10,11 @@ namespace qh {
 
 namespace {
 
-constexpr qreal hintPadX = 9;
-constexpr qreal hintPadY = 5;
-constexpr qreal hintSpacing = 6;
-constexpr qreal badgePadX = 5;
-constexpr qreal badgePadY = 1.5;
-
-QFont hintTitleFont()
+QSizeF badgeSize(const Hint::Style& look, const QString& key)
 {
-    return Brand::text(12, FontWeight::Semibold, false);
-}
-
-QFont hintKeyFont()
-{
-    QFont font = Brand::text(10.5, FontWeight::Bold, false);
-    return font;
-}
-
-QSizeF badgeSize(const QString& key)
-{
-    const QFontMetricsF metrics(hintKeyFont());
-    return QSizeF(metrics.horizontalAdvance(key) + 2 * badgePadX, metrics.height() + 2 * badgePadY);
+    const QFontMetricsF metrics(look.key);
+    return QSizeF(metrics.horizontalAdvance(key) + 2 * look.badgePad.width(),
+        metrics.height() + 2 * look.badgePad.height());
 }
 
 } // namespace
@@ -42,15 +26,15 @@ QColor Hint::accent(const DeckTheme& theme)
 
 QSizeF Hint::size() const
 {
-    const QFontMetricsF metrics(hintTitleFont());
+    const QFontMetricsF metrics(look.title);
     qreal width = metrics.horizontalAdvance(title);
     qreal height = metrics.height();
     if (key) {
-        const QSizeF badge = badgeSize(*key);
-        width += hintSpacing + badge.width();
+        const QSizeF badge = badgeSize(look, *key);
+        width += look.spacing + badge.width();
         height = std::max(height, badge.height());
     }
-    return QSizeF(std::ceil(width + 2 * hintPadX), std::ceil(height + 2 * hintPadY));
+    return QSizeF(std::ceil(width + 2 * look.pad.width()), std::ceil(height + 2 * look.pad.height()));
 }
 
 QColor Hint::titleColor(const DeckTheme& theme) const
@@ -82,16 +66,16 @@ void Hint::paint(QPainter& painter, const QRectF& rect, const DeckTheme& theme) 
     const QColor background = fill(theme);
     if (background.alpha() > 0)
         painter.fillPath(SmoothRect::path(rect, rect.height() / 2), background);
-    const QFontMetricsF metrics(hintTitleFont());
+    const QFontMetricsF metrics(look.title);
     const qreal titleWidth = metrics.horizontalAdvance(title);
-    painter.setFont(hintTitleFont());
+    painter.setFont(look.title);
     painter.setPen(titleColor(theme));
-    const QRectF titleRect(rect.left() + hintPadX, rect.top(), titleWidth + 1, rect.height());
+    const QRectF titleRect(rect.left() + look.pad.width(), rect.top(), titleWidth + 1, rect.height());
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
     if (key) {
-        const QSizeF badge = badgeSize(*key);
+        const QSizeF badge = badgeSize(look, *key);
         const QRectF badgeRect(
-            QPointF(titleRect.left() + titleWidth + hintSpacing, rect.center().y() - badge.height() / 2),
+            QPointF(titleRect.left() + titleWidth + look.spacing, rect.center().y() - badge.height() / 2),
             badge);
         QColor wash = theme.ink;
         wash.setAlphaF(0.06);
@@ -101,7 +85,7 @@ void Hint::paint(QPainter& painter, const QRectF& rect, const DeckTheme& theme) 
         border.setAlphaF(0.1);
         painter.setPen(QPen(border, 0.8));
         painter.drawPath(SmoothRect::path(badgeRect.adjusted(0.4, 0.4, -0.4, -0.4), 3.6));
-        painter.setFont(hintKeyFont());
+        painter.setFont(look.key);
         painter.setPen(theme.muted);
         painter.drawText(badgeRect, Qt::AlignCenter, *key);
     }

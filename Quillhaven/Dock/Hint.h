@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Design/Brand/Brand.h"
 #include "Design/Theme/DeckTheme.h"
 
 #include <QRectF>
@@ -16,6 +17,17 @@ namespace qh {
 // when it is the strip's primary action; washed while hovered, when it acts. The strip
 // owns the hover and the click; this draws and measures.
 struct Hint {
+    // How a capsule is laid out and lettered.
+    struct Style {
+        // Room around the title, and between it and the key's badge.
+        QSizeF pad { 9, 5 };
+        qreal spacing = 6;
+        QFont title = Brand::text(12, FontWeight::Semibold, false);
+        // Room around the key inside its badge.
+        QSizeF badgePad { 5, 1.5 };
+        QFont key = Brand::text(10.5, FontWeight::Bold, false);
+    };
+
     QString title;
     std::optional<QString> key;
     bool on = false;
@@ -23,6 +35,7 @@ struct Hint {
     bool acts = false; // it has an action: a button, not a label
     bool enabled = true;
     bool hover = false;
+    Style look {};
 
     QSizeF size() const;
     void paint(QPainter& painter, const QRectF& rect, const DeckTheme& theme) const;

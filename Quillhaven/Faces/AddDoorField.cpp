@@ -1,5 +1,6 @@
 #include "Faces/AddDoorField.h"
 
+#include "Controls/HelpTip.h"
 #include "Controls/ThoughtField.h"
 #include "Design/Brand/Brand.h"
 #include "Design/Paint/MarkPath.h"
@@ -11,7 +12,6 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 namespace qh {
 
@@ -207,10 +207,7 @@ bool AddDoorField::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = helpAt(help->pos());
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, this);
+        HelpTip::answer(*help, text, this);
         return true;
     }
     return QWidget::event(event);

@@ -3,6 +3,7 @@
 #include "BuildSide/BuildState.h"
 #include "BuildUI/BuildDetail.h"
 #include "Composer/TextAction.h"
+#include "Controls/Hairline.h"
 #include "Design/Brand/Chrome.h"
 #include "Design/Paint/MarkPath.h"
 #include "Faces/AddDoorField.h"
@@ -440,12 +441,7 @@ void OpenCardFront::rebuildDoors()
             addEndingFooter(*column);
         return;
     }
-    auto* rule = new QWidget(m_doors);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, theme.rule);
-    rule->setPalette(palette);
+    auto* rule = new Hairline(theme.rule, Qt::Horizontal, m_doors);
     column->addSpacing(20);
     column->addWidget(rule);
     column->addSpacing(6);

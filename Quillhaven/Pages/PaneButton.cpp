@@ -12,7 +12,7 @@
 namespace qh {
 
 PaneButton::PaneButton(const QString& symbol, const QString& help, const DeckTheme& theme, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_symbol(symbol)
     , m_theme(theme)
 {
@@ -64,20 +64,6 @@ QSize PaneButton::sizeHint() const
     return QSize(int(std::ceil(width * m_scale)), int(std::ceil(height * m_scale)));
 }
 
-void PaneButton::enterEvent(QEnterEvent* event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void PaneButton::leaveEvent(QEvent* event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void PaneButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -85,8 +71,8 @@ void PaneButton::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect());
     QPainterPath shape;
     shape.addRoundedRect(box, 4 * m_scale, 4 * m_scale);
-    QColor fill = m_on ? Brand::copper : MarkPath::faded(m_theme.ink, m_hover ? 0.08 : 0);
-    QColor glyph = m_on ? Brand::cream : MarkPath::faded(m_theme.ink, m_hover ? 0.9 : 0.5);
+    QColor fill = m_on ? Brand::copper : MarkPath::faded(m_theme.ink, hovered() ? 0.08 : 0);
+    QColor glyph = m_on ? Brand::cream : MarkPath::faded(m_theme.ink, hovered() ? 0.9 : 0.5);
     if (fill.alpha() > 0)
         painter.fillPath(shape, fill);
     PaneSymbol::paint(painter, m_symbol, box, 9 * m_scale, glyph, 1.6);

@@ -2,14 +2,14 @@
 
 #include "Design/Theme/DeckTheme.h"
 
-#include <QAbstractButton>
+#include "Controls/HoverButton.h"
 
 namespace qh {
 
 // A small icon button of a preview pane's header: a bold symbol on a rounded square,
 // lit (cream on copper) or quiet (ink that firms up under the pointer). Its tooltip and
 // accessible name say what it does. The pane gives the scale it is drawn at.
-class PaneButton final : public QAbstractButton {
+class PaneButton final : public HoverButton {
     Q_OBJECT
 
 public:
@@ -27,20 +27,16 @@ public:
     void setOn(bool on);
     void setTheme(const DeckTheme& theme);
     void setScale(qreal scale);
-    bool hovered() const { return m_hover; }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString m_symbol;
     DeckTheme m_theme;
     bool m_on = false;
-    bool m_hover = false;
     qreal m_scale = 1;
 };
 

@@ -1,7 +1,8 @@
 #include "Pages/PaneTip.h"
 
+#include "Controls/HelpTip.h"
+
 #include <QHelpEvent>
-#include <QToolTip>
 
 namespace qh {
 
@@ -10,11 +11,7 @@ bool PaneTip::answer(QWidget& widget, QEvent* event, const std::function<QString
     if (event->type() != QEvent::ToolTip)
         return false;
     const auto* help = static_cast<QHelpEvent*>(event);
-    const QString text = textAt(help->pos());
-    if (text.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(help->globalPos(), text, &widget);
+    HelpTip::answer(*help, textAt(help->pos()), &widget);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "App/BuildAgentLookup.h"
 #include "App/Preferences.h"
 #include "App/SnapshotHistory.h"
+#include "Controls/CommandWell.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftRow.h"
 #include "Controls/SoftSection.h"
@@ -26,34 +27,6 @@
 namespace qh {
 
 namespace {
-
-// The install command, selectable, in a well.
-class InstallCommandWell final : public QWidget {
-public:
-    InstallCommandWell(const QString& command, const DeckTheme& theme)
-        : m_theme(theme)
-    {
-        QFont mono = InstalledFaces::shared().codeFont();
-        mono.setPixelSize(12);
-        auto* text = new SoftText(command, mono, theme.ink, SoftText::Lines::One);
-        text->setSelectable(true);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(10, 7, 10, 7);
-        layout->addWidget(text);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        SoftWell(m_theme, false, 8).paint(painter, QRectF(rect()));
-    }
-
-private:
-    DeckTheme m_theme;
-};
 
 QString accessTitle(BuildAccess access)
 {
@@ -278,7 +251,7 @@ void BuildSettings::showPresence()
             copy->setLabel(QStringLiteral("Copied"));
         });
         layout->addWidget(PaneLayout::line(
-            { new InstallCommandWell(command, m_theme), copy }, 10, QMargins(16, 10, 16, 10)));
+            { new CommandWell(command, m_theme, true), copy }, 10, QMargins(16, 10, 16, 10)));
         layout->addWidget(PaneLayout::hairline(m_theme));
     }
     if (!m_setUpNotice.isEmpty()) {

@@ -11,11 +11,6 @@ namespace qh {
 
 namespace {
 
-constexpr qreal rowInsetX = 9;
-constexpr qreal rowInsetY = 7;
-constexpr qreal rowApart = 9;
-constexpr qreal rowEmblem = 13;
-
 QFont rowNameFont(bool on)
 {
     return Brand::text(13, on ? FontWeight::Bold : FontWeight::Semibold, false);
@@ -69,8 +64,8 @@ void DealerListRow::showLens(const DealerProfile& dealer, bool on, bool isDefaul
 
 QSize DealerListRow::sizeHint() const
 {
-    const qreal line = std::max<qreal>(QFontMetricsF(rowNameFont(m_on)).height(), rowEmblem);
-    return QSize(176, int(std::ceil(line + 2 * rowInsetY)));
+    const qreal line = std::max<qreal>(QFontMetricsF(rowNameFont(m_on)).height(), m_look.emblem);
+    return QSize(176, int(std::ceil(line + 2 * m_look.inset.height())));
 }
 
 void DealerListRow::paintEvent(QPaintEvent*)
@@ -87,13 +82,13 @@ void DealerListRow::paintEvent(QPaintEvent*)
         painter.fillPath(shape, wash);
     }
     const QColor copper = m_theme.isDark ? Brand::copperHi : Brand::copperDeep;
-    qreal x = rowInsetX;
+    qreal x = m_look.inset.width();
     const qreal mid = box.center().y();
-    DealerEmblem { m_dealer.emblem, m_on ? copper : m_theme.muted, rowEmblem }.paintKept(
-        painter, QRectF(x, mid - rowEmblem / 2, rowEmblem, rowEmblem));
-    x += rowEmblem + rowApart;
+    DealerEmblem { m_dealer.emblem, m_on ? copper : m_theme.muted, m_look.emblem }.paintKept(
+        painter, QRectF(x, mid - m_look.emblem / 2, m_look.emblem, m_look.emblem));
+    x += m_look.emblem + m_look.apart;
 
-    qreal right = box.right() - rowInsetX;
+    qreal right = box.right() - m_look.inset.width();
     if (m_default) {
         painter.setFont(defaultMarkFont());
         const QString mark = QStringLiteral("DEFAULT");
@@ -101,17 +96,17 @@ void DealerListRow::paintEvent(QPaintEvent*)
         painter.setPen(copper);
         painter.drawText(
             QRectF(right - width, box.top(), width, box.height()), Qt::AlignVCenter | Qt::AlignRight, mark);
-        right -= width + rowApart;
+        right -= width + m_look.apart;
     }
     if (m_edited) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Brand::copper);
         painter.drawEllipse(QRectF(right - 5, mid - 2.5, 5, 5));
-        right -= 5 + rowApart;
+        right -= 5 + m_look.apart;
     }
     painter.setFont(rowNameFont(m_on));
     painter.setPen(m_theme.ink);
-    const QRectF nameBox(x, box.top(), std::max<qreal>(0, right - 4 + rowApart - x), box.height());
+    const QRectF nameBox(x, box.top(), std::max<qreal>(0, right - 4 + m_look.apart - x), box.height());
     const QFontMetricsF metrics(painter.font());
     // On the line drawText centres in nameBox: its ascent and descent split the height.
     painter.drawStaticText(QPointF(nameBox.left(), nameBox.top() + (nameBox.height() - metrics.height()) / 2),

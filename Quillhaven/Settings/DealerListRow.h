@@ -18,6 +18,14 @@ public:
     DealerListRow(const DealerProfile& dealer, bool on, bool isDefault, bool edited, const DeckTheme& theme,
         QWidget* parent = nullptr);
 
+    // Room around the row's emblem, name and marks, the gap between them, and the
+    // emblem's size.
+    struct Style {
+        QSizeF inset { 9, 7 };
+        qreal apart = 9;
+        qreal emblem = 13;
+    };
+
     // Shows the lens in this row as it is now; the row's size follows only when the
     // selection changes its font.
     void showLens(const DealerProfile& dealer, bool on, bool isDefault, bool edited);
@@ -45,6 +53,7 @@ private:
     bool m_default;
     bool m_edited;
     DeckTheme m_theme;
+    Style m_look;
     bool m_hover = false;
     struct {
         QString name;

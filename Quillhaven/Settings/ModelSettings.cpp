@@ -2,6 +2,7 @@
 
 #include "App/LookupPool.h"
 #include "App/Preferences.h"
+#include "Controls/CommandWell.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftDropdown.h"
 #include "Controls/SoftLink.h"
@@ -30,33 +31,6 @@ namespace qh {
 namespace {
 
 const QUrl openRouterKeysPage(QStringLiteral("https://openrouter.ai/keys"));
-
-// The install command on a soft well, selectable.
-class CommandWell final : public QWidget {
-public:
-    CommandWell(const QString& command, const DeckTheme& theme)
-        : m_theme(theme)
-    {
-        QFont mono = InstalledFaces::shared().codeFont();
-        mono.setPixelSize(12);
-        auto* text = new SoftText(command, mono, theme.ink, SoftText::Lines::One);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(10, 7, 10, 7);
-        layout->addWidget(text);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        SoftWell(m_theme, false, 8).paint(painter, QRectF(rect()));
-    }
-
-private:
-    DeckTheme m_theme;
-};
 
 } // namespace
 
@@ -221,8 +195,8 @@ void ModelSettings::agentFound(AgentKind agent, const std::optional<QString>& pa
             if (m_copy)
                 m_copy->setLabel(QStringLiteral("Copied"));
         });
-        layout->addWidget(
-            PaneLayout::line({ new CommandWell(command, m_theme), m_copy }, 10, QMargins(16, 10, 16, 10)));
+        layout->addWidget(PaneLayout::line(
+            { new CommandWell(command, m_theme, false), m_copy }, 10, QMargins(16, 10, 16, 10)));
         layout->addWidget(PaneLayout::hairline(m_theme));
     }
     if (m_picker)

@@ -1,5 +1,6 @@
 #include "Settings/PaneLayout.h"
 
+#include "Controls/Hairline.h"
 #include "Controls/SoftText.h"
 #include "Design/Brand/Brand.h"
 
@@ -8,31 +9,6 @@
 #include <QVBoxLayout>
 
 namespace qh::PaneLayout {
-
-namespace {
-
-class Hairline final : public QWidget {
-public:
-    Hairline(const DeckTheme& theme, int leading)
-        : m_color(theme.rule)
-        , m_leading(leading)
-    {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(QRect(m_leading, 0, width() - m_leading, 1), m_color);
-    }
-
-private:
-    QColor m_color;
-    int m_leading;
-};
-
-} // namespace
 
 QWidget* line(const QList<QWidget*>& pieces, int spacing, QMargins margins)
 {
@@ -62,7 +38,10 @@ QWidget* column(const QList<QWidget*>& pieces, int spacing, QMargins margins)
 
 QWidget* hairline(const DeckTheme& theme, int leading)
 {
-    return new Hairline(theme, leading);
+    auto* rule = new Hairline(theme.rule);
+    rule->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    rule->setLeading(leading);
+    return rule;
 }
 
 SoftText* text(const QString& text, qreal size, FontWeight weight, const QColor& color, bool italic)

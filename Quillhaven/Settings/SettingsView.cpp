@@ -1,6 +1,7 @@
 #include "Settings/SettingsView.h"
 
 #include "App/SettingsRouter.h"
+#include "Controls/Hairline.h"
 #include "Controls/PaperPanel.h"
 #include "Controls/SoftText.h"
 #include "Design/Brand/Brand.h"
@@ -21,25 +22,6 @@
 #include <QVBoxLayout>
 
 namespace qh {
-
-namespace {
-
-class RuleColumn final : public QWidget {
-public:
-    explicit RuleColumn(const QColor& color)
-        : m_color(color)
-    {
-        setFixedWidth(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_color); }
-
-private:
-    QColor m_color;
-};
-
-} // namespace
 
 SettingsView::SettingsView(Panes panes, SettingsRouter& router, const DeckTheme& theme, QWidget* parent)
     : QWidget(parent)
@@ -86,7 +68,7 @@ void SettingsView::rebuild()
     }
     m_sidebar = new SettingsSidebar(m_router, m_theme);
     row->addWidget(m_sidebar);
-    row->addWidget(new RuleColumn(m_theme.rule));
+    row->addWidget(new Hairline(m_theme.rule, Qt::Vertical));
 
     m_scroller = new QScrollArea;
     m_scroller->setFrameShape(QFrame::NoFrame);

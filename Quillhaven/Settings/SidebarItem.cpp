@@ -12,7 +12,7 @@
 namespace qh {
 
 SidebarItem::SidebarItem(SettingsTab tab, bool on, const DeckTheme& theme, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_tab(tab)
     , m_on(on)
     , m_theme(theme)
@@ -52,7 +52,7 @@ void SidebarItem::paintEvent(QPaintEvent*)
     const QRectF box(rect());
     if (m_on) {
         RaisedTile(m_theme, 9).paint(painter, box.adjusted(1, 1, -1, -2));
-    } else if (m_hover) {
+    } else if (hovered()) {
         QPainterPath wash;
         wash.addRoundedRect(box, 9, 9);
         painter.fillPath(wash, m_theme.hover);
@@ -68,20 +68,6 @@ void SidebarItem::paintEvent(QPaintEvent*)
     painter.setFont(labelFont());
     painter.drawText(QRectF(padX + symbolWidth + apart, box.top(), box.width(), box.height()),
         Qt::AlignVCenter | Qt::AlignLeft, SettingsTabText::label(m_tab));
-}
-
-void SidebarItem::enterEvent(QEnterEvent* event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SidebarItem::leaveEvent(QEvent* event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace qh

@@ -3,14 +3,14 @@
 #include "App/SettingsTab.h"
 #include "Design/Theme/DeckTheme.h"
 
-#include <QAbstractButton>
+#include "Controls/HoverButton.h"
 
 namespace qh {
 
 // One tab of the settings sidebar: its symbol and label. The selected row stands on a
 // raised tile and never shows the hover wash; another row shows the wash only while the
 // pointer is over it.
-class SidebarItem final : public QAbstractButton {
+class SidebarItem final : public HoverButton {
     Q_OBJECT
 public:
     SidebarItem(SettingsTab tab, bool on, const DeckTheme& theme, QWidget* parent = nullptr);
@@ -18,9 +18,8 @@ public:
     SettingsTab tab() const { return m_tab; }
     bool on() const { return m_on; }
     void setOn(bool on);
-    bool hovered() const { return m_hover; }
     // Whether the hover wash shows now.
-    bool washed() const { return m_hover && !m_on; }
+    bool washed() const { return hovered() && !m_on; }
 
     QSize sizeHint() const override;
 
@@ -31,8 +30,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QFont labelFont() const;
@@ -40,7 +37,6 @@ private:
     SettingsTab m_tab;
     bool m_on;
     DeckTheme m_theme;
-    bool m_hover = false;
 };
 
 } // namespace qh

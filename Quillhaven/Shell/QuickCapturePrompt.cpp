@@ -12,22 +12,6 @@
 
 namespace qh {
 
-namespace {
-
-constexpr int outer = 10;
-constexpr int inner = 22;
-constexpr int cardWidth = 500;
-constexpr int headerHeight = 16;
-constexpr int spacing = 10;
-constexpr qreal fieldFontSize = 22;
-
-QRectF cardRect()
-{
-    return QRectF(outer, outer, cardWidth, QuickCapturePrompt::windowSize.height() - 2 * outer);
-}
-
-} // namespace
-
 QuickCapturePrompt::QuickCapturePrompt(bool seeThrough, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_seeThrough(seeThrough)
@@ -38,8 +22,10 @@ QuickCapturePrompt::QuickCapturePrompt(bool seeThrough, QWidget* parent)
     setFixedSize(windowSize);
     m_field->setPlaceholder(QStringLiteral("What's on your mind?"));
     m_field->setMaxLines(4);
-    m_field->setGeometry(outer + inner, outer + inner + headerHeight + spacing, cardWidth - 2 * inner,
-        windowSize.height() - 2 * (outer + inner) - headerHeight - spacing);
+    m_field->setGeometry(m_look.outer + m_look.inner,
+        m_look.outer + m_look.inner + m_look.headerHeight + m_look.spacing,
+        m_look.cardWidth - 2 * m_look.inner,
+        windowSize.height() - 2 * (m_look.outer + m_look.inner) - m_look.headerHeight - m_look.spacing);
     connect(m_field, &ThoughtField::submitted, this, [this](const QString& text) {
         const QString thought = text.trimmed();
         if (thought.isEmpty())
@@ -61,7 +47,7 @@ void QuickCapturePrompt::present(const DeckTheme& theme, const QString& text)
 {
     m_theme = theme;
     QFont font = theme.title.font();
-    font.setPixelSize(qRound(fieldFontSize));
+    font.setPixelSize(qRound(m_look.fieldFontSize));
     m_field->setFont(font);
     m_field->setColor(theme.ink);
     m_field->setCaretColor(theme.ink);
@@ -82,7 +68,7 @@ void QuickCapturePrompt::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_seeThrough) {
         QPainterPath card;
-        card.addRoundedRect(cardRect(), m_theme.radius + 2, m_theme.radius + 2);
+        card.addRoundedRect(m_look.card(), m_theme.radius + 2, m_theme.radius + 2);
         SoftShadow::paint(painter, card, QColor(0, 0, 0, qRound(0.22 * 255)), 24, QPointF(0, 12));
         painter.fillPath(card, m_theme.card);
         painter.strokePath(card, QPen(m_theme.cardStroke, 0.8));
@@ -97,17 +83,18 @@ void QuickCapturePrompt::paintEvent(QPaintEvent*)
         painter.setRenderHint(QPainter::Antialiasing);
     }
 
-    const QRectF header(outer + inner, outer + inner, cardWidth - 2 * inner, headerHeight);
+    const QRectF header(m_look.outer + m_look.inner, m_look.outer + m_look.inner,
+        m_look.cardWidth - 2 * m_look.inner, m_look.headerHeight);
     LogoMark logo;
     logo.style = m_theme.isDark ? LogoMark::Style::OnDark : LogoMark::Style::Color;
     logo.ink = m_theme.ink;
     logo.paper = m_theme.card;
     logo.accent = Brand::copper;
-    logo.paint(painter, QRectF(header.topLeft(), QSizeF(headerHeight, headerHeight)));
+    logo.paint(painter, QRectF(header.topLeft(), QSizeF(m_look.headerHeight, m_look.headerHeight)));
     const Wordmark wordmark { m_theme.muted, 12, Brand::copper };
     const QSizeF word = wordmark.sizeHint();
     wordmark.paint(painter,
-        QRectF(header.left() + headerHeight + 8, header.center().y() - word.height() / 2, word.width(),
+        QRectF(header.left() + m_look.headerHeight + 8, header.center().y() - word.height() / 2, word.width(),
             word.height()));
     painter.setFont(Chrome::small());
     painter.setPen(m_theme.muted);

@@ -22,6 +22,19 @@ public:
 
     static constexpr QSize windowSize { 520, 190 };
 
+    // How the card is laid out in the window.
+    struct Style {
+        // The room around the card and inside it, and the card's width.
+        int outer = 10;
+        int inner = 22;
+        int cardWidth = 500;
+        QRectF card() const { return QRectF(outer, outer, cardWidth, windowSize.height() - 2 * outer); }
+        // The logo row and the gap under it, and the field's type size.
+        int headerHeight = 16;
+        int spacing = 10;
+        qreal fieldFontSize = 22;
+    };
+
     // Where the prompt goes on a screen's available area: centred across, its bottom
     // edge 62 % of the height above the area's bottom.
     static QRect placement(const QRect& available);
@@ -43,6 +56,7 @@ private:
     DeckTheme m_theme;
     bool m_seeThrough;
     ThoughtField* m_field;
+    Style m_look;
 };
 
 } // namespace qh

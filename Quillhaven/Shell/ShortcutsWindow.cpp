@@ -18,26 +18,6 @@ namespace qh {
 
 namespace {
 
-constexpr qreal capPadX = 7;
-constexpr qreal capPadY = 3;
-constexpr qreal lineRoom = 4;
-constexpr qreal headingBelow = 14;
-
-QFont capFont()
-{
-    return Brand::text(12, FontWeight::Bold, false);
-}
-
-QFont descriptionFont()
-{
-    return Brand::text(12.5, FontWeight::Medium, false);
-}
-
-QFont headingFont()
-{
-    return Brand::display(22);
-}
-
 QRectF wrapped(const QFont& font, const QString& text, qreal width)
 {
     return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
@@ -64,24 +44,26 @@ public:
         update();
     }
 
-    static qreal headingHeight() { return QFontMetricsF(headingFont()).height() + headingBelow; }
+    qreal headingHeight() const { return QFontMetricsF(m_look.heading).height() + m_look.headingBelow; }
 
     QList<RowFrames> frames(qreal width) const
     {
         QList<RowFrames> frames;
-        const qreal descriptionLeft = inset + keyColumn + apart;
-        const qreal descriptionWidth = std::max<qreal>(40, width - inset - descriptionLeft);
-        const qreal capWidth = keyColumn - 2 * capPadX;
-        qreal y = inset + headingHeight();
+        const qreal descriptionLeft = m_look.inset + m_look.keyColumn + m_look.apart;
+        const qreal descriptionWidth = std::max<qreal>(40, width - m_look.inset - descriptionLeft);
+        const qreal capWidth = m_look.keyColumn - 2 * m_look.capPad.width();
+        qreal y = m_look.inset + headingHeight();
         for (const Row& row : rows()) {
-            y += lineRoom;
-            const QRectF capText = wrapped(capFont(), row.first, capWidth);
-            const QRectF cap(inset, y, capText.width() + 2 * capPadX, capText.height() + 2 * capPadY);
-            const QRectF text = wrapped(descriptionFont(), row.second, descriptionWidth);
+            y += m_look.lineRoom;
+            const QRectF capText = wrapped(m_look.cap, row.first, capWidth);
+            const QRectF cap(m_look.inset, y, capText.width() + 2 * m_look.capPad.width(),
+                capText.height() + 2 * m_look.capPad.height());
+            const QRectF text = wrapped(m_look.description, row.second, descriptionWidth);
             // The description's first line stands on the cap's first baseline.
-            const QRectF description(descriptionLeft, y + capPadY, descriptionWidth, text.height());
+            const QRectF description(
+                descriptionLeft, y + m_look.capPad.height(), descriptionWidth, text.height());
             frames.append({ cap, description });
-            y = std::max(cap.bottom(), description.bottom()) + lineRoom;
+            y = std::max(cap.bottom(), description.bottom()) + m_look.lineRoom;
         }
         return frames;
     }
@@ -89,17 +71,17 @@ public:
     int heightAt(int width) const
     {
         const auto all = frames(width);
-        qreal bottom = inset + headingHeight() - headingBelow;
+        qreal bottom = m_look.inset + headingHeight() - m_look.headingBelow;
         if (!all.isEmpty())
-            bottom = std::max(all.last().cap.bottom(), all.last().description.bottom()) + lineRoom;
-        return int(std::ceil(bottom + inset));
+            bottom = std::max(all.last().cap.bottom(), all.last().description.bottom()) + m_look.lineRoom;
+        return int(std::ceil(bottom + m_look.inset));
     }
 
-    QSize sizeHint() const override
+    QSize sizeHint() const override { return QSize(m_look.windowWidth, heightAt(m_look.windowWidth)); }
+    QSize minimumSizeHint() const override
     {
-        return QSize(ShortcutsWindow::windowWidth, heightAt(ShortcutsWindow::windowWidth));
+        return QSize(0, heightAt(width() > 0 ? width() : m_look.windowWidth));
     }
-    QSize minimumSizeHint() const override { return QSize(0, heightAt(width() > 0 ? width() : windowWidth)); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return heightAt(width); }
 
@@ -108,19 +90,20 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setFont(headingFont());
+        painter.setFont(m_look.heading);
         painter.setPen(m_theme.ink);
-        painter.drawText(QRectF(inset, inset, width() - 2 * inset, headingHeight()),
+        painter.drawText(QRectF(m_look.inset, m_look.inset, width() - 2 * m_look.inset, headingHeight()),
             Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Keyboard"));
         const auto all = frames(width());
         for (int i = 0; i < all.size(); ++i) {
             const RowFrames& frame = all[i];
             RaisedTile(m_theme, 6).paint(painter, frame.cap);
-            painter.setFont(capFont());
+            painter.setFont(m_look.cap);
             painter.setPen(m_theme.ink);
-            painter.drawText(frame.cap.adjusted(capPadX, capPadY, -capPadX, -capPadY),
+            painter.drawText(frame.cap.adjusted(m_look.capPad.width(), m_look.capPad.height(),
+                                 -m_look.capPad.width(), -m_look.capPad.height()),
                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, rows()[i].first);
-            painter.setFont(descriptionFont());
+            painter.setFont(m_look.description);
             painter.setPen(m_theme.body);
             painter.drawText(
                 frame.description, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, rows()[i].second);
@@ -129,6 +112,7 @@ protected:
 
 private:
     DeckTheme m_theme;
+    ShortcutsWindow::Style m_look;
 };
 
 ShortcutsWindow::ShortcutsWindow(const DeckTheme& theme, QWidget* parent)
@@ -149,10 +133,10 @@ ShortcutsWindow::ShortcutsWindow(const DeckTheme& theme, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroller);
     // As tall as the list, unless the screen is shorter: then the list scrolls.
-    int height = m_list->heightAt(windowWidth);
+    int height = m_list->heightAt(m_look.windowWidth);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         height = std::min(height, screen->availableGeometry().height() - 80);
-    setFixedSize(windowWidth, std::max(height, 120));
+    setFixedSize(m_look.windowWidth, std::max(height, 120));
     // The keys reach the scroller, which pages and steps; Home and End come back here.
     setFocusProxy(m_scroller);
     m_scroller->setFocusPolicy(Qt::StrongFocus);
@@ -195,7 +179,7 @@ QWidget* ShortcutsWindow::list() const
 
 QList<ShortcutsWindow::RowFrames> ShortcutsWindow::rowFrames() const
 {
-    return m_list->frames(m_list->width() > 0 ? m_list->width() : windowWidth);
+    return m_list->frames(m_list->width() > 0 ? m_list->width() : m_look.windowWidth);
 }
 
 const QList<ShortcutsWindow::Row>& ShortcutsWindow::rows()

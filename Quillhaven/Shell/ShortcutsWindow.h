@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Design/Brand/Brand.h"
 #include "Design/Theme/DeckTheme.h"
 
 #include <QList>
@@ -35,10 +36,21 @@ public:
     QWidget* list() const;
     QScrollArea* scroller() const { return m_scroller; }
 
-    static constexpr int windowWidth = 520;
-    static constexpr int inset = 26;
-    static constexpr int keyColumn = 200;
-    static constexpr int apart = 12;
+    // How the window lays out its list: the window's width, the room around the list,
+    // the key column and the gap after it; each key cap's room, the room above a row and
+    // the gap under the heading; and the letters of the heading, caps and descriptions.
+    struct Style {
+        int windowWidth = 520;
+        int inset = 26;
+        int keyColumn = 200;
+        int apart = 12;
+        QSizeF capPad { 7, 3 };
+        qreal lineRoom = 4;
+        qreal headingBelow = 14;
+        QFont cap = Brand::text(12, FontWeight::Bold, false);
+        QFont description = Brand::text(12.5, FontWeight::Medium, false);
+        QFont heading = Brand::display(22);
+    };
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +60,7 @@ private:
     class List;
 
     DeckTheme m_theme;
+    Style m_look;
     List* m_list;
     QScrollArea* m_scroller;
 };

@@ -15,11 +15,6 @@ namespace qh {
 
 namespace {
 
-constexpr qreal splashLogoSide = 84;
-constexpr qreal wordmarkSize = 26;
-constexpr qreal splashGap = 18;
-constexpr qreal wordmarkDrop = 4;
-
 double clamp01(double value)
 {
     return std::clamp(value, 0.0, 1.0);
@@ -100,10 +95,10 @@ void SplashView::paintEvent(QPaintEvent*)
     PaintLayer::drawFaded(painter, size(), devicePixelRatioF(), frame.opacity, [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), m_theme.canvas);
-        const Wordmark wordmark { m_theme.ink, wordmarkSize, Brand::copper };
+        const Wordmark wordmark { m_theme.ink, m_look.wordmarkSize, Brand::copper };
         const qreal wordHeight = wordmark.sizeHint().height();
         const QPointF centre = QRectF(rect()).center();
-        const qreal top = centre.y() - (splashLogoSide + splashGap + wordHeight) / 2;
+        const qreal top = centre.y() - (m_look.logoSide + m_look.gap + wordHeight) / 2;
 
         LogoMark logo;
         logo.style = m_theme.isDark ? LogoMark::Style::OnDark : LogoMark::Style::Color;
@@ -111,11 +106,11 @@ void SplashView::paintEvent(QPaintEvent*)
         logo.paper = m_theme.isDark ? m_theme.ink : Brand::paper;
         logo.accent = Brand::copper;
         logo.turn = frame.turn;
-        logo.paint(p, QRectF(centre.x() - splashLogoSide / 2, top, splashLogoSide, splashLogoSide));
+        logo.paint(p, QRectF(centre.x() - m_look.logoSide / 2, top, m_look.logoSide, m_look.logoSide));
 
         p.setOpacity(frame.wordmark);
-        const qreal drop = (1 - frame.wordmark) * wordmarkDrop;
-        wordmark.paint(p, QRectF(0, top + splashLogoSide + splashGap + drop, width(), wordHeight));
+        const qreal drop = (1 - frame.wordmark) * m_look.wordmarkDrop;
+        wordmark.paint(p, QRectF(0, top + m_look.logoSide + m_look.gap + drop, width(), wordHeight));
     });
 }
 

@@ -23,6 +23,15 @@ public:
     SplashView(const DeckTheme& theme, bool reduceMotion, SessionClock& clock, QWidget* parent = nullptr);
     ~SplashView() override;
 
+    // The logo's side, the gap under it and the wordmark's size; the wordmark comes up
+    // from this far below its place.
+    struct Style {
+        qreal logoSide = 84;
+        qreal gap = 18;
+        qreal wordmarkSize = 26;
+        qreal wordmarkDrop = 4;
+    };
+
     // Begins the timeline; called once when the splash is shown.
     void start();
 
@@ -56,6 +65,7 @@ protected:
 private:
     DeckTheme m_theme;
     bool m_reduceMotion;
+    Style m_look;
     SessionClock& m_clock;
     bool m_started = false;
     QElapsedTimer m_elapsed;

@@ -1,6 +1,7 @@
 #include "Thinking/ContextPage.h"
 
 #include "Context/ContextCompiler.h"
+#include "Controls/Hairline.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftCheck.h"
 #include "Controls/SoftDisclosure.h"
@@ -208,13 +209,7 @@ ContextPage::ContextPage(HarnessSheet& sheet, QWidget* parent)
     auto* bottom = new QVBoxLayout(m_bottom);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(20);
-    auto* divider = new QWidget;
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette rule = divider->palette();
-    rule.setColor(QPalette::Window, theme.rule);
-    divider->setPalette(rule);
-    bottom->addWidget(divider);
+    bottom->addWidget(new Hairline(theme.rule));
     bottom->addWidget(PageParts::section(QStringLiteral("Where this card applies"), theme));
     m_scopeRow = new QVBoxLayout;
     bottom->addLayout(m_scopeRow);

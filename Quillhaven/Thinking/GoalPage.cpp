@@ -1,5 +1,6 @@
 #include "Thinking/GoalPage.h"
 
+#include "Controls/Hairline.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftStepper.h"
 #include "Controls/SoftText.h"
@@ -186,13 +187,7 @@ void GoalPage::refresh()
         return;
     const DeckTheme& theme = m_sheet.theme();
     const HarnessGoal& goal = *session->project().goal;
-    auto* divider = new QWidget;
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette rule = divider->palette();
-    rule.setColor(QPalette::Window, theme.rule);
-    divider->setPalette(rule);
-    m_current->addWidget(divider);
+    m_current->addWidget(new Hairline(theme.rule));
     m_current->addWidget(PageParts::section(QStringLiteral("Current goal"), theme));
     m_current->addWidget(new SoftText(goal.title, Brand::display(18), theme.ink));
     for (const QString& criterion : goal.acceptanceCriteria)

@@ -1,5 +1,6 @@
 #include "Thinking/HarnessSheet.h"
 
+#include "Controls/Hairline.h"
 #include "Controls/OverlayScroller.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftText.h"
@@ -85,13 +86,7 @@ HarnessSheet::HarnessSheet(ProjectSession& session, HarnessPanel panel, const De
     header->addWidget(m_cancel, 0, Qt::AlignTop);
     header->addWidget(m_close, 0, Qt::AlignTop);
     main->addLayout(header);
-    auto* divider = new QWidget;
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette rule = divider->palette();
-    rule.setColor(QPalette::Window, theme.rule);
-    divider->setPalette(rule);
-    main->addWidget(divider);
+    main->addWidget(new Hairline(theme.rule));
 
     auto* content = new QWidget;
     m_pageColumn = new QVBoxLayout(content);

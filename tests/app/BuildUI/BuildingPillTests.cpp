@@ -329,7 +329,9 @@ TEST(BuildingPillTest, PaintsTheCopperDotAndItsLabelLightAndDark)
         QApplication::processEvents();
         const QImage pill = shown.stage.shot();
         const qreal ratio = pill.devicePixelRatio();
-        const QPoint dot = (QPointF(BuildingPill::padX + 5.5, pill.height() / ratio / 2) * ratio).toPoint();
+        const QPoint dot
+            = (QPointF(BuildingPill::Style {}.pad.width() + 5.5, pill.height() / ratio / 2) * ratio)
+                  .toPoint();
         const QColor centre = pill.pixelColor(dot);
         EXPECT_LT(std::abs(centre.red() - Brand::copper.red())
                 + std::abs(centre.green() - Brand::copper.green())
@@ -337,8 +339,8 @@ TEST(BuildingPillTest, PaintsTheCopperDotAndItsLabelLightAndDark)
             40)
             << centre.name().toStdString();
         // The label's ink lands right of the dot.
-        const QImage label = pill.copy(QRect(int((BuildingPill::padX + 18) * ratio), 0,
-            pill.width() - int((BuildingPill::padX + 18) * ratio), pill.height()));
+        const QImage label = pill.copy(QRect(int((BuildingPill::Style {}.pad.width() + 18) * ratio), 0,
+            pill.width() - int((BuildingPill::Style {}.pad.width() + 18) * ratio), pill.height()));
         EXPECT_GT(test::inkedShare(label), 0.04);
 
         QTest::mouseClick(shown.pill, Qt::LeftButton);
@@ -351,7 +353,7 @@ TEST(BuildingPillTest, PaintsTheCopperDotAndItsLabelLightAndDark)
             const QImage picture = row->grab().toImage();
             const qreal r = picture.devicePixelRatio();
             const QColor mark
-                = picture.pixelColor((QPointF(RunRow::markSize / 2, row->height() / 2.0) * r).toPoint());
+                = picture.pixelColor((QPointF(RunRow::Style {}.mark / 2, row->height() / 2.0) * r).toPoint());
             const bool copper = std::abs(mark.red() - Brand::copper.red()) < 20
                 && std::abs(mark.green() - Brand::copper.green()) < 20;
             EXPECT_EQ(copper, row->running()) << row->build().label.toStdString();

@@ -140,7 +140,7 @@ TEST(SoftKickerTest, ShowsUpperCaseInEveryLocaleInTheCopperOfTheDarkness)
         kicker.resize(kicker.sizeHint());
         // The arch is filled: its middle, a little below the half circle, is copper.
         QImage image = kicker.grab().toImage();
-        const QPoint inArch(int(SoftKicker::archWidth / 2), kicker.height() / 2 + 2);
+        const QPoint inArch(int(SoftKicker::Style {}.arch.width() / 2), kicker.height() / 2 + 2);
         EXPECT_LE(distance(image.pixel(inArch), copper.rgb()), 2);
     }
 }

@@ -464,7 +464,7 @@ TEST_F(SettingsWindowTest, ProbesLightAndDark)
         QCoreApplication::processEvents();
         keys.grab().save(QStringLiteral("%1/keyboard-%2.png").arg(folder, dark ? "dark" : "light"));
         for (const auto& frame : keys.rowFrames())
-            EXPECT_EQ(frame.description.left(), ShortcutsWindow::inset + 212);
+            EXPECT_EQ(frame.description.left(), ShortcutsWindow::Style {}.inset + 212);
         EXPECT_EQ(keys.width(), 520);
     }
 }
