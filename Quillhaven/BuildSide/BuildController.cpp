@@ -52,8 +52,8 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
     services.snapshots = m_snapshots;
     m_manager = std::make_unique<BuildManager>(std::move(services));
     m_bridge->setManager(m_manager.get());
-    m_requests = std::make_unique<BuildRequests>(app.prefs(), *m_manager, app.taskRunner(), app.prompts(),
-        [app = &m_app] { Q_EMIT app->settingsRequested(SettingsTab::Build); });
+    m_requests = std::make_unique<BuildRequests>(
+        app.prefs(), *m_manager, app.taskRunner(), app.prompts(), [this] { openBuildSettings(); });
     m_ways = std::make_unique<BuildWays>(app.prefs(), *m_manager, *m_requests, app.taskRunner());
     m_requests->setOwnCopy(
         [ways = m_ways.get()](ProjectSession& session, const BuildRequests::Request& request,
@@ -132,7 +132,7 @@ void BuildController::stopBuild(const QUuid& cardID)
     m_manager->stop(cardID);
 }
 
-void BuildController::buildCard(ProjectSession& session, const QUuid& cardID)
+void BuildController::buildThis(ProjectSession& session, const QUuid& cardID)
 {
     m_requests->buildThis(session, cardID);
 }
@@ -155,6 +155,11 @@ void BuildController::answerPathChoice(std::optional<BuildPathChoice::Answer> an
 void BuildController::submitBuildRoot(ProjectSession& session, const QString& text, int ways)
 {
     m_requests->submitBuildRoot(session, text, ways);
+}
+
+void BuildController::openBuildSettings()
+{
+    Q_EMIT m_app.settingsRequested(SettingsTab::Build);
 }
 
 void BuildController::chooseWorkspace(ProjectSession& session)
@@ -187,12 +192,12 @@ std::optional<QString> BuildController::pageVersion(const ProjectSession& sessio
     return m_actions->pageVersion(session, cardID);
 }
 
-void BuildController::performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID)
+void BuildController::perform(ProjectSession& session, const BuildAction& action, const QUuid& cardID)
 {
     m_actions->perform(session, action, cardID);
 }
 
-bool BuildController::canPerformBuild(
+bool BuildController::canPerform(
     const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const
 {
     return m_actions->canPerform(session, action, cardID);

@@ -16,6 +16,7 @@
 #include "BuildUI/VerificationSection.h"
 #include "Controls/SoftButton.h"
 #include "Controls/SoftDisclosure.h"
+#include "Session/BuildCommands.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionEdits.h"
 #include "Session/SessionHost.h"
@@ -73,14 +74,16 @@ size_t detailHashChecks(size_t h, const std::optional<QList<BuildCheck>>& checks
 } // namespace
 
 BuildDetail::BuildDetail(ProjectSession& session, const Card& card, const DeckTheme& theme,
-    const BuildState* builds, std::function<void()> close, QWidget* parent)
+    const BuildState* builds, BuildCommands* commands, std::function<void()> close, QWidget* parent)
     : QWidget(parent)
     , m_session(&session)
     , m_card(card)
     , m_theme(theme)
     , m_builds(builds)
+    , m_commands(commands)
     , m_close(std::move(close))
-    , m_diffs(new DiffReader(session.host().workspaceSnapshots(), session.host().taskRunner(), this))
+    , m_diffs(new DiffReader(
+          commands ? commands->workspaceSnapshots() : nullptr, session.host().taskRunner(), this))
     , m_column(new QVBoxLayout(this))
 {
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -382,8 +385,8 @@ QWidget* BuildDetail::makeRunList(Section which, const BuildRun& current, const 
                                                                  : RunListSection::Kind::Denied;
     auto* list = new RunListSection(kind, current, m_theme, accent, this);
     connect(list, &RunListSection::openBuildSettings, this, [this] {
-        if (m_session)
-            m_session->host().openSettings(SessionHost::SettingsPage::Build);
+        if (m_commands)
+            m_commands->openBuildSettings();
     });
     return list;
 }
@@ -394,9 +397,8 @@ QWidget* BuildDetail::makeChanges(const QColor& accent)
     connect(changes, &ChangesSection::openFileChanged, this,
         [this](const std::optional<QString>& path) { m_openFile = path; });
     connect(changes, &ChangesSection::revealRequested, this, [this](const QString& path) {
-        if (m_session)
-            m_session->host().performBuild(
-                *m_session, BuildAction { BuildAction::Kind::Reveal, path }, m_card.id);
+        if (m_session && m_commands)
+            m_commands->perform(*m_session, BuildAction { BuildAction::Kind::Reveal, path }, m_card.id);
     });
     return changes;
 }
@@ -443,8 +445,8 @@ void BuildDetail::perform(BuildAction::Kind kind)
     const QUuid id = m_card.id;
     if (leaves && m_close)
         m_close();
-    if (session)
-        session->host().performBuild(*session, BuildAction { kind }, id);
+    if (session && m_commands)
+        m_commands->perform(*session, BuildAction { kind }, id);
 }
 
 void BuildDetail::accept()
@@ -470,7 +472,7 @@ void BuildDetail::send(const QString& instruction, bool threeWays)
         return;
     if (!threeWays) {
         session->edits().addDoor(instruction, id);
-    } else if (SessionWays* ways = session->host().ways()) {
+    } else if (SessionWays* ways = m_commands ? m_commands->ways() : nullptr) {
         ways->tryWays(*session, instruction, id);
     }
 }

@@ -97,9 +97,9 @@ PagePaneOverlays* PagePaneOverlays::install(CanvasWidget& canvas, BuildControlle
         return versions->pageVersion(table->session(), cardID);
     };
     canvas.setPageVersions(services.version);
-    services.act = [table](const BuildAction& action, const QUuid& cardID) {
-        if (table)
-            table->session().host().performBuild(table->session(), action, cardID);
+    services.act = [table, versions](const BuildAction& action, const QUuid& cardID) {
+        if (table && versions)
+            versions->perform(table->session(), action, cardID);
     };
     auto* panes = new PagePaneOverlays(canvas, std::move(services));
     QPointer<PagePaneOverlays> held(panes);

@@ -270,6 +270,20 @@ void OpenCardFront::setBuildState(const BuildState* builds)
         showBuildDetail();
 }
 
+void OpenCardFront::setBuildCommands(BuildCommands* commands)
+{
+    if (m_commands == commands)
+        return;
+    m_commands = commands;
+    if (m_detail) {
+        m_detail->hide();
+        m_detail->deleteLater();
+        m_detail = nullptr;
+    }
+    if (m_opened.card().build)
+        showBuildDetail();
+}
+
 void OpenCardFront::setPagePaneMaker(BuildDetail::PagePaneMaker maker)
 {
     m_pagePane = std::move(maker);
@@ -288,7 +302,7 @@ void OpenCardFront::showBuildDetail()
     if (!session)
         return;
     m_detail = new BuildDetail(
-        *session, card, m_opened.theme(), m_builds, [this] { m_opened.close(); }, this);
+        *session, card, m_opened.theme(), m_builds, m_commands, [this] { m_opened.close(); }, this);
     if (m_pagePane)
         m_detail->setPagePaneMaker(m_pagePane);
     const QUuid cardID = card.id;

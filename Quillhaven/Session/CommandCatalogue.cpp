@@ -1,5 +1,6 @@
 #include "Session/CommandCatalogue.h"
 
+#include "Session/BuildCommands.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionWays.h"
 
@@ -66,20 +67,26 @@ QSet<QUuid> setOf(const QList<QUuid>& cards)
     return QSet<QUuid>(cards.begin(), cards.end());
 }
 
-// ---- A build card's actions: the build side says when each applies and carries it out
+// ---- A build card's actions: the build side the session was handed says when each
+// applies and carries it out; without one none runs
 
 template<BuildAction::Kind kind>
 bool buildCanRun(const ProjectSession& s)
 {
     const auto focus = s.view().focusID();
-    return focus && s.host().canPerformBuild(s, BuildAction { kind }, *focus);
+    return focus && s.builds() && s.builds()->canPerform(s, BuildAction { kind }, *focus);
 }
 
 template<BuildAction::Kind kind>
 void runBuild(ProjectSession& s, const QList<QUuid>& cards)
 {
-    if (!cards.isEmpty())
-        s.host().performBuild(s, BuildAction { kind }, cards.front());
+    if (!cards.isEmpty() && s.builds())
+        s.builds()->perform(s, BuildAction { kind }, cards.front());
+}
+
+SessionWays* waysOf(const ProjectSession& s)
+{
+    return s.builds() ? s.builds()->ways() : nullptr;
 }
 
 template<BuildAction::Kind kind>
@@ -302,7 +309,10 @@ QList<Command> buildRunCommands()
                     const Card* card = focus ? s.project().cards.find(*focus) : nullptr;
                     return card && card->build && card->build->isActive();
                 },
-            .run = onCard<[](P& s, const QUuid& id) { s.host().stopBuild(id); }> },
+            .run = onCard<[](P& s, const QUuid& id) {
+                if (s.builds())
+                    s.builds()->stopBuild(id);
+            }> },
         Command { .id = CommandID::OpenBuildResult,
             .name = QStringLiteral("openBuildResult"),
             .menu = { QStringLiteral("Open Result") },
@@ -362,7 +372,7 @@ QList<Command> buildRunCommands()
                     return card && !card->asks;
                 },
             .run = onCard<[](P& s, const QUuid& id) {
-                if (SessionWays* ways = s.host().ways())
+                if (SessionWays* ways = waysOf(s))
                     ways->tryThreeWays(s, id);
             }> },
         Command { .id = CommandID::RunInOwnCopy,
@@ -372,11 +382,11 @@ QList<Command> buildRunCommands()
             .enabled =
                 [](const P& s) {
                     const Card* card = focusedCard(s);
-                    const SessionWays* ways = s.host().ways();
+                    const SessionWays* ways = waysOf(s);
                     return card && ways && ways->couldRunInOwnCopy(s, card->id);
                 },
             .run = onCard<[](P& s, const QUuid& id) {
-                if (SessionWays* ways = s.host().ways())
+                if (SessionWays* ways = waysOf(s))
                     ways->runInOwnCopy(s, id);
             }> },
         Command { .id = CommandID::KeepThisWay,
@@ -391,7 +401,7 @@ QList<Command> buildRunCommands()
                         && card->build->status == BuildRun::Status::Done;
                 },
             .run = onCard<[](P& s, const QUuid& id) {
-                if (SessionWays* ways = s.host().ways())
+                if (SessionWays* ways = waysOf(s))
                     ways->keepWay(s, id);
             }> },
     };

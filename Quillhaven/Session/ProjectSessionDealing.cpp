@@ -1,6 +1,7 @@
 #include "Session/PreviewFeed.h"
 #include "Session/ProjectSession.h"
 
+#include "Session/BuildCommands.h"
 #include "Session/DealtCard.h"
 #include "Sources/SourceReader.h"
 
@@ -357,7 +358,8 @@ void ProjectSession::buildNext(const QUuid& doorID, const QUuid& cardID)
         revealWalked(*door->targetID);
         return;
     }
-    m_host.buildNext(*this, doorID, cardID);
+    if (m_builds)
+        m_builds->buildNext(*this, doorID, cardID);
 }
 
 } // namespace qh

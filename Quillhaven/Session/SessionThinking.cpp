@@ -7,6 +7,7 @@
 #include "Dealing/ResponseParser.h"
 #include "Dealing/Schemas.h"
 #include "Layout/CardLayout.h"
+#include "Session/BuildCommands.h"
 #include "Session/DealtCard.h"
 #include "Session/ProjectSession.h"
 #include "Store/Exchange.h"
@@ -440,7 +441,8 @@ void SessionThinking::captureWaypoint(const QString& typedName)
     const std::optional<QString> folder = waypointFolder(*card, frozen);
     if (folder) {
         const QString mine = resolvedFolder(*folder);
-        for (const RunningBuild& build : m_session.host().runningBuilds()) {
+        const BuildCommands* builds = m_session.builds();
+        for (const RunningBuild& build : builds ? builds->runningBuilds() : QList<RunningBuild> {}) {
             if (!build.folder.isEmpty() && resolvedFolder(build.folder) == mine) {
                 m_session.m_dealingController.state().setHarnessError(
                     QStringLiteral("Wait for work in this folder to finish before saving a waypoint."));
@@ -451,7 +453,8 @@ void SessionThinking::captureWaypoint(const QString& typedName)
     const CancellationToken token = beginHarnessStep();
     const QString trimmed = typedName.trimmed();
     const QString name = trimmed.isEmpty() ? card->title : trimmed;
-    const std::shared_ptr<const Snapshots> snapshots = m_session.host().workspaceSnapshots();
+    const std::shared_ptr<const Snapshots> snapshots
+        = m_session.builds() ? m_session.builds()->workspaceSnapshots() : nullptr;
     const QUuid cardID = card->id;
     runHarnessStep(token,
         [snapshots, folder, frozen, cardID, name](
@@ -506,7 +509,8 @@ void SessionThinking::continueFromWaypoint(const QUuid& waypointID, bool restore
         return;
     const Project from = m_session.project();
     const Waypoint waypoint = *found;
-    const std::shared_ptr<const Snapshots> snapshots = m_session.host().workspaceSnapshots();
+    const std::shared_ptr<const Snapshots> snapshots
+        = m_session.builds() ? m_session.builds()->workspaceSnapshots() : nullptr;
     const QDateTime now = m_session.clock().now();
     const QString destination
         = QDir(m_session.host().variationsFolder())

@@ -201,6 +201,9 @@ void RootView::installBuildQuestions(SessionView& view)
         dock = chrome->dockLayer();
     if (dock)
         dock->setBuildQuestions(m_builds && view.session() ? &m_builds->questions() : nullptr);
+    // The opened build card's actions.
+    if (auto* open = dynamic_cast<OpenCardHost*>(view.layer(SessionView::Layer::OpenCard)))
+        open->setBuildCommands(m_builds.data());
     if (!m_builds || !view.session()) {
         view.setBuildQuestions(nullptr);
         return;

@@ -402,7 +402,7 @@ protected:
             const LiveBuild* live = builds->manager().live(waiting.id);
             return live && live->waitingOn.has_value();
         }));
-        SessionWays* ways = app->ways();
+        SessionWays* ways = builds->ways();
         // The waiting card's face offers the copy; the one building on its own path doesn't.
         EXPECT_EQ(chipsOf(session, waiting.id).count(BuildAction::Kind::OwnCopy), 1);
         EXPECT_EQ(chipsOf(session, onTop.id).count(BuildAction::Kind::OwnCopy), 0);
