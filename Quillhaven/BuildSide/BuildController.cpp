@@ -8,6 +8,7 @@
 #include "BuildMode/DevServerPlans.h"
 #include "BuildMode/DevServers.h"
 #include "BuildMode/ProcessAgentLauncher.h"
+#include "BuildSide/AgentAnswers.h"
 #include "BuildSide/BuildActions.h"
 #include "BuildSide/BuildAttention.h"
 #include "BuildSide/BuildDeckAccess.h"
@@ -18,11 +19,6 @@
 #include "BuildSide/SystemDesktop.h"
 #include "Session/ProjectSession.h"
 
-#include "Export/FileReveal.h"
-#include "Model/BuildRunSummary.h"
-#include "Session/ProjectSession.h"
-
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 
@@ -166,10 +162,6 @@ void BuildController::chooseWorkspace(ProjectSession& session)
 {
     m_requests->chooseWorkspace(session, std::nullopt);
 }
-
-} // namespace qh
-
-namespace qh {
 
 SessionWays* BuildController::ways() const
 {

@@ -56,8 +56,9 @@ public:
     // The person's always-allow rules of agent permission prompts.
     BuildRules& rules() const;
     BuildRequests& requests() const { return *m_requests; }
-    // Own copies of the folder and builds tried several ways.
-    BuildWays& buildWays() const { return *m_ways; }
+    // Own copies of the folder and builds tried several ways; `ways()` is the same, as the
+    // session's commands reach it.
+    BuildWays& copiesAndWays() const { return *m_ways; }
     // The live runs, their steps, questions and previews.
     const BuildState& state() const { return m_state; }
     // The snapshot history the Build settings show and clear.

@@ -308,7 +308,7 @@ QWidget* RootView::makeBuildPanel(std::function<void()> done)
     };
     actions.tryWays = [builds, held](const QString& text, const QUuid& from, int ways) {
         if (builds && held)
-            builds->buildWays().ways().tryWays(*held, text, from, ways);
+            builds->copiesAndWays().ways().tryWays(*held, text, from, ways);
     };
     actions.startBuild = [builds, held](const QString& text, const QUuid& from) {
         if (!builds || !held)

@@ -226,7 +226,7 @@ TEST_F(BuildWaysTest, AFourthWayTakesTheFirstDirectionAndWaysFromAnUndecidedWayC
     const Card first = sessiontest::cardTitled(deck, "First");
     ProjectSession& session = open(deck);
     launched->finish = false;
-    ThreeWays& threeWays = builds->buildWays().ways();
+    ThreeWays& threeWays = builds->copiesAndWays().ways();
 
     threeWays.tryWays(session, "  Make the page  ", first.id, 4);
     ASSERT_TRUE(test::waitFor([&] { return waysOf(first.id).size() == 4; }, 20000));
