@@ -471,10 +471,8 @@ void BuildRequests::place(
     // it is now.
     QPointer<ProjectSession> held(&session);
     const QSizeF size(card.width, card.height);
-    const Request request = passed.request;
-    const QString folder = passed.folder;
-    auto work = [deck = deck, request, folder, card = std::move(card), size, pending, reserved, fromY,
-                    underRoot, placeBranch]() mutable {
+    auto work = [deck = deck, request = passed.request, folder, card = std::move(card), size, pending,
+                    reserved, fromY, underRoot, placeBranch]() mutable {
         if (underRoot)
             card.branch = branchUnderRoot(deck, request.from, pending);
         Prepared prepared;

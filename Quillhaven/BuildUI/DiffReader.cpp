@@ -3,7 +3,6 @@
 #include "BuildMode/Snapshots.h"
 #include "Support/TaskRunner.h"
 
-
 namespace qh {
 
 DiffReader::DiffReader(std::shared_ptr<const Snapshots> snapshots, TaskRunner& runner, QObject* parent)

@@ -261,13 +261,7 @@ void OpenCardFront::setBuildState(const BuildState* builds)
     if (m_builds == builds)
         return;
     m_builds = builds;
-    if (m_detail) {
-        m_detail->hide();
-        m_detail->deleteLater();
-        m_detail = nullptr;
-    }
-    if (m_opened.card().build)
-        showBuildDetail();
+    remakeBuildDetail();
 }
 
 void OpenCardFront::setBuildCommands(BuildCommands* commands)
@@ -275,6 +269,11 @@ void OpenCardFront::setBuildCommands(BuildCommands* commands)
     if (m_commands == commands)
         return;
     m_commands = commands;
+    remakeBuildDetail();
+}
+
+void OpenCardFront::remakeBuildDetail()
+{
     if (m_detail) {
         m_detail->hide();
         m_detail->deleteLater();

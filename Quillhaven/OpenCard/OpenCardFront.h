@@ -78,6 +78,8 @@ private:
     void rebuildSources();
     void addEndingFooter(QVBoxLayout& column);
     void showBuildDetail();
+    // The build detail made again for what it is handed now.
+    void remakeBuildDetail();
     // Read as each press starts.
     std::function<bool()> reduceMotion() const;
 
