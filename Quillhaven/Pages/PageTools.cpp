@@ -1,16 +1,18 @@
 #include "Pages/PageTools.h"
 
 #include "BuildMode/DevServerPlan.h"
+#include "Support/SessionClock.h"
 #include "Support/TaskRunner.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 namespace qh {
 
-PageTools::PageTools(TaskRunner& runner, PageCamera::Limits limits, QObject* parent)
+PageTools::PageTools(
+    TaskRunner& runner, const SessionClock& clock, PageCamera::Limits limits, QObject* parent)
     : QObject(parent)
     , m_runner(runner)
+    , m_clock(clock)
     , m_limits(limits)
 {
     m_watch.setInterval(int(limits.poll.count()));
@@ -24,7 +26,7 @@ void PageTools::capture(const Request& request, std::function<void(Shot)> done)
     auto waiting = std::make_shared<Waiting>();
     waiting->request = request;
     waiting->done = std::move(done);
-    waiting->limit = QDateTime::currentDateTimeUtc().addMSecs(m_limits.capture.count());
+    waiting->limit = m_clock.now().addMSecs(m_limits.capture.count());
     if (request.deadline && *request.deadline < waiting->limit)
         waiting->limit = *request.deadline;
     if (!request.offline) {
@@ -32,25 +34,22 @@ void PageTools::capture(const Request& request, std::function<void(Shot)> done)
     } else {
         // The folder's dev server: the one running now, and the port its package.json
         // names, read off the GUI thread.
-        QPointer<PageTools> self(this);
         const QString folder = request.folder;
         const std::optional<int> running = m_serverPort ? m_serverPort(folder) : std::nullopt;
-        m_runner.run([self, folder, waiting, running] {
-            QSet<int> ports;
-            if (running)
-                ports.insert(*running);
-            if (const auto plan = DevServerPlan::plan(folder); plan && plan->port)
-                ports.insert(*plan->port);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, waiting, ports] {
-                    if (!self)
-                        return;
-                    waiting->ports = ports;
-                    self->startNext();
-                },
-                Qt::QueuedConnection);
-        });
+        m_runner.runFor(
+            this,
+            [folder, running] {
+                QSet<int> ports;
+                if (running)
+                    ports.insert(*running);
+                if (const auto plan = DevServerPlan::plan(folder); plan && plan->port)
+                    ports.insert(*plan->port);
+                return ports;
+            },
+            [this, waiting](QSet<int> ports) {
+                waiting->ports = std::move(ports);
+                startNext();
+            });
     }
     m_waiting.push_back(waiting);
     m_watch.start();
@@ -75,7 +74,7 @@ void PageTools::startNext()
 void PageTools::take(Waiting waiting)
 {
     ++m_running;
-    auto* camera = new PageCamera(m_runner, m_limits, this);
+    auto* camera = new PageCamera(m_runner, m_clock, m_limits, this);
     Request request = waiting.request;
     request.deadline = waiting.limit;
     QPointer<PageTools> self(this);
@@ -93,7 +92,7 @@ void PageTools::take(Waiting waiting)
 void PageTools::watchWaiting()
 {
     // A capture waiting for its turn still stops when asked, and still ends in time.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = m_clock.now();
     std::vector<std::pair<std::shared_ptr<Waiting>, QString>> ended;
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
         const std::shared_ptr<Waiting>& waiting = *it;
