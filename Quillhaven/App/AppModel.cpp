@@ -6,6 +6,7 @@
 #include "Dealing/LinkedPageExcerpts.h"
 #include "Design/Theme/ThemeID.h"
 #include "Model/Project.h"
+#include "Session/BuildCommands.h"
 #include "Session/PreparedDeck.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionEdits.h"
@@ -49,9 +50,15 @@ OpenDeck* AppModel::openDeck() const
     return m_session.get();
 }
 
-std::shared_ptr<const Snapshots> AppModel::workspaceSnapshots() const
+void AppModel::setBuilds(BuildCommands* builds)
 {
-    return m_builds ? m_builds->workspaceSnapshots() : nullptr;
+    m_builds = builds;
+    if (m_session)
+        m_session->useBuilds(builds);
+    for (const QPointer<ProjectSession>& retired : std::as_const(m_retired)) {
+        if (retired)
+            retired->useBuilds(builds);
+    }
 }
 
 AppModel::~AppModel()
@@ -422,7 +429,7 @@ void AppModel::replaceSession(const PreparedDeck& deck)
         m_session->discard();
     const QUuid id = deck.project.id;
     std::unique_ptr<ProjectSession> old
-        = std::exchange(m_session, std::make_unique<ProjectSession>(deck, *this, m_env.clock));
+        = std::exchange(m_session, std::make_unique<ProjectSession>(deck, *this, m_env.clock, m_builds));
     Q_EMIT sessionChanged();
     // The old session may be what called us; it goes once control is back in the loop.
     if (old) {
@@ -498,9 +505,9 @@ void AppModel::remove(const QUuid& id)
             post(*removed.error);
             return;
         }
-        for (const RunningBuild& build : runningBuilds()) {
+        for (const RunningBuild& build : m_builds ? m_builds->runningBuilds() : QList<RunningBuild> {}) {
             if (build.projectID == id)
-                stopBuild(build.id);
+                m_builds->stopBuild(build.id);
         }
         const bool stillOpen = m_session && m_session->project().id == id;
         if (stillOpen)

@@ -11,7 +11,6 @@
 #include "App/SettingsTab.h"
 #include "App/StoredDecks.h"
 #include "Session/OpenDeckPointer.h"
-#include "Session/SessionBuilds.h"
 #include "Session/SessionHost.h"
 #include "Store/CardSearchHit.h"
 #include "Store/ProjectSummary.h"
@@ -30,6 +29,7 @@
 
 namespace qh {
 
+class BuildCommands;
 class DealerStore;
 class LinkedPages;
 class OpenDeck;
@@ -73,9 +73,10 @@ public:
     DealerStore& dealers() const { return *m_dealers; }
     SettingsStore& settings() const { return *m_settings; }
     SessionClock& clock() const { return m_env.clock; }
-    // The build side the sessions' build calls are passed to; without one there are no
-    // builds. Whoever made the build side hands it in, and takes it back before it goes.
-    void setBuilds(SessionBuilds* builds) { m_builds = builds; }
+    // The build side each session is handed as it opens, the open one and those still
+    // going at once; without one there are no builds. Whoever made the build side hands it
+    // in, and takes it back before it goes.
+    void setBuilds(BuildCommands* builds);
 
     // The library file, fixed for the life of the model.
     const QString& libraryPath() const { return m_libraryPath; }
@@ -196,53 +197,6 @@ public:
     // The open library, for the sessions' background saves; none while it is opening.
     ProjectStore* store() const override { return m_store.get(); }
     void setSummaries(QList<ProjectSummary> summaries) override;
-    // The build side's calls go to the builds while they are set, and do nothing before.
-    QList<RunningBuild> runningBuilds() const override
-    {
-        return m_builds ? m_builds->runningBuilds() : QList<RunningBuild> {};
-    }
-    void stopBuild(const QUuid& cardID) override
-    {
-        if (m_builds)
-            m_builds->stopBuild(cardID);
-    }
-    void buildCard(ProjectSession& session, const QUuid& cardID) override
-    {
-        if (m_builds)
-            m_builds->buildCard(session, cardID);
-    }
-    void performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID) override
-    {
-        if (m_builds)
-            m_builds->performBuild(session, action, cardID);
-    }
-    bool canPerformBuild(
-        const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const override
-    {
-        return m_builds && m_builds->canPerformBuild(session, action, cardID);
-    }
-    void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override
-    {
-        if (m_builds)
-            m_builds->buildNext(session, doorID, cardID);
-    }
-    void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer) override
-    {
-        if (m_builds)
-            m_builds->answerAgent(session, askCardID, answer);
-    }
-    void submitBuildRoot(ProjectSession& session, const QString& text, int ways) override
-    {
-        if (m_builds)
-            m_builds->submitBuildRoot(session, text, ways);
-    }
-    void startGoalBuild(ProjectSession& session, const QString& instruction, const QUuid& from,
-        const BuildGoal& goal) override
-    {
-        if (m_builds)
-            m_builds->startGoalBuild(session, instruction, from, goal);
-    }
-    SessionWays* ways() const override { return m_builds ? m_builds->ways() : nullptr; }
     bool reduceMotion() const override { return m_reduceMotion; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override;
     QString themeWord() const override;
@@ -261,7 +215,6 @@ public:
         open(project, std::move(opened));
     }
     QString variationsFolder() const override;
-    std::shared_ptr<const Snapshots> workspaceSnapshots() const override;
 
     // The delay before a deck opened by id reveals its focus card.
     static constexpr int revealDelayMs = 150;
@@ -302,7 +255,7 @@ private:
     // Pages linked by model steps, read at most once in ten minutes.
     std::shared_ptr<LinkedPages> m_linkedPages;
     std::unique_ptr<ProjectSession> m_session;
-    SessionBuilds* m_builds = nullptr;
+    BuildCommands* m_builds = nullptr;
     QList<QPointer<ProjectSession>> m_retired;
     // Switches asked for; a switch still waiting for its save gives way to a later one.
     quint64 m_switches = 0;

@@ -20,7 +20,6 @@
 #include "Support/TaskRunner.h"
 #include "Support/Text.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -365,7 +364,7 @@ void BuildActions::retryWith(ProjectSession& session, const QUuid& cardID, const
     };
     QPointer<ProjectSession> held(&session);
     QPointer<QObject> life(&m_life);
-    m_runner.run([this, life, held, retry, deck = session.project(), parentID = card->parentID]() mutable {
+    auto work = [retry, deck = session.project(), parentID = card->parentID] {
         const BuildRun& old = retry.old;
         Prepared prepared;
         const QFileInfo folder(old.folder);
@@ -387,30 +386,27 @@ void BuildActions::retryWith(ProjectSession& session, const QUuid& cardID, const
         prepared.receipt = ContextCompiler::compile(deck, context).receipt;
         prepared.receipt.dependencies.removeIf(
             [&](const ContextDependency& dependency) { return dependency.cardID == retry.cardID; });
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, life, held, retry, prepared = std::move(prepared)]() mutable {
-                if (!life || !held || held->isDiscarded())
-                    return;
-                if (!prepared.folderThere) {
-                    held->notify(folderGoneText());
-                    return;
-                }
-                if (!m_requests.consented(retry.old.agent)) {
-                    // Agreeing runs the retry again from the start.
-                    const QUuid cardID = retry.cardID;
-                    m_requests.askConsent(
-                        *held, retry.old.agent, retry.old.folder, [this, life, held, cardID] {
-                            if (life && held && !held->isDiscarded())
-                                this->retry(*held, cardID);
-                        });
-                    return;
-                }
-                retry.resume
-                    = retry.old.status == BuildRun::Status::Stopped && retry.old.sessionID && !prepared.stale;
-                retryPrepared(*held, retry, prepared.brief, std::move(prepared.receipt));
-            },
-            Qt::QueuedConnection);
+        return prepared;
+    };
+    m_runner.runFor(&m_life, std::move(work), [this, life, held, retry](Prepared prepared) mutable {
+        if (!held || held->isDiscarded())
+            return;
+        if (!prepared.folderThere) {
+            held->notify(folderGoneText());
+            return;
+        }
+        if (!m_requests.consented(retry.old.agent)) {
+            // Agreeing runs the retry again from the start.
+            const QUuid cardID = retry.cardID;
+            m_requests.askConsent(*held, retry.old.agent, retry.old.folder, [this, life, held, cardID] {
+                if (life && held && !held->isDiscarded())
+                    this->retry(*held, cardID);
+            });
+            return;
+        }
+        retry.resume
+            = retry.old.status == BuildRun::Status::Stopped && retry.old.sessionID && !prepared.stale;
+        retryPrepared(*held, retry, prepared.brief, std::move(prepared.receipt));
     });
 }
 

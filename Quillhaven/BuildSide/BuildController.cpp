@@ -8,6 +8,7 @@
 #include "BuildMode/DevServerPlans.h"
 #include "BuildMode/DevServers.h"
 #include "BuildMode/ProcessAgentLauncher.h"
+#include "BuildSide/AgentAnswers.h"
 #include "BuildSide/BuildActions.h"
 #include "BuildSide/BuildAttention.h"
 #include "BuildSide/BuildDeckAccess.h"
@@ -18,11 +19,6 @@
 #include "BuildSide/SystemDesktop.h"
 #include "Session/ProjectSession.h"
 
-#include "Export/FileReveal.h"
-#include "Model/BuildRunSummary.h"
-#include "Session/ProjectSession.h"
-
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 
@@ -52,8 +48,8 @@ BuildController::BuildController(AppModel& app, std::unique_ptr<AgentLauncher> l
     services.snapshots = m_snapshots;
     m_manager = std::make_unique<BuildManager>(std::move(services));
     m_bridge->setManager(m_manager.get());
-    m_requests = std::make_unique<BuildRequests>(app.prefs(), *m_manager, app.taskRunner(), app.prompts(),
-        [app = &m_app] { app->openSettings(SessionHost::SettingsPage::Build); });
+    m_requests = std::make_unique<BuildRequests>(
+        app.prefs(), *m_manager, app.taskRunner(), app.prompts(), [this] { openBuildSettings(); });
     m_ways = std::make_unique<BuildWays>(app.prefs(), *m_manager, *m_requests, app.taskRunner());
     m_requests->setOwnCopy(
         [ways = m_ways.get()](ProjectSession& session, const BuildRequests::Request& request,
@@ -132,7 +128,7 @@ void BuildController::stopBuild(const QUuid& cardID)
     m_manager->stop(cardID);
 }
 
-void BuildController::buildCard(ProjectSession& session, const QUuid& cardID)
+void BuildController::buildThis(ProjectSession& session, const QUuid& cardID)
 {
     m_requests->buildThis(session, cardID);
 }
@@ -157,14 +153,15 @@ void BuildController::submitBuildRoot(ProjectSession& session, const QString& te
     m_requests->submitBuildRoot(session, text, ways);
 }
 
+void BuildController::openBuildSettings()
+{
+    Q_EMIT m_app.settingsRequested(SettingsTab::Build);
+}
+
 void BuildController::chooseWorkspace(ProjectSession& session)
 {
     m_requests->chooseWorkspace(session, std::nullopt);
 }
-
-} // namespace qh
-
-namespace qh {
 
 SessionWays* BuildController::ways() const
 {
@@ -184,12 +181,12 @@ std::optional<QString> BuildController::pageVersion(const ProjectSession& sessio
     return m_actions->pageVersion(session, cardID);
 }
 
-void BuildController::performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID)
+void BuildController::perform(ProjectSession& session, const BuildAction& action, const QUuid& cardID)
 {
     m_actions->perform(session, action, cardID);
 }
 
-bool BuildController::canPerformBuild(
+bool BuildController::canPerform(
     const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const
 {
     return m_actions->canPerform(session, action, cardID);

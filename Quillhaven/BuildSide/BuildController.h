@@ -4,7 +4,7 @@
 #include "BuildSide/BuildState.h"
 #include "BuildSide/PagePreviews.h"
 #include "Model/BuildAccess.h"
-#include "Session/SessionBuilds.h"
+#include "Session/BuildCommands.h"
 
 #include <QObject>
 
@@ -35,8 +35,9 @@ class SnapshotHistory;
 // the checks, the folders' snapshots and the tool endpoint of the running agents; the
 // open deck's build requests; and the live runs published as `state()`. Made by whoever
 // makes the application model, after it, and gone before it: it hands the model itself
-// as the build side of the sessions and takes itself back when it goes. GUI thread only.
-class BuildController final : public QObject, public SessionBuilds {
+// as the build side of the sessions (their build commands) and takes itself back when it
+// goes; the views that need it are handed it by whoever makes them. GUI thread only.
+class BuildController final : public QObject, public BuildCommands {
     Q_OBJECT
 
 public:
@@ -55,8 +56,9 @@ public:
     // The person's always-allow rules of agent permission prompts.
     BuildRules& rules() const;
     BuildRequests& requests() const { return *m_requests; }
-    // Own copies of the folder and builds tried several ways.
-    BuildWays& buildWays() const { return *m_ways; }
+    // Own copies of the folder and builds tried several ways; `ways()` is the same, as the
+    // session's commands reach it.
+    BuildWays& copiesAndWays() const { return *m_ways; }
     // The live runs, their steps, questions and previews.
     const BuildState& state() const { return m_state; }
     // The snapshot history the Build settings show and clear.
@@ -76,13 +78,13 @@ public:
     // Pages and files go to this desktop from now on (tests record them).
     void useDesktop(std::unique_ptr<BuildDesktop> desktop);
 
-    // ---- SessionBuilds
+    // ---- BuildCommands
     QList<RunningBuild> runningBuilds() const override;
     void stopBuild(const QUuid& cardID) override;
     std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return m_snapshots; }
-    void buildCard(ProjectSession& session, const QUuid& cardID) override;
-    void performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID) override;
-    bool canPerformBuild(
+    void buildThis(ProjectSession& session, const QUuid& cardID) override;
+    void perform(ProjectSession& session, const BuildAction& action, const QUuid& cardID) override;
+    bool canPerform(
         const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const override;
     void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override;
     void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer) override;
@@ -91,6 +93,8 @@ public:
     void submitBuildRoot(ProjectSession& session, const QString& text, int ways = 1) override;
     void startGoalBuild(ProjectSession& session, const QString& instruction, const QUuid& from,
         const BuildGoal& goal) override;
+    SessionWays* ways() const override;
+    void openBuildSettings() override;
 
     // ---- What the views reach
 
@@ -100,7 +104,6 @@ public:
     void answerPathChoice(std::optional<BuildPathChoice::Answer> answer, bool remember);
     // The folder panel of the deck's builds, for the panel and the composer's build row.
     void chooseWorkspace(ProjectSession& session);
-    SessionWays* ways() const override;
 
 private:
     AppModel& m_app;

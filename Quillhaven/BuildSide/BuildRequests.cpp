@@ -18,9 +18,7 @@
 #include "Support/TaskRunner.h"
 #include "Support/Text.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QMetaObject>
 
 #include <algorithm>
 
@@ -263,17 +261,12 @@ void BuildRequests::passFolder(ProjectSession& session, Request request, AgentKi
     }
     // Which path last built in the folder takes a walk over the whole deck: it is worked
     // out on the task runner, from the deck as it is now.
-    m_runner.run(
-        [this, life, held, deck = deck, request = std::move(request), agent, binary, folder]() mutable {
-            std::optional<Card> other = BuildPaths::splits(deck, request.from);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [this, life, held, request = std::move(request), agent, binary, folder,
-                    other = std::move(other)]() mutable {
-                    if (life && held && !held->isDiscarded())
-                        passPath(*held, std::move(request), agent, binary, folder, other);
-                },
-                Qt::QueuedConnection);
+    const QUuid from = request.from;
+    m_runner.runFor(
+        &m_life, [deck = deck, from] { return BuildPaths::splits(deck, from); },
+        [this, held, request = std::move(request), agent, binary, folder](std::optional<Card> other) mutable {
+            if (held && !held->isDiscarded())
+                passPath(*held, std::move(request), agent, binary, folder, other);
         });
 }
 
@@ -408,19 +401,19 @@ void BuildRequests::lookAt(ProjectSession& session, const QString& folder,
     std::function<void(ProjectSession&, const QString& path, bool usable, const QString& refusedName)> seen)
 {
     QPointer<ProjectSession> held(&session);
-    QPointer<QObject> life(&m_life);
-    m_runner.run([life, held, folder, seen = std::move(seen)] {
-        const WorkspaceFolder::Look look = WorkspaceFolder::look(folder);
-        const QString refusedName
-            = look.tooBroad ? WorkspaceFolder::refusedName(look.path, QDir::homePath()) : QString();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [life, held, look, refusedName, seen] {
-                if (life && held && !held->isDiscarded())
-                    seen(*held, look.path, look.exists && !look.tooBroad, refusedName);
-            },
-            Qt::QueuedConnection);
-    });
+    m_runner.runFor(
+        &m_life,
+        [folder] {
+            const WorkspaceFolder::Look look = WorkspaceFolder::look(folder);
+            const QString refusedName
+                = look.tooBroad ? WorkspaceFolder::refusedName(look.path, QDir::homePath()) : QString();
+            return std::make_pair(look, refusedName);
+        },
+        [held, seen = std::move(seen)](const std::pair<WorkspaceFolder::Look, QString>& found) {
+            const WorkspaceFolder::Look& look = found.first;
+            if (held && !held->isDiscarded())
+                seen(*held, look.path, look.exists && !look.tooBroad, found.second);
+        });
 }
 
 void BuildRequests::answerBuildConsent(std::optional<BuildAccess> access)
@@ -478,35 +471,32 @@ void BuildRequests::place(
     // The card's branch, the canvas context and the place are worked out from the deck as
     // it is now.
     QPointer<ProjectSession> held(&session);
-    QPointer<QObject> life(&m_life);
     const QSizeF size(card.width, card.height);
-    m_runner.run([this, life, held, deck = deck, passed = std::move(passed), card = std::move(card), size,
-                     pending, reserved, fromY, underRoot, placeBranch]() mutable {
-        const Request& request = passed.request;
+    auto work = [deck = deck, request = passed.request, folder, card = std::move(card), size, pending,
+                    reserved, fromY, underRoot, placeBranch]() mutable {
         if (underRoot)
             card.branch = branchUnderRoot(deck, request.from, pending);
         Prepared prepared;
-        prepared.brief = BuildPrompt::brief(deck, request.from, request.instruction, request.extra,
-            request.variant, passed.folder, request.via);
+        prepared.brief = BuildPrompt::brief(
+            deck, request.from, request.instruction, request.extra, request.variant, folder, request.via);
         ContextRequest context;
         context.operation = ContextOperation::Build;
         context.cardID = request.from;
         context.instruction = request.instruction;
         context.budget = receiptBudget;
-        context.folder = passed.folder;
+        context.folder = folder;
         context.lane = request.variant;
         context.doorID = request.via;
         prepared.receipt = ContextCompiler::compile(deck, context).receipt;
         prepared.at = CardLayout::placeChild(
             deck.cards.value(request.from), size, placeBranch, deck, reserved, fromY);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, life, held, passed = std::move(passed), card = std::move(card), prepared]() mutable {
-                if (life && held && !held->isDiscarded())
-                    create(*held, passed, std::move(card), prepared);
-            },
-            Qt::QueuedConnection);
-    });
+        return std::make_pair(std::move(card), std::move(prepared));
+    };
+    m_runner.runFor(&m_life, std::move(work),
+        [this, held, passed = std::move(passed)](std::pair<Card, Prepared> made) mutable {
+            if (held && !held->isDiscarded())
+                create(*held, passed, std::move(made.first), made.second);
+        });
 }
 
 Card BuildRequests::makeCard(ProjectSession& session, const Passed& passed) const

@@ -77,7 +77,9 @@ public:
     // (the undo step "Start Building") and its first run, or `ways` runs side by side (two
     // or more). Nothing is made until an agent and a folder are found.
     void submitBuildRoot(ProjectSession& session, const QString& text, int ways = 1);
-    // The one way a run is asked for; returns at once.
+    // A run asked for from a card: "Build this", a door, the panel, the composer, a way
+    // or an own copy all come here; returns at once. A retry (`BuildActions`) enqueues its
+    // own run on the card it retries.
     void startBuild(ProjectSession& session, Request request);
 
     // The folder panel for the deck's builds: a folder chosen there becomes the deck's

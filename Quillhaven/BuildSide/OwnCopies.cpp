@@ -83,28 +83,31 @@ void OwnCopies::makeOwnCopy(ProjectSession& session, const QString& folder, cons
     const CopyNotice notice(session, givingText(folder));
     QPointer<ProjectSession> held(&session);
     QPointer<QObject> life(&m_life);
-    m_runner.run([held, life, folder, target, forkPoint, snapshots, notice, then = std::move(then)] {
-        const auto copied = cloneFolder(folder, target, std::nullopt, notice.stop(), notice.report());
-        // A copy that couldn't be put back still serves: the agent is told.
-        const bool restored
-            = copied && forkPoint && snapshots && snapshots->restore(folder, *forkPoint, *copied);
-        if (!copied)
-            FolderCopy::remove(target);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [held, life, copied, restored, notice, then] {
-                notice.finish();
-                if (!life || !held || held->isDiscarded())
-                    return;
-                if (!copied) {
-                    held->notify(copied.error() == FolderCopy::Failure::Stopped ? CopyNotice::stoppedText()
-                                                                                : couldntCopyText());
-                    return;
-                }
-                then(*held, *copied, restored);
-            },
-            Qt::QueuedConnection);
-    });
+    // Delivered to the application, not to this object: the notice ends even when the
+    // copies went first.
+    m_runner.runFor(
+        QCoreApplication::instance(),
+        [folder, target, forkPoint, snapshots, notice] {
+            auto copied = cloneFolder(folder, target, std::nullopt, notice.stop(), notice.report());
+            // A copy that couldn't be put back still serves: the agent is told.
+            const bool restored
+                = copied && forkPoint && snapshots && snapshots->restore(folder, *forkPoint, *copied);
+            if (!copied)
+                FolderCopy::remove(target);
+            return std::make_pair(std::move(copied), restored);
+        },
+        [held, life, notice, then = std::move(then)](const auto& made) {
+            const auto& [copied, restored] = made;
+            notice.finish();
+            if (!life || !held || held->isDiscarded())
+                return;
+            if (!copied) {
+                held->notify(copied.error() == FolderCopy::Failure::Stopped ? CopyNotice::stoppedText()
+                                                                            : couldntCopyText());
+                return;
+            }
+            then(*held, *copied, restored);
+        });
 }
 
 void OwnCopies::startInOwnCopy(ProjectSession& session, BuildRequests::Request request, const QString& folder)

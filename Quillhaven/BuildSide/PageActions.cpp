@@ -7,7 +7,6 @@
 #include "Support/TaskRunner.h"
 #include "Support/Text.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -60,17 +59,7 @@ template<class Result>
 void offThread(
     TaskRunner& runner, QObject* life, std::function<Result()> work, std::function<void(Result)> then)
 {
-    QPointer<QObject> held(life);
-    runner.run([held, work = std::move(work), then = std::move(then)]() mutable {
-        Result result = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [held, then = std::move(then), result = std::move(result)]() mutable {
-                if (held)
-                    then(std::move(result));
-            },
-            Qt::QueuedConnection);
-    });
+    runner.runFor(life, std::move(work), std::move(then));
 }
 
 } // namespace

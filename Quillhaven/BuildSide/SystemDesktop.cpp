@@ -4,11 +4,9 @@
 #include "Support/TaskRunner.h"
 #include "Support/ThreadGuard.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -133,22 +131,16 @@ QStringList SystemDesktop::browserCommand(const QString& desktopEntry, const QUr
 
 void SystemDesktop::openInBrowser(const QUrl& page, Failed failed)
 {
-    QPointer<QObject> life(&m_life);
-    m_runner.run([page, life, failed = std::move(failed)] {
-        const QStringList command = browserCommand(browserEntry(), page);
-        bool started = false;
-        if (!command.isEmpty())
-            started = QProcess::startDetached(command.front(), command.mid(1));
-        if (started)
-            return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [life, failed] {
-                if (life && failed)
-                    failed(noBrowserText());
-            },
-            Qt::QueuedConnection);
-    });
+    m_runner.runFor(
+        &m_life,
+        [page] {
+            const QStringList command = browserCommand(browserEntry(), page);
+            return !command.isEmpty() && QProcess::startDetached(command.front(), command.mid(1));
+        },
+        [failed = std::move(failed)](bool started) {
+            if (!started && failed)
+                failed(noBrowserText());
+        });
 }
 
 void SystemDesktop::reveal(const QString& file)

@@ -134,7 +134,7 @@ void ThreeWays::copyAndStart(ProjectSession& session, const QString& instruction
     const CopyNotice notice(session, copyingText(source, count));
     QPointer<ProjectSession> held(&session);
     QPointer<QObject> life(&m_life);
-    m_runner.run([this, held, life, instruction, from, count, source, restore, group, groupFolder, notice] {
+    auto work = [count, source, restore, groupFolder, notice] {
         QStringList copies;
         bool stopped = false;
         for (int number = 1; number <= count && !stopped; ++number) {
@@ -147,31 +147,34 @@ void ThreeWays::copyAndStart(ProjectSession& session, const QString& instruction
         // Ways are compared side by side: a set that isn't whole is no use.
         if (copies.size() < count)
             FolderCopy::remove(groupFolder);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, held, life, instruction, from, count, source, group, copies, stopped, notice] {
-                notice.finish();
-                if (!life || !held || held->isDiscarded())
-                    return;
-                if (copies.size() < count) {
-                    held->notify(stopped ? CopyNotice::stoppedText() : couldntCopyText());
-                    return;
-                }
-                for (int index = 0; index < count; ++index) {
-                    const BuildVariant variant = BuildVariant::make(group, index, count, source,
-                        BuildVariant::directions().at(index % BuildVariant::directions().size()), false);
-                    BuildRequests::Request request;
-                    request.instruction = instruction;
-                    request.label = instruction;
-                    request.from = from;
-                    request.extra = variant.briefLine();
-                    request.folder = copies.at(index);
-                    request.variant = variant;
-                    m_requests.startBuild(*held, std::move(request));
-                }
-            },
-            Qt::QueuedConnection);
-    });
+        return std::make_pair(copies, stopped);
+    };
+    // Delivered to the application, not to this object: the notice ends even when the
+    // ways went first.
+    m_runner.runFor(QCoreApplication::instance(), std::move(work),
+        [this, held, life, instruction, from, count, source, group, notice](
+            const std::pair<QStringList, bool>& made) {
+            const auto& [copies, stopped] = made;
+            notice.finish();
+            if (!life || !held || held->isDiscarded())
+                return;
+            if (copies.size() < count) {
+                held->notify(stopped ? CopyNotice::stoppedText() : couldntCopyText());
+                return;
+            }
+            for (int index = 0; index < count; ++index) {
+                const BuildVariant variant = BuildVariant::make(group, index, count, source,
+                    BuildVariant::directions().at(index % BuildVariant::directions().size()), false);
+                BuildRequests::Request request;
+                request.instruction = instruction;
+                request.label = instruction;
+                request.from = from;
+                request.extra = variant.briefLine();
+                request.folder = copies.at(index);
+                request.variant = variant;
+                m_requests.startBuild(*held, std::move(request));
+            }
+        });
 }
 
 } // namespace qh

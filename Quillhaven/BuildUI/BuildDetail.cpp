@@ -17,6 +17,7 @@
 #include "Controls/SoftButton.h"
 #include "Controls/SoftDisclosure.h"
 #include "Session/CommandCatalogue.h"
+#include "Session/BuildCommands.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionEdits.h"
 #include "Session/SessionHost.h"
@@ -74,14 +75,16 @@ size_t detailHashChecks(size_t h, const std::optional<QList<BuildCheck>>& checks
 } // namespace
 
 BuildDetail::BuildDetail(ProjectSession& session, const Card& card, const DeckTheme& theme,
-    const BuildState* builds, std::function<void()> close, QWidget* parent)
+    const BuildState* builds, BuildCommands* commands, std::function<void()> close, QWidget* parent)
     : QWidget(parent)
     , m_session(&session)
     , m_card(card)
     , m_theme(theme)
     , m_builds(builds)
+    , m_commands(commands)
     , m_close(std::move(close))
-    , m_diffs(new DiffReader(session.host().workspaceSnapshots(), session.host().taskRunner(), this))
+    , m_diffs(new DiffReader(
+          commands ? commands->workspaceSnapshots() : nullptr, session.host().taskRunner(), this))
     , m_column(new QVBoxLayout(this))
 {
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -383,8 +386,8 @@ QWidget* BuildDetail::makeRunList(Section which, const BuildRun& current, const 
                                                                  : RunListSection::Kind::Denied;
     auto* list = new RunListSection(kind, current, m_theme, accent, this);
     connect(list, &RunListSection::openBuildSettings, this, [this] {
-        if (m_session)
-            m_session->host().openSettings(SessionHost::SettingsPage::Build);
+        if (m_commands)
+            m_commands->openBuildSettings();
     });
     return list;
 }
@@ -466,7 +469,7 @@ void BuildDetail::send(const QString& instruction, bool threeWays)
         return;
     if (!threeWays) {
         session->edits().addDoor(instruction, id);
-    } else if (SessionWays* ways = session->host().ways()) {
+    } else if (SessionWays* ways = m_commands ? m_commands->ways() : nullptr) {
         ways->tryWays(*session, instruction, id);
     }
 }

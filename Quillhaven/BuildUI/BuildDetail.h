@@ -21,6 +21,7 @@ namespace qh {
 
 struct BuildFace;
 
+class BuildCommands;
 class BuildState;
 class DiffReader;
 class ProjectSession;
@@ -38,8 +39,9 @@ class BuildDetail final : public QWidget {
 public:
     using Section = BuildDetailPlan::Section;
 
+    // The actions go to `commands`; none runs them.
     BuildDetail(ProjectSession& session, const Card& card, const DeckTheme& theme, const BuildState* builds,
-        std::function<void()> close, QWidget* parent = nullptr);
+        BuildCommands* commands, std::function<void()> close, QWidget* parent = nullptr);
     ~BuildDetail() override;
 
     // The card as the deck holds it now.
@@ -83,6 +85,7 @@ private:
     Card m_card;
     DeckTheme m_theme;
     QPointer<const BuildState> m_builds;
+    BuildCommands* m_commands;
     std::function<void()> m_close;
     NextInstruction::DoorRowMaker m_doorRow;
     PagePaneMaker m_pagePane;

@@ -3,9 +3,6 @@
 #include "BuildMode/Snapshots.h"
 #include "Support/TaskRunner.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-
 namespace qh {
 
 DiffReader::DiffReader(std::shared_ptr<const Snapshots> snapshots, TaskRunner& runner, QObject* parent)
@@ -53,21 +50,14 @@ void DiffReader::read(const BuildRun& run, const QString& path)
     }
     m_reading.insert(key);
     ++m_started;
-    QPointer<DiffReader> self(this);
     const quint64 generation = m_generation;
-    m_runner.run([self, generation, key, path, snapshots = m_snapshots, folder = run.folder,
-                     before = *run.before, after = *run.after] {
-        const Snapshots::Result<QString> diff = snapshots->diff(folder, before, after, path, limit);
-        const QString text = diff ? *diff : failedText();
-        // The pointer is read on the GUI thread only.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, key, path, text] {
-                if (self)
-                    self->land(generation, key, path, text);
-            },
-            Qt::QueuedConnection);
-    });
+    m_runner.runFor(
+        this,
+        [path, snapshots = m_snapshots, folder = run.folder, before = *run.before, after = *run.after] {
+            const Snapshots::Result<QString> diff = snapshots->diff(folder, before, after, path, limit);
+            return diff ? *diff : failedText();
+        },
+        [this, generation, key, path](const QString& text) { land(generation, key, path, text); });
 }
 
 void DiffReader::land(quint64 generation, const QString& key, const QString& path, const QString& text)

@@ -262,6 +262,19 @@ void OpenCardFront::setBuildState(const BuildState* builds)
     if (m_builds == builds)
         return;
     m_builds = builds;
+    remakeBuildDetail();
+}
+
+void OpenCardFront::setBuildCommands(BuildCommands* commands)
+{
+    if (m_commands == commands)
+        return;
+    m_commands = commands;
+    remakeBuildDetail();
+}
+
+void OpenCardFront::remakeBuildDetail()
+{
     if (m_detail) {
         m_detail->hide();
         m_detail->deleteLater();
@@ -289,7 +302,7 @@ void OpenCardFront::showBuildDetail()
     if (!session)
         return;
     m_detail = new BuildDetail(
-        *session, card, m_opened.theme(), m_builds, [this] { m_opened.close(); }, this);
+        *session, card, m_opened.theme(), m_builds, m_commands, [this] { m_opened.close(); }, this);
     if (m_pagePane)
         m_detail->setPagePaneMaker(m_pagePane);
     const QUuid cardID = card.id;

@@ -13,6 +13,7 @@ namespace qh {
 
 class AddDoorField;
 class BuildDetail;
+class BuildCommands;
 class BuildState;
 class CardStatusStrip;
 class Favicons;
@@ -60,6 +61,8 @@ public:
     void setBuildState(const BuildState* builds);
     // Makes an opened build card's live page.
     void setPagePaneMaker(BuildDetail::PagePaneMaker maker);
+    // Where the build detail's actions go; none runs them.
+    void setBuildCommands(BuildCommands* commands);
     // The card's marks and warnings above the kicker; hidden on a card with none.
     CardStatusStrip* statusStrip() const { return m_strip; }
     QWidget* doors() const { return m_doors; }
@@ -75,6 +78,8 @@ private:
     void rebuildSources();
     void addEndingFooter(QVBoxLayout& column);
     void showBuildDetail();
+    // The build detail made again for what it is handed now.
+    void remakeBuildDetail();
     // Read as each press starts.
     std::function<bool()> reduceMotion() const;
 
@@ -84,6 +89,7 @@ private:
     int m_buildSpot = 0; // where the detail goes in the column
     QPointer<const BuildState> m_builds;
     BuildDetail::PagePaneMaker m_pagePane;
+    BuildCommands* m_commands = nullptr;
     QWidget* m_stripRow = nullptr;
     CardStatusStrip* m_strip = nullptr;
     QWidget* m_kicker = nullptr;

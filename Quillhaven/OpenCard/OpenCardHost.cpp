@@ -77,6 +77,13 @@ void OpenCardHost::setPagePaneMaker(BuildDetail::PagePaneMaker maker)
         m_overlay->front()->setPagePaneMaker(m_pagePane);
 }
 
+void OpenCardHost::setBuildCommands(BuildCommands* commands)
+{
+    m_commands = commands;
+    if (m_overlay)
+        m_overlay->front()->setBuildCommands(commands);
+}
+
 void OpenCardHost::follow()
 {
     const std::optional<QUuid> id = m_session ? m_session->panels().openCardID() : std::nullopt;
@@ -99,6 +106,8 @@ void OpenCardHost::follow()
         m_overlay->front()->setFavicons(m_favicons);
     if (m_builds)
         m_overlay->front()->setBuildState(m_builds);
+    if (m_commands)
+        m_overlay->front()->setBuildCommands(m_commands);
     if (m_pagePane)
         m_overlay->front()->setPagePaneMaker(m_pagePane);
     m_overlay->setOffers(offersOf(m_prefs));

@@ -9,6 +9,7 @@
 
 namespace qh {
 
+class BuildCommands;
 class BuildState;
 class Favicons;
 
@@ -32,6 +33,8 @@ public:
     void setBuildState(const BuildState* builds);
     // Makes an opened build card's live page.
     void setPagePaneMaker(BuildDetail::PagePaneMaker maker);
+    // Where an opened build card's actions go; none runs them.
+    void setBuildCommands(BuildCommands* commands);
     static OpenCardOffers offersOf(const Preferences& prefs);
     // The overlay's own closing (edit saved, flight home); without one, the open card is
     // simply cleared.
@@ -50,6 +53,7 @@ private:
     QPointer<Favicons> m_favicons;
     QPointer<const BuildState> m_builds;
     BuildDetail::PagePaneMaker m_pagePane;
+    BuildCommands* m_commands = nullptr;
 };
 
 } // namespace qh

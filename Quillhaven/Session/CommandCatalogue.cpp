@@ -1,6 +1,7 @@
 #include "Session/CommandCatalogue.h"
 
 #include "Session/BuildAction.h"
+#include "Session/BuildCommands.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionEdits.h"
 #include "Session/SessionHost.h"
@@ -74,21 +75,27 @@ QSet<QUuid> setOf(const QList<QUuid>& cards)
     return QSet<QUuid>(cards.begin(), cards.end());
 }
 
-// ---- A build card's actions: the build side says when each applies and carries it out
+// ---- A build card's actions: the build side the session was handed says when each
+// applies and carries it out; without one none runs
 
 template<CommandID id>
 bool buildCanRun(const ProjectSession& s)
 {
     const auto focus = s.view().focusID();
-    return focus && s.host().canPerformBuild(s, BuildAction { id }, *focus);
+    return focus && s.builds() && s.builds()->canPerform(s, BuildAction { id }, *focus);
 }
 
 // The build side carries the command out on the card, with the text given with it.
 template<CommandID id>
 void runBuild(ProjectSession& s, const CommandInput& input)
 {
-    if (!input.cards.isEmpty())
-        s.host().performBuild(s, BuildAction { id, input.text }, input.card());
+    if (!input.cards.isEmpty() && s.builds())
+        s.builds()->perform(s, BuildAction { id, input.text }, input.card());
+}
+
+SessionWays* waysOf(const ProjectSession& s)
+{
+    return s.builds() ? s.builds()->ways() : nullptr;
 }
 
 template<CommandID id>
@@ -310,7 +317,10 @@ QList<Command> buildRunCommands()
                     const Card* card = focus ? s.project().cards.find(*focus) : nullptr;
                     return card && card->build && card->build->isActive();
                 },
-            .run = onCard<[](P& s, const QUuid& id) { s.host().stopBuild(id); }> },
+            .run = onCard<[](P& s, const QUuid& id) {
+                if (s.builds())
+                    s.builds()->stopBuild(id);
+            }> },
         Command { .id = CommandID::OpenBuildResult,
             .name = QStringLiteral("openBuildResult"),
             .menu = { QStringLiteral("Open Result") },
@@ -383,7 +393,7 @@ QList<Command> buildRunCommands()
                     return card && !card->asks;
                 },
             .run = onCard<[](P& s, const QUuid& id) {
-                if (SessionWays* ways = s.host().ways())
+                if (SessionWays* ways = waysOf(s))
                     ways->tryThreeWays(s, id);
             }> },
         Command { .id = CommandID::RunInOwnCopy,
@@ -394,11 +404,11 @@ QList<Command> buildRunCommands()
             .enabled =
                 [](const P& s) {
                     const Card* card = focusedCard(s);
-                    const SessionWays* ways = s.host().ways();
+                    const SessionWays* ways = waysOf(s);
                     return card && ways && ways->couldRunInOwnCopy(s, card->id);
                 },
             .run = onCard<[](P& s, const QUuid& id) {
-                if (SessionWays* ways = s.host().ways())
+                if (SessionWays* ways = waysOf(s))
                     ways->runInOwnCopy(s, id);
             }> },
         Command { .id = CommandID::KeepThisWay,
@@ -415,7 +425,7 @@ QList<Command> buildRunCommands()
                         && card->build->status == BuildRun::Status::Done;
                 },
             .run = onCard<[](P& s, const QUuid& id) {
-                if (SessionWays* ways = s.host().ways())
+                if (SessionWays* ways = waysOf(s))
                     ways->keepWay(s, id);
             }> },
     };

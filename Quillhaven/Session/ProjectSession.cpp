@@ -1,6 +1,7 @@
 #include "Session/ProjectSession.h"
 
 #include "Layout/DeckFrames.h"
+#include "Session/BuildCommands.h"
 #include "Session/DeckUndoCommand.h"
 #include "Session/EchoScout.h"
 #include "Session/HeightMeasurer.h"
@@ -58,10 +59,12 @@ Project unmadeChange(const Project& before, const Project& live, const QSet<QUui
 
 // MARK: Construction and lifecycle
 
-ProjectSession::ProjectSession(PreparedDeck deck, SessionHost& host, SessionClock& clock, QObject* parent)
+ProjectSession::ProjectSession(
+    PreparedDeck deck, SessionHost& host, SessionClock& clock, BuildCommands* builds, QObject* parent)
     : QObject(parent)
     , m_host(host)
     , m_clock(clock)
+    , m_builds(builds)
     , m_project(std::move(deck.project))
     , m_lastSavedCamera(m_project.camera)
     , m_storedMayHoldCards(holdsAnything(m_project))
@@ -217,7 +220,7 @@ void ProjectSession::discard()
 void ProjectSession::markStaleBuilds()
 {
     QSet<QUuid> running;
-    for (const RunningBuild& build : m_host.runningBuilds())
+    for (const RunningBuild& build : m_builds ? m_builds->runningBuilds() : QList<RunningBuild> {})
         running.insert(build.id);
     QList<QUuid> stale;
     for (const Card& card : m_project.cards) {
@@ -250,9 +253,11 @@ void ProjectSession::stopBuilds(const QSet<QUuid>& under)
         for (const Card& below : m_project.descendants(id))
             ids.insert(below.id);
     }
-    for (const RunningBuild& build : m_host.runningBuilds()) {
+    if (!m_builds)
+        return;
+    for (const RunningBuild& build : m_builds->runningBuilds()) {
         if (ids.contains(build.id))
-            m_host.stopBuild(build.id);
+            m_builds->stopBuild(build.id);
     }
 }
 

@@ -36,6 +36,7 @@
 
 namespace qh {
 
+class BuildCommands;
 class DeckUndoCommand;
 class EchoScout;
 class HeightMeasurer;
@@ -85,8 +86,9 @@ public:
     // Makes the session ready to show: repairs the deck as it opens, marks builds that
     // died with the program, measures missing heights, reports a library that will refuse
     // to save it, and tidies once (a prepared deck comes tidied: its tidy counts as the
-    // session's own).
-    ProjectSession(PreparedDeck deck, SessionHost& host, SessionClock& clock, QObject* parent = nullptr);
+    // session's own). Without a build side the deck's builds don't run.
+    ProjectSession(PreparedDeck deck, SessionHost& host, SessionClock& clock, BuildCommands* builds = nullptr,
+        QObject* parent = nullptr);
     ~ProjectSession() override;
 
     // ---- The deck (its change funnel is private: the owners below, through their seams,
@@ -169,6 +171,11 @@ public:
 
     // ---- Builds
 
+    // The build side the deck's builds run on, the command list's build commands among
+    // them; none when builds don't run. Whoever made the session hands in another when the
+    // build side comes or goes.
+    BuildCommands* builds() const override { return m_builds; }
+    void useBuilds(BuildCommands* builds) { m_builds = builds; }
     // Marks the runs that still claim to be active while no build runs for them.
     void markStaleBuilds();
     // Stops the builds of the given cards and of everything below them.
@@ -456,6 +463,7 @@ private:
 
     SessionHost& m_host;
     SessionClock& m_clock;
+    BuildCommands* m_builds;
     Motion m_motion;
 
     // The deck and saving.
@@ -546,8 +554,8 @@ private:
     void placeBridge(const QUuid& from, const QUuid& to, const GeneratedCard& generated);
     // Walks a door as usual, the reuse door of an echo card included.
     void walkDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web) override;
-    // The build side, through the host: a run toward the goal from the goal card, and a
-    // walked door of a build card.
+    // The build side: a run toward the goal from the goal card, and a walked door of a
+    // build card.
     void startGoalBuild(const QString& instruction, const QUuid& from, const BuildGoal& goal) override;
     void buildNext(const QUuid& doorID, const QUuid& cardID);
 
@@ -603,7 +611,7 @@ private:
     // Seams the dealing and build halves of the session plug into; until then they do
     // nothing.
     void changeStartingThought(const QString& thought) override; // rethink, no forced redeal
-    void answerAgent(const QUuid& cardID, const QString& answer) override; // the build side, through the host
+    void answerAgent(const QUuid& cardID, const QString& answer) override; // the build side
     void walkOwnDoor(const QUuid& doorID, const QUuid& cardID) override; // buildNext or choose(door:)
     void askForMore(const QUuid& cardID) override; // elaborate, then requestDoors
 };

@@ -1,4 +1,5 @@
 #include "BuildMode/BuildManager.h"
+#include "Session/BuildCommands.h"
 #include "Session/HeightMeasurer.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionEdits.h"
@@ -10,17 +11,17 @@ namespace qh {
 
 void ProjectSession::buildThis(const QUuid& cardID)
 {
-    if (m_project.cards.contains(cardID))
-        m_host.buildCard(*this, cardID);
+    if (m_builds && m_project.cards.contains(cardID))
+        m_builds->buildThis(*this, cardID);
 }
 
 void ProjectSession::submitBuildRoot(const QString& text, int ways)
 {
     const QString thought = text.trimmed();
-    if (thought.isEmpty() || m_project.root())
+    if (thought.isEmpty() || m_project.root() || !m_builds)
         return;
     // The build side makes the starting card once an agent and a folder are found.
-    m_host.submitBuildRoot(*this, thought, ways);
+    m_builds->submitBuildRoot(*this, thought, ways);
 }
 
 void ProjectSession::buildFinished(const QUuid& cardID)

@@ -5,6 +5,7 @@
 #include "Dealing/ResponseParser.h"
 #include "Dealing/Schemas.h"
 #include "Layout/CardLayout.h"
+#include "Session/BuildCommands.h"
 #include "Session/DealtCard.h"
 #include "Session/SessionHost.h"
 #include "Support/Text.h"
@@ -17,7 +18,8 @@ namespace qh {
 
 void ProjectSession::startGoalBuild(const QString& instruction, const QUuid& from, const BuildGoal& goal)
 {
-    m_host.startGoalBuild(*this, instruction, from, goal);
+    if (m_builds)
+        m_builds->startGoalBuild(*this, instruction, from, goal);
 }
 
 } // namespace qh

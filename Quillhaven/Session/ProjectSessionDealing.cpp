@@ -4,6 +4,7 @@
 #include "Session/PreviewFeed.h"
 #include "Session/ProjectSession.h"
 
+#include "Session/BuildCommands.h"
 #include "Session/DealtCard.h"
 #include "Session/SessionEdits.h"
 #include "Session/SessionHost.h"
@@ -358,7 +359,8 @@ void ProjectSession::buildNext(const QUuid& doorID, const QUuid& cardID)
         revealWalked(*door->targetID);
         return;
     }
-    m_host.buildNext(*this, doorID, cardID);
+    if (m_builds)
+        m_builds->buildNext(*this, doorID, cardID);
 }
 
 } // namespace qh

@@ -3,6 +3,7 @@
 #include "Session/ProjectSession.h"
 
 #include "Layout/CardLayout.h"
+#include "Session/BuildCommands.h"
 #include "Session/CardEdits.h"
 #include "Session/OwnCard.h"
 #include "Session/RootBranch.h"
@@ -23,7 +24,8 @@ void ProjectSession::changeStartingThought(const QString& thought)
 
 void ProjectSession::answerAgent(const QUuid& cardID, const QString& answer)
 {
-    m_host.answerAgent(*this, cardID, answer);
+    if (m_builds)
+        m_builds->answerAgent(*this, cardID, answer);
 }
 
 void ProjectSession::walkOwnDoor(const QUuid& doorID, const QUuid& cardID)

@@ -2,10 +2,7 @@
 
 #include "Dealing/Dealer.h"
 #include "Dealing/DealerProfile.h"
-#include "Model/BuildGoal.h"
-#include "Session/BuildAction.h"
 #include "Session/DealingSettings.h"
-#include "Session/RunningBuild.h"
 #include "Session/StandInMeasurer.h"
 #include "Store/ProjectSummary.h"
 #include "Support/TaskRunner.h"
@@ -21,8 +18,6 @@ namespace qh {
 class AIProvider;
 class ProjectSession;
 class ProjectStore;
-class SessionWays;
-class Snapshots;
 struct Project;
 
 // What a session needs of the application that owns it. The application model
@@ -35,67 +30,6 @@ public:
     virtual ProjectStore* store() const = 0;
     // Replaces the project list after a save.
     virtual void setSummaries(QList<ProjectSummary> summaries) = 0;
-
-    // The builds the build manager holds, earliest started first.
-    virtual QList<RunningBuild> runningBuilds() const = 0;
-    // Asks the build manager to stop the build shown on that card.
-    virtual void stopBuild(const QUuid& cardID) = 0;
-    // Asks for a run that builds what the card of `session`'s deck says; without a build
-    // side nothing happens.
-    virtual void buildCard(ProjectSession& session, const QUuid& cardID)
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(cardID);
-    }
-
-    // A build card's action for that card of `session`'s deck, and whether it may run
-    // now; without a build side nothing runs.
-    virtual void performBuild(ProjectSession& session, const BuildAction& action, const QUuid& cardID)
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(action);
-        Q_UNUSED(cardID);
-    }
-    virtual bool canPerformBuild(
-        const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(action);
-        Q_UNUSED(cardID);
-        return false;
-    }
-    // A door of a build card walked: a run that answers its question, or its answer shown.
-    virtual void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(doorID);
-        Q_UNUSED(cardID);
-    }
-    // The person's answer to the agent question that card carries.
-    virtual void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer)
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(askCardID);
-        Q_UNUSED(answer);
-    }
-    // The starting thought of `session`'s empty deck as a build: its starting card and a
-    // first run, or `ways` runs side by side (two or more); without a build side nothing
-    // happens.
-    virtual void submitBuildRoot(ProjectSession& session, const QString& text, int ways)
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(text);
-        Q_UNUSED(ways);
-    }
-    // A run toward the goal, started from the goal's card.
-    virtual void startGoalBuild(
-        ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal)
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(instruction);
-        Q_UNUSED(from);
-        Q_UNUSED(goal);
-    }
 
     // The person's Reduce Motion setting, read at each call.
     virtual bool reduceMotion() const = 0;
@@ -153,12 +87,8 @@ public:
         if (opened)
             opened(nullptr);
     }
-    // The store of workspace snapshots; none until builds keep them.
-    virtual std::shared_ptr<const Snapshots> workspaceSnapshots() const { return nullptr; }
     // Where copies of workspace folders go; empty when the library's place is unknown.
     virtual QString variationsFolder() const { return {}; }
-    // The builds' own copies and side-by-side ways; none without a build side.
-    virtual SessionWays* ways() const { return nullptr; }
 };
 
 } // namespace qh

@@ -15,6 +15,7 @@
 namespace qh {
 
 class AIError;
+class BuildCommands;
 class Dealer;
 class DealingState;
 class DealingTasks;
@@ -38,6 +39,8 @@ public:
     virtual const Project& project() const = 0;
     virtual SessionClock& clock() const = 0;
     virtual SessionHost& host() const = 0;
+    // The build side; none while no build controller serves the session.
+    virtual BuildCommands* builds() const = 0;
     void notify(const QString& text, const std::optional<QString>& actionTitle = std::nullopt,
         double seconds = OpenDeck::noticeSeconds, std::function<void()> action = {})
     {

@@ -5,6 +5,7 @@
 
 #include "BuildMode/Snapshots.h"
 #include "Context/ContextCompiler.h"
+#include "Session/BuildCommands.h"
 #include "Session/DealingState.h"
 #include "Session/ProjectSession.h"
 #include "Session/RunningBuild.h"
@@ -32,7 +33,8 @@ void SessionThinking::captureWaypoint(const QString& typedName)
     const std::optional<QString> folder = WaypointFolder::of(*card, frozen);
     if (folder) {
         const QString mine = WaypointFolder::resolved(*folder);
-        for (const RunningBuild& build : m_seams.host().runningBuilds()) {
+        const BuildCommands* builds = m_seams.builds();
+        for (const RunningBuild& build : builds ? builds->runningBuilds() : QList<RunningBuild> {}) {
             if (!build.folder.isEmpty() && WaypointFolder::resolved(build.folder) == mine) {
                 m_seams.dealingState().setHarnessError(
                     QStringLiteral("Wait for work in this folder to finish before saving a waypoint."));
@@ -43,7 +45,8 @@ void SessionThinking::captureWaypoint(const QString& typedName)
     const CancellationToken token = beginHarnessStep();
     const QString trimmed = typedName.trimmed();
     const QString name = trimmed.isEmpty() ? card->title : trimmed;
-    const std::shared_ptr<const Snapshots> snapshots = m_seams.host().workspaceSnapshots();
+    const std::shared_ptr<const Snapshots> snapshots
+        = m_seams.builds() ? m_seams.builds()->workspaceSnapshots() : nullptr;
     const QUuid cardID = card->id;
     runHarnessStep(token,
         [snapshots, folder, frozen, cardID, name](
@@ -98,7 +101,8 @@ void SessionThinking::continueFromWaypoint(const QUuid& waypointID, bool restore
         return;
     const Project from = m_seams.project();
     const Waypoint waypoint = *found;
-    const std::shared_ptr<const Snapshots> snapshots = m_seams.host().workspaceSnapshots();
+    const std::shared_ptr<const Snapshots> snapshots
+        = m_seams.builds() ? m_seams.builds()->workspaceSnapshots() : nullptr;
     const QDateTime now = m_seams.clock().now();
     const QString destination
         = QDir(m_seams.host().variationsFolder())

@@ -124,11 +124,11 @@ QuillhavenApplication::QuillhavenApplication(
         QuitFlow::Seams {
             [this] {
                 QList<QUuid> ids;
-                for (const RunningBuild& build : m_app->runningBuilds())
+                for (const RunningBuild& build : m_builds->runningBuilds())
                     ids.append(build.id);
                 return ids;
             },
-            [this](const QUuid& id) { m_app->stopBuild(id); },
+            [this](const QUuid& id) { m_builds->stopBuild(id); },
             [this](bool on) { m_builds->manager().setShuttingDown(on); },
             [this] { return m_app->session() != nullptr; },
             [this] {

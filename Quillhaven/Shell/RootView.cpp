@@ -202,6 +202,9 @@ void RootView::installBuildQuestions(SessionView& view)
         dock = chrome->dockLayer();
     if (dock)
         dock->setBuildQuestions(m_builds && view.session() ? &m_builds->questions() : nullptr);
+    // The opened build card's actions.
+    if (auto* open = dynamic_cast<OpenCardHost*>(view.layer(SessionView::Layer::OpenCard)))
+        open->setBuildCommands(m_builds.data());
     if (!m_builds || !view.session()) {
         view.setBuildQuestions(nullptr);
         return;
@@ -307,7 +310,7 @@ QWidget* RootView::makeBuildPanel(std::function<void()> done)
     };
     actions.tryWays = [builds, held](const QString& text, const QUuid& from, int ways) {
         if (builds && held)
-            builds->buildWays().ways().tryWays(*held, text, from, ways);
+            builds->copiesAndWays().ways().tryWays(*held, text, from, ways);
     };
     actions.startBuild = [builds, held](const QString& text, const QUuid& from) {
         if (!builds || !held)

@@ -4,6 +4,7 @@
 #include "Canvas/CanvasBands.h"
 #include "Canvas/CanvasWidget.h"
 #include "Canvas/WorldPainter.h"
+#include "Session/BuildCommands.h"
 #include "Session/CameraMath.h"
 #include "Session/PreparedDeck.h"
 #include "Session/ProjectSession.h"
@@ -26,13 +27,17 @@ class FaceBenchHost final : public SessionHost {
 public:
     ProjectStore* store() const override { return nullptr; }
     void setSummaries(QList<ProjectSummary>) override { }
-    // The running cards' builds, so that opening the deck doesn't mark them stopped.
+    bool reduceMotion() const override { return false; } // the streak and the dots move
+    std::shared_ptr<const AIProvider> makeProvider(bool) const override { return nullptr; }
+};
+
+// The running cards' builds, so that opening the deck doesn't mark them stopped.
+class FaceBenchBuilds final : public BuildCommands {
+public:
     QList<RunningBuild> runningBuilds() const override { return running; }
     void stopBuild(const QUuid&) override { }
-    bool reduceMotion() const override { return false; } // the streak and the dots move
 
     QList<RunningBuild> running;
-    std::shared_ptr<const AIProvider> makeProvider(bool) const override { return nullptr; }
 };
 
 const QSize buildFullHd(1920, 1080);
@@ -99,8 +104,8 @@ struct BuildTable {
         }
         if (running)
             for (const QUuid& id : std::as_const(builds))
-                host.running.append(RunningBuild(id, deck.id));
-        session = std::make_unique<ProjectSession>(std::move(deck), host, clock);
+                runs.running.append(RunningBuild(id, deck.id));
+        session = std::make_unique<ProjectSession>(std::move(deck), host, clock, &runs);
         session->navigator().resizeViewport(QSizeF(buildFullHd));
         session->navigator().placeCamera(buildCamera);
         canvas = std::make_unique<CanvasWidget>(*session);
@@ -121,6 +126,7 @@ struct BuildTable {
     }
 
     FaceBenchHost host;
+    FaceBenchBuilds runs;
     ManualClock clock;
     BuildState state;
     std::unique_ptr<ProjectSession> session;

@@ -36,8 +36,6 @@ class EchoBenchHost final : public SessionHost {
 public:
     ProjectStore* store() const override { return library; }
     void setSummaries(QList<ProjectSummary>) override { }
-    QList<RunningBuild> runningBuilds() const override { return {}; }
-    void stopBuild(const QUuid&) override { }
     bool reduceMotion() const override { return true; }
     std::shared_ptr<const AIProvider> makeProvider(bool) const override { return provider; }
     TaskRunner& taskRunner() const override { return runner; }

@@ -36,8 +36,6 @@ class OpenCardBenchHost final : public SessionHost {
 public:
     ProjectStore* store() const override { return nullptr; }
     void setSummaries(QList<ProjectSummary>) override { }
-    QList<RunningBuild> runningBuilds() const override { return {}; }
-    void stopBuild(const QUuid&) override { }
     bool reduceMotion() const override { return !motion; }
     std::shared_ptr<const AIProvider> makeProvider(bool) const override { return nullptr; }
 

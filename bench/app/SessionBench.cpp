@@ -36,8 +36,6 @@ public:
         summaries = std::move(list);
         ++summaryUpdates;
     }
-    QList<RunningBuild> runningBuilds() const override { return {}; }
-    void stopBuild(const QUuid&) override { }
     bool reduceMotion() const override { return true; }
     std::shared_ptr<const AIProvider> makeProvider(bool) const override { return nullptr; }
 

@@ -49,7 +49,7 @@ protected:
         host.running.clear();
         if (status == BuildRun::Status::Running)
             host.running.append(RunningBuild { asked.runID, asked.deck.id, QStringLiteral("/tmp/site") });
-        session = std::make_unique<ProjectSession>(asked.deck, host, clock);
+        session = std::make_unique<ProjectSession>(asked.deck, host, clock, &host);
         bridge.setLapse([this](const QUuid& askID) { AgentAnswers::lapse(*session, askID); });
         bridge.wait(asked.askID, asked.runID,
             [this](const std::optional<QString>& answer) { received.append(answer.value_or("<none>")); });

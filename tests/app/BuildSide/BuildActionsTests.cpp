@@ -201,7 +201,7 @@ TEST_F(BuildActionsTest, RetryOfARunWhoseFolderIsGoneOrTooBroadTellsThePersonAnd
         retried.build->folder = folder;
         add(deck, retried);
         ProjectSession& session = open(deck);
-        session.host().performBuild(session, { CommandID::RetryBuild }, retried.id);
+        builds->perform(session, { CommandID::RetryBuild }, retried.id);
         ASSERT_TRUE(test::waitFor([&] { return noticeIs(BuildActions::folderGoneText()); }, 20000));
         EXPECT_EQ(card(retried.id)->build->status, BuildRun::Status::Failed);
         EXPECT_EQ(builds->manager().liveCount(), 0);
@@ -220,7 +220,7 @@ TEST_F(BuildActionsTest, RetryBeforeConsentAsksWithTheCardAndRunsOnceAgreed)
     app->prefs().setBuildConsented(false);
     const auto consent = [this] { return builds->questions().consent(); };
 
-    session.host().performBuild(session, { CommandID::RetryBuild }, retried.id);
+    builds->perform(session, { CommandID::RetryBuild }, retried.id);
     ASSERT_TRUE(test::waitFor([&] { return consent().has_value(); }, 20000)) << "no consent card";
     EXPECT_EQ(consent()->agent, AgentKind::ClaudeCode);
     EXPECT_EQ(consent()->folder, workspace.path());
@@ -231,7 +231,7 @@ TEST_F(BuildActionsTest, RetryBeforeConsentAsksWithTheCardAndRunsOnceAgreed)
     EXPECT_EQ(card(retried.id)->build->status, BuildRun::Status::Failed);
     EXPECT_FALSE(app->prefs().buildConsented());
 
-    session.host().performBuild(session, { CommandID::RetryBuild }, retried.id);
+    builds->perform(session, { CommandID::RetryBuild }, retried.id);
     ASSERT_TRUE(test::waitFor([&] { return consent().has_value(); }, 20000));
     builds->answerBuildConsent(BuildAccess::Commands);
     ASSERT_TRUE(test::waitFor([&] { return !started->isEmpty(); }, 20000)) << "the retry never ran";
@@ -426,7 +426,7 @@ TEST_F(BuildActionsTest, PageActionsOpenOnlySafeTargetsAndFollowUpsGoThroughANew
     deck.buildPaths = QStringLiteral("same");
     ProjectSession& session = open(deck);
     const auto perform = [&](CommandID kind, const QUuid& id, const QString& text = {}) {
-        session.host().performBuild(session, { kind, text }, id);
+        builds->perform(session, { kind, text }, id);
     };
 
     perform(CommandID::OpenBuildResult, web.id);
@@ -509,7 +509,7 @@ TEST_F(BuildActionsTest, FixingTheChecksListsTheFailedOnesAndTogglingThePageFlip
         SessionStage::changeWithoutUndo(session, [&](Project& changed) {
             changed.cards.update(checked.id, [&](Card& c) { c.build->previewHidden = t.before; });
         });
-        session.host().performBuild(session, { CommandID::ToggleBuildPreview }, checked.id);
+        builds->perform(session, { CommandID::ToggleBuildPreview }, checked.id);
         EXPECT_EQ(card(checked.id)->build->previewHidden, t.after);
     }
 }

@@ -194,7 +194,7 @@ TEST_F(BuildRequestsTest, BuildThisAddsAQueuedBuildCardThatTheManagerLaunches)
     EXPECT_TRUE(QString::fromUtf8(started->first().command.input).contains("Build this: First"));
     ASSERT_TRUE(test::waitFor([&] { return status(card.id) == BuildRun::Status::Running; }, 20000));
     EXPECT_EQ(shown, (QList<BuildRun::Status> { BuildRun::Status::Queued, BuildRun::Status::Running }));
-    EXPECT_EQ(app->runningBuilds().size(), 1);
+    EXPECT_EQ(builds->runningBuilds().size(), 1);
 
     // A second "Build this" on the build card shows it; no second run starts.
     session.buildThis(card.id);

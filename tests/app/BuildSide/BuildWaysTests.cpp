@@ -227,7 +227,7 @@ TEST_F(BuildWaysTest, AFourthWayTakesTheFirstDirectionAndWaysFromAnUndecidedWayC
     const Card first = sessiontest::cardTitled(deck, "First");
     ProjectSession& session = open(deck);
     launched->finish = false;
-    ThreeWays& threeWays = builds->buildWays().ways();
+    ThreeWays& threeWays = builds->copiesAndWays().ways();
 
     threeWays.tryWays(session, "  Make the page  ", first.id, 4);
     ASSERT_TRUE(test::waitFor([&] { return waysOf(first.id).size() == 4; }, 20000));
@@ -403,7 +403,7 @@ protected:
             const LiveBuild* live = builds->manager().live(waiting.id);
             return live && live->waitingOn.has_value();
         }));
-        SessionWays* ways = app->ways();
+        SessionWays* ways = builds->ways();
         // The waiting card's face offers the copy; the one building on its own path doesn't.
         EXPECT_EQ(chipsOf(session, waiting.id).count(CommandID::RunInOwnCopy), 1);
         EXPECT_EQ(chipsOf(session, onTop.id).count(CommandID::RunInOwnCopy), 0);

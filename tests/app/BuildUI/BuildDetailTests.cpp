@@ -266,9 +266,9 @@ protected:
         // A live run is the build manager's: the session leaves it as it is.
         if (run.isActive())
             host.running = { RunningBuild(card.id, deck.id) };
-        session = std::make_unique<ProjectSession>(deck, host, clock);
+        session = std::make_unique<ProjectSession>(deck, host, clock, &host);
         detail = std::make_unique<BuildDetail>(
-            *session, *session->project().cards.find(cardID), theme, &builds, [this] { ++closed; });
+            *session, *session->project().cards.find(cardID), theme, &builds, &host, [this] { ++closed; });
         detail->resize(640, 1400);
         detail->show();
         QCoreApplication::processEvents();

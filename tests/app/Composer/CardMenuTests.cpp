@@ -224,7 +224,7 @@ TEST(CardMenu, EveryListedRowActsOpenAndTurnOverAmongThem)
 {
     sessiontest::FakeHost host;
     ManualClock clock;
-    ProjectSession session(sessiontest::settledDeck(QStringLiteral("Three")), host, clock);
+    ProjectSession session(sessiontest::settledDeck(QStringLiteral("Three")), host, clock, &host);
     const Card card = cardTitled(session.project(), QStringLiteral("First"));
     QMenu menu;
     CardMenu::fill(menu, session, card);
@@ -276,7 +276,7 @@ TEST(CardMenu, ABuildsFolderRowShowsOnceAWorkerFindsTheFolder)
     made.close();
     sessiontest::FakeHost host;
     ManualClock clock;
-    ProjectSession session(sessiontest::settledDeck(QStringLiteral("Three")), host, clock);
+    ProjectSession session(sessiontest::settledDeck(QStringLiteral("Three")), host, clock, &host);
     Card card = cardTitled(session.project(), QStringLiteral("First"));
     BuildRun run;
     run.status = BuildRun::Status::Done;

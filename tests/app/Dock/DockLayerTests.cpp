@@ -44,7 +44,7 @@ protected:
         const QList<Card> cards = deck.sortedCards();
         deck.cards.update(cards[2].id, [&](Card& card) { card.parentID = cards[1].id; });
         deck.cards.update(cards[3].id, [&](Card& card) { card.parentID = cards[2].id; });
-        session = std::make_unique<ProjectSession>(deck, host, clock);
+        session = std::make_unique<ProjectSession>(deck, host, clock, &host);
         SessionStage::view(*session).setViewport({ 1280, 820 });
         prefs = &open();
         prefs->setShowHints(false);
@@ -170,7 +170,8 @@ TEST_F(DockLayerTest, TheBandHidesUnderAnOpenCardAndStopsTakingThePointerAtOnce)
     SessionStage::panels(*session).setDeckOpen(false);
 
     auto empty = std::make_unique<ProjectSession>(
-        Project::create(QUuid::createUuid(), QStringLiteral("New project"), test::testTime()), host, clock);
+        Project::create(QUuid::createUuid(), QStringLiteral("New project"), test::testTime()), host, clock,
+        &host);
     DockLayer none(*empty, *prefs, DeckTheme::paperLight(), {});
     EXPECT_FALSE(none.isBandVisible());
     EXPECT_EQ(DockLayer::cover(DockLayer::factsOf(*empty)), DockLayer::Cover::Composer);

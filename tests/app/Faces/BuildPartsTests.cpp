@@ -624,7 +624,7 @@ TEST(BuildParts, StripChipsRunTheirCommands)
     undone.id = QUuid::createUuid();
     deck.cards.insert(done.id, done);
     deck.cards.insert(undone.id, undone);
-    ProjectSession session(deck, host, clock);
+    ProjectSession session(deck, host, clock, &host);
 
     auto click = [&](const Card& card, const QString& title) {
         CanvasCard::Inputs inputs;

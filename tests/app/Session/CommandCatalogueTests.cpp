@@ -68,7 +68,7 @@ TEST(CommandCatalogue, EnabledStatesFollowTheDeckFocusAndSelection)
         ManualClock clock;
         std::unique_ptr<ProjectSession> session;
         if (c.deck != Deck::None) {
-            session = std::make_unique<ProjectSession>(deckFor(c.deck), host, clock);
+            session = std::make_unique<ProjectSession>(deckFor(c.deck), host, clock, &host);
             const QList<QUuid> ids = session->project().cards.sortedKeys();
             if (c.focus)
                 SessionStage::view(*session).setFocusID(ids.front());
@@ -88,7 +88,7 @@ TEST(CommandCatalogue, EachCommandsKeyTitlesAndStateOnASmallDeck)
 {
     FakeHost host;
     ManualClock clock;
-    ProjectSession session(deckFor(Deck::Three), host, clock);
+    ProjectSession session(deckFor(Deck::Three), host, clock, &host);
     const QUuid root = session.project().root()->id;
     SessionStage::view(session).setFocusID(root);
 
@@ -208,7 +208,7 @@ TEST(CommandCatalogue, CommandsRunOnTheirAim)
 {
     FakeHost host;
     ManualClock clock;
-    ProjectSession session(deckFor(Deck::Three), host, clock);
+    ProjectSession session(deckFor(Deck::Three), host, clock, &host);
     const QUuid first = test::cardTitled(session.project(), QStringLiteral("First")).id;
     const QUuid second = test::cardTitled(session.project(), QStringLiteral("Second")).id;
     const auto kept = [&](const QUuid& id) { return session.project().cards.find(id)->kept; };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Session/BuildCommands.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "support/ManualClock.h"
@@ -19,13 +20,13 @@
 namespace qh::session_test {
 
 // An application without a library (nothing is written) that measures with a fake.
-class MeasuringHost final : public SessionHost {
+class MeasuringHost final : public SessionHost, public BuildCommands {
 public:
     ProjectStore* store() const override { return nullptr; }
     void setSummaries(QList<ProjectSummary>) override { }
     QList<RunningBuild> runningBuilds() const override { return {}; }
     void stopBuild(const QUuid&) override { }
-    void buildCard(ProjectSession&, const QUuid& cardID) override { built.append(cardID); }
+    void buildThis(ProjectSession&, const QUuid& cardID) override { built.append(cardID); }
     bool reduceMotion() const override { return reduceMotionOn; }
     std::shared_ptr<const AIProvider> makeProvider(bool) const override { return nullptr; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override { return measurer; }
@@ -51,7 +52,7 @@ class LayoutSessionTest : public ::testing::Test {
 protected:
     ProjectSession& open(Project project)
     {
-        session = std::make_unique<ProjectSession>(std::move(project), host, clock);
+        session = std::make_unique<ProjectSession>(std::move(project), host, clock, &host);
         return *session;
     }
     // One turn of the event loop: the calls queued before it run, not those they queue.

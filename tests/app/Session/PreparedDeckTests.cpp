@@ -73,7 +73,7 @@ TEST_F(PreparedDeckTest, OpensAsTheSessionsOwnTidyWouldHaveLeftIt)
         const auto openAs = [&](PreparedDeck deck) {
             clock.advance(std::chrono::seconds(1));
             session.reset();
-            session = std::make_unique<ProjectSession>(std::move(deck), host, clock);
+            session = std::make_unique<ProjectSession>(std::move(deck), host, clock, &host);
             turns(3);
             OpenedAs opened { session->project(), session->projectRevision(), {} };
             for (const Card& card : opened.deck.cards)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Session/BuildCommands.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Store/ProjectStore.h"
@@ -59,8 +60,9 @@ inline Project settledDeck(
 }
 
 // The application as a session sees it: a library (or none), the project list it was
-// last handed, the builds the build manager would hold, and the offline model.
-class FakeHost final : public SessionHost {
+// last handed, and the offline model; and the build side it is handed, with the builds
+// the build manager would hold and what was asked of it.
+class FakeHost final : public SessionHost, public BuildCommands {
 public:
     ProjectStore* store() const override { return library; }
     void setSummaries(QList<ProjectSummary> list) override
@@ -80,8 +82,8 @@ public:
     std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return snapshots; }
     QString variationsFolder() const override { return variations; }
     void stopBuild(const QUuid& cardID) override { stopped.append(cardID); }
-    void buildCard(ProjectSession&, const QUuid& cardID) override { built.append(cardID); }
-    void performBuild(ProjectSession&, const BuildAction& action, const QUuid& cardID) override
+    void buildThis(ProjectSession&, const QUuid& cardID) override { built.append(cardID); }
+    void perform(ProjectSession&, const BuildAction& action, const QUuid& cardID) override
     {
         buildActions.append({ cardID, action.command });
         buildActionTexts.append(action.text);
@@ -101,6 +103,7 @@ public:
     TaskRunner& taskRunner() const override { return pool ? *pool : static_cast<TaskRunner&>(runner); }
     DealingSettings dealingSettings() const override { return settings; }
     void openSettings(SettingsPage page) override { openedSettings.append(page); }
+    void openBuildSettings() override { openedSettings.append(SettingsPage::Build); }
     void turnOnWebSearch() override { ++webTurnedOn; }
     // The dealers never wait after a rate limit.
     Pause dealerPause() const override
@@ -181,7 +184,7 @@ protected:
 
     ProjectSession& open(Project project)
     {
-        session = std::make_unique<ProjectSession>(std::move(project), host, clock);
+        session = std::make_unique<ProjectSession>(std::move(project), host, clock, &host);
         return *session;
     }
 

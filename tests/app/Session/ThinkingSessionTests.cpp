@@ -329,7 +329,7 @@ TEST_F(ThinkingTest, ReturningToAWaypointOpensItsThinkingAsAFreshDeck)
 
     std::unique_ptr<ProjectSession> next;
     host.opening = [&](const Project& deck) {
-        next = std::make_unique<ProjectSession>(deck, host, clock);
+        next = std::make_unique<ProjectSession>(deck, host, clock, &host);
         return next.get();
     };
     session->thinking().continueFromWaypoint(saved.id, true);
@@ -412,7 +412,7 @@ TEST_F(ThinkingTest, AWaypointWithAFolderComesBackWithItsFilesInACopyAndTheFolde
     QFile(site + "/extra.txt").open(QIODevice::WriteOnly);
     std::unique_ptr<ProjectSession> next;
     host.opening = [&](const Project& deck) {
-        next = std::make_unique<ProjectSession>(deck, host, clock);
+        next = std::make_unique<ProjectSession>(deck, host, clock, &host);
         return next.get();
     };
     session->thinking().continueFromWaypoint(saved.id, true);

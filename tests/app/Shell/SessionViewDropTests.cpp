@@ -44,7 +44,7 @@ protected:
 
 TEST_F(SessionViewDropTest, DroppedTextAndFilesBecomeSourcesAtTheDropPoint)
 {
-    session = std::make_unique<ProjectSession>(settledDeck(QStringLiteral("Deck")), host, clock);
+    session = std::make_unique<ProjectSession>(settledDeck(QStringLiteral("Deck")), host, clock, &host);
     host.settings.configured = false;
     SessionView view(*session, open(), DeckTheme::paperLight());
     view.resize(1200, 800);

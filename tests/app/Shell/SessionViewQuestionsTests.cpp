@@ -26,7 +26,7 @@ protected:
 TEST_F(SessionViewQuestionsTest, AQuestionOfThisDeckCoversTheTableWhichTakesNoKeyOrWheel)
 {
     using L = SessionView::Layer;
-    ProjectSession session(settledDeck(QStringLiteral("Deck")), host, clock);
+    ProjectSession session(settledDeck(QStringLiteral("Deck")), host, clock, &host);
     SessionView view(session, open(), DeckTheme::paperLight());
     QList<std::optional<BuildAccess>> answers;
     auto* consent = new BuildConsentCard(
@@ -97,7 +97,7 @@ TEST_F(SessionViewQuestionsTest, AQuestionOfThisDeckCoversTheTableWhichTakesNoKe
 TEST_F(SessionViewQuestionsTest, TheQuestionCardsComeAndGoWithAFadeAndAScale)
 {
     using L = SessionView::Layer;
-    ProjectSession session(settledDeck(QStringLiteral("Deck")), host, clock);
+    ProjectSession session(settledDeck(QStringLiteral("Deck")), host, clock, &host);
     SessionView view(session, open(), DeckTheme::paperLight());
     auto* consent = new BuildConsentCard(DeckTheme::paperLight(), [](std::optional<BuildAccess>) {});
     auto* paths

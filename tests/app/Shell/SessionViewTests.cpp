@@ -22,7 +22,7 @@ class SessionViewTest : public SettingsFixture {
 protected:
     std::unique_ptr<ProjectSession> openSession(const Project& deck)
     {
-        return std::make_unique<ProjectSession>(deck, host, clock);
+        return std::make_unique<ProjectSession>(deck, host, clock, &host);
     }
 
     FakeHost host;

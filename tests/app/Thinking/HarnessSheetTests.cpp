@@ -40,7 +40,7 @@ protected:
         ContextReceipt receipt = ContextCompiler::compile(deck, request).receipt;
         receipt.dependencies = { ContextDependency { source, CardRevision::of(*deck.cards.find(source)) } };
         deck.cards.update(answer, [&](Card& c) { c.contextReceipt = receipt; });
-        session = std::make_unique<ProjectSession>(deck, host, clock);
+        session = std::make_unique<ProjectSession>(deck, host, clock, &host);
         session->edits().updateCard(source, "Source, edited", "A new body");
         SessionStage::panels(*session).setOpenCardID(answer);
     }
@@ -151,7 +151,7 @@ TEST_F(HarnessSheetTest, ALongReviewListFillsInBatches)
         receipt.dependencies = { ContextDependency { from, CardRevision::of(*deck.cards.find(from)) } };
         deck.cards.update(id, [&](Card& c) { c.contextReceipt = receipt; });
     }
-    session = std::make_unique<ProjectSession>(deck, host, clock);
+    session = std::make_unique<ProjectSession>(deck, host, clock, &host);
     session->edits().updateCard(from, "Source, edited", "A new body");
     ASSERT_EQ(session->thinking().cardsNeedingReview().size(), 40);
 

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Model/BuildGoal.h"
+#include "Session/BuildAction.h"
+#include "Session/RunningBuild.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+
+namespace qh {
+
+class ProjectSession;
+class SessionWays;
+class Snapshots;
+
+// The build side as the session, the command list and the views reach it: the runs and a
+// stop, a card's build request, a build card's actions, its doors and the agents'
+// questions, the starting thought as a build, a goal's first run, the folders' snapshots
+// and the own copies and ways. The program's build controller implements it and is handed
+// in at construction; where none is handed in there are no builds. Fakes override what
+// they follow: the rest does nothing. GUI thread only.
+class BuildCommands {
+public:
+    // The queued and running builds, earliest started first.
+    virtual QList<RunningBuild> runningBuilds() const = 0;
+    // Stops the build shown on that card.
+    virtual void stopBuild(const QUuid& cardID) = 0;
+    // The store of the folders' snapshots; none until builds keep them.
+    virtual std::shared_ptr<const Snapshots> workspaceSnapshots() const { return nullptr; }
+    // "Build this": a run that builds what that card of the session's deck says.
+    virtual void buildThis(ProjectSession& session, const QUuid& cardID)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(cardID);
+    }
+    // A build card's action, and whether it may run now.
+    virtual void perform(ProjectSession& session, const BuildAction& action, const QUuid& cardID)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(action);
+        Q_UNUSED(cardID);
+    }
+    virtual bool canPerform(
+        const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(action);
+        Q_UNUSED(cardID);
+        return false;
+    }
+    // A door of a build card walked: a run that answers its question, or its answer shown.
+    virtual void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(doorID);
+        Q_UNUSED(cardID);
+    }
+    // The person's answer to the agent question that card carries.
+    virtual void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(askCardID);
+        Q_UNUSED(answer);
+    }
+    // The starting thought of an empty deck as a build: its starting card and a first run,
+    // or `ways` runs side by side (two or more).
+    virtual void submitBuildRoot(ProjectSession& session, const QString& text, int ways)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(text);
+        Q_UNUSED(ways);
+    }
+    // A run toward the goal, started from the goal's card.
+    virtual void startGoalBuild(
+        ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(instruction);
+        Q_UNUSED(from);
+        Q_UNUSED(goal);
+    }
+    // The own copies and side-by-side ways of the builds; none without them.
+    virtual SessionWays* ways() const { return nullptr; }
+    // The Build settings, opened for the person.
+    virtual void openBuildSettings() { }
+
+protected:
+    ~BuildCommands() = default;
+};
+
+} // namespace qh
