@@ -14,6 +14,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -215,7 +216,7 @@ void PagePaneOverlays::paintFrame(QPainter& painter)
     m_placed = std::move(placed);
     if (!m_placing) {
         m_placing = true;
-        QMetaObject::invokeMethod(this, &PagePaneOverlays::place, Qt::QueuedConnection);
+        QTimer::singleShot(0, this, &PagePaneOverlays::place);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Dock/DockTipView.h"
 #include "Session/ProjectSession.h"
 
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -209,7 +210,7 @@ void DockLayer::refreshSoon()
     if (m_refreshPending)
         return;
     m_refreshPending = true;
-    QMetaObject::invokeMethod(this, &DockLayer::refresh, Qt::QueuedConnection);
+    QTimer::singleShot(0, this, &DockLayer::refresh);
 }
 
 void DockLayer::refresh()

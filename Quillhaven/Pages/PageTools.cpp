@@ -3,7 +3,6 @@
 #include "BuildMode/DevServerPlan.h"
 #include "Support/TaskRunner.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 namespace qh {
@@ -32,25 +31,22 @@ void PageTools::capture(const Request& request, std::function<void(Shot)> done)
     } else {
         // The folder's dev server: the one running now, and the port its package.json
         // names, read off the GUI thread.
-        QPointer<PageTools> self(this);
         const QString folder = request.folder;
         const std::optional<int> running = m_serverPort ? m_serverPort(folder) : std::nullopt;
-        m_runner.run([self, folder, waiting, running] {
-            QSet<int> ports;
-            if (running)
-                ports.insert(*running);
-            if (const auto plan = DevServerPlan::plan(folder); plan && plan->port)
-                ports.insert(*plan->port);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, waiting, ports] {
-                    if (!self)
-                        return;
-                    waiting->ports = ports;
-                    self->startNext();
-                },
-                Qt::QueuedConnection);
-        });
+        m_runner.runFor(
+            this,
+            [folder, running] {
+                QSet<int> ports;
+                if (running)
+                    ports.insert(*running);
+                if (const auto plan = DevServerPlan::plan(folder); plan && plan->port)
+                    ports.insert(*plan->port);
+                return ports;
+            },
+            [this, waiting](const QSet<int>& ports) {
+                waiting->ports = ports;
+                startNext();
+            });
     }
     m_waiting.push_back(waiting);
     m_watch.start();
