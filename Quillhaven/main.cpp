@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     qh::GuiThreadGuard::installIfAsked();
 
     // A running copy is asked to take the arguments first; when none does, the settings
-    // file (the first window's look, the deck it opens) is read. Both wait off the GUI
+    // file (the first window's look, the deck it opens) is read. Neither waits on the GUI
     // thread; the program is made and its window shown as soon as they are done.
     auto channel = std::make_unique<qh::InstanceChannel>();
     std::unique_ptr<qh::QuillhavenApplication> quillhaven;

@@ -32,17 +32,17 @@ void PagePreviews::report(const Issue& issue, const QUuid& card)
         return;
     }
     list.append(issue);
-    Q_EMIT issuesChanged();
+    Q_EMIT issuesChanged(card);
 }
 
 void PagePreviews::pageLoading(const QUuid& card)
 {
     if (m_issues.remove(card) > 0)
-        Q_EMIT issuesChanged();
+        Q_EMIT issuesChanged(card);
     const auto reached = m_reach.constFind(card);
     if (reached == m_reach.cend() || *reached == Reach::Loaded) {
         m_reach.insert(card, Reach::Loading);
-        Q_EMIT reachChanged();
+        Q_EMIT reachChanged(card);
     }
 }
 
@@ -52,27 +52,27 @@ void PagePreviews::setReach(Reach reach, const QUuid& card)
     if (reached != m_reach.cend() && *reached == reach)
         return;
     m_reach.insert(card, reach);
-    Q_EMIT reachChanged();
+    Q_EMIT reachChanged(card);
 }
 
 void PagePreviews::startPointing(const QUuid& card)
 {
     m_pointing.insert(card);
-    Q_EMIT pointingChanged();
+    Q_EMIT pointingChanged(card);
 }
 
 void PagePreviews::pick(const Element& element, const QUuid& card)
 {
     m_picked.insert(card, element);
-    Q_EMIT pickedChanged();
+    Q_EMIT pickedChanged(card);
 }
 
 void PagePreviews::stopPointing(const QUuid& card)
 {
     m_pointing.remove(card);
-    Q_EMIT pointingChanged();
+    Q_EMIT pointingChanged(card);
     m_picked.remove(card);
-    Q_EMIT pickedChanged();
+    Q_EMIT pickedChanged(card);
 }
 
 } // namespace qh

@@ -77,10 +77,11 @@ public:
     void stopPointing(const QUuid& card);
 
 Q_SIGNALS:
-    void issuesChanged();
-    void pointingChanged();
-    void pickedChanged();
-    void reachChanged();
+    // Each names the card whose entry changed.
+    void issuesChanged(const QUuid& card);
+    void pointingChanged(const QUuid& card);
+    void pickedChanged(const QUuid& card);
+    void reachChanged(const QUuid& card);
 
 private:
     QHash<QUuid, QList<Issue>> m_issues;

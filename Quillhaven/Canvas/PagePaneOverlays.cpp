@@ -8,6 +8,8 @@
 #include "Design/Paint/MarkPath.h"
 #include "Faces/CanvasCard.h"
 #include "Faces/FaceLayout.h"
+#include "Pages/PaneHeader.h"
+#include "Pages/PanePageArea.h"
 #include "Pages/ServerNeeded.h"
 #include "Session/CameraMath.h"
 #include "Session/ProjectSession.h"
@@ -24,8 +26,6 @@ namespace {
 
 // The stills kept, across every card and version.
 constexpr qsizetype overlayKeptStills = 32;
-// The header the pane draws above its page area, at scale 1.
-constexpr qreal overlayPaneHeader = 11 + 16 + 6;
 
 bool samePaneSetup(const PagePreviewPane::Setup& a, const PagePreviewPane::Setup& b)
 {
@@ -60,6 +60,7 @@ PagePaneOverlays* PagePaneOverlays::install(CanvasWidget& canvas, BuildControlle
     services.pane.runner = &runner;
     services.pane.snapshots = builds.workspaceSnapshots();
     services.pane.previews = &builds.pagePreviews();
+    services.pane.clock = &canvas.session().clock();
     QPointer<DevServers> servers(&builds.devServers());
     services.pane.server = [servers](const QString& folder) -> std::optional<QUrl> {
         if (!servers)
@@ -142,7 +143,7 @@ PagePaneOverlays::openedPaneMaker() const
             setup.onAction = [act = services.act, cardID](const BuildAction& action) { act(action, cardID); };
         auto* pane = new PagePreviewPane(services.pane, setup, parent);
         if (services.serverPanel)
-            pane->setServerPanel(services.serverPanel(setup));
+            pane->area()->setServerPanel(services.serverPanel(setup));
         // The opened card's page follows the folder's dev server as the table's do.
         if (services.servers)
             QObject::connect(
@@ -293,7 +294,7 @@ PagePreviewPane::Setup PagePaneOverlays::tableSetup(
     setup.theme = theme;
     setup.engaged = candidate.focused;
     setup.running = build.isActive();
-    setup.height = FaceLayout::pageHeight - overlayPaneHeader;
+    setup.height = FaceLayout::pageHeight - PaneHeader::height;
     setup.zoom = 0.5;
     setup.expandable = true;
     setup.devices = false;
@@ -347,7 +348,7 @@ void PagePaneOverlays::paintStills(
         const QImage still = stillOf(candidate.id, fileVersion ? *setup.version : QString());
         if (still.isNull())
             continue;
-        const QRectF area = candidate.screen.adjusted(0, overlayPaneHeader * scale, 0, 0);
+        const QRectF area = candidate.screen.adjusted(0, PaneHeader::height * scale, 0, 0);
         QPainterPath shape;
         shape.addRoundedRect(area, 7 * scale, 7 * scale);
         painter.save();
@@ -372,8 +373,8 @@ void PagePaneOverlays::place()
         }
         PagePreviewPane* pane = it.value();
         const PagePreviewPane::Setup& setup = pane->setup();
-        keepStill(
-            it.key(), setup.url.isLocalFile() && setup.version ? *setup.version : QString(), pane->still());
+        keepStill(it.key(), setup.url.isLocalFile() && setup.version ? *setup.version : QString(),
+            pane->area()->still());
         pane->hide();
         pane->deleteLater();
         it = m_panes.erase(it);
@@ -387,14 +388,14 @@ void PagePaneOverlays::place()
                 continue;
             pane = new PagePreviewPane(m_services.pane, it->setup, &m_canvas);
             if (m_services.serverPanel)
-                pane->setServerPanel(m_services.serverPanel(it->setup));
+                pane->area()->setServerPanel(m_services.serverPanel(it->setup));
             const QUuid id = it.key();
-            connect(pane, &PagePreviewPane::stillTaken, this, [this, pane, id] {
+            connect(pane->area(), &PanePageArea::stillTaken, this, [this, pane, id] {
                 const PagePreviewPane::Setup& setup = pane->setup();
                 keepStill(id,
                     setup.url.isLocalFile() && setup.version && !pane->showsNow() ? *setup.version
                                                                                   : QString(),
-                    pane->still());
+                    pane->area()->still());
             });
             m_panes.insert(id, pane);
             made = true;

@@ -1,16 +1,10 @@
 #include "Desktop/InstanceChannel.h"
 
-#include "Support/ThreadGuard.h"
-
-#include <QCoreApplication>
 #include <QDataStream>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QPointer>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -78,56 +72,53 @@ std::optional<LaunchArguments> InstanceChannel::decode(const QByteArray& bytes)
 
 void InstanceChannel::start(const LaunchArguments& arguments, std::function<void(Start)> done, int timeoutMs)
 {
-    const QPointer<InstanceChannel> self(this);
-    const QString path = m_path;
-    QThreadPool::globalInstance()->start([self, path, arguments, done = std::move(done), timeoutMs] {
-        const InstanceChannel other(path);
-        const bool handedOver = other.handOver(arguments, timeoutMs);
-        // Qt puts a user-only socket in place by renaming it over whatever is there, so a
-        // live copy must be found before: it answers a connection, a dead one's socket
-        // doesn't.
-        const bool taken = !handedOver && other.anotherListens();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, done, handedOver, taken] {
-                if (!self)
-                    return;
-                if (handedOver)
-                    done(Start::HandedOver);
-                else
-                    done(!taken && self->listen() ? Start::Listening : Start::WithoutChannel);
-            },
-            Qt::QueuedConnection);
+    m_done = std::move(done);
+    m_answered = false;
+    m_handOver = new QLocalSocket(this);
+    connect(m_handOver, &QLocalSocket::connected, this, [this, message = encode(arguments)] {
+        m_answered = true;
+        m_handOver->write(message);
     });
+    connect(m_handOver, &QLocalSocket::readyRead, this, [this] {
+        char answer = 0;
+        if (m_handOver->getChar(&answer))
+            handedOver(answer == accepted);
+    });
+    // Nobody there, a dead copy's socket, or a copy that hung up without taking them.
+    connect(m_handOver, &QLocalSocket::errorOccurred, this, [this] { handedOver(false); });
+    connect(m_handOver, &QLocalSocket::disconnected, this, [this] { handedOver(false); });
+    m_handOverLimit.setSingleShot(true);
+    connect(&m_handOverLimit, &QTimer::timeout, this, [this] {
+        // A connection neither refused nor answered by now is held by a copy.
+        m_answered = m_answered || (m_handOver && m_handOver->state() == QLocalSocket::ConnectingState);
+        handedOver(false);
+    });
+    m_handOverLimit.start(timeoutMs);
+    // From the event loop: a local socket can connect, or fail, inside the call.
+    QTimer::singleShot(
+        0, m_handOver, [socket = m_handOver, path = m_path] { socket->connectToServer(path); });
 }
 
-bool InstanceChannel::handOver(const LaunchArguments& arguments, int timeoutMs) const
+void InstanceChannel::handedOver(bool taken)
 {
-    ThreadGuard::offGuiThread("InstanceChannel::handOver");
-    QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
-    socket.connectToServer(m_path);
-    if (!socket.waitForConnected(int(deadline.remainingTime())))
-        return false;
-    socket.write(encode(arguments));
-    while (socket.bytesToWrite() > 0) {
-        if (deadline.hasExpired() || !socket.waitForBytesWritten(int(deadline.remainingTime())))
-            return false;
-    }
-    while (socket.bytesAvailable() < 1) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
-            return false;
-    }
-    char answer = 0;
-    return socket.getChar(&answer) && answer == accepted;
-}
-
-bool InstanceChannel::anotherListens(int timeoutMs) const
-{
-    ThreadGuard::offGuiThread("InstanceChannel::anotherListens");
-    QLocalSocket probe;
-    probe.connectToServer(m_path);
-    return probe.waitForConnected(timeoutMs);
+    if (!m_handOver)
+        return;
+    QLocalSocket* socket = std::exchange(m_handOver, nullptr);
+    m_handOverLimit.stop();
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    // Qt puts a user-only socket in place by renaming it over whatever is there, so the
+    // socket is only taken over when no live copy answered on it: a dead copy's socket
+    // refuses at once.
+    const Start found = taken     ? Start::HandedOver
+        : !m_answered && listen() ? Start::Listening
+                                  : Start::WithoutChannel;
+    // Not from inside the socket's signal: whoever hears it may end this channel.
+    QTimer::singleShot(0, this, [this, found] {
+        if (auto done = std::exchange(m_done, {}))
+            done(found);
+    });
 }
 
 bool InstanceChannel::listen()

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -31,18 +32,14 @@ public:
     // can't be made, and the program goes on without the channel.
     enum class Start { HandedOver, Listening, WithoutChannel };
 
-    // Hands `arguments` to a running copy, or else starts listening. The socket's waits
-    // run on a worker; `done` gets the outcome back on the GUI thread while this lives.
+    // Hands `arguments` to a running copy, or else starts listening. Nothing waits: the
+    // socket's answers come as events, and `done` gets the outcome later, on this thread,
+    // while this lives. A copy that answers the connection but doesn't take the arguments
+    // within `timeoutMs` keeps its socket.
     void start(const LaunchArguments& arguments, std::function<void(Start)> done, int timeoutMs = 2000);
 
-    // Gives the arguments to a running copy; true when one took them. Waits up to
-    // `timeoutMs` in all: never on the GUI thread.
-    bool handOver(const LaunchArguments& arguments, int timeoutMs = 2000) const;
-    // Whether a live copy answers on the socket. Waits: never on the GUI thread.
-    bool anotherListens(int timeoutMs = 500) const;
-
     // Starts listening; a socket left behind by a copy that died is replaced, so only once
-    // `anotherListens` said no. False when the socket can't be made.
+    // no copy answered on it. False when the socket can't be made.
     bool listen();
 
     // The bytes of a message and back; a message that doesn't parse gives nothing.
@@ -56,11 +53,19 @@ Q_SIGNALS:
     void received(const qh::LaunchArguments& arguments);
 
 private:
+    // The launch's outcome once its hand-over ended.
+    void handedOver(bool taken);
     void accept();
     void read(QLocalSocket* socket);
 
     QString m_path;
     QLocalServer* m_server = nullptr;
+    // The hand-over under way: its socket, its time limit, whether a copy answered the
+    // connection, and who hears the outcome.
+    QLocalSocket* m_handOver = nullptr;
+    QTimer m_handOverLimit;
+    bool m_answered = false;
+    std::function<void(Start)> m_done;
 };
 
 } // namespace qh

@@ -3,13 +3,12 @@
 #include "Design/Brand/Brand.h"
 #include "Design/Theme/InstalledFaces.h"
 #include "Pages/PaneSymbol.h"
+#include "Pages/PaneTip.h"
 
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 
 #include <cmath>
 
@@ -160,18 +159,13 @@ void IssueBar::resizeEvent(QResizeEvent* event)
 
 bool IssueBar::event(QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        const auto* help = static_cast<QHelpEvent*>(event);
-        if (countArea().contains(help->pos()))
-            QToolTip::showText(help->globalPos(), accessibleDescription(), this);
-        else if (fixArea().contains(help->pos()))
-            QToolTip::showText(
-                help->globalPos(), QStringLiteral("Ask the agent to fix what the page reported"), this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(event);
+    return PaneTip::answer(*this, event, [this](QPointF at) {
+        if (countArea().contains(at))
+            return accessibleDescription();
+        if (fixArea().contains(at))
+            return QStringLiteral("Ask the agent to fix what the page reported");
+        return QString();
+    }) || QWidget::event(event);
 }
 
 void IssueBar::mouseMoveEvent(QMouseEvent* event)

@@ -5,6 +5,8 @@
 #include "Pages/PageBridge.h"
 #include "Pages/PageProfile.h"
 #include "Support/Json.h"
+#include "Support/SessionClock.h"
+#include "Support/TaskRunner.h"
 #include "Support/Text.h"
 
 #include <QBuffer>
@@ -36,9 +38,10 @@ bool isNothingAnswering(int code)
 
 } // namespace
 
-PageCamera::PageCamera(TaskRunner& runner, Limits limits, QObject* parent)
+PageCamera::PageCamera(TaskRunner& runner, const SessionClock& clock, Limits limits, QObject* parent)
     : QObject(parent)
     , m_runner(runner)
+    , m_clock(clock)
     , m_limits(limits)
 {
     m_watchdog.setInterval(int(m_limits.poll.count()));
@@ -70,13 +73,11 @@ void PageCamera::capture(
 {
     m_request = request;
     m_done = std::move(done);
-    m_started.start();
-    m_limitMs = m_limits.capture.count();
-    if (request.deadline) {
-        const qint64 left = QDateTime::currentDateTimeUtc().msecsTo(*request.deadline);
-        m_limitMs = std::min(m_limitMs, left);
-    }
-    if (m_limitMs <= 0) {
+    const QDateTime now = m_clock.now();
+    m_end = now.addMSecs(m_limits.capture.count());
+    if (request.deadline && *request.deadline < m_end)
+        m_end = *request.deadline;
+    if (m_end <= now) {
         QTimer::singleShot(0, this, [this] { fail(timeLimitText, false); });
         return;
     }
@@ -295,20 +296,32 @@ void PageCamera::whenResized(int looks)
 void PageCamera::takeWhenStill(const QImage& before, int looks, int same)
 {
     // Software drawing of a tall page can take longer than any fixed pause under load: the
-    // page is taken once two looks a moment apart show the same picture.
-    const QImage now = m_view->grab(QRect(0, 0, m_request.width, m_height)).toImage();
-    const int agreeing = !before.isNull() && now == before ? same + 1 : 0;
-    if (agreeing >= 2 || looks >= maxLooks) {
-        take(now);
-        return;
-    }
-    after(std::chrono::milliseconds(200),
-        [this, now, looks, agreeing] { takeWhenStill(now, looks + 1, agreeing); });
+    // page is taken once two looks a moment apart show the same picture. Only the grab
+    // needs the GUI thread; two whole pages are compared on the task runner.
+    const QImage now = grabPage();
+    m_work = m_runner.runFor(
+        this, [before, now] { return !before.isNull() && now == before; },
+        [this, now, looks, same](bool unchanged) {
+            if (answered())
+                return;
+            const int agreeing = unchanged ? same + 1 : 0;
+            if (agreeing >= 2 || looks >= maxLooks) {
+                take(now);
+                return;
+            }
+            after(std::chrono::milliseconds(200),
+                [this, now, looks, agreeing] { takeWhenStill(now, looks + 1, agreeing); });
+        });
+}
+
+QImage PageCamera::grabPage() const
+{
+    return m_view->grab(QRect(0, 0, m_request.width, m_height)).toImage();
 }
 
 void PageCamera::take()
 {
-    take(m_request.picture ? m_view->grab(QRect(0, 0, m_request.width, m_height)).toImage() : QImage());
+    take(m_request.picture ? grabPage() : QImage());
 }
 
 void PageCamera::take(const QImage& picture)
@@ -318,10 +331,21 @@ void PageCamera::take(const QImage& picture)
     if (m_shot.title == m_page->url().toString()
         || m_shot.title == m_page->url().toString(QUrl::RemoveScheme))
         m_shot.title.clear();
-    if (!picture.isNull())
-        m_shot.image = jpeg(picture, std::min(m_request.width, widestImage));
     m_shot.problems = m_problems;
-    answer(m_shot);
+    if (picture.isNull()) {
+        answer(m_shot);
+        return;
+    }
+    // Scaled and encoded on the task runner; a stop or the time limit meanwhile still ends
+    // the capture at once.
+    m_work = m_runner.runFor(
+        this, [picture, width = std::min(m_request.width, widestImage)] { return jpeg(picture, width); },
+        [this](std::optional<QByteArray> image) {
+            if (answered())
+                return;
+            m_shot.image = std::move(image);
+            answer(m_shot);
+        });
 }
 
 void PageCamera::watch()
@@ -329,7 +353,7 @@ void PageCamera::watch()
     if (answered())
         return;
     const bool cancelled = m_request.cancelled && m_request.cancelled();
-    if (!cancelled && m_started.elapsed() < m_limitMs)
+    if (!cancelled && m_clock.now() < m_end)
         return;
     m_page->triggerAction(QWebEnginePage::Stop);
     m_waitingForLoad = false;
@@ -352,6 +376,7 @@ void PageCamera::answer(PageCapture::Shot shot)
         return;
     m_watchdog.stop();
     m_loadLimit.stop();
+    m_work.cancel();
     auto done = std::move(m_done);
     m_done = nullptr;
     if (m_view)

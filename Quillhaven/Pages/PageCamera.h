@@ -1,8 +1,9 @@
 #pragma once
 
 #include "BuildMode/PageCapture.h"
+#include "Support/TaskHandle.h"
 
-#include <QElapsedTimer>
+#include <QDateTime>
 #include <QImage>
 #include <QJsonValue>
 #include <QObject>
@@ -21,12 +22,14 @@ namespace qh {
 
 class PageBridge;
 class PageProfile;
+class SessionClock;
 class TaskRunner;
 
 // One capture of one page: loaded out of sight in a window nobody sees, left to settle,
 // optionally scripted, measured when the whole page is asked for, and taken as a JPEG
 // with its title and the problems it reported. Every failure is a shot with a failure
-// sentence. A camera takes one capture and is then done; GUI thread only.
+// sentence. A camera takes one capture and is then done; GUI thread only. Only the grabs
+// happen on the GUI thread: comparing looks, scaling and encoding run on the task runner.
 class PageCamera final : public QObject {
     Q_OBJECT
 
@@ -46,7 +49,7 @@ public:
     static constexpr int widestImage = 1440;
     static constexpr int keptProblems = 30;
 
-    PageCamera(TaskRunner& runner, Limits limits, QObject* parent = nullptr);
+    PageCamera(TaskRunner& runner, const SessionClock& clock, Limits limits, QObject* parent = nullptr);
     ~PageCamera() override;
 
     // Starts the capture; `done` comes once, later. `ports` are the local ports an
@@ -72,6 +75,7 @@ private:
     void measure();
     void take();
     void take(const QImage& picture);
+    QImage grabPage() const;
     // Waits until the page reports its new height, then looks at it every 200 ms until
     // three looks agree; each wait at most `maxLooks` times.
     void whenResized(int looks);
@@ -87,6 +91,7 @@ private:
     void after(std::chrono::milliseconds delay, std::function<void()> step);
 
     TaskRunner& m_runner;
+    const SessionClock& m_clock;
     Limits m_limits;
     PageCapture::Request m_request;
     PageProfile* m_profile = nullptr;
@@ -97,8 +102,8 @@ private:
     bool m_waitingForLoad = false;
     QTimer m_watchdog;
     QTimer m_loadLimit;
-    QElapsedTimer m_started;
-    qint64 m_limitMs = 0;
+    QDateTime m_end; // the earlier of the deadline and the whole capture's limit
+    TaskHandle m_work; // the comparison or encoding running on the task runner
     PageCapture::Shot m_shot;
     int m_height = 0;
     QString m_scriptId;

@@ -1,15 +1,18 @@
 #include "Pages/PageTools.h"
 
 #include "BuildMode/DevServerPlan.h"
+#include "Support/SessionClock.h"
 #include "Support/TaskRunner.h"
 
 #include <QPointer>
 
 namespace qh {
 
-PageTools::PageTools(TaskRunner& runner, PageCamera::Limits limits, QObject* parent)
+PageTools::PageTools(
+    TaskRunner& runner, const SessionClock& clock, PageCamera::Limits limits, QObject* parent)
     : QObject(parent)
     , m_runner(runner)
+    , m_clock(clock)
     , m_limits(limits)
 {
     m_watch.setInterval(int(limits.poll.count()));
@@ -23,7 +26,7 @@ void PageTools::capture(const Request& request, std::function<void(Shot)> done)
     auto waiting = std::make_shared<Waiting>();
     waiting->request = request;
     waiting->done = std::move(done);
-    waiting->limit = QDateTime::currentDateTimeUtc().addMSecs(m_limits.capture.count());
+    waiting->limit = m_clock.now().addMSecs(m_limits.capture.count());
     if (request.deadline && *request.deadline < waiting->limit)
         waiting->limit = *request.deadline;
     if (!request.offline) {
@@ -43,8 +46,8 @@ void PageTools::capture(const Request& request, std::function<void(Shot)> done)
                     ports.insert(*plan->port);
                 return ports;
             },
-            [this, waiting](const QSet<int>& ports) {
-                waiting->ports = ports;
+            [this, waiting](QSet<int> ports) {
+                waiting->ports = std::move(ports);
                 startNext();
             });
     }
@@ -71,7 +74,7 @@ void PageTools::startNext()
 void PageTools::take(Waiting waiting)
 {
     ++m_running;
-    auto* camera = new PageCamera(m_runner, m_limits, this);
+    auto* camera = new PageCamera(m_runner, m_clock, m_limits, this);
     Request request = waiting.request;
     request.deadline = waiting.limit;
     QPointer<PageTools> self(this);
@@ -89,7 +92,7 @@ void PageTools::take(Waiting waiting)
 void PageTools::watchWaiting()
 {
     // A capture waiting for its turn still stops when asked, and still ends in time.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = m_clock.now();
     std::vector<std::pair<std::shared_ptr<Waiting>, QString>> ended;
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
         const std::shared_ptr<Waiting>& waiting = *it;

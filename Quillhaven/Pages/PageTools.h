@@ -13,6 +13,7 @@
 
 namespace qh {
 
+class SessionClock;
 class TaskRunner;
 
 // The program's page camera as the agent's page tools and the checks reach it: at most
@@ -25,7 +26,8 @@ class PageTools final : public QObject, public PageCapture {
 public:
     static constexpr int atOnce = 2;
 
-    explicit PageTools(TaskRunner& runner, PageCamera::Limits limits = {}, QObject* parent = nullptr);
+    PageTools(TaskRunner& runner, const SessionClock& clock, PageCamera::Limits limits = {},
+        QObject* parent = nullptr);
     ~PageTools() override;
 
     void capture(const Request& request, std::function<void(Shot)> done) override;
@@ -53,6 +55,7 @@ private:
     void take(Waiting waiting);
 
     TaskRunner& m_runner;
+    const SessionClock& m_clock;
     PageCamera::Limits m_limits;
     std::deque<std::shared_ptr<Waiting>> m_waiting;
     int m_running = 0;

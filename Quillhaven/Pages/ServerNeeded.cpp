@@ -2,13 +2,12 @@
 
 #include "Design/Brand/Brand.h"
 #include "Design/Theme/InstalledFaces.h"
+#include "Pages/PaneTip.h"
 
 #include <QFontMetricsF>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 
 namespace qh {
 
@@ -342,16 +341,11 @@ void ServerNeeded::mouseMoveEvent(QMouseEvent* event)
 
 bool ServerNeeded::event(QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        if (m_plan.plan && startButton().contains(help->pos()))
-            QToolTip::showText(
-                help->globalPos(), QStringLiteral("Runs %1 in the folder").arg(m_plan.plan->command()), this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(event);
+    return PaneTip::answer(*this, event, [this](QPointF at) {
+        return m_plan.plan && startButton().contains(at)
+            ? QStringLiteral("Runs %1 in the folder").arg(m_plan.plan->command())
+            : QString();
+    }) || QWidget::event(event);
 }
 
 } // namespace qh

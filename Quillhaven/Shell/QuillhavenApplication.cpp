@@ -82,7 +82,7 @@ QuillhavenApplication::QuillhavenApplication(
     m_app = std::make_unique<AppModel>(std::move(environment));
     m_builds = std::make_unique<BuildController>(*m_app);
     // The agents look at the pages they build, and the checks take each run's page.
-    auto pageTools = std::make_unique<PageTools>(m_app->taskRunner());
+    auto pageTools = std::make_unique<PageTools>(m_app->taskRunner(), *m_clock);
     QPointer<DevServers> devServers(&m_builds->devServers());
     pageTools->setServerPort([devServers](const QString& folder) -> std::optional<int> {
         if (!devServers)

@@ -13,6 +13,7 @@
 #include "Model/AgentKind.h"
 #include "Model/BuildAccess.h"
 #include "Model/BuildRun.h"
+#include "Model/GoalProgress.h"
 #include "Support/SessionClock.h"
 #include "Support/TaskRunner.h"
 
@@ -231,6 +232,11 @@ private:
     void announce(const QUuid& cardID, const Job& job, const QString& title, BuildRun::Status status);
     void continueGoal(const QUuid& cardID, const Job& job, const BuildRun& run);
     void continueGoalOn(const QUuid& cardID, const Job& job, const BuildRun& run, const Project& deck);
+    // The goal's next attempt once its context is compiled: its card and door saved, its
+    // job queued.
+    void dealFollowUp(const QUuid& cardID, const Job& job, const BuildRun& run, const Project& deck,
+        Card card, Door door, const QString& instruction, const QString& failureLines,
+        const GoalProgress& progress, const ContextPacket& packet);
     void endUndo(const QString& canonical);
     // The undo or redo once its deck is read.
     void revertOn(const std::optional<Project>& deck, const QUuid& projectID, const QUuid& cardID, bool undo);

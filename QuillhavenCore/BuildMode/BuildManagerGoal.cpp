@@ -84,8 +84,23 @@ void BuildManager::continueGoalOn(
     request.folder = run.folder;
     request.lane = run.variant;
     request.doorID = door.id;
-    const ContextPacket packet = ContextCompiler::compile(working, request);
+    // The canvas context of a large deck takes a while: it is compiled on the task runner.
+    m_services.runner->runFor(
+        this, [working = std::move(working), request] { return ContextCompiler::compile(working, request); },
+        [this, cardID, job, run, deck, card, door, instruction, failureLines, progress](
+            const ContextPacket& packet) {
+            dealFollowUp(cardID, job, run, deck, card, door, instruction, failureLines, progress, packet);
+        });
+}
 
+void BuildManager::dealFollowUp(const QUuid& cardID, const Job& job, const BuildRun& run, const Project& deck,
+    Card card, Door door, const QString& instruction, const QString& failureLines,
+    const GoalProgress& progress, const ContextPacket& packet)
+{
+    const BuildGoal& goal = *run.goal;
+    const Card& parent = deck.cards.value(cardID);
+    const QDateTime& now = card.createdAt;
+    const QString& label = card.title;
     BuildRun next = BuildRun::make(run.agent, run.folder, instruction, BuildRun::Status::Queued, now,
         std::nullopt, run.model, run.access);
     next.goal = goal;

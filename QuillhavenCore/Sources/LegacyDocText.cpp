@@ -1,9 +1,9 @@
 #include "Sources/LegacyDocText.h"
 
+#include "Support/ChildProcess.h"
 #include "Support/ThreadGuard.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 namespace qh {
@@ -13,52 +13,61 @@ Expected<LegacyDocText, SourceReadError> LegacyDocText::read(const QString& path
 {
     // catdoc is waited for here, up to the time limit.
     ThreadGuard::offGuiThread("LegacyDocText::read");
+    if (token.isCancelled())
+        return Unexpected(SourceReadError::cancelled());
     const QString program = QStandardPaths::findExecutable(QStringLiteral("catdoc"));
     if (program.isEmpty())
         return Unexpected(SourceReadError::failure(
             QStringLiteral("Reading .doc files needs the catdoc program, which isn't installed.")));
 
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
+    ChildProcess::Spec spec;
+    spec.program = program;
     // "-d utf-8" writes UTF-8, "-w" keeps paragraphs on one line each; "--" ends the
     // options, so a name beginning with "-" stays a name.
-    process.start(program,
-        { QStringLiteral("-d"), QStringLiteral("utf-8"), QStringLiteral("-w"), QStringLiteral("--"), path });
-    if (!process.waitForStarted(5000))
-        return Unexpected(SourceReadError::failure(process.errorString()));
+    spec.arguments
+        = { QStringLiteral("-d"), QStringLiteral("utf-8"), QStringLiteral("-w"), QStringLiteral("--"), path };
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : system.keys())
+        spec.environment.insert(name, system.value(name));
+    spec.stopGrace = std::chrono::milliseconds(0);
+    const ChildProcess::Clock::time_point deadline = ChildProcess::Clock::now() + timeLimit;
+    auto started = ChildProcess::start(spec, token);
+    if (!started)
+        return Unexpected(SourceReadError::failure(started.error()));
+    ChildProcess& child = **started;
 
+    const auto stopped = [&token] {
+        return Unexpected(token.isCancelled()
+                ? SourceReadError::cancelled()
+                : SourceReadError::failure(QStringLiteral("Reading the document took too long.")));
+    };
     LegacyDocText result;
     QByteArray output;
-    QElapsedTimer clock;
-    clock.start();
-    while (process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(100);
-        output += process.readAllStandardOutput();
-        process.readAllStandardError();
+    while (!child.outputEnded()) {
+        const ChildProcess::Wait wait = child.waitForOutput(deadline);
+        output += child.takeOutput();
         if (output.size() > outputLimit) {
+            // Enough: catdoc and whatever it started are stopped.
             output.truncate(outputLimit);
             result.cut = true;
+            child.stop();
             break;
         }
-        if (token.isCancelled() || clock.elapsed() > timeLimit.count()) {
-            process.kill();
-            process.waitForFinished(1000);
-            return Unexpected(token.isCancelled()
-                    ? SourceReadError::cancelled()
-                    : SourceReadError::failure(QStringLiteral("Reading the document took too long.")));
+        if (wait != ChildProcess::Wait::Output) {
+            child.stop();
+            return stopped();
         }
     }
-    if (result.cut) {
-        process.kill();
-        process.waitForFinished(1000);
-    } else {
-        output += process.readAllStandardOutput();
+    if (!result.cut) {
+        const ChildProcess::Result ended = child.finish(deadline);
+        if (ended.end == ChildProcess::End::TimedOut || ended.end == ChildProcess::End::Cancelled)
+            return stopped();
+        output += ended.output;
         if (output.size() > outputLimit) {
             output.truncate(outputLimit);
             result.cut = true;
         }
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        if (ended.end != ChildProcess::End::Exited || ended.exitStatus != 0)
             return Unexpected(SourceReadError::unsupported());
     }
     result.text = QString::fromUtf8(output);

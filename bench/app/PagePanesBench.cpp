@@ -1,5 +1,6 @@
 #include "BigDeck.h"
 #include "BuildMode/Snapshots.h"
+#include "BuildSide/PagePreviews.h"
 #include "Canvas/CanvasWidget.h"
 #include "Canvas/PagePaneOverlays.h"
 #include "Session/ProjectSession.h"

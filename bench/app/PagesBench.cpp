@@ -6,6 +6,7 @@
 #include "Pages/PageTools.h"
 #include "Pages/PageWebView.h"
 #include "Support/ThreadPoolRunner.h"
+#include "Support/TimerClock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -273,7 +274,8 @@ void BM_CaptureAgainstShownView(benchmark::State& state)
     ThreadPoolRunner runner(4);
     PageCamera::Limits limits;
     limits.afterScript = std::chrono::milliseconds(0);
-    PageTools tools(runner, limits);
+    TimerClock clock;
+    PageTools tools(runner, clock, limits);
     const auto capture = [&](bool fullPage) {
         PageCapture::Request request;
         request.page = QUrl::fromLocalFile(folder + "/index.html");

@@ -1,5 +1,7 @@
+#include "BuildSide/PagePreviews.h"
 #include "Canvas/PagePaneOverlays.h"
 #include "Faces/CanvasCard.h"
+#include "Pages/PaneHeader.h"
 #include "Session/CameraMath.h"
 #include "Support/ThreadPoolRunner.h"
 #include "TestEnvironment.h"
@@ -129,7 +131,7 @@ TEST_F(PagePanesTableTest, APaneLiesOnTheFacesPageMovesWithAPanAndWaitsOutAZoom)
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->geometry(), facePage());
     EXPECT_FALSE(pane->setup().engaged); // the card isn't focused
-    EXPECT_EQ(pane->heading(), "INDEX.HTML");
+    EXPECT_EQ(pane->header()->heading(), "INDEX.HTML");
 
     // A pan moves it with the card.
     SessionStage::view(*session).setCamera(Camera { 130, 560, 1 });
@@ -181,7 +183,7 @@ TEST_F(PagePanesTableTest, AnEarlierRunsPageIsShownAsThatRunLeftIt)
     PagePreviewPane* pane = panes->paneOf(card);
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->setup().version, QStringLiteral("a1"));
-    EXPECT_EQ(pane->heading(), QStringLiteral("THEN \u00B7 INDEX.HTML"));
+    EXPECT_EQ(pane->header()->heading(), QStringLiteral("THEN \u00B7 INDEX.HTML"));
 }
 
 } // namespace

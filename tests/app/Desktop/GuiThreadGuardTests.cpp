@@ -1,6 +1,5 @@
 #include "App/WholeFile.h"
 #include "Desktop/GuiThreadGuard.h"
-#include "Desktop/InstanceChannel.h"
 #include "Support/ThreadGuard.h"
 #include "support/KeychainInMemory.h"
 
@@ -29,15 +28,9 @@ TEST(GuiThreadGuard, ArmsTheApplicationsThreadOnly)
     (void)file.write("{}");
     (void)file.read();
     std::async(std::launch::async, [&file] { (void)file.write("{}"); }).get();
-    // The single-instance socket's waits at start.
-    const InstanceChannel channel(folder.filePath(QStringLiteral("q.socket")));
-    channel.handOver({}, 10);
-    channel.anotherListens(10);
-    std::async(std::launch::async, [&channel] { channel.handOver({}, 10); }).get();
     ThreadGuard::setViolationHook({});
     EXPECT_EQ(calls,
-        (QStringList { "Keychain::get", "WholeFile::write", "FileReplace::write", "WholeFile::read",
-            "InstanceChannel::handOver", "InstanceChannel::anotherListens" }));
+        (QStringList { "Keychain::get", "WholeFile::write", "FileReplace::write", "WholeFile::read" }));
 }
 
 TEST(GuiThreadGuard, IsArmedInTheProgramOnlyWhenAsked)

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +47,35 @@ TEST(InstanceChannelTest, ASecondLaunchHandsItsArgumentsToTheFirst)
     ASSERT_EQ(started(second, arguments), InstanceChannel::Start::HandedOver);
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received.front().front().value<LaunchArguments>(), arguments);
+}
+
+TEST(InstanceChannelTest, TheHandOverWaitsOnNoThread)
+{
+    // Every pool thread is busy for the whole hand-over: it runs on the socket's events.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore release;
+    QSemaphore busy;
+    for (int i = 0; i < threads; ++i)
+        pool->start([&] {
+            busy.release();
+            release.acquire();
+        });
+    busy.acquire(threads);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath("q.socket");
+    InstanceChannel first(path);
+    const InstanceChannel::Start listening = started(first, {});
+    QSignalSpy received(&first, &InstanceChannel::received);
+    InstanceChannel second(path);
+    const InstanceChannel::Start handedOver
+        = started(second, { { "/tmp/a.quillhaven" }, false, std::nullopt });
+    release.release(threads);
+    pool->waitForDone();
+    EXPECT_EQ(listening, InstanceChannel::Start::Listening);
+    EXPECT_EQ(handedOver, InstanceChannel::Start::HandedOver);
+    EXPECT_EQ(received.size(), 1);
 }
 
 TEST(InstanceChannelTest, ACopyThatNeverAnswersKeepsItsSocket)

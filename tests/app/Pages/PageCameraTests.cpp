@@ -2,7 +2,9 @@
 #include "Pages/PageProfile.h"
 #include "Pages/PageTools.h"
 #include "Support/ThreadPoolRunner.h"
+#include "Support/TimerClock.h"
 #include "core/Providers/LoopbackHttpServer.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +77,8 @@ protected:
         roomy.capture = test::patient(60s);
         return roomy;
     }();
-    PageTools tools { runner, limits };
+    TimerClock clock;
+    PageTools tools { runner, clock, limits };
 };
 
 TEST_F(PageCameraTest, APageIsTakenWithItsTitleProblemsAndScript)
@@ -238,7 +241,7 @@ TEST_F(PageCameraTest, FailuresAreSentences)
     // A page that never loads, with the load limit made short.
     PageCamera::Limits quick = limits;
     quick.load = test::patient(3s);
-    PageTools quickTools(runner, quick);
+    PageTools quickTools(runner, clock, quick);
     std::optional<PageCapture::Shot> stuck;
     quickTools.capture(
         request(stalled.url("/").toString()), [&stuck](PageCapture::Shot shot) { stuck = shot; });
@@ -254,6 +257,36 @@ TEST_F(PageCameraTest, FailuresAreSentences)
     PageCapture::Request late = request("index.html");
     late.deadline = QDateTime::currentDateTimeUtc().addSecs(-1);
     EXPECT_EQ(take(late).failure, "The page check reached its time limit.");
+}
+
+TEST_F(PageCameraTest, TheTimeLimitIsReadOnTheSessionsClock)
+{
+    // The session's clock an hour off the wall clock either way: a deadline ten minutes
+    // from the wall clock's now has passed, or one ten minutes before it is still ahead.
+    put("index.html", "<title>Clocked</title>");
+    const QDateTime wall = QDateTime::currentDateTimeUtc();
+    const struct {
+        const char* name;
+        qint64 sessionAhead;
+        qint64 deadline;
+        std::optional<QString> failure;
+    } cases[] = {
+        { "passed", 3600, 600, QStringLiteral("The page check reached its time limit.") },
+        { "still ahead", -3600, -600, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock session(wall.addSecs(c.sessionAhead));
+        PageTools sessionTools(runner, session, limits);
+        PageCapture::Request asked = request("index.html");
+        asked.picture = false;
+        asked.deadline = wall.addSecs(c.deadline);
+        std::optional<PageCapture::Shot> shot;
+        sessionTools.capture(asked, [&shot](PageCapture::Shot taken) { shot = std::move(taken); });
+        ASSERT_TRUE(test::waitFor([&shot] { return shot.has_value(); }, 40000));
+        EXPECT_EQ(shot->failure, c.failure);
+        EXPECT_EQ(shot->title, c.failure ? QString() : QStringLiteral("Clocked"));
+    }
 }
 
 TEST_F(PageCameraTest, AStopEndsACaptureWithinAboutATenthOfASecond)

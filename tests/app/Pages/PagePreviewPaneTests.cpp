@@ -1,15 +1,21 @@
 #include "BuildMode/Snapshots.h"
+#include "BuildSide/PagePreviews.h"
 #include "Design/Theme/DeckTheme.h"
 #include "Pages/AskBar.h"
 #include "Pages/IssueBar.h"
 #include "Pages/PagePreviewPane.h"
 #include "Pages/PageWebView.h"
 #include "Pages/PaneButton.h"
+#include "Pages/PaneDeviceBar.h"
+#include "Pages/PaneHeader.h"
+#include "Pages/PanePageArea.h"
 #include "Support/ThreadPoolRunner.h"
 #include "TestEnvironment.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -21,7 +27,18 @@
 namespace qh {
 namespace {
 
-using Bar = PagePreviewPane::Bar;
+using Bar = PanePageArea::Bar;
+
+// The page area and the page's place, in the pane.
+QRectF pageAreaOf(const PagePreviewPane& pane)
+{
+    return pane.area()->area().translated(pane.area()->pos());
+}
+
+QRect pageRectOf(const PagePreviewPane& pane)
+{
+    return pane.area()->pageRect().translated(pane.area()->pos());
+}
 
 TEST(PagePreviewPaneTest, TheHeaderNamesThePageByFileOrHostAndPort)
 {
@@ -40,10 +57,9 @@ TEST(PagePreviewPaneTest, TheHeaderNamesThePageByFileOrHostAndPort)
         { QUrl::fromLocalFile("/tmp/site/index.html"), true, true, "LIVE \u00B7 INDEX.HTML" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(
-            PagePreviewPane::heading(PagePreviewPane::label(c.url), c.running, c.versionShown), c.heading)
+        EXPECT_EQ(PaneHeader::heading(PaneHeader::label(c.url), c.running, c.versionShown), c.heading)
             << c.url.toString().toStdString();
-    EXPECT_EQ(PagePreviewPane::missingText("index.html"), "index.html isn't in the folder right now");
+    EXPECT_EQ(PanePageArea::missingText("index.html"), "index.html isn't in the folder right now");
 }
 
 TEST(PagePreviewPaneTest, TheIssueBarCountsEveryProblemAndListsTheFirstFive)
@@ -176,11 +192,11 @@ TEST_F(PaneStateTest, AtMostOneBarShowsAndTheServerSlotOnlyOverALocalPageNothing
         s.running = c.running;
         const auto pane = make(s);
         pane->show();
-        EXPECT_EQ(pane->bar(), c.bar) << c.name;
-        EXPECT_EQ(pane->serverSlotShown(), c.serverSlot) << c.name;
-        EXPECT_EQ(pane->issueBar()->isVisible(), c.bar == Bar::Issues) << c.name;
-        EXPECT_EQ(pane->askBar()->isVisible(), c.bar == Bar::Ask) << c.name;
-        EXPECT_EQ(pane->issueBar()->fixOffered(), !c.running) << c.name;
+        EXPECT_EQ(pane->area()->bar(), c.bar) << c.name;
+        EXPECT_EQ(pane->area()->serverSlotShown(), c.serverSlot) << c.name;
+        EXPECT_EQ(pane->area()->issueBar()->isVisible(), c.bar == Bar::Issues) << c.name;
+        EXPECT_EQ(pane->area()->askBar()->isVisible(), c.bar == Bar::Ask) << c.name;
+        EXPECT_EQ(pane->area()->issueBar()->fixOffered(), !c.running) << c.name;
     }
 }
 
@@ -190,45 +206,45 @@ TEST_F(PaneStateTest, TheHeaderOffersControlsOnlyToAnInteractiveCardAndHidingEnd
     still.onAction = nullptr;
     still.version = QStringLiteral("abc123");
     const auto quiet = make(still);
-    EXPECT_NE(quiet->versionButton(), nullptr);
-    EXPECT_EQ(quiet->scopeButton(), nullptr);
-    EXPECT_EQ(quiet->reloadButton(), nullptr);
-    EXPECT_EQ(quiet->expandButton(), nullptr);
-    EXPECT_EQ(quiet->hideButton(), nullptr);
+    EXPECT_NE(quiet->header()->versionButton(), nullptr);
+    EXPECT_EQ(quiet->header()->scopeButton(), nullptr);
+    EXPECT_EQ(quiet->header()->reloadButton(), nullptr);
+    EXPECT_EQ(quiet->header()->expandButton(), nullptr);
+    EXPECT_EQ(quiet->header()->hideButton(), nullptr);
     EXPECT_TRUE(quiet->versionShown());
-    EXPECT_EQ(quiet->heading(), "THEN \u00B7 INDEX.HTML");
+    EXPECT_EQ(quiet->header()->heading(), "THEN \u00B7 INDEX.HTML");
     // The toggle shows the folder as it is now, unlit.
-    EXPECT_TRUE(quiet->versionButton()->isOn());
-    quiet->versionButton()->click();
+    EXPECT_TRUE(quiet->header()->versionButton()->isOn());
+    quiet->header()->versionButton()->click();
     EXPECT_FALSE(quiet->versionShown());
-    EXPECT_FALSE(quiet->versionButton()->isOn());
-    EXPECT_EQ(quiet->versionButton()->help(), "Show the page as this run left it");
-    EXPECT_EQ(quiet->heading(), "INDEX.HTML");
+    EXPECT_FALSE(quiet->header()->versionButton()->isOn());
+    EXPECT_EQ(quiet->header()->versionButton()->help(), "Show the page as this run left it");
+    EXPECT_EQ(quiet->header()->heading(), "INDEX.HTML");
 
     PagePreviewPane::Setup web = setup(QUrl("http://localhost:5173/"));
     web.version = QStringLiteral("abc123"); // a web page has no version toggle
     const auto pane = make(web);
     pane->show();
-    EXPECT_EQ(pane->versionButton(), nullptr);
-    ASSERT_NE(pane->scopeButton(), nullptr);
-    ASSERT_NE(pane->expandButton(), nullptr);
-    ASSERT_NE(pane->hideButton(), nullptr);
-    EXPECT_EQ(pane->scopeButton()->help(), "Point at something on the page and say what to change");
-    pane->scopeButton()->click();
+    EXPECT_EQ(pane->header()->versionButton(), nullptr);
+    ASSERT_NE(pane->header()->scopeButton(), nullptr);
+    ASSERT_NE(pane->header()->expandButton(), nullptr);
+    ASSERT_NE(pane->header()->hideButton(), nullptr);
+    EXPECT_EQ(pane->header()->scopeButton()->help(), "Point at something on the page and say what to change");
+    pane->header()->scopeButton()->click();
     EXPECT_TRUE(previews.pointing().contains(card));
-    EXPECT_TRUE(pane->scopeButton()->isOn());
-    EXPECT_EQ(pane->scopeButton()->help(), "Stop pointing");
-    pane->expandButton()->click();
-    pane->hideButton()->click();
+    EXPECT_TRUE(pane->header()->scopeButton()->isOn());
+    EXPECT_EQ(pane->header()->scopeButton()->help(), "Stop pointing");
+    pane->header()->expandButton()->click();
+    pane->header()->hideButton()->click();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions.at(0).kind, BuildAction::Kind::Open);
     EXPECT_EQ(actions.at(1).kind, BuildAction::Kind::TogglePreview);
     EXPECT_FALSE(pointingWhenActed.at(1));
-    EXPECT_FALSE(pane->scopeButton()->isOn());
+    EXPECT_FALSE(pane->header()->scopeButton()->isOn());
 
     PagePreviewPane::Setup small = web;
     small.expandable = false;
-    EXPECT_EQ(make(small)->expandButton(), nullptr);
+    EXPECT_EQ(make(small)->header()->expandButton(), nullptr);
 }
 
 TEST_F(PaneStateTest, ARequestIsSentTrimmedOnlyWithAPickAndClearedAfter)
@@ -236,7 +252,7 @@ TEST_F(PaneStateTest, ARequestIsSentTrimmedOnlyWithAPickAndClearedAfter)
     const auto pane = make(setup(QUrl::fromLocalFile("/tmp/site/index.html")));
     pane->show();
     previews.startPointing(card);
-    AskBar& bar = *pane->askBar();
+    AskBar& bar = *pane->area()->askBar();
     ASSERT_TRUE(bar.isVisible());
     EXPECT_FALSE(bar.field()->isVisible()); // "Click what you want changed" until a pick
     bar.setRequest("make it blue");
@@ -280,7 +296,7 @@ TEST_F(PaneStateTest, OnlyItsOwnFolderWrittenExactlyReloadsThePageAsItIsNow)
     pane->setSetup(s);
     pane->folderChanged("/tmp/site"); // the run's version doesn't change
     EXPECT_EQ(pane->reloads(), 1);
-    pane->reloadButton()->click();
+    pane->header()->reloadButton()->click();
     EXPECT_EQ(pane->reloads(), 2);
 }
 
@@ -293,16 +309,18 @@ TEST_F(PaneStateTest, AWidthIsCentredInThePaneWithTheTintLeftOnBothSides)
     const auto pane = make(s);
     pane->resize(1502, int(PagePreviewPane::heightFor(s)));
     pane->show();
-    EXPECT_EQ(pane->pageRect().width(), 1500);
-    QTest::mouseClick(
-        pane.get(), Qt::LeftButton, {}, pane->deviceArea(PageDevice::Kind::Desktop).center().toPoint());
+    EXPECT_EQ(pageRectOf(*pane).width(), 1500);
+    PaneDeviceBar* bar = pane->deviceBar();
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->area(PageDevice::Kind::Desktop).center().toPoint());
     EXPECT_EQ(pane->device(), PageDevice::Kind::Desktop);
+    EXPECT_EQ(bar->device(), PageDevice::Kind::Desktop);
     EXPECT_EQ(pane->reloads(), 0); // a width never reloads
-    const QRect page = pane->pageRect();
+    const QRect page = pageRectOf(*pane);
     EXPECT_EQ(page.width(), 1280);
     EXPECT_NEAR(page.center().x(), pane->width() / 2.0, 1.0);
     pane->setDevice(PageDevice::Kind::Phone);
-    EXPECT_EQ(pane->pageRect().width(), 390);
+    EXPECT_EQ(pageRectOf(*pane).width(), 390);
 }
 
 TEST_F(PaneStateTest, TheDeviceBarShowsTheRunningServersCommandAndStopsIt)
@@ -337,16 +355,18 @@ TEST_F(PaneStateTest, TheDeviceBarShowsTheRunningServersCommandAndStopsIt)
         PagePreviewPane pane(services, s);
         pane.resize(900, int(PagePreviewPane::heightFor(s)));
         pane.show();
-        EXPECT_EQ(pane.serverBarShown(), c.bar) << c.name;
+        PaneDeviceBar* bar = pane.deviceBar();
+        EXPECT_EQ(bar != nullptr, c.devices) << c.name;
+        EXPECT_EQ(bar && bar->serverShown(), c.bar) << c.name;
         if (!c.bar) {
-            EXPECT_TRUE(pane.stopArea().isEmpty()) << c.name;
+            EXPECT_TRUE(!bar || bar->layout().stop.isEmpty()) << c.name;
             continue;
         }
-        EXPECT_EQ(pane.serverCommand(), c.shown) << c.name;
-        const QRectF stop = pane.stopArea();
-        EXPECT_GT(stop.left(), pane.deviceArea(PageDevice::Kind::Desktop).right()) << c.name;
-        EXPECT_LE(stop.right(), pane.width()) << c.name;
-        QTest::mouseClick(&pane, Qt::LeftButton, {}, stop.center().toPoint());
+        EXPECT_EQ(bar->command(), c.shown) << c.name;
+        const QRectF stop = bar->layout().stop;
+        EXPECT_GT(stop.left(), bar->area(PageDevice::Kind::Desktop).right()) << c.name;
+        EXPECT_LE(stop.right(), bar->width()) << c.name;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, stop.center().toPoint());
         EXPECT_EQ(stopped, QStringList { QStringLiteral("/tmp/site") }) << c.name;
         EXPECT_EQ(pane.device(), PageDevice::Kind::Fit) << c.name; // not taken for a width
     }
@@ -355,30 +375,126 @@ TEST_F(PaneStateTest, TheDeviceBarShowsTheRunningServersCommandAndStopsIt)
 TEST_F(PaneStateTest, TheWorkingDotMovesWhileTheRunWorksUnlessMotionIsReduced)
 {
     bool reduced = false;
+    ManualClock clock;
     PagePreviewPane::Services services;
     services.previews = &previews;
+    services.clock = &clock;
     services.reduceMotion = [&reduced] { return reduced; };
     PagePreviewPane::Setup s = setup(QUrl::fromLocalFile("/tmp/site/index.html"));
     s.running = true;
     PagePreviewPane pane(services, s);
     pane.resize(420, 260);
     pane.show();
-    EXPECT_TRUE(pane.animating());
-    // The ring is drawn at different sizes a moment apart.
+    const PaneHeader& header = *pane.header();
+    EXPECT_TRUE(header.animating());
+    // The ring is drawn at different sizes as the session's clock moves, and alike while
+    // it stands.
     const QRect mark(0, 8, 24, 24);
     const QImage first = pane.grab(mark).toImage();
-    QImage later = first;
-    for (int i = 0; i < 40 && later == first; ++i) {
-        QTest::qWait(30);
-        later = pane.grab(mark).toImage();
-    }
-    EXPECT_NE(later, first);
+    EXPECT_EQ(pane.grab(mark).toImage(), first);
+    clock.advance(std::chrono::milliseconds(400));
+    EXPECT_NE(pane.grab(mark).toImage(), first);
     reduced = true;
-    EXPECT_FALSE(pane.animating());
+    EXPECT_FALSE(header.animating());
     reduced = false;
     s.running = false;
     pane.setSetup(s);
-    EXPECT_FALSE(pane.animating()); // an ended run has no working dot
+    EXPECT_FALSE(header.animating()); // an ended run has no working dot
+}
+
+// Every card's page state lives in one PagePreviews; a change to one card's reaches only
+// that card's pane, which repaints, while the panes of other cards stay as they were.
+TEST_F(PaneStateTest, AChangeToOneCardsPageStateReachesOnlyThatCardsPane)
+{
+    class PaintWitness final : public QObject {
+    public:
+        int paints = 0;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    };
+    const auto watch = [](QWidget& pane, PaintWitness& witness) {
+        pane.installEventFilter(&witness);
+        for (QWidget* part : pane.findChildren<QWidget*>())
+            part->installEventFilter(&witness);
+    };
+    const QUuid other = QUuid::createUuid();
+    PagePreviewPane::Setup theirs = setup(QUrl::fromLocalFile("/tmp/site/index.html"));
+    theirs.cardID = other;
+    const auto mine = make(setup(QUrl::fromLocalFile("/tmp/site/index.html")));
+    const auto theirPane = make(theirs);
+    mine->show();
+    theirPane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mine.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(theirPane.get()));
+    QCoreApplication::processEvents();
+    PaintWitness minePainted;
+    PaintWitness theirsPainted;
+    watch(*mine, minePainted);
+    watch(*theirPane, theirsPainted);
+
+    previews.report({ PagePreviews::Issue::Kind::Error, "Uncaught Error: boom", std::nullopt }, card);
+    previews.setReach(PagePreviews::Reach::Loaded, card);
+    previews.startPointing(card);
+    previews.pick({ "h1", "h1", "The tide is in", "<h1>" }, card);
+    ASSERT_TRUE(test::waitFor([&] { return minePainted.paints > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(theirsPainted.paints, 0);
+    EXPECT_EQ(mine->area()->bar(), Bar::Ask);
+    EXPECT_TRUE(mine->header()->scopeButton()->isOn());
+    EXPECT_EQ(theirPane->area()->bar(), Bar::None);
+    EXPECT_FALSE(theirPane->header()->scopeButton()->isOn());
+}
+
+// The device bar answers the pointer where it paints: the chosen width's capsule lies
+// inside that width's hit area, and a click in an area chooses its width.
+TEST_F(PaneStateTest, TheDeviceBarsHitAreasAreWhereItPaintsItsWidths)
+{
+    PagePreviewPane::Services services;
+    services.previews = &previews;
+    services.server = [](const QString&) { return std::optional<QUrl>(QUrl("http://localhost:5173/")); };
+    services.serverCommand = [](const QString&) { return std::optional<QString>("npm run dev"); };
+    PagePreviewPane::Setup s = setup(QUrl("http://localhost:5173/"));
+    s.devices = true;
+    s.height = 200;
+    s.backdrop = s.theme.card;
+    for (const qreal scale : { 1.0, 0.9 }) {
+        PagePreviewPane pane(services, s);
+        pane.setScale(scale);
+        pane.resize(900, int(PagePreviewPane::heightFor(s) * scale));
+        pane.show();
+        PaneDeviceBar& bar = *pane.deviceBar();
+        for (const PageDevice::Kind kind : PageDevice::all()) {
+            const QRectF area = bar.area(kind);
+            QTest::mouseClick(&bar, Qt::LeftButton, {}, area.center().toPoint());
+            ASSERT_EQ(pane.device(), kind) << PageDevice::word(kind).toStdString();
+            const QImage shown = pane.grab().toImage();
+            const auto at = [&](qreal x) {
+                return shown.pixelColor(bar.mapTo(&pane, QPointF(x, area.center().y())).toPoint());
+            };
+            const QColor paper = s.theme.card;
+            // Inside the area's rounded end, past the symbol's padding: the capsule.
+            EXPECT_NE(at(area.left() + 5 * scale), paper) << scale << PageDevice::word(kind).toStdString();
+            // Just outside the area on both sides: the paper.
+            EXPECT_EQ(at(area.left() - 2), paper) << scale << PageDevice::word(kind).toStdString();
+            EXPECT_EQ(at(area.right() + 2), paper) << scale << PageDevice::word(kind).toStdString();
+        }
+        // "Stop" is painted inside its hit area, clear of the widths.
+        const QRectF stop = bar.layout().stop;
+        ASSERT_FALSE(stop.isEmpty());
+        EXPECT_GT(stop.left(), bar.area(PageDevice::all().last()).right());
+        const QImage shown = pane.grab().toImage();
+        int inked = 0;
+        for (int x = int(stop.left()); x < int(stop.right()); ++x)
+            inked += shown.pixelColor(bar.mapTo(&pane, QPointF(x, stop.center().y())).toPoint())
+                != s.theme.card;
+        EXPECT_GT(inked, 0) << scale;
+    }
 }
 
 // A pane showing a real page of one colour.
@@ -418,7 +534,7 @@ protected:
             },
             30000));
         QImage image;
-        const QPoint middle = pane->pageRect().center();
+        const QPoint middle = pageRectOf(*pane).center();
         EXPECT_TRUE(test::waitFor(
             [&] {
                 image = pane->grab().toImage();
@@ -449,8 +565,8 @@ TEST_F(PanePixelsTest, TheLivePageFillsItsPlaceInLightAndDarkThemes)
     for (const DeckTheme& theme :
         { DeckTheme::make(ThemeID::Paper, false), DeckTheme::make(ThemeID::Midnight, true) }) {
         const QImage fit = shown(theme, PageDevice::Kind::Fit);
-        const QRect page = pane->pageRect();
-        const QRectF area = pane->pageArea();
+        const QRect page = pageRectOf(*pane);
+        const QRectF area = pageAreaOf(*pane);
         EXPECT_EQ(fit.pixelColor(page.left() + 12, page.center().y()), teal) << theme.isDark;
         EXPECT_EQ(fit.pixelColor(page.right() - 12, page.bottom() - 12), teal) << theme.isDark;
         // Above the page area: the card's paper under the header, no page.
@@ -458,7 +574,7 @@ TEST_F(PanePixelsTest, TheLivePageFillsItsPlaceInLightAndDarkThemes)
             << theme.isDark;
 
         const QImage phone = shown(theme, PageDevice::Kind::Phone);
-        const QRect narrow = pane->pageRect();
+        const QRect narrow = pageRectOf(*pane);
         EXPECT_EQ(narrow.width(), 390);
         EXPECT_EQ(phone.pixelColor(narrow.center()), teal);
         // Beside the phone's page, the tint of the theme's ink over its paper.

@@ -113,7 +113,7 @@ TEST(RealClaudePageToolsTests, TheAgentLooksAtItsPageShowsItAndTheChecksTakeIt)
     ThreadPoolRunner runner(2);
     AgentBridge bridge { clock, &decks };
     CommandChecks checks(nullptr, clock, runner);
-    PageTools camera(runner);
+    PageTools camera(runner, clock);
     bridge.setCamera(&camera);
     checks.setCamera(&camera);
     std::optional<BuildRun> finished;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace qh::test {
@@ -70,6 +71,34 @@ TEST_F(BuildManagerGoal, FailedChecksDealARepairAttemptUnderTheRun)
     const QStringList arguments = rig.launcher.runs.at(1)->command.arguments;
     EXPECT_EQ(
         arguments.at(arguments.indexOf(QStringLiteral("--max-budget-usd")) + 1), QStringLiteral("0.76"));
+}
+
+TEST_F(BuildManagerGoal, TheFollowUpsContextIsCompiledOnTheTaskRunner)
+{
+    rig.checks.results = { BuildCheck { "Tests", false, std::nullopt, std::nullopt } };
+    const BuildManager::Job job = goalJob(BuildLimits(600, std::nullopt, 50, 3));
+    rig.manager->enqueue(job);
+    rig.settle();
+    rig.launcher.runs.at(0)->print(claudeReport("T", "S"));
+    rig.launcher.runs.at(0)->exit(0);
+    // One job of the runner at a time, until the run is completed.
+    const auto completed = [this] { return storedCard(rig, 2).build->status == BuildRun::Status::Done; };
+    for (int step = 0; step < 100 && !completed(); ++step) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        if (!completed())
+            rig.runner.runNext();
+    }
+    ASSERT_TRUE(completed());
+    // The goal goes on, but its context waits for the runner: nothing is dealt yet.
+    EXPECT_FALSE(followUp());
+    EXPECT_GE(rig.runner.waiting(), 1);
+    rig.settle();
+    const std::optional<Card> next = followUp();
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(next->build);
+    EXPECT_TRUE(next->build->contextReceipt);
+    EXPECT_EQ(rig.launcher.runs.size(), 2);
 }
 
 TEST_F(BuildManagerGoal, PassingChecksThatMissACriterionAskToCheckTheConditions)
