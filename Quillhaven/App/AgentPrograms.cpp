@@ -2,9 +2,8 @@
 
 #include "Providers/AgentCLIProvider.h"
 #include "Providers/AgentLocator.h"
+#include "Support/TaskMailbox.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QThreadPool>
 
 namespace qh {
@@ -23,18 +22,11 @@ AgentPrograms AgentPrograms::none()
 AgentPrograms AgentPrograms::installed(QObject* context, std::function<void()> known)
 {
     // The first read of the login shell's PATH can take seconds; no lookup waits for it.
-    QPointer<QObject> receiver(context);
-    QThreadPool::globalInstance()->start([receiver, known = std::move(known)] {
+    auto box = std::make_shared<const TaskMailbox>(context);
+    QThreadPool::globalInstance()->start([box, known = std::move(known)] {
         AgentLocator::loginPath();
-        if (!receiver || !known)
-            return;
-        QMetaObject::invokeMethod(
-            receiver.data(),
-            [receiver, known] {
-                if (receiver)
-                    known();
-            },
-            Qt::QueuedConnection);
+        if (known)
+            box->post(known);
     });
     return {
         [](AgentKind kind) {
@@ -46,16 +38,11 @@ AgentPrograms AgentPrograms::installed(QObject* context, std::function<void()> k
         [](QObject* context, std::function<void()> done) {
             // A program installed since was put on a PATH the shell's files may only now name.
             AgentLocator::forgetLoginPath();
-            QPointer<QObject> receiver(context);
-            QThreadPool::globalInstance()->start([receiver, done = std::move(done)] {
+            auto box = std::make_shared<const TaskMailbox>(context);
+            QThreadPool::globalInstance()->start([box, done = std::move(done)] {
                 AgentLocator::loginPath();
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [receiver, done] {
-                        if (receiver && done)
-                            done();
-                    },
-                    Qt::QueuedConnection);
+                if (done)
+                    box->post(done);
             });
         },
     };

@@ -3,15 +3,14 @@
 #include "App/LookupPool.h"
 #include "Support/ChildProcess.h"
 #include "Support/FileReplace.h"
+#include "Support/TaskRunner.h"
 #include "Support/ThreadGuard.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,27 +162,22 @@ void run(AgentKind agent, Step step, QObject* context, Told told, Places places,
 {
     const QString text = script(agent, step);
     const QString name = fileName(agent, step);
-    const QPointer<QObject> target(context);
-    LookupPool::instance()->start([text, name, target, told = std::move(told), places = std::move(places),
-                                      launcher = std::move(launcher)] {
-        bool opened = false;
-        if (const auto folder = privateFolder(places)) {
-            if (const auto path = writeScript(*folder, name, text))
-                opened = launcher.open(*path).has_value();
-        }
-        if (opened)
-            return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [text, target, told] {
-                if (!target)
-                    return;
-                QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
-                if (told)
-                    told(notice());
-            },
-            Qt::QueuedConnection);
-    });
+    LookupPool::runner().runFor(
+        context,
+        [text, name, places = std::move(places), launcher = std::move(launcher)] {
+            if (const auto folder = privateFolder(places)) {
+                if (const auto path = writeScript(*folder, name, text))
+                    return launcher.open(*path).has_value();
+            }
+            return false;
+        },
+        [text, told = std::move(told)](bool opened) {
+            if (opened)
+                return;
+            QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+            if (told)
+                told(notice());
+        });
 }
 
 } // namespace qh::AgentSetup

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
@@ -232,13 +233,10 @@ void DealerStore::save(Saved saved)
         return;
     // A keystroke's frame is shown before its write starts, and the other changes of
     // this turn go with it.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_writeSoon = false;
-            writeUnsaved();
-        },
-        Qt::QueuedConnection);
+    QTimer::singleShot(0, this, [this] {
+        m_writeSoon = false;
+        writeUnsaved();
+    });
 }
 
 void DealerStore::writeUnsaved()

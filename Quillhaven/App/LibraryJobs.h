@@ -1,15 +1,14 @@
 #pragma once
 
 #include "Support/CancellationToken.h"
+#include "Support/TaskMailbox.h"
 
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
 
 #include <functional>
 #include <memory>
-#include <type_traits>
 
 namespace qh {
 
@@ -57,6 +56,7 @@ Q_SIGNALS:
 private:
     CancellationToken m_stopping;
     std::shared_ptr<Worker> m_worker = std::make_shared<Worker>();
+    std::shared_ptr<const TaskMailbox> m_mailbox = std::make_shared<const TaskMailbox>(this);
     int m_working = 0;
     QThreadPool m_pool;
 };
@@ -64,27 +64,20 @@ private:
 template<class Work, class Done>
 void LibraryJobs::run(Work work, Done done)
 {
-    using Result = std::invoke_result_t<Work&, Worker&>;
     ++m_working;
-    const QPointer<LibraryJobs> self(this);
-    m_pool.start([self, token = m_stopping, worker = m_worker, work = std::move(work),
-                     done = std::move(done)]() mutable {
+    m_pool.start([box = m_mailbox, token = m_stopping, worker = m_worker, work = std::move(work),
+                     done = std::move(done), this]() mutable {
         if (token.isCancelled())
             return;
-        auto result = std::make_shared<Result>(work(*worker));
-        // `stop` cancels and waits for this job, so while it runs its owner lives and the
-        // call can be queued to it; a call still queued when it goes is dropped.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, result, done = std::move(done)]() mutable {
-                if (!self)
-                    return;
-                --self->m_working;
-                done(std::move(*result));
-                if (self && self->m_working == 0)
-                    Q_EMIT self->workDone();
-            },
-            Qt::QueuedConnection);
+        // `stop` cancels and waits for this job, so while it runs its owner lives; an
+        // answer still on its way when the owner goes is dropped with it.
+        box->post([this, result = work(*worker), done = std::move(done)]() mutable {
+            --m_working;
+            const QPointer<LibraryJobs> self(this);
+            done(std::move(result));
+            if (self && m_working == 0)
+                Q_EMIT workDone();
+        });
     });
 }
 

@@ -1,5 +1,7 @@
 #include "App/LookupPool.h"
 
+#include "Support/TaskRunner.h"
+
 #include <QThreadPool>
 
 namespace qh::LookupPool {
@@ -14,6 +16,21 @@ QThreadPool* instance()
         return made;
     }();
     return pool;
+}
+
+namespace {
+
+class LookupRunner final : public TaskRunner {
+public:
+    void run(std::function<void()> job) override { instance()->start(std::move(job)); }
+};
+
+} // namespace
+
+TaskRunner& runner()
+{
+    static LookupRunner lookups;
+    return lookups;
 }
 
 } // namespace qh::LookupPool

@@ -2,6 +2,10 @@
 
 class QThreadPool;
 
+namespace qh {
+class TaskRunner;
+}
+
 namespace qh::LookupPool {
 
 // The threads for work that waits on something outside the program: finding an agent
@@ -10,5 +14,8 @@ namespace qh::LookupPool {
 // there and the GUI thread waits for those pieces, so a global pool filled with waiting
 // lookups would stall painting. Lives as long as the application.
 QThreadPool* instance();
+
+// The same threads as a task runner, for `runFor`.
+TaskRunner& runner();
 
 } // namespace qh::LookupPool

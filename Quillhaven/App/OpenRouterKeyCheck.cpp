@@ -35,14 +35,10 @@ bool OpenRouterKeyCheck::check(const QString& key, QObject* receiver,
     const CancellationToken token;
     m_checks.insert(check, token);
     const Asked asked { QPointer<QObject>(receiver), std::move(done), std::move(ready) };
-    m_pool.start([this, check, config, limits, token, trimmed, asked] {
-        Expected<void, AIError> pinged = ChatCompletionsProvider(config, limits).ping(token);
-        // `stop` waits for this thread before this object goes, so the call can be queued
-        // to it; a call still queued then is dropped with it.
-        QMetaObject::invokeMethod(
-            this, [this, check, trimmed, pinged, asked] { finish(check, trimmed, pinged, asked); },
-            Qt::QueuedConnection);
-    });
+    m_pool.runFor(
+        this, [config, limits, token] { return ChatCompletionsProvider(config, limits).ping(token); },
+        [this, check, trimmed, asked](
+            Expected<void, AIError> pinged) { finish(check, trimmed, std::move(pinged), asked); });
     return true;
 }
 

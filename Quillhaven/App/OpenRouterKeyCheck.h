@@ -5,11 +5,12 @@
 #include "Providers/ProviderConfig.h"
 #include "Support/CancellationToken.h"
 #include "Support/Expected.h"
+#include "Support/ThreadPoolRunner.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
+#include <QThread>
 #include <QUrl>
 
 #include <functional>
@@ -60,7 +61,7 @@ private:
     Endpoint m_endpoint;
     QHash<quint64, CancellationToken> m_checks; // running checks, cancelled on `stop`
     quint64 m_next = 1;
-    QThreadPool m_pool;
+    ThreadPoolRunner m_pool { QThread::idealThreadCount() };
 };
 
 } // namespace qh

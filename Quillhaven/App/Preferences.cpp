@@ -14,8 +14,8 @@
 #include "Store/Keychain.h"
 #include "Support/Json.h"
 
-#include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -107,8 +107,7 @@ Preferences::Preferences(SettingsStore& store, Keychain& keychain, AgentPrograms
     , m_keychain(keychain)
     , m_agents(std::move(agents))
 {
-    // One thread for the key store, so reads and writes reach it in the order asked.
-    m_keyStore.setMaxThreadCount(1);
+    // The key store has one thread, so reads and writes reach it in the order asked.
     readKeys();
     load();
     if (!m_agents.find || !m_agents.makeProvider)
@@ -201,8 +200,7 @@ void Preferences::setQuickCapture(bool on)
     assign(m_quickCapture, on, &Preferences::quickCaptureChanged);
     // The hot key changes after this assignment has returned, with whatever the setting
     // holds by then.
-    QMetaObject::invokeMethod(
-        this, [this] { Q_EMIT quickCaptureRequested(m_quickCapture); }, Qt::QueuedConnection);
+    QTimer::singleShot(0, this, [this] { Q_EMIT quickCaptureRequested(m_quickCapture); });
 }
 
 void Preferences::setAgentKind(const std::optional<AgentKind>& kind)
@@ -262,21 +260,15 @@ void Preferences::raise(int& revision, void (Preferences::*changed)())
 void Preferences::readKeys()
 {
     Keychain* keychain = &m_keychain;
-    const QPointer<Preferences> self(this);
-    m_keyStore.start([keychain, self] {
-        KeyReads keys {
-            { openRouterAccount, keychain->get(openRouterAccount) },
-            { customAccount, keychain->get(customAccount) },
-        };
-        // The pool is waited for before this object goes, so the pointer is sound here.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, keys = std::move(keys)] {
-                if (self)
-                    self->keysRead(keys);
-            },
-            Qt::QueuedConnection);
-    });
+    m_keyStore.runFor(
+        this,
+        [keychain] {
+            return KeyReads {
+                { openRouterAccount, keychain->get(openRouterAccount) },
+                { customAccount, keychain->get(customAccount) },
+            };
+        },
+        [this](const KeyReads& keys) { keysRead(keys); });
 }
 
 void Preferences::keysRead(const QMap<QString, std::optional<QString>>& keys)
@@ -296,17 +288,10 @@ void Preferences::setKey(const QString& account, const std::optional<QString>& k
     if (trimmed && trimmed->isEmpty())
         trimmed.reset();
     Keychain* keychain = &m_keychain;
-    const QPointer<Preferences> self(this);
-    m_keyStore.start([keychain, self, account, trimmed, done = std::move(done)] {
-        Expected<void, KeychainError> stored = keychain->set(trimmed, account, keyLabel);
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, account, trimmed, stored, done] {
-                if (self)
-                    self->keyStored(account, trimmed, stored, done);
-            },
-            Qt::QueuedConnection);
-    });
+    m_keyStore.runFor(
+        this, [keychain, account, trimmed] { return keychain->set(trimmed, account, keyLabel); },
+        [this, account, trimmed, done = std::move(done)](
+            const Expected<void, KeychainError>& stored) { keyStored(account, trimmed, stored, done); });
 }
 
 void Preferences::keyStored(const QString& account, const std::optional<QString>& key,
@@ -378,24 +363,16 @@ void Preferences::lookUpAgentPath(QObject* receiver, PathFound done)
         done(*m_agentPathCache);
         return;
     }
-    const QPointer<Preferences> self(this);
     const QPointer<QObject> target(receiver);
     const int revision = m_agentRevision;
-    LookupPool::instance()->start([self, target, revision, kind = *kind, find = m_agents.find,
-                                      done = std::move(done)] {
-        auto path = find(kind);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, target, revision, kind, path, done] {
-                if (!self)
-                    return;
-                if (self->m_agentRevision == revision && self->m_agentKind == kind && !self->m_agentPathCache)
-                    self->m_agentPathCache = path;
-                if (target)
-                    done(path);
-            },
-            Qt::QueuedConnection);
-    });
+    LookupPool::runner().runFor(
+        this, [kind = *kind, find = m_agents.find] { return find(kind); },
+        [this, target, revision, kind = *kind, done = std::move(done)](const std::optional<QString>& path) {
+            if (m_agentRevision == revision && m_agentKind == kind && !m_agentPathCache)
+                m_agentPathCache = path;
+            if (target)
+                done(path);
+        });
 }
 
 void Preferences::lookUpBuildPath(AgentKind kind, QObject* receiver, PathFound done)
@@ -404,27 +381,19 @@ void Preferences::lookUpBuildPath(AgentKind kind, QObject* receiver, PathFound d
         done(*known);
         return;
     }
-    const QPointer<Preferences> self(this);
     const QPointer<QObject> target(receiver);
     const int revision = m_agentRevision;
-    LookupPool::instance()->start(
-        [self, target, revision, kind, find = m_agents.find, done = std::move(done)] {
-            auto path = find(kind);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, target, revision, kind, path, done] {
-                    if (!self)
-                        return;
-                    if (self->m_agentRevision == revision) {
-                        // An answer found meanwhile by a waiting look-up stays.
-                        if (!self->m_buildPaths.contains(kind))
-                            self->m_buildPaths.insert(kind, path);
-                        Q_EMIT self->buildPathFound(kind);
-                    }
-                    if (target)
-                        done(path);
-                },
-                Qt::QueuedConnection);
+    LookupPool::runner().runFor(
+        this, [kind, find = m_agents.find] { return find(kind); },
+        [this, target, revision, kind, done = std::move(done)](const std::optional<QString>& path) {
+            if (m_agentRevision == revision) {
+                // An answer found meanwhile by a waiting look-up stays.
+                if (!m_buildPaths.contains(kind))
+                    m_buildPaths.insert(kind, path);
+                Q_EMIT buildPathFound(kind);
+            }
+            if (target)
+                done(path);
         });
 }
 

@@ -7,6 +7,7 @@
 #include "Providers/ProviderConfig.h"
 #include "Store/KeychainError.h"
 #include "Support/Expected.h"
+#include "Support/ThreadPoolRunner.h"
 
 #include <QList>
 #include <QMap>
@@ -14,7 +15,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -255,7 +255,7 @@ private:
     QMap<QString, std::optional<QString>> m_keys;
     bool m_keysKnown = false;
     // The key store's one thread. Declared last, so it is waited for first.
-    QThreadPool m_keyStore;
+    ThreadPoolRunner m_keyStore { 1 };
 };
 
 } // namespace qh

@@ -1,8 +1,8 @@
 #include "App/SettingsStore.h"
 
 #include "Support/Json.h"
-#include <QMetaObject>
-#include <QPointer>
+#include "Support/TaskMailbox.h"
+
 #include <QStandardPaths>
 #include <QThread>
 
@@ -29,19 +29,10 @@ SettingsStore::Found SettingsStore::read(const QString& path)
 
 void SettingsStore::readInBackground(QString path, QObject* context, std::function<void(Found)> done)
 {
-    const QPointer<QObject> target(context);
-    QThread* reader = QThread::create([path = std::move(path), target, done = std::move(done)] {
-        Found found = read(path);
-        // Queued to the context, the answer is dropped should it go first.
-        if (!target)
-            return;
-        QMetaObject::invokeMethod(
-            target.data(),
-            [target, done, found = std::move(found)]() mutable {
-                if (target)
-                    done(std::move(found));
-            },
-            Qt::QueuedConnection);
+    // The answer is dropped should the context go first.
+    auto box = std::make_shared<const TaskMailbox>(context);
+    QThread* reader = QThread::create([path = std::move(path), box, done = std::move(done)] {
+        box->post([done, found = read(path)]() mutable { done(std::move(found)); });
     });
     QObject::connect(reader, &QThread::finished, reader, &QObject::deleteLater);
     reader->start();

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QMutexLocker>
 
 namespace qh {
@@ -15,6 +14,7 @@ WholeFile::WholeFile(QString path, Clock clock)
     : m_path(std::move(path))
     , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
     , m_home(std::make_unique<QObject>())
+    , m_mailbox(m_home.get())
     , m_worker(std::make_unique<SerialQueue>())
 {
 }
@@ -28,7 +28,7 @@ WholeFile::~WholeFile()
 
 void WholeFile::sendBack(std::function<void()> deliver)
 {
-    QMetaObject::invokeMethod(m_home.get(), std::move(deliver), Qt::QueuedConnection);
+    m_mailbox.post(std::move(deliver));
 }
 
 void WholeFile::readInBackground(Read done)

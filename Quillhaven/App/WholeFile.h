@@ -2,6 +2,7 @@
 
 #include "Store/SerialQueue.h"
 #include "Support/Expected.h"
+#include "Support/TaskMailbox.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -84,6 +85,7 @@ private:
     bool m_unusable = false; // under m_lock
     std::optional<QString> m_setAsidePath; // under m_lock
     std::unique_ptr<QObject> m_home; // on the thread that made the file; answers go there
+    const TaskMailbox m_mailbox;
     // Last, so it is the first to go: its jobs use everything above.
     std::unique_ptr<SerialQueue> m_worker;
 };

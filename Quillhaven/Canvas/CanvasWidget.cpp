@@ -22,7 +22,6 @@
 #include "Support/TaskRunner.h"
 
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -86,7 +85,7 @@ CanvasWidget::CanvasWidget(ProjectSession& session, QWidget* parent, SceneBuild 
         // Started once the calls queued now have run: the look the view gives the
         // table right after making it is the one the scene is built for.
         m_sceneAway = true;
-        QMetaObject::invokeMethod(this, &CanvasWidget::buildSceneAway, Qt::QueuedConnection);
+        QTimer::singleShot(0, this, &CanvasWidget::buildSceneAway);
     } else {
         syncScene();
     }
@@ -457,20 +456,14 @@ void CanvasWidget::buildSceneAway()
 
 void CanvasWidget::syncSceneAway(std::shared_ptr<CanvasScene> scene)
 {
-    QPointer<CanvasWidget> self(this);
-    m_session.host().taskRunner().run(
-        [self, scene = std::move(scene), deck = m_session.project(), revision = m_session.projectRevision(),
-            themeName = themeIDWord(theme().id)] {
+    m_session.host().taskRunner().runFor(
+        this,
+        [scene = std::move(scene), deck = m_session.project(), themeName = themeIDWord(theme().id)] {
             scene->sync(deck, themeName);
-            // The pointer is only read on the GUI thread.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, scene, revision, themeName] {
-                    if (self)
-                        self->adoptScene(scene, revision, themeName);
-                },
-                Qt::QueuedConnection);
-        });
+            return scene;
+        },
+        [this, revision = m_session.projectRevision(), themeName = themeIDWord(theme().id)](
+            std::shared_ptr<CanvasScene> scene) { adoptScene(std::move(scene), revision, themeName); });
 }
 
 void CanvasWidget::adoptScene(std::shared_ptr<CanvasScene> scene, qint64 revision, const QString& themeName)

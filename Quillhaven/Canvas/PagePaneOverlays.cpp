@@ -18,6 +18,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -219,7 +220,7 @@ void PagePaneOverlays::paintFrame(QPainter& painter)
     m_placed = std::move(placed);
     if (!m_placing) {
         m_placing = true;
-        QMetaObject::invokeMethod(this, &PagePaneOverlays::place, Qt::QueuedConnection);
+        QTimer::singleShot(0, this, &PagePaneOverlays::place);
     }
 }
 

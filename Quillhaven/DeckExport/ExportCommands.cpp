@@ -13,6 +13,7 @@
 #include "Session/OpenDeckPointer.h"
 #include "Store/Exchange.h"
 #include "Support/FileReplace.h"
+#include "Support/TaskMailbox.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -123,22 +124,21 @@ void Exporter::exportImage(AppModel& app, const DeckTheme& theme)
     const auto stop = [token] { token.cancel(); };
     session->notify(QStringLiteral("Rendering picture…"), QStringLiteral("Stop"), pictureNoticeSeconds, stop);
     // A big deck takes seconds to paint and encode: off the GUI thread.
-    ExportJobs::start(token, [project, theme, style, file, token, asked, owner, stop] {
+    // Answers come back while the application lives.
+    auto box = std::make_shared<const TaskMailbox>(QCoreApplication::instance());
+    ExportJobs::start(token, [box, project, theme, style, file, token, asked, owner, stop] {
         int shownPercent = 0;
         const auto progress = [&](double share) {
             const int percent = int(std::floor(share * 100));
             if (percent == shownPercent)
                 return;
             shownPercent = percent;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [asked, owner, percent, stop, token] {
-                    OpenDeck* session = pictureSession(asked, owner);
-                    if (session && !token.isCancelled())
-                        session->notify(QStringLiteral("Rendering picture… %1%").arg(percent),
-                            QStringLiteral("Stop"), pictureNoticeSeconds, stop);
-                },
-                Qt::QueuedConnection);
+            box->post([asked, owner, percent, stop, token] {
+                OpenDeck* session = pictureSession(asked, owner);
+                if (session && !token.isCancelled())
+                    session->notify(QStringLiteral("Rendering picture… %1%").arg(percent),
+                        QStringLiteral("Stop"), pictureNoticeSeconds, stop);
+            });
         };
         const Bytes bytes = picture(project, theme, style, token, progress);
         std::optional<QString> error = bytes.error;
@@ -150,27 +150,24 @@ void Exporter::exportImage(AppModel& app, const DeckTheme& theme)
                 error = written.error();
         }
         const bool stopped = token.isCancelled() && error;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [asked, owner, error, stopped, file] {
-                OpenDeck* session = pictureSession(asked, owner);
-                if (stopped) {
-                    if (session)
-                        session->notify(QStringLiteral("Picture stopped"));
-                    return;
-                }
-                if (error) {
-                    if (session)
-                        session->notify(QStringLiteral("Picture not saved"));
-                    if (owner)
-                        owner->prompts().alert(failureMessage.toString(), *error);
-                    return;
-                }
+        box->post([asked, owner, error, stopped, file] {
+            OpenDeck* session = pictureSession(asked, owner);
+            if (stopped) {
                 if (session)
-                    session->notify(QStringLiteral("Picture saved"), QStringLiteral("Show"),
-                        OpenDeck::noticeSeconds, [file] { FileReveal::show(file); });
-            },
-            Qt::QueuedConnection);
+                    session->notify(QStringLiteral("Picture stopped"));
+                return;
+            }
+            if (error) {
+                if (session)
+                    session->notify(QStringLiteral("Picture not saved"));
+                if (owner)
+                    owner->prompts().alert(failureMessage.toString(), *error);
+                return;
+            }
+            if (session)
+                session->notify(QStringLiteral("Picture saved"), QStringLiteral("Show"),
+                    OpenDeck::noticeSeconds, [file] { FileReveal::show(file); });
+        });
     });
 }
 

@@ -10,6 +10,7 @@
 #include "Export/FilmWriter.h"
 #include "Model/Project.h"
 #include "Session/OpenDeckPointer.h"
+#include "Support/TaskMailbox.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -82,40 +83,36 @@ void ReplayVideo::present(AppModel& app, const DeckTheme& theme)
     session->notify(QStringLiteral("Rendering replay…"), QStringLiteral("Stop"), filmNoticeSeconds, stop);
 
     const QString file = *path;
-    ExportJobs::start(token, [project, theme, style, file, token, asked, owner, stop] {
+    // Answers come back while the application lives.
+    auto box = std::make_shared<const TaskMailbox>(QCoreApplication::instance());
+    ExportJobs::start(token, [box, project, theme, style, file, token, asked, owner, stop] {
         int shownPercent = 0;
         const auto progress = [&](double share) {
             const int percent = int(std::floor(share * 100));
             if (percent == shownPercent || percent >= 100)
                 return;
             shownPercent = percent;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [asked, owner, percent, stop, token] {
-                    OpenDeck* session = sessionFor(asked, owner);
-                    if (session && !token.isCancelled())
-                        session->notify(QStringLiteral("Rendering replay… %1%").arg(percent),
-                            QStringLiteral("Stop"), filmNoticeSeconds, stop);
-                },
-                Qt::QueuedConnection);
+            box->post([asked, owner, percent, stop, token] {
+                OpenDeck* session = sessionFor(asked, owner);
+                if (session && !token.isCancelled())
+                    session->notify(QStringLiteral("Rendering replay… %1%").arg(percent),
+                        QStringLiteral("Stop"), filmNoticeSeconds, stop);
+            });
         };
         const std::optional<QString> error = render(project, theme, style, file, token, progress);
         const bool stopped = token.isCancelled();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [asked, owner, error, stopped, file] {
-                OpenDeck* session = sessionFor(asked, owner);
-                if (!session)
-                    return;
-                if (stopped)
-                    session->notify(QStringLiteral("Replay stopped"));
-                else if (error)
-                    session->notify(failurePrefix.toString() + *error);
-                else
-                    session->notify(QStringLiteral("Replay saved"), QStringLiteral("Show"),
-                        OpenDeck::noticeSeconds, [file] { FileReveal::show(file); });
-            },
-            Qt::QueuedConnection);
+        box->post([asked, owner, error, stopped, file] {
+            OpenDeck* session = sessionFor(asked, owner);
+            if (!session)
+                return;
+            if (stopped)
+                session->notify(QStringLiteral("Replay stopped"));
+            else if (error)
+                session->notify(failurePrefix.toString() + *error);
+            else
+                session->notify(QStringLiteral("Replay saved"), QStringLiteral("Show"),
+                    OpenDeck::noticeSeconds, [file] { FileReveal::show(file); });
+        });
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -139,8 +140,7 @@ bool X11HotKey::nativeEventFilter(const QByteArray& eventType, void* message, qi
     // Left to Qt as well, which takes the press's time as the latest user action, so the
     // window shown for it may take the focus.
     const quint32 time = press->time;
-    QMetaObject::invokeMethod(
-        this, [this, time] { Q_EMIT pressed(time); }, Qt::QueuedConnection);
+    QTimer::singleShot(0, this, [this, time] { Q_EMIT pressed(time); });
     return false;
 }
 

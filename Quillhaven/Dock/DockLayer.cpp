@@ -10,6 +10,7 @@
 #include "Session/ProjectSession.h"
 #include "Session/SessionNavigator.h"
 
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -210,7 +211,7 @@ void DockLayer::refreshSoon()
     if (m_refreshPending)
         return;
     m_refreshPending = true;
-    QMetaObject::invokeMethod(this, &DockLayer::refresh, Qt::QueuedConnection);
+    QTimer::singleShot(0, this, &DockLayer::refresh);
 }
 
 void DockLayer::refresh()

@@ -1,5 +1,6 @@
 #include "Export/FileReveal.h"
 
+#include "Support/TaskMailbox.h"
 #include "Support/ThreadGuard.h"
 
 #include <QCoreApplication>
@@ -8,8 +9,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QMetaObject>
-#include <QPointer>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -69,18 +68,15 @@ Request itemRequest(const QString& path)
 // Runs `find` on a worker, then asks the file manager back on the application's thread.
 void reveal(std::function<Request()> find, FileReveal::Shown done)
 {
-    QThreadPool::globalInstance()->start([find = std::move(find), done = std::move(done)] {
-        const Request request = find();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [request, done] {
-                const bool shown = !request.method.isEmpty();
-                if (shown)
-                    askFileManager(request.method, request.item, request.folder);
-                if (done)
-                    done(shown);
-            },
-            Qt::QueuedConnection);
+    auto box = std::make_shared<const TaskMailbox>(QCoreApplication::instance());
+    QThreadPool::globalInstance()->start([box, find = std::move(find), done = std::move(done)] {
+        box->post([request = find(), done] {
+            const bool shown = !request.method.isEmpty();
+            if (shown)
+                askFileManager(request.method, request.item, request.folder);
+            if (done)
+                done(shown);
+        });
     });
 }
 
@@ -98,17 +94,9 @@ void FileReveal::showFolder(const QString& path, Shown done)
 
 void FileReveal::checkFolder(const QString& path, QObject* context, std::function<void(bool isFolder)> found)
 {
-    const QPointer<QObject> receiver(context);
-    QThreadPool::globalInstance()->start([path, receiver, found = std::move(found)] {
-        const bool isFolder = folderAt(path).has_value();
-        // The receiver is looked at only on its own thread, where it may go.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [receiver, found, isFolder] {
-                if (receiver)
-                    found(isFolder);
-            },
-            Qt::QueuedConnection);
+    auto box = std::make_shared<const TaskMailbox>(context);
+    QThreadPool::globalInstance()->start([path, box, found = std::move(found)] {
+        box->post([found, isFolder = folderAt(path).has_value()] { found(isFolder); });
     });
 }
 

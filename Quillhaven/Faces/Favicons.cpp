@@ -94,25 +94,18 @@ QImage Favicons::icon(const QString& domain)
         return {};
     }
     m_states.insert(domain, State::Loading);
-    QPointer<Favicons> self(this);
-    const WebFetcher fetcher = m_fetcher;
-    const CancellationToken token = m_token;
-    const QUrl url = *address;
-    m_runner.run([self, fetcher, token, url, domain] {
-        QImage image;
-        if (!token.isCancelled()) {
-            const auto page = fetcher.get(url, token);
-            if (page && page->status >= 200 && page->status < 300)
-                image = decodedIcon(page->body);
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, domain, image] {
-                if (self)
-                    self->place(domain, image);
-            },
-            Qt::QueuedConnection);
-    });
+    m_runner.runFor(
+        this,
+        [fetcher = m_fetcher, token = m_token, url = *address] {
+            QImage image;
+            if (!token.isCancelled()) {
+                const auto page = fetcher.get(url, token);
+                if (page && page->status >= 200 && page->status < 300)
+                    image = decodedIcon(page->body);
+            }
+            return image;
+        },
+        [this, domain](const QImage& image) { place(domain, image); });
     return {};
 }
 

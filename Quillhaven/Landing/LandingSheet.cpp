@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qh {
@@ -324,7 +325,7 @@ void LandingSheet::editingChanged()
     buildFooter();
     relayout();
     if (editing)
-        QMetaObject::invokeMethod(m_textEditor, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
+        QTimer::singleShot(0, m_textEditor, qOverload<>(&QWidget::setFocus));
     else
         setFocus();
 }

@@ -5,35 +5,32 @@
 #include "Support/TaskRunner.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QWebEngineUrlRequestJob>
 
 namespace qh {
 
 namespace {
 
-// Answers on the GUI thread, unless the engine dropped the request meanwhile.
-void answerJob(QPointer<QWebEngineUrlRequestJob> job, std::optional<QByteArray> bytes, QString extension)
+// What a read found: the file's bytes, or nothing, and the extension that types them.
+struct Found {
+    std::optional<QByteArray> bytes;
+    QString extension;
+};
+
+// Answers on the GUI thread; a request the engine dropped meanwhile is not answered.
+void answerJob(QWebEngineUrlRequestJob& job, const Found& found)
 {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [job, bytes = std::move(bytes), extension] {
-            if (!job)
-                return;
-            if (!bytes) {
-                // No status can be sent with this engine: a failed request is its 404.
-                job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-                return;
-            }
-            auto* buffer = new QBuffer(job);
-            buffer->setData(*bytes);
-            buffer->open(QIODevice::ReadOnly);
-            job->reply(PageAddress::contentType(extension).toUtf8(), buffer);
-        },
-        Qt::QueuedConnection);
+    if (!found.bytes) {
+        // No status can be sent with this engine: a failed request is its 404.
+        job.fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto* buffer = new QBuffer(&job);
+    buffer->setData(*found.bytes);
+    buffer->open(QIODevice::ReadOnly);
+    job.reply(PageAddress::contentType(found.extension).toUtf8(), buffer);
 }
 
 std::optional<QByteArray> readPageFile(const QString& path)
@@ -81,33 +78,35 @@ void FolderScheme::setVersion(const std::optional<Version>& version)
 
 void FolderScheme::requestStarted(QWebEngineUrlRequestJob* job)
 {
-    const QPointer<QWebEngineUrlRequestJob> pending(job);
     const QUrl url = job->requestUrl();
+    const auto answer = [job](const Found& found) { answerJob(*job, found); };
     if (m_files) {
-        m_runner.run([pending, url, files = m_files] {
-            std::optional<QString> path = PageAddress::snapshotPath(url);
-            if (!path) {
-                answerJob(pending, std::nullopt, {});
-                return;
-            }
-            std::optional<QByteArray> bytes = files->file(*path);
-            // A folder of the snapshot is asked for again as its index.html.
-            if (!bytes && extensionOf(*path).isEmpty()) {
-                *path += QStringLiteral("/index.html");
-                bytes = files->file(*path);
-            }
-            answerJob(pending, std::move(bytes), extensionOf(*path));
-        });
+        m_runner.runFor(
+            job,
+            [url, files = m_files]() -> Found {
+                std::optional<QString> path = PageAddress::snapshotPath(url);
+                if (!path)
+                    return {};
+                std::optional<QByteArray> bytes = files->file(*path);
+                // A folder of the snapshot is asked for again as its index.html.
+                if (!bytes && extensionOf(*path).isEmpty()) {
+                    *path += QStringLiteral("/index.html");
+                    bytes = files->file(*path);
+                }
+                return { std::move(bytes), extensionOf(*path) };
+            },
+            answer);
         return;
     }
-    m_runner.run([pending, url, root = m_root] {
-        const std::optional<QString> path = PageAddress::file(url, root);
-        if (!path) {
-            answerJob(pending, std::nullopt, {});
-            return;
-        }
-        answerJob(pending, readPageFile(*path), extensionOf(*path));
-    });
+    m_runner.runFor(
+        job,
+        [url, root = m_root]() -> Found {
+            const std::optional<QString> path = PageAddress::file(url, root);
+            if (!path)
+                return {};
+            return { readPageFile(*path), extensionOf(*path) };
+        },
+        answer);
 }
 
 } // namespace qh

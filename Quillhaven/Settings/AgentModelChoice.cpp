@@ -2,9 +2,7 @@
 
 #include "App/LookupPool.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
+#include "Support/TaskRunner.h"
 
 namespace qh {
 
@@ -141,8 +139,6 @@ void AgentModelChoice::load()
 {
     const Request request { m_agent, m_binary.value_or(std::nullopt), m_userSettings, m_refresh };
     m_running.cancel();
-    m_running = CancellationToken();
-    const quint64 number = ++m_newest;
     if (!m_loaded || m_loaded->agent != request.agent || m_loaded->binary != request.binary) {
         m_entries.clear();
         m_custom = false;
@@ -158,26 +154,16 @@ void AgentModelChoice::load()
     }
     m_loading = true;
     Q_EMIT changed();
-    const QPointer<AgentModelChoice> self(this);
-    LookupPool::instance()->start([self, number, request, lister = m_lister, token = m_running] {
-        auto answer
-            = lister(request.agent, *request.binary, request.userSettings, request.refresh > 0, token);
-        if (token.isCancelled())
-            return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, number, answer] {
-                if (self)
-                    self->answered(number, answer);
-            },
-            Qt::QueuedConnection);
-    });
+    m_running = LookupPool::runner().runFor(
+        this,
+        [request, lister = m_lister](const CancellationToken& token) {
+            return lister(request.agent, *request.binary, request.userSettings, request.refresh > 0, token);
+        },
+        [this](const Expected<Entries, QString>& answer) { answered(answer); });
 }
 
-void AgentModelChoice::answered(quint64 number, const Expected<Entries, QString>& answer)
+void AgentModelChoice::answered(const Expected<Entries, QString>& answer)
 {
-    if (number != m_newest)
-        return;
     m_loading = false;
     if (answer)
         m_entries = *answer;

@@ -3,8 +3,8 @@
 #include "Controls/SoftOption.h"
 #include "Model/AgentKind.h"
 #include "Providers/AgentModelCatalog.h"
-#include "Support/CancellationToken.h"
 #include "Support/Expected.h"
+#include "Support/TaskHandle.h"
 
 #include <QList>
 #include <QObject>
@@ -83,7 +83,7 @@ Q_SIGNALS:
     void customOpened();
 
 private:
-    void answered(quint64 number, const Expected<Entries, QString>& answer);
+    void answered(const Expected<Entries, QString>& answer);
 
     AgentKind m_agent;
     bool m_userSettings;
@@ -99,8 +99,8 @@ private:
     QString m_customID;
     int m_refresh = 0;
     std::optional<Request> m_loaded;
-    quint64 m_newest = 0;
-    CancellationToken m_running;
+    // Loading again cancels the load before it, so only the newest answers.
+    TaskHandle m_running;
 };
 
 } // namespace qh

@@ -2,9 +2,7 @@
 
 #include "App/LookupPool.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
+#include "Support/TaskRunner.h"
 
 namespace qh {
 
@@ -21,25 +19,18 @@ ConnectionCheck::~ConnectionCheck()
 void ConnectionCheck::start(std::shared_ptr<const AIProvider> provider, std::function<QString()> connected)
 {
     m_running.cancel();
-    m_running = CancellationToken();
-    const quint64 number = ++m_newest;
+    ++m_newest;
     m_connected = std::move(connected);
     m_testing = true;
     m_result.reset();
     Q_EMIT changed();
-    const QPointer<ConnectionCheck> self(this);
-    LookupPool::instance()->start([self, number, provider = std::move(provider), token = m_running] {
-        auto outcome
-            = provider ? provider->ping(token) : Expected<void, AIError>(Unexpected(AIError::missingKey()));
-        // The application object outlives every check; the check itself may not.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, number, outcome] {
-                if (self)
-                    self->finish(number, outcome);
-            },
-            Qt::QueuedConnection);
-    });
+    m_running = LookupPool::runner().runFor(
+        this,
+        [provider = std::move(provider)](const CancellationToken& token) {
+            return provider ? provider->ping(token)
+                            : Expected<void, AIError>(Unexpected(AIError::missingKey()));
+        },
+        [this](const Expected<void, AIError>& outcome) { finish(outcome); });
 }
 
 void ConnectionCheck::clear()
@@ -68,10 +59,8 @@ QString ConnectionCheck::sentence(const Expected<void, AIError>& outcome, const 
     return outcome.error().headline() + QStringLiteral(". ") + outcome.error().detail();
 }
 
-void ConnectionCheck::finish(quint64 number, const Expected<void, AIError>& outcome)
+void ConnectionCheck::finish(const Expected<void, AIError>& outcome)
 {
-    if (number != m_newest)
-        return;
     m_testing = false;
     m_ok = bool(outcome);
     m_result = sentence(outcome, m_connected ? m_connected() : QString());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Providers/AIProvider.h"
-#include "Support/CancellationToken.h"
+#include "Support/TaskHandle.h"
 
 #include <QObject>
 #include <QString>
@@ -12,10 +12,10 @@
 
 namespace qh {
 
-// The Model pane's connection check. Each check is numbered and runs its provider's
-// `ping` on a worker with a token; only the newest check's outcome is shown, so an
-// older one that ends last never stands, and "testing" lasts until the newest ends.
-// Starting a check cancels the one before; so does the end of this object. Main thread.
+// The Model pane's connection check. Each check runs its provider's `ping` on a worker
+// with a token; starting a check cancels the one before (and drops its outcome), so an
+// older one that ends last never stands, and "testing" lasts until the newest ends. The
+// end of this object cancels the running check too. Main thread.
 class ConnectionCheck final : public QObject {
     Q_OBJECT
 public:
@@ -42,10 +42,10 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void finish(quint64 number, const Expected<void, AIError>& outcome);
+    void finish(const Expected<void, AIError>& outcome);
 
     quint64 m_newest = 0;
-    CancellationToken m_running;
+    TaskHandle m_running;
     std::function<QString()> m_connected;
     bool m_testing = false;
     std::optional<QString> m_result;

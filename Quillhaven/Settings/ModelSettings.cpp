@@ -18,12 +18,11 @@
 #include "Settings/ConnectionCheck.h"
 #include "Settings/ModelBackend.h"
 #include "Settings/PaneLayout.h"
+#include "Support/TaskRunner.h"
 
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace qh {
@@ -331,21 +330,14 @@ void ModelSettings::loadCatalog()
         return;
     m_loadingCatalog = true;
     followCatalog();
-    const QPointer<ModelSettings> self(this);
-    LookupPool::instance()->start([self, fetch = m_services.fetchCatalog, token = m_catalogToken] {
-        auto fetched = fetch(token);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, fetched] {
-                if (!self)
-                    return;
-                // A failed fetch is dropped: Browse offers nothing until a later one works.
-                self->m_catalog = fetched ? *fetched : QList<ModelCatalog::Entry>();
-                self->m_loadingCatalog = false;
-                self->followCatalog();
-            },
-            Qt::QueuedConnection);
-    });
+    LookupPool::runner().runFor(
+        this, [fetch = m_services.fetchCatalog, token = m_catalogToken] { return fetch(token); },
+        [this](const auto& fetched) {
+            // A failed fetch is dropped: Browse offers nothing until a later one works.
+            m_catalog = fetched ? *fetched : QList<ModelCatalog::Entry>();
+            m_loadingCatalog = false;
+            followCatalog();
+        });
 }
 
 void ModelSettings::followCatalog()

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -222,7 +223,7 @@ bool SessionView::eventFilter(QObject* watched, QEvent* event)
     // A layer that sizes itself (the composer grows with the thought) is placed again.
     if (event->type() == QEvent::Resize
         && (watched == layer(Layer::RootComposer) || watched == layer(Layer::KeyEntry)))
-        QMetaObject::invokeMethod(this, &SessionView::placeOwnSized, Qt::QueuedConnection);
+        QTimer::singleShot(0, this, &SessionView::placeOwnSized);
     return QWidget::eventFilter(watched, event);
 }
 

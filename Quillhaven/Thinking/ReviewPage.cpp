@@ -12,8 +12,7 @@
 #include "Thinking/PageParts.h"
 
 #include <QHBoxLayout>
-#include <QMetaObject>
-#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qh {
@@ -61,8 +60,7 @@ void ReviewPage::addRows(const QList<QUuid>& ids, qsizetype from, quint64 genera
         if (const Card* card = session->project().cards.find(ids.at(i)))
             addRow(*card);
     if (end < ids.size())
-        QMetaObject::invokeMethod(
-            this, [this, ids, end, generation] { addRows(ids, end, generation); }, Qt::QueuedConnection);
+        QTimer::singleShot(0, this, [this, ids, end, generation] { addRows(ids, end, generation); });
 }
 
 qsizetype ReviewPage::rowCount() const

@@ -1,7 +1,5 @@
 #include "BuildMode/BuildManager.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 
 namespace qh {
@@ -41,17 +39,9 @@ void BuildManager::terminateAll()
 
 void BuildManager::offThread(std::function<std::function<void(BuildManager&)>()> work)
 {
-    QPointer<BuildManager> self(this);
-    m_services.runner->run([self, work = std::move(work)] {
-        std::function<void(BuildManager&)> then = work();
-        // The pointer is read on the GUI thread only.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, then = std::move(then)] {
-                if (self && then)
-                    then(*self);
-            },
-            Qt::QueuedConnection);
+    m_services.runner->runFor(this, std::move(work), [this](const std::function<void(BuildManager&)>& then) {
+        if (then)
+            then(*this);
     });
 }
 

@@ -8,10 +8,10 @@
 #include "Context/ContextCompiler.h"
 #include "Model/GoalProgress.h"
 #include "Providers/AgentLocator.h"
+#include "Support/TaskMailbox.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QMetaObject>
 #include <QMutex>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -58,11 +58,6 @@ QString scratchFolder()
     for (int i = 0; i < 16; ++i)
         name.append(QChar(letters[QRandomGenerator::system()->bounded(26)]));
     return QDir(QDir::tempPath()).filePath(name);
-}
-
-void onGuiThread(std::function<void()> work)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
 } // namespace
@@ -274,20 +269,22 @@ void BuildManager::startAgent(const Job& job, LiveBuild& build, const std::optio
     }
 
     auto parser = std::make_shared<LaunchParser>(job.agent, job.folder);
+    // The process reports on a thread of its own. Its lines reach this manager while it
+    // lives; its exit reaches the GUI thread while the application lives, since the
+    // scratch folder goes even when no manager is left to finish the run.
+    auto lines = std::make_shared<const TaskMailbox>(this);
+    auto exits = std::make_shared<const TaskMailbox>(QCoreApplication::instance());
     QPointer<BuildManager> self(this);
     const QUuid cardID = job.cardID;
     const std::optional<QString> lastMessage = command->lastMessage;
-    auto onLine = [self, parser, cardID](const QString& line) {
+    auto onLine = [this, lines, parser, cardID](const QString& line) {
         QList<BuildEvent> events = parser->parse(line);
         if (events.isEmpty())
             return;
-        onGuiThread([self, cardID, events = std::move(events)] {
-            if (self)
-                self->receive(events, cardID);
-        });
+        lines->post([this, cardID, events = std::move(events)] { receive(events, cardID); });
     };
-    auto onExit = [self, job, lastMessage, work](int code, const QString& errors) {
-        onGuiThread([self, job, lastMessage, work, code, errors] {
+    auto onExit = [exits, self, job, lastMessage, work](int code, const QString& errors) {
+        exits->post([self, job, lastMessage, work, code, errors] {
             // A program that never started ends its run as a launch that failed at once.
             if (self && code == BuildProcess::notStarted)
                 self->failedStart(job, errors);

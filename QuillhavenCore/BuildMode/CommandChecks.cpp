@@ -6,12 +6,12 @@
 #include "BuildMode/DevServerPlan.h"
 #include "BuildMode/WorkspaceAccess.h"
 #include "Model/BuildRunSummary.h"
+#include "Support/TaskMailbox.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QMetaObject>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -51,11 +51,6 @@ struct CheckSeries {
         changed.wakeAll();
     }
 };
-
-void onGui(std::function<void()> work)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
-}
 
 BuildCheck commandCheck(const CheckPlan::Command& command, bool passed, std::optional<QString> detail)
 {
@@ -136,9 +131,12 @@ void CommandChecks::run(
     };
     (*watch)();
 
-    const auto armLimit = [clock, series](qint64 seconds, int current) {
+    // What the worker asks of the GUI thread on the way, in order, while the application
+    // lives; the checks' answer follows them there.
+    auto gui = std::make_shared<const TaskMailbox>(QCoreApplication::instance());
+    const auto armLimit = [gui, clock, series](qint64 seconds, int current) {
         auto limit = std::make_shared<std::unique_ptr<SessionClock::Wait>>();
-        onGui([clock, series, seconds, limit, current] {
+        gui->post([clock, series, seconds, limit, current] {
             *limit = clock->after(std::chrono::seconds(seconds), [series, limit, current] {
                 series->timedOut = current;
                 series->wake();
@@ -147,9 +145,7 @@ void CommandChecks::run(
         return limit;
     };
 
-    auto finishing = [this, run, cancelled, done](
-                         QList<BuildCheck> checks) { checkPage(run, std::move(checks), cancelled, done); };
-    m_runner.run([series, folder, access, rules, deadline, now, finishing, watch, wait, armLimit] {
+    const auto work = [gui, series, folder, access, rules, deadline, now, armLimit] {
         QList<BuildCheck> checks;
         for (const CheckPlan::Command& command : CheckPlan::commands(folder)) {
             if (series->cancelled)
@@ -175,15 +171,17 @@ void CommandChecks::run(
             const int current = series->begin();
             const auto timer = armLimit(limit, current);
             checks.append(runCommand(command, folder, limit, series, current));
-            onGui([timer] { timer->reset(); });
+            gui->post([timer] { timer->reset(); });
         }
-        onGui([checks, finishing, watch, wait] {
+        return checks;
+    };
+    m_runner.runFor(QCoreApplication::instance(), work,
+        [this, run, cancelled, done, watch, wait](QList<BuildCheck> checks) {
             // Ends the stop watch, which holds itself.
             wait->reset();
             *watch = nullptr;
-            finishing(checks);
+            checkPage(run, std::move(checks), cancelled, done);
         });
-    });
 }
 
 namespace {

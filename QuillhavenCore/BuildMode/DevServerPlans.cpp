@@ -3,9 +3,6 @@
 #include "BuildMode/DevServers.h"
 #include "Support/TaskRunner.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-
 namespace qh {
 
 DevServerPlans::DevServerPlans(TaskRunner& runner, QObject* parent)
@@ -31,21 +28,15 @@ void DevServerPlans::refresh(const QString& folder)
 void DevServerPlans::read(const QString& folder)
 {
     const QString key = DevServers::key(folder);
-    const quint64 serial = ++m_serial;
-    m_reads.insert(key, serial);
-    const QPointer<DevServerPlans> self(this);
-    m_runner.run([self, folder, key, serial] {
-        std::optional<DevServerPlan> plan = DevServerPlan::plan(folder);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, folder, key, serial, plan = std::move(plan)] {
-                if (!self || self->m_reads.value(key) != serial)
-                    return;
-                self->m_entries.insert(key, Entry { true, plan });
-                Q_EMIT self->changed(folder);
-            },
-            Qt::QueuedConnection);
-    });
+    // The newest read of a folder wins: the one before it is dropped.
+    m_reads.value(key).cancel();
+    m_reads.insert(key,
+        m_runner.runFor(
+            this, [folder] { return DevServerPlan::plan(folder); },
+            [this, folder, key](const std::optional<DevServerPlan>& plan) {
+                m_entries.insert(key, Entry { true, plan });
+                Q_EMIT changed(folder);
+            }));
 }
 
 } // namespace qh

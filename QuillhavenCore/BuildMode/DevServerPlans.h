@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BuildMode/DevServerPlan.h"
+#include "Support/TaskHandle.h"
 
 #include <QHash>
 #include <QObject>
@@ -41,9 +42,8 @@ private:
 
     TaskRunner& m_runner;
     QHash<QString, Entry> m_entries;
-    // The newest read of each folder; older ones that come back later are dropped.
-    QHash<QString, quint64> m_reads;
-    quint64 m_serial = 0;
+    // The newest read of each folder; reading again cancels the one before.
+    QHash<QString, TaskHandle> m_reads;
 };
 
 } // namespace qh

@@ -1,6 +1,7 @@
 #include "BuildMode/DevServers.h"
 
 #include "BuildMode/BuildProcess.h"
+#include "Support/TaskMailbox.h"
 #include "Support/Text.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -189,29 +189,18 @@ void DevServers::start(const QString& folder, const Launch& launch, const std::o
         server->probeAt = QUrl(QStringLiteral("http://localhost:%1/").arg(*launch.port));
     m_servers.insert(k, server);
 
-    // The reports come on the process's own thread; the registry is reached on ours.
-    const QPointer<DevServers> self(this);
+    // The reports come on the process's own thread; the registry is reached on ours,
+    // while it lives.
+    auto box = std::make_shared<const TaskMailbox>(this);
     const quint64 serial = server->serial;
     server->process->launch(
-        [self, k, serial](const QString& line) {
-            const QString text = progressText(line);
-            const std::optional<QUrl> address = DevServerPlan::address(line);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, k, serial, text, address] {
-                    if (self)
-                        self->heard(k, serial, text, address);
-                },
-                Qt::QueuedConnection);
+        [this, box, k, serial](const QString& line) {
+            box->post([this, k, serial, text = progressText(line), address = DevServerPlan::address(line)] {
+                heard(k, serial, text, address);
+            });
         },
-        [self, k, serial](int code, const QString& errors) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, k, serial, code, errors] {
-                    if (self)
-                        self->exited(k, serial, code, errors);
-                },
-                Qt::QueuedConnection);
+        [this, box, k, serial](int code, const QString& errors) {
+            box->post([this, k, serial, code, errors] { exited(k, serial, code, errors); });
         });
     if (server->probeAt.isValid())
         knock(k, serial);

@@ -1,10 +1,9 @@
 #include "Providers/HttpExchange.h"
 
+#include "Support/TaskMailbox.h"
 #include "Support/ThreadGuard.h"
 
 #include <QEventLoop>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -21,27 +20,6 @@ public:
     using QNetworkCookieJar::QNetworkCookieJar;
     QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
     bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-};
-
-// Carries a cancellation from whichever thread cancels to the thread running the
-// exchange. The exchange detaches before its objects go away, so a late cancel finds
-// nothing to post to.
-struct CancelBridge {
-    QMutex mutex;
-    QObject* receiver = nullptr;
-    std::function<void()> onCancel;
-
-    void post()
-    {
-        QMutexLocker lock(&mutex);
-        if (receiver)
-            QMetaObject::invokeMethod(receiver, onCancel, Qt::QueuedConnection);
-    }
-    void detach()
-    {
-        QMutexLocker lock(&mutex);
-        receiver = nullptr;
-    }
 };
 
 bool isHttpResponse(QNetworkReply::NetworkError code, int status)
@@ -108,10 +86,11 @@ Expected<HttpResponse, HttpFailure> HttpExchange::run(const QNetworkRequest& req
     total.setInterval(limits.total);
     QObject::connect(&total, &QTimer::timeout, &loop, [&] { abortWith(HttpFailure::Reason::TimedOut); });
 
-    auto bridge = std::make_shared<CancelBridge>();
-    bridge->receiver = &loop;
-    bridge->onCancel = [&] { abortWith(HttpFailure::Reason::Cancelled); };
-    const quint64 cancelId = token.onCancel([bridge] { bridge->post(); });
+    // A cancel comes from whichever thread cancels and is carried to this one; one that
+    // comes after the loop ended is never run, and goes with the loop.
+    auto cancels = std::make_shared<const TaskMailbox>(&loop);
+    const auto cancelled = [&] { abortWith(HttpFailure::Reason::Cancelled); };
+    const quint64 cancelId = token.onCancel([cancels, cancelled] { cancels->post(cancelled); });
 
     const auto keepAlive = [&] { idle.start(); };
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, keepAlive);
@@ -149,7 +128,6 @@ Expected<HttpResponse, HttpFailure> HttpExchange::run(const QNetworkRequest& req
     if (!reply->isFinished())
         loop.exec();
 
-    bridge->detach();
     token.removeCallback(cancelId);
 
     if (abortReason)

@@ -1,5 +1,7 @@
 #include "Store/KeychainSecretService.h"
 
+#include "Support/TaskMailbox.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QDeadlineTimer>
@@ -69,9 +71,8 @@ public:
     Keychain::ItemRead run(JobFactory makeJob, std::chrono::milliseconds timeout)
     {
         auto pending = std::make_shared<PendingJob>();
-        QMetaObject::invokeMethod(
-            m_context, [pending, makeJob = std::move(makeJob)] { start(pending, makeJob); },
-            Qt::QueuedConnection);
+        // Once the thread has ended nothing starts, and the wait runs out.
+        m_inbox.post([pending, makeJob = std::move(makeJob)] { start(pending, makeJob); });
 
         QMutexLocker lock(&pending->mutex);
         QDeadlineTimer deadline(timeout);
@@ -84,9 +85,10 @@ public:
 
 private:
     KeychainWorker()
+        : m_context(new QObject)
+        , m_inbox(m_context)
     {
         m_thread.setObjectName(QStringLiteral("quillhaven-keychain"));
-        m_context = new QObject;
         m_context->moveToThread(&m_thread);
         QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
         m_thread.start();
@@ -113,7 +115,8 @@ private:
     }
 
     QThread m_thread;
-    QObject* m_context = nullptr;
+    QObject* m_context = nullptr; // lives on m_thread
+    const TaskMailbox m_inbox;
 };
 
 } // namespace

@@ -1,11 +1,9 @@
 #include "Support/FileReplace.h"
 
+#include "Support/TaskMailbox.h"
 #include "Support/ThreadGuard.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QSaveFile>
 #include <QThreadPool>
 
@@ -36,17 +34,9 @@ Expected<void, QString> FileReplace::write(
 
 void FileReplace::writeInBackground(const QString& path, QByteArray bytes, QObject* context, Written done)
 {
-    const QPointer<QObject> receiver(context);
-    QThreadPool::globalInstance()->start([path, bytes = std::move(bytes), receiver, done = std::move(done)] {
-        Expected<void, QString> written = write(path, bytes);
-        // The receiver is looked at only on its own thread, where it may go.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [receiver, done, written = std::move(written)] {
-                if (receiver)
-                    done(written);
-            },
-            Qt::QueuedConnection);
+    auto box = std::make_shared<const TaskMailbox>(context);
+    QThreadPool::globalInstance()->start([path, bytes = std::move(bytes), box, done = std::move(done)] {
+        box->post([done, written = write(path, bytes)] { done(written); });
     });
 }
 

@@ -1,7 +1,5 @@
 #include "Support/TaskMailbox.h"
 
-#include <QMutexLocker>
-
 namespace qh {
 
 TaskMailbox::TaskMailbox(QObject* context, CancellationToken token)
@@ -23,13 +21,6 @@ TaskMailbox::TaskMailbox(QObject* context, CancellationToken token)
 TaskMailbox::~TaskMailbox()
 {
     QObject::disconnect(m_ended);
-}
-
-void TaskMailbox::post(std::function<void()> deliver) const
-{
-    QMutexLocker lock(&m_state->mutex);
-    if (m_state->context)
-        QMetaObject::invokeMethod(m_state->context, std::move(deliver), Qt::QueuedConnection);
 }
 
 } // namespace qh

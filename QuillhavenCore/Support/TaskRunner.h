@@ -27,9 +27,21 @@ public:
     // thread, only while `context` lives and the handle hasn't been cancelled. `work`
     // may take the task's token to stop early; a `work` that returns nothing is followed
     // by a `deliver` that takes nothing. Cancelling, or the context's end, drops the
-    // answer; the work itself is not interrupted unless it reads the token.
+    // answer; the work itself is not interrupted unless it reads the token. The result,
+    // `work` and `deliver` may be move-only.
     template<typename Work, typename Deliver>
     TaskHandle runFor(QObject* context, Work work, Deliver deliver);
+
+private:
+    // `run` takes a copyable job; a move-only one is held where copies can share it.
+    template<typename Job>
+    static std::function<void()> asJob(Job job)
+    {
+        if constexpr (std::is_copy_constructible_v<Job>)
+            return job;
+        else
+            return [held = std::make_shared<Job>(std::move(job))] { (*held)(); };
+    }
 };
 
 template<typename Work, typename Deliver>
@@ -38,7 +50,7 @@ TaskHandle TaskRunner::runFor(QObject* context, Work work, Deliver deliver)
     const TaskHandle handle;
     const CancellationToken token = handle.token();
     auto box = std::make_shared<const TaskMailbox>(context, token);
-    run([box, token, work = std::move(work), deliver = std::move(deliver)]() mutable {
+    run(asJob([box, token, work = std::move(work), deliver = std::move(deliver)]() mutable {
         if (token.isCancelled())
             return;
         const auto perform = [&]() -> decltype(auto) {
@@ -61,7 +73,7 @@ TaskHandle TaskRunner::runFor(QObject* context, Work work, Deliver deliver)
                     deliver(std::move(result));
             });
         }
-    });
+    }));
     return handle;
 }
 

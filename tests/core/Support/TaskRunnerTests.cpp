@@ -94,5 +94,50 @@ TEST(TaskRunnerTest, NothingIsDeliveredToAContextThatEndedOrAfterACancel)
     EXPECT_EQ(delivered, 0);
 }
 
+TEST(TaskRunnerTest, MoveOnlyResultsAndCallablesTravel)
+{
+    ThreadPoolRunner runner;
+    QObject context;
+    int got = 0;
+    auto seed = std::make_unique<int>(5);
+    runner.runFor(
+        &context, [seed = std::move(seed)] { return std::make_unique<int>(*seed + 1); },
+        [&got, keep = std::make_unique<int>(1)](std::unique_ptr<int> value) { got = *value + *keep; });
+    settle(runner);
+    EXPECT_EQ(got, 7);
+}
+
+TEST(TaskMailboxTest, PostsReachALivingContextOnlyAndTheContextsEndCancels)
+{
+    ThreadPoolRunner runner;
+    const CancellationToken token;
+    auto context = std::make_unique<QObject>();
+    auto box = std::make_shared<const TaskMailbox>(context.get(), token);
+    QThread* deliveredOn = nullptr;
+    int delivered = 0;
+    runner.run([box, &deliveredOn, &delivered] {
+        box->post([&deliveredOn, &delivered, moved = std::make_unique<int>(1)] {
+            deliveredOn = QThread::currentThread();
+            delivered += *moved;
+        });
+    });
+    settle(runner);
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(deliveredOn, QThread::currentThread());
+
+    // Posted, then the context ends before its turn: dropped, and the token is cancelled.
+    runner.run([box, &delivered] { box->post([&delivered] { ++delivered; }); });
+    runner.waitForDone();
+    context.reset();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_EQ(delivered, 1);
+    EXPECT_TRUE(token.isCancelled());
+
+    // Posting after the end does nothing at all.
+    runner.run([box, &delivered] { box->post([&delivered] { ++delivered; }); });
+    settle(runner);
+    EXPECT_EQ(delivered, 1);
+}
+
 } // namespace
 } // namespace qh
