@@ -2,6 +2,7 @@
 
 #include "AgentBridge/AgentBridge.h"
 #include "AgentTools/CanvasProposals.h"
+#include "BuildSide/BuildSideKey.h"
 #include "Layout/CardLayout.h"
 #include "Session/HeightMeasurer.h"
 #include "Session/ProjectSession.h"
@@ -86,7 +87,7 @@ void AgentAnswers::lapse(ProjectSession& session, const QUuid& askCardID)
     if (!card || !card->asks || !card->asks->isOpen())
         return;
     const std::shared_ptr<HeightMeasurer> measurer = session.host().heightMeasurer();
-    session.changeWithoutUndo([&](Project& deck) {
+    BuildSideKey::writes(session).changeDeckWithoutUndo([&](Project& deck) {
         deck.cards.update(askCardID, [&](Card& asked) {
             AgentAsk& ask = asked.asks.value();
             ask.lapsed = true;
@@ -164,7 +165,7 @@ void AgentAnswers::answer(ProjectSession& session, const QUuid& askCardID, const
         QPointer<AgentBridge> bridge(&m_bridge);
         const QUuid runCardID = ask.runID;
         auto shared = std::make_shared<std::optional<AgentBridge::Completion>>(std::move(waiting));
-        session.changeAndSave(
+        BuildSideKey::writes(session).changeDeckAndSave(
             QStringLiteral("Answer"), [&](Project& deck) { deck = after; },
             [held, bridge, shared, askCardID, runCardID, text](bool saved) {
                 if (!saved && held)
@@ -181,7 +182,7 @@ void AgentAnswers::answer(ProjectSession& session, const QUuid& askCardID, const
             });
         return;
     }
-    session.changeTo(std::move(after), QStringLiteral("Answer"));
+    BuildSideKey::writes(session).commit(std::move(after), QStringLiteral("Answer"));
     if (live) {
         m_bridge.resolve(askCardID, text);
         return;

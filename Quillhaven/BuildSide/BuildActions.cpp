@@ -4,6 +4,7 @@
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/BuildPrompt.h"
 #include "BuildSide/BuildRequests.h"
+#include "BuildSide/BuildSideKey.h"
 #include "BuildSide/PagePreviews.h"
 #include "BuildSide/WorkspaceFolder.h"
 #include "Context/ContextCompiler.h"
@@ -240,7 +241,7 @@ void BuildActions::redo(ProjectSession& session, const QUuid& cardID)
 void BuildActions::togglePreview(ProjectSession& session, const QUuid& cardID)
 {
     const std::shared_ptr<HeightMeasurer> measurer = session.host().heightMeasurer();
-    session.changeWithoutUndo([&](Project& deck) {
+    BuildSideKey::writes(session).changeDeckWithoutUndo([&](Project& deck) {
         deck.cards.update(cardID, [&](Card& card) {
             if (card.build) {
                 BuildRun& run = *card.build;
@@ -275,7 +276,7 @@ void BuildActions::continueBuild(ProjectSession& session, const QUuid& cardID, c
         return;
     const Door door = CardEdits::ownDoor(Text::clip(Text::collapse(label), doorWords));
     const std::shared_ptr<HeightMeasurer> measurer = session.host().heightMeasurer();
-    session.change(QStringLiteral("Add Door"), [&](Project& deck) {
+    BuildSideKey::writes(session).changeDeck(QStringLiteral("Add Door"), [&](Project& deck) {
         deck.cards.update(cardID, [&](Card& continued) {
             continued.doors.append(door);
             measurer->remeasure(continued, false);
@@ -441,7 +442,7 @@ void BuildActions::retryPrepared(
     const QString title = card->title;
 
     const std::shared_ptr<HeightMeasurer> measurer = session.host().heightMeasurer();
-    session.changeWithoutUndo([&](Project& deck) {
+    BuildSideKey::writes(session).changeDeckWithoutUndo([&](Project& deck) {
         deck.cards.update(retry.cardID, [&](Card& retried) {
             retried.build = run;
             retried.body.clear();

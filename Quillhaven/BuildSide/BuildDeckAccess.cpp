@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "BuildSide/BuildAttention.h"
+#include "BuildSide/BuildSideKey.h"
 #include "Session/HeightMeasurer.h"
 #include "Session/ProjectSession.h"
 
@@ -70,7 +71,7 @@ void BuildDeckAccess::onSession(ProjectSession& session, Step step)
         return;
     }
     QPointer<ProjectSession> held(&session);
-    session.changeAndSave(
+    BuildSideKey::writes(session).changeDeckAndSave(
         std::nullopt, step.change, [held, couldNot, saved = std::move(step.saved)](bool kept) {
             if (kept) {
                 saved({});
@@ -229,7 +230,8 @@ void BuildDeckAccess::clearSnapshotReferences(Saved then)
         if (ProjectSession* session = life ? m_app.session() : nullptr) {
             // Not the person's change, so no undo step; the session's own failure notice
             // stands when the save fails, since the snapshots are gone either way.
-            session->changeWithoutUndo([](Project& deck) { deck = deck.clearingBuildSnapshotHistory(); });
+            BuildSideKey::writes(*session).changeDeckWithoutUndo(
+                [](Project& deck) { deck = deck.clearingBuildSnapshotHistory(); });
             session->saveNowThen({});
         }
         then({});

@@ -4,6 +4,7 @@
 #include "App/Preferences.h"
 #include "BuildMode/BuildPrompt.h"
 #include "BuildSide/BuildAgentChoice.h"
+#include "BuildSide/BuildSideKey.h"
 #include "BuildSide/WorkspaceFolder.h"
 #include "Context/ContextCompiler.h"
 #include "Layout/CardLayout.h"
@@ -159,7 +160,7 @@ void BuildRequests::submitBuildRoot(ProjectSession& session, const QString& text
                     root.metrics = Card::currentMetrics;
                     root.x = -root.width / 2;
                     root.y = -root.height / 2;
-                    s.change(QStringLiteral("Start Building"), [&](Project& deck) {
+                    BuildSideKey::writes(s).changeDeck(QStringLiteral("Start Building"), [&](Project& deck) {
                         root.serial = deck.allocateSerial();
                         deck.cards.insert(root.id, root);
                         if (ProjectSession::isUntitled(deck.name))
@@ -394,7 +395,7 @@ void BuildRequests::setWorkspace(ProjectSession& session, const QString& folder)
 {
     if (session.project().workspace == folder)
         return;
-    session.changeWithoutUndo([&](Project& deck) { deck.workspace = folder; });
+    BuildSideKey::writes(session).changeDeckWithoutUndo([&](Project& deck) { deck.workspace = folder; });
 }
 
 void BuildRequests::lookAt(ProjectSession& session, const QString& folder,
@@ -441,7 +442,8 @@ void BuildRequests::answerPathChoice(std::optional<BuildPathChoice::Answer> answ
     if (!answer)
         return;
     if (remember && session && !session->isDiscarded() && session->project().id == question.projectID)
-        session->changeWithoutUndo([&](Project& deck) { deck.buildPaths = BuildPathChoice::word(*answer); });
+        BuildSideKey::writes(*session).changeDeckWithoutUndo(
+            [&](Project& deck) { deck.buildPaths = BuildPathChoice::word(*answer); });
     if (question.proceed)
         question.proceed(*answer);
 }
@@ -541,7 +543,7 @@ void BuildRequests::create(ProjectSession& session, const Passed& passed, Card c
     card.build->brief = prepared.brief;
     card.build->contextReceipt = prepared.receipt;
     // Not the person's edit: no undo step for a build card.
-    session.changeWithoutUndo([&](Project& deck) {
+    BuildSideKey::writes(session).changeDeckWithoutUndo([&](Project& deck) {
         if (!deck.buildAgent)
             deck.buildAgent = passed.agent;
         card.serial = deck.allocateSerial();

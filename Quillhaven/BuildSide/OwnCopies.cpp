@@ -2,6 +2,7 @@
 
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/Snapshots.h"
+#include "BuildSide/BuildSideKey.h"
 #include "BuildSide/CopyNotice.h"
 #include "Model/BuildPaths.h"
 #include "Session/ProjectSession.h"
@@ -163,7 +164,7 @@ void OwnCopies::runInOwnCopy(ProjectSession& session, const QUuid& cardID)
     if (!job)
         return;
     const QUuid parentID = *card.parentID;
-    session.change(undoName(), [&](Project& deck) {
+    BuildSideKey::writes(session).changeDeck(undoName(), [&](Project& deck) {
         deck.cards.remove(cardID);
         if (card.viaDoorID)
             deck.cards.update(parentID, [&](Card& parent) {

@@ -2,6 +2,7 @@
 
 #include "Model/Project.h"
 #include "Session/AnchorStore.h"
+#include "Session/BuildWrites.h"
 #include "Session/DealingController.h"
 #include "Session/DealingSeams.h"
 #include "Session/DeckDealing.h"
@@ -37,6 +38,7 @@
 namespace qh {
 
 class BuildCommands;
+class BuildSideKey;
 class DeckUndoCommand;
 class EchoScout;
 class HeightMeasurer;
@@ -72,6 +74,7 @@ class ProjectSession : public QObject,
                        public OpenDeck,
                        public DeckDealing,
                        private UndoableDeck,
+                       private BuildWrites,
                        private DealingSeams,
                        private SessionSeams,
                        private SourceImportHost {
@@ -159,6 +162,8 @@ public:
     // A project name from a starting thought: its first five words, without the
     // punctuation at either end.
     static QString provisionalName(const QString& thought);
+    // Whether a deck still carries a name a new deck has until its starting thought names it.
+    static bool isUntitled(const QString& name);
     // Cancels the model and thinking-panel work; pending slots stay.
     void cancelAll();
     // Ends the session for good: nothing is saved any more, the waiting save and the
@@ -335,6 +340,10 @@ public:
 
     SourceImport& sources() override { return m_sources; }
 
+    // ---- For the build side: its writes into the deck, through the funnel. Only the
+    // build side's key opens them.
+    BuildWrites& buildWrites(Badge<BuildSideKey>) { return *this; }
+
     // ---- For tests, which stage what the session's own work would set; the key is theirs
     // alone. The owners' seams, and the writes outside the order of a change.
     SessionSeams& seams(Badge<SessionStage>) { return *this; }
@@ -353,12 +362,6 @@ Q_SIGNALS:
     void noticeChanged(qh::Motion motion);
 
 private:
-    friend class AgentAnswers;
-    friend class BuildActions;
-    friend class BuildDeckAccess;
-    friend class BuildRequests;
-    friend class OwnCopies;
-
     // What views reach through OpenDeck alone.
     QMetaObject::Connection onProjectChanged(
         const QObject* context, std::function<void(Motion)> react) override;
@@ -380,9 +383,22 @@ private:
     DeckSearch& searchState() override { return m_search; }
     QList<QRectF> pendingRects() const override { return m_dealingController.pendingRects(); }
     ReplayState& replayState() override { return m_replay; }
+    // Serves SessionSeams and BuildWrites alike.
     void commit(Project after, const std::optional<QString>& undoName) override
     {
         changeTo(std::move(after), undoName);
+    }
+
+    // What the build side reaches through BuildWrites alone (changeDeck and commit serve
+    // it too).
+    void changeDeckWithoutUndo(const std::function<void(Project&)>& edit) override
+    {
+        changeWithoutUndo(edit);
+    }
+    void changeDeckAndSave(const std::optional<QString>& undoName, const std::function<void(Project&)>& edit,
+        std::function<void(bool saved)> done) override
+    {
+        changeAndSave(undoName, edit, std::move(done));
     }
 
     // ---- The change funnel
@@ -559,9 +575,6 @@ private:
     void startGoalBuild(const QString& instruction, const QUuid& from, const BuildGoal& goal) override;
     void buildNext(const QUuid& doorID, const QUuid& cardID);
 
-    // The names a new deck carries until its starting thought names it.
-    static bool isUntitled(const QString& name);
-
     // Creates the starting card for the thought, measured with or without the root row,
     // as the undo step "Start Project"; no deal, focus or camera move.
     void startProject(const QString& thought, bool rootRow) override;
@@ -571,6 +584,7 @@ private:
     void trackSourceSlots(
         const QList<QUuid>& slotIDs, std::function<Landing(const CancellationToken&)> job) override;
     DealingController& dealingSlots() override { return m_dealingController; }
+    // Serves SourceImportHost and BuildWrites alike.
     void changeDeck(const QString& undoName, const std::function<void(Project&)>& edit) override
     {
         change(undoName, edit);

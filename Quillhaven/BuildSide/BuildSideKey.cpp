@@ -1,0 +1,12 @@
+#include "BuildSide/BuildSideKey.h"
+
+#include "Session/ProjectSession.h"
+
+namespace qh {
+
+BuildWrites& BuildSideKey::writes(ProjectSession& session)
+{
+    return session.buildWrites({});
+}
+
+} // namespace qh

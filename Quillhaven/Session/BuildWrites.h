@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Model/Project.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace qh {
+
+// What the build side writes into the open deck: a build card placed, a run's record or a
+// change of it, the workspace and the remembered way to paths, each through the deck's one
+// funnel (stale marks, stamp, undo step). The session implements it and hands it only to
+// the build side, which never sees the rest of the session's funnel or saving.
+class BuildWrites {
+public:
+    // A change in the order of a change, registered as the undo step `undoName`.
+    virtual void changeDeck(const QString& undoName, const std::function<void(Project&)>& edit) = 0;
+    // The same order without an undo step: the records of a run, the workspace, the paths.
+    virtual void changeDeckWithoutUndo(const std::function<void(Project&)>& edit) = 0;
+    // The same order for a changed copy of the deck made elsewhere; without a name, no
+    // undo step.
+    virtual void commit(Project after, const std::optional<QString>& undoName) = 0;
+    // A change that must be on disk before it can be undone: in place at once, saved in
+    // the background, put back when the save fails; `done` hears whether it was saved.
+    virtual void changeDeckAndSave(const std::optional<QString>& undoName,
+        const std::function<void(Project&)>& edit, std::function<void(bool saved)> done)
+        = 0;
+
+protected:
+    ~BuildWrites() = default;
+};
+
+} // namespace qh
