@@ -18,6 +18,7 @@
 #include "BuildSide/SavedBuildRules.h"
 #include "BuildSide/SystemDesktop.h"
 #include "Session/ProjectSession.h"
+#include "Support/SessionClock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -131,6 +132,18 @@ void BuildController::stopBuild(const QUuid& cardID)
 void BuildController::buildThis(ProjectSession& session, const QUuid& cardID)
 {
     m_requests->buildThis(session, cardID);
+}
+
+void BuildController::acceptBuild(ProjectSession& session, const QUuid& cardID)
+{
+    const QDateTime now = session.clock().now();
+    // The person's verdict on a finished run, not an edit of the canvas: no undo step.
+    session.applyBuild(cardID, false, [&](Card& card) {
+        if (card.build)
+            card.build->acceptedAt = now;
+    });
+    // Saved at once, on the store's worker.
+    session.saveNowThen({});
 }
 
 const BuildQuestions& BuildController::questions() const

@@ -58,6 +58,13 @@ public:
         Q_UNUSED(doorID);
         Q_UNUSED(cardID);
     }
+    // The person accepts the finished build on that card: the day is the session clock's,
+    // kept without an undo step and saved at once.
+    virtual void acceptBuild(ProjectSession& session, const QUuid& cardID)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(cardID);
+    }
     // The person's answer to the agent question that card carries.
     virtual void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer)
     {

@@ -474,6 +474,32 @@ TEST_F(BuildActionsTest, PageActionsOpenOnlySafeTargetsAndFollowUpsGoThroughANew
     EXPECT_FALSE(previews.picked().contains(web.id));
 }
 
+TEST_F(BuildActionsTest, AcceptingABuildStampsTheSessionClocksTimeWithoutAnUndoStepAndSavesIt)
+{
+    Project deck = settledDeck("Deck");
+    Card built
+        = buildCard(sessiontest::cardTitled(deck, "First"), "Build: First", BuildRun::Status::Done, 10);
+    add(deck, built);
+    ProjectSession& session = open(deck);
+    clock.advance(std::chrono::hours(50));
+    const QDateTime now = clock.now();
+    ASSERT_NE(now.date(), QDateTime::currentDateTimeUtc().date()) << "the clock is not the wall's";
+    const int steps = session.undoStack().count();
+
+    builds->acceptBuild(session, built.id);
+    ASSERT_TRUE(card(built.id)->build->acceptedAt);
+    EXPECT_EQ(*card(built.id)->build->acceptedAt, now);
+    EXPECT_EQ(session.undoStack().count(), steps) << "accepting is no edit of the canvas";
+
+    drain();
+    const std::optional<Project> saved
+        = sessiontest::offGuiThread([&] { return app->store()->load(deck.id); });
+    ASSERT_TRUE(saved);
+    const Card* kept = saved->cards.find(built.id);
+    ASSERT_TRUE(kept && kept->build && kept->build->acceptedAt);
+    EXPECT_EQ(*kept->build->acceptedAt, now);
+}
+
 TEST_F(BuildActionsTest, FixingTheChecksListsTheFailedOnesAndTogglingThePageFlipsItsMark)
 {
     EXPECT_EQ(
