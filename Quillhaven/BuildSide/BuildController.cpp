@@ -18,6 +18,7 @@
 #include "BuildSide/SavedBuildRules.h"
 #include "BuildSide/SystemDesktop.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
 #include "Support/SessionClock.h"
 
 #include <QDir>
@@ -164,6 +165,31 @@ void BuildController::answerPathChoice(std::optional<BuildPathChoice::Answer> an
 void BuildController::submitBuildRoot(ProjectSession& session, const QString& text, int ways)
 {
     m_requests->submitBuildRoot(session, text, ways);
+}
+
+void BuildController::submitBuild(
+    ProjectSession& session, const QString& text, const std::optional<QUuid>& aim, int ways)
+{
+    if (!session.project().root()) {
+        m_requests->submitBuildRoot(session, text, ways);
+        return;
+    }
+    const Card* card = aim ? session.project().cards.find(*aim) : nullptr;
+    if (!card)
+        return;
+    const QUuid from = card->id;
+    if (ways >= 2) {
+        m_ways->ways().tryWays(session, text, from, ways);
+    } else if (card->isBuild()) {
+        // A build card is followed up through the person's door on it.
+        session.edits().addDoor(text, from);
+    } else {
+        BuildRequests::Request request;
+        request.instruction = text;
+        request.label = text;
+        request.from = from;
+        m_requests->startBuild(session, std::move(request));
+    }
 }
 
 void BuildController::openBuildSettings()

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
 
 namespace qh {
 
@@ -71,6 +72,18 @@ public:
         Q_UNUSED(session);
         Q_UNUSED(askCardID);
         Q_UNUSED(answer);
+    }
+    // The person's instruction aimed at a card (`aim`, the card a build there continues
+    // from), sent once or as `ways` runs side by side: on a deck with no starting card it
+    // starts the deck (as `submitBuildRoot`); two or more ways try it side by side from the
+    // card; on a build card it becomes the person's door there; else one run from the card.
+    virtual void submitBuild(
+        ProjectSession& session, const QString& text, const std::optional<QUuid>& aim, int ways)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(text);
+        Q_UNUSED(aim);
+        Q_UNUSED(ways);
     }
     // The starting thought of an empty deck as a build: its starting card and a first run,
     // or `ways` runs side by side (two or more).
