@@ -272,7 +272,7 @@ TEST(CommandCatalogue, BuildCommandsCarryTheirTextAndStopByOnePath)
 {
     FakeHost host;
     ManualClock clock;
-    ProjectSession session(deckFor(Deck::Three), host, clock);
+    ProjectSession session(deckFor(Deck::Three), host, clock, &host);
     const QUuid first = test::cardTitled(session.project(), QStringLiteral("First")).id;
 
     EXPECT_TRUE(CommandCatalogue::run(
