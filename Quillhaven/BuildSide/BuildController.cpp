@@ -18,6 +18,8 @@
 #include "BuildSide/SavedBuildRules.h"
 #include "BuildSide/SystemDesktop.h"
 #include "Session/ProjectSession.h"
+#include "Session/SessionEdits.h"
+#include "Support/SessionClock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -133,6 +135,18 @@ void BuildController::buildThis(ProjectSession& session, const QUuid& cardID)
     m_requests->buildThis(session, cardID);
 }
 
+void BuildController::acceptBuild(ProjectSession& session, const QUuid& cardID)
+{
+    const QDateTime now = session.clock().now();
+    // The person's verdict on a finished run, not an edit of the canvas: no undo step.
+    session.applyBuild(cardID, false, [&](Card& card) {
+        if (card.build)
+            card.build->acceptedAt = now;
+    });
+    // Saved at once, on the store's worker.
+    session.saveNowThen({});
+}
+
 const BuildQuestions& BuildController::questions() const
 {
     return m_requests->questions();
@@ -151,6 +165,31 @@ void BuildController::answerPathChoice(std::optional<BuildPathChoice::Answer> an
 void BuildController::submitBuildRoot(ProjectSession& session, const QString& text, int ways)
 {
     m_requests->submitBuildRoot(session, text, ways);
+}
+
+void BuildController::submitBuild(
+    ProjectSession& session, const QString& text, const std::optional<QUuid>& aim, int ways)
+{
+    if (!session.project().root()) {
+        m_requests->submitBuildRoot(session, text, ways);
+        return;
+    }
+    const Card* card = aim ? session.project().cards.find(*aim) : nullptr;
+    if (!card)
+        return;
+    const QUuid from = card->id;
+    if (ways >= 2) {
+        m_ways->ways().tryWays(session, text, from, ways);
+    } else if (card->isBuild()) {
+        // A build card is followed up through the person's door on it.
+        session.edits().addDoor(text, from);
+    } else {
+        BuildRequests::Request request;
+        request.instruction = text;
+        request.label = text;
+        request.from = from;
+        m_requests->startBuild(session, std::move(request));
+    }
 }
 
 void BuildController::openBuildSettings()

@@ -88,9 +88,12 @@ public:
         const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const override;
     void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override;
     void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer) override;
+    void acceptBuild(ProjectSession& session, const QUuid& cardID) override;
     // The composer's build request: the deck's starting card and its first run, or that
     // many ways side by side.
     void submitBuildRoot(ProjectSession& session, const QString& text, int ways = 1) override;
+    void submitBuild(
+        ProjectSession& session, const QString& text, const std::optional<QUuid>& aim, int ways) override;
     void startGoalBuild(ProjectSession& session, const QString& instruction, const QUuid& from,
         const BuildGoal& goal) override;
     SessionWays* ways() const override;

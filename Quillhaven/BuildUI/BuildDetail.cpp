@@ -22,6 +22,7 @@
 #include "Session/SessionEdits.h"
 #include "Session/SessionHost.h"
 #include "Session/SessionWays.h"
+#include "Support/SessionClock.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -191,8 +192,8 @@ BuildFace BuildDetail::faceOf(const BuildRun& current) const
 {
     BuildFace face(current);
     if (m_session)
-        if (std::optional<BuildLive> live = BuildLive::of(
-                m_card, face.status, m_session->project(), m_builds, QDateTime::currentDateTimeUtc()))
+        if (std::optional<BuildLive> live
+            = BuildLive::of(m_card, face.status, m_session->project(), m_builds, m_session->clock().now()))
             face.live = std::move(*live);
     return face;
 }
@@ -448,14 +449,8 @@ void BuildDetail::perform(CommandID command, const QString& text)
 
 void BuildDetail::accept()
 {
-    if (!m_session)
-        return;
-    m_session->applyBuild(m_card.id, false, [](Card& card) {
-        if (card.build)
-            card.build->acceptedAt = QDateTime::currentDateTimeUtc();
-    });
-    // Saved at once, on the store's worker.
-    m_session->saveNowThen({});
+    if (m_session && m_commands)
+        m_commands->acceptBuild(*m_session, m_card.id);
 }
 
 void BuildDetail::send(const QString& instruction, bool threeWays)

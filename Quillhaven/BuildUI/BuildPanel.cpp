@@ -474,29 +474,13 @@ void BuildPanel::send(int ways)
     followText();
     const QPointer<ProjectSession> session = m_session;
     const Actions actions = m_actions;
-    const std::optional<Card> root = session->project().root();
-    const std::optional<Card> aim = target(session->project(), session->view().focusID(), root);
-    const bool hasRoot = root.has_value();
+    const std::optional<Card> aim = target(session->project(), session->view().focusID());
+    const std::optional<QUuid> aimID = aim ? std::optional(aim->id) : std::nullopt;
     // The popover closes before the build starts, so its card shows uncovered.
     if (m_done)
         m_done();
-    if (!session)
-        return;
-    if (!hasRoot) {
-        if (actions.submitBuildRoot)
-            actions.submitBuildRoot(instruction, ways);
-        return;
-    }
-    if (!aim)
-        return;
-    if (ways >= 2) {
-        if (actions.tryWays)
-            actions.tryWays(instruction, aim->id, ways);
-    } else if (aim->isBuild()) {
-        session->edits().addDoor(instruction, aim->id);
-    } else if (actions.startBuild) {
-        actions.startBuild(instruction, aim->id);
-    }
+    if (session && actions.submit)
+        actions.submit(instruction, aimID, ways);
 }
 
 } // namespace qh

@@ -45,12 +45,10 @@ public:
         // The folder panel for the deck's builds.
         std::function<void()> chooseWorkspace;
         std::function<void(const QString& folder)> revealFolder;
-        // On a deck without a starting card: it and its first build (or several ways).
-        std::function<void(const QString& instruction, int ways)> submitBuildRoot;
-        // That many ways side by side from card `from`.
-        std::function<void(const QString& instruction, const QUuid& from, int ways)> tryWays;
-        // One build from card `from`, the instruction as its label too.
-        std::function<void(const QString& instruction, const QUuid& from)> startBuild;
+        // The typed instruction, aimed at the card a build continues from (none on a deck
+        // without a starting card), once or as that many ways: the build side decides what
+        // it starts.
+        std::function<void(const QString& instruction, const std::optional<QUuid>& aim, int ways)> submit;
         std::function<void()> openBuildSettings;
     };
 

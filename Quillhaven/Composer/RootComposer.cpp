@@ -4,7 +4,6 @@
 #include "App/BuildAgentLookup.h"
 #include "App/Preferences.h"
 #include "App/SettingsTab.h"
-#include "BuildSide/BuildRequests.h"
 #include "Composer/CardSheet.h"
 #include "Composer/ComposerBuildRow.h"
 #include "Composer/ComposerDealer.h"
@@ -238,25 +237,10 @@ void RootComposer::submit(const QString& text, int ways)
         m_session.submitRoot(*thought);
         return;
     }
-    // Without an agent that can build, or a folder, the composer stays with the text.
-    using State = BuildAgentLookup::Builder::State;
-    const BuildAgentLookup::Builder builder = m_lookup->builderFor(m_session.project().buildAgent);
-    if (builder.state == State::None || builder.state == State::Missing) {
-        m_session.notify(BuildRequests::needsAgentText(), QStringLiteral("Set up"),
-            ProjectSession::noticeSeconds, [this] { m_actions.openBuildSettings(); });
-        return;
-    }
-    const QString handed = *thought;
-    const auto start = [this, handed, ways] {
-        Q_EMIT submitted(handed);
-        m_actions.startBuild(handed, ways);
-    };
-    const auto& workspace = m_session.project().workspace;
-    if (!workspace || workspace->isEmpty()) {
-        m_actions.chooseFolder(start);
-        return;
-    }
-    start();
+    // The build side asks for what is missing (an agent, a folder) before it builds; the
+    // composer keeps the text either way.
+    Q_EMIT submitted(*thought);
+    m_actions.startBuild(*thought, ways);
 }
 
 void RootComposer::textChanged(const QString& text)

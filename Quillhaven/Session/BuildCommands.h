@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
 
 namespace qh {
 
@@ -58,12 +59,31 @@ public:
         Q_UNUSED(doorID);
         Q_UNUSED(cardID);
     }
+    // The person accepts the finished build on that card: the day is the session clock's,
+    // kept without an undo step and saved at once.
+    virtual void acceptBuild(ProjectSession& session, const QUuid& cardID)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(cardID);
+    }
     // The person's answer to the agent question that card carries.
     virtual void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer)
     {
         Q_UNUSED(session);
         Q_UNUSED(askCardID);
         Q_UNUSED(answer);
+    }
+    // The person's instruction aimed at a card (`aim`, the card a build there continues
+    // from), sent once or as `ways` runs side by side: on a deck with no starting card it
+    // starts the deck (as `submitBuildRoot`); two or more ways try it side by side from the
+    // card; on a build card it becomes the person's door there; else one run from the card.
+    virtual void submitBuild(
+        ProjectSession& session, const QString& text, const std::optional<QUuid>& aim, int ways)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(text);
+        Q_UNUSED(aim);
+        Q_UNUSED(ways);
     }
     // The starting thought of an empty deck as a build: its starting card and a first run,
     // or `ways` runs side by side (two or more).

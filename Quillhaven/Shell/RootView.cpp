@@ -4,7 +4,6 @@
 #include "App/Preferences.h"
 #include "BuildSide/BuildController.h"
 #include "BuildSide/BuildQuestions.h"
-#include "BuildSide/BuildRequests.h"
 #include "BuildSide/BuildWays.h"
 #include "BuildUI/BuildConsentCard.h"
 #include "BuildUI/BuildPanel.h"
@@ -304,22 +303,9 @@ QWidget* RootView::makeBuildPanel(std::function<void()> done)
             builds->chooseWorkspace(*held);
     };
     actions.revealFolder = [](const QString& folder) { CardMenu::revealFolder(folder); };
-    actions.submitBuildRoot = [builds, held](const QString& text, int ways) {
+    actions.submit = [builds, held](const QString& text, const std::optional<QUuid>& aim, int ways) {
         if (builds && held)
-            builds->submitBuildRoot(*held, text, ways);
-    };
-    actions.tryWays = [builds, held](const QString& text, const QUuid& from, int ways) {
-        if (builds && held)
-            builds->copiesAndWays().ways().tryWays(*held, text, from, ways);
-    };
-    actions.startBuild = [builds, held](const QString& text, const QUuid& from) {
-        if (!builds || !held)
-            return;
-        BuildRequests::Request request;
-        request.instruction = text;
-        request.label = text;
-        request.from = from;
-        builds->requests().startBuild(*held, std::move(request));
+            builds->submitBuild(*held, text, aim, ways);
     };
     actions.openBuildSettings = [app] { app->openSettings(SessionHost::SettingsPage::Build); };
     return new BuildPanel(*session, m_app.prefs(), m_builds->state(), *m_tick, m_theme, std::move(actions),

@@ -474,6 +474,68 @@ TEST_F(BuildActionsTest, PageActionsOpenOnlySafeTargetsAndFollowUpsGoThroughANew
     EXPECT_FALSE(previews.picked().contains(web.id));
 }
 
+TEST_F(BuildActionsTest, AcceptingABuildStampsTheSessionClocksTimeWithoutAnUndoStepAndSavesIt)
+{
+    Project deck = settledDeck("Deck");
+    Card built
+        = buildCard(sessiontest::cardTitled(deck, "First"), "Build: First", BuildRun::Status::Done, 10);
+    add(deck, built);
+    ProjectSession& session = open(deck);
+    clock.advance(std::chrono::hours(50));
+    const QDateTime now = clock.now();
+    ASSERT_NE(now.date(), QDateTime::currentDateTimeUtc().date()) << "the clock is not the wall's";
+    const int steps = session.undoStack().count();
+
+    builds->acceptBuild(session, built.id);
+    ASSERT_TRUE(card(built.id)->build->acceptedAt);
+    EXPECT_EQ(*card(built.id)->build->acceptedAt, now);
+    EXPECT_EQ(session.undoStack().count(), steps) << "accepting is no edit of the canvas";
+
+    drain();
+    const std::optional<Project> saved
+        = sessiontest::offGuiThread([&] { return app->store()->load(deck.id); });
+    ASSERT_TRUE(saved);
+    const Card* kept = saved->cards.find(built.id);
+    ASSERT_TRUE(kept && kept->build && kept->build->acceptedAt);
+    EXPECT_EQ(*kept->build->acceptedAt, now);
+}
+
+TEST_F(BuildActionsTest, AnInstructionAimedAtACardRunsFromItOrBecomesTheDoorOfABuildCard)
+{
+    Project deck = settledDeck("Deck");
+    const Card first = sessiontest::cardTitled(deck, "First");
+    Card built = buildCard(first, "Build: First", BuildRun::Status::Done, 10);
+    add(deck, built);
+    deck.buildPaths = QStringLiteral("same"); // no question of which path to build on
+    ProjectSession& session = open(deck);
+    const auto titled = [&](const QUuid& parent, const QString& title) -> std::optional<Card> {
+        for (const Card& child : childrenOf(parent))
+            if (child.title == title)
+                return child;
+        return std::nullopt;
+    };
+
+    // Aimed at no card of the deck: nothing starts.
+    const int cards = int(session.project().cards.size());
+    builds->submitBuild(session, "Draw a map", std::nullopt, 1);
+    builds->submitBuild(session, "Draw a map", QUuid::createUuid(), 1);
+    QTest::qWait(50);
+    EXPECT_EQ(int(session.project().cards.size()), cards);
+
+    // A card that is no build: one run from it, the instruction its label too.
+    builds->submitBuild(session, "Draw a map", first.id, 1);
+    ASSERT_TRUE(test::waitFor([&] { return titled(first.id, "Draw a map").has_value(); }, 20000));
+    ASSERT_TRUE(titled(first.id, "Draw a map")->build);
+    EXPECT_EQ(titled(first.id, "Draw a map")->build->instruction, "Draw a map");
+
+    // A build card: the person's door on it, walked at once.
+    builds->submitBuild(session, "Make it blue", built.id, 1);
+    ASSERT_FALSE(card(built.id)->doors.isEmpty());
+    EXPECT_EQ(card(built.id)->doors.back().label, "Make it blue");
+    EXPECT_EQ(session.undoStack().undoText(), "Add Door");
+    ASSERT_TRUE(test::waitFor([&] { return titled(built.id, "Make it blue").has_value(); }, 20000));
+}
+
 TEST_F(BuildActionsTest, FixingTheChecksListsTheFailedOnesAndTogglingThePageFlipsItsMark)
 {
     EXPECT_EQ(

@@ -563,6 +563,18 @@ TEST_F(BuildRequestsTest, TheComposersBuildMakesTheStartingCardOnlyOnceAFolderIs
     builds->submitBuildRoot(session, "Another thought");
     finishRequests();
     EXPECT_EQ(buildCards().size(), 1);
+
+    // Without an agent that builds, the person hears what is missing and no folder is asked.
+    Setup none;
+    none.installed = {};
+    ProjectSession& bare = open(settledDeck("Untitled", {}), std::nullopt, none);
+    const int panels = int(prompts.folderPanels.size());
+    builds->submitBuildRoot(bare, "A tide page");
+    ASSERT_TRUE(test::waitFor(
+        [&] { return bare.notice() && bare.notice()->text == BuildRequests::needsAgentText(); }, 20000));
+    EXPECT_EQ(bare.notice()->actionTitle, BuildRequests::setUpTitle());
+    EXPECT_TRUE(bare.project().cards.isEmpty());
+    EXPECT_EQ(int(prompts.folderPanels.size()), panels);
 }
 
 // The composer's Return in Build goes to the build side: the starting card is its undo

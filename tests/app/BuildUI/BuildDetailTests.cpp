@@ -332,7 +332,11 @@ TEST_F(BuildDetailTest, AcceptingRecordsTheDateOnceAndTheActionsGoToTheSession)
     ASSERT_TRUE(checks && checks->acceptButton());
     EXPECT_FALSE(checks->fixButton());
     QTest::mouseClick(checks->acceptButton(), Qt::LeftButton);
-    ASSERT_TRUE(stored().build->acceptedAt);
+    ASSERT_EQ(host.accepted, QList<QUuid> { cardID }) << "the build side records the acceptance";
+    // As the build side records it.
+    SessionStage::changeWithoutUndo(*session, [&](Project& deck) {
+        deck.cards.update(cardID, [&](Card& card) { card.build->acceptedAt = clock.now(); });
+    });
     detail->setCard(stored());
     checks = part<VerificationSection>(Section::Verification);
     ASSERT_TRUE(checks);

@@ -130,14 +130,11 @@ protected:
         BuildPanel::Actions actions;
         actions.chooseWorkspace = [this] { calls << "choose"; };
         actions.revealFolder = [this](const QString& folder) { calls << "reveal " + folder; };
-        actions.submitBuildRoot = [this](const QString& text, int ways) {
-            calls << QStringLiteral("root %1 %2").arg(text).arg(ways);
-        };
-        actions.tryWays = [this](const QString& text, const QUuid& from, int ways) {
-            calls << QStringLiteral("ways %1 %2 %3").arg(text).arg(from == cardId(1) ? 1 : 2).arg(ways);
-        };
-        actions.startBuild = [this](const QString& text, const QUuid& from) {
-            calls << QStringLiteral("start %1 %2").arg(text).arg(from == cardId(1) ? 1 : 2);
+        actions.submit = [this](const QString& text, const std::optional<QUuid>& aim, int ways) {
+            const QString from = !aim ? QStringLiteral("none")
+                : *aim == cardId(1)   ? QStringLiteral("1")
+                                      : QStringLiteral("2");
+            calls << QStringLiteral("build %1 from %2 ×%3").arg(text, from).arg(ways);
         };
         actions.openBuildSettings = [this] { calls << "settings"; };
         panel = new BuildPanel(
@@ -222,12 +219,12 @@ TEST_F(BuildPanelTest, OnlyCodexInstalledNamesCodexAndAnEmptyDeckStartsWithABuil
     EXPECT_EQ(panel->waysButton()->toolTip(),
         "Three runs side by side, each in its own copy of the folder. You keep one.");
     panel->buildButton()->click();
-    EXPECT_EQ(calls, QStringList({ "done", "root a tide page 1" }));
+    EXPECT_EQ(calls, QStringList({ "done", "build a tide page from none ×1" }));
     EXPECT_EQ(panel->field()->text(), QString());
     calls.clear();
     type(QStringLiteral("three tides"));
     panel->waysButton()->click();
-    EXPECT_EQ(calls, QStringList({ "done", "root three tides 3" }));
+    EXPECT_EQ(calls, QStringList({ "done", "build three tides from none ×3" }));
 }
 
 TEST_F(BuildPanelTest, SendsFromTheTargetAsABuildADoorOrThreeWays)
@@ -260,7 +257,7 @@ TEST_F(BuildPanelTest, SendsFromTheTargetAsABuildADoorOrThreeWays)
     EXPECT_EQ(panel->buildThisButton()->label(), "Build “Harbour tides”");
     type(QStringLiteral("add a chart"));
     QTest::keyClick(panel->field()->editor(), Qt::Key_Return);
-    EXPECT_EQ(calls, QStringList({ "done", "start add a chart 1" }));
+    EXPECT_EQ(calls, QStringList({ "done", "build add a chart from 1 ×1" }));
     calls.clear();
 
     // Focus on a build card: the instruction becomes the person's door on it.
@@ -270,15 +267,11 @@ TEST_F(BuildPanelTest, SendsFromTheTargetAsABuildADoorOrThreeWays)
     EXPECT_FALSE(panel->buildThisButton()->isVisible());
     type(QStringLiteral("make it blue"));
     panel->buildButton()->click();
-    EXPECT_EQ(calls, QStringList({ "done" }));
-    const Card* built = session->project().cards.find(cardId(2));
-    ASSERT_TRUE(built);
-    ASSERT_FALSE(built->doors.isEmpty());
-    EXPECT_EQ(built->doors.back().label, "make it blue");
+    EXPECT_EQ(calls, QStringList({ "done", "build make it blue from 2 ×1" }));
     calls.clear();
     type(QStringLiteral("make it green"));
     panel->waysButton()->click();
-    EXPECT_EQ(calls, QStringList({ "done", "ways make it green 2 3" }));
+    EXPECT_EQ(calls, QStringList({ "done", "build make it green from 2 ×3" }));
 }
 
 TEST_F(BuildPanelTest, ChoosingAnAgentWritesTheDeckAloneAndWorkingNowFollowsTheBuilds)

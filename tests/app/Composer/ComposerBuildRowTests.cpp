@@ -161,13 +161,12 @@ TEST_F(ComposerBuildTest, WithoutAnAgentTheRowOffersSetUpAndReturnStays)
     EXPECT_EQ(row->folderButton()->toolTip(), QStringLiteral("/work/sites/bakery"));
     EXPECT_EQ(row->folderButton()->color(), DeckTheme::paperLight().rootStyle().muted);
 
-    // Return explains what is missing and leaves the composer as it is.
+    // Return hands the thought to the build side, which tells what is missing, and the
+    // composer keeps it.
     QTest::keyClicks(composer->field(), QStringLiteral("  a bakery site  "));
     QTest::keyClick(composer->field(), Qt::Key_Return);
-    EXPECT_TRUE(started.isEmpty());
-    ASSERT_TRUE(session->notice());
-    EXPECT_EQ(session->notice()->text,
-        QStringLiteral("To build, Quillhaven needs Claude Code or Codex on this computer."));
+    EXPECT_EQ(started, QStringList { QStringLiteral("a bakery site×1") });
+    EXPECT_EQ(composer->text(), QStringLiteral("  a bakery site  "));
 }
 
 TEST_F(ComposerBuildTest, ReturnInBuildStartsTheBuildOnceAFolderIsThere)
@@ -179,17 +178,14 @@ TEST_F(ComposerBuildTest, ReturnInBuildStartsTheBuildOnceAFolderIsThere)
     ASSERT_TRUE(settled(composer));
     QTest::keyClicks(composer->field(), QStringLiteral("  a bakery site  "));
     QTest::keyClick(composer->field(), Qt::Key_Return);
-    // Without a folder the person is asked for one first, and the build follows its choice.
-    EXPECT_EQ(foldersAsked, 1);
-    EXPECT_TRUE(started.isEmpty());
-    setDeck(QStringLiteral("/work/sites/bakery"), std::nullopt);
-    ASSERT_TRUE(afterFolder);
-    afterFolder();
+    // Without a folder too: the build side asks for one before it builds.
+    EXPECT_EQ(foldersAsked, 0);
     EXPECT_EQ(started, QStringList { QStringLiteral("a bakery site×1") });
-    // With the folder there, Return starts it at once; "Try 3 ways" starts it three ways.
+    setDeck(QStringLiteral("/work/sites/bakery"), std::nullopt);
+    // With the folder there, Return starts it again; "Try 3 ways" starts it three ways.
     QTest::keyClick(composer->field(), Qt::Key_Return);
     EXPECT_EQ(started.size(), 2);
-    EXPECT_EQ(foldersAsked, 1);
+    EXPECT_EQ(foldersAsked, 0);
     ASSERT_TRUE(composer->tryWaysButton()->isVisible());
     EXPECT_EQ(composer->tryWaysButton()->color(), linkCopper(DeckTheme::paperLight().rootStyle()));
     composer->tryWaysButton()->click();

@@ -89,6 +89,7 @@ public:
         buildActionTexts.append(action.text);
     }
     void buildNext(ProjectSession&, const QUuid& doorID, const QUuid&) override { builtDoors.append(doorID); }
+    void acceptBuild(ProjectSession&, const QUuid& cardID) override { accepted.append(cardID); }
     bool reduceMotion() const override { return reduceMotionOn; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override
     {
@@ -124,6 +125,7 @@ public:
     QList<std::pair<QUuid, CommandID>> buildActions; // what build cards' controls asked for
     QStringList buildActionTexts; // and the text each one carried
     QList<QUuid> builtDoors;
+    QList<QUuid> accepted; // the build cards the person accepted
     bool reduceMotionOn = false;
     std::shared_ptr<HeightMeasurer> measurer; // none: the stand-in
     std::shared_ptr<const AIProvider> provider
