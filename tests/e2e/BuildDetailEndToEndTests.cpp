@@ -181,28 +181,42 @@ TEST(BuildDetailEndToEnd, ARunningBuildOpenedShowsItsLiveStepsAndItsStopChipStop
     // The dock steps aside while a card is open.
     ASSERT_TRUE(waitUntil([&] { return !detailDockShows(screenshot({}), *frame); }, 10000))
         << "the opened card";
-    const QImage opened = detailSettled(*frame);
-    // The opened card's kicker: its copper working dot and words, in the window's middle.
-    const QRect kicker = detailCopperBox(
-        opened, QRect(frame->center().x() - 320, frame->top() + 40, 640, frame->height() / 2));
+    // The opened card grows into place and its live part arrives a moment later: look
+    // again until its column and the footer's Stop chip show, or the wait ends.
+    QImage opened;
+    QRect kicker;
+    QColor paper;
+    QRect column;
+    QList<QRect> endBands;
+    int columnWidth = 0;
+    waitUntil(
+        [&] {
+            opened = detailSettled(*frame);
+            // The opened card's kicker: its copper working dot and words, in the window's middle.
+            kicker = detailCopperBox(
+                opened, QRect(frame->center().x() - 320, frame->top() + 40, 640, frame->height() / 2));
+            if (!kicker.isValid())
+                return false;
+            // The card's paper beside the kicker, and its column: from the kicker's left to
+            // where the paper ends on the right.
+            const QPoint inPaper(kicker.left() - 6, kicker.bottom() + 6);
+            paper = opened.pixelColor(inPaper);
+            int right = kicker.right();
+            while (right < frame->right()
+                && std::abs(opened.pixelColor(right + 1, inPaper.y()).lightness() - paper.lightness()) < 6)
+                ++right;
+            columnWidth = right - kicker.left();
+            column = QRect(kicker.left(), kicker.bottom() + 4, right - 20 - kicker.left(), 420);
+            // The Stop chip: the first ink at the column's right end below the title, its
+            // title on a capsule a shade off the paper.
+            const QRect end(column.right() - 110, column.top() + 50, 110, column.height() - 50);
+            endBands = detailInkBands(opened, end, paper);
+            return columnWidth > 300 && !endBands.isEmpty();
+        },
+        20000);
     ASSERT_TRUE(kicker.isValid()) << "no working kicker on the opened card";
     screenshot(QStringLiteral("87-detail-running"));
-
-    // The card's paper beside the kicker, and its column: from the kicker's left to where
-    // the paper ends on the right.
-    const QPoint inPaper(kicker.left() - 6, kicker.bottom() + 6);
-    const QColor paper = opened.pixelColor(inPaper);
-    int right = kicker.right();
-    while (right < frame->right()
-        && std::abs(opened.pixelColor(right + 1, inPaper.y()).lightness() - paper.lightness()) < 6)
-        ++right;
-    ASSERT_GT(right - kicker.left(), 300) << "the opened card's column";
-    const QRect column(kicker.left(), kicker.bottom() + 4, right - 20 - kicker.left(), 420);
-
-    // The Stop chip: the first ink at the column's right end below the title, its title
-    // on a capsule a shade off the paper.
-    const QRect end(column.right() - 110, column.top() + 50, 110, column.height() - 50);
-    const QList<QRect> endBands = detailInkBands(opened, end, paper);
+    ASSERT_GT(columnWidth, 300) << "the opened card's column";
     ASSERT_FALSE(endBands.isEmpty()) << "nothing at the end of the footer's row: no Stop chip";
     const QRect stopTitle = endBands.first();
     // Inside the capsule, just before its symbol, the paper is a shade darker than beside it.
