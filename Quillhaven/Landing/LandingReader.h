@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Design/Theme/DeckTheme.h"
+#include "Landing/LandingStyle.h"
 #include "Markdown/MarkdownLayout.h"
 #include "Markdown/MarkdownSelection.h"
 #include "Model/Landing.h"
@@ -24,8 +25,8 @@ public:
     static constexpr double bodySize = 14;
     static constexpr double fullWidth = 580; // the sheet's
 
-    LandingReader(
-        const Landing& landing, const QString& deckName, const DeckTheme& theme, QWidget* parent = nullptr);
+    LandingReader(const Landing& landing, const QString& deckName, const DeckTheme& theme,
+        const LandingStyle& style, QWidget* parent = nullptr);
 
     void setLanding(const Landing& landing, const QString& deckName);
     // "Landed from N card(s) in “Deck”".
@@ -38,9 +39,9 @@ public:
     QSize sizeHint() const override;
 
     // Paints the kind row into `row`: the copper arch and kind, the date at the end.
-    static void paintKindRow(
-        QPainter& painter, const QRectF& row, const Landing& landing, const DeckTheme& theme);
-    static double kindRowHeight();
+    static void paintKindRow(QPainter& painter, const QRectF& row, const Landing& landing,
+        const DeckTheme& theme, const LandingStyle& style);
+    static double kindRowHeight(const LandingStyle& style);
 
     QString selectedText() const;
     // Where the document starts, at the reader's own width.
@@ -61,11 +62,12 @@ private:
     };
     // Laid out once per width and document: measuring, painting and selecting share it.
     const Metrics& measure(double width) const;
-    static double documentTop(const Metrics& metrics);
+    double documentTop(const Metrics& metrics) const;
 
     Landing m_landing;
     QString m_deckName;
     DeckTheme m_theme;
+    LandingStyle m_style;
     mutable std::optional<std::pair<double, Metrics>> m_measured;
     MarkdownSelection m_selection;
 };
