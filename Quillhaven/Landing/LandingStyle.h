@@ -19,21 +19,20 @@ struct LandingStyle {
     int footerPadding = 36;
     std::chrono::milliseconds closeDelay { 200 };
 
-    // The reader, top to bottom: above the kind row, under it to the title, the title to
-    // its provenance, around the dashed rule, the document to the brand line, the brand's
-    // mark and the room below it.
+    // The reader, top to bottom: the room above the kind row and its letters, the gap to
+    // the title, to the provenance under it, and around the dashed rule; after the
+    // document, the gap to the brand line, its mark, its words and the room below it.
     double readerTop = 30;
+    QFont kind;
     double titleGap = 8;
+    QFont title;
     double provenanceGap = 5;
+    QFont provenance;
     double ruleGap = 16;
     double brandGap = 22;
     double brandMark = 13;
-    double readerBottom = 20;
-
-    QFont title;
-    QFont provenance;
-    QFont kind;
     QFont brand;
+    double readerBottom = 20;
 };
 
 } // namespace qh

@@ -56,7 +56,7 @@ void AskBar::setPicked(const std::optional<PagePreviews::Element>& picked)
     const bool rows = m_picked.has_value() != picked.has_value();
     m_picked = picked;
     m_field->setVisible(m_picked.has_value());
-    placeField();
+    placeParts();
     if (rows)
         Q_EMIT heightChanged();
     update();
@@ -80,11 +80,6 @@ bool AskBar::canSend() const
     while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
         text.chop(1);
     return !text.isEmpty();
-}
-
-void AskBar::scaleChanged()
-{
-    placeField();
 }
 
 int AskBar::heightFor(int) const
@@ -111,7 +106,7 @@ QRectF AskBar::sendArea() const
     return QRectF(width() - padX * scale() - side, top, side, side);
 }
 
-void AskBar::placeField()
+void AskBar::placeParts()
 {
     m_field->setFont(Brand::text(12.5 * scale(), FontWeight::Regular, false));
     const qreal top = (padY + firstRow + 5) * scale();
@@ -119,12 +114,6 @@ void AskBar::placeField()
     m_field->setGeometry(
         QRectF(padX * scale(), top, std::max(1.0, right - padX * scale()), secondRow * scale())
             .toAlignedRect());
-}
-
-void AskBar::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeField();
 }
 
 bool AskBar::eventFilter(QObject* watched, QEvent* event)

@@ -45,9 +45,8 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void scaleChanged() override;
+    void placeParts() override;
 
 private:
     // The room above and below the rows, the first row's height (the prompt, or the picked
@@ -55,8 +54,6 @@ private:
     static constexpr qreal padY = 7;
     static constexpr qreal firstRow = 16;
     static constexpr qreal secondRow = 22;
-
-    void placeField();
 
     std::optional<PagePreviews::Element> m_picked;
     QLineEdit* m_field;

@@ -133,12 +133,6 @@ QRectF IssueBar::fixArea() const
     return QRectF(width() - padX * scale() - w, top + (headerHeight * scale() - h) / 2, w, h);
 }
 
-void IssueBar::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    update();
-}
-
 bool IssueBar::event(QEvent* event)
 {
     return PaneTip::answer(*this, event, [this](QPointF at) {

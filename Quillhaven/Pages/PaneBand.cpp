@@ -16,8 +16,15 @@ void PaneBand::setScale(qreal scale)
     if (qFuzzyCompare(m_scale, scale))
         return;
     m_scale = scale;
-    scaleChanged();
+    placeParts();
     Q_EMIT heightChanged();
+    update();
+}
+
+void PaneBand::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeParts();
     update();
 }
 

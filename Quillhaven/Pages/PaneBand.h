@@ -28,9 +28,10 @@ Q_SIGNALS:
 protected:
     PaneBand(const QColor& colour, qreal opacity, QWidget* parent);
 
-    // What the band lays out again at a new scale, before it asks to be placed again.
-    virtual void scaleChanged() { }
+    // Lays the band's own parts out again, at a new size or scale.
+    virtual void placeParts() { }
     void paintFill(QPainter& painter) const;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QColor m_fill;
