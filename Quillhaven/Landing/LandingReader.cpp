@@ -5,9 +5,7 @@
 #include "Design/Brand/LogoMark.h"
 #include "Design/Paint/ArchShape.h"
 
-#include <QKeyEvent>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -28,15 +26,13 @@ double wrappedHeight(const QFont& font, const QString& text, double width)
 
 LandingReader::LandingReader(const Landing& landing, const QString& deckName, const DeckTheme& theme,
     const LandingStyle& style, QWidget* parent)
-    : QWidget(parent)
+    : SelectableMarkdown(parent)
     , m_landing(landing)
     , m_deckName(deckName)
     , m_theme(theme)
     , m_style(style)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::ClickFocus);
-    setCursor(Qt::IBeamCursor);
 }
 
 void LandingReader::setLanding(const Landing& landing, const QString& deckName)
@@ -46,7 +42,7 @@ void LandingReader::setLanding(const Landing& landing, const QString& deckName)
     m_landing = landing;
     m_deckName = deckName;
     m_measured.reset();
-    m_selection.clear();
+    clearSelection();
     updateGeometry();
     update();
 }
@@ -90,38 +86,9 @@ QPointF LandingReader::documentOrigin() const
     return QPointF(sidePadding, documentTop(measure(width())));
 }
 
-QString LandingReader::selectedText() const
+const MarkdownLayout& LandingReader::selectableLayout() const
 {
-    return m_selection.selectedText(measure(width()).document);
-}
-
-void LandingReader::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    setFocus(Qt::MouseFocusReason);
-    m_selection.press(measure(width()).document, event->position() - documentOrigin(), event->modifiers());
-    update();
-}
-
-void LandingReader::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_selection.drag(measure(width()).document, event->position() - documentOrigin()))
-        update();
-}
-
-void LandingReader::mouseReleaseEvent(QMouseEvent*)
-{
-    m_selection.release();
-}
-
-void LandingReader::keyPressEvent(QKeyEvent* event)
-{
-    if (m_selection.key(measure(width()).document, *event)) {
-        update();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    return measure(width()).document;
 }
 
 double LandingReader::contentHeight(double width) const
@@ -189,9 +156,7 @@ void LandingReader::paintEvent(QPaintEvent*)
     painter.drawLine(QPointF(left, y + 1), QPointF(left + inner, y + 1));
     y += 2 + s.ruleGap;
 
-    QColor wash = Brand::copper;
-    wash.setAlphaF(0.3f);
-    m_selection.paint(m.document, painter, QPointF(left, y), wash);
+    paintSelectable(painter, QPointF(left, y));
     y += m.document.height() + s.brandGap;
 
     LogoMark mark;

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "Controls/SelectableMarkdown.h"
 #include "Design/Theme/DeckTheme.h"
 #include "Landing/LandingStyle.h"
 #include "Markdown/MarkdownLayout.h"
-#include "Markdown/MarkdownSelection.h"
 #include "Model/Landing.h"
-
-#include <QWidget>
 
 #include <optional>
 #include <utility>
@@ -17,7 +15,7 @@ namespace qh {
 // where the document was landed from, a dashed rule, the document and the brand line.
 // Its height follows its width. The document's text can be selected (drag, Shift+click,
 // Ctrl+A) and copied (Ctrl+C).
-class LandingReader : public QWidget {
+class LandingReader : public SelectableMarkdown {
     Q_OBJECT
 
 public:
@@ -43,16 +41,13 @@ public:
         const DeckTheme& theme, const LandingStyle& style);
     static double kindRowHeight(const LandingStyle& style);
 
-    QString selectedText() const;
     // Where the document starts, at the reader's own width.
     QPointF documentOrigin() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    const MarkdownLayout& selectableLayout() const override;
+    QPointF selectableOrigin() const override { return documentOrigin(); }
 
 private:
     struct Metrics {
@@ -69,7 +64,6 @@ private:
     DeckTheme m_theme;
     LandingStyle m_style;
     mutable std::optional<std::pair<double, Metrics>> m_measured;
-    MarkdownSelection m_selection;
 };
 
 } // namespace qh
