@@ -136,31 +136,21 @@ void EchoScout::ask(const QUuid& projectID, const QUuid& after, const QList<Echo
 
 void EchoScout::place(const GeneratedCard& generated, const Card& near, const EchoRef& ref)
 {
-    Card probe;
-    probe.id = QUuid::createUuid();
-    probe.kind = generated.kind;
-    probe.origin = CardOrigin::Echo;
-    probe.title = generated.title;
-    probe.body = generated.body;
-    probe.doors = generated.doors;
-    probe.branch = -1;
-    probe.width = echoProbeSize.width();
-    probe.height = echoProbeSize.height();
-    probe.echo = ref;
-    m_seams.open().edits().measureEdited(probe, false);
-    const QPointF centre(near.frame().right() + 200, near.frame().center().y() - 120);
-    const QPointF corner = CardLayout::placeFree(centre, QSizeF(echoProbeSize.width(), probe.height),
-        m_seams.project(), m_seams.pendingRects(), { near.frame() });
-
+    // Measured at its width before it is placed, so that it lands clear of the cards
+    // around at its own height.
     Card card = DealtCard::make(generated, QUuid::createUuid(), CardOrigin::Echo, m_seams.clock().now(),
         m_seams.open().profile().name);
     card.branch = -1;
     card.depth = 1;
     card.echo = ref;
+    card.width = echoProbeSize.width();
+    card.height = echoProbeSize.height();
+    m_seams.open().edits().measureEdited(card, false);
+    const QPointF centre(near.frame().right() + 200, near.frame().center().y() - 120);
+    const QPointF corner = CardLayout::placeFree(
+        centre, QSizeF(card.width, card.height), m_seams.project(), m_seams.pendingRects(), { near.frame() });
     card.x = corner.x();
     card.y = corner.y();
-    card.width = echoProbeSize.width();
-    m_seams.open().edits().measureEdited(card, false);
 
     Project after = m_seams.project();
     card.serial = after.allocateSerial();

@@ -1,12 +1,15 @@
 #include "Session/ProjectSession.h"
 
 #include "Layout/DeckFrames.h"
+#include "Session/BridgeFinder.h"
 #include "Session/BuildCommands.h"
+#include "Session/CardDoors.h"
 #include "Session/DeckUndoCommand.h"
 #include "Session/EchoScout.h"
 #include "Session/HeightMeasurer.h"
 #include "Session/PreparedDeck.h"
 #include "Session/PublishedField.h"
+#include "Session/SayMore.h"
 #include "Session/SessionEdits.h"
 #include "Session/SessionHost.h"
 #include "Session/SessionLandings.h"
@@ -15,6 +18,7 @@
 #include "Session/SessionReplay.h"
 #include "Session/SessionThinking.h"
 #include "Session/StaleRefresh.h"
+#include "Session/Synthesis.h"
 #include "Store/ProjectStore.h"
 #include "Support/TaskMailbox.h"
 #include "Support/ThreadGuard.h"
@@ -80,6 +84,10 @@ ProjectSession::ProjectSession(
     , m_thinking(std::make_unique<SessionThinking>(seams()))
     , m_landings(std::make_unique<SessionLandings>(seams()))
     , m_replayer(std::make_unique<SessionReplay>(seams()))
+    , m_sayMore(std::make_unique<SayMore>(seams()))
+    , m_synthesis(std::make_unique<Synthesis>(seams()))
+    , m_bridges(std::make_unique<BridgeFinder>(seams()))
+    , m_doors(std::make_unique<CardDoors>(seams()))
     , m_echoes(std::make_unique<EchoScout>(seams()))
 {
     m_undoStack.setUndoLimit(undoLimit);
@@ -134,6 +142,85 @@ ProjectSession::~ProjectSession()
 void ProjectSession::scoutEcho(Badge<SessionStage>, const QUuid& after)
 {
     m_echoes->scout(after);
+}
+
+// MARK: The model's operations beside the dealing controller, and the hand edits views
+// and the command list start through the session
+
+std::optional<AIError> ProjectSession::refuseUnready()
+{
+    std::optional<AIError> readiness = readinessError();
+    if (readiness) {
+        reactToError(*readiness, false);
+        if (readiness->kind() == AIError::Kind::MissingKey)
+            m_host.openSettings(SessionHost::SettingsPage::Model);
+    }
+    return readiness;
+}
+
+void ProjectSession::requestDoors(const QUuid& cardID, bool replacing, bool deep)
+{
+    m_doors->request(cardID, replacing, deep);
+}
+
+void ProjectSession::removeDoor(const QUuid& doorID, const QUuid& cardID)
+{
+    m_doors->remove(doorID, cardID);
+}
+
+QString ProjectSession::doorDraft(const QUuid& cardID) const
+{
+    return m_doors->draft(cardID);
+}
+
+void ProjectSession::setDoorDraft(const QUuid& cardID, const QString& text)
+{
+    m_doors->setDraft(cardID, text);
+}
+
+void ProjectSession::elaborate(const QUuid& cardID, bool deep, bool web, std::function<void()> then)
+{
+    m_sayMore->elaborate(cardID, deep, web, std::move(then));
+}
+
+void ProjectSession::lookUp(const QUuid& cardID)
+{
+    m_sayMore->lookUp(cardID);
+}
+
+void ProjectSession::toggleExpanded(const QUuid& cardID)
+{
+    m_sayMore->toggleExpanded(cardID);
+}
+
+void ProjectSession::synthesize(const QList<QUuid>& ids)
+{
+    m_synthesis->synthesize(ids);
+}
+
+void ProjectSession::scoutBridges(bool force)
+{
+    m_bridges->scout(force);
+}
+
+void ProjectSession::beginDraft(QPointF at)
+{
+    m_edits->beginDraft(at);
+}
+
+void ProjectSession::connectCards(const QUuid& a, const QUuid& b)
+{
+    m_edits->connectCards(a, b);
+}
+
+void ProjectSession::disconnectLink(const QUuid& linkID)
+{
+    m_edits->disconnectLink(linkID);
+}
+
+void ProjectSession::toggleDecision(const QUuid& id)
+{
+    m_edits->toggleDecision(id);
 }
 
 bool ProjectSession::reduceMotion() const

@@ -37,8 +37,10 @@
 
 namespace qh {
 
+class BridgeFinder;
 class BuildCommands;
 class BuildSideKey;
+class CardDoors;
 class DeckUndoCommand;
 class EchoScout;
 class HeightMeasurer;
@@ -46,13 +48,13 @@ class SessionEdits;
 class SessionLandings;
 class SessionNavigator;
 class SessionOverlays;
+class SayMore;
 class SessionReplay;
 class SessionThinking;
 class StoreError;
+class Synthesis;
 struct BuildGoal;
-struct Elaboration;
 struct FileChange;
-struct FoundBridge;
 struct PreparedDeck;
 struct SessionStage;
 
@@ -259,9 +261,9 @@ public:
         std::function<void(bool saved)> done);
 
     // ---- Dealing
-    // (ProjectSessionDealing.cpp, ProjectSessionSlots.cpp, ProjectSessionDoors.cpp,
-    // ProjectSessionSayMore.cpp, ProjectSessionSynthesis.cpp, ProjectSessionBridges.cpp,
-    // ProjectSessionUnseen.cpp)
+    // (ProjectSessionDealing.cpp, ProjectSessionUnseen.cpp; the model's other operations
+    // live beside the dealing controller: SayMore, Synthesis, BridgeFinder, CardDoors,
+    // EchoScout, each reached through the entry points below)
     //
     // Every action asks the model on a copy of the deck through the host's task runner;
     // the answer comes back to the GUI thread and lands only while what it answers is
@@ -277,6 +279,9 @@ public:
     void modelBecameReady() override;
     // The deck's dealer lens.
     DealerProfile profile() const override;
+    // Nothing while a model can be used; else what stops it, reacted to, the model
+    // settings opened for a missing key.
+    std::optional<AIError> refuseUnready() override;
 
     // The starting thought becomes the root card, and the opening hand is dealt.
     void submitRoot(const QString& text) override;
@@ -298,26 +303,26 @@ public:
             m_dealingController.showPreviews(slotIDs, cards);
     }
 
-    // Doors of a card.
+    // Doors of a card (CardDoors).
     void requestDoors(const QUuid& cardID, bool replacing, bool deep);
     void removeDoor(const QUuid& doorID, const QUuid& cardID) override;
     // The text typed into a card's own-door field; the empty text forgets it.
-    QString doorDraft(const QUuid& cardID) const override { return m_doorDrafts.value(cardID); }
+    QString doorDraft(const QUuid& cardID) const override;
     void setDoorDraft(const QUuid& cardID, const QString& text) override;
 
-    // A free draft centred near a table point.
+    // A free draft centred near a table point (SessionEdits).
     void beginDraft(QPointF at) override;
 
-    // Say more, look it up, expand. `then` runs exactly once, also when nothing starts.
+    // Say more, look it up, expand (SayMore). `then` runs exactly once, also when nothing
+    // starts.
     void elaborate(const QUuid& cardID, bool deep, bool web, std::function<void()> then = {}) override;
     void lookUp(const QUuid& cardID) override;
     void toggleExpanded(const QUuid& cardID) override;
-    // Pushes apart the cards that overlap after some grew; no undo step.
-    void makeRoom();
 
-    // Make sense of the given cards.
+    // Make sense of the given cards (Synthesis).
     void synthesize(const QList<QUuid>& ids) override;
-    // Bridges, connections and decisions. (`connect` would hide QObject::connect.)
+    // Bridges (BridgeFinder), connections and decisions (SessionEdits). (`connect` would
+    // hide QObject::connect.)
     void scoutBridges(bool force) override;
     void connectCards(const QUuid& a, const QUuid& b);
     void disconnectLink(const QUuid& linkID);
@@ -523,7 +528,6 @@ private:
     ReplayState m_replay;
 
     // Bookkeeping of work the session started.
-    QHash<QUuid, QString> m_doorDrafts; // own-door text typed per card
     QString m_composerText; // the starting thought typed so far
     std::map<quint64, std::unique_ptr<SessionClock::Wait>> m_delayedRuns; // fresh clearing, gathering
     quint64 m_nextDelayedRun = 0;
@@ -562,12 +566,6 @@ private:
     void focusWalked(const QUuid& cardID) override;
     void revealWalked(const QUuid& target) override;
     void explored(const Card& card, const Card& parent, bool latest) override;
-    void landElaboration(const Card& card, bool searched, const Expected<Elaboration, AIError>& answer);
-    void finishSynthesis(const QList<GeneratedCard>& generated, const QList<QUuid>& sources);
-    // Records the look in the deck and asks the model for a bridge among the candidates.
-    void lookForBridge(const Project& snapshot, QList<Card> candidates, bool force);
-    void finishScout(bool force, const Expected<std::optional<FoundBridge>, AIError>& found);
-    void placeBridge(const QUuid& from, const QUuid& to, const GeneratedCard& generated);
     // Walks a door as usual, the reuse door of an echo card included.
     void walkDoor(const QUuid& doorID, const QUuid& cardID, bool deep, bool web) override;
     // The build side: a run toward the goal from the goal card, and a walked door of a
@@ -595,6 +593,8 @@ private:
     // ---- Heights and tidy
     void measureBatchFrom(const QList<QUuid>& ids, qsizetype from);
     void settleMeasured();
+    // Pushes apart the cards that overlap after some grew; no undo step.
+    void makeRoom() override;
     // Takes the tidy a prepared deck came with as the one the session makes as it opens.
     void adoptPreparedTidy(bool moved, const LayoutShape& shape);
     // After measuring, and when a card makes room, overlapping cards are pushed this far
@@ -620,6 +620,10 @@ private:
     std::unique_ptr<SessionLandings> m_landings;
     std::unique_ptr<SessionReplay> m_replayer;
     // The model's operations beside the dealing controller, through the same seams.
+    std::unique_ptr<SayMore> m_sayMore;
+    std::unique_ptr<Synthesis> m_synthesis;
+    std::unique_ptr<BridgeFinder> m_bridges;
+    std::unique_ptr<CardDoors> m_doors;
     std::unique_ptr<EchoScout> m_echoes;
 
     // Seams the dealing and build halves of the session plug into; until then they do

@@ -108,6 +108,15 @@ void ProjectSession::settleMeasured()
         replaceDeck(std::move(deck));
 }
 
+void ProjectSession::makeRoom()
+{
+    Project settled = m_project;
+    CardLayout::settle(settled, settleGap, settlePasses);
+    if (settled == m_project)
+        return;
+    animate(Motion::spring(0.45, 0.86), [&] { changeTo(std::move(settled), std::nullopt); });
+}
+
 // MARK: Tidy
 
 void ProjectSession::scheduleTidy()

@@ -109,6 +109,24 @@ void SessionEdits::updateSetAsideReason(const QUuid& id, const QString& reason)
     });
 }
 
+void SessionEdits::toggleDecision(const QUuid& id)
+{
+    const Card* card = m_seams.project().cards.find(id);
+    if (!card)
+        return;
+    const bool deciding = !card->decided;
+    m_seams.change(deciding ? QStringLiteral("Mark as Decision") : QStringLiteral("Unmark Decision"),
+        [&](Project& deck) {
+            deck.cards.update(id, [&](Card& c) {
+                c.decided = deciding;
+                if (deciding) {
+                    c.setAside.reset();
+                    c.setAsideReason.reset();
+                }
+            });
+        });
+}
+
 void SessionEdits::toggleCollapse(const QUuid& id)
 {
     const Card* card = m_seams.project().cards.find(id);
@@ -155,7 +173,8 @@ void SessionEdits::expandAncestors(const QUuid& of)
 
 namespace {
 
-const QSizeF replySize { CardGeometry::width, 150 };
+// A reply or a free draft opens this large.
+const QSizeF draftSize { CardGeometry::width, 150 };
 // Only the top of a card counts when judging whether it was seen.
 constexpr double seenTop = 120;
 constexpr double seenShare = 0.6;
@@ -254,12 +273,47 @@ void SessionEdits::beginReply(const QUuid& to)
     for (const PendingSlot& slot : std::as_const(m_seams.dealingState().pending()))
         reserved.append(slot.rect);
     const QPointF corner
-        = CardLayout::placeChild(*card, replySize, branch, m_seams.project(), reserved, std::nullopt);
-    const QRectF rect(corner, replySize);
+        = CardLayout::placeChild(*card, draftSize, branch, m_seams.project(), reserved, std::nullopt);
+    const QRectF rect(corner, draftSize);
     const QRectF cardFrame = card->frame();
     m_seams.panelState().setDraft(Draft { QUuid::createUuid(), to, rect, QString(), QString() });
     m_seams.viewState().setFocusID(to);
     m_seams.open().navigator().ensureVisible(cardFrame.united(rect), true);
+}
+
+void SessionEdits::beginDraft(QPointF at)
+{
+    commitDraft();
+    const QPointF corner
+        = CardLayout::placeFree(at, draftSize, m_seams.project(), m_seams.pendingRects(), {});
+    m_seams.panelState().setDraft(
+        Draft { QUuid::createUuid(), std::nullopt, QRectF(corner, draftSize), QString(), QString() });
+    m_seams.viewState().setSelection({});
+    m_seams.viewState().setFocusID(std::nullopt);
+}
+
+void SessionEdits::connectCards(const QUuid& a, const QUuid& b)
+{
+    const Project& deck = m_seams.project();
+    const Card* first = deck.cards.find(a);
+    const Card* second = deck.cards.find(b);
+    if (a == b || !first || !second)
+        return;
+    for (const Link& link : std::as_const(deck.links)) {
+        if ((link.from == a && link.to == b) || (link.from == b && link.to == a))
+            return;
+    }
+    if (first->parentID == b || second->parentID == a)
+        return;
+    m_seams.change(QStringLiteral("Connect"), [&](Project& after) {
+        after.links.append(Link { QUuid::createUuid(), a, b, LinkKind::User });
+    });
+}
+
+void SessionEdits::disconnectLink(const QUuid& linkID)
+{
+    m_seams.change(QStringLiteral("Disconnect"),
+        [&](Project& deck) { deck.links.removeIf([&](const Link& link) { return link.id == linkID; }); });
 }
 
 void SessionEdits::deleteCards(const QSet<QUuid>& ids)

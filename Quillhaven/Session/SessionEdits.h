@@ -2,6 +2,7 @@
 
 #include "Model/AgentKind.h"
 
+#include <QPointF>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -14,8 +15,9 @@ class SessionSeams;
 struct Card;
 
 // The person's hand edits of the open deck: card marks (keeping, ground rules, setting
-// aside, folding), text, notes, doors, deletion, the deck's name, own cards and the
-// growth that follows an edit. Each goes through the session's change funnel.
+// aside, folding, decisions), text, notes, doors, links, drafts, deletion, the deck's
+// name, own cards and the growth that follows an edit. Each goes through the session's
+// change funnel.
 class SessionEdits final {
 public:
     explicit SessionEdits(SessionSeams& seams);
@@ -30,6 +32,8 @@ public:
     void restoreFromSetAside(const QUuid& id);
     // Typed reasons are kept as typed and are never undo steps.
     void updateSetAsideReason(const QUuid& id, const QString& reason);
+    // A decision is never set aside.
+    void toggleDecision(const QUuid& id);
     void toggleCollapse(const QUuid& id);
     // Unfolds the folded cards above `of`, never `of` itself; no undo step.
     void expandAncestors(const QUuid& of);
@@ -41,6 +45,12 @@ public:
     void addDoor(const QString& label, const QUuid& to);
     void openBack(const QUuid& id, bool focusNotes);
     void beginReply(const QUuid& to);
+    // A free draft centred near a table point.
+    void beginDraft(QPointF at);
+    // The person's own link between two cards, unless they are one card, already linked
+    // or parent and child; and taking a link off.
+    void connectCards(const QUuid& a, const QUuid& b);
+    void disconnectLink(const QUuid& linkID);
     // Deletes the cards with their branches; the starting card only with every card.
     void deleteCards(const QSet<QUuid>& ids);
     void rename(const QString& name);

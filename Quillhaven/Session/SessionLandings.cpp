@@ -50,12 +50,8 @@ void SessionLandings::land(const QList<QUuid>& ids, const std::optional<QString>
     }
     if (m_seams.panelState().landing())
         return;
-    if (const std::optional<AIError> readiness = m_seams.readinessError()) {
-        m_seams.reactToError(*readiness, false);
-        if (readiness->kind() == AIError::Kind::MissingKey)
-            m_seams.host().openSettings(SessionHost::SettingsPage::Model);
+    if (m_seams.refuseUnready())
         return;
-    }
     m_seams.panelState().setLanding(true);
     m_seams.panelState().setDeckOpen(false);
 

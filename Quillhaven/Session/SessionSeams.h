@@ -16,6 +16,7 @@ namespace qh {
 
 class AIError;
 class BuildCommands;
+class CancellationToken;
 class Dealer;
 class DealingState;
 class DealingTasks;
@@ -85,12 +86,24 @@ public:
     // seconds from now.
     virtual QList<QRectF> pendingRects() const = 0;
     virtual void clearFreshLater(const QList<QUuid>& ids) = 0;
+    // Keeps a deck not arranged by hand in the tidy tree; pushes apart the cards that
+    // overlap after some grew, no undo step.
+    virtual void tidy(bool animated) = 0;
+    virtual void makeRoom() = 0;
 
     // The model: missingKey while none can be used, the reaction to an error that stops
     // an action, and a dealer for a copy of the deck.
     virtual std::optional<AIError> readinessError() const = 0;
     virtual void reactToError(const AIError& error, bool explainedInPlace) = 0;
+    // Nothing while a model can be used; else what stops it, reacted to, the model
+    // settings opened for a missing key.
+    virtual std::optional<AIError> refuseUnready() = 0;
     virtual Dealer makeDealer(bool deep) const = 0;
+    // Work for the model: runs on the task runner with the task's token and gives back
+    // what to do on the GUI thread, which runs only while the deck is open. Tracked as the
+    // task `taskID` filling the slots, so that cancelling reaches it.
+    using Job = std::function<std::function<void()>(const CancellationToken&)>;
+    virtual void trackDeal(const QUuid& taskID, const QList<QUuid>& slotIDs, Job job) = 0;
 
     // The session's steps an owner's operation continues into.
     // Walks a door as usual, the reuse door of an echo card included.

@@ -270,12 +270,8 @@ void SourceImport::dealFromSource(const QUuid& sourceID)
     if (!found || !found->sourceDoc)
         return;
     const Card source = *found;
-    if (const std::optional<AIError> readiness = m_deck.readinessError()) {
-        m_deck.reactToError(*readiness, false);
-        if (readiness->kind() == AIError::Kind::MissingKey)
-            m_deck.host().openSettings(SessionHost::SettingsPage::Model);
+    if (m_deck.refuseUnready())
         return;
-    }
 
     QList<QRectF> reserved = m_deck.dealingSlots().pendingRects();
     QList<PendingSlot> hand;

@@ -51,6 +51,9 @@ public:
     virtual DealingController& dealingSlots() = 0;
     virtual std::optional<AIError> readinessError() const = 0;
     virtual void reactToError(const AIError& error, bool explainedInPlace) = 0;
+    // Nothing while a model can be used; else what stops it, reacted to, the model
+    // settings opened for a missing key.
+    virtual std::optional<AIError> refuseUnready() = 0;
     virtual Dealer makeDealer(bool deep) const = 0;
 
     // Creates the starting card for the thought (an undo step of its own).

@@ -63,12 +63,7 @@ Project WaypointFolder::returnedDeck(const Project& from, const Waypoint& waypoi
     Project deck
         = Project::create(QUuid::createUuid(), from.name + QStringLiteral(" · ") + waypoint.name, now);
     const WaypointState& state = waypoint.state;
-    deck.cards = state.cards;
-    deck.links = state.links;
-    deck.constraints = state.constraints;
-    deck.landings = state.landings;
-    deck.goal = state.goal;
-    deck.comparisons = state.comparisons;
+    state.restoreInto(deck);
     qint64 highest = 0;
     for (const Card& card : state.cards)
         highest = std::max(highest, card.serial);

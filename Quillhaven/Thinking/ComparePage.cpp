@@ -29,13 +29,10 @@ ComparePage::ComparePage(HarnessSheet& sheet, QWidget* parent)
           new SoftButton(SoftButton::Kind::Primary, QStringLiteral("Compare selected paths"), sheet.theme()))
 {
     const DeckTheme& theme = sheet.theme();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(18);
-    column->addWidget(
-        PageParts::explanation(QStringLiteral("Compare alternatives against the same criteria. The AI "
-                                              "can recommend; you decide which choice to adopt."),
-            theme));
+    auto* column = PageParts::column(this,
+        QStringLiteral("Compare alternatives against the same criteria. The AI "
+                       "can recommend; you decide which choice to adopt."),
+        theme);
     column->addWidget(PageParts::section(QStringLiteral("Alternatives"), theme));
     m_choices->setContentsMargins(0, 0, 0, 0);
     m_choices->setSpacing(18);

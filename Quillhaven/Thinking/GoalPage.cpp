@@ -80,14 +80,11 @@ GoalPage::GoalPage(HarnessSheet& sheet, QWidget* parent)
 {
     const DeckTheme& theme = sheet.theme();
     HarnessSheet::State& state = sheet.state();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(18);
-    column->addWidget(
-        PageParts::explanation(QStringLiteral("Give the agent an outcome and clear success criteria. It "
-                                              "works from this path, records evidence, and stops at your "
-                                              "limits or when it needs your decision."),
-            theme));
+    auto* column = PageParts::column(this,
+        QStringLiteral("Give the agent an outcome and clear success criteria. It "
+                       "works from this path, records evidence, and stops at your "
+                       "limits or when it needs your decision."),
+        theme);
     m_instruction->setText(state.goalInstruction);
     m_instruction->setFixedHeight(90);
     column->addWidget(

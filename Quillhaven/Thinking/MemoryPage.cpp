@@ -20,19 +20,15 @@ namespace qh {
 
 MemoryPage::MemoryPage(HarnessSheet& sheet, QWidget* parent)
     : HarnessPage(sheet, parent)
-    , m_column(new QVBoxLayout(this))
+    , m_column(PageParts::column(this,
+          QStringLiteral("Bring selected thinking from another deck into this path. Old project rules stay "
+                         "there unless you explicitly adopt a choice here."),
+          sheet.theme()))
     , m_controls(new QWidget)
     , m_query(new SoftTextField(QStringLiteral("Find a useful thought"), sheet.theme()))
     , m_list(new QVBoxLayout)
 {
     const DeckTheme& theme = sheet.theme();
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(18);
-    m_column->addWidget(
-        PageParts::explanation(QStringLiteral("Bring selected thinking from another deck into this "
-                                              "path. Old project rules stay there unless you explicitly "
-                                              "adopt a choice here."),
-            theme));
     m_none = PageParts::explanation(
         QStringLiteral("Explore another deck first. Useful kept cards will appear here."), theme);
     m_column->addWidget(m_none);

@@ -24,6 +24,15 @@ SoftText* explanation(const QString& text, const DeckTheme& theme)
     return paragraph;
 }
 
+QVBoxLayout* column(QWidget* page, const QString& explanation, const DeckTheme& theme)
+{
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+    column->addWidget(PageParts::explanation(explanation, theme));
+    return column;
+}
+
 SoftText* section(const QString& title, const DeckTheme& theme)
 {
     return new SoftText(title, Brand::text(14, FontWeight::Semibold, false), theme.ink);

@@ -21,6 +21,9 @@ namespace PageParts {
 QColor accent(const DeckTheme& theme); // copper, lighter on a dark table
 // A muted paragraph that wraps and is never cut.
 SoftText* explanation(const QString& text, const DeckTheme& theme);
+// A page's column, laid on `page`: no margins, 18 points between its parts, and the
+// page's explanation first.
+QVBoxLayout* column(QWidget* page, const QString& explanation, const DeckTheme& theme);
 SoftText* section(const QString& title, const DeckTheme& theme);
 // The card's reference in copper capitals above its title.
 QWidget* cardHeading(const Card& card, const DeckTheme& theme);

@@ -28,14 +28,11 @@ WaypointPage::WaypointPage(HarnessSheet& sheet, QWidget* parent)
     , m_save(new SoftButton(SoftButton::Kind::Primary, QStringLiteral("Save this waypoint"), sheet.theme()))
 {
     const DeckTheme& theme = sheet.theme();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(18);
-    column->addWidget(
-        PageParts::explanation(QStringLiteral("Save the thinking at this point. If this deck has a "
-                                              "workspace, save its files too. Returning opens a separate "
-                                              "deck and restored folder, so later work stays here."),
-            theme));
+    auto* column = PageParts::column(this,
+        QStringLiteral("Save the thinking at this point. If this deck has a "
+                       "workspace, save its files too. Returning opens a separate "
+                       "deck and restored folder, so later work stays here."),
+        theme);
     m_heading->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_heading);
     m_name->setAccessibleName(QStringLiteral("Waypoint name"));

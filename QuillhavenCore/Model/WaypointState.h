@@ -33,6 +33,9 @@ struct WaypointState {
     // The deck as it is now. Without a folder, the deck's workspace stands in.
     static WaypointState capture(const Project& project, const std::optional<QString>& workspaceSnapshotID,
         const std::optional<QString>& folder);
+    // Puts the deck's fields the state keeps back into `deck`, as capture() took them: one
+    // list of kept fields serves both ways.
+    void restoreInto(Project& deck) const;
 
     bool operator==(const WaypointState&) const = default;
 

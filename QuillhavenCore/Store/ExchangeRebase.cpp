@@ -168,12 +168,7 @@ Project thinking(const WaypointState& state)
 {
     Project project
         = Project::create(QUuid::createUuid(), QStringLiteral("Untitled"), QDateTime::currentDateTimeUtc());
-    project.cards = state.cards;
-    project.links = state.links;
-    project.constraints = state.constraints;
-    project.goal = state.goal;
-    project.comparisons = state.comparisons;
-    project.landings = state.landings;
+    state.restoreInto(project);
     return project;
 }
 

@@ -60,6 +60,41 @@ TEST(WaypointState, CaptureTakesTheThinkingAndNothingElse)
     EXPECT_FALSE(WaypointState::capture(project, std::nullopt, std::nullopt).folder);
 }
 
+TEST(WaypointState, EveryFieldItKeepsComesBackOnReturn)
+{
+    Project project = deckOf({ cardAt(0), cardAt(1, 0), cardAt(2, 0) });
+    project.links.append(Link { testId(40), testId(1), testId(2), LinkKind::User });
+    project.constraints = QStringLiteral("Be brief.");
+    project.goal = sampleGoal();
+    project.comparisons = QList<CardComparison> { CardComparison { .id = testId(41),
+        .title = QStringLiteral("Seats or flat"),
+        .cardIDs = { testId(1), testId(2) },
+        .criteria = { QStringLiteral("cost") },
+        .resultCardID = std::nullopt,
+        .createdAt = testTime(4) } };
+    project.landings = QList<Landing> { Landing { .id = testId(42),
+        .title = QStringLiteral("Plan"),
+        .kind = QStringLiteral("brief"),
+        .markdown = QStringLiteral("# Plan"),
+        .cardIDs = { testId(1) },
+        .createdAt = testTime(5),
+        .contextReceipt = std::nullopt } };
+    const WaypointState state = WaypointState::capture(project, std::nullopt, std::nullopt);
+
+    Project returned = Project::create(testId(90), QStringLiteral("Returned"), testTime(6));
+    state.restoreInto(returned);
+    EXPECT_EQ(returned.cards, project.cards);
+    EXPECT_EQ(returned.links, project.links);
+    EXPECT_EQ(returned.constraints, project.constraints);
+    EXPECT_EQ(returned.goal, project.goal);
+    EXPECT_EQ(returned.comparisons, project.comparisons);
+    EXPECT_EQ(returned.landings, project.landings);
+    // What the state doesn't keep stays the returned deck's own.
+    EXPECT_EQ(returned.id, testId(90));
+    EXPECT_EQ(returned.name, QStringLiteral("Returned"));
+    EXPECT_FALSE(returned.waypoints);
+}
+
 TEST(ThinkingRecordsJson, OptionalFieldsMayBeMissingOrNull)
 {
     const Waypoint waypoint { .id = testId(1),
