@@ -1,56 +1,50 @@
 #include "Canvas/CanvasAccessible.h"
 
-#include "Canvas/CanvasWidget.h"
-#include "Model/Project.h"
-#include "Session/OpenDeck.h"
-#include "Session/SessionViewState.h"
+#include <QWindow>
 
 namespace qh {
 
-CanvasAccessible::CanvasAccessible(CanvasWidget* canvas)
-    : QAccessibleWidget(canvas, QAccessible::Canvas, QStringLiteral("Canvas"))
+CanvasAccessible::CanvasAccessible(QWidget* widget, const AccessibleTable& table)
+    : QAccessibleWidget(widget, QAccessible::Canvas, QStringLiteral("Canvas"))
+    , m_table(table)
 {
-}
-
-CanvasWidget* CanvasAccessible::canvas() const
-{
-    return static_cast<CanvasWidget*>(widget());
 }
 
 int CanvasAccessible::childCount() const
 {
-    return int(canvas()->paintedCards().size());
+    return int(m_table.paintedCards().size());
 }
 
 QAccessibleInterface* CanvasAccessible::child(int index) const
 {
-    const QList<QUuid>& cards = canvas()->paintedCards();
+    const QList<QUuid>& cards = m_table.paintedCards();
     if (index < 0 || index >= cards.size())
         return nullptr;
-    return canvas()->accessibleCard(cards[index]);
+    return m_table.accessibleCard(cards[index]);
 }
 
 int CanvasAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
     const auto* card = dynamic_cast<const CanvasCardAccessible*>(child);
-    return card ? int(canvas()->paintedCards().indexOf(card->id())) : -1;
+    return card ? int(m_table.paintedCards().indexOf(card->id())) : -1;
 }
 
 QAccessibleInterface* CanvasAccessible::childAt(int x, int y) const
 {
-    const std::optional<QUuid> card = canvas()->cardAt(canvas()->mapFromGlobal(QPoint(x, y)));
-    return card && canvas()->paintedCards().contains(*card) ? canvas()->accessibleCard(*card) : nullptr;
+    const std::optional<QUuid> card = m_table.cardAt(widget()->mapFromGlobal(QPoint(x, y)));
+    return card && m_table.paintedCards().contains(*card) ? m_table.accessibleCard(*card) : nullptr;
 }
 
-CanvasCardAccessible::CanvasCardAccessible(CanvasWidget* canvas, const QUuid& id)
+CanvasCardAccessible::CanvasCardAccessible(QWidget* canvas, const AccessibleTable* table, const QUuid& id)
     : m_canvas(canvas)
+    , m_table(table)
     , m_id(id)
 {
 }
 
 bool CanvasCardAccessible::isValid() const
 {
-    return m_canvas && m_canvas->deck().project().cards.contains(m_id);
+    return m_canvas && m_table->holdsCard(m_id);
 }
 
 QWindow* CanvasCardAccessible::window() const
@@ -69,7 +63,7 @@ QString CanvasCardAccessible::text(QAccessible::Text kind) const
         return {};
     switch (kind) {
     case QAccessible::Name:
-        return m_canvas->accessibleLabel(m_id);
+        return m_table->accessibleLabel(m_id);
     case QAccessible::Help:
         return QStringLiteral("Double-click to open the card");
     default:
@@ -81,7 +75,7 @@ QRect CanvasCardAccessible::rect() const
 {
     if (!isValid())
         return {};
-    const QRectF view = m_canvas->screenRectOf(m_id);
+    const QRectF view = m_table->screenRectOf(m_id);
     return QRect(m_canvas->mapToGlobal(view.topLeft().toPoint()), view.size().toSize());
 }
 
@@ -92,9 +86,8 @@ QAccessible::State CanvasCardAccessible::state() const
     state.focusable = true;
     if (!isValid())
         return state;
-    const OpenDeck& session = m_canvas->deck();
-    state.selected = session.view().selection().contains(m_id);
-    state.focused = session.view().focusID() == m_id;
+    state.selected = m_table->isSelected(m_id);
+    state.focused = m_table->isFocused(m_id);
     return state;
 }
 

@@ -1,18 +1,24 @@
 #pragma once
 
+#include "Canvas/AccessibleTable.h"
+
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QUuid>
 
 namespace qh {
 
-class CanvasWidget;
-
 // What assistive technology sees of the table: the canvas with one child per card on
 // it, in drawing order, each announced by its face's spoken label.
 class CanvasAccessible final : public QAccessibleWidget {
 public:
-    explicit CanvasAccessible(CanvasWidget* canvas);
+    // Made from the table's widget, which answers for the cards on it.
+    template<class Table>
+    explicit CanvasAccessible(Table* canvas)
+        : CanvasAccessible(canvas, *canvas)
+    {
+    }
+    CanvasAccessible(QWidget* widget, const AccessibleTable& table);
 
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
@@ -20,13 +26,13 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override;
 
 private:
-    CanvasWidget* canvas() const;
+    const AccessibleTable& m_table;
 };
 
 // One card on the table, as assistive technology sees it.
 class CanvasCardAccessible final : public QAccessibleInterface {
 public:
-    CanvasCardAccessible(CanvasWidget* canvas, const QUuid& id);
+    CanvasCardAccessible(QWidget* canvas, const AccessibleTable* table, const QUuid& id);
 
     const QUuid& id() const { return m_id; }
 
@@ -45,7 +51,8 @@ public:
     QAccessible::State state() const override;
 
 private:
-    QPointer<CanvasWidget> m_canvas;
+    QPointer<QWidget> m_canvas;
+    const AccessibleTable* m_table;
     QUuid m_id;
 };
 

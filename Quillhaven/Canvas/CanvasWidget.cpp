@@ -148,6 +148,21 @@ CanvasWidget::~CanvasWidget()
 
 // MARK: Accessibility
 
+bool CanvasWidget::holdsCard(const QUuid& id) const
+{
+    return m_session.project().cards.contains(id);
+}
+
+bool CanvasWidget::isSelected(const QUuid& id) const
+{
+    return m_session.view().selection().contains(id);
+}
+
+bool CanvasWidget::isFocused(const QUuid& id) const
+{
+    return m_session.view().focusID() == id;
+}
+
 QString CanvasWidget::accessibleLabel(const QUuid& id) const
 {
     const Card* card = m_scene.project().cards.find(id);
@@ -173,7 +188,7 @@ QAccessibleInterface* CanvasWidget::accessibleCard(const QUuid& id) const
     if (found == m_accessibleCards.constEnd())
         found = m_accessibleCards.insert(id,
             QAccessible::registerAccessibleInterface(
-                new CanvasCardAccessible(const_cast<CanvasWidget*>(this), id)));
+                new CanvasCardAccessible(const_cast<CanvasWidget*>(this), this, id)));
     return QAccessible::accessibleInterface(*found);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Canvas/AccessibleTable.h"
 #include "Canvas/CameraGlide.h"
 #include "Canvas/CanvasBackground.h"
 #include "Canvas/CanvasBands.h"
@@ -54,7 +55,7 @@ class WorldOverlay;
 // the pointer to PointerInput, and turns the wheel, gestures, keys and drops into
 // camera moves and session operations. Nothing here walks the whole deck per frame: a
 // frame asks the scene's indexes for what meets the cull rectangle.
-class CanvasWidget : public QWidget, public PointerSurface, public CanvasInput {
+class CanvasWidget : public QWidget, public PointerSurface, public CanvasInput, public AccessibleTable {
     Q_OBJECT
 
 public:
@@ -126,16 +127,19 @@ public:
     void zoomInto(QPointF viewPoint) override;
 
     // The cards of the last frame in drawing order, bottom first.
-    const QList<QUuid>& paintedCards() const { return m_world.paintedCards(); }
+    const QList<QUuid>& paintedCards() const override { return m_world.paintedCards(); }
     // The connectors of the last frame in drawing order.
     const QList<EdgeData>& paintedEdges() const { return m_world.paintedEdges(); }
     bool dropTargeted() const { return m_dropTargeted; }
 
     // The accessibility of the cards on the table: each card's spoken label (its face's),
     // its rectangle in view points, and its interface, made once per card shown.
-    QString accessibleLabel(const QUuid& id) const;
-    QRectF screenRectOf(const QUuid& id) const;
-    QAccessibleInterface* accessibleCard(const QUuid& id) const;
+    bool holdsCard(const QUuid& id) const override;
+    QString accessibleLabel(const QUuid& id) const override;
+    QRectF screenRectOf(const QUuid& id) const override;
+    bool isSelected(const QUuid& id) const override;
+    bool isFocused(const QUuid& id) const override;
+    QAccessibleInterface* accessibleCard(const QUuid& id) const override;
     CardImageCache& imageCache() { return m_images; }
     const WorldPainter& world() const { return m_world; }
     const OverviewMap& overview() const { return m_overview; }

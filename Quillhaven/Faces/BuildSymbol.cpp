@@ -1,5 +1,7 @@
 #include "Faces/BuildSymbol.h"
 
+#include "Design/Paint/MarkPath.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,30 +27,21 @@ namespace buildSymbolPaths {
 
 void terminal(QPainterPath& path, const SymbolSquare& q, const QString&)
 {
-    path.moveTo(q.at(0.15, 0.25));
-    path.lineTo(q.at(0.45, 0.5));
-    path.lineTo(q.at(0.15, 0.75));
-    path.moveTo(q.at(0.55, 0.8));
-    path.lineTo(q.at(0.9, 0.8));
+    MarkPath::polyline(path, q.r, { { 0.15, 0.25 }, { 0.45, 0.5 }, { 0.15, 0.75 } });
+    MarkPath::polyline(path, q.r, { { 0.55, 0.8 }, { 0.9, 0.8 } });
 }
 
 void pencil(QPainterPath& path, const SymbolSquare& q, const QString&)
 {
-    path.moveTo(q.at(0.15, 0.85));
-    path.lineTo(q.at(0.25, 0.6));
-    path.lineTo(q.at(0.7, 0.15));
-    path.lineTo(q.at(0.85, 0.3));
-    path.lineTo(q.at(0.4, 0.75));
-    path.closeSubpath();
+    MarkPath::polygon(
+        path, q.r, { { 0.15, 0.85 }, { 0.25, 0.6 }, { 0.7, 0.15 }, { 0.85, 0.3 }, { 0.4, 0.75 } });
 }
 
 void checkmark(QPainterPath& path, const SymbolSquare& q, const QString& name)
 {
     if (name.contains(QStringLiteral("circle")))
         path.addEllipse(q.inset(0.05));
-    path.moveTo(q.at(0.25, 0.52));
-    path.lineTo(q.at(0.43, 0.7));
-    path.lineTo(q.at(0.77, 0.3));
+    MarkPath::polyline(path, q.r, { { 0.25, 0.52 }, { 0.43, 0.7 }, { 0.77, 0.3 } });
 }
 
 // A ring with a cross in it, or with an exclamation mark.
@@ -56,15 +49,11 @@ void markInRing(QPainterPath& path, const SymbolSquare& q, const QString& name)
 {
     path.addEllipse(q.inset(0.05));
     if (name.startsWith(QStringLiteral("xmark"))) {
-        path.moveTo(q.at(0.35, 0.35));
-        path.lineTo(q.at(0.65, 0.65));
-        path.moveTo(q.at(0.65, 0.35));
-        path.lineTo(q.at(0.35, 0.65));
+        MarkPath::polyline(path, q.r, { { 0.35, 0.35 }, { 0.65, 0.65 } });
+        MarkPath::polyline(path, q.r, { { 0.65, 0.35 }, { 0.35, 0.65 } });
     } else {
-        path.moveTo(q.at(0.5, 0.3));
-        path.lineTo(q.at(0.5, 0.58));
-        path.moveTo(q.at(0.5, 0.72));
-        path.lineTo(q.at(0.5, 0.73));
+        MarkPath::polyline(path, q.r, { { 0.5, 0.3 }, { 0.5, 0.58 } });
+        MarkPath::polyline(path, q.r, { { 0.5, 0.72 }, { 0.5, 0.73 } });
     }
 }
 
@@ -78,47 +67,32 @@ void uturn(QPainterPath& path, const SymbolSquare& q, const QString& name)
     path.lineTo(q.at(x1 + (back ? -0.1 : 0.1), 0.35));
     path.arcTo(QRectF(q.at(back ? 0.45 : 0.15, 0.35), q.square(0.4)), 90, back ? -180 : 180);
     path.lineTo(q.at(0.45, 0.75));
-    path.moveTo(q.at(x0 + head, 0.17));
-    path.lineTo(q.at(x0, 0.35));
-    path.lineTo(q.at(x0 + head, 0.53));
+    MarkPath::polyline(path, q.r, { { x0 + head, 0.17 }, { x0, 0.35 }, { x0 + head, 0.53 } });
 }
 
 void clockwise(QPainterPath& path, const SymbolSquare& q, const QString&)
 {
     path.arcMoveTo(q.inset(0.15), 80);
     path.arcTo(q.inset(0.15), 80, -300);
-    path.moveTo(q.at(0.42, 0.05));
-    path.lineTo(q.at(0.6, 0.16));
-    path.lineTo(q.at(0.45, 0.32));
+    MarkPath::polyline(path, q.r, { { 0.42, 0.05 }, { 0.6, 0.16 }, { 0.45, 0.32 } });
 }
 
 // Diagonal and turning arrows read alike at this size: a shaft and a head.
 void arrow(QPainterPath& path, const SymbolSquare& q, const QString&)
 {
-    path.moveTo(q.at(0.2, 0.8));
-    path.lineTo(q.at(0.8, 0.2));
-    path.moveTo(q.at(0.4, 0.2));
-    path.lineTo(q.at(0.8, 0.2));
-    path.lineTo(q.at(0.8, 0.6));
+    MarkPath::polyline(path, q.r, { { 0.2, 0.8 }, { 0.8, 0.2 } });
+    MarkPath::polyline(path, q.r, { { 0.4, 0.2 }, { 0.8, 0.2 }, { 0.8, 0.6 } });
 }
 
 void folder(QPainterPath& path, const SymbolSquare& q, const QString&)
 {
-    path.moveTo(q.at(0.1, 0.25));
-    path.lineTo(q.at(0.4, 0.25));
-    path.lineTo(q.at(0.5, 0.35));
-    path.lineTo(q.at(0.9, 0.35));
-    path.lineTo(q.at(0.9, 0.8));
-    path.lineTo(q.at(0.1, 0.8));
-    path.closeSubpath();
+    MarkPath::polygon(path, q.r,
+        { { 0.1, 0.25 }, { 0.4, 0.25 }, { 0.5, 0.35 }, { 0.9, 0.35 }, { 0.9, 0.8 }, { 0.1, 0.8 } });
 }
 
 void play(QPainterPath& path, const SymbolSquare& q, const QString&)
 {
-    path.moveTo(q.at(0.25, 0.15));
-    path.lineTo(q.at(0.85, 0.5));
-    path.lineTo(q.at(0.25, 0.85));
-    path.closeSubpath();
+    MarkPath::polygon(path, q.r, { { 0.25, 0.15 }, { 0.85, 0.5 }, { 0.25, 0.85 } });
 }
 
 void stop(QPainterPath& path, const SymbolSquare& q, const QString&)
@@ -137,31 +111,23 @@ void eye(QPainterPath& path, const SymbolSquare& q, const QString&)
 void magnifyingGlass(QPainterPath& path, const SymbolSquare& q, const QString&)
 {
     path.addEllipse(QRectF(q.at(0.1, 0.1), q.square(0.55)));
-    path.moveTo(q.at(0.58, 0.58));
-    path.lineTo(q.at(0.9, 0.9));
+    MarkPath::polyline(path, q.r, { { 0.58, 0.58 }, { 0.9, 0.9 } });
 }
 
 // A page with a folded corner and its lines.
 void page(QPainterPath& path, const SymbolSquare& q, const QString&)
 {
-    path.moveTo(q.at(0.6, 0.08));
-    path.lineTo(q.at(0.2, 0.08));
-    path.lineTo(q.at(0.2, 0.92));
-    path.lineTo(q.at(0.8, 0.92));
-    path.lineTo(q.at(0.8, 0.28));
-    path.closeSubpath();
-    for (qreal y : { 0.45, 0.6, 0.75 }) {
-        path.moveTo(q.at(0.35, y));
-        path.lineTo(q.at(0.65, y));
-    }
+    MarkPath::polygon(
+        path, q.r, { { 0.6, 0.08 }, { 0.2, 0.08 }, { 0.2, 0.92 }, { 0.8, 0.92 }, { 0.8, 0.28 } });
+    for (qreal y : { 0.45, 0.6, 0.75 })
+        MarkPath::polyline(path, q.r, { { 0.35, y }, { 0.65, y } });
 }
 
 void bullets(QPainterPath& path, const SymbolSquare& q, const QString&)
 {
     for (qreal y : { 0.25, 0.5, 0.75 }) {
         path.addEllipse(q.at(0.15, y), q.s * 0.04, q.s * 0.04);
-        path.moveTo(q.at(0.35, y));
-        path.lineTo(q.at(0.88, y));
+        MarkPath::polyline(path, q.r, { { 0.35, y }, { 0.88, y } });
     }
 }
 
@@ -179,20 +145,15 @@ void people(QPainterPath& path, const SymbolSquare& q, const QString&)
 void copies(QPainterPath& path, const SymbolSquare& q, const QString&)
 {
     path.addRoundedRect(QRectF(q.at(0.3, 0.3), q.square(0.58)), q.s * 0.08, q.s * 0.08);
-    path.moveTo(q.at(0.2, 0.7));
-    path.lineTo(q.at(0.12, 0.7));
-    path.lineTo(q.at(0.12, 0.12));
-    path.lineTo(q.at(0.7, 0.12));
-    path.lineTo(q.at(0.7, 0.2));
+    MarkPath::polyline(
+        path, q.r, { { 0.2, 0.7 }, { 0.12, 0.7 }, { 0.12, 0.12 }, { 0.7, 0.12 }, { 0.7, 0.2 } });
 }
 
 // A speech bubble with its tail; text in it as lines, a question as its mark.
 void bubble(QPainterPath& path, const SymbolSquare& q, const QString& name)
 {
     path.addRoundedRect(QRectF(q.at(0.08, 0.12), QSizeF(0.84 * q.s, 0.6 * q.s)), q.s * 0.18, q.s * 0.18);
-    path.moveTo(q.at(0.28, 0.72));
-    path.lineTo(q.at(0.22, 0.92));
-    path.lineTo(q.at(0.45, 0.72));
+    MarkPath::polyline(path, q.r, { { 0.28, 0.72 }, { 0.22, 0.92 }, { 0.45, 0.72 } });
     if (name.startsWith(QStringLiteral("questionmark"))) {
         path.moveTo(q.at(0.4, 0.33));
         path.quadTo(q.at(0.5, 0.2), q.at(0.6, 0.33));
@@ -201,33 +162,27 @@ void bubble(QPainterPath& path, const SymbolSquare& q, const QString& name)
         path.addEllipse(q.at(0.5, 0.62), q.s * 0.02, q.s * 0.02);
         return;
     }
-    for (qreal y : { 0.32, 0.5 }) {
-        path.moveTo(q.at(0.28, y));
-        path.lineTo(q.at(0.72, y));
-    }
+    for (qreal y : { 0.32, 0.5 })
+        MarkPath::polyline(path, q.r, { { 0.28, y }, { 0.72, y } });
 }
 
 void globe(QPainterPath& path, const SymbolSquare& q, const QString&)
 {
     path.addEllipse(q.inset(0.1));
-    path.moveTo(q.at(0.1, 0.5));
-    path.lineTo(q.at(0.9, 0.5));
+    MarkPath::polyline(path, q.r, { { 0.1, 0.5 }, { 0.9, 0.5 } });
     path.addEllipse(q.r.adjusted(q.s * 0.32, q.s * 0.1, -q.s * 0.32, -q.s * 0.1));
 }
 
 void hand(QPainterPath& path, const SymbolSquare& q, const QString&)
 {
     path.addRoundedRect(QRectF(q.at(0.25, 0.3), QSizeF(0.5 * q.s, 0.6 * q.s)), q.s * 0.2, q.s * 0.2);
-    for (qreal x : { 0.33, 0.5, 0.67 }) {
-        path.moveTo(q.at(x, 0.35));
-        path.lineTo(q.at(x, 0.1));
-    }
+    for (qreal x : { 0.33, 0.5, 0.67 })
+        MarkPath::polyline(path, q.r, { { x, 0.35 }, { x, 0.1 } });
 }
 
 void wrench(QPainterPath& path, const SymbolSquare& q, const QString&)
 {
-    path.moveTo(q.at(0.2, 0.8));
-    path.lineTo(q.at(0.6, 0.4));
+    MarkPath::polyline(path, q.r, { { 0.2, 0.8 }, { 0.6, 0.4 } });
     path.addEllipse(QRectF(q.at(0.5, 0.1), q.square(0.35)));
 }
 
@@ -236,8 +191,7 @@ void ring(QPainterPath& path, const SymbolSquare& q, const QString& name)
 {
     path.addEllipse(q.inset(0.2));
     if (name.startsWith(QStringLiteral("info"))) {
-        path.moveTo(q.at(0.5, 0.47));
-        path.lineTo(q.at(0.5, 0.64));
+        MarkPath::polyline(path, q.r, { { 0.5, 0.47 }, { 0.5, 0.64 } });
         path.addEllipse(q.at(0.5, 0.36), q.s * 0.02, q.s * 0.02);
     }
 }

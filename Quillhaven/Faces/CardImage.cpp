@@ -1,5 +1,6 @@
 #include "Faces/CardImage.h"
 
+#include "Design/Paint/PaintLayer.h"
 #include "Faces/CanvasCard.h"
 #include "Faces/CardPaper.h"
 #include "Faces/Desaturated.h"
@@ -54,17 +55,11 @@ CardImage CardImage::render(const CanvasCard& card, int bucket, double devicePix
     const double scale = bucketScale(bucket) * devicePixelRatio;
     const QRectF area = card.frame().adjusted(-margin(), -margin(), margin(), margin());
     const QSize pixels(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale)));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QImage image = PaintLayer::makeSmooth(pixels, [&](QPainter& painter) {
         painter.scale(scale, scale);
         painter.translate(margin(), margin());
         card.paintSettled(painter);
-    }
+    });
     if (card.inputs().state.dimmed) {
         const FaceData& data = card.inputs().data;
         const bool livePage = data.build && data.build->showsPage() && card.inputs().state.lod == LOD::Full;

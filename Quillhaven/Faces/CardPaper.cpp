@@ -3,6 +3,7 @@
 #include "Design/Brand/Brand.h"
 #include "Design/Paint/GrainTexture.h"
 #include "Design/Paint/MarkPath.h"
+#include "Design/Paint/PaintLayer.h"
 #include "Design/Paint/SmoothRect.h"
 #include "Design/Paint/SoftShadow.h"
 #include "Faces/CardShape.h"
@@ -186,65 +187,73 @@ void paintStack(const CardPaper& paper, QPainter& painter, const QRectF& frame)
     }
 }
 
-// Everything that changes the pixels of a card's paper (paintSheet) at a scale.
-struct PaperSheetKey {
+// What changes the pixels of both kept images of a paper, the sheet and the marks: the
+// theme, the card's kind and corner, the marks' scale, the frame's size and the scale.
+struct KeptPaperKey {
     int theme = 0;
     bool dark = false;
     int origin = 0;
     QRgb card = 0;
-    QRgb cardUser = 0;
     QRgb shadow = 0;
+    double radius = 0;
+    double fold = 0;
+    double markScale = 1;
+    QSizeF size;
+    double scale = 1;
+    bool operator==(const KeptPaperKey&) const = default;
+
+    static KeptPaperKey of(const CardPaper& paper, QSizeF size, double scale)
+    {
+        const DeckTheme& theme = paper.theme;
+        return { int(theme.id), theme.isDark, int(paper.data.origin), theme.card.rgba(), theme.shadow.rgba(),
+            theme.radius, paper.fold, paper.markScale, size, scale };
+    }
+
+    friend size_t qHash(const KeptPaperKey& key, size_t seed = 0) noexcept
+    {
+        return qHashMulti(seed, key.theme, key.dark, key.origin, key.card, key.shadow, key.radius, key.fold,
+            key.markScale, key.size.width(), key.size.height(), key.scale);
+    }
+};
+
+// Everything that changes the pixels of a card's paper (paintSheet) at a scale.
+struct PaperSheetKey {
+    KeptPaperKey paper;
+    QRgb cardUser = 0;
     QRgb branch = 0;
     bool branched = false;
     bool deep = false;
     bool lit = false;
     double grain = 0;
-    double radius = 0;
-    double markScale = 1;
-    double fold = 0;
-    QSizeF size;
-    double scale = 1;
     bool operator==(const PaperSheetKey&) const = default;
 
     friend size_t qHash(const PaperSheetKey& key, size_t seed = 0) noexcept
     {
-        return qHashMulti(seed, key.theme, key.dark, key.origin, key.card, key.cardUser, key.shadow,
-            key.branch, key.branched, key.deep, key.lit, key.grain, key.radius, key.markScale, key.fold,
-            key.size.width(), key.size.height(), key.scale);
+        return qHashMulti(
+            seed, key.paper, key.cardUser, key.branch, key.branched, key.deep, key.lit, key.grain);
     }
 };
 
 // Everything that changes the pixels of the marks over a face (paintMarks) at a scale.
 struct MarksKey {
-    int theme = 0;
-    bool dark = false;
+    KeptPaperKey paper;
     QRgb ink = 0;
     QRgb cardStroke = 0;
     QRgb canvas = 0;
-    QRgb card = 0;
-    QRgb shadow = 0;
     double shadowStrength = 0;
-    double radius = 0;
-    double fold = 0;
     QRgb stroke = 0;
     double strokeWidth = 0;
-    int origin = 0;
     int suit = -1; // none: no badge
     QRgb suitColor = 0;
     bool brackets = false;
     int folded = 0;
     QRgb foldedInk = 0;
-    double markScale = 1;
-    QSizeF size;
-    double scale = 1;
     bool operator==(const MarksKey&) const = default;
 
     friend size_t qHash(const MarksKey& key, size_t seed = 0) noexcept
     {
-        return qHashMulti(qHashMulti(seed, key.theme, key.dark, key.ink, key.cardStroke, key.canvas, key.card,
-                              key.shadow, key.shadowStrength, key.radius, key.fold, key.stroke),
-            key.strokeWidth, key.origin, key.suit, key.suitColor, key.brackets, key.folded, key.foldedInk,
-            key.markScale, key.size.width(), key.size.height(), key.scale);
+        return qHashMulti(seed, key.paper, key.ink, key.cardStroke, key.canvas, key.shadowStrength,
+            key.stroke, key.strokeWidth, key.suit, key.suitColor, key.brackets, key.folded, key.foldedInk);
     }
 };
 
@@ -293,19 +302,13 @@ bool layKept(QPainter& painter, QCache<Key, QImage>& cache, const Key& key, cons
     if (image.isNull()) {
         const QSize pixels(int(std::ceil(frame.width() * scale)) + 2 * margin,
             int(std::ceil(frame.height() * scale)) + 2 * margin);
-        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull())
-            return false;
-        image.fill(Qt::transparent);
-        {
-            QPainter made(&image);
-            made.setRenderHint(QPainter::Antialiasing);
-            made.setRenderHint(QPainter::TextAntialiasing);
-            made.setRenderHint(QPainter::SmoothPixmapTransform);
+        image = PaintLayer::makeSmooth(pixels, [&](QPainter& made) {
             made.translate(margin, margin);
             made.scale(scale, scale);
             paint(made, QRectF(QPointF(), frame.size()));
-        }
+        });
+        if (image.isNull())
+            return false;
         QMutexLocker lock(&mutex);
         cache.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
     }
@@ -329,11 +332,9 @@ bool paintKeptSheet(const CardPaper& paper, QPainter& painter, const QRectF& fra
     const std::optional<double> scale = plainScale(painter);
     if (!scale || frame.isEmpty())
         return false;
-    const DeckTheme& theme = paper.theme;
-    const PaperSheetKey key { int(theme.id), theme.isDark, int(paper.data.origin), theme.card.rgba(),
-        theme.cardUser.rgba(), theme.shadow.rgba(), paper.branchColor().rgba(), paper.data.branch >= 0,
-        paper.data.deep, paper.hovering || paper.focused, theme.grain, theme.radius, paper.markScale,
-        paper.fold, frame.size(), *scale };
+    const PaperSheetKey key { KeptPaperKey::of(paper, frame.size(), *scale), paper.theme.cardUser.rgba(),
+        paper.branchColor().rgba(), paper.data.branch >= 0, paper.data.deep, paper.hovering || paper.focused,
+        paper.theme.grain };
     return layKept(painter, PaperSheets::shared().images, key, frame, *scale, 0,
         [&](QPainter& made, const QRectF& at) { paintSheet(paper, made, at); });
 }
@@ -454,16 +455,14 @@ bool paintKeptMarks(const CardPaper& paper, QPainter& painter, const QRectF& fra
         return false;
     const DeckTheme& theme = paper.theme;
     const std::optional<Suit> suit = paper.showsBadge() ? std::optional(suitOf(paper.data)) : std::nullopt;
-    const MarksKey key { int(theme.id), theme.isDark, theme.ink.rgba(), theme.cardStroke.rgba(),
-        theme.canvas.rgba(), theme.card.rgba(), theme.shadow.rgba(), theme.shadowStrength, theme.radius,
-        paper.fold, paper.strokeColor().rgba(), paper.strokeWidth(), int(paper.data.origin),
-        suit ? int(Suit::Value(*suit)) : -1, suit ? paper.suitColor(*suit).rgba() : 0, paper.showsBrackets(),
-        paper.data.foldedCount,
+    const MarksKey key { KeptPaperKey::of(paper, frame.size(), *scale), theme.ink.rgba(),
+        theme.cardStroke.rgba(), theme.canvas.rgba(), theme.shadowStrength, paper.strokeColor().rgba(),
+        paper.strokeWidth(), suit ? int(Suit::Value(*suit)) : -1, suit ? paper.suitColor(*suit).rgba() : 0,
+        paper.showsBrackets(), paper.data.foldedCount,
         paper.data.foldedCount >= 1
             ? (paper.data.branch < 0 ? MarkPath::faded(theme.ink, 0.7) : theme.branchText(paper.data.branch))
                   .rgba()
-            : 0,
-        paper.markScale, frame.size(), *scale };
+            : 0 };
     // The marks reach past the frame (the folded count, the outline's outer half): the
     // image holds the paper's whole reach, a whole number of pixels on each side.
     const int margin = int(std::ceil(CardPaper::reach * *scale));

@@ -210,19 +210,14 @@ FaceLayout::Strip FaceLayout::statusStrip(const FaceData& data, qreal width, QPo
 
 void FaceLayout::layKicker(Parts& p, Cursor& c)
 {
-    const FaceData& data = c.data;
-    const DeckTheme& theme = c.theme;
-    const qreal column = c.column;
-    const qreal free = c.free;
-    qreal& y = c.y;
     Kicker kicker;
-    const QFont font = tracked(theme.kicker.font(), 1.6);
-    kicker.text = FaceText(data.kicker->toUpper(), font, column - free - 6.5 - 7, { 0, 1, false });
+    const QFont font = tracked(c.theme.kicker.font(), 1.6);
+    kicker.text = FaceText(c.data.kicker->toUpper(), font, c.column - c.free - 6.5 - 7, { 0, 1, false });
     const qreal height = std::max<qreal>(9, kicker.text.height());
-    kicker.arch = QRectF(inset, y + (height - 9) / 2, 6.5, 9);
-    kicker.textAt = QPointF(inset + 6.5 + 7, y + (height - kicker.text.height()) / 2);
+    kicker.arch = QRectF(inset, c.y + (height - 9) / 2, 6.5, 9);
+    kicker.textAt = QPointF(inset + 6.5 + 7, c.y + (height - kicker.text.height()) / 2);
     p.kicker = kicker;
-    y += height + 7;
+    c.y += height + 7;
 }
 
 void FaceLayout::layBuildKicker(Parts& p, Cursor& c)
@@ -294,107 +289,82 @@ void FaceLayout::layResult(Parts& p, Cursor& c)
 
 void FaceLayout::layTitle(Parts& p, Cursor& c)
 {
-    const FaceData& data = c.data;
-    const DeckTheme& theme = c.theme;
-    const qreal column = c.column;
-    const qreal free = c.free;
-    const bool header = c.header;
-    qreal& y = c.y;
     Title& title = p.title;
-    title.text
-        = FaceText(data.title, titleFont(data, theme).font(), column - free, { titleLineSpacing, 0, true });
-    title.at = QPointF(inset, y);
-    const qreal below = header ? 9 : 0;
-    title.area = QRectF(inset, y, column, title.text.height() + below);
-    y += title.text.height() + below;
+    title.text = FaceText(
+        c.data.title, titleFont(c.data, c.theme).font(), c.column - c.free, { titleLineSpacing, 0, true });
+    title.at = QPointF(inset, c.y);
+    const qreal below = c.header ? 9 : 0;
+    title.area = QRectF(inset, c.y, c.column, title.text.height() + below);
+    c.y += title.text.height() + below;
 }
 
 void FaceLayout::layBody(Parts& p, Cursor& c)
 {
-    const FaceData& data = c.data;
     const DeckTheme& theme = c.theme;
-    const qreal column = c.column;
-    const bool header = c.header;
-    qreal& y = c.y;
-    y += header ? 9 : 8;
+    c.y += c.header ? 9 : 8;
     Body body;
     body.rulePitch = rulePitch(theme.bodyFont);
     body.firstRule = firstRule(theme.bodyFont);
     qreal spacing = bodyLineSpacing;
     if (theme.ruledLines)
         spacing = body.rulePitch - bodyMetrics(theme.bodyFont).height;
-    body.markdown = MarkdownLayout(MarkdownBlocks(data.body), theme, theme.bodyFont.size, column, spacing);
-    body.at = QPointF(inset, y);
-    y += body.markdown.height();
+    body.markdown
+        = MarkdownLayout(MarkdownBlocks(c.data.body), theme, theme.bodyFont.size, c.column, spacing);
+    body.at = QPointF(inset, c.y);
+    c.y += body.markdown.height();
     p.body = body;
 }
 
 // The rest of the answer, shown widened beside a bar.
 void FaceLayout::layMore(Parts& p, Cursor& c)
 {
-    const FaceData& data = c.data;
-    const DeckTheme& theme = c.theme;
-    const qreal column = c.column;
-    qreal& y = c.y;
-    y += 10;
+    c.y += 10;
     More more;
     more.markdown = MarkdownLayout(
-        MarkdownBlocks(*data.more), theme, theme.bodyFont.size - 0.5, column - 11, bodyLineSpacing);
-    more.at = QPointF(inset + 11, y);
-    more.bar = QRectF(inset, y, 2, more.markdown.height());
-    y += more.markdown.height();
+        MarkdownBlocks(*c.data.more), c.theme, c.theme.bodyFont.size - 0.5, c.column - 11, bodyLineSpacing);
+    more.at = QPointF(inset + 11, c.y);
+    more.bar = QRectF(inset, c.y, 2, more.markdown.height());
+    c.y += more.markdown.height();
     p.more = more;
 }
 
 // The whole-card toggle.
 void FaceLayout::layToggle(Parts& p, Cursor& c)
 {
-    const FaceData& data = c.data;
-    const DeckTheme& theme = c.theme;
-    const qreal column = c.column;
-    qreal& y = c.y;
-    y += 6;
+    c.y += 6;
     Toggle toggle;
-    toggle.label = toggleLabel(data);
-    toggle.text = FaceText(toggle.label, specFont(theme.bodyFont, 11.5, FontWeight::Semibold, std::nullopt),
-        column, { 0, 1, false });
+    toggle.label = toggleLabel(c.data);
+    toggle.text = FaceText(toggle.label, specFont(c.theme.bodyFont, 11.5, FontWeight::Semibold, std::nullopt),
+        c.column, { 0, 1, false });
     const qreal height = toggle.text.height();
-    toggle.textAt = QPointF(inset, y);
+    toggle.textAt = QPointF(inset, c.y);
     const qreal symbol = FaceSymbol::side(8);
     toggle.chevron
-        = QRectF(inset + toggle.text.naturalWidth() + 4, y + (height - symbol) / 2, symbol, symbol);
-    toggle.rect = QRectF(inset, y, toggle.chevron.right() - inset, height);
-    y += height;
+        = QRectF(inset + toggle.text.naturalWidth() + 4, c.y + (height - symbol) / 2, symbol, symbol);
+    toggle.rect = QRectF(inset, c.y, toggle.chevron.right() - inset, height);
+    c.y += height;
     p.toggle = toggle;
 }
 
 void FaceLayout::laySourceLine(Parts& p, Cursor& c)
 {
-    const FaceData& data = c.data;
-    const DeckTheme& theme = c.theme;
-    const qreal column = c.column;
-    qreal& y = c.y;
-    y += 9;
+    c.y += 9;
     SourceLine line;
-    line.text = FaceText(*data.source, specFont(theme.bodyFont, 11.5, std::nullopt, true), column - 18);
-    line.textAt = QPointF(inset + 18, y);
-    line.rule = QRectF(inset, y + line.text.firstAscent() - 3, 12, 1);
-    line.rect = QRectF(inset, y, column, line.text.height());
-    y += line.text.height();
+    line.text = FaceText(*c.data.source, specFont(c.theme.bodyFont, 11.5, std::nullopt, true), c.column - 18);
+    line.textAt = QPointF(inset + 18, c.y);
+    line.rule = QRectF(inset, c.y + line.text.firstAscent() - 3, 12, 1);
+    line.rect = QRectF(inset, c.y, c.column, line.text.height());
+    c.y += line.text.height();
     p.sourceLine = line;
 }
 
 // The strip of web sources.
 void FaceLayout::laySources(Parts& p, Cursor& c)
 {
-    const FaceData& data = c.data;
-    const DeckTheme& theme = c.theme;
-    const qreal column = c.column;
-    qreal& y = c.y;
-    y += 10;
-    Sources sources { SourceStrip(data.webSources, theme, column, data.siteIcons), QPointF(inset, y) };
-    y += sources.strip.height();
-    p.sources = sources;
+    c.y += 10;
+    p.sources = Sources { SourceStrip(c.data.webSources, c.theme, c.column, c.data.siteIcons),
+        QPointF(inset, c.y) };
+    c.y += p.sources->strip.height();
 }
 
 // The footer of a branch that ends here.
@@ -428,24 +398,19 @@ FaceLayout::Footer FaceLayout::endingFooter(const DeckTheme& theme, qreal column
 // The divider, a row per door and the door of the person's own.
 void FaceLayout::layDoors(Parts& p, Cursor& c, bool addingDoor)
 {
-    const FaceData& data = c.data;
-    const bool ownDoor = showsOwnDoor(data);
-    const DeckTheme& theme = c.theme;
-    const qreal column = c.column;
-    qreal& y = c.y;
-    y += 14;
-    p.divider = QRectF(inset, y, column, 1);
-    y += 1 + 5;
-    for (const Door& door : data.doors) {
-        p.doors.append(doorRow(door, theme, column, QPointF(inset, y)));
-        y = p.doors.last().rect.bottom();
+    c.y += 14;
+    p.divider = QRectF(inset, c.y, c.column, 1);
+    c.y += 1 + 5;
+    for (const Door& door : c.data.doors) {
+        p.doors.append(doorRow(door, c.theme, c.column, QPointF(inset, c.y)));
+        c.y = p.doors.last().rect.bottom();
     }
-    if (ownDoor && !addingDoor) {
-        y += 3;
-        const QString label = data.build ? QStringLiteral("Tell it what\u2019s next\u2026")
-                                         : QStringLiteral("Your own door\u2026");
-        p.ownDoor = ownDoorRow(label, theme, column, QPointF(inset, y));
-        y = p.ownDoor->rect.bottom();
+    if (showsOwnDoor(c.data) && !addingDoor) {
+        c.y += 3;
+        const QString label = c.data.build ? QStringLiteral("Tell it what\u2019s next\u2026")
+                                           : QStringLiteral("Your own door\u2026");
+        p.ownDoor = ownDoorRow(label, c.theme, c.column, QPointF(inset, c.y));
+        c.y = p.ownDoor->rect.bottom();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Faces/PendingDot.h"
 
+#include "Design/Motion/MotionLoop.h"
 #include "Design/Paint/MarkPath.h"
 
 #include <QPainter>
@@ -14,7 +15,7 @@ double PendingDot::opacity(double seconds, bool reduceMotion)
     if (reduceMotion)
         return 1;
     // Up from 0.3 to 1 in the first half, back down in the second, eased in and out.
-    const double phase = std::fmod(std::max(seconds, 0.0), period) / (period / 2);
+    const double phase = 2 * MotionLoop::phase(seconds, period);
     const double leg = phase <= 1 ? phase : 2 - phase;
     const double eased = 0.5 - 0.5 * std::cos(leg * std::numbers::pi);
     return 0.3 + 0.7 * eased;

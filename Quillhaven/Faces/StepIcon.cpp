@@ -1,5 +1,6 @@
 #include "Faces/StepIcon.h"
 
+#include "Design/Motion/MotionLoop.h"
 #include "Design/Paint/MarkPath.h"
 #include "Faces/BuildSymbol.h"
 
@@ -63,7 +64,7 @@ void StepIcon::paint(QPainter& painter, const QRectF& frame, const BuildStep& st
 void StepIcon::paintSpinner(
     QPainter& painter, const QRectF& frame, const DeckTheme& theme, double seconds, bool reduceMotion)
 {
-    const double angle = reduceMotion ? 0 : std::fmod(std::max(0.0, seconds), turn) / turn * 360;
+    const double angle = reduceMotion ? 0 : MotionLoop::phase(seconds, turn) * 360;
     const qreal side = size * 0.7;
     const QRectF ring(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side);
     painter.save();

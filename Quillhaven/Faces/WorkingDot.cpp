@@ -1,8 +1,8 @@
 #include "Faces/WorkingDot.h"
 
-#include <QPainter>
+#include "Design/Motion/MotionLoop.h"
 
-#include <cmath>
+#include <QPainter>
 
 namespace qh {
 
@@ -10,7 +10,7 @@ WorkingDot::Ring WorkingDot::ring(double seconds, bool reduceMotion)
 {
     if (reduceMotion)
         return {};
-    const double t = std::fmod(std::max(0.0, seconds), period) / period;
+    const double t = MotionLoop::phase(seconds, period);
     const double eased = 1 - (1 - t) * (1 - t); // ease-out
     return { 0.55 + (1.15 - 0.55) * eased, 1 - eased };
 }

@@ -1,6 +1,7 @@
 #include "Faces/WorkingEdge.h"
 
 #include "Design/Brand/Brand.h"
+#include "Design/Motion/MotionLoop.h"
 #include "Design/Paint/SmoothRect.h"
 
 #include <QHash>
@@ -16,7 +17,7 @@ std::optional<double> WorkingEdge::phase(double seconds, bool reduceMotion)
 {
     if (reduceMotion)
         return std::nullopt;
-    return std::fmod(std::max(0.0, seconds), period) / period;
+    return MotionLoop::phase(seconds, period);
 }
 
 std::pair<qreal, qreal> WorkingEdge::span(qreal width, double phase)

@@ -2,6 +2,7 @@
 
 #include "Design/Brand/Brand.h"
 #include "Design/Brand/LogoMark.h"
+#include "Design/Motion/MotionLoop.h"
 #include "Design/Paint/MarkPath.h"
 #include "Design/Paint/SmoothRect.h"
 #include "Design/Paint/SoftShadow.h"
@@ -220,8 +221,8 @@ double CardBack::breathingOpacity(double seconds, bool reduceMotion)
         curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
         return curve;
     }();
-    const double phase = std::fmod(std::max(seconds, 0.0), 2 * breathSeconds);
-    const double progress = phase <= breathSeconds ? phase / breathSeconds : 2 - phase / breathSeconds;
+    const double phase = 2 * MotionLoop::phase(seconds, 2 * breathSeconds);
+    const double progress = phase <= 1 ? phase : 2 - phase;
     return restingOpacity + (1 - restingOpacity) * easeInOut.valueForProgress(progress);
 }
 

@@ -15,6 +15,22 @@ QImage PaintLayer::make(QSize size, qreal scale, const Painting& paint)
     return image;
 }
 
+QImage PaintLayer::makeSmooth(QSize pixels, const Painting& paint)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        paint(painter);
+    }
+    return image;
+}
+
 void PaintLayer::drawFaded(QPainter& painter, QSize size, qreal scale, qreal opacity, const Painting& paint)
 {
     painter.save();

@@ -19,6 +19,9 @@ public:
     // A transparent picture of `size` points at `scale` device pixels per point, painted
     // by `paint` in points.
     static QImage make(QSize size, qreal scale, const Painting& paint);
+    // A transparent picture of `pixels` device pixels, painted by `paint` in pixels with
+    // smooth edges, text and scaled pictures; null, unpainted, when it can't be made.
+    static QImage makeSmooth(QSize pixels, const Painting& paint);
 
     // Lays `paint` over the painter at `opacity`, as one picture.
     static void drawFaded(QPainter& painter, QSize size, qreal scale, qreal opacity, const Painting& paint);

@@ -54,6 +54,15 @@ void toolCurve(QPainterPath& path, const QRectF& box, QPointF a, QPointF b, QPoi
         MarkPath::at(box, a.x(), a.y()), MarkPath::at(box, b.x(), b.y()), MarkPath::at(box, to.x(), to.y()));
 }
 
+// A ring with an upright stroke from `top` to `bottom` and a dot at `dot`, as fractions of
+// the box's height: the exclamation mark and the "i" of information.
+void toolMarkInCircle(ToolStrokes& out, const QRectF& box, qreal top, qreal bottom, qreal dot)
+{
+    toolCircle(out.strokes, box, out.width / 2);
+    MarkPath::polyline(out.strokes, box, { { 0.5, top }, { 0.5, bottom } });
+    toolDot(out.fills, MarkPath::at(box, 0.5, dot), out.width * 0.7);
+}
+
 // A small plus in a badge at the lower right, for the "add" variants.
 void toolBadgePlus(ToolStrokes& out, const QRectF& box)
 {
@@ -99,11 +108,7 @@ const std::array toolRows = {
             MarkPath::polyline(out.strokes, box, { { 0.12, 0.68 }, { 0.5, 0.3 }, { 0.88, 0.68 } });
         } },
     ToolRow { "exclamationmark.circle",
-        [](ToolStrokes& out, const QRectF& box) {
-            toolCircle(out.strokes, box, out.width / 2);
-            MarkPath::polyline(out.strokes, box, { { 0.5, 0.26 }, { 0.5, 0.56 } });
-            toolDot(out.fills, MarkPath::at(box, 0.5, 0.73), out.width * 0.7);
-        } },
+        [](ToolStrokes& out, const QRectF& box) { toolMarkInCircle(out, box, 0.26, 0.56, 0.73); } },
     ToolRow { "exclamationmark.triangle.fill",
         [](ToolStrokes& out, const QRectF& box) {
             // A filled triangle with the mark cut out of it.
@@ -235,11 +240,7 @@ const std::array toolRows = {
                 toolDot(out.fills, MarkPath::at(box, dab.x(), dab.y()), out.width * 0.8);
         } },
     ToolRow { "info.circle",
-        [](ToolStrokes& out, const QRectF& box) {
-            toolCircle(out.strokes, box, out.width / 2);
-            MarkPath::polyline(out.strokes, box, { { 0.5, 0.44 }, { 0.5, 0.74 } });
-            toolDot(out.fills, MarkPath::at(box, 0.5, 0.28), out.width * 0.7);
-        } },
+        [](ToolStrokes& out, const QRectF& box) { toolMarkInCircle(out, box, 0.44, 0.74, 0.28); } },
     ToolRow { "plus.square.on.square",
         [](ToolStrokes& out, const QRectF& box) {
             // A square with a plus, over the corner of another behind it.
