@@ -187,6 +187,14 @@ void BuildRequests::drop(BuildRequestJob& job)
     job.finish(key(), BuildRequestJob::Error::Dropped);
 }
 
+bool BuildRequests::parentGone(BuildRequestJob& job)
+{
+    if (job.session()->project().cards.contains(job.request().from))
+        return false;
+    drop(job);
+    return true;
+}
+
 void BuildRequests::step(Badge<BuildRequestJob>, BuildRequestJob& job)
 {
     if (job.session())
@@ -300,13 +308,11 @@ void BuildRequests::placeRoot(BuildRequestJob& job)
 
 void BuildRequests::passFolder(BuildRequestJob& job, bool fromWorkspace)
 {
+    if (parentGone(job))
+        return;
     ProjectSession& session = *job.session();
     const Project& deck = session.project();
     const Request& request = job.request();
-    if (!deck.cards.contains(request.from)) {
-        drop(job);
-        return;
-    }
     const BuildRequests::Chosen& chosen = job.chosen();
     const QPointer<BuildRequestJob> held(&job);
     if (!consented(chosen.agent)) {
@@ -345,13 +351,11 @@ void BuildRequests::passFolder(BuildRequestJob& job, bool fromWorkspace)
 
 void BuildRequests::passPath(BuildRequestJob& job, const std::optional<Card>& other)
 {
+    if (parentGone(job))
+        return;
     ProjectSession& session = *job.session();
     const Project& deck = session.project();
     const Request& request = job.request();
-    if (!deck.cards.contains(request.from)) {
-        drop(job);
-        return;
-    }
     // The folder last worked for another path: this one builds on top of that, or in its
     // own copy, as the person answers, or as the deck remembers.
     if (other) {

@@ -171,6 +171,8 @@ private:
     // A gate refused: the person is told, and the job ends with the text.
     static void refuse(BuildRequestJob& job, const QString& text);
     static void drop(BuildRequestJob& job);
+    // The card the request hangs under went meanwhile: the job ends.
+    static bool parentGone(BuildRequestJob& job);
 
     // The steps, in order; each runs with the job's session open.
     void findAgent(BuildRequestJob& job);
