@@ -94,6 +94,12 @@ std::optional<QString> PageActions::pageOf(const BuildRun& run)
     return BuildRunSummary::page(run);
 }
 
+std::optional<QString> PageActions::pageOfCard(const Project& deck, const QUuid& cardID)
+{
+    const Card* card = deck.cards.find(cardID);
+    return card && card->build ? BuildRunSummary::page(*card->build) : std::nullopt;
+}
+
 PageActions::Opening PageActions::opening(const QString& folder, const QString& target)
 {
     if (isWebAddress(target)) {
@@ -210,9 +216,7 @@ void PageActions::fixPage(ProjectSession& session, const QUuid& cardID)
     const QList<PagePreviews::Issue> issues = m_previews.issues().value(cardID);
     if (issues.isEmpty())
         return;
-    const Card* card = session.project().cards.find(cardID);
-    const std::optional<QString> page
-        = card && card->build ? BuildRunSummary::page(*card->build) : std::nullopt;
+    const std::optional<QString> page = pageOfCard(session.project(), cardID);
     if (!page)
         return;
     const QString label = fixLabel(issues.size());
@@ -224,9 +228,7 @@ void PageActions::askAboutPage(ProjectSession& session, const QUuid& cardID, con
     const auto picked = m_previews.picked().constFind(cardID);
     if (picked == m_previews.picked().cend())
         return;
-    const Card* card = session.project().cards.find(cardID);
-    const std::optional<QString> page
-        = card && card->build ? BuildRunSummary::page(*card->build) : std::nullopt;
+    const std::optional<QString> page = pageOfCard(session.project(), cardID);
     if (!page)
         return;
     const QString text = askText(*page, *picked);

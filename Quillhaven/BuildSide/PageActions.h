@@ -14,6 +14,7 @@ namespace qh {
 
 class BuildDesktop;
 class ProjectSession;
+struct Project;
 class TaskRunner;
 struct BuildRun;
 
@@ -70,6 +71,9 @@ public:
     static std::optional<QString> pageOf(const BuildRun& run);
 
 private:
+    // The page the card's run made, folder or not.
+    static std::optional<QString> pageOfCard(const Project& deck, const QUuid& cardID);
+
     PagePreviews& m_previews;
     TaskRunner& m_runner;
     BuildDesktop& m_desktop;

@@ -15,9 +15,9 @@
 #include "Chrome/SearchControl.h"
 #include "Controls/FadeSlide.h"
 #include "Controls/PaperPopover.h"
+#include "Controls/ThemedLogo.h"
 #include "Design/Brand/Brand.h"
 #include "Design/Brand/Chrome.h"
-#include "Design/Brand/LogoMark.h"
 #include "Design/Brand/Wordmark.h"
 #include "Design/Paint/PaintCache.h"
 #include "Dock/DockLayer.h"
@@ -72,14 +72,8 @@ protected:
 private:
     void paintBrand(QPainter& painter) const
     {
-        LogoMark logo;
-        logo.style = m_theme.isDark ? LogoMark::Style::OnDark : LogoMark::Style::Color;
-        logo.ink = m_theme.chromeInk;
-        logo.paper = m_theme.isDark ? m_theme.chromeInk : Brand::paper;
-        logo.accent = Brand::copper;
-        logo.turn = 1;
         const qreal mid = height() / 2.0;
-        logo.paint(painter, QRectF(0, mid - 11, 22, 22));
+        themedLogo(m_theme, m_theme.chromeInk).paint(painter, QRectF(0, mid - 11, 22, 22));
         const Wordmark word = wordmark();
         const QSizeF wordSize = word.sizeHint();
         qreal x = 22 + spacing;

@@ -4,8 +4,8 @@
 #include "Canvas/CanvasBackground.h"
 #include "Controls/PaperPanel.h"
 #include "Controls/SoftButton.h"
+#include "Controls/ThemedLogo.h"
 #include "Design/Brand/Brand.h"
-#include "Design/Brand/LogoMark.h"
 #include "Export/FileReveal.h"
 
 #include <QHBoxLayout>
@@ -38,13 +38,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        LogoMark logo;
-        logo.style = m_theme.isDark ? LogoMark::Style::OnDark : LogoMark::Style::Color;
-        logo.ink = m_theme.ink;
-        logo.paper = m_theme.isDark ? m_theme.ink : Brand::paper;
-        logo.accent = Brand::copper;
-        logo.turn = 1;
-        logo.paint(painter, QRectF(rect()));
+        themedLogo(m_theme, m_theme.ink).paint(painter, QRectF(rect()));
     }
 
 private:

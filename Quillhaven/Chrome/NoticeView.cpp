@@ -12,14 +12,6 @@
 
 namespace qh {
 
-namespace {
-
-constexpr qreal noticePadX = 14;
-constexpr qreal noticePadY = 9;
-constexpr qreal noticeSpacing = 14;
-
-} // namespace
-
 NoticeView::NoticeView(
     const Notice& notice, const DeckTheme& theme, std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent)
@@ -62,20 +54,20 @@ QRectF NoticeView::actionRect() const
     const QFontMetricsF metrics(NoticeActionButton::actionFont());
     const qreal w = std::ceil(metrics.horizontalAdvance(*m_notice.actionTitle));
     const qreal h = std::ceil(metrics.height());
-    return QRectF(width() - noticePadX - w, std::round((height() - h) / 2), w, h);
+    return QRectF(width() - m_style.pad.width() - w, std::round((height() - h) / 2), w, h);
 }
 
 QSize NoticeView::sizeHint() const
 {
     const QSizeF text = textSize();
-    qreal w = text.width() + 2 * noticePadX;
+    qreal w = text.width() + 2 * m_style.pad.width();
     qreal h = text.height();
     if (hasAction()) {
         const QFontMetricsF metrics(NoticeActionButton::actionFont());
-        w += noticeSpacing + std::ceil(metrics.horizontalAdvance(*m_notice.actionTitle));
+        w += m_style.spacing + std::ceil(metrics.horizontalAdvance(*m_notice.actionTitle));
         h = std::max(h, metrics.height());
     }
-    return { int(std::ceil(w)), int(std::ceil(h + 2 * noticePadY)) };
+    return { int(std::ceil(w)), int(std::ceil(h + 2 * m_style.pad.height())) };
 }
 
 void NoticeView::paintEvent(QPaintEvent*)
@@ -88,7 +80,8 @@ void NoticeView::paintEvent(QPaintEvent*)
     const QSizeF text = textSize();
     painter.setFont(textFont());
     painter.setPen(m_theme.ink);
-    painter.drawText(QRectF(noticePadX, (height() - text.height()) / 2, text.width() + 1, text.height()),
+    painter.drawText(
+        QRectF(m_style.pad.width(), (height() - text.height()) / 2, text.width() + 1, text.height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_notice.text);
 }
 

@@ -34,6 +34,11 @@ public:
 
     QSize sizeHint() const override;
     static QFont textFont();
+    // Room around the text, and between it and the action word.
+    struct Style {
+        QSizeF pad { 14, 9 };
+        qreal spacing = 14;
+    };
     static constexpr qreal maxTextWidth = 520;
     static constexpr qreal radius = 8;
 
@@ -48,6 +53,7 @@ private:
 
     Notice m_notice;
     DeckTheme m_theme;
+    Style m_style;
     std::function<void()> m_dismiss;
     NoticeActionButton* m_action = nullptr;
 };

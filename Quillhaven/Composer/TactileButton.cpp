@@ -2,7 +2,6 @@
 
 #include "Design/Paint/SmoothRect.h"
 
-#include <QEnterEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -14,16 +13,12 @@ TactileButton::TactileButton(const QString& label, const TactileButtonStyle& sty
     , m_label(label)
     , m_style(style)
     , m_press(this, pressSpring())
+    , m_hover(this)
 {
     setAccessibleName(label);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    m_hover.setStartValue(0.0);
-    m_hover.setEndValue(0.0);
-    m_hover.setEasingCurve(QEasingCurve::OutCubic);
-    m_hover.setDuration(hoverMs);
-    connect(&m_hover, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(this, &QAbstractButton::pressed, this, [this] { m_press.animateTo(1); });
     connect(this, &QAbstractButton::released, this, [this] { m_press.animateTo(0); });
 }
@@ -40,7 +35,7 @@ void TactileButton::setLabel(const QString& label)
 
 TactileButtonStyle::State TactileButton::state() const
 {
-    const qreal hover = isEnabled() ? m_hover.currentValue().toReal() : 0.0;
+    const qreal hover = isEnabled() ? m_hover.amount() : 0.0;
     return { m_press.value(), hover, isEnabled() };
 }
 
@@ -60,27 +55,6 @@ void TactileButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     m_style.paint(painter, boxRect(), m_label, state());
-}
-
-void TactileButton::hoverTo(qreal target)
-{
-    m_hover.stop();
-    m_hover.setStartValue(m_hover.currentValue().isValid() ? m_hover.currentValue().toReal() : 0.0);
-    m_hover.setEndValue(target);
-    m_hover.start();
-}
-
-void TactileButton::enterEvent(QEnterEvent* event)
-{
-    if (isEnabled())
-        hoverTo(1);
-    QAbstractButton::enterEvent(event);
-}
-
-void TactileButton::leaveEvent(QEvent* event)
-{
-    hoverTo(0);
-    QAbstractButton::leaveEvent(event);
 }
 
 void TactileButton::changeEvent(QEvent* event)

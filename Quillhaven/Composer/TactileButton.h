@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Composer/TactileButtonStyle.h"
+#include "Controls/HoverFade.h"
 #include "Design/Motion/SpringValue.h"
 
 #include <QAbstractButton>
-#include <QVariantAnimation>
 
 namespace qh {
 
@@ -30,22 +30,17 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     static Spring pressSpring() { return Spring(0.18, 0.7); }
-    static constexpr int hoverMs = 150;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 
 private:
-    void hoverTo(qreal target);
-
     QString m_label;
     TactileButtonStyle m_style;
     SpringValue m_press;
-    QVariantAnimation m_hover;
+    HoverFade m_hover;
 };
 
 } // namespace qh

@@ -15,10 +15,9 @@ PaperPanel::PaperPanel(const DeckTheme& theme, qreal radius, QWidget* content, Q
     : QWidget(parent)
     , m_theme(theme)
     , m_radius(radius)
-    , m_layout(new QVBoxLayout(this))
+    , m_slot(this)
 {
-    m_layout->setContentsMargins(shadowMargins());
-    m_layout->setSpacing(0);
+    m_slot.layout()->setContentsMargins(shadowMargins());
     setContent(content);
 }
 
@@ -29,16 +28,6 @@ void PaperPanel::setTheme(const DeckTheme& theme)
     m_theme = theme;
     m_kept = QImage();
     update();
-}
-
-void PaperPanel::setContent(QWidget* content)
-{
-    if (content == m_content)
-        return;
-    delete m_content;
-    m_content = content;
-    if (content)
-        m_layout->addWidget(content);
 }
 
 QRect PaperPanel::paperRect() const

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "Controls/ContentSlot.h"
 #include "Design/Theme/DeckTheme.h"
 
 #include <QImage>
 #include <QMargins>
-#include <QPointer>
 #include <QWidget>
-
-class QVBoxLayout;
 
 namespace qh {
 
@@ -30,8 +28,8 @@ public:
 
     // The content, laid out over the whole paper; the panel takes ownership and
     // deletes an earlier content.
-    QWidget* content() const { return m_content; }
-    void setContent(QWidget* content);
+    QWidget* content() const { return m_slot.content(); }
+    void setContent(QWidget* content) { m_slot.setContent(content); }
 
     // Where the paper lies in the widget.
     QRect paperRect() const;
@@ -49,8 +47,7 @@ protected:
 private:
     DeckTheme m_theme;
     qreal m_radius;
-    QVBoxLayout* m_layout;
-    QPointer<QWidget> m_content;
+    ContentSlot m_slot;
     QImage m_kept; // the painted paper and shadows at the widget's size and scale
 };
 

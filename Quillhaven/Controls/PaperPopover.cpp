@@ -33,12 +33,11 @@ QColor alpha(QColor color, qreal opacity)
 PaperPopover::PaperPopover(const DeckTheme& theme, QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
     , m_theme(theme)
-    , m_layout(new QVBoxLayout(this))
+    , m_slot(this)
     , m_opaque(!Compositing::active())
 {
     setAttribute(Qt::WA_TranslucentBackground, !m_opaque);
-    m_layout->setSpacing(0);
-    m_layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_slot.layout()->setSizeConstraint(QLayout::SetFixedSize);
     placeArrow(Qt::TopEdge);
     applyScheme();
 }
@@ -53,16 +52,6 @@ void PaperPopover::setTheme(const DeckTheme& theme)
 void PaperPopover::applyScheme()
 {
     setPalette(palette(isDarkPaper() ? ColorScheme::Dark : ColorScheme::Light));
-}
-
-void PaperPopover::setContent(QWidget* content)
-{
-    if (content == m_content)
-        return;
-    delete m_content;
-    m_content = content;
-    if (content)
-        m_layout->addWidget(content);
 }
 
 QPalette PaperPopover::palette(ColorScheme scheme)
@@ -110,12 +99,12 @@ void PaperPopover::placeArrow(Qt::Edge edge)
         margins.setTop(margins.top() + arrowRoom());
     else
         margins.setBottom(margins.bottom() + arrowRoom());
-    m_layout->setContentsMargins(margins);
+    m_slot.layout()->setContentsMargins(margins);
 }
 
 QRect PaperPopover::paperRect() const
 {
-    return rect().marginsRemoved(m_layout->contentsMargins());
+    return rect().marginsRemoved(m_slot.layout()->contentsMargins());
 }
 
 void PaperPopover::popup(QWidget* anchor, Qt::Edge edge)
@@ -129,7 +118,7 @@ void PaperPopover::popup(QWidget* anchor, Qt::Edge edge)
     const QMargins room = shadowRoom();
     const int arrow = arrowRoom();
     placeArrow(Qt::TopEdge);
-    m_layout->activate();
+    m_slot.layout()->activate();
     QSize size = sizeHint();
     const int paperHeight = size.height() - room.top() - room.bottom() - arrow;
     bool below = edge == Qt::BottomEdge;
@@ -142,7 +131,7 @@ void PaperPopover::popup(QWidget* anchor, Qt::Edge edge)
             below = true;
     }
     placeArrow(below ? Qt::TopEdge : Qt::BottomEdge);
-    m_layout->activate();
+    m_slot.layout()->activate();
     size = sizeHint();
 
     // The paper is centred on the anchor, then kept on the screen.
@@ -158,8 +147,8 @@ void PaperPopover::popup(QWidget* anchor, Qt::Edge edge)
         std::max(room.left() + reach, size.width() - room.right() - reach));
     setGeometry(QRect(QPoint(x, y), size));
     show();
-    if (m_content && !m_passive)
-        m_content->setFocus(Qt::PopupFocusReason);
+    if (m_slot.content() && !m_passive)
+        m_slot.content()->setFocus(Qt::PopupFocusReason);
 }
 
 void PaperPopover::setPassive()

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "Controls/ContentSlot.h"
 #include "Design/Theme/ColorScheme.h"
 #include "Design/Theme/DeckTheme.h"
 
 #include <QPalette>
 #include <QPointer>
 #include <QWidget>
-
-class QVBoxLayout;
 
 namespace qh {
 
@@ -30,8 +29,8 @@ public:
     bool isDarkPaper() const { return m_theme.surroundIsDark(); }
 
     // The content; the popover takes ownership and deletes an earlier content.
-    QWidget* content() const { return m_content; }
-    void setContent(QWidget* content);
+    QWidget* content() const { return m_slot.content(); }
+    void setContent(QWidget* content) { m_slot.setContent(content); }
 
     // Opens beside `anchor`: with the arrow on the anchor's bottom edge the popover
     // hangs below it (above it when the screen has no room below), and the other way
@@ -81,8 +80,7 @@ private:
     QPainterPath outline() const;
 
     DeckTheme m_theme;
-    QVBoxLayout* m_layout;
-    QPointer<QWidget> m_content;
+    ContentSlot m_slot;
     QPointer<QWidget> m_anchor;
     Qt::Edge m_arrowEdge = Qt::TopEdge;
     qreal m_arrowX = 0; // the arrow's tip across the popover

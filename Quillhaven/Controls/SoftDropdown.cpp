@@ -119,7 +119,7 @@ QSize SoftDropdown::minimumSizeHint() const
 void SoftDropdown::paintContent(QPainter& painter, const QRectF& rect)
 {
     const QRectF tile = rect.marginsRemoved(tileShadowRoom.toMarginsF());
-    RaisedTile(m_theme, tileRadius, m_hover ? m_theme.cardUser : m_theme.card, false).paint(painter, tile);
+    RaisedTile(m_theme, tileRadius, hovered() ? m_theme.cardUser : m_theme.card, false).paint(painter, tile);
 
     const QRectF inner = tile.adjusted(across, down, -across, -down);
     const QSizeF chevron = SoftSymbol::size(SoftSymbol::ChevronDown, chevronSize);
@@ -135,20 +135,6 @@ void SoftDropdown::paintContent(QPainter& painter, const QRectF& rect)
     SoftSymbol::paint(painter, SoftSymbol::ChevronDown,
         QRectF(QPointF(chevronLeft, inner.center().y() - chevron.height() / 2), chevron), chevronSize,
         m_theme.muted);
-}
-
-void SoftDropdown::enterEvent(QEnterEvent* event)
-{
-    m_hover = true;
-    update();
-    SoftPressButton::enterEvent(event);
-}
-
-void SoftDropdown::leaveEvent(QEvent* event)
-{
-    m_hover = false;
-    update();
-    SoftPressButton::leaveEvent(event);
 }
 
 QList<SoftMenuRow*> SoftDropdown::rows() const

@@ -39,7 +39,6 @@ public:
     // The closed control's text: the fixed label when there is one, else the title of the
     // first option holding the selection, else "Choose".
     QString currentText() const;
-    bool hovered() const { return m_hover; }
 
     bool isOpen() const { return m_popover != nullptr; }
     void open();
@@ -61,8 +60,6 @@ Q_SIGNALS:
 
 protected:
     void paintContent(QPainter& painter, const QRectF& rect) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     void choose(int index);
@@ -73,7 +70,6 @@ private:
     qreal m_listWidth;
     std::optional<QString> m_label;
     QVariant m_selection;
-    bool m_hover = false;
     QPointer<PaperPopover> m_popover;
     QPointer<QScrollArea> m_list;
 };

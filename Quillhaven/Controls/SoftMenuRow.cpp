@@ -55,7 +55,7 @@ qreal paragraph(const QString& text, const QFont& font, qreal width, qreal top, 
 
 SoftMenuRow::SoftMenuRow(const QString& title, const std::optional<QString>& note, bool on,
     const DeckTheme& theme, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_note(note)
     , m_on(on)
     , m_theme(theme)
@@ -86,7 +86,7 @@ QColor SoftMenuRow::copper() const
 
 QColor SoftMenuRow::background() const
 {
-    return m_hover || m_on ? m_theme.hover : QColor(Qt::transparent);
+    return hovered() || m_on ? m_theme.hover : QColor(Qt::transparent);
 }
 
 qreal SoftMenuRow::columnWidth(int width) const
@@ -140,20 +140,6 @@ void SoftMenuRow::paintEvent(QPaintEvent*)
     layOutText(columnWidth(width()), &painter);
     if (m_on)
         SoftSymbol::paint(painter, SoftSymbol::Checkmark, checkRect(), checkSize, copper());
-}
-
-void SoftMenuRow::enterEvent(QEnterEvent* event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SoftMenuRow::leaveEvent(QEvent* event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace qh

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "Controls/HoverButton.h"
 #include "Design/Theme/DeckTheme.h"
-
-#include <QAbstractButton>
 
 #include <optional>
 
@@ -12,7 +11,7 @@ namespace qh {
 // both wrapping as far as they need; the chosen row has a copper title and a check mark
 // at its right. Under the pointer, and when chosen, the row is washed in the theme's
 // hover colour. A plain button: no press feedback of its own; clicked() runs its action.
-class SoftMenuRow : public QAbstractButton {
+class SoftMenuRow : public HoverButton {
     Q_OBJECT
 
 public:
@@ -22,7 +21,6 @@ public:
     bool isOn() const { return m_on; }
     void setOn(bool on);
     void setTheme(const DeckTheme& theme);
-    bool hovered() const { return m_hover; }
 
     // Copper light when the row's surroundings are dark, deep when they are light.
     QColor copper() const;
@@ -40,8 +38,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     qreal columnWidth(int width) const;
@@ -50,7 +46,6 @@ private:
     std::optional<QString> m_note;
     bool m_on;
     DeckTheme m_theme;
-    bool m_hover = false;
 };
 
 } // namespace qh

@@ -5,7 +5,7 @@
 namespace qh {
 
 SoftPressButton::SoftPressButton(QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_press(this)
 {
     // pressed() and released() also follow the pointer leaving and re-entering a held

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "Controls/HoverButton.h"
 #include "Controls/SoftPressStyle.h"
-
-#include <QAbstractButton>
 
 namespace qh {
 
 // A button that draws its own content and takes its press feedback from SoftPressStyle:
 // the content shrinks a little while the button is down. The base of segments, menu
 // rows and other custom-drawn choices; subclasses paint in paintContent(), under the
-// press scale, and give their own size hints, colours, hover and cursor.
-class SoftPressButton : public QAbstractButton {
+// press scale, and give their own size hints, colours, hover look and cursor.
+class SoftPressButton : public HoverButton {
     Q_OBJECT
 
 public:

@@ -25,17 +25,13 @@ ThemeSwatch::ThemeSwatch(const DeckTheme& theme, bool selected, const DeckTheme&
     : QAbstractButton(parent)
     , m_theme(theme)
     , m_presenter(presenter)
+    , m_hover(this)
 {
     setCheckable(true);
     setChecked(selected);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    m_hover.setStartValue(0.0);
-    m_hover.setEndValue(0.0);
-    m_hover.setEasingCurve(QEasingCurve::OutCubic);
-    m_hover.setDuration(hoverMs);
-    connect(&m_hover, &QVariantAnimation::valueChanged, this, [this] { update(); });
     updateAccessibleName();
 }
 
@@ -82,12 +78,6 @@ QFont ThemeSwatch::nameFont(bool selected)
 void ThemeSwatch::updateAccessibleName()
 {
     setAccessibleName(displayName(m_theme) + QStringLiteral(" deck"));
-}
-
-qreal ThemeSwatch::hoverAmount() const
-{
-    const QVariant value = m_hover.currentValue();
-    return value.isValid() ? value.toReal() : 0.0;
 }
 
 qreal ThemeSwatch::previewScale() const
@@ -194,26 +184,6 @@ void ThemeSwatch::paintEvent(QPaintEvent*)
     painter.setPen(selected ? m_presenter.ink : m_presenter.muted);
     const QRectF name(0, preview.bottom() + swatchSpacing, width(), QFontMetricsF(font).height());
     painter.drawText(name, Qt::AlignHCenter | Qt::AlignTop, displayName(m_theme));
-}
-
-void ThemeSwatch::enterEvent(QEnterEvent* event)
-{
-    hoverTo(1);
-    QAbstractButton::enterEvent(event);
-}
-
-void ThemeSwatch::leaveEvent(QEvent* event)
-{
-    hoverTo(0);
-    QAbstractButton::leaveEvent(event);
-}
-
-void ThemeSwatch::hoverTo(qreal target)
-{
-    m_hover.stop();
-    m_hover.setStartValue(hoverAmount());
-    m_hover.setEndValue(target);
-    m_hover.start();
 }
 
 } // namespace qh

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Controls/HoverFade.h"
 #include "Design/Theme/DeckTheme.h"
 
 #include <QAbstractButton>
-#include <QVariantAnimation>
 
 namespace qh {
 
@@ -27,7 +27,7 @@ public:
     void setPresenter(const DeckTheme& presenter);
 
     // 0 away from the tile, 1 with the pointer over it (between while it eases).
-    qreal hoverAmount() const;
+    qreal hoverAmount() const { return m_hover.amount(); }
     // The scale of the preview about its centre: 1.03 while hovered and not chosen.
     qreal previewScale() const;
     // Where the 70 × 56 preview lies in the widget before its hover scale.
@@ -44,22 +44,18 @@ public:
 
     static constexpr QSizeF previewSize { 70, 56 };
     static constexpr QSizeF miniatureSize { 48, 38 };
-    static constexpr int hoverMs = 150;
     static QFont nameFont(bool selected);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void nextCheckState() override { }
 
 private:
-    void hoverTo(qreal target);
     void updateAccessibleName();
 
     DeckTheme m_theme;
     DeckTheme m_presenter;
-    QVariantAnimation m_hover;
+    HoverFade m_hover;
 };
 
 } // namespace qh

@@ -62,7 +62,7 @@ CurrentPathTrail::CurrentPathTrail(OpenDeck& session, const QUuid& currentID, co
     , m_menuWidth(std::ceil(QFontMetricsF(m_style.menu).horizontalAdvance(QStringLiteral("…"))) + 4)
     , m_separatorWidth(std::ceil(m_crumbMetrics.horizontalAdvance(QStringLiteral("›"))))
     , m_forkWidth(std::ceil(QFontMetricsF(m_style.fork).horizontalAdvance(QStringLiteral("Back to fork"))))
-    , m_rowHeight(int(std::ceil(m_currentMetrics.height() + 2 * m_style.padY)))
+    , m_rowHeight(int(std::ceil(m_currentMetrics.height() + 2 * m_style.pad.height())))
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -144,7 +144,7 @@ QList<CurrentPathTrail::Piece> CurrentPathTrail::layoutForm(bool compact) const
 {
     const qsizetype n = m_path.size();
     QList<CurrentPathTrail::Piece> pieces;
-    qreal x = m_style.padX;
+    qreal x = m_style.pad.width();
     const auto place = [&](CurrentPathTrail::Piece piece, qreal width) {
         piece.rect = QRectF(x, 0, width, 0);
         x += width + m_style.spacing;
@@ -204,7 +204,7 @@ void CurrentPathTrail::refresh()
     m_laidWidth = m_available;
     m_path = m_session ? pathTo(m_session->project(), m_current) : QList<CurrentPathTrail::PathCard> {};
     const QList<CurrentPathTrail::Piece> full = layoutForm(false);
-    const qreal fullWidth = full.isEmpty() ? 0 : full.last().rect.right() + m_style.padX;
+    const qreal fullWidth = full.isEmpty() ? 0 : full.last().rect.right() + m_style.pad.width();
     m_compact = fullWidth > m_available;
     m_pieces = m_compact ? layoutForm(true) : full;
     m_hover = -1;
@@ -268,7 +268,7 @@ QSize CurrentPathTrail::sizeHint() const
     if (m_pieces.isEmpty())
         return {};
     const QRectF last = m_pieces.last().rect;
-    return QSize(int(std::ceil(last.right() + m_style.padX)), int(last.height()));
+    return QSize(int(std::ceil(last.right() + m_style.pad.width())), int(last.height()));
 }
 
 int CurrentPathTrail::pieceAt(QPointF point) const
@@ -319,7 +319,8 @@ void CurrentPathTrail::paintTrail(QPainter& painter) const
             painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, piece.text);
             painter.restore();
             if (i == m_hover)
-                painter.fillRect(QRectF(r.left(), r.bottom() - m_style.padY + 1, r.width(), 1), m_theme.rule);
+                painter.fillRect(
+                    QRectF(r.left(), r.bottom() - m_style.pad.height() + 1, r.width(), 1), m_theme.rule);
             break;
         }
         case TrailPieceKind::Separator:

@@ -25,11 +25,10 @@ DockLayer::DockLayer(ProjectSession& session, Preferences& prefs, const DeckThem
     , m_theme(theme)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    m_dock
-        = new ControlDock(session, prefs, theme, ControlDockStyle::standard(), tipBinding(), services, this);
+    m_dock = new ControlDock(session, prefs, theme, ControlDockStyle(), tipBinding(), services, this);
     m_strip = new ContextStrip(session, theme, services, this);
-    m_trail = new CurrentPathTrail(session, {}, theme, PathTrailStyle::standard(), this);
-    m_tipView = new DockTipView({}, theme, DockTipStyle::standard(), this);
+    m_trail = new CurrentPathTrail(session, {}, theme, PathTrailStyle(), this);
+    m_tipView = new DockTipView({}, theme, DockTipStyle(), this);
     // The slot starts empty; the first refresh fills it.
     m_strip->hide();
     m_tipView->hide();

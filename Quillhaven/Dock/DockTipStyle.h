@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QFont>
+#include "Design/Brand/Brand.h"
+
+#include <QSizeF>
 
 namespace qh {
 
@@ -8,14 +10,10 @@ namespace qh {
 // owner, as the theme is.
 struct DockTipStyle {
     // Room between the capsule's edge and its line, and between the title and detail.
-    qreal padX = 14;
-    qreal padY = 9;
+    QSizeF pad { 14, 9 };
     qreal spacing = 8;
-    QFont title;
-    QFont detail;
-
-    // The tip the dock shows.
-    static DockTipStyle standard();
+    QFont title = Brand::text(12, FontWeight::Bold, false);
+    QFont detail = Brand::text(11.5, FontWeight::Medium, false);
 };
 
 } // namespace qh

@@ -36,7 +36,7 @@ QSizeF DockTipView::capsuleSize(const DockTip& tip, const DockTipStyle& style)
     const qreal width
         = title.horizontalAdvance(tip.title) + style.spacing + detail.horizontalAdvance(tip.detail);
     const qreal height = std::max(title.height(), detail.height());
-    return QSizeF(std::ceil(width + 2 * style.padX), std::ceil(height + 2 * style.padY));
+    return QSizeF(std::ceil(width + 2 * style.pad.width()), std::ceil(height + 2 * style.pad.height()));
 }
 
 QSize DockTipView::sizeHint() const
@@ -59,7 +59,7 @@ void DockTipView::paintEvent(QPaintEvent*)
     SoftShadow::paint(painter, shape, QColor(0, 0, 0, 64), 8, QPointF(0, 4));
     painter.fillPath(shape, Brand::ink);
     const QFontMetricsF title(m_style.title);
-    const QRectF text = capsule.adjusted(m_style.padX, 0, -m_style.padX, 0);
+    const QRectF text = capsule.adjusted(m_style.pad.width(), 0, -m_style.pad.width(), 0);
     painter.setFont(m_style.title);
     painter.setPen(Brand::cream);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, m_tip.title);

@@ -55,7 +55,7 @@ QColor MoreActions::titleColor(const Row& row, const DeckTheme& theme)
 
 qreal MoreActions::rowHeight() const
 {
-    return std::ceil(QFontMetricsF(m_style.title).height()) + 2 * m_style.rowPadY;
+    return std::ceil(QFontMetricsF(m_style.title).height()) + 2 * m_style.rowPad.height();
 }
 
 qreal MoreActions::headingHeight() const
@@ -101,12 +101,12 @@ void MoreActions::paintEvent(QPaintEvent*)
         style.paint(painter, r, i == m_pressed && i == m_hover, i == m_hover);
         painter.setFont(m_style.title);
         painter.setPen(titleColor(row, m_theme));
-        painter.drawText(
-            r.adjusted(m_style.rowPadX, 0, -m_style.rowPadX, 0), Qt::AlignLeft | Qt::AlignVCenter, row.title);
+        painter.drawText(r.adjusted(m_style.rowPad.width(), 0, -m_style.rowPad.width(), 0),
+            Qt::AlignLeft | Qt::AlignVCenter, row.title);
         if (row.key) {
             painter.setFont(m_style.key);
             painter.setPen(m_theme.muted);
-            painter.drawText(r.adjusted(m_style.rowPadX, 0, -m_style.rowPadX, 0),
+            painter.drawText(r.adjusted(m_style.rowPad.width(), 0, -m_style.rowPad.width(), 0),
                 Qt::AlignRight | Qt::AlignVCenter, *row.key);
         }
     }

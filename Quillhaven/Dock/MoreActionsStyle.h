@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QSizeF>
 
 namespace qh {
 
@@ -10,8 +11,7 @@ struct MoreActionsStyle {
     // Room around the rows, between them, and inside each.
     qreal pad = 10;
     qreal rowSpacing = 2;
-    qreal rowPadX = 10;
-    qreal rowPadY = 6;
+    QSizeF rowPad { 10, 6 };
     // The rule between the actions and the tips: 5 above, 1 of rule, 5 below.
     qreal separatorBlock = 11;
     QFont heading;

@@ -27,7 +27,7 @@ void LandingLayer::follow()
     if (m_sheet && (!exists || m_sheet->landingID() != *open))
         delete m_sheet;
     if (exists && !m_sheet) {
-        m_sheet = new LandingSheet(*m_session, *open, m_theme, m_desk, this);
+        m_sheet = new LandingSheet(*m_session, *open, m_theme, LandingStyle::standard(), m_desk, this);
         m_sheet->setGeometry(rect());
         m_sheet->show();
         m_sheet->setFocus(Qt::OtherFocusReason);

@@ -5,9 +5,7 @@
 #include "Design/Brand/LogoMark.h"
 #include "Design/Paint/ArchShape.h"
 
-#include <QKeyEvent>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,33 +14,6 @@
 namespace qh {
 
 namespace {
-
-constexpr double readerTop = 30;
-constexpr double readerBottom = 20;
-constexpr double titleGap = 8;
-constexpr double provenanceGap = 5;
-constexpr double ruleGap = 16;
-constexpr double brandGap = 22;
-constexpr double brandMark = 13;
-
-QFont titleFont()
-{
-    return Brand::display(24);
-}
-QFont provenanceFont()
-{
-    return Brand::text(12, FontWeight::Medium, true);
-}
-QFont kindFont()
-{
-    QFont font = Brand::text(10, FontWeight::Bold, false);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);
-    return font;
-}
-QFont brandFont()
-{
-    return Brand::text(10.5, FontWeight::Medium, true);
-}
 
 double wrappedHeight(const QFont& font, const QString& text, double width)
 {
@@ -53,16 +24,15 @@ double wrappedHeight(const QFont& font, const QString& text, double width)
 
 } // namespace
 
-LandingReader::LandingReader(
-    const Landing& landing, const QString& deckName, const DeckTheme& theme, QWidget* parent)
-    : QWidget(parent)
+LandingReader::LandingReader(const Landing& landing, const QString& deckName, const DeckTheme& theme,
+    const LandingStyle& style, QWidget* parent)
+    : SelectableMarkdown(parent)
     , m_landing(landing)
     , m_deckName(deckName)
     , m_theme(theme)
+    , m_style(style)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::ClickFocus);
-    setCursor(Qt::IBeamCursor);
 }
 
 void LandingReader::setLanding(const Landing& landing, const QString& deckName)
@@ -72,7 +42,7 @@ void LandingReader::setLanding(const Landing& landing, const QString& deckName)
     m_landing = landing;
     m_deckName = deckName;
     m_measured.reset();
-    m_selection.clear();
+    clearSelection();
     updateGeometry();
     update();
 }
@@ -83,9 +53,9 @@ QString LandingReader::provenance(const Landing& landing, const QString& deckNam
     return QStringLiteral("Landed from %1 card%2 in “%3”").arg(count).arg(count == 1 ? "" : "s", deckName);
 }
 
-double LandingReader::kindRowHeight()
+double LandingReader::kindRowHeight(const LandingStyle& style)
 {
-    return std::max(QFontMetricsF(kindFont()).height(), QFontMetricsF(Chrome::small()).height());
+    return std::max(QFontMetricsF(style.kind).height(), QFontMetricsF(Chrome::small()).height());
 }
 
 const LandingReader::Metrics& LandingReader::measure(double width) const
@@ -97,17 +67,18 @@ const LandingReader::Metrics& LandingReader::measure(double width) const
         return m_measured->second;
     const double inner = std::max(1.0, width - 2 * sidePadding);
     Metrics metrics;
-    metrics.title = wrappedHeight(titleFont(), m_landing.title, inner);
-    metrics.provenance = wrappedHeight(provenanceFont(), provenance(m_landing, m_deckName), inner);
+    metrics.title = wrappedHeight(m_style.title, m_landing.title, inner);
+    metrics.provenance = wrappedHeight(m_style.provenance, provenance(m_landing, m_deckName), inner);
     metrics.document = MarkdownLayout(MarkdownBlocks(m_landing.markdown), m_theme, bodySize, inner);
     m_measured.emplace(width, std::move(metrics));
     return m_measured->second;
 }
 
-double LandingReader::documentTop(const Metrics& m)
+double LandingReader::documentTop(const Metrics& m) const
 {
-    return readerTop + kindRowHeight() + titleGap + m.title + provenanceGap + m.provenance + ruleGap + 2
-        + ruleGap;
+    const LandingStyle& s = m_style;
+    return s.readerTop + kindRowHeight(s) + s.titleGap + m.title + s.provenanceGap + m.provenance + s.ruleGap
+        + 2 + s.ruleGap;
 }
 
 QPointF LandingReader::documentOrigin() const
@@ -115,45 +86,16 @@ QPointF LandingReader::documentOrigin() const
     return QPointF(sidePadding, documentTop(measure(width())));
 }
 
-QString LandingReader::selectedText() const
+const MarkdownLayout& LandingReader::selectableLayout() const
 {
-    return m_selection.selectedText(measure(width()).document);
-}
-
-void LandingReader::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    setFocus(Qt::MouseFocusReason);
-    m_selection.press(measure(width()).document, event->position() - documentOrigin(), event->modifiers());
-    update();
-}
-
-void LandingReader::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_selection.drag(measure(width()).document, event->position() - documentOrigin()))
-        update();
-}
-
-void LandingReader::mouseReleaseEvent(QMouseEvent*)
-{
-    m_selection.release();
-}
-
-void LandingReader::keyPressEvent(QKeyEvent* event)
-{
-    if (m_selection.key(measure(width()).document, *event)) {
-        update();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    return measure(width()).document;
 }
 
 double LandingReader::contentHeight(double width) const
 {
     const Metrics& m = measure(width);
-    return std::ceil(readerTop + kindRowHeight() + titleGap + m.title + provenanceGap + m.provenance + ruleGap
-        + 2 + ruleGap + m.document.height() + brandGap + brandMark + readerBottom);
+    return std::ceil(
+        documentTop(m) + m.document.height() + m_style.brandGap + m_style.brandMark + m_style.readerBottom);
 }
 
 int LandingReader::heightForWidth(int width) const
@@ -166,14 +108,14 @@ QSize LandingReader::sizeHint() const
     return QSize(580, heightForWidth(580));
 }
 
-void LandingReader::paintKindRow(
-    QPainter& painter, const QRectF& row, const Landing& landing, const DeckTheme& theme)
+void LandingReader::paintKindRow(QPainter& painter, const QRectF& row, const Landing& landing,
+    const DeckTheme& theme, const LandingStyle& style)
 {
     painter.save();
     const QColor copper = theme.isDark ? Brand::copperHi : Brand::copperDeep;
     const QRectF arch(row.left(), row.center().y() - 5, 7, 10);
     painter.fillPath(ArchShape::path(arch), copper);
-    painter.setFont(kindFont());
+    painter.setFont(style.kind);
     painter.setPen(copper);
     painter.drawText(QRectF(arch.right() + 8, row.top(), row.width() / 2, row.height()),
         Qt::AlignLeft | Qt::AlignVCenter, landing.kind.toUpper());
@@ -192,31 +134,30 @@ void LandingReader::paintEvent(QPaintEvent*)
     const Metrics& m = measure(width());
     const double left = sidePadding;
     const double inner = std::max(double(width()), fullWidth) - 2 * sidePadding;
-    double y = readerTop;
-    paintKindRow(painter, QRectF(left, y, inner, kindRowHeight()), m_landing, m_theme);
-    y += kindRowHeight() + titleGap;
+    const LandingStyle& s = m_style;
+    double y = s.readerTop;
+    paintKindRow(painter, QRectF(left, y, inner, kindRowHeight(s)), m_landing, m_theme, s);
+    y += kindRowHeight(s) + s.titleGap;
 
-    painter.setFont(titleFont());
+    painter.setFont(s.title);
     painter.setPen(m_theme.ink);
     painter.drawText(QRectF(left, y, inner, m.title), Qt::TextWordWrap | Qt::AlignLeft, m_landing.title);
-    y += m.title + provenanceGap;
-    painter.setFont(provenanceFont());
+    y += m.title + s.provenanceGap;
+    painter.setFont(s.provenance);
     painter.setPen(m_theme.muted);
     painter.drawText(QRectF(left, y, inner, m.provenance), Qt::TextWordWrap | Qt::AlignLeft,
         provenance(m_landing, m_deckName));
-    y += m.provenance + ruleGap;
+    y += m.provenance + s.ruleGap;
 
     QPen dashed(m_theme.rule, 2);
     dashed.setDashPattern({ 3, 2.5 }); // 6 and 5 points at a width of 2
     dashed.setCapStyle(Qt::FlatCap);
     painter.setPen(dashed);
     painter.drawLine(QPointF(left, y + 1), QPointF(left + inner, y + 1));
-    y += 2 + ruleGap;
+    y += 2 + s.ruleGap;
 
-    QColor wash = Brand::copper;
-    wash.setAlphaF(0.3f);
-    m_selection.paint(m.document, painter, QPointF(left, y), wash);
-    y += m.document.height() + brandGap;
+    paintSelectable(painter, QPointF(left, y));
+    y += m.document.height() + s.brandGap;
 
     LogoMark mark;
     mark.style = m_theme.isDark ? LogoMark::Style::OnDark : LogoMark::Style::Color;
@@ -225,12 +166,12 @@ void LandingReader::paintEvent(QPaintEvent*)
     mark.accent = Brand::copper;
     mark.turn = 1;
     const QString brand = QStringLiteral("Landed with Quillhaven");
-    const double textWidth = QFontMetricsF(brandFont()).horizontalAdvance(brand);
+    const double textWidth = QFontMetricsF(s.brand).horizontalAdvance(brand);
     const double rowLeft = left;
-    mark.paint(painter, QRectF(rowLeft, y, brandMark, brandMark));
-    painter.setFont(brandFont());
+    mark.paint(painter, QRectF(rowLeft, y, s.brandMark, s.brandMark));
+    painter.setFont(s.brand);
     painter.setPen(m_theme.muted);
-    painter.drawText(QRectF(rowLeft + brandMark + 6, y - 2, textWidth + 2, brandMark + 4),
+    painter.drawText(QRectF(rowLeft + s.brandMark + 6, y - 2, textWidth + 2, s.brandMark + 4),
         Qt::AlignLeft | Qt::AlignVCenter, brand);
 }
 

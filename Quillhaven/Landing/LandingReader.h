@@ -1,11 +1,10 @@
 #pragma once
 
+#include "Controls/SelectableMarkdown.h"
 #include "Design/Theme/DeckTheme.h"
+#include "Landing/LandingStyle.h"
 #include "Markdown/MarkdownLayout.h"
-#include "Markdown/MarkdownSelection.h"
 #include "Model/Landing.h"
-
-#include <QWidget>
 
 #include <optional>
 #include <utility>
@@ -16,7 +15,7 @@ namespace qh {
 // where the document was landed from, a dashed rule, the document and the brand line.
 // Its height follows its width. The document's text can be selected (drag, Shift+click,
 // Ctrl+A) and copied (Ctrl+C).
-class LandingReader : public QWidget {
+class LandingReader : public SelectableMarkdown {
     Q_OBJECT
 
 public:
@@ -24,8 +23,8 @@ public:
     static constexpr double bodySize = 14;
     static constexpr double fullWidth = 580; // the sheet's
 
-    LandingReader(
-        const Landing& landing, const QString& deckName, const DeckTheme& theme, QWidget* parent = nullptr);
+    LandingReader(const Landing& landing, const QString& deckName, const DeckTheme& theme,
+        const LandingStyle& style, QWidget* parent = nullptr);
 
     void setLanding(const Landing& landing, const QString& deckName);
     // "Landed from N card(s) in “Deck”".
@@ -38,20 +37,17 @@ public:
     QSize sizeHint() const override;
 
     // Paints the kind row into `row`: the copper arch and kind, the date at the end.
-    static void paintKindRow(
-        QPainter& painter, const QRectF& row, const Landing& landing, const DeckTheme& theme);
-    static double kindRowHeight();
+    static void paintKindRow(QPainter& painter, const QRectF& row, const Landing& landing,
+        const DeckTheme& theme, const LandingStyle& style);
+    static double kindRowHeight(const LandingStyle& style);
 
-    QString selectedText() const;
     // Where the document starts, at the reader's own width.
     QPointF documentOrigin() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    const MarkdownLayout& selectableLayout() const override;
+    QPointF selectableOrigin() const override { return documentOrigin(); }
 
 private:
     struct Metrics {
@@ -61,13 +57,13 @@ private:
     };
     // Laid out once per width and document: measuring, painting and selecting share it.
     const Metrics& measure(double width) const;
-    static double documentTop(const Metrics& metrics);
+    double documentTop(const Metrics& metrics) const;
 
     Landing m_landing;
     QString m_deckName;
     DeckTheme m_theme;
+    LandingStyle m_style;
     mutable std::optional<std::pair<double, Metrics>> m_measured;
-    MarkdownSelection m_selection;
 };
 
 } // namespace qh

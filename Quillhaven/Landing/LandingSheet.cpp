@@ -34,12 +34,6 @@ namespace qh {
 
 namespace {
 
-constexpr double sheetMargin = 120;
-constexpr double smallestRoom = 320;
-constexpr double sheetRadius = 22;
-constexpr double scrimOpacity = 0.62;
-constexpr std::chrono::milliseconds closeDelay { 200 };
-constexpr int footerPadding = 36;
 const QString markdownHelp
     = QStringLiteral("Markdown: ## for a heading, - for a bullet, **bold**, *italic*.");
 
@@ -56,12 +50,13 @@ void paintOn(QWidget& widget, const DeckTheme& theme, const QFont& font, const Q
 
 } // namespace
 
-LandingSheet::LandingSheet(
-    OpenDeck& session, const QUuid& landingID, const DeckTheme& theme, Desk desk, QWidget* parent)
+LandingSheet::LandingSheet(OpenDeck& session, const QUuid& landingID, const DeckTheme& theme,
+    const LandingStyle& style, Desk desk, QWidget* parent)
     : QWidget(parent)
     , m_session(&session)
     , m_landingID(landingID)
     , m_theme(theme)
+    , m_style(style)
     , m_desk(std::move(desk))
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -74,7 +69,7 @@ LandingSheet::LandingSheet(
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
-    m_reader = new LandingReader(landing, session.project().name, theme);
+    m_reader = new LandingReader(landing, session.project().name, theme, style);
     m_reader->setAutoFillBackground(false);
     m_scroll->setWidget(m_reader);
     m_scroll->setWidgetResizable(true);
@@ -86,14 +81,16 @@ LandingSheet::LandingSheet(
 
     m_editor = new QWidget(this);
     auto* editorLayout = new QVBoxLayout(m_editor);
-    editorLayout->setContentsMargins(
-        footerPadding - 8, int(30 + LandingReader::kindRowHeight() + 8), footerPadding - 8, 12);
+    // The title field stands where the reader's title stands.
+    const int fieldPadding = style.footerPadding - 8;
+    editorLayout->setContentsMargins(fieldPadding,
+        int(style.readerTop + LandingReader::kindRowHeight(style) + style.titleGap), fieldPadding, 12);
     editorLayout->setSpacing(0);
     m_titleField = new QLineEdit(m_editor);
     m_titleField->setFrame(false);
     m_titleField->setPlaceholderText(QStringLiteral("Title"));
     m_titleField->setTextMargins(8, 6, 8, 6);
-    paintOn(*m_titleField, theme, Brand::display(24), theme.ink);
+    paintOn(*m_titleField, theme, style.title, theme.ink);
     m_textEditor = new QPlainTextEdit(m_editor);
     m_textEditor->setFrameShape(QFrame::NoFrame);
     m_textEditor->viewport()->setAutoFillBackground(false);
@@ -116,7 +113,7 @@ LandingSheet::LandingSheet(
 
     m_footer = new QWidget(this);
     auto* row = new QHBoxLayout(m_footer);
-    row->setContentsMargins(footerPadding, 16, footerPadding, 16);
+    row->setContentsMargins(m_style.footerPadding, 16, m_style.footerPadding, 16);
     row->setSpacing(16);
 
     auto* edit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+E")), this);
@@ -399,7 +396,7 @@ void LandingSheet::close()
     update();
     // Only this document's sheet goes: one opened meanwhile (a landing that arrived) stays.
     QPointer<LandingSheet> self(this);
-    m_closeWait = m_session->clock().after(closeDelay, [self] {
+    m_closeWait = m_session->clock().after(m_style.closeDelay, [self] {
         if (self && self->m_session && self->m_session->panels().openLandingID() == self->m_landingID)
             self->m_session->landings().setOpenLanding(std::nullopt);
     });
@@ -414,7 +411,7 @@ void LandingSheet::paintEvent(QPaintEvent*)
         return;
     if (!m_grabbing) {
         QColor scrim = m_theme.canvasDeep;
-        scrim.setAlphaF(float(scrimOpacity * amount));
+        scrim.setAlphaF(float(m_style.scrimOpacity * amount));
         painter.fillRect(rect(), scrim);
     }
     const QRectF card = cardRect();
@@ -434,7 +431,7 @@ void LandingSheet::paintEvent(QPaintEvent*)
 void LandingSheet::paintCard(QPainter& painter, const QRectF& card)
 {
     QPainterPath shape;
-    shape.addRoundedRect(card, sheetRadius, sheetRadius);
+    shape.addRoundedRect(card, m_style.sheetRadius, m_style.sheetRadius);
     QColor far = m_theme.shadow;
     far.setAlphaF(float(0.12 * m_theme.shadowStrength));
     SoftShadow::paint(painter, shape, far, 30, QPointF(0, 16));
@@ -456,9 +453,9 @@ void LandingSheet::paintCard(QPainter& painter, const QRectF& card)
     if (m_editor->isVisible()) {
         const QRectF origin = QRectF(m_editor->geometry());
         LandingReader::paintKindRow(painter,
-            QRectF(origin.left() + LandingReader::sidePadding, origin.top() + 30,
-                sheetWidth - 2 * LandingReader::sidePadding, LandingReader::kindRowHeight()),
-            stored().value_or(Landing {}), m_theme);
+            QRectF(origin.left() + LandingReader::sidePadding, origin.top() + m_style.readerTop,
+                sheetWidth - 2 * LandingReader::sidePadding, LandingReader::kindRowHeight(m_style)),
+            stored().value_or(Landing {}), m_theme, m_style);
         for (QWidget* field : { static_cast<QWidget*>(m_titleField), static_cast<QWidget*>(m_textEditor) }) {
             QPainterPath well;
             well.addRoundedRect(QRectF(field->geometry()).translated(origin.topLeft()), 8, 8);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Design/Theme/DeckTheme.h"
+#include "Landing/LandingStyle.h"
 #include "Model/Landing.h"
 #include "Session/OpenDeckPointer.h"
 #include "Support/SessionClock.h"
@@ -33,6 +34,9 @@ class LandingSheet : public QWidget {
 public:
     static constexpr double sheetWidth = 580;
     static constexpr double minimumEditHeight = 420;
+    // The room kept above and below the card, and the least its content shrinks to.
+    static constexpr double sheetMargin = 120;
+    static constexpr double smallestRoom = 320;
 
     // What the sheet asks of the desktop: where to save a file (nothing when cancelled),
     // a modal alert, and printing (a print dialog, then the pages).
@@ -42,8 +46,8 @@ public:
         std::function<void(const Landing& landing, QWidget* parent)> print;
     };
 
-    LandingSheet(OpenDeck& session, const QUuid& landingID, const DeckTheme& theme, Desk desk,
-        QWidget* parent = nullptr);
+    LandingSheet(OpenDeck& session, const QUuid& landingID, const DeckTheme& theme, const LandingStyle& style,
+        Desk desk, QWidget* parent = nullptr);
     ~LandingSheet() override;
 
     const QUuid& landingID() const { return m_landingID; }
@@ -91,6 +95,7 @@ private:
     OpenDeckPointer m_session;
     QUuid m_landingID;
     DeckTheme m_theme;
+    LandingStyle m_style;
     Desk m_desk;
     bool m_copied = false;
     bool m_closing = false;

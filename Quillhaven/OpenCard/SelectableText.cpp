@@ -1,9 +1,5 @@
 #include "OpenCard/SelectableText.h"
 
-#include "Design/Brand/Brand.h"
-
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -11,12 +7,10 @@
 namespace qh {
 
 SelectableText::SelectableText(const DeckTheme& theme, qreal bodySize, QWidget* parent)
-    : QWidget(parent)
+    : SelectableMarkdown(parent)
     , m_theme(theme)
     , m_bodySize(bodySize)
 {
-    setFocusPolicy(Qt::ClickFocus);
-    setCursor(Qt::IBeamCursor);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -29,17 +23,12 @@ void SelectableText::setMarkdown(const QString& markdown)
     m_markdown = markdown;
     m_blocks = MarkdownBlocks(markdown);
     m_layoutWidth = -1;
-    m_selection.clear();
+    clearSelection();
     updateGeometry();
     update();
 }
 
-QString SelectableText::selectedText() const
-{
-    return m_selection.selectedText(laidOut());
-}
-
-const MarkdownLayout& SelectableText::laidOut() const
+const MarkdownLayout& SelectableText::selectableLayout() const
 {
     const qreal width = std::max(1, this->width());
     if (width != m_layoutWidth) {
@@ -62,43 +51,12 @@ QSize SelectableText::sizeHint() const
 void SelectableText::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QColor wash = Brand::copper;
-    wash.setAlphaF(0.3f);
-    m_selection.paint(laidOut(), painter, QPointF(), wash);
+    paintSelectable(painter, QPointF());
 }
 
 void SelectableText::resizeEvent(QResizeEvent*)
 {
     m_layoutWidth = -1;
-}
-
-void SelectableText::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    setFocus(Qt::MouseFocusReason);
-    m_selection.press(laidOut(), event->position(), event->modifiers());
-    update();
-}
-
-void SelectableText::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_selection.drag(laidOut(), event->position()))
-        update();
-}
-
-void SelectableText::mouseReleaseEvent(QMouseEvent*)
-{
-    m_selection.release();
-}
-
-void SelectableText::keyPressEvent(QKeyEvent* event)
-{
-    if (m_selection.key(laidOut(), *event)) {
-        update();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void SelectableText::focusOutEvent(QFocusEvent*)

@@ -16,12 +16,6 @@ namespace qh {
 
 namespace {
 
-const QColor askBarColour(42, 29, 22);
-constexpr qreal askPadX = 10;
-constexpr qreal askPadY = 7;
-constexpr qreal askFirstRow = 16;
-constexpr qreal askSecondRow = 22;
-
 QColor askWhite(double opacity)
 {
     QColor colour = Qt::white;
@@ -39,7 +33,7 @@ QFont askMono(qreal size)
 } // namespace
 
 AskBar::AskBar(QWidget* parent)
-    : QWidget(parent)
+    : PaneBand(QColor(42, 29, 22), 0.94, parent)
     , m_field(new QLineEdit(this))
 {
     m_field->setFrame(false);
@@ -62,7 +56,7 @@ void AskBar::setPicked(const std::optional<PagePreviews::Element>& picked)
     const bool rows = m_picked.has_value() != picked.has_value();
     m_picked = picked;
     m_field->setVisible(m_picked.has_value());
-    placeField();
+    placeParts();
     if (rows)
         Q_EMIT heightChanged();
     update();
@@ -88,55 +82,38 @@ bool AskBar::canSend() const
     return !text.isEmpty();
 }
 
-void AskBar::setScale(qreal scale)
-{
-    if (qFuzzyCompare(m_scale, scale))
-        return;
-    m_scale = scale;
-    m_field->setFont(Brand::text(12.5 * m_scale, FontWeight::Regular, false));
-    placeField();
-    Q_EMIT heightChanged();
-    update();
-}
-
 int AskBar::heightFor(int) const
 {
-    const qreal rows = m_picked ? askFirstRow + 5 + askSecondRow : askFirstRow;
-    return int(std::ceil((rows + 2 * askPadY) * m_scale));
+    const qreal rows = m_picked ? firstRow + 5 + secondRow : firstRow;
+    return int(std::ceil((rows + 2 * padY) * scale()));
 }
 
 QRectF AskBar::cancelArea() const
 {
     if (m_picked)
         return {};
-    const QFontMetricsF metrics(Brand::text(11 * m_scale, FontWeight::Semibold, false));
+    const QFontMetricsF metrics(Brand::text(11 * scale(), FontWeight::Semibold, false));
     const qreal w = metrics.horizontalAdvance(QStringLiteral("Cancel"));
-    return QRectF(width() - askPadX * m_scale - w, askPadY * m_scale, w, askFirstRow * m_scale);
+    return QRectF(width() - padX * scale() - w, padY * scale(), w, firstRow * scale());
 }
 
 QRectF AskBar::sendArea() const
 {
     if (!m_picked)
         return {};
-    const qreal side = 20 * m_scale;
-    const qreal top = (askPadY + askFirstRow + 5) * m_scale + (askSecondRow * m_scale - side) / 2;
-    return QRectF(width() - askPadX * m_scale - side, top, side, side);
+    const qreal side = 20 * scale();
+    const qreal top = (padY + firstRow + 5) * scale() + (secondRow * scale() - side) / 2;
+    return QRectF(width() - padX * scale() - side, top, side, side);
 }
 
-void AskBar::placeField()
+void AskBar::placeParts()
 {
-    m_field->setFont(Brand::text(12.5 * m_scale, FontWeight::Regular, false));
-    const qreal top = (askPadY + askFirstRow + 5) * m_scale;
-    const qreal right = sendArea().isNull() ? width() - askPadX * m_scale : sendArea().left() - 6 * m_scale;
+    m_field->setFont(Brand::text(12.5 * scale(), FontWeight::Regular, false));
+    const qreal top = (padY + firstRow + 5) * scale();
+    const qreal right = sendArea().isNull() ? width() - padX * scale() : sendArea().left() - 6 * scale();
     m_field->setGeometry(
-        QRectF(askPadX * m_scale, top, std::max(1.0, right - askPadX * m_scale), askSecondRow * m_scale)
+        QRectF(padX * scale(), top, std::max(1.0, right - padX * scale()), secondRow * scale())
             .toAlignedRect());
-}
-
-void AskBar::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeField();
 }
 
 bool AskBar::eventFilter(QObject* watched, QEvent* event)
@@ -172,11 +149,9 @@ void AskBar::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    QColor fill = askBarColour;
-    fill.setAlphaF(0.94);
-    painter.fillRect(rect(), fill);
-    const qreal s = m_scale;
-    const QRectF row(askPadX * s, askPadY * s, width() - 2 * askPadX * s, askFirstRow * s);
+    paintFill(painter);
+    const qreal s = scale();
+    const QRectF row(padX * s, padY * s, width() - 2 * padX * s, firstRow * s);
     if (!m_picked) {
         const qreal symbol = 10 * s * 1.05;
         PaneSymbol::paint(painter, QStringLiteral("scope"),

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "BuildSide/PagePreviews.h"
+#include "Pages/PaneBand.h"
 
 #include <QRectF>
-#include <QWidget>
 
 #include <optional>
 
@@ -16,7 +16,7 @@ namespace qh {
 // element's name and selector over a one-line request with its send button. The pane
 // sends the request and ends pointing; the bar keeps the typed text (the pane's request)
 // and gives the scale it is drawn at.
-class AskBar final : public QWidget {
+class AskBar final : public PaneBand {
     Q_OBJECT
 
 public:
@@ -31,10 +31,9 @@ public:
     void setRequest(const QString& text);
     // Whether the send button takes a press: the request has more than spaces and tabs.
     bool canSend() const;
-    void setScale(qreal scale);
     QLineEdit* field() const { return m_field; }
 
-    int heightFor(int width) const;
+    int heightFor(int width) const override;
     QRectF cancelArea() const;
     QRectF sendArea() const;
 
@@ -42,20 +41,22 @@ Q_SIGNALS:
     void sendPressed();
     void cancelPressed();
     void escapePressed();
-    void heightChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void placeParts() override;
 
 private:
-    void placeField();
+    // The room above and below the rows, the first row's height (the prompt, or the picked
+    // element) and the second's (the request), at a scale of 1.
+    static constexpr qreal padY = 7;
+    static constexpr qreal firstRow = 16;
+    static constexpr qreal secondRow = 22;
 
     std::optional<PagePreviews::Element> m_picked;
     QLineEdit* m_field;
-    qreal m_scale = 1;
 };
 
 } // namespace qh

@@ -14,17 +14,8 @@
 
 namespace qh {
 
-namespace {
-
-const QColor issueBarColour(162, 58, 34);
-constexpr qreal issuePadX = 10;
-constexpr qreal issuePadY = 6;
-constexpr qreal issueHeaderHeight = 19;
-
-} // namespace
-
 IssueBar::IssueBar(QWidget* parent)
-    : QWidget(parent)
+    : PaneBand(QColor(162, 58, 34), 0.93, parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
@@ -75,48 +66,39 @@ void IssueBar::setListOpen(bool open)
     update();
 }
 
-void IssueBar::setScale(qreal scale)
-{
-    if (qFuzzyCompare(m_scale, scale))
-        return;
-    m_scale = scale;
-    Q_EMIT heightChanged();
-    update();
-}
-
 QFont IssueBar::countFont() const
 {
-    return Brand::text(11 * m_scale, FontWeight::Semibold, false);
+    return Brand::text(11 * scale(), FontWeight::Semibold, false);
 }
 
 QFont IssueBar::fixFont() const
 {
-    return Brand::text(11 * m_scale, FontWeight::Bold, false);
+    return Brand::text(11 * scale(), FontWeight::Bold, false);
 }
 
 QFont IssueBar::rowFont() const
 {
     QFont mono = InstalledFaces::shared().codeFont();
-    mono.setPixelSize(std::max(1, qRound(10 * m_scale)));
+    mono.setPixelSize(std::max(1, qRound(10 * scale())));
     return mono;
 }
 
 QList<QRectF> IssueBar::rows(int width, qreal* headerTop) const
 {
     QList<QRectF> result;
-    qreal y = issuePadY * m_scale;
+    qreal y = padY * scale();
     if (m_open) {
         const QFontMetricsF metrics(rowFont());
-        const qreal inner = std::max(1.0, width - 2 * issuePadX * m_scale);
+        const qreal inner = std::max(1.0, width - 2 * padX * scale());
         for (qsizetype i = 0; i < std::min<qsizetype>(listed, m_issues.size()); ++i) {
             const QRectF bound = metrics.boundingRect(
                 QRectF(0, 0, inner, 1e6), Qt::TextWrapAnywhere | Qt::AlignLeft, line(m_issues.at(i)));
             const qreal height = std::min(bound.height(), 2 * metrics.lineSpacing());
-            result.append(QRectF(issuePadX * m_scale, y, inner, height));
-            y += height + 3 * m_scale;
+            result.append(QRectF(padX * scale(), y, inner, height));
+            y += height + 3 * scale();
         }
         if (!result.isEmpty())
-            y += (6 - 3) * m_scale;
+            y += (6 - 3) * scale();
     }
     *headerTop = y;
     return result;
@@ -126,17 +108,17 @@ int IssueBar::heightFor(int width) const
 {
     qreal top = 0;
     rows(width, &top);
-    return int(std::ceil(top + (issueHeaderHeight + issuePadY) * m_scale));
+    return int(std::ceil(top + (headerHeight + padY) * scale()));
 }
 
 QRectF IssueBar::countArea() const
 {
     qreal top = 0;
     rows(width(), &top);
-    const qreal symbol = 9.5 * m_scale * 1.05;
-    const qreal x = issuePadX * m_scale + symbol + 6 * m_scale;
+    const qreal symbol = 9.5 * scale() * 1.05;
+    const qreal x = padX * scale() + symbol + 6 * scale();
     const qreal textWidth = QFontMetricsF(countFont()).horizontalAdvance(countText(m_issues.size()));
-    return QRectF(x, top, textWidth, issueHeaderHeight * m_scale);
+    return QRectF(x, top, textWidth, headerHeight * scale());
 }
 
 QRectF IssueBar::fixArea() const
@@ -146,15 +128,9 @@ QRectF IssueBar::fixArea() const
     qreal top = 0;
     rows(width(), &top);
     const qreal textWidth = QFontMetricsF(fixFont()).horizontalAdvance(QStringLiteral("Fix"));
-    const qreal w = textWidth + 18 * m_scale;
-    const qreal h = QFontMetricsF(fixFont()).height() + 6 * m_scale;
-    return QRectF(width() - issuePadX * m_scale - w, top + (issueHeaderHeight * m_scale - h) / 2, w, h);
-}
-
-void IssueBar::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    update();
+    const qreal w = textWidth + 18 * scale();
+    const qreal h = QFontMetricsF(fixFont()).height() + 6 * scale();
+    return QRectF(width() - padX * scale() - w, top + (headerHeight * scale() - h) / 2, w, h);
 }
 
 bool IssueBar::event(QEvent* event)
@@ -189,9 +165,7 @@ void IssueBar::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    QColor fill = issueBarColour;
-    fill.setAlphaF(0.93);
-    painter.fillRect(rect(), fill);
+    paintFill(painter);
     qreal top = 0;
     const QList<QRectF> listRows = rows(width(), &top);
     QColor rowInk = Qt::white;
@@ -205,9 +179,9 @@ void IssueBar::paintEvent(QPaintEvent*)
             listRows.at(i), Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop, line(m_issues.at(i)));
         painter.restore();
     }
-    const qreal symbol = 9.5 * m_scale * 1.05;
+    const qreal symbol = 9.5 * scale() * 1.05;
     PaneSymbol::paint(painter, QStringLiteral("exclamationmark.triangle.fill"),
-        QRectF(issuePadX * m_scale, top, symbol, issueHeaderHeight * m_scale), 9.5 * m_scale, Qt::white);
+        QRectF(padX * scale(), top, symbol, headerHeight * scale()), 9.5 * scale(), Qt::white);
     painter.setPen(Qt::white);
     painter.setFont(countFont());
     const QRectF count = countArea();

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "BuildSide/PagePreviews.h"
+#include "Pages/PaneBand.h"
 
 #include <QList>
 #include <QRectF>
-#include <QWidget>
 
 namespace qh {
 
 // The red bar along the bottom of a preview pane when the page reported problems: how
 // many, the first five when the count is pressed, and "Fix", which asks the agent to fix
 // them. Painted; the pane decides when it shows and gives the scale it is drawn at.
-class IssueBar final : public QWidget {
+class IssueBar final : public PaneBand {
     Q_OBJECT
 
 public:
@@ -32,26 +32,26 @@ public:
     bool fixOffered() const { return m_fix; }
     bool listOpen() const { return m_open; }
     void setListOpen(bool open);
-    void setScale(qreal scale);
 
-    // The bar's height at a width.
-    int heightFor(int width) const;
+    int heightFor(int width) const override;
     // Where the count and "Fix" are, in the bar.
     QRectF countArea() const;
     QRectF fixArea() const;
 
 Q_SIGNALS:
     void fixPressed();
-    void heightChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    // The room above and below, and the header row's height, at a scale of 1.
+    static constexpr qreal padY = 6;
+    static constexpr qreal headerHeight = 19;
+
     QFont countFont() const;
     QFont fixFont() const;
     QFont rowFont() const;
@@ -61,7 +61,6 @@ private:
     QList<PagePreviews::Issue> m_issues;
     bool m_fix = false;
     bool m_open = false;
-    qreal m_scale = 1;
 };
 
 } // namespace qh

@@ -298,30 +298,52 @@ void PageCamera::takeWhenStill(const QImage& before, int looks, int same)
     // Software drawing of a tall page can take longer than any fixed pause under load: the
     // page is taken once two looks a moment apart show the same picture. Only the grab
     // needs the GUI thread; two whole pages are compared on the task runner.
-    const QImage now = grabPage();
+    grabPage([this, before, looks, same](QImage now) {
+        m_work = m_runner.runFor(
+            this, [before, now] { return !before.isNull() && now == before; },
+            [this, now, looks, same](bool unchanged) {
+                if (answered())
+                    return;
+                const int agreeing = unchanged ? same + 1 : 0;
+                if (agreeing >= 2 || looks >= maxLooks) {
+                    take(now);
+                    return;
+                }
+                after(std::chrono::milliseconds(200),
+                    [this, now, looks, agreeing] { takeWhenStill(now, looks + 1, agreeing); });
+            });
+    });
+}
+
+void PageCamera::grabPage(std::function<void(QImage)> then)
+{
+    const QSize size(m_request.width, m_height);
     m_work = m_runner.runFor(
-        this, [before, now] { return !before.isNull() && now == before; },
-        [this, now, looks, same](bool unchanged) {
+        this, [size, ratio = m_view->devicePixelRatioF()] { return blank(size, ratio); },
+        [this, size, then = std::move(then)](QImage picture) {
             if (answered())
                 return;
-            const int agreeing = unchanged ? same + 1 : 0;
-            if (agreeing >= 2 || looks >= maxLooks) {
-                take(now);
-                return;
-            }
-            after(std::chrono::milliseconds(200),
-                [this, now, looks, agreeing] { takeWhenStill(now, looks + 1, agreeing); });
+            // What `QWidget::grab` does, into a picture whose memory is already in place.
+            m_view->render(&picture, QPoint(), QRegion(QRect(QPoint(), size)));
+            then(std::move(picture));
         });
 }
 
-QImage PageCamera::grabPage() const
+QImage PageCamera::blank(QSize size, qreal ratio)
 {
-    return m_view->grab(QRect(0, 0, m_request.width, m_height)).toImage();
+    QImage picture(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    return picture;
 }
 
 void PageCamera::take()
 {
-    take(m_request.picture ? grabPage() : QImage());
+    if (!m_request.picture) {
+        take(QImage());
+        return;
+    }
+    grabPage([this](QImage picture) { take(picture); });
 }
 
 void PageCamera::take(const QImage& picture)

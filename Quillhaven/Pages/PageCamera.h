@@ -75,7 +75,11 @@ private:
     void measure();
     void take();
     void take(const QImage& picture);
-    QImage grabPage() const;
+    // Grabs the page into a picture made and first written on the task runner, then hands
+    // it to `then`: the first touch of a fresh picture of a tall page costs the thread that
+    // makes it far more than drawing into it.
+    void grabPage(std::function<void(QImage)> then);
+    static QImage blank(QSize size, qreal ratio);
     // Waits until the page reports its new height, then looks at it every 200 ms until
     // three looks agree; each wait at most `maxLooks` times.
     void whenResized(int looks);

@@ -268,11 +268,10 @@ void PanePageArea::place()
     if (m_serverPanel)
         m_serverPanel->setGeometry(area.toAlignedRect());
     const int w = int(area.width());
-    for (QWidget* bar : { static_cast<QWidget*>(m_issueBar), static_cast<QWidget*>(m_askBar) }) {
+    for (PaneBand* bar : { static_cast<PaneBand*>(m_issueBar), static_cast<PaneBand*>(m_askBar) }) {
         if (!bar->isVisible())
             continue;
-        const int wanted = bar == m_issueBar ? m_issueBar->heightFor(w) : m_askBar->heightFor(w);
-        const int h = std::min(wanted, int(area.height()));
+        const int h = std::min(bar->heightFor(w), int(area.height()));
         bar->setGeometry(int(area.left()), int(area.bottom()) - h, w, h);
         bar->raise();
     }

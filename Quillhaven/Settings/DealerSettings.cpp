@@ -199,26 +199,10 @@ QWidget* DealerSettings::makeEditor(const DeckTheme& theme)
 
 void DealerSettings::followEdits()
 {
-    connect(m_name, &SoftTextField::textEdited, this, [this](const QString& text) {
-        DealerProfile next = m_draft;
-        next.name = text;
-        edit(next);
-    });
-    connect(m_helps, &SoftTextField::textEdited, this, [this](const QString& text) {
-        DealerProfile next = m_draft;
-        next.helps = text;
-        edit(next);
-    });
-    connect(m_slider, &SoftSlider::valueChanged, this, [this](double value) {
-        DealerProfile next = m_draft;
-        next.temperature = value;
-        edit(next);
-    });
-    connect(m_instructions, &SoftTextEditor::textEdited, this, [this](const QString& text) {
-        DealerProfile next = m_draft;
-        next.instructions = text;
-        edit(next);
-    });
+    connect(m_name, &SoftTextField::textEdited, this, editing(&DealerProfile::name));
+    connect(m_helps, &SoftTextField::textEdited, this, editing(&DealerProfile::helps));
+    connect(m_slider, &SoftSlider::valueChanged, this, editing(&DealerProfile::temperature));
+    connect(m_instructions, &SoftTextEditor::textEdited, this, editing(&DealerProfile::instructions));
 }
 
 void DealerSettings::select(const QString& id)

@@ -59,6 +59,16 @@ private:
     QWidget* makeEditor(const DeckTheme& theme);
     // Each edit in the editor becomes the draft.
     void followEdits();
+    // What sets one field of the draft to an edited value.
+    template<typename Value>
+    auto editing(Value DealerProfile::*field)
+    {
+        return [this, field](const Value& value) {
+            DealerProfile next = m_draft;
+            next.*field = value;
+            edit(next);
+        };
+    }
     void rebuildList();
     void loadDraft();
     void followDraft();

@@ -1,8 +1,8 @@
 #include "Settings/SettingsSidebar.h"
 
 #include "App/SettingsRouter.h"
+#include "Controls/ThemedLogo.h"
 #include "Design/Brand/Brand.h"
-#include "Design/Brand/LogoMark.h"
 #include "Settings/SidebarItem.h"
 
 #include <QPainter>
@@ -26,14 +26,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = m_theme.isDark;
-        LogoMark mark;
-        mark.style = dark ? LogoMark::Style::OnDark : LogoMark::Style::Color;
-        mark.ink = m_theme.chromeInk;
-        mark.paper = dark ? m_theme.chromeInk : Brand::paper;
-        mark.accent = Brand::copper;
-        mark.turn = 1;
-        mark.paint(painter, QRectF(12, 0, 20, 20));
+        themedLogo(m_theme, m_theme.chromeInk).paint(painter, QRectF(12, 0, 20, 20));
         painter.setPen(m_theme.chromeInk);
         painter.setFont(Brand::display(17));
         painter.drawText(QRectF(12 + 20 + 8, 0, width(), 20), Qt::AlignVCenter | Qt::AlignLeft,

@@ -1,7 +1,7 @@
 #include "Shell/SplashView.h"
 
+#include "Controls/ThemedLogo.h"
 #include "Design/Brand/Brand.h"
-#include "Design/Brand/LogoMark.h"
 #include "Design/Brand/Wordmark.h"
 #include "Design/Motion/Spring.h"
 #include "Design/Paint/PaintLayer.h"
@@ -100,11 +100,7 @@ void SplashView::paintEvent(QPaintEvent*)
         const QPointF centre = QRectF(rect()).center();
         const qreal top = centre.y() - (m_look.logoSide + m_look.gap + wordHeight) / 2;
 
-        LogoMark logo;
-        logo.style = m_theme.isDark ? LogoMark::Style::OnDark : LogoMark::Style::Color;
-        logo.ink = m_theme.ink;
-        logo.paper = m_theme.isDark ? m_theme.ink : Brand::paper;
-        logo.accent = Brand::copper;
+        LogoMark logo = themedLogo(m_theme, m_theme.ink);
         logo.turn = frame.turn;
         logo.paint(p, QRectF(centre.x() - m_look.logoSide / 2, top, m_look.logoSide, m_look.logoSide));
 

@@ -3,11 +3,9 @@
 #include "Controls/SoftText.h"
 #include "Controls/SoftTextEditor.h"
 #include "Design/Brand/Brand.h"
-#include "Design/Paint/SmoothRect.h"
 
 #include <QLabel>
 #include <QLayoutItem>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace qh {
@@ -78,21 +76,10 @@ void clear(QVBoxLayout* layout)
 } // namespace PageParts
 
 RowCard::RowCard(int spacing, const DeckTheme& theme, QWidget* parent)
-    : QWidget(parent)
-    , m_theme(theme)
-    , m_column(new QVBoxLayout(this))
+    : FilledColumn(theme.canvas, 12, 18, spacing, parent)
 {
-    m_column->setContentsMargins(18, 18, 18, 18);
-    m_column->setSpacing(spacing);
-    m_column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-}
-
-void RowCard::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(SmoothRect::path(QRectF(rect()), 12), m_theme.canvas);
 }
 
 } // namespace qh

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Controls/FilledColumn.h"
 #include "Design/Theme/DeckTheme.h"
 #include "Model/Card.h"
 
@@ -33,19 +34,11 @@ void clear(QVBoxLayout* layout);
 } // namespace PageParts
 
 // A leading-aligned column on a rounded canvas-coloured card, 18 points in.
-class RowCard : public QWidget {
+class RowCard : public FilledColumn {
     Q_OBJECT
 
 public:
     RowCard(int spacing, const DeckTheme& theme, QWidget* parent = nullptr);
-    QVBoxLayout* column() const { return m_column; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    DeckTheme m_theme;
-    QVBoxLayout* m_column;
 };
 
 } // namespace qh

@@ -44,10 +44,17 @@ void reportStalls(const char* what, const bench::StallWatch& watch)
                         << watch.report();
 }
 
+struct ShownView {
+    double drawingMs = 0; // the longest stall before the grab: the engine's own drawing
+    double withGrabMs = 0; // and with one plain grab of the whole view
+};
+
 // The floor: the same page loaded into a view of the capture's size, shown out of sight as
-// the camera's is, and grabbed once; the longest GUI-thread stall from making the view to
-// the grab. This is what the engine itself and the one grab cost the GUI thread.
-double shownViewStallMs(ThreadPoolRunner& runner, const TallPage& page, int width, int height)
+// the camera's is, left to draw, then grabbed once; the longest GUI-thread stall from making
+// the view to the drawn page, and to the grab. The first is what the engine itself costs
+// the GUI thread for any view that tall, whoever takes the picture; the second adds one
+// plain `QWidget::grab`.
+ShownView shownViewStallMs(ThreadPoolRunner& runner, const TallPage& page, int width, int height)
 {
     bench::StallWatch watch;
     PageProfile profile(runner);
@@ -71,15 +78,17 @@ double shownViewStallMs(ThreadPoolRunner& runner, const TallPage& page, int widt
     QElapsedTimer settle;
     settle.start();
     watch.runUntil([&settle] { return settle.elapsed() > 700; });
+    ShownView shown;
+    shown.drawingMs = watch.longestMs();
     watch.span(QStringLiteral("grab"), [&] {
         const QImage image = view->grab(QRect(0, 0, width, height)).toImage();
         benchmark::DoNotOptimize(image.constBits());
     });
-    const double longest = watch.longestMs();
+    shown.withGrabMs = watch.longestMs();
     reportStalls("shown view", watch);
     delete view;
     delete web;
-    return longest;
+    return shown;
 }
 
 // What the GUI thread did per full-page capture before it went to the task runner: the
@@ -105,9 +114,13 @@ double movedWorkMs()
 
 // One look_at_page capture of the 4,000-pixel page, full page and 1,280 wide, from the
 // request to the JPEG: the longest stretch the GUI thread is busy without a break (target
-// under one frame, 16.7 ms), over the floor above measured in the same run (`ratio`,
-// target 1.5 or less), and the work moved off the GUI thread. On standard error, what
-// fills each stretch longer than a frame.
+// under one frame, 16.7 ms), over the engine's own drawing of a shown view that tall
+// measured in the same run (`ratio`, target 1.5 or less; `shown_view_stall_ms` adds one
+// plain grab to it), and the work moved off the GUI thread. On standard error, what fills
+// each stretch longer than a frame. Where memory is slow to fault in, the first drawing of
+// a 1,280 × 4,000 view (a fresh 20 MB image in the engine's widget and in the window)
+// costs the GUI thread well over a frame by itself: `drawing_stall_ms` is then what the
+// camera cannot go below while its view is as tall as the page.
 void BM_PageCaptureGuiStall(benchmark::State& state)
 {
     TallPage page;
@@ -135,18 +148,21 @@ void BM_PageCaptureGuiStall(benchmark::State& state)
         shownViewStallMs(runner, page, 1280, PageCamera::tallest);
     }
     double longest = 0;
-    double floor = 0;
+    ShownView floor;
     for (auto _ : state) {
         bench::StallWatch watch;
         if (!capture(watch))
             state.SkipWithError("the capture failed");
         longest = std::max(longest, watch.longestMs());
         reportStalls("capture", watch);
-        floor = std::max(floor, shownViewStallMs(runner, page, 1280, PageCamera::tallest));
+        const ShownView shown = shownViewStallMs(runner, page, 1280, PageCamera::tallest);
+        floor.drawingMs = std::max(floor.drawingMs, shown.drawingMs);
+        floor.withGrabMs = std::max(floor.withGrabMs, shown.withGrabMs);
     }
     state.counters["longest_stall_ms"] = longest;
-    state.counters["shown_view_stall_ms"] = floor;
-    state.counters["ratio"] = longest / std::max(floor, 0.001);
+    state.counters["drawing_stall_ms"] = floor.drawingMs;
+    state.counters["shown_view_stall_ms"] = floor.withGrabMs;
+    state.counters["ratio"] = longest / std::max(floor.drawingMs, 0.001);
     state.counters["moved_off_gui_ms"] = movedWorkMs();
 }
 BENCHMARK(BM_PageCaptureGuiStall)->Iterations(4)->Unit(benchmark::kMillisecond);

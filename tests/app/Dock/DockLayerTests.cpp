@@ -497,7 +497,7 @@ TEST_F(DockLayerTest, TheStripGoesMinimalWhenTheWindowNarrowsAndMoreListsEveryth
 TEST_F(DockLayerTest, CrumbsRevealCentredAndBackToForkDoesNot)
 {
     session->navigator().selectOnly(idOf(3));
-    CurrentPathTrail trail(*session, idOf(3), DeckTheme::paperLight(), PathTrailStyle::standard());
+    CurrentPathTrail trail(*session, idOf(3), DeckTheme::paperLight(), PathTrailStyle());
     trail.show();
     ASSERT_FALSE(trail.compact());
     QList<QRectF> crumbs;
@@ -525,7 +525,7 @@ TEST_F(DockLayerTest, CrumbsRevealCentredAndBackToForkDoesNot)
 
 TEST_F(DockLayerTest, CrumbsAndTheForkNameThemselvesForAssistiveTechnologies)
 {
-    CurrentPathTrail trail(*session, idOf(3), DeckTheme::paperLight(), PathTrailStyle::standard());
+    CurrentPathTrail trail(*session, idOf(3), DeckTheme::paperLight(), PathTrailStyle());
     QStringList names;
     for (const QAbstractButton* target : trail.findChildren<QAbstractButton*>())
         names << target->accessibleName();
@@ -627,12 +627,11 @@ TEST_F(DockLayerTest, PicturesOfTheBandInLightAndDark)
             keep(dock->strip()->grab().toImage(),
                 QStringLiteral("strip-%1-%2").arg(width).arg(dark ? "dark" : "light"));
         }
-        CurrentPathTrail trail(*session, idOf(3), theme, PathTrailStyle::standard());
+        CurrentPathTrail trail(*session, idOf(3), theme, PathTrailStyle());
         keep(trail.grab().toImage(), dark ? "trail-full-dark" : "trail-full-light");
         trail.setAvailableWidth(100);
         keep(trail.grab().toImage(), dark ? "trail-compact-dark" : "trail-compact-light");
-        DockTipView tip(
-            { "Make sense", "Ctrl+Shift+M  ·  your 3 kept cards" }, theme, DockTipStyle::standard());
+        DockTipView tip({ "Make sense", "Ctrl+Shift+M  ·  your 3 kept cards" }, theme, DockTipStyle());
         const QImage tipPicture = tip.grab().toImage();
         keep(tipPicture, dark ? "tip-dark" : "tip-light");
         const QPoint middle = tip.capsuleRect().center().toPoint();
