@@ -1,8 +1,10 @@
 #include "BuildSide/BuildActions.h"
 
 #include "App/Preferences.h"
+#include "BuildMode/BuildCard.h"
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/BuildPrompt.h"
+#include "BuildSide/BuildRequestJob.h"
 #include "BuildSide/BuildRequests.h"
 #include "BuildSide/BuildSideKey.h"
 #include "BuildSide/PagePreviews.h"
@@ -293,13 +295,14 @@ void BuildActions::continueBuild(ProjectSession& session, const QUuid& cardID, c
     m_requests.startBuild(session, std::move(request));
 }
 
-void BuildActions::buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
+QPointer<BuildRequestJob> BuildActions::buildNext(
+    ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
 {
     // The session reveals a door's card walked before; the requests build the rest.
-    m_requests.buildNext(session, doorID, cardID);
+    return m_requests.buildNext(session, doorID, cardID);
 }
 
-void BuildActions::startGoalBuild(
+QPointer<BuildRequestJob> BuildActions::startGoalBuild(
     ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal)
 {
     BuildRequests::Request request;
@@ -307,7 +310,7 @@ void BuildActions::startGoalBuild(
     request.label = goalLabel();
     request.from = from;
     request.goal = goal;
-    m_requests.startBuild(session, std::move(request));
+    return m_requests.startBuild(session, std::move(request));
 }
 
 void BuildActions::answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer)
@@ -421,9 +424,7 @@ void BuildActions::retryPrepared(
     const BuildRun& old = retry.old;
     const QDateTime now = session.clock().now();
     const std::optional<QString> resumed = retry.resume ? old.sessionID : std::nullopt;
-    const QString model = m_prefs.buildModels().value(agentKindWord(old.agent));
-    BuildRun run = BuildRun::make(old.agent, old.folder, old.instruction, BuildRun::Status::Queued, now,
-        resumed, model.isEmpty() ? std::nullopt : std::optional(model), m_prefs.buildAccess());
+    BuildRun run = BuildRequests::queuedRun(m_prefs, old.agent, old.folder, old.instruction, now, resumed);
     run.brief = brief;
     run.attached = old.attached;
     run.variant = old.variant;
@@ -434,11 +435,6 @@ void BuildActions::retryPrepared(
     attempts.append(BuildAttempt(QUuid::createUuid(), old));
     run.attempts = attempts;
     run.contextReceipt = std::move(receipt);
-
-    QString tail = brief;
-    if (run.goal)
-        tail += QStringLiteral("\n\n") + run.goal->instruction();
-    const QString fresh = BuildPrompt::message(old.instruction, tail);
     const QString title = card->title;
 
     const std::shared_ptr<HeightMeasurer> measurer = session.host().heightMeasurer();
@@ -456,26 +452,14 @@ void BuildActions::retryPrepared(
     });
     session.edits().resolveGrowth(retry.cardID);
 
-    BuildManager::Job job;
-    job.cardID = retry.cardID;
-    job.projectID = session.project().id;
-    job.deckName = session.project().name;
-    job.label = title;
-    job.folder = old.folder;
-    job.agent = old.agent;
-    job.binary = retry.binary;
-    job.instruction = old.instruction;
-    job.message = retry.resume ? resumeText(old.instruction) : fresh;
+    const Project& deck = session.project();
+    BuildManager::Job job
+        = BuildCard::job(retry.cardID, deck.id, deck.name, title, retry.binary, run, m_prefs.buildBudget());
     job.resume = resumed;
-    if (retry.resume)
-        job.fresh = fresh;
-    job.model = run.model;
-    job.access = run.access;
-    if (run.goal && run.goal->limits.costUSD())
-        job.budget = run.goal->limits.costUSD();
-    else if (m_prefs.buildBudget() > 0)
-        job.budget = m_prefs.buildBudget();
-    job.templateRun = run;
+    if (retry.resume) {
+        job.fresh = job.message;
+        job.message = resumeText(old.instruction);
+    }
     m_manager.enqueue(std::move(job));
     session.navigator().selectOnly(retry.cardID);
 }

@@ -8,6 +8,7 @@
 #include "Session/BuildAction.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
@@ -19,6 +20,7 @@ namespace qh {
 class AgentBridge;
 class BuildDesktop;
 class BuildManager;
+class BuildRequestJob;
 class BuildRequests;
 class PagePreviews;
 class Preferences;
@@ -53,9 +55,9 @@ public:
     void continueBuild(ProjectSession& session, const QUuid& cardID, const QString& label,
         const QString& instruction, const std::optional<QString>& extra);
     // A walked door of a build card: its answer shown when it has one, else a run for it.
-    void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID);
+    QPointer<BuildRequestJob> buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID);
     // The goal's first run, from its card.
-    void startGoalBuild(
+    QPointer<BuildRequestJob> startGoalBuild(
         ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal);
     void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer);
     // The snapshot the card's page is shown from; none for the live folder.

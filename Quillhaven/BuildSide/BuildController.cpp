@@ -12,6 +12,7 @@
 #include "BuildSide/BuildActions.h"
 #include "BuildSide/BuildAttention.h"
 #include "BuildSide/BuildDeckAccess.h"
+#include "BuildSide/BuildRequestJob.h"
 #include "BuildSide/BuildRequests.h"
 #include "BuildSide/BuildSnapshotHistory.h"
 #include "BuildSide/BuildWays.h"
@@ -130,9 +131,9 @@ void BuildController::stopBuild(const QUuid& cardID)
     m_manager->stop(cardID);
 }
 
-void BuildController::buildThis(ProjectSession& session, const QUuid& cardID)
+QPointer<BuildRequestJob> BuildController::buildThis(ProjectSession& session, const QUuid& cardID)
 {
-    m_requests->buildThis(session, cardID);
+    return m_requests->buildThis(session, cardID);
 }
 
 void BuildController::acceptBuild(ProjectSession& session, const QUuid& cardID)
@@ -162,34 +163,36 @@ void BuildController::answerPathChoice(std::optional<BuildPathChoice::Answer> an
     m_requests->answerPathChoice(answer, remember);
 }
 
-void BuildController::submitBuildRoot(ProjectSession& session, const QString& text, int ways)
+QPointer<BuildRequestJob> BuildController::submitBuildRoot(
+    ProjectSession& session, const QString& text, int ways)
 {
-    m_requests->submitBuildRoot(session, text, ways);
+    return m_requests->submitBuildRoot(session, text, ways);
 }
 
-void BuildController::submitBuild(
+QPointer<BuildRequestJob> BuildController::submitBuild(
     ProjectSession& session, const QString& text, const std::optional<QUuid>& aim, int ways)
 {
-    if (!session.project().root()) {
-        m_requests->submitBuildRoot(session, text, ways);
-        return;
-    }
+    if (!session.project().root())
+        return m_requests->submitBuildRoot(session, text, ways);
     const Card* card = aim ? session.project().cards.find(*aim) : nullptr;
     if (!card)
-        return;
+        return nullptr;
     const QUuid from = card->id;
     if (ways >= 2) {
+        // Each way asks for its own run.
         m_ways->ways().tryWays(session, text, from, ways);
-    } else if (card->isBuild()) {
+        return nullptr;
+    }
+    if (card->isBuild()) {
         // A build card is followed up through the person's door on it.
         session.edits().addDoor(text, from);
-    } else {
-        BuildRequests::Request request;
-        request.instruction = text;
-        request.label = text;
-        request.from = from;
-        m_requests->startBuild(session, std::move(request));
+        return nullptr;
     }
+    BuildRequests::Request request;
+    request.instruction = text;
+    request.label = text;
+    request.from = from;
+    return m_requests->startBuild(session, std::move(request));
 }
 
 void BuildController::openBuildSettings()
@@ -231,9 +234,10 @@ bool BuildController::canPerform(
     return m_actions->canPerform(session, action, cardID);
 }
 
-void BuildController::buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
+QPointer<BuildRequestJob> BuildController::buildNext(
+    ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
 {
-    m_actions->buildNext(session, doorID, cardID);
+    return m_actions->buildNext(session, doorID, cardID);
 }
 
 void BuildController::answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer)
@@ -241,10 +245,10 @@ void BuildController::answerAgent(ProjectSession& session, const QUuid& askCardI
     m_actions->answerAgent(session, askCardID, answer);
 }
 
-void BuildController::startGoalBuild(
+QPointer<BuildRequestJob> BuildController::startGoalBuild(
     ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal)
 {
-    m_actions->startGoalBuild(session, instruction, from, goal);
+    return m_actions->startGoalBuild(session, instruction, from, goal);
 }
 
 } // namespace qh

@@ -82,20 +82,22 @@ public:
     QList<RunningBuild> runningBuilds() const override;
     void stopBuild(const QUuid& cardID) override;
     std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return m_snapshots; }
-    void buildThis(ProjectSession& session, const QUuid& cardID) override;
+    QPointer<BuildRequestJob> buildThis(ProjectSession& session, const QUuid& cardID) override;
     void perform(ProjectSession& session, const BuildAction& action, const QUuid& cardID) override;
     bool canPerform(
         const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const override;
-    void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override;
+    QPointer<BuildRequestJob> buildNext(
+        ProjectSession& session, const QUuid& doorID, const QUuid& cardID) override;
     void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer) override;
     void acceptBuild(ProjectSession& session, const QUuid& cardID) override;
     // The composer's build request: the deck's starting card and its first run, or that
     // many ways side by side.
-    void submitBuildRoot(ProjectSession& session, const QString& text, int ways = 1) override;
-    void submitBuild(
+    QPointer<BuildRequestJob> submitBuildRoot(
+        ProjectSession& session, const QString& text, int ways = 1) override;
+    QPointer<BuildRequestJob> submitBuild(
         ProjectSession& session, const QString& text, const std::optional<QUuid>& aim, int ways) override;
-    void startGoalBuild(ProjectSession& session, const QString& instruction, const QUuid& from,
-        const BuildGoal& goal) override;
+    QPointer<BuildRequestJob> startGoalBuild(ProjectSession& session, const QString& instruction,
+        const QUuid& from, const BuildGoal& goal) override;
     SessionWays* ways() const override;
     void openBuildSettings() override;
 

@@ -12,7 +12,8 @@ namespace qh {
 // The question a build request leaves on the open deck when the deck's folder last
 // worked for another path of the deck: does the new path get its own copy of the folder
 // or build on top of the other path's changes? The path card shows it; only the build
-// requests call `proceed`, which asks for the same build again with the answer.
+// requests call `proceed`, which asks for the same build again with the answer, or
+// `dropped` when it goes unanswered.
 struct BuildPathChoice {
     enum class Answer {
         Copy, // the new path gets its own copy of the folder
@@ -25,6 +26,7 @@ struct BuildPathChoice {
     bool otherRunning = false; // that run is still queued or running
     QString folder; // absolute
     std::function<void(Answer)> proceed;
+    std::function<void()> dropped;
 
     // The words a deck stores when the answer is remembered: "copy", "same".
     static QString word(Answer answer);

@@ -2,8 +2,10 @@
 
 #include "App/AppPrompts.h"
 #include "App/Preferences.h"
+#include "BuildMode/BuildCard.h"
 #include "BuildMode/BuildPrompt.h"
 #include "BuildSide/BuildAgentChoice.h"
+#include "BuildSide/BuildRequestJob.h"
 #include "BuildSide/BuildSideKey.h"
 #include "BuildSide/WorkspaceFolder.h"
 #include "Context/ContextCompiler.h"
@@ -16,6 +18,7 @@
 #include "Session/RootBranch.h"
 #include "Session/SessionHost.h"
 #include "Session/SessionNavigator.h"
+#include "Session/StartingCard.h"
 #include "Support/TaskRunner.h"
 #include "Support/Text.h"
 
@@ -86,14 +89,14 @@ QString BuildRequests::folderPanelButton()
     return QStringLiteral("Build Here");
 }
 
-void BuildRequests::buildThis(ProjectSession& session, const QUuid& cardID)
+QPointer<BuildRequestJob> BuildRequests::buildThis(ProjectSession& session, const QUuid& cardID)
 {
     const Card* card = session.project().cards.find(cardID);
     if (!card || card->asks)
-        return;
+        return nullptr;
     if (card->build) {
         session.navigator().reveal(cardID, true);
-        return;
+        return nullptr;
     }
     Request request;
     request.from = cardID;
@@ -106,106 +109,305 @@ void BuildRequests::buildThis(ProjectSession& session, const QUuid& cardID)
             request.instruction += QStringLiteral("\n\n") + card->body;
         request.label = QStringLiteral("Build: ") + card->title;
     }
-    startBuild(session, std::move(request));
+    return startBuild(session, std::move(request));
 }
 
-void BuildRequests::buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
+QPointer<BuildRequestJob> BuildRequests::buildNext(
+    ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
 {
     const Card* card = session.project().cards.find(cardID);
     if (!card)
-        return;
+        return nullptr;
     const auto door = std::find_if(
         card->doors.cbegin(), card->doors.cend(), [&](const Door& each) { return each.id == doorID; });
     if (door == card->doors.cend())
-        return;
+        return nullptr;
     Request request;
     request.instruction = door->label;
     request.label = door->label;
     request.from = cardID;
     request.via = doorID;
-    startBuild(session, std::move(request));
+    return startBuild(session, std::move(request));
 }
 
-void BuildRequests::submitBuildRoot(ProjectSession& session, const QString& text, int ways)
+QPointer<BuildRequestJob> BuildRequests::submitBuildRoot(
+    ProjectSession& session, const QString& text, int ways)
 {
     const QString thought = text.trimmed();
     if (thought.isEmpty() || session.project().root())
-        return;
-    QPointer<ProjectSession> held(&session);
-    BuildAgentChoice::find(m_prefs, session.project().buildAgent, std::nullopt, &m_life,
-        [this, held, thought, ways](const std::optional<std::pair<AgentKind, QString>>& found, bool) {
-            if (!held || held->isDiscarded())
-                return;
-            if (!found) {
-                needsBuilder(*held);
-                return;
-            }
-            ensureWorkspace(
-                *held, found->first, [this, held, thought, ways](const std::optional<QString>& folder) {
-                    if (!folder || !held || held->isDiscarded() || held->project().root())
-                        return;
-                    ProjectSession& s = *held;
-                    Card root;
-                    root.id = QUuid::createUuid();
-                    root.kind = CardKind::Idea;
-                    root.origin = CardOrigin::Root;
-                    root.title = thought;
-                    root.branch = -1;
-                    root.width = 380;
-                    root.height = 220;
-                    root.createdAt = s.clock().now();
-                    const CardHeights heights = s.host().heightMeasurer()->measure(root, true);
-                    root.height = heights.height;
-                    root.themeHeights = heights.themeHeights;
-                    root.metrics = Card::currentMetrics;
-                    root.x = -root.width / 2;
-                    root.y = -root.height / 2;
-                    BuildSideKey::writes(s).changeDeck(QStringLiteral("Start Building"), [&](Project& deck) {
-                        root.serial = deck.allocateSerial();
-                        deck.cards.insert(root.id, root);
-                        if (ProjectSession::isUntitled(deck.name))
-                            deck.name = ProjectSession::provisionalName(thought);
-                    });
-                    if (ways >= 2 && m_tryWays) {
-                        m_tryWays(s, thought, root.id, ways);
-                        return;
-                    }
-                    Request request;
-                    request.instruction = thought;
-                    request.label = Text::clip(thought, 12);
-                    request.from = root.id;
-                    startBuild(s, std::move(request));
-                });
-        });
+        return nullptr;
+    return launch(session, Request(), Root { thought, ways });
 }
 
-void BuildRequests::startBuild(ProjectSession& session, Request request)
+QPointer<BuildRequestJob> BuildRequests::startBuild(ProjectSession& session, Request request)
 {
-    const Card* from = session.project().cards.find(request.from);
-    if (!from)
-        return;
-    // A request on a card of a way not yet decided stays in that way's folder and lane.
-    if (!request.folder && from->build && from->build->variant && !from->build->variant->kept) {
-        request.folder = from->build->folder;
-        request.variant = from->build->variant;
-        request.extra = from->build->variant->briefLine()
-            + (request.extra ? QStringLiteral("\n") + *request.extra : QString());
+    return launch(session, std::move(request), std::nullopt);
+}
+
+QPointer<BuildRequestJob> BuildRequests::launch(
+    ProjectSession& session, Request request, std::optional<Root> root)
+{
+    auto* job = new BuildRequestJob(*this, session, std::move(request), std::move(root), &m_life);
+    m_jobs.append(job);
+    QObject::connect(
+        job, &BuildRequestJob::result, &m_life, [this](BuildRequestJob* ended) { m_jobs.removeAll(ended); });
+    const QPointer<BuildRequestJob> held(job);
+    job->start();
+    return held;
+}
+
+QList<BuildRequestJob*> BuildRequests::jobs() const
+{
+    QList<BuildRequestJob*> live;
+    for (const QPointer<BuildRequestJob>& job : m_jobs)
+        if (job && !job->isFinished())
+            live.append(job);
+    return live;
+}
+
+BuildRequestJob* BuildRequests::still(const QPointer<BuildRequestJob>& job)
+{
+    if (!job || job->isFinished())
+        return nullptr;
+    if (!job->session()) {
+        job->finish(key(), BuildRequestJob::Error::Dropped);
+        return nullptr;
     }
-    QPointer<ProjectSession> held(&session);
-    BuildAgentChoice::find(m_prefs, session.project().buildAgent, request.agent, &m_life,
-        [this, held, request](
-            const std::optional<std::pair<AgentKind, QString>>& found, bool passedOver) mutable {
-            if (!held || held->isDiscarded())
+    return job.data();
+}
+
+void BuildRequests::refuse(BuildRequestJob& job, const QString& text)
+{
+    job.session()->notify(text);
+    job.finish(key(), BuildRequestJob::Error::Refused, text);
+}
+
+void BuildRequests::drop(BuildRequestJob& job)
+{
+    job.finish(key(), BuildRequestJob::Error::Dropped);
+}
+
+bool BuildRequests::parentGone(BuildRequestJob& job)
+{
+    if (job.session()->project().cards.contains(job.request().from))
+        return false;
+    drop(job);
+    return true;
+}
+
+void BuildRequests::step(Badge<BuildRequestJob>, BuildRequestJob& job)
+{
+    if (job.session())
+        findAgent(job);
+    else
+        drop(job);
+}
+
+void BuildRequests::findAgent(BuildRequestJob& job)
+{
+    ProjectSession& session = *job.session();
+    Request& request = job.request(key());
+    if (!job.root(key())) {
+        const Card* from = session.project().cards.find(request.from);
+        if (!from) {
+            drop(job);
+            return;
+        }
+        // A request on a card of a way not yet decided stays in that way's folder and lane.
+        if (!request.folder && from->build && from->build->variant && !from->build->variant->kept) {
+            request.folder = from->build->folder;
+            request.variant = from->build->variant;
+            request.extra = from->build->variant->briefLine()
+                + (request.extra ? QStringLiteral("\n") + *request.extra : QString());
+        }
+    }
+    job.enter(key(), BuildRequestJob::Step::Agent);
+    const QPointer<BuildRequestJob> held(&job);
+    BuildAgentChoice::find(m_prefs, session.project().buildAgent, request.agent, &job,
+        [this, held](const std::optional<std::pair<AgentKind, QString>>& found, bool passedOver) {
+            BuildRequestJob* job = still(held);
+            if (!job)
                 return;
             if (!found) {
-                needsBuilder(*held);
+                needsBuilder(*job->session());
+                job->finish(key(), BuildRequestJob::Error::Refused, needsAgentText());
                 return;
             }
             // Another agent can't continue the asked one's conversation.
             if (passedOver)
-                request.resume.reset();
-            passGates(*held, std::move(request), found->first, found->second);
+                job->request(key()).resume.reset();
+            job->chosen(key()).agent = found->first;
+            job->chosen(key()).binary = found->second;
+            passGates(*job);
         });
+}
+
+void BuildRequests::passGates(BuildRequestJob& job)
+{
+    ProjectSession& session = *job.session();
+    const Request& request = job.request();
+    const bool root = job.root(key()).has_value();
+    if (!root && !session.project().cards.contains(request.from)) {
+        drop(job);
+        return;
+    }
+    const AgentKind agent = job.chosen().agent;
+    if (request.goal && request.goal->limits.costUSD() && agent != AgentKind::ClaudeCode) {
+        refuse(job, dollarLimitText());
+        return;
+    }
+    if (request.folder && !root) {
+        job.chosen(key()).folder = *request.folder;
+        passFolder(job, false);
+        return;
+    }
+    job.enter(key(), BuildRequestJob::Step::Folder);
+    const QPointer<BuildRequestJob> held(&job);
+    job.hold(key(), ensureWorkspace(session, agent, [this, held](const std::optional<QString>& folder) {
+        BuildRequestJob* job = still(held);
+        if (!job)
+            return;
+        if (!folder) {
+            drop(*job);
+            return;
+        }
+        job->chosen(key()).folder = *folder;
+        if (job->root(key()))
+            placeRoot(*job);
+        else
+            passFolder(*job, true);
+    }));
+}
+
+void BuildRequests::placeRoot(BuildRequestJob& job)
+{
+    ProjectSession& session = *job.session();
+    const Root root = *job.root(key());
+    if (session.project().root()) {
+        drop(job);
+        return;
+    }
+    const Card card
+        = StartingCard::make(root.thought, session.clock().now(), *session.host().heightMeasurer(), true);
+    BuildSideKey::writes(session).changeDeck(QStringLiteral("Start Building"),
+        [&](Project& deck) { StartingCard::insert(deck, card, root.thought); });
+    if (root.ways >= 2 && m_tryWays) {
+        // The ways ask for their runs themselves.
+        m_tryWays(session, root.thought, card.id, root.ways);
+        job.finish(key(), BuildRequestJob::Error::None);
+        return;
+    }
+    // The first run from the new card passes the gates as any other.
+    job.root(key()).reset();
+    Request& request = job.request(key());
+    request.instruction = root.thought;
+    request.label = Text::clip(root.thought, 12);
+    request.from = card.id;
+    findAgent(job);
+}
+
+void BuildRequests::passFolder(BuildRequestJob& job, bool fromWorkspace)
+{
+    if (parentGone(job))
+        return;
+    ProjectSession& session = *job.session();
+    const Project& deck = session.project();
+    const Request& request = job.request();
+    const BuildRequests::Chosen& chosen = job.chosen();
+    const QPointer<BuildRequestJob> held(&job);
+    if (!consented(chosen.agent)) {
+        // Agreeing passes the gates again with the folder as it was before the deck's was
+        // looked up; no answer ends the request.
+        job.enter(key(), BuildRequestJob::Step::Consent);
+        askConsent(
+            session, chosen.agent, chosen.folder,
+            [this, held] {
+                if (BuildRequestJob* job = still(held))
+                    findAgent(*job);
+            },
+            [this, held] {
+                if (BuildRequestJob* job = still(held))
+                    drop(*job);
+            });
+        return;
+    }
+    if (!fromWorkspace || request.variant || request.resume) {
+        place(job);
+        return;
+    }
+    // Which path last built in the folder takes a walk over the whole deck: it is worked
+    // out on the task runner, from the deck as it is now.
+    job.enter(key(), BuildRequestJob::Step::Path);
+    job.hold(key(),
+        m_runner.runFor(
+            &job, [deck = deck, from = request.from] { return BuildPaths::splits(deck, from); },
+            [this, held](std::optional<Card> other) {
+                if (held && held->session())
+                    passPath(*held, other);
+                else if (held)
+                    drop(*held);
+            }));
+}
+
+void BuildRequests::passPath(BuildRequestJob& job, const std::optional<Card>& other)
+{
+    if (parentGone(job))
+        return;
+    ProjectSession& session = *job.session();
+    const Project& deck = session.project();
+    const Request& request = job.request();
+    // The folder last worked for another path: this one builds on top of that, or in its
+    // own copy, as the person answers, or as the deck remembers.
+    if (other) {
+        std::optional<BuildPathChoice::Answer> answer = request.fork;
+        if (!answer && deck.buildPaths)
+            answer = BuildPathChoice::fromWord(*deck.buildPaths);
+        if (!answer) {
+            askPath(job, *other);
+            return;
+        }
+        if (*answer == BuildPathChoice::Answer::Copy) {
+            if (!m_ownCopy) {
+                refuse(job, noOwnCopyText());
+                return;
+            }
+            // The own copies ask for the run again, in the copy.
+            job.enter(key(), BuildRequestJob::Step::OwnCopy);
+            m_ownCopy(session, request, job.chosen().folder);
+            job.finish(key(), BuildRequestJob::Error::None);
+            return;
+        }
+    }
+    place(job);
+}
+
+void BuildRequests::askPath(BuildRequestJob& job, const Card& other)
+{
+    ProjectSession& session = *job.session();
+    const QPointer<BuildRequestJob> held(&job);
+    BuildPathChoice question;
+    question.projectID = session.project().id;
+    question.otherRun = other.title;
+    question.otherRunning = other.build && other.build->isActive();
+    question.folder = job.chosen().folder;
+    question.proceed = [this, held](BuildPathChoice::Answer chosen) {
+        BuildRequestJob* job = still(held);
+        if (!job)
+            return;
+        Request& again = job->request(key());
+        again.resume.reset();
+        again.folder.reset();
+        again.variant.reset();
+        again.fork = chosen;
+        findAgent(*job);
+    };
+    question.dropped = [this, held] {
+        if (BuildRequestJob* job = still(held))
+            drop(*job);
+    };
+    job.enter(key(), BuildRequestJob::Step::PathQuestion);
+    m_pathSession = &session;
+    replacePathChoice(std::move(question));
 }
 
 void BuildRequests::needsBuilder(ProjectSession& session) const
@@ -217,130 +419,44 @@ void BuildRequests::needsBuilder(ProjectSession& session) const
     });
 }
 
-void BuildRequests::passGates(
-    ProjectSession& session, Request request, AgentKind agent, const QString& binary)
-{
-    if (!session.project().cards.contains(request.from))
-        return;
-    if (request.goal && request.goal->limits.costUSD() && agent != AgentKind::ClaudeCode) {
-        session.notify(dollarLimitText());
-        return;
-    }
-    if (request.folder) {
-        const QString folder = *request.folder;
-        passFolder(session, std::move(request), agent, binary, folder, false);
-        return;
-    }
-    QPointer<ProjectSession> held(&session);
-    ensureWorkspace(session, agent,
-        [this, held, request = std::move(request), agent, binary](
-            const std::optional<QString>& folder) mutable {
-            if (folder && held && !held->isDiscarded())
-                passFolder(*held, std::move(request), agent, binary, *folder, true);
-        });
-}
-
-void BuildRequests::passFolder(ProjectSession& session, Request request, AgentKind agent,
-    const QString& binary, const QString& folder, bool fromWorkspace)
-{
-    const Project& deck = session.project();
-    if (!deck.cards.contains(request.from))
-        return;
-    QPointer<ProjectSession> held(&session);
-    QPointer<QObject> life(&m_life);
-    if (!consented(agent)) {
-        // Asked again with the folder as it was before the deck's was looked up.
-        askConsent(session, agent, folder, [this, life, held, request] {
-            if (life && held && !held->isDiscarded())
-                startBuild(*held, request);
-        });
-        return;
-    }
-    if (!fromWorkspace || request.variant || request.resume) {
-        place(session, folder, agent, binary, std::move(request));
-        return;
-    }
-    // Which path last built in the folder takes a walk over the whole deck: it is worked
-    // out on the task runner, from the deck as it is now.
-    const QUuid from = request.from;
-    m_runner.runFor(
-        &m_life, [deck = deck, from] { return BuildPaths::splits(deck, from); },
-        [this, held, request = std::move(request), agent, binary, folder](std::optional<Card> other) mutable {
-            if (held && !held->isDiscarded())
-                passPath(*held, std::move(request), agent, binary, folder, other);
-        });
-}
-
-void BuildRequests::passPath(ProjectSession& session, Request request, AgentKind agent, const QString& binary,
-    const QString& folder, const std::optional<Card>& other)
-{
-    const Project& deck = session.project();
-    if (!deck.cards.contains(request.from))
-        return;
-    // The folder last worked for another path: this one builds on top of that, or in its
-    // own copy, as the person answers, or as the deck remembers.
-    if (other) {
-        std::optional<BuildPathChoice::Answer> answer = request.fork;
-        if (!answer && deck.buildPaths)
-            answer = BuildPathChoice::fromWord(*deck.buildPaths);
-        if (!answer) {
-            QPointer<ProjectSession> held(&session);
-            QPointer<QObject> life(&m_life);
-            BuildPathChoice question;
-            question.projectID = deck.id;
-            question.otherRun = other->title;
-            question.otherRunning = other->build && other->build->isActive();
-            question.folder = folder;
-            question.proceed = [this, life, held, request](BuildPathChoice::Answer chosen) {
-                if (!life || !held || held->isDiscarded())
-                    return;
-                Request again = request;
-                again.resume.reset();
-                again.folder.reset();
-                again.variant.reset();
-                again.fork = chosen;
-                startBuild(*held, std::move(again));
-            };
-            m_pathSession = &session;
-            m_questions.setPathChoice(std::move(question));
-            return;
-        }
-        if (*answer == BuildPathChoice::Answer::Copy) {
-            if (m_ownCopy)
-                m_ownCopy(session, request, folder);
-            else
-                session.notify(noOwnCopyText());
-            return;
-        }
-    }
-    place(session, folder, agent, binary, std::move(request));
-}
-
 bool BuildRequests::consented(AgentKind agent) const
 {
     return m_prefs.buildConsented() && buildAccessOptions(agent).contains(m_prefs.buildAccess());
 }
 
-void BuildRequests::askConsent(
-    ProjectSession& session, AgentKind agent, const QString& folder, std::function<void()> proceed)
+void BuildRequests::askConsent(ProjectSession& session, AgentKind agent, const QString& folder,
+    std::function<void()> proceed, std::function<void()> dropped)
 {
     BuildConsentRequest question;
     question.projectID = session.project().id;
     question.agent = agent;
     question.folder = folder;
     question.proceed = std::move(proceed);
+    question.dropped = std::move(dropped);
+    // The question it replaces goes unanswered.
+    const std::optional<BuildConsentRequest> replaced = m_questions.consent();
     m_questions.setConsent(std::move(question));
+    if (replaced && replaced->dropped)
+        replaced->dropped();
 }
 
-void BuildRequests::ensureWorkspace(
+void BuildRequests::replacePathChoice(BuildPathChoice question)
+{
+    const std::optional<BuildPathChoice> replaced = m_questions.pathChoice();
+    m_questions.setPathChoice(std::move(question));
+    if (replaced && replaced->dropped)
+        replaced->dropped();
+}
+
+TaskHandle BuildRequests::ensureWorkspace(
     ProjectSession& session, AgentKind agent, std::function<void(std::optional<QString>)> found)
 {
     const std::optional<QString> stored = session.project().workspace;
     if (!stored || stored->isEmpty()) {
         chooseWorkspace(session, agent, std::move(found));
-        return;
+        return TaskHandle();
     }
-    lookAt(session, *stored,
+    return lookAt(session, *stored,
         [this, agent, stored, found](ProjectSession& s, const QString&, bool usable, const QString&) {
             // A deleted or refused folder is asked for again; the panel opens where it was.
             if (usable)
@@ -398,11 +514,11 @@ void BuildRequests::setWorkspace(ProjectSession& session, const QString& folder)
     BuildSideKey::writes(session).changeDeckWithoutUndo([&](Project& deck) { deck.workspace = folder; });
 }
 
-void BuildRequests::lookAt(ProjectSession& session, const QString& folder,
+TaskHandle BuildRequests::lookAt(ProjectSession& session, const QString& folder,
     std::function<void(ProjectSession&, const QString& path, bool usable, const QString& refusedName)> seen)
 {
     QPointer<ProjectSession> held(&session);
-    m_runner.runFor(
+    return m_runner.runFor(
         &m_life,
         [folder] {
             const WorkspaceFolder::Look look = WorkspaceFolder::look(folder);
@@ -423,8 +539,11 @@ void BuildRequests::answerBuildConsent(std::optional<BuildAccess> access)
         return;
     const BuildConsentRequest question = *m_questions.consent();
     m_questions.setConsent(std::nullopt);
-    if (!access || !buildAccessOptions(question.agent).contains(*access))
+    if (!access || !buildAccessOptions(question.agent).contains(*access)) {
+        if (question.dropped)
+            question.dropped();
         return;
+    }
     m_prefs.setBuildAccess(*access);
     m_prefs.setBuildConsented(true);
     if (question.proceed)
@@ -439,8 +558,11 @@ void BuildRequests::answerPathChoice(std::optional<BuildPathChoice::Answer> answ
     const QPointer<ProjectSession> session = m_pathSession;
     m_questions.setPathChoice(std::nullopt);
     m_pathSession.clear();
-    if (!answer)
+    if (!answer) {
+        if (question.dropped)
+            question.dropped();
         return;
+    }
     if (remember && session && !session->isDiscarded() && session->project().id == question.projectID)
         BuildSideKey::writes(*session).changeDeckWithoutUndo(
             [&](Project& deck) { deck.buildPaths = BuildPathChoice::word(*answer); });
@@ -448,17 +570,17 @@ void BuildRequests::answerPathChoice(std::optional<BuildPathChoice::Answer> answ
         question.proceed(*answer);
 }
 
-void BuildRequests::place(
-    ProjectSession& session, const QString& folder, AgentKind agent, const QString& binary, Request request)
+void BuildRequests::place(BuildRequestJob& job)
 {
-    Passed passed { std::move(request), agent, binary, folder };
+    ProjectSession& session = *job.session();
+    const Request& request = job.request();
     const Project& deck = session.project();
-    Card card = makeCard(session, passed);
-    const Card& parent = deck.cards.value(passed.request.from);
+    Card card = makeCard(session, request, job.chosen());
+    const Card& parent = deck.cards.value(request.from);
     std::optional<double> fromY;
-    if (passed.request.via)
+    if (request.via)
         if (const std::optional<double> anchor
-            = session.anchors().door(parent, *passed.request.via, session.host().themeWord()))
+            = session.anchors().door(parent, *request.via, session.host().themeWord()))
             fromY = parent.y + *anchor;
     const QList<PendingSlot> pending = session.dealing().pending();
     QList<QRectF> reserved;
@@ -467,14 +589,12 @@ void BuildRequests::place(
     // The card's place is asked for the parent's branch, and for branch 1 under the
     // starting card.
     const bool underRoot = parent.origin == CardOrigin::Root;
-    card.branch = parent.branch;
     const qint64 placeBranch = underRoot ? 1 : parent.branch;
 
     // The card's branch, the canvas context and the place are worked out from the deck as
     // it is now.
-    QPointer<ProjectSession> held(&session);
     const QSizeF size(card.width, card.height);
-    auto work = [deck = deck, request = passed.request, folder, card = std::move(card), size, pending,
+    auto work = [deck = deck, request, folder = job.chosen().folder, card = std::move(card), size, pending,
                     reserved, fromY, underRoot, placeBranch]() mutable {
         if (underRoot)
             card.branch = branchUnderRoot(deck, request.from, pending);
@@ -494,50 +614,58 @@ void BuildRequests::place(
             deck.cards.value(request.from), size, placeBranch, deck, reserved, fromY);
         return std::make_pair(std::move(card), std::move(prepared));
     };
-    m_runner.runFor(&m_life, std::move(work),
-        [this, held, passed = std::move(passed)](std::pair<Card, Prepared> made) mutable {
-            if (held && !held->isDiscarded())
-                create(*held, passed, std::move(made.first), made.second);
-        });
+    // A killed job cancels this step: its card is never placed.
+    job.enter(key(), BuildRequestJob::Step::Placing);
+    const QPointer<BuildRequestJob> held(&job);
+    job.hold(
+        key(), m_runner.runFor(&job, std::move(work), [this, held](std::pair<Card, Prepared> made) mutable {
+            if (held && held->session())
+                create(*held, std::move(made.first), made.second);
+            else if (held)
+                drop(*held);
+        }));
 }
 
-Card BuildRequests::makeCard(ProjectSession& session, const Passed& passed) const
+BuildRun BuildRequests::queuedRun(const Preferences& prefs, AgentKind agent, const QString& folder,
+    const QString& instruction, const QDateTime& now, const std::optional<QString>& resume)
 {
-    const Request& request = passed.request;
-    const Card& parent = session.project().cards.value(request.from);
+    const QString model = prefs.buildModels().value(agentKindWord(agent));
+    return BuildRun::make(agent, folder, instruction, BuildRun::Status::Queued, now, resume,
+        model.isEmpty() ? std::nullopt : std::optional(model), prefs.buildAccess());
+}
+
+void BuildRequests::measure(HeightMeasurer& measurer, Card& card)
+{
+    const CardHeights heights = measurer.measure(card, false);
+    card.height = heights.height;
+    card.themeHeights = heights.themeHeights;
+    card.metrics = Card::currentMetrics;
+}
+
+Card BuildRequests::makeCard(ProjectSession& session, const Request& request, const Chosen& chosen) const
+{
     const QDateTime now = session.clock().now();
-    Card card;
-    card.id = QUuid::createUuid();
-    card.kind = CardKind::Idea;
-    card.origin = CardOrigin::Build;
-    card.title = Text::clip(request.label, 14);
-    card.parentID = request.from;
-    card.viaDoorID = request.via;
-    card.depth = parent.depth + 1;
-    card.width = cardWidth;
-    card.height = cardHeight;
-    card.createdAt = now;
-    const QString model = m_prefs.buildModels().value(agentKindWord(passed.agent));
-    BuildRun run = BuildRun::make(passed.agent, passed.folder, request.instruction, BuildRun::Status::Queued,
-        now, request.resume, model.isEmpty() ? std::nullopt : std::optional(model), m_prefs.buildAccess());
+    BuildRun run = queuedRun(m_prefs, chosen.agent, chosen.folder, request.instruction, now, request.resume);
     if (request.extra && !request.extra->isEmpty())
         run.attached = request.extra;
     run.variant = request.variant;
     run.goal = request.goal;
-    card.build = std::move(run);
-    const CardHeights heights = session.host().heightMeasurer()->measure(card, false);
-    card.height = heights.height;
-    card.themeHeights = heights.themeHeights;
-    card.metrics = Card::currentMetrics;
+    Card card = BuildCard::make(session.project().cards.value(request.from), Text::clip(request.label, 14),
+        request.via, std::move(run), now);
+    measure(*session.host().heightMeasurer(), card);
     return card;
 }
 
-void BuildRequests::create(ProjectSession& session, const Passed& passed, Card card, const Prepared& prepared)
+void BuildRequests::create(BuildRequestJob& job, Card card, const Prepared& prepared)
 {
-    const Request& request = passed.request;
+    ProjectSession& session = *job.session();
+    const Request& request = job.request();
     // The card it hangs under may have gone meanwhile; then nothing is made.
-    if (!session.project().cards.contains(request.from))
+    if (!session.project().cards.contains(request.from)) {
+        drop(job);
         return;
+    }
+    const AgentKind agent = job.chosen().agent;
     card.x = prepared.at.x();
     card.y = prepared.at.y();
     card.build->brief = prepared.brief;
@@ -545,7 +673,7 @@ void BuildRequests::create(ProjectSession& session, const Passed& passed, Card c
     // Not the person's edit: no undo step for a build card.
     BuildSideKey::writes(session).changeDeckWithoutUndo([&](Project& deck) {
         if (!deck.buildAgent)
-            deck.buildAgent = passed.agent;
+            deck.buildAgent = agent;
         card.serial = deck.allocateSerial();
         deck.cards.insert(card.id, card);
         if (request.goal && deck.goal && deck.goal->id == request.goal->id) {
@@ -561,42 +689,20 @@ void BuildRequests::create(ProjectSession& session, const Passed& passed, Card c
             });
     });
     session.markArrived(card.id, session.project().cards.value(request.from).center());
-    m_manager.enqueue(makeJob(session.project(), passed, card));
+    const Project& deck = session.project();
+    BuildManager::Job run = BuildCard::job(
+        card.id, deck.id, deck.name, card.title, job.chosen().binary, *card.build, m_prefs.buildBudget());
+    if (request.resume) {
+        run.fresh = run.message;
+        run.message = request.instruction;
+        run.resume = request.resume;
+    }
+    m_manager.enqueue(std::move(run));
     session.navigator().selectOnly(card.id);
     // The person who started the build watches for its card: it lands in view, wherever
     // the free place beside its parent turned out to be.
     session.navigator().showDealt({ card.frame() });
-}
-
-BuildManager::Job BuildRequests::makeJob(const Project& deck, const Passed& passed, const Card& card) const
-{
-    const Request& request = passed.request;
-    const BuildRun& run = *card.build;
-    QString tail = run.brief.value_or(QString());
-    if (request.goal)
-        tail += QStringLiteral("\n\n") + request.goal->instruction();
-    const QString text = BuildPrompt::message(request.instruction, tail);
-    BuildManager::Job job;
-    job.cardID = card.id;
-    job.projectID = deck.id;
-    job.deckName = deck.name;
-    job.label = card.title;
-    job.folder = passed.folder;
-    job.agent = passed.agent;
-    job.binary = passed.binary;
-    job.instruction = request.instruction;
-    job.message = request.resume ? request.instruction : text;
-    job.resume = request.resume;
-    if (request.resume)
-        job.fresh = text;
-    job.model = run.model;
-    job.access = run.access;
-    if (request.goal && request.goal->limits.costUSD())
-        job.budget = request.goal->limits.costUSD();
-    else if (m_prefs.buildBudget() > 0)
-        job.budget = m_prefs.buildBudget();
-    job.templateRun = run;
-    return job;
+    job.finish(key(), BuildRequestJob::Error::None, QString(), card.id);
 }
 
 } // namespace qh

@@ -8,6 +8,8 @@
 #include "Model/BuildGoal.h"
 #include "Model/BuildVariant.h"
 #include "Model/Card.h"
+#include "Support/Badge.h"
+#include "Support/TaskHandle.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,22 +21,26 @@
 namespace qh {
 
 class AppPrompts;
+class BuildRequestJob;
+class HeightMeasurer;
 class Preferences;
 class ProjectSession;
 class TaskRunner;
 
-// The open deck's build requests: each turns into a build card with a queued run under
-// the card it came from, and one job for the build manager. A request first passes its
+// The open deck's build requests: each is a job (`BuildRequestJob`) that turns into a
+// build card with a queued run under the card it came from, and one job for the build
+// manager. A request first passes its
 // gates, in order: an installed agent program that builds, a spending limit the agent
 // can keep, a folder that is not too broad (the folder panel asks for one when the deck
 // has none), the person's consent to what agents may do, and, when another path of the
 // deck last built in the folder, whether this path builds on top of that or in its own
 // copy. A gate that refuses tells the person with a notice and leaves the deck as it
-// was; the consent and path gates instead hold a question (`questions()`) whose answer
-// asks for the same build again. Nothing here waits: folders are looked at on the task
+// was and ends the job with the notice's text; the consent and path gates instead hold a
+// question (`questions()`) that the job waits on: an answer passes the gates again, no
+// answer ends it. Nothing here waits: folders are looked at on the task
 // runner, the panel answers later, and the canvas context of the run's brief and the
 // card's place are worked out on the task runner; the card and the job come back
-// together on the GUI thread. GUI thread only.
+// together on the GUI thread. Killing a job cancels the step it waits on. GUI thread only.
 class BuildRequests final {
 public:
     // One request, as the person's action words it.
@@ -58,8 +64,19 @@ public:
     using TryWays = std::function<void(
         ProjectSession& session, const QString& instruction, const QUuid& from, int count)>;
 
-    static constexpr double cardWidth = 300;
-    static constexpr double cardHeight = 220; // until measured
+    // What the gates chose for a request.
+    struct Chosen {
+        AgentKind agent = AgentKind::ClaudeCode;
+        QString binary;
+        QString folder;
+    };
+    // The starting thought of an empty deck: it becomes the starting card once an agent
+    // and a folder are found.
+    struct Root {
+        QString thought;
+        int ways = 1;
+    };
+
     static constexpr qint64 receiptBudget = 8000;
 
     // `prompts` shows the folder panel; `openBuildSettings` is the "Set up" of the notice
@@ -67,20 +84,26 @@ public:
     BuildRequests(Preferences& prefs, BuildManager& manager, TaskRunner& runner, AppPrompts& prompts,
         std::function<void()> openBuildSettings = {});
 
+    // Each way in hands back the request's job, which lives until it ends (none where
+    // nothing is asked for); callers that don't follow it ignore it.
     // "Build this" on a card: a run that builds what the card says. A card with an agent's
     // question does nothing; a build card is revealed instead of built again.
-    void buildThis(ProjectSession& session, const QUuid& cardID);
+    QPointer<BuildRequestJob> buildThis(ProjectSession& session, const QUuid& cardID);
     // A door of a build card walked or written: a run under the card that answers the
     // door's question, which becomes its instruction.
-    void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID);
+    QPointer<BuildRequestJob> buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID);
     // The composer's build request on an empty deck: the text becomes the starting card
     // (the undo step "Start Building") and its first run, or `ways` runs side by side (two
     // or more). Nothing is made until an agent and a folder are found.
-    void submitBuildRoot(ProjectSession& session, const QString& text, int ways = 1);
+    QPointer<BuildRequestJob> submitBuildRoot(ProjectSession& session, const QString& text, int ways = 1);
     // A run asked for from a card: "Build this", a door, the panel, the composer, a way
     // or an own copy all come here; returns at once. A retry (`BuildActions`) enqueues its
     // own run on the card it retries.
-    void startBuild(ProjectSession& session, Request request);
+    QPointer<BuildRequestJob> startBuild(ProjectSession& session, Request request);
+    // The jobs not ended yet, oldest first.
+    QList<BuildRequestJob*> jobs() const;
+    // A job's first step; only the job starts itself.
+    void step(Badge<BuildRequestJob>, BuildRequestJob& job);
 
     // The folder panel for the deck's builds: a folder chosen there becomes the deck's
     // folder, unless it is too broad; `chosen` hears it (or nothing) later. `agent` names
@@ -99,13 +122,21 @@ public:
     // agent that builds is installed, with its "Set up"; the deck's folder when it is
     // usable, else the panel's (`found` hears it later, or nothing); whether the person
     // agreed to what this agent may do; and the consent card, whose answer runs `proceed`
-    // (held by the question; it checks what it needs to live).
+    // and whose refusal, or replacement by a later question, runs `dropped` (both held by
+    // the question; they check what they need to live). `ensureWorkspace` hands back the
+    // look at the deck's folder, when it looks.
     void needsBuilder(ProjectSession& session) const;
-    void ensureWorkspace(
+    TaskHandle ensureWorkspace(
         ProjectSession& session, AgentKind agent, std::function<void(std::optional<QString>)> found);
     bool consented(AgentKind agent) const;
-    void askConsent(
-        ProjectSession& session, AgentKind agent, const QString& folder, std::function<void()> proceed);
+    void askConsent(ProjectSession& session, AgentKind agent, const QString& folder,
+        std::function<void()> proceed, std::function<void()> dropped = {});
+
+    // A queued run of `agent` as the person's settings make it (model and access).
+    static BuildRun queuedRun(const Preferences& prefs, AgentKind agent, const QString& folder,
+        const QString& instruction, const QDateTime& now, const std::optional<QString>& resume);
+    // Measures a build card's face and stores its heights.
+    static void measure(HeightMeasurer& measurer, Card& card);
 
     // Who makes own copies of the folder; without one a path that needs its own copy
     // doesn't build and the person is told.
@@ -124,13 +155,6 @@ public:
     static QString folderPanelButton();
 
 private:
-    // A request that passed every gate, with what the gates chose.
-    struct Passed {
-        Request request;
-        AgentKind agent = AgentKind::ClaudeCode;
-        QString binary;
-        QString folder;
-    };
     // What the task runner worked out for the new card.
     struct Prepared {
         QString brief;
@@ -139,26 +163,39 @@ private:
         qint64 branch = 0;
     };
 
-    void passGates(ProjectSession& session, Request request, AgentKind agent, const QString& binary);
+    static Badge<BuildRequests> key() { return {}; }
+    // The job while it still waits on a step and its deck is open; a job whose deck went
+    // ends there.
+    static BuildRequestJob* still(const QPointer<BuildRequestJob>& job);
+    QPointer<BuildRequestJob> launch(ProjectSession& session, Request request, std::optional<Root> root);
+    // A gate refused: the person is told, and the job ends with the text.
+    static void refuse(BuildRequestJob& job, const QString& text);
+    static void drop(BuildRequestJob& job);
+    // The card the request hangs under went meanwhile: the job ends.
+    static bool parentGone(BuildRequestJob& job);
+
+    // The steps, in order; each runs with the job's session open.
+    void findAgent(BuildRequestJob& job);
+    void passGates(BuildRequestJob& job);
+    void placeRoot(BuildRequestJob& job);
     // The gates after the folder: consent and the path question.
-    void passFolder(ProjectSession& session, Request request, AgentKind agent, const QString& binary,
-        const QString& folder, bool fromWorkspace);
+    void passFolder(BuildRequestJob& job, bool fromWorkspace);
     // The path gate, once the task runner found which other path (`other`) last built in
     // the folder, if any.
-    void passPath(ProjectSession& session, Request request, AgentKind agent, const QString& binary,
-        const QString& folder, const std::optional<Card>& other);
+    void passPath(BuildRequestJob& job, const std::optional<Card>& other);
+    void askPath(BuildRequestJob& job, const Card& other);
+    void replacePathChoice(BuildPathChoice question);
+    void place(BuildRequestJob& job);
+    void create(BuildRequestJob& job, Card card, const Prepared& prepared);
+    // The card with its queued run, measured, before it has a place.
+    Card makeCard(ProjectSession& session, const Request& request, const Chosen& chosen) const;
+
     // Stores the checked folder as the deck's, unless it is the deck's already.
     static void setWorkspace(ProjectSession& session, const QString& folder);
     // Runs `look` on the task runner; `seen` hears it on this thread while both live.
-    void lookAt(ProjectSession& session, const QString& folder,
+    TaskHandle lookAt(ProjectSession& session, const QString& folder,
         std::function<void(ProjectSession&, const QString& path, bool usable, const QString& refusedName)>
             seen);
-    void place(ProjectSession& session, const QString& folder, AgentKind agent, const QString& binary,
-        Request request);
-    // The card with its queued run, measured, before it has a place.
-    Card makeCard(ProjectSession& session, const Passed& passed) const;
-    void create(ProjectSession& session, const Passed& passed, Card card, const Prepared& prepared);
-    BuildManager::Job makeJob(const Project& deck, const Passed& passed, const Card& card) const;
 
     Preferences& m_prefs;
     BuildManager& m_manager;
@@ -170,8 +207,9 @@ private:
     BuildQuestions m_questions;
     // The session the held path question came from: a remembered answer goes on its deck.
     QPointer<ProjectSession> m_pathSession;
-    // Answers from workers reach this object only while it lives.
+    // Answers from workers reach this object only while it lives; the jobs are its children.
     QObject m_life;
+    QList<QPointer<BuildRequestJob>> m_jobs;
 };
 
 } // namespace qh

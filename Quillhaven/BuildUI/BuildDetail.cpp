@@ -2,6 +2,7 @@
 
 #include "App/AgentSetup.h"
 #include "BuildSide/BuildState.h"
+#include "BuildSide/ThreeWays.h"
 #include "BuildUI/AskedSection.h"
 #include "BuildUI/BriefDisclosure.h"
 #include "BuildUI/BuildActionRow.h"
@@ -19,9 +20,7 @@
 #include "Session/BuildCommands.h"
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
-#include "Session/SessionEdits.h"
 #include "Session/SessionHost.h"
-#include "Session/SessionWays.h"
 #include "Support/SessionClock.h"
 
 #include <QClipboard>
@@ -460,13 +459,10 @@ void BuildDetail::send(const QString& instruction, bool threeWays)
     const QUuid id = m_card.id;
     if (m_close)
         m_close();
-    if (!session)
-        return;
-    if (!threeWays) {
-        session->edits().addDoor(instruction, id);
-    } else if (SessionWays* ways = m_commands ? m_commands->ways() : nullptr) {
-        ways->tryWays(*session, instruction, id);
-    }
+    // The build side decides what the instruction becomes on a build card: the person's
+    // door on it, or three ways from it.
+    if (session && m_commands)
+        m_commands->submitBuild(*session, instruction, id, threeWays ? ThreeWays::ways : 1);
 }
 
 } // namespace qh

@@ -5,6 +5,7 @@
 #include "Session/RunningBuild.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
@@ -13,6 +14,7 @@
 
 namespace qh {
 
+class BuildRequestJob;
 class ProjectSession;
 class SessionWays;
 class Snapshots;
@@ -22,7 +24,8 @@ class Snapshots;
 // questions, the starting thought as a build, a goal's first run, the folders' snapshots
 // and the own copies and ways. The program's build controller implements it and is handed
 // in at construction; where none is handed in there are no builds. Fakes override what
-// they follow: the rest does nothing. GUI thread only.
+// they follow: the rest does nothing. A build asked for hands back its request's job
+// (none where nothing was asked for), which callers may follow or ignore. GUI thread only.
 class BuildCommands {
 public:
     // The queued and running builds, earliest started first.
@@ -32,10 +35,11 @@ public:
     // The store of the folders' snapshots; none until builds keep them.
     virtual std::shared_ptr<const Snapshots> workspaceSnapshots() const { return nullptr; }
     // "Build this": a run that builds what that card of the session's deck says.
-    virtual void buildThis(ProjectSession& session, const QUuid& cardID)
+    virtual QPointer<BuildRequestJob> buildThis(ProjectSession& session, const QUuid& cardID)
     {
         Q_UNUSED(session);
         Q_UNUSED(cardID);
+        return {};
     }
     // A build card's action, and whether it may run now.
     virtual void perform(ProjectSession& session, const BuildAction& action, const QUuid& cardID)
@@ -53,11 +57,13 @@ public:
         return false;
     }
     // A door of a build card walked: a run that answers its question, or its answer shown.
-    virtual void buildNext(ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
+    virtual QPointer<BuildRequestJob> buildNext(
+        ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
     {
         Q_UNUSED(session);
         Q_UNUSED(doorID);
         Q_UNUSED(cardID);
+        return {};
     }
     // The person accepts the finished build on that card: the day is the session clock's,
     // kept without an undo step and saved at once.
@@ -77,30 +83,33 @@ public:
     // from), sent once or as `ways` runs side by side: on a deck with no starting card it
     // starts the deck (as `submitBuildRoot`); two or more ways try it side by side from the
     // card; on a build card it becomes the person's door there; else one run from the card.
-    virtual void submitBuild(
+    virtual QPointer<BuildRequestJob> submitBuild(
         ProjectSession& session, const QString& text, const std::optional<QUuid>& aim, int ways)
     {
         Q_UNUSED(session);
         Q_UNUSED(text);
         Q_UNUSED(aim);
         Q_UNUSED(ways);
+        return {};
     }
     // The starting thought of an empty deck as a build: its starting card and a first run,
     // or `ways` runs side by side (two or more).
-    virtual void submitBuildRoot(ProjectSession& session, const QString& text, int ways)
+    virtual QPointer<BuildRequestJob> submitBuildRoot(ProjectSession& session, const QString& text, int ways)
     {
         Q_UNUSED(session);
         Q_UNUSED(text);
         Q_UNUSED(ways);
+        return {};
     }
     // A run toward the goal, started from the goal's card.
-    virtual void startGoalBuild(
+    virtual QPointer<BuildRequestJob> startGoalBuild(
         ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal)
     {
         Q_UNUSED(session);
         Q_UNUSED(instruction);
         Q_UNUSED(from);
         Q_UNUSED(goal);
+        return {};
     }
     // The own copies and side-by-side ways of the builds; none without them.
     virtual SessionWays* ways() const { return nullptr; }

@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSet>
 #include <QSizeF>
@@ -39,6 +40,7 @@ namespace qh {
 
 class BridgeFinder;
 class BuildCommands;
+class BuildRequestJob;
 class BuildSideKey;
 class CardDoors;
 class DeckUndoCommand;
@@ -187,13 +189,14 @@ public:
     void markStaleBuilds();
     // Stops the builds of the given cards and of everything below them.
     void stopBuilds(const QSet<QUuid>& under) override;
-    // "Build this" on a card: asks the build side for a run that builds what it says.
-    void buildThis(const QUuid& cardID);
+    // "Build this" on a card: asks the build side for a run that builds what it says. Both
+    // hand back the request's job, none when nothing was asked for.
+    QPointer<BuildRequestJob> buildThis(const QUuid& cardID);
     // The starting thought as a build, through the build side: once an agent and a folder
     // are found, the starting card (the undo step "Start Building") and a build of it, or
     // `ways` builds side by side (two or more). Nothing for white space or when the deck
     // already has its starting card.
-    void submitBuildRoot(const QString& text, int ways = 1);
+    QPointer<BuildRequestJob> submitBuildRoot(const QString& text, int ways = 1);
 
     // ---- What the person sees besides the deck
 

@@ -9,19 +9,20 @@
 
 namespace qh {
 
-void ProjectSession::buildThis(const QUuid& cardID)
+QPointer<BuildRequestJob> ProjectSession::buildThis(const QUuid& cardID)
 {
     if (m_builds && m_project.cards.contains(cardID))
-        m_builds->buildThis(*this, cardID);
+        return m_builds->buildThis(*this, cardID);
+    return {};
 }
 
-void ProjectSession::submitBuildRoot(const QString& text, int ways)
+QPointer<BuildRequestJob> ProjectSession::submitBuildRoot(const QString& text, int ways)
 {
     const QString thought = text.trimmed();
     if (thought.isEmpty() || m_project.root() || !m_builds)
-        return;
+        return {};
     // The build side makes the starting card once an agent and a folder are found.
-    m_builds->submitBuildRoot(*this, thought, ways);
+    return m_builds->submitBuildRoot(*this, thought, ways);
 }
 
 void ProjectSession::buildFinished(const QUuid& cardID)

@@ -10,6 +10,7 @@
 #include "Session/SessionHost.h"
 #include "Session/SessionNavigator.h"
 #include "Session/SessionThinking.h"
+#include "Session/StartingCard.h"
 #include "Sources/SourceReader.h"
 #include "Support/TaskRunner.h"
 
@@ -272,25 +273,9 @@ bool ProjectSession::isUntitled(const QString& name)
 
 void ProjectSession::startProject(const QString& thought, bool rootRow)
 {
-    Card root;
-    root.id = QUuid::createUuid();
-    root.kind = CardKind::Idea;
-    root.origin = CardOrigin::Root;
-    root.title = thought;
-    root.branch = -1;
-    root.depth = 0;
-    root.width = 380;
-    root.height = CardGeometry::defaultHeight;
-    root.createdAt = m_clock.now();
-    edits().measureEdited(root, rootRow);
-    root.x = -root.width / 2;
-    root.y = -root.height / 2;
-    change(QStringLiteral("Start Project"), [&](Project& deck) {
-        root.serial = deck.allocateSerial();
-        deck.cards.insert(root.id, root);
-        if (isUntitled(deck.name))
-            deck.name = provisionalName(thought);
-    });
+    const Card root = StartingCard::make(thought, m_clock.now(), *m_host.heightMeasurer(), rootRow);
+    change(
+        QStringLiteral("Start Project"), [&](Project& deck) { StartingCard::insert(deck, root, thought); });
 }
 
 void ProjectSession::submitRoot(const QString& text)

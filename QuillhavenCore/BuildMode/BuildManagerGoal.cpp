@@ -1,5 +1,7 @@
 // BuildManager's members for a goal's runs: recording a stop and continuing toward it.
 #include "BuildMode/BuildManager.h"
+
+#include "BuildMode/BuildCard.h"
 #include "Context/ContextCompiler.h"
 #include "Layout/CardLayout.h"
 #include "Model/BuildVerdict.h"
@@ -59,21 +61,15 @@ void BuildManager::continueGoalOn(
         = label + QStringLiteral(". Keep the original goal and scope.\n\n") + goal.instruction();
     const QString failureLines = failures.join(u'\n');
 
-    const Card& parent = deck.cards.value(cardID);
     const QDateTime now = m_services.clock->now();
-    Card card;
-    card.id = QUuid::createUuid();
     Door door { QUuid::createUuid(), label, std::nullopt, false, std::nullopt };
-    card.kind = CardKind::Idea;
-    card.origin = CardOrigin::Build;
-    card.title = label;
-    card.parentID = cardID;
-    card.viaDoorID = door.id;
-    card.branch = parent.branch;
-    card.depth = parent.depth + 1;
-    card.width = 300;
-    card.height = 220;
-    card.createdAt = now;
+    BuildRun next = BuildRun::make(run.agent, run.folder, instruction, BuildRun::Status::Queued, now,
+        std::nullopt, run.model, run.access);
+    next.goal = goal;
+    next.variant = run.variant;
+    if (!failureLines.isEmpty())
+        next.attached = failureLines;
+    const Card card = BuildCard::make(deck.cards.value(cardID), label, door.id, std::move(next), now);
 
     Project working = deck;
     working.cards.update(cardID, [&door](Card& from) { from.doors.append(door); });
@@ -100,17 +96,9 @@ void BuildManager::dealFollowUp(const QUuid& cardID, const Job& job, const Build
 {
     const BuildGoal& goal = *run.goal;
     const Card& parent = deck.cards.value(cardID);
-    const QDateTime& now = card.createdAt;
-    const QString& label = card.title;
-    BuildRun next = BuildRun::make(run.agent, run.folder, instruction, BuildRun::Status::Queued, now,
-        std::nullopt, run.model, run.access);
-    next.goal = goal;
-    next.variant = run.variant;
-    next.brief = packet.text;
-    next.contextReceipt = packet.receipt;
-    if (!failureLines.isEmpty())
-        next.attached = failureLines;
-    card.build = next;
+    card.build->brief = packet.text;
+    card.build->contextReceipt = packet.receipt;
+    const BuildRun next = *card.build;
     m_services.deck->measure(card);
     const QPointF spot = CardLayout::placeChild(
         parent, QSizeF(card.width, card.height), parent.branch, deck, {}, std::nullopt);
@@ -132,25 +120,14 @@ void BuildManager::dealFollowUp(const QUuid& cardID, const Job& job, const Build
             decks->measure(from);
         });
     };
-    Job follow;
-    follow.cardID = card.id;
-    follow.projectID = job.projectID;
-    follow.deckName = job.deckName;
-    follow.label = label;
-    follow.folder = run.folder;
-    follow.agent = run.agent;
-    follow.binary = job.binary;
-    follow.instruction = instruction;
+    Job follow = BuildCard::job(card.id, job.projectID, job.deckName, card.title, job.binary, next, 0);
     follow.message = instruction
         + QStringLiteral(
             "\n\n---\nFrom the person's canvas, for context (the instruction above is what to do "
             "now):\n")
         + packet.text + QStringLiteral("\n\n") + failureLines;
-    follow.model = run.model;
-    follow.access = run.access;
     if (const std::optional<double> limit = goal.limits.costUSD())
         follow.budget = std::floor((*limit - progress.cost) * 100) / 100;
-    follow.templateRun = next;
     const QUuid projectID = job.projectID;
     changeProject(projectID, change, [follow, projectID, cardID](BuildManager& manager, bool saved) {
         if (!saved) {

@@ -8,6 +8,7 @@
 #include "BuildMode/Snapshots.h"
 #include "BuildSide/BuildController.h"
 #include "BuildSide/BuildQuestions.h"
+#include "BuildSide/BuildRequestJob.h"
 #include "BuildSide/BuildRequests.h"
 #include "BuildSide/WorkspaceFolder.h"
 #include "Composer/RootComposer.h"
@@ -19,6 +20,7 @@
 #include "Session/SessionNavigator.h"
 #include "Support/ThreadGuard.h"
 #include "Support/ThreadPoolRunner.h"
+#include "support/OnDemandRunner.h"
 
 #include <QThreadPool>
 
@@ -67,6 +69,21 @@ public:
     }
     int delivered = 0;
 };
+
+// How a request's job ended, heard when it ends; none while it hasn't.
+using JobEnd = std::optional<std::pair<BuildRequestJob::Error, QString>>;
+std::shared_ptr<JobEnd> endOf(const QPointer<BuildRequestJob>& job)
+{
+    auto end = std::make_shared<JobEnd>();
+    if (!job)
+        return end;
+    if (job->isFinished())
+        *end = std::pair(job->error(), job->errorText());
+    else
+        QObject::connect(job, &BuildRequestJob::result, job,
+            [end](BuildRequestJob* ended) { *end = std::pair(ended->error(), ended->errorText()); });
+    return end;
+}
 
 class BuildRequestsTest : public AppTest {
 protected:
@@ -333,7 +350,7 @@ TEST_F(BuildRequestsTest, TheGatesStopAskOrPassInTheirOrder)
         // Without a maker of own copies, a path that needs one can't build.
         if (c.remembered && QString::fromUtf8(c.name).contains(QStringLiteral("none can be made")))
             builds->requests().setOwnCopy({});
-        builds->requests().startBuild(session, request);
+        const std::shared_ptr<JobEnd> end = endOf(builds->requests().startBuild(session, request));
 
         // A deck with another path holds that path's build card from the start.
         const qsizetype earlier = c.split ? 1 : 0;
@@ -349,6 +366,24 @@ TEST_F(BuildRequestsTest, TheGatesStopAskOrPassInTheirOrder)
         EXPECT_EQ(builds->questions().pathChoice().has_value(), c.ends == Ends::PathChoice);
         EXPECT_EQ(session.notice() ? session.notice()->text : QString(), c.notice);
         EXPECT_EQ(!prompts.folderPanels.isEmpty(), c.panelAsked);
+        // The request's job ends as its gates did: a refusal carries the notice's text; a
+        // question keeps it waiting.
+        const bool refused = c.ends == Ends::Notice && c.panelGives != "home";
+        switch (c.ends) {
+        case Ends::Built:
+            EXPECT_EQ(*end, std::pair(BuildRequestJob::Error::None, QString()));
+            break;
+        case Ends::Consent:
+        case Ends::PathChoice:
+            EXPECT_FALSE(end->has_value());
+            break;
+        case Ends::Notice:
+        case Ends::Nothing:
+            EXPECT_EQ(*end,
+                refused ? std::pair(BuildRequestJob::Error::Refused, c.notice)
+                        : std::pair(BuildRequestJob::Error::Dropped, QString()));
+            break;
+        }
         if (c.ends == Ends::Built) {
             const Card& card = cards.back().parentID == request.from ? cards.back() : cards.front();
             EXPECT_EQ(card.build->agent, c.builtWith);
@@ -641,6 +676,75 @@ TEST_F(BuildRequestsTest, ALaunchOnALargeDeckCompilesItsContextOffTheGuiThread)
     ASSERT_TRUE(test::waitFor([&] { return !started->isEmpty(); }, 60000)) << "the agent never started";
     EXPECT_TRUE(waits->isEmpty()) << waits->join(u'\n').toStdString();
     EXPECT_TRUE(QString::fromUtf8(started->first().command.input).contains("From the person's canvas"));
+}
+
+TEST_F(BuildRequestsTest, AKilledRequestPlacesNoCardEvenWhenItsWorkerStepFinishesAfterwards)
+{
+    const Project deck = settledDeck("Deck");
+    ProjectSession& session = open(deck, workspace.path());
+    for (const bool kill : { false, true }) {
+        SCOPED_TRACE(kill ? "killed while its place is worked out" : "left to run");
+        // The card's place and context are worked out on a runner the test runs by hand.
+        OnDemandRunner runner;
+        BuildRequests requests(app->prefs(), builds->manager(), runner, app->prompts());
+        BuildRequests::Request request;
+        request.from = sessiontest::cardTitled(deck, "First").id;
+        request.instruction = "Draw a map";
+        request.label = "Draw a map";
+        request.folder = workspace.path();
+        const qsizetype cardsBefore = buildCards().size();
+        const qsizetype runsBefore = builds->manager().running().size();
+        const QPointer<BuildRequestJob> job = requests.startBuild(session, request);
+        const std::shared_ptr<JobEnd> end = endOf(job);
+        ASSERT_TRUE(
+            test::waitFor([&] { return job && job->step() == BuildRequestJob::Step::Placing; }, 20000));
+        ASSERT_EQ(runner.waiting(), 1);
+        if (kill) {
+            EXPECT_TRUE(job->kill());
+            EXPECT_FALSE(job->kill());
+        }
+        // The worker step finishes after the kill and its answer is delivered.
+        EXPECT_EQ(runner.runAll(), 1);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(buildCards().size(), cardsBefore + (kill ? 0 : 1));
+        EXPECT_EQ(builds->manager().running().size(), runsBefore + (kill ? 0 : 1));
+        ASSERT_TRUE(end->has_value());
+        EXPECT_EQ((*end)->first, kill ? BuildRequestJob::Error::Killed : BuildRequestJob::Error::None);
+        EXPECT_TRUE(requests.jobs().isEmpty());
+    }
+}
+
+TEST_F(BuildRequestsTest, ARequestWaitsOnTheConsentQuestionAndEndsWhenItGoesUnanswered)
+{
+    Setup unconsented;
+    unconsented.consented = false;
+    const Project deck = settledDeck("Deck");
+    ProjectSession& session = open(deck, workspace.path(), unconsented);
+    const QUuid first = sessiontest::cardTitled(deck, "First").id;
+    const QPointer<BuildRequestJob> declined = builds->buildThis(session, first);
+    const std::shared_ptr<JobEnd> declinedEnd = endOf(declined);
+    ASSERT_TRUE(test::waitFor([&] { return builds->questions().consent().has_value(); }, 20000));
+    EXPECT_EQ(declined->step(), BuildRequestJob::Step::Consent);
+    // A later request at the same gate replaces the question: the first goes unanswered.
+    const QPointer<BuildRequestJob> answered = builds->buildThis(session, first);
+    const std::shared_ptr<JobEnd> answeredEnd = endOf(answered);
+    ASSERT_TRUE(test::waitFor([&] { return declinedEnd->has_value(); }, 20000));
+    EXPECT_EQ((*declinedEnd)->first, BuildRequestJob::Error::Dropped);
+    ASSERT_TRUE(
+        test::waitFor([&] { return answered && answered->step() == BuildRequestJob::Step::Consent; }, 20000));
+    builds->answerBuildConsent(BuildAccess::Edit);
+    ASSERT_TRUE(test::waitFor([&] { return answeredEnd->has_value(); }, 20000));
+    EXPECT_EQ((*answeredEnd)->first, BuildRequestJob::Error::None);
+    EXPECT_EQ(buildCards().size(), 1);
+
+    // No answer at all ends the request too.
+    app->prefs().setBuildConsented(false);
+    const std::shared_ptr<JobEnd> unanswered = endOf(builds->buildThis(session, first));
+    ASSERT_TRUE(test::waitFor([&] { return builds->questions().consent().has_value(); }, 20000));
+    builds->answerBuildConsent(std::nullopt);
+    ASSERT_TRUE(unanswered->has_value());
+    EXPECT_EQ((*unanswered)->first, BuildRequestJob::Error::Dropped);
+    EXPECT_EQ(buildCards().size(), 1);
 }
 
 } // namespace

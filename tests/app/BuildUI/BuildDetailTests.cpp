@@ -362,11 +362,11 @@ TEST_F(BuildDetailTest, AcceptingRecordsTheDateOnceAndTheActionsGoToTheSession)
     next->field()->setText("  Add a footer  ");
     Q_EMIT next->field()->textEdited("  Add a footer  ");
     EXPECT_TRUE(next->buildButton()->isEnabled());
-    const qsizetype doors = stored().doors.size();
+    // The build side makes the instruction the person's door on the build card.
     QTest::mouseClick(next->buildButton(), Qt::LeftButton);
     EXPECT_EQ(closed, 1);
-    ASSERT_EQ(stored().doors.size(), doors + 1);
-    EXPECT_EQ(stored().doors.last().label, "Add a footer");
+    ASSERT_EQ(host.submittedBuilds.size(), 1);
+    EXPECT_EQ(host.submittedBuilds.first(), (FakeHost::SubmittedBuild { "Add a footer", cardID, 1 }));
 }
 
 TEST_F(BuildDetailTest, ARunReplacedOnTheCardForgetsTheOldRunsDiffs)

@@ -26,7 +26,11 @@ public:
     void setSummaries(QList<ProjectSummary>) override { }
     QList<RunningBuild> runningBuilds() const override { return {}; }
     void stopBuild(const QUuid&) override { }
-    void buildThis(ProjectSession&, const QUuid& cardID) override { built.append(cardID); }
+    QPointer<BuildRequestJob> buildThis(ProjectSession&, const QUuid& cardID) override
+    {
+        built.append(cardID);
+        return {};
+    }
     bool reduceMotion() const override { return reduceMotionOn; }
     std::shared_ptr<const AIProvider> makeProvider(bool) const override { return nullptr; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override { return measurer; }

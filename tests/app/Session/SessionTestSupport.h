@@ -82,14 +82,28 @@ public:
     std::shared_ptr<const Snapshots> workspaceSnapshots() const override { return snapshots; }
     QString variationsFolder() const override { return variations; }
     void stopBuild(const QUuid& cardID) override { stopped.append(cardID); }
-    void buildThis(ProjectSession&, const QUuid& cardID) override { built.append(cardID); }
+    QPointer<BuildRequestJob> buildThis(ProjectSession&, const QUuid& cardID) override
+    {
+        built.append(cardID);
+        return {};
+    }
     void perform(ProjectSession&, const BuildAction& action, const QUuid& cardID) override
     {
         buildActions.append({ cardID, action.command });
         buildActionTexts.append(action.text);
     }
-    void buildNext(ProjectSession&, const QUuid& doorID, const QUuid&) override { builtDoors.append(doorID); }
+    QPointer<BuildRequestJob> buildNext(ProjectSession&, const QUuid& doorID, const QUuid&) override
+    {
+        builtDoors.append(doorID);
+        return {};
+    }
     void acceptBuild(ProjectSession&, const QUuid& cardID) override { accepted.append(cardID); }
+    QPointer<BuildRequestJob> submitBuild(
+        ProjectSession&, const QString& text, const std::optional<QUuid>& aim, int ways) override
+    {
+        submittedBuilds.append({ text, aim, ways });
+        return {};
+    }
     bool reduceMotion() const override { return reduceMotionOn; }
     std::shared_ptr<HeightMeasurer> heightMeasurer() const override
     {
@@ -116,6 +130,13 @@ public:
     QList<ProjectSummary> summaries;
     int summaryUpdates = 0;
     QList<RunningBuild> running;
+    struct SubmittedBuild {
+        QString text;
+        std::optional<QUuid> aim;
+        int ways = 1;
+        bool operator==(const SubmittedBuild&) const = default;
+    };
+    QList<SubmittedBuild> submittedBuilds;
     std::shared_ptr<const Snapshots> snapshots; // none: waypoints keep no files
     QString variations;
     QList<Project> opened; // every deck a session asked to open
