@@ -146,9 +146,14 @@ void AppModel::turnOnWebSearch()
 
 void AppModel::openSettings(SettingsPage page)
 {
-    Q_EMIT settingsRequested(page == SettingsPage::Thinking ? SettingsTab::Thinking
-            : page == SettingsPage::Build                   ? SettingsTab::Build
-                                                            : SettingsTab::Model);
+    showSettings(page == SettingsPage::Thinking ? SettingsTab::Thinking
+            : page == SettingsPage::Build       ? SettingsTab::Build
+                                                : SettingsTab::Model);
+}
+
+void AppModel::showSettings(SettingsTab tab)
+{
+    Q_EMIT settingsRequested(tab);
 }
 
 LinkedPageStep AppModel::linkedPages() const

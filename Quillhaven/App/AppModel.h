@@ -208,6 +208,7 @@ public:
     LinkedPageStep linkedPages() const override;
     // Asks whoever shows the settings window for that page (`settingsRequested`).
     void openSettings(SettingsPage page) override;
+    void showSettings(SettingsTab tab);
     QList<QUrl> chooseSourceFiles() override { return m_env.prompts.chooseSourceFiles(); }
     QList<ProjectSummary> projectSummaries() const override { return m_summaries; }
     void openProject(const Project& project, std::function<void(ProjectSession*)> opened) override

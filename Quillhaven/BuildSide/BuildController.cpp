@@ -197,12 +197,15 @@ QPointer<BuildRequestJob> BuildController::submitBuild(
 
 void BuildController::openBuildSettings()
 {
-    Q_EMIT m_app.settingsRequested(SettingsTab::Build);
+    m_app.showSettings(SettingsTab::Build);
 }
 
-void BuildController::chooseWorkspace(ProjectSession& session)
+void BuildController::chooseWorkspace(ProjectSession& session, std::function<void()> chosen)
 {
-    m_requests->chooseWorkspace(session, std::nullopt);
+    m_requests->chooseWorkspace(session, std::nullopt, [chosen](const std::optional<QString>& folder) {
+        if (folder && chosen)
+            chosen();
+    });
 }
 
 SessionWays* BuildController::ways() const

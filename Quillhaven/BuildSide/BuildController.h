@@ -108,7 +108,7 @@ public:
     void answerBuildConsent(std::optional<BuildAccess> access);
     void answerPathChoice(std::optional<BuildPathChoice::Answer> answer, bool remember);
     // The folder panel of the deck's builds, for the panel and the composer's build row.
-    void chooseWorkspace(ProjectSession& session);
+    void chooseWorkspace(ProjectSession& session, std::function<void()> chosen) override;
 
 private:
     AppModel& m_app;

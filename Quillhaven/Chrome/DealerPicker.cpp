@@ -187,7 +187,7 @@ DealerPicker::DealerPicker(
     AppModel* model = &app;
     connect(edit, &QAbstractButton::clicked, this, [model, close] {
         close();
-        QTimer::singleShot(0, model, [model] { Q_EMIT model->settingsRequested(SettingsTab::Dealers); });
+        QTimer::singleShot(0, model, [model] { model->showSettings(SettingsTab::Dealers); });
     });
     foot->addWidget(edit);
     column->addLayout(foot);

@@ -9,19 +9,15 @@
 #include "Composer/ComposerDealer.h"
 #include "Composer/ComposerModel.h"
 #include "Composer/ThoughtFont.h"
-#include "Controls/CompletionClicks.h"
 #include "Controls/FadeSlide.h"
 #include "Controls/SoftSegmented.h"
 #include "Controls/SoftText.h"
 #include "Controls/ThoughtField.h"
 #include "Design/Brand/Brand.h"
 #include "Design/Brand/Chrome.h"
+#include "Session/BuildCommands.h"
 #include "Session/ProjectSession.h"
-#include "Session/SessionEdits.h"
 
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTextDocument>
@@ -40,7 +36,10 @@ RootComposer::RootComposer(AppModel& app, ProjectSession& session, const DeckThe
     , m_lookup(new BuildAgentLookup(app.prefs(), this))
 {
     m_actions.openBuildSettings = [&app] { app.openSettings(SessionHost::SettingsPage::Build); };
-    m_actions.chooseFolder = [this](std::function<void()> then) { chooseFolder(std::move(then)); };
+    m_actions.chooseFolder = [&session](std::function<void()> then) {
+        if (BuildCommands* builds = session.builds())
+            builds->chooseWorkspace(session, std::move(then));
+    };
     m_actions.startBuild
         = [&session](const QString& thought, int ways) { session.submitBuildRoot(thought, ways); };
 
@@ -176,40 +175,6 @@ void RootComposer::followMode()
         m_buildRow = nullptr;
     }
     follow();
-}
-
-void RootComposer::chooseFolder(std::function<void()> then)
-{
-    const BuildAgentLookup::Builder builder = m_lookup->builderFor(m_session.project().buildAgent);
-    const QString who = builder.agent ? agentDisplayName(*builder.agent) : QStringLiteral("the agent");
-    const QString start = m_session.project().workspace.value_or(QDir::homePath());
-    auto* dialog = new QFileDialog(window(),
-        QStringLiteral("Choose the folder %1 will work in. A new, empty folder is fine.").arg(who), start);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Build Here"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, this, [this, then](const QString& path) {
-        if (setWorkspace(path) && then)
-            then();
-    });
-    dialog->open();
-    CompletionClicks::install(dialog);
-}
-
-bool RootComposer::setWorkspace(const QString& path)
-{
-    const QString folder = QDir::cleanPath(path);
-    if (folder == QDir::cleanPath(QDir::homePath()) || folder == QDir::rootPath()) {
-        const QString what
-            = folder == QDir::rootPath() ? QStringLiteral("/") : QStringLiteral("your home folder");
-        m_session.notify(QStringLiteral("Choose a project folder, not ") + what + QStringLiteral("."),
-            QStringLiteral("Choose…"), ProjectSession::noticeSeconds, [this] { m_actions.chooseFolder({}); });
-        return false;
-    }
-    if (m_session.project().workspace != folder)
-        m_session.edits().setWorkspace(folder);
-    return true;
 }
 
 RootComposer::KeyHint RootComposer::keyHint(const QString& text, bool focused, bool builds)

@@ -67,7 +67,8 @@ public:
     }
 
     // What the Build mode's row and Return call on; each has a default that reaches the
-    // program's own (Settings ▸ Build, a folder dialog, the session's build of the root).
+    // program's own (Settings ▸ Build, the build side's folder panel, the session's build of
+    // the root).
     struct BuildActions {
         std::function<void()> openBuildSettings;
         // Asks for the deck's build folder; `then` (may be empty) runs once one is stored.
@@ -123,8 +124,6 @@ private:
     // Shows Think's chips or Build's row, and the texts of the mode.
     void followMode();
     // Asks for the deck's build folder; `then` runs once one is stored.
-    void chooseFolder(std::function<void()> then);
-    bool setWorkspace(const QString& path);
 
     AppModel& m_app;
     ProjectSession& m_session;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -115,6 +116,13 @@ public:
     virtual SessionWays* ways() const { return nullptr; }
     // The Build settings, opened for the person.
     virtual void openBuildSettings() { }
+    // The folder panel of the deck's builds; `chosen` (may be empty) runs once a usable
+    // folder is stored as the deck's.
+    virtual void chooseWorkspace(ProjectSession& session, std::function<void()> chosen)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(chosen);
+    }
 
 protected:
     ~BuildCommands() = default;

@@ -300,7 +300,7 @@ QWidget* RootView::makeBuildPanel(std::function<void()> done)
     BuildPanel::Actions actions;
     actions.chooseWorkspace = [builds, held] {
         if (builds && held)
-            builds->chooseWorkspace(*held);
+            builds->chooseWorkspace(*held, {});
     };
     actions.revealFolder = [](const QString& folder) { CardMenu::revealFolder(folder); };
     actions.submit = [builds, held](const QString& text, const std::optional<QUuid>& aim, int ways) {

@@ -10,6 +10,7 @@
 #include "Controls/SoftText.h"
 #include "Controls/ThoughtField.h"
 #include "Design/Brand/Brand.h"
+#include "Session/BuildCommands.h"
 #include "Session/ProjectSession.h"
 #include "app/Session/SessionStage.h"
 
@@ -312,6 +313,39 @@ TEST_F(ComposerBuildTest, Specimens)
             dark ? QStringLiteral("composer-build-dark") : QStringLiteral("composer-build-light"));
         app->prefs().setComposerBuilds(false);
     }
+}
+
+// The build side's folder panel, recorded: the composer asks it rather than a dialog of
+// its own, so a folder is checked by the same rules wherever it is chosen.
+class FolderAskingBuilds final : public BuildCommands {
+public:
+    QList<RunningBuild> runningBuilds() const override { return {}; }
+    void stopBuild(const QUuid&) override { }
+    void chooseWorkspace(ProjectSession& session, std::function<void()> chosen) override
+    {
+        asked.append(&session);
+        then = std::move(chosen);
+    }
+    QList<ProjectSession*> asked;
+    std::function<void()> then;
+};
+
+TEST_F(ComposerBuildTest, TheFolderRowAsksTheBuildSidesFolderPanel)
+{
+    agents = installed({ { AgentKind::ClaudeCode, "/usr/local/bin/claude" } });
+    AppModel& model = start();
+    FolderAskingBuilds builds;
+    model.setBuilds(&builds);
+    session = model.session();
+    auto* composer = new RootComposer(model, *session, DeckTheme::paperLight().rootStyle(), [] {});
+    app->prefs().setComposerBuilds(true);
+    Stage stage(DeckTheme::paperLight(), composer);
+    ASSERT_TRUE(settled(composer));
+    ComposerBuildRow* row = composer->buildRow();
+    ASSERT_TRUE(row);
+    row->folderButton()->click();
+    EXPECT_EQ(builds.asked, QList<ProjectSession*> { session });
+    model.setBuilds(nullptr);
 }
 
 } // namespace
