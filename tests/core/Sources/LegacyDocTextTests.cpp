@@ -70,7 +70,8 @@ TEST(LegacyDocText, AReadEndedEarlyLeavesNothingRunning)
         const auto read = reading.get();
         ASSERT_FALSE(read);
         EXPECT_EQ(read.error(), SourceReadError::cancelled());
-        EXPECT_FALSE(catdoc.helperRuns());
+        // The kill reaches the whole group at once, but the helper takes a moment to die.
+        EXPECT_TRUE(test::waitFor([&catdoc] { return !catdoc.helperRuns(); }, 10000));
     }
     {
         SCOPED_TRACE("output over the limit");
@@ -81,7 +82,7 @@ TEST(LegacyDocText, AReadEndedEarlyLeavesNothingRunning)
         EXPECT_TRUE(read->cut);
         EXPECT_EQ(read->text, QString(1000, u'a'));
         EXPECT_TRUE(QFile::exists(catdoc.helper()));
-        EXPECT_FALSE(catdoc.helperRuns());
+        EXPECT_TRUE(test::waitFor([&catdoc] { return !catdoc.helperRuns(); }, 10000));
     }
 }
 
