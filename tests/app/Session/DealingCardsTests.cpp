@@ -249,6 +249,27 @@ TEST_F(DealingCardsTest, AFailedMakeSenseLetsTheCardsDriftBackAndSaysWhy)
     }
 }
 
+TEST_F(DealingCardsTest, AQuickMakeSenseNeverGathersTheCardsOfTheNextOne)
+{
+    openEmpty();
+    dealHand();
+    const QList<Card> chosen = hand();
+    script({ AIError::offline() });
+    session->synthesize({ chosen[0].id, chosen[1].id });
+    answer(); // fails before its cards gather
+    EXPECT_FALSE(session->dealing().synthesizing());
+    clock.advance(std::chrono::milliseconds(100));
+
+    const QList<QUuid> next { chosen[1].id, chosen[2].id };
+    session->synthesize(next);
+    ASSERT_TRUE(session->dealing().synthesizing());
+    clock.advance(std::chrono::milliseconds(50)); // when the first would have gathered
+    EXPECT_TRUE(session->dealing().gathering().isEmpty());
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(session->dealing().gathering(), next);
+    EXPECT_EQ(session->dealing().gatherCenter(), (chosen[1].center() + chosen[2].center()) / 2.0);
+}
+
 // A deck with two branches deep enough for a bridge: cards at depth 2 on branches 0 and 1.
 void growTwoBranches(ProjectSession& session, const QList<Card>& hand)
 {

@@ -1,6 +1,8 @@
 #include "DealingTestSupport.h"
 #include "app/Session/SessionStage.h"
 
+#include "Faces/CardMeasurer.h"
+#include "Layout/CardLayout.h"
 #include "Session/EchoScout.h"
 #include "Session/EchoTrace.h"
 #include "Session/SessionEdits.h"
@@ -170,6 +172,57 @@ TEST_F(EchoSessionTest, AnEchoArrivesBesideTheCardLinkedAndAnnounced)
     EXPECT_FALSE(echoCard());
     EXPECT_TRUE(session->project().links.isEmpty());
     EXPECT_EQ(session->project().lastEchoSerial, 5);
+}
+
+TEST_F(EchoSessionTest, AnEchoTallerThanItsBareFaceLandsClearOfTheCardBelowItsSpot)
+{
+    // Real faces: the kicker, the source and the dealer's name make the echo taller than
+    // its title, body and doors alone.
+    host.measurer = std::make_shared<CardMeasurer>();
+    openDinner();
+    script({ QStringLiteral(
+        R"({"found": true, "from": "e1", "to": "", "cards": [{"type": "idea", )"
+        R"("title": "The rota again", "kicker": "From the supper club, where the same question came up", )"
+        R"("body": "The other deck settled on a rota.", )"
+        R"("source": "Notes from the supper club's spring meetings, kept by the neighbour who ran the rota for a year", )"
+        R"("doors": ["How did it work?"]}]})") });
+    const Card near = cardTitled(session->project(), "Share the dinner cooking");
+    const QPointF spot(near.frame().right() + 200, near.frame().center().y() - 120);
+
+    // The echo's face without what only the landed card carries.
+    Card bare;
+    bare.origin = CardOrigin::Echo;
+    bare.title = QStringLiteral("The rota again");
+    bare.body = QStringLiteral("The other deck settled on a rota.");
+    for (const char* label : { "Bring that thought here", "How did it work?" }) {
+        Door door;
+        door.id = QUuid::createUuid();
+        door.label = QString::fromUtf8(label);
+        bare.doors.append(door);
+    }
+    bare.width = 300;
+    bare.echo = EchoRef { otherID, QStringLiteral("Supper club"), otherCard, QStringLiteral("Rota") };
+    const double bareHeight = CardMeasurer::measureFace(bare, false).height;
+
+    // A card just below where the bare face would sit centred on the spot, clear of it.
+    Card below = settledCard(QStringLiteral("Below the spot"), 40);
+    below.x = spot.x() - 150;
+    below.y = spot.y() + bareHeight / 2 + CardLayout::clearance + 4;
+    SessionStage::change(
+        *session, QStringLiteral("Add"), [&](Project& deck) { deck.cards.insert(below.id, below); });
+
+    SessionStage::scoutEcho(*session, near.id);
+    step();
+    step();
+    const Card* echo = echoCard();
+    ASSERT_TRUE(echo);
+    ASSERT_GT(echo->height, bareHeight + CardLayout::clearance + 4) << "the fixture needs a taller echo";
+    EXPECT_EQ(echo->height, CardMeasurer::measureFace(*echo, false).height) << "placed as measured";
+    for (const Card& card : session->project().cards) {
+        if (card.id != echo->id) {
+            EXPECT_FALSE(echo->frame().intersects(card.frame())) << card.title.toStdString();
+        }
+    }
 }
 
 TEST_F(EchoSessionTest, NothingToAskAboutLeavesTheCooldownAlone)
