@@ -145,7 +145,10 @@ TEST(AgentModelCatalogTests, AsksClaudeCodeWithOneControlRequest)
     for (const auto& c : failures) {
         SCOPED_TRACE(c.name);
         write(agent, QStringLiteral("answer"), c.answer);
-        EXPECT_EQ(discover(agent, AgentKind::ClaudeCode, false, 300ms).error(), c.error);
+        // Only the agent that never answers is waited on briefly: the others answer, however
+        // slowly a busy machine starts them.
+        const auto limit = c.error == DiscoveryError::TimedOut ? 300ms : 60000ms;
+        EXPECT_EQ(discover(agent, AgentKind::ClaudeCode, false, limit).error(), c.error);
         EXPECT_EQ(agent.arguments().value(11), QString());
         EXPECT_FALSE(QFileInfo::exists(agent.workFolder()));
     }
