@@ -176,8 +176,8 @@ TEST_F(EchoSessionTest, AnEchoArrivesBesideTheCardLinkedAndAnnounced)
 
 TEST_F(EchoSessionTest, AnEchoTallerThanItsBareFaceLandsClearOfTheCardBelowItsSpot)
 {
-    // Real faces: the kicker, the source and the dealer's name make the echo taller than
-    // its title, body and doors alone.
+    // Real faces: the kicker and the source make the echo taller than its title, body and
+    // doors alone.
     host.measurer = std::make_shared<CardMeasurer>();
     openDinner();
     script({ QStringLiteral(
@@ -216,7 +216,8 @@ TEST_F(EchoSessionTest, AnEchoTallerThanItsBareFaceLandsClearOfTheCardBelowItsSp
     step();
     const Card* echo = echoCard();
     ASSERT_TRUE(echo);
-    ASSERT_GT(echo->height, bareHeight + CardLayout::clearance + 4) << "the fixture needs a taller echo";
+    ASSERT_GT(echo->height, bareHeight + CardLayout::clearance + 4)
+        << "the fixture needs a taller echo than " << bareHeight;
     EXPECT_EQ(echo->height, CardMeasurer::measureFace(*echo, false).height) << "placed as measured";
     for (const Card& card : session->project().cards) {
         if (card.id != echo->id) {
