@@ -325,7 +325,7 @@ void BuildRequests::passFolder(BuildRequestJob& job, bool fromWorkspace)
                 if (BuildRequestJob* job = still(held))
                     findAgent(*job);
             },
-            [this, held] {
+            [held] {
                 if (BuildRequestJob* job = still(held))
                     drop(*job);
             });
@@ -401,7 +401,7 @@ void BuildRequests::askPath(BuildRequestJob& job, const Card& other)
         again.fork = chosen;
         findAgent(*job);
     };
-    question.dropped = [this, held] {
+    question.dropped = [held] {
         if (BuildRequestJob* job = still(held))
             drop(*job);
     };
