@@ -20,7 +20,6 @@
 #include "Session/BuildCommands.h"
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
-#include "Session/SessionHost.h"
 #include "Support/SessionClock.h"
 
 #include <QClipboard>
@@ -83,8 +82,7 @@ BuildDetail::BuildDetail(ProjectSession& session, const Card& card, const DeckTh
     , m_builds(builds)
     , m_commands(commands)
     , m_close(std::move(close))
-    , m_diffs(new DiffReader(
-          commands ? commands->workspaceSnapshots() : nullptr, session.host().taskRunner(), this))
+    , m_diffs(new DiffReader(commands ? commands->workspaceSnapshots() : nullptr, session.taskRunner(), this))
     , m_column(new QVBoxLayout(this))
 {
     m_column->setContentsMargins(0, 0, 0, 0);

@@ -16,7 +16,6 @@
 #include "Faces/CanvasCard.h"
 #include "Session/CameraMath.h"
 #include "Session/ProjectSession.h"
-#include "Session/SessionHost.h"
 #include "Session/SessionNavigator.h"
 #include "Session/SessionOverlays.h"
 #include "Support/TaskRunner.h"
@@ -471,7 +470,7 @@ void CanvasWidget::buildSceneAway()
 
 void CanvasWidget::syncSceneAway(std::shared_ptr<CanvasScene> scene)
 {
-    m_session.host().taskRunner().runFor(
+    m_session.taskRunner().runFor(
         this,
         [scene = std::move(scene), deck = m_session.project(), themeName = themeIDWord(theme().id)] {
             scene->sync(deck, themeName);

@@ -7,10 +7,10 @@
 #include "Faces/FacePainter.h"
 #include "OpenCard/PendingPulse.h"
 #include "OpenCard/PressSpring.h"
+#include "Session/DealingSettings.h"
 #include "Session/DealingState.h"
 #include "Session/DeckDealing.h"
 #include "Session/OpenDeck.h"
-#include "Session/SessionHost.h"
 #include "Session/SessionViewState.h"
 
 #include <QContextMenuEvent>
@@ -116,7 +116,7 @@ void OpenDoorRow::followHover()
 {
     const bool optionHeld = m_session && m_session->view().optionHeld();
     const bool show = showsHoverActions(m_hover, m_door, optionHeld);
-    const DealingSettings settings = m_session ? m_session->host().dealingSettings() : DealingSettings();
+    const DealingSettings settings = m_session ? m_session->dealingSettings() : DealingSettings();
     const bool web = settings.webAvailable;
     m_lookUp->setVisible(show && web);
     m_thinkHarder->setVisible(show);

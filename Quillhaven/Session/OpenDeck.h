@@ -17,7 +17,9 @@ class QObject;
 namespace qh {
 
 class SessionClock;
+struct DealingSettings;
 struct Project;
+class TaskRunner;
 
 // What a view reads of the open deck, the state objects it draws and the owners it asks,
 // without the deck's change funnel, saving, builds or dealing operations. The session
@@ -33,8 +35,10 @@ public:
     virtual const std::optional<QString>& saveError() const = 0;
     virtual bool reduceMotion() const = 0;
     virtual SessionClock& clock() const = 0;
-    // What the program gives the session: the settings, the model, the build side.
-    virtual SessionHost& host() const = 0;
+    // Where background work runs.
+    virtual TaskRunner& taskRunner() const = 0;
+    // How cards are dealt now: the settings' and the deck's choices.
+    virtual DealingSettings dealingSettings() const = 0;
     // The deck's dealer lens.
     virtual DealerProfile profile() const = 0;
     // Shows a notice and clears it `seconds` later unless a newer one replaced it.

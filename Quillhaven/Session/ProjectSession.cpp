@@ -657,4 +657,14 @@ void ProjectSession::setSaveError(std::optional<QString> value)
     publishField(*this, m_saveError, std::move(value), &ProjectSession::saveErrorChanged, m_motion);
 }
 
+TaskRunner& ProjectSession::taskRunner() const
+{
+    return m_host.taskRunner();
+}
+
+QList<ProjectSummary> ProjectSession::projectSummaries() const
+{
+    return m_host.projectSummaries();
+}
+
 } // namespace qh

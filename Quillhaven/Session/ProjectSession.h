@@ -53,7 +53,9 @@ class SessionOverlays;
 class SayMore;
 class SessionReplay;
 class SessionThinking;
+class TaskRunner;
 class StoreError;
+struct ProjectSummary;
 class Synthesis;
 struct BuildGoal;
 struct FileChange;
@@ -177,6 +179,11 @@ public:
 
     SessionHost& host() const override { return m_host; }
     SessionClock& clock() const override { return m_clock; }
+    // What views read of the application, through the session: where background work
+    // runs, how cards are dealt now, and the library's decks.
+    TaskRunner& taskRunner() const override;
+    DealingSettings dealingSettings() const override;
+    QList<ProjectSummary> projectSummaries() const;
 
     // ---- Builds
 
@@ -558,7 +565,6 @@ private:
     void commitDealt(Project after, const std::optional<QString>& undoName) override;
     QString provisionalDeckName(const QString& thought) const override;
     void openModelSettings() override;
-    DealingSettings dealingSettings() const override;
     void trackDeal(const QUuid& taskID, const QList<QUuid>& slotIDs, DealingSeams::Job job) override;
     PartialTextCallback previewsFor(const QList<QUuid>& slotIDs) override;
     void measureDealt(Card& card, bool rootRow) override;

@@ -7,7 +7,6 @@
 #include "Design/Brand/Brand.h"
 #include "Design/Paint/SmoothRect.h"
 #include "Session/ProjectSession.h"
-#include "Session/SessionHost.h"
 #include "Session/SessionThinking.h"
 #include "Thinking/ComparePage.h"
 #include "Thinking/ContextPage.h"
@@ -176,7 +175,7 @@ QList<ProjectSummary> HarnessSheet::otherProjects() const
 {
     if (!m_session)
         return {};
-    return PageHelpers::otherProjects(m_session->host().projectSummaries(), m_session->project().id);
+    return PageHelpers::otherProjects(m_session->projectSummaries(), m_session->project().id);
 }
 
 QList<Card> HarnessSheet::memoryCards() const
