@@ -2,6 +2,7 @@
 
 #include "Design/Paint/SmoothRect.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <cmath>
