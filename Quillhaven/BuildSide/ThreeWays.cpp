@@ -4,6 +4,7 @@
 #include "BuildMode/BuildManager.h"
 #include "BuildMode/Snapshots.h"
 #include "BuildSide/BuildAgentChoice.h"
+#include "BuildSide/BuildRequestJob.h"
 #include "BuildSide/CopyNotice.h"
 #include "BuildSide/OwnCopies.h"
 #include "Model/BuildAccess.h"
@@ -17,6 +18,9 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
+
+#include <functional>
+#include <memory>
 
 namespace qh {
 
@@ -162,7 +166,15 @@ void ThreeWays::copyAndStart(ProjectSession& session, const QString& instruction
                 held->notify(stopped ? CopyNotice::stoppedText() : couldntCopyText());
                 return;
             }
-            for (int index = 0; index < count; ++index) {
+            // One way after another: each asks for its place once the one before has its
+            // card, so the ways land in their order under the card.
+            // The waiting way's connection holds the steps; they go with the last job.
+            auto next = std::make_shared<std::function<void(int)>>();
+            const std::weak_ptr<std::function<void(int)>> steps = next;
+            *next = [this, held, life, instruction, from, count, source, group, copies, steps](int index) {
+                const auto self = steps.lock();
+                if (!self || index >= count || !life || !held || held->isDiscarded())
+                    return;
                 const BuildVariant variant = BuildVariant::make(group, index, count, source,
                     BuildVariant::directions().at(index % BuildVariant::directions().size()), false);
                 BuildRequests::Request request;
@@ -172,8 +184,14 @@ void ThreeWays::copyAndStart(ProjectSession& session, const QString& instruction
                 request.extra = variant.briefLine();
                 request.folder = copies.at(index);
                 request.variant = variant;
-                m_requests.startBuild(*held, std::move(request));
-            }
+                const QPointer<BuildRequestJob> job = m_requests.startBuild(*held, std::move(request));
+                if (job && !job->isFinished())
+                    QObject::connect(job, &BuildRequestJob::result, &m_life,
+                        [self, index](BuildRequestJob*) { (*self)(index + 1); });
+                else
+                    (*self)(index + 1);
+            };
+            (*next)(0);
         });
 }
 
