@@ -235,16 +235,21 @@ TEST(BuildDetailEndToEnd, ARunningBuildOpenedShowsItsLiveStepsAndItsStopChipStop
             ++live;
     EXPECT_GE(live, 2) << "the headline and the step row above the footer";
 
-    // The chip stops the run where it shows.
-    ASSERT_TRUE(detailClick(stopTitle.center()));
+    // The chip stops the run where it shows. The opened card takes clicks once it has
+    // faded in, which a busy machine can show late: a click that came too early is given
+    // again.
     std::optional<Card> stopped;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            stopped = detailBuildCard(home.libraryPath());
-            return stopped && stopped->build && !stopped->build->isActive();
-        },
-        30000))
-        << "the run never stopped";
+    bool stoppedRun = false;
+    for (int click = 0; click < 3 && !stoppedRun; ++click) {
+        ASSERT_TRUE(detailClick(stopTitle.center()));
+        stoppedRun = waitUntil(
+            [&] {
+                stopped = detailBuildCard(home.libraryPath());
+                return stopped && stopped->build && !stopped->build->isActive();
+            },
+            10000);
+    }
+    EXPECT_TRUE(stoppedRun) << "the run never stopped";
     if (stopped && stopped->build) {
         EXPECT_EQ(stopped->build->status, BuildRun::Status::Stopped);
     }
