@@ -34,7 +34,9 @@ public:
 
     QString helper() const { return m_dir.filePath(QStringLiteral("helper.pid")); }
 
-    // Whether the helper still runs (a dead one not yet reaped doesn't count).
+    // Whether the helper still runs (a dead one not yet reaped doesn't count). A busy
+    // machine can hand a dead helper's process id to a new process: the helper is known
+    // by the start time it had when first seen.
     bool helperRuns() const
     {
         QFile file(helper());
@@ -45,10 +47,17 @@ public:
         if (!stat.open(QIODevice::ReadOnly))
             return false;
         const QByteArray line = stat.readAll();
-        return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+        // After the command: the state first, the start time twentieth.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 20)
+            return false;
+        if (m_started.isEmpty())
+            m_started = fields[19];
+        return fields[0] != "Z" && fields[0] != "X" && fields[19] == m_started;
     }
 
 private:
+    mutable QByteArray m_started;
     QTemporaryDir m_dir;
     QByteArray m_path;
 };
