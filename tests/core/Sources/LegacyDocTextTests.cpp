@@ -42,13 +42,22 @@ public:
         QFile file(helper());
         if (!file.open(QIODevice::ReadOnly))
             return false;
-        const QByteArray pid = file.readAll().trimmed();
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+        // The shell creates the file before it writes the id and its line end: until then
+        // there is no helper to look at (an empty id would name /proc/stat).
+        const QByteArray written = file.readAll();
+        bool isNumber = false;
+        const int pid = written.trimmed().toInt(&isNumber);
+        if (!written.endsWith('\n') || !isNumber || pid <= 0)
+            return false;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
             return false;
         const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0)
+            return false;
         // After the command: the state first, the start time twentieth.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
         if (fields.size() < 20)
             return false;
         if (m_started.isEmpty())
