@@ -158,7 +158,8 @@ void ThreeWays::copyAndStart(ProjectSession& session, const QString& instruction
     m_runner.runFor(QCoreApplication::instance(), std::move(work),
         [this, held, life, instruction, from, count, source, group, notice](
             const std::pair<QStringList, bool>& made) {
-            const auto& [copies, stopped] = made;
+            const QStringList& copies = made.first;
+            const bool stopped = made.second;
             notice.finish();
             if (!life || !held || held->isDiscarded())
                 return;
