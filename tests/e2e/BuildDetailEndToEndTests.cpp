@@ -181,53 +181,72 @@ TEST(BuildDetailEndToEnd, ARunningBuildOpenedShowsItsLiveStepsAndItsStopChipStop
     // The dock steps aside while a card is open.
     ASSERT_TRUE(waitUntil([&] { return !detailDockShows(screenshot({}), *frame); }, 10000))
         << "the opened card";
-    // The opened card grows into place and its live part arrives a moment later: look
-    // again until its column and the footer's Stop chip show, or the wait ends.
-    QImage opened;
-    QRect kicker;
-    QColor paper;
-    QRect column;
-    QList<QRect> endBands;
-    int columnWidth = 0;
-    waitUntil(
-        [&] {
-            opened = detailSettled(*frame);
-            // The opened card's kicker: its copper working dot and words, in the window's middle.
-            kicker = detailCopperBox(
-                opened, QRect(frame->center().x() - 320, frame->top() + 40, 640, frame->height() / 2));
-            if (!kicker.isValid())
-                return false;
-            // The card's paper beside the kicker, and its column: from the kicker's left to
-            // where the paper ends on the right.
-            const QPoint inPaper(kicker.left() - 6, kicker.bottom() + 6);
-            paper = opened.pixelColor(inPaper);
-            int right = kicker.right();
-            while (right < frame->right()
-                && std::abs(opened.pixelColor(right + 1, inPaper.y()).lightness() - paper.lightness()) < 6)
-                ++right;
-            columnWidth = right - kicker.left();
-            column = QRect(kicker.left(), kicker.bottom() + 4, right - 20 - kicker.left(), 420);
-            // The Stop chip: the first ink at the column's right end below the title, its
-            // title on a capsule a shade off the paper.
-            const QRect end(column.right() - 110, column.top() + 50, 110, column.height() - 50);
-            endBands = detailInkBands(opened, end, paper);
-            return columnWidth > 300 && !endBands.isEmpty();
-        },
-        20000);
-    ASSERT_TRUE(kicker.isValid()) << "no working kicker on the opened card";
+    // The opened card grows into place and its live part arrives a moment later, and a
+    // step row arriving moves its footer down: look until its column and the footer's Stop
+    // chip show in the same place twice running, or the wait ends.
+    struct OpenedView {
+        QImage screen;
+        QRect kicker;
+        QColor paper;
+        QRect column;
+        int columnWidth = 0;
+        QList<QRect> endBands;
+    };
+    const auto look = [&] {
+        OpenedView view;
+        view.screen = detailSettled(*frame);
+        // The opened card's kicker: its copper working dot and words, in the window's middle.
+        view.kicker = detailCopperBox(
+            view.screen, QRect(frame->center().x() - 320, frame->top() + 40, 640, frame->height() / 2));
+        if (!view.kicker.isValid())
+            return view;
+        // The card's paper beside the kicker, and its column: from the kicker's left to
+        // where the paper ends on the right.
+        const QPoint inPaper(view.kicker.left() - 6, view.kicker.bottom() + 6);
+        view.paper = view.screen.pixelColor(inPaper);
+        int right = view.kicker.right();
+        while (right < frame->right()
+            && std::abs(view.screen.pixelColor(right + 1, inPaper.y()).lightness() - view.paper.lightness())
+                < 6)
+            ++right;
+        view.columnWidth = right - view.kicker.left();
+        view.column
+            = QRect(view.kicker.left(), view.kicker.bottom() + 4, right - 20 - view.kicker.left(), 420);
+        // The Stop chip: the first ink at the column's right end below the title, its
+        // title on a capsule a shade off the paper.
+        const QRect end(view.column.right() - 110, view.column.top() + 50, 110, view.column.height() - 50);
+        view.endBands = detailInkBands(view.screen, end, view.paper);
+        return view;
+    };
+    const auto lookSteady = [&] {
+        OpenedView view;
+        QRect lastChip;
+        waitUntil(
+            [&] {
+                view = look();
+                if (view.columnWidth <= 300 || view.endBands.isEmpty())
+                    return false;
+                return std::exchange(lastChip, view.endBands.first()) == view.endBands.first();
+            },
+            20000);
+        return view;
+    };
+    const OpenedView opened = lookSteady();
+    ASSERT_TRUE(opened.kicker.isValid()) << "no working kicker on the opened card";
     screenshot(QStringLiteral("87-detail-running"));
-    ASSERT_GT(columnWidth, 300) << "the opened card's column";
-    ASSERT_FALSE(endBands.isEmpty()) << "nothing at the end of the footer's row: no Stop chip";
-    const QRect stopTitle = endBands.first();
+    ASSERT_GT(opened.columnWidth, 300) << "the opened card's column";
+    ASSERT_FALSE(opened.endBands.isEmpty()) << "nothing at the end of the footer's row: no Stop chip";
+    const QRect stopTitle = opened.endBands.first();
     // Inside the capsule, just before its symbol, the paper is a shade darker than beside it.
-    const int inside = opened.pixelColor(stopTitle.left() - 4, stopTitle.center().y()).lightness();
-    const int outside = opened.pixelColor(stopTitle.left() - 30, stopTitle.center().y()).lightness();
+    const int inside = opened.screen.pixelColor(stopTitle.left() - 4, stopTitle.center().y()).lightness();
+    const int outside = opened.screen.pixelColor(stopTitle.left() - 30, stopTitle.center().y()).lightness();
     EXPECT_GE(outside - inside, 3) << "the chip's capsule around its symbol and title";
 
     // Between the title and the footer's row: the headline and the step row, each a line
     // of ink of its own.
-    const QList<QRect> bands = detailInkBands(
-        opened, QRect(column.left(), column.top(), column.width() - 120, column.height()), paper);
+    const QRect column = opened.column;
+    const QList<QRect> bands = detailInkBands(opened.screen,
+        QRect(column.left(), column.top(), column.width() - 120, column.height()), opened.paper);
     ASSERT_FALSE(bands.isEmpty());
     int live = 0;
     for (const QRect& band : bands)
@@ -236,20 +255,33 @@ TEST(BuildDetailEndToEnd, ARunningBuildOpenedShowsItsLiveStepsAndItsStopChipStop
     EXPECT_GE(live, 2) << "the headline and the step row above the footer";
 
     // The chip stops the run where it shows. The opened card takes clicks once it has
-    // faded in, which a busy machine can show late: a click that came too early is given
-    // again.
+    // faded in, which a busy machine can show late, and its footer moves as steps arrive:
+    // a click that missed is given again where the chip shows then.
     std::optional<Card> stopped;
     bool stoppedRun = false;
+    QRect chip = stopTitle;
+    QStringList missed;
     for (int click = 0; click < 3 && !stoppedRun; ++click) {
-        ASSERT_TRUE(detailClick(stopTitle.center()));
+        if (click > 0) {
+            const OpenedView again = lookSteady();
+            screenshot(QStringLiteral("87-detail-missed-%1").arg(click));
+            ASSERT_FALSE(again.endBands.isEmpty())
+                << "the opened card and its Stop chip are gone after a click at "
+                << qPrintable(QStringLiteral("%1,%2").arg(chip.center().x()).arg(chip.center().y()));
+            chip = again.endBands.first();
+        }
+        ASSERT_TRUE(detailClick(chip.center()));
         stoppedRun = waitUntil(
             [&] {
                 stopped = detailBuildCard(home.libraryPath());
                 return stopped && stopped->build && !stopped->build->isActive();
             },
             10000);
+        if (!stoppedRun)
+            missed.append(QStringLiteral("%1,%2").arg(chip.center().x()).arg(chip.center().y()));
     }
-    EXPECT_TRUE(stoppedRun) << "the run never stopped";
+    EXPECT_TRUE(stoppedRun) << "the run never stopped; clicks at " << qPrintable(missed.join(u' ')) << "\n"
+                            << qPrintable(run.output());
     if (stopped && stopped->build) {
         EXPECT_EQ(stopped->build->status, BuildRun::Status::Stopped);
     }
