@@ -212,7 +212,8 @@ size_t BuildDetail::signature(Section which, const BuildRun& current) const
     case Section::Brief:
         return detailHashText(h, stored.brief);
     case Section::Page:
-        return detailHashText(h, face.page);
+        // A run that ends leaves its live page for the version it made.
+        return qHashMulti(detailHashText(h, face.page), face.isActive());
     case Section::SignIn:
         return qHashMulti(h, int(stored.agent));
     case Section::Failure:

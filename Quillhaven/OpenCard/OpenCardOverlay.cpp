@@ -87,6 +87,11 @@ OpenCardOverlay::OpenCardOverlay(
     m_back = new OpenCardBack(*this);
     m_frontScroll = openFaceScroller(m_front, this);
     m_backScroll = openFaceScroller(m_back, this);
+    // Whatever changes a face's height while the card is open (a live run, a page pane
+    // coming or going, a disclosure, text or doors arriving) asks for its layout again:
+    // the faces are placed anew then, the paper with them.
+    m_front->installEventFilter(this);
+    m_back->installEventFilter(this);
 
     const auto animation = [this](double response, double damping, auto onValue) {
         auto* a = new SpringAnimation(Spring(response, damping), this);
@@ -109,7 +114,8 @@ OpenCardOverlay::OpenCardOverlay(
     });
     connect(
         &session.panels(), &PanelState::focusNotesOnOpenChanged, this, &OpenCardOverlay::takeNotesRequest);
-    connect(&session.view(), &SessionViewState::cameraChanged, this, [this] { update(); });
+    // The card's place on the table decides where it lifts to.
+    connect(&session.view(), &SessionViewState::cameraChanged, this, &OpenCardOverlay::placeFaces);
     // The layer's whole area, before the flight pictures the faces at their size.
     if (parent)
         setGeometry(parent->rect());
@@ -185,7 +191,6 @@ void OpenCardOverlay::setCard(const Card& card)
     m_front->refresh();
     m_back->refresh();
     placeFaces();
-    update();
 }
 
 void OpenCardOverlay::setOffers(const Offers& offers)
@@ -361,21 +366,36 @@ qreal OpenCardOverlay::movingHeight() const
 
 QRectF OpenCardOverlay::cardRect() const
 {
-    const QRectF t = target();
-    const bool pictured = isMoving() && !m_pictureFrame.isEmpty();
-    const qreal h = pictured ? movingHeight() : sideHeight(m_flipTarget <= 90);
-    return { t.topLeft(), QSizeF(t.width(), h) };
+    if (isMoving() && !m_pictureFrame.isEmpty()) {
+        const QRectF t = target();
+        return { t.topLeft(), QSizeF(t.width(), movingHeight()) };
+    }
+    // At rest the paper lies exactly where the side in view was placed.
+    return QRectF((m_flipTarget <= 90 ? m_frontScroll : m_backScroll)->geometry());
 }
 
 void OpenCardOverlay::placeFaces()
 {
-    const QRect frame = cardRect().toRect();
-    m_frontScroll->setGeometry(frame);
-    m_backScroll->setGeometry(frame);
+    // The one place that sets where the faces stand. Each side's scroller is as tall as
+    // that side shows, and the paper at rest is painted from the one in view, so the
+    // paper and what it holds change together, in the same frame.
+    const QRectF t = target();
+    const auto frameOf
+        = [&](bool front) { return QRectF(t.topLeft(), QSizeF(t.width(), sideHeight(front))).toRect(); };
+    m_frontScroll->setGeometry(frameOf(true));
+    m_backScroll->setGeometry(frameOf(false));
     const bool still = !isMoving();
     const bool front = m_flipTarget <= 90;
     m_frontScroll->setVisible(still && m_shownTarget && front);
     m_backScroll->setVisible(still && m_shownTarget && !front);
+    update();
+}
+
+bool OpenCardOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && (watched == m_front || watched == m_back))
+        placeFaces();
+    return QWidget::eventFilter(watched, event);
 }
 
 void OpenCardOverlay::startMotion(bool turning)
@@ -383,6 +403,7 @@ void OpenCardOverlay::startMotion(bool turning)
     // Both sides are pictured once, paper and shadows included, so that every frame of
     // the flight or the turn is at most two slices of one transformed picture.
     if (!size().isEmpty()) {
+        placeFaces();
         m_picturedFront = sideHeight(true);
         m_picturedBack = sideHeight(false);
         const qreal inView = m_flipTarget <= 90 ? m_picturedFront : m_picturedBack;
@@ -400,20 +421,16 @@ void OpenCardOverlay::settle()
     if (isMoving())
         return;
     placeFaces();
-    update();
 }
 
 QPixmap OpenCardOverlay::facePicture(bool front, const QSize& size) const
 {
+    // The side as its scroller shows it where it was placed, down to `size`.
     QScrollArea* scroll = front ? m_frontScroll : m_backScroll;
-    const QRect frame(target().topLeft().toPoint(), size);
-    scroll->setGeometry(QRect(QPoint(), frame.size()));
     scroll->ensurePolished();
     if (QLayout* layout = scroll->widget()->layout())
         layout->activate();
-    QPixmap picture = scroll->grab(QRect(QPoint(), frame.size()));
-    scroll->setGeometry(frame);
-    return picture;
+    return scroll->grab(QRect(QPoint(), size));
 }
 
 CardPaper OpenCardOverlay::paper() const
@@ -521,12 +538,13 @@ void OpenCardOverlay::paintEvent(QPaintEvent*)
 
     // In motion the frame's height comes from the pictured sides' heights: measuring the
     // faces again each frame would lay them out for nothing.
-    const QRectF frame(QPointF(), cardRect().size());
+    const QRectF card = cardRect();
+    const QRectF frame(QPointF(), card.size());
     const QRectF source = sourceRect();
-    const QRectF t = target();
-    const double startScale = t.width() > 0 ? source.width() / t.width() : 1;
+    const double startScale = card.width() > 0 ? source.width() / card.width() : 1;
     const double scale = flightMix(startScale, 1, m_shown);
-    const QPointF at(flightMix(source.left(), t.left(), m_shown), flightMix(source.top(), t.top(), m_shown));
+    const QPointF at(
+        flightMix(source.left(), card.left(), m_shown), flightMix(source.top(), card.top(), m_shown));
     painter.save();
     if (m_style != OpenStyle::Inline)
         painter.setOpacity(std::clamp(flightMix(0.4, 1, m_shown), 0.0, 1.0));

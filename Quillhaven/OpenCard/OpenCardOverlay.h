@@ -99,6 +99,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -113,6 +114,7 @@ private:
     qreal sideHeight(bool front) const;
     // In motion: the pictured heights mixed by how far the turn has come.
     qreal movingHeight() const;
+    // Sets where both faces stand, and with them the paper at rest; nothing else does.
     void placeFaces();
     // Pictures both sides for the motion that starts; a turn pictures them on paper as
     // tall as the taller side, so that either can be drawn at any height between.

@@ -2,7 +2,9 @@
 // (the double) holds its second step while the person opens the working build card. The
 // opened card shows the run's live block (the headline and the step it took) and its
 // footer with the Stop chip, found on the screen by their pixels; a click on the chip
-// where it shows stops the run. Skipped without Node.js or the program, except on CI.
+// where it shows stops the run. Kept open until the run has ended, the card shows the
+// result's chips and "Turn over" on its paper, grown or shrunk to its new content. Skipped
+// without Node.js or the program, except on CI.
 
 #include "MockEndpoint.h"
 #include "ProgramRun.h"
@@ -103,6 +105,68 @@ QList<QRect> detailInkBands(const QImage& screen, const QRect& area, const QColo
             bands.append(row);
     }
     return bands;
+}
+
+// What the opened card shows once its run has ended: the band of the result's chips, the
+// "Turn over" row under it and the paper's foot.
+struct EndedView {
+    QRect chips; // the widest band holding copper words
+    QRect turnOver; // the last band of ink, at the column's right end
+    int foot = -1; // the first row below the paper
+    bool found() const { return chips.width() > 120 && turnOver.isValid() && foot > turnOver.bottom(); }
+};
+
+EndedView detailEnded(const QImage& screen, int padding, const QColor& paper, int top, int bottom)
+{
+    EndedView view;
+    // Lightness averaged over five pixels across a line, so the paper's grain doesn't count.
+    const auto down = [&](int x, int y) {
+        int sum = 0;
+        for (int d = -2; d <= 2; ++d)
+            sum += screen.pixelColor(x + d, y).lightness();
+        return sum / 5;
+    };
+    const auto across = [&](int x, int y) {
+        int sum = 0;
+        for (int d = -2; d <= 2; ++d)
+            sum += screen.pixelColor(x, y + d).lightness();
+        return sum / 5;
+    };
+    // The paper's foot: going down its right-hand padding from under the kicker, the
+    // first row where the paper gives way to its rim and shadow, much darker than the rows
+    // just above it (the paper's own shading changes slowly).
+    int foot = -1;
+    for (int y = top + 2; y < bottom && foot < 0; ++y)
+        if (down(padding, y) < down(padding, y - 2) - 25)
+            foot = y;
+    if (foot < 0)
+        return view;
+    view.foot = foot;
+    // Its left edge, along the bottom padding, where no words are.
+    int left = -1;
+    for (int x = padding - 2; x > 2 && left < 0; --x)
+        if (across(x, foot - 6) < across(x + 2, foot - 6) - 25)
+            left = x + 20;
+    if (left < 0)
+        return view;
+    const int right = padding - 8;
+    const QList<QRect> bands = detailInkBands(screen, QRect(left, top, right - left, foot - top), paper);
+    if (bands.isEmpty())
+        return view;
+    if (bands.last().left() > (left + right) / 2 && bands.last().right() > right - 60)
+        view.turnOver = bands.last();
+    for (const QRect& band : bands.mid(0, bands.size() - 1)) {
+        QRect copper;
+        for (int by = band.top(); by <= band.bottom(); ++by)
+            for (int bx = band.left(); bx <= band.right(); ++bx) {
+                const QColor c = screen.pixelColor(bx, by);
+                if (c.red() - c.blue() > 60 && c.lightness() < paper.lightness() - 60)
+                    copper = copper.united(QRect(bx, by, 1, 1));
+            }
+        if (copper.width() > view.chips.width())
+            view.chips = copper;
+    }
+    return view;
 }
 
 } // namespace
@@ -288,5 +352,26 @@ TEST(BuildDetailEndToEnd, ARunningBuildOpenedShowsItsLiveStepsAndItsStopChipStop
     // The opened card's picture once it has taken the stop in.
     detailSettled(*frame);
     screenshot(QStringLiteral("88-detail-stopped"));
+
+    // Kept open until the run has ended: the ended layout takes the live one's place and
+    // the paper follows its height. Under the result's chips ("Carry on", "Show folder",
+    // "Copy summary", in copper), "Turn over" ends the column at its right end, on the
+    // paper, and the paper's foot lies just below it.
+    EndedView ended;
+    const bool endedShows = waitUntil(
+        [&] {
+            // The column's right end lies 21 points inside the paper's right edge.
+            ended = detailEnded(detailSettled(*frame), opened.column.right() + 11, opened.paper,
+                opened.kicker.bottom() + 10, frame->bottom() - 10);
+            return ended.found();
+        },
+        30000);
+    screenshot(QStringLiteral("89-detail-ended"));
+    ASSERT_TRUE(endedShows) << "no ended layout with its chips and Turn over on the paper; chips "
+                            << ended.chips.width() << " wide, turn over at " << ended.turnOver.x() << ","
+                            << ended.turnOver.y() << ", paper's foot at " << ended.foot;
+    EXPECT_GT(ended.turnOver.top(), ended.chips.bottom());
+    EXPECT_GE(ended.foot - ended.turnOver.bottom(), 12) << "Turn over stands on the paper";
+    EXPECT_LE(ended.foot - ended.turnOver.bottom(), 60) << "no band of bare paper under it";
     run.terminate();
 }
