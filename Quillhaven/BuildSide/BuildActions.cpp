@@ -124,52 +124,50 @@ QString BuildActions::fixChecksText(const QList<BuildCheck>& checks)
 
 void BuildActions::perform(ProjectSession& session, const BuildAction& action, const QUuid& cardID)
 {
-    using C = CommandID;
+    using K = BuildActionKind;
     const Card* card = buildCard(session, cardID);
     if (!card)
         return;
-    switch (action.command) {
-    case C::AskAboutPage:
+    // No default: every action is named, so one left out doesn't compile.
+    switch (action.kind) {
+    case K::AskAboutPage:
         m_pages.askAboutPage(session, cardID, action.text);
         return;
-    case C::AnswerBuildQuestion:
+    case K::AnswerQuestion:
         if (const std::optional<Card> ask = AgentAnswers::openAsk(session.project(), cardID))
             m_answers.answer(session, ask->id, action.text);
         return;
-    case C::RetryBuild:
+    case K::Retry:
         retry(session, cardID);
         return;
-    case C::OpenBuildResult:
+    case K::OpenResult:
         m_pages.openPreview(session, cardID);
         return;
-    case C::UndoBuild:
+    case K::Undo:
         undo(session, cardID);
         return;
-    case C::RedoBuild:
+    case K::Redo:
         redo(session, cardID);
         return;
-    case C::ShowBuildFolder:
+    case K::ShowFolder:
         m_pages.revealChange(session, cardID, action.text);
         return;
-    case C::ToggleBuildPreview:
+    case K::TogglePreview:
         togglePreview(session, cardID);
         return;
-    case C::FixPage:
+    case K::FixPage:
         m_pages.fixPage(session, cardID);
         return;
-    case C::ShowBuildQuestion:
+    case K::ShowQuestion:
         if (const std::optional<Card> ask = AgentAnswers::openAsk(session.project(), cardID))
             bringForward(session, ask->id);
         return;
-    case C::FixBuildChecks:
+    case K::FixChecks:
         fixChecks(session, cardID);
         return;
-    case C::ShowBuildWaitingOn:
+    case K::ShowWaitingOn:
         if (const std::optional<QUuid> target = waitingOn(session, cardID))
             bringForward(session, *target);
-        return;
-    default:
-        // The list runs every other command itself.
         return;
     }
 }
@@ -177,39 +175,38 @@ void BuildActions::perform(ProjectSession& session, const BuildAction& action, c
 bool BuildActions::canPerform(
     const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const
 {
-    using C = CommandID;
+    using K = BuildActionKind;
     const Card* card = buildCard(session, cardID);
     if (!card)
         return false;
     const BuildRun& run = *card->build;
     const bool page = PageActions::pageOf(run).has_value();
-    switch (action.command) {
-    case C::AskAboutPage:
+    switch (action.kind) {
+    case K::AskAboutPage:
         return page && m_previews.picked().contains(cardID);
-    case C::AnswerBuildQuestion:
-    case C::ShowBuildQuestion:
+    case K::AnswerQuestion:
+    case K::ShowQuestion:
         return AgentAnswers::openAsk(session.project(), cardID).has_value();
-    case C::RetryBuild:
+    case K::Retry:
         return !run.isActive() && !m_manager.live(cardID);
-    case C::OpenBuildResult:
+    case K::OpenResult:
         return !run.folder.isEmpty() && (!run.preview.value_or(QString()).trimmed().isEmpty() || page);
-    case C::UndoBuild:
-    case C::RedoBuild:
+    case K::Undo:
+    case K::Redo:
         return !run.isActive() && run.before && run.after && !run.changes.isEmpty()
-            && run.undone == (action.command == C::RedoBuild);
-    case C::ShowBuildFolder:
+            && run.undone == (action.kind == K::Redo);
+    case K::ShowFolder:
         return !run.folder.isEmpty();
-    case C::ToggleBuildPreview:
+    case K::TogglePreview:
         return page;
-    case C::FixPage:
+    case K::FixPage:
         return page && !run.isActive() && !m_previews.issues().value(cardID).isEmpty();
-    case C::FixBuildChecks:
+    case K::FixChecks:
         return !run.isActive() && hasFailedCheck(run);
-    case C::ShowBuildWaitingOn:
+    case K::ShowWaitingOn:
         return waitingOn(session, cardID).has_value();
-    default:
-        return false;
     }
+    return false; // a value outside the actions
 }
 
 std::optional<QUuid> BuildActions::waitingOn(const ProjectSession& session, const QUuid& cardID) const

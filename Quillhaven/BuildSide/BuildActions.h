@@ -40,10 +40,10 @@ public:
     BuildActions(Preferences& prefs, BuildManager& manager, BuildRequests& requests, TaskRunner& runner,
         PagePreviews& previews, AgentBridge& bridge, BuildDesktop& desktop);
 
-    // Carries out a command of the list that needs the build side's parts: the rest
-    // (stop, open, keep a way, an own copy) the list runs itself.
+    // Carries out a build card's action; the list runs its other commands (stop, open,
+    // keep a way, an own copy) itself.
     void perform(ProjectSession& session, const BuildAction& action, const QUuid& cardID);
-    // Whether the command means anything for the card as it stands.
+    // Whether the action means anything for the card as it stands.
     bool canPerform(const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const;
 
     // The run again on the same card: resumed where a stopped run's agent session still

@@ -14,6 +14,7 @@
 #include "BuildSide/BuildDeckAccess.h"
 #include "BuildSide/BuildRequestJob.h"
 #include "BuildSide/BuildRequests.h"
+#include "BuildSide/BuildSideKey.h"
 #include "BuildSide/BuildSnapshotHistory.h"
 #include "BuildSide/BuildWays.h"
 #include "BuildSide/SavedBuildRules.h"
@@ -140,7 +141,7 @@ void BuildController::acceptBuild(ProjectSession& session, const QUuid& cardID)
 {
     const QDateTime now = session.clock().now();
     // The person's verdict on a finished run, not an edit of the canvas: no undo step.
-    session.applyBuild(cardID, false, [&](Card& card) {
+    BuildSideKey::writes(session).applyBuild(cardID, false, [&](Card& card) {
         if (card.build)
             card.build->acceptedAt = now;
     });

@@ -60,7 +60,7 @@ void BuildDeckAccess::onSession(ProjectSession& session, Step step)
         return;
     }
     if (step.cardChange) {
-        session.applyBuild(step.cardID, step.remeasure, step.cardChange);
+        BuildSideKey::writes(session).applyBuild(step.cardID, step.remeasure, step.cardChange);
         if (step.sync)
             session.saveNowThen({});
         return;
@@ -160,7 +160,8 @@ void BuildDeckAccess::applyStored(const QUuid& projectID, std::optional<Project>
         idle();
         return;
     }
-    deck->updatedAt = QDateTime::currentDateTimeUtc();
+    // Stamped by the session clock, as the open deck's writes are.
+    deck->updatedAt = m_app.clock().now();
     QPointer<QObject> life(&m_life);
     m_app.saveDeck(*deck,
         [this, life, projectID, name = deck->name, saving = std::move(saving)](std::optional<QString> error) {
@@ -264,7 +265,7 @@ void BuildDeckAccess::keptWay(const QUuid& cardID, const QString& real, const st
         then(false);
         return;
     }
-    session->keptWay(cardID, real, before, after, changes, std::move(then));
+    BuildSideKey::writes(*session).keptWay(cardID, real, before, after, changes, std::move(then));
 }
 
 void BuildDeckAccess::open(const QUuid& projectID, const std::optional<QUuid>& focus)

@@ -6,7 +6,7 @@ namespace qh {
 
 BuildWrites& BuildSideKey::writes(ProjectSession& session)
 {
-    return session.buildWrites({});
+    return session.buildWrites(Badge<BuildSideKey> {});
 }
 
 } // namespace qh

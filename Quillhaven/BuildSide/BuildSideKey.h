@@ -14,6 +14,7 @@ public:
 private:
     friend class AgentAnswers;
     friend class BuildActions;
+    friend class BuildController;
     friend class BuildDeckAccess;
     friend class BuildRequests;
     friend class OwnCopies;

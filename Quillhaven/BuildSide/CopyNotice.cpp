@@ -31,27 +31,33 @@ QString CopyNotice::stoppedText()
 FolderCopy::Report CopyNotice::report() const
 {
     return [state = m_state](const FolderCopy::Progress& progress) {
-        const qint64 now = state->began.msecsTo(state->clock->now());
-        if (now < quietMs || now - state->toldAt.load() < everyMs)
+        state->files = progress.files;
+        // One wake at a time: the counts that come meanwhile only replace the one it shows.
+        if (state->waking.exchange(true))
             return;
-        state->toldAt = now;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [state, files = progress.files] {
-                ProjectSession* session = state->session.data();
-                if (!session || session->isDiscarded() || state->finished || state->stop.isCancelled())
-                    return;
-                const std::weak_ptr<State> held = state;
-                session->notify(
-                    progressText(state->text, files), QStringLiteral("Stop"), progressSeconds, [held] {
-                        if (const auto alive = held.lock())
-                            alive->stop.cancel();
-                    });
-                if (session->notice())
-                    state->shown = session->notice()->id;
-            },
-            Qt::QueuedConnection);
+            QCoreApplication::instance(), [state] { tell(state); }, Qt::QueuedConnection);
     };
+}
+
+void CopyNotice::tell(const std::shared_ptr<State>& state)
+{
+    state->waking = false;
+    ProjectSession* session = state->session.data();
+    if (!session || session->isDiscarded() || state->finished || state->stop.isCancelled())
+        return;
+    const qint64 now = state->began.msecsTo(state->clock->now());
+    if (now < quietMs || now - state->toldAt < everyMs)
+        return;
+    state->toldAt = now;
+    const std::weak_ptr<State> held = state;
+    session->notify(
+        progressText(state->text, state->files.load()), QStringLiteral("Stop"), progressSeconds, [held] {
+            if (const auto alive = held.lock())
+                alive->stop.cancel();
+        });
+    if (session->notice())
+        state->shown = session->notice()->id;
 }
 
 void CopyNotice::finish() const

@@ -18,8 +18,9 @@ class SessionClock;
 
 // What the person sees of a folder copy on its way: the notice that it began, and, once
 // it has taken a while, how many files are copied so far with a Stop that ends it. Made
-// and finished on the GUI thread; its report is called on the copying thread, where it
-// reads the session's clock (the program's clock tells the time on any thread).
+// and finished on the GUI thread; its report is called on the copying thread, which only
+// leaves the latest count and wakes the GUI thread: the session's clock is read there, as
+// a test's clock is safe on that thread alone.
 class CopyNotice final {
 public:
     // A copy that ends within this shows no progress.
@@ -43,13 +44,19 @@ public:
     static QString stoppedText();
 
 private:
+    struct State;
+    // On the GUI thread: the count reported last, shown when the time has come.
+    static void tell(const std::shared_ptr<State>& state);
+
     struct State {
         QPointer<ProjectSession> session;
         QString text;
         CancellationToken stop;
-        SessionClock* clock = nullptr; // outlives the copies, like the session's owner
+        SessionClock* clock = nullptr; // outlives the copies, like the session's owner; GUI thread only
         QDateTime began;
-        std::atomic<qint64> toldAt { 0 };
+        std::atomic<qint64> files { 0 }; // the latest count reported
+        std::atomic<bool> waking { false }; // a wake of the GUI thread is on its way
+        qint64 toldAt = 0; // GUI thread only
         bool finished = false; // GUI thread only
         std::optional<QUuid> shown; // the progress notice, GUI thread only
     };

@@ -435,14 +435,17 @@ QWidget* BuildDetail::makeNext()
 
 void BuildDetail::perform(CommandID command, const QString& text)
 {
-    if (!m_session)
+    if (!m_session || !m_commands)
         return;
     QPointer<ProjectSession> session = m_session;
+    BuildCommands* commands = m_commands;
     const QUuid id = m_card.id;
     if (CommandCatalogue::of(command).leavesOpenCard && m_close)
         m_close();
+    // The list's command, on the build side this detail was handed rather than the session's.
     if (session)
-        CommandCatalogue::run(command, *session, CommandInput { .cards = { id }, .text = text });
+        CommandCatalogue::run(
+            command, *session, CommandInput { .cards = { id }, .text = text, .builds = commands });
 }
 
 void BuildDetail::accept()

@@ -32,7 +32,8 @@ class ProjectSession;
 // notes and refusals, the changed files with their diffs, what it did, the actions, the
 // doors and the field for the next instruction). It follows the card and the live builds;
 // a change remakes only the sections whose material changed. Every action goes to the
-// session; the diffs are read on the session's task runner.
+// build side it is handed, never the session's; the diffs are read on the session's task
+// runner.
 class BuildDetail final : public QWidget {
     Q_OBJECT
 

@@ -1,9 +1,6 @@
 #include "Canvas/PagePaneOverlays.h"
 
-#include "BuildMode/BuildManager.h"
-#include "BuildMode/DevServerPlans.h"
 #include "BuildMode/DevServers.h"
-#include "BuildSide/BuildController.h"
 #include "Canvas/CanvasWidget.h"
 #include "Design/Paint/MarkPath.h"
 #include "Faces/CanvasCard.h"
@@ -55,56 +52,17 @@ PagePaneOverlays::PagePaneOverlays(CanvasWidget& canvas, Services services)
     });
 }
 
-PagePaneOverlays* PagePaneOverlays::install(CanvasWidget& canvas, BuildController& builds, TaskRunner& runner)
+PagePaneOverlays* PagePaneOverlays::install(CanvasWidget& canvas, Services services)
 {
     delete canvas.findChild<PagePaneOverlays*>(QString(), Qt::FindDirectChildrenOnly);
-    Services services;
-    services.pane.runner = &runner;
-    services.pane.snapshots = builds.workspaceSnapshots();
-    services.pane.previews = &builds.pagePreviews();
     services.pane.clock = &canvas.session().clock();
-    QPointer<DevServers> servers(&builds.devServers());
-    services.pane.server = [servers](const QString& folder) -> std::optional<QUrl> {
-        if (!servers)
-            return std::nullopt;
-        const DevServers::State state = servers->state(folder);
-        if (state.kind != DevServers::State::Kind::Running)
-            return std::nullopt;
-        return state.address;
-    };
-    services.pane.serverStarting = [servers](const QString& folder) {
-        return servers && servers->state(folder).kind == DevServers::State::Kind::Starting;
-    };
-    services.pane.serverCommand = [servers](const QString& folder) -> std::optional<QString> {
-        return servers ? servers->command(folder) : std::nullopt;
-    };
-    services.pane.stopServer = [servers](const QString& folder) {
-        if (servers)
-            servers->stop(folder);
-    };
-    QPointer<CanvasWidget> shownOn(&canvas);
-    services.pane.reduceMotion = [shownOn] { return !shownOn || shownOn->session().reduceMotion(); };
-    services.servers = servers;
-    DevServerPlans* plans = &builds.devServerPlans();
-    services.serverPanel = [servers, plans](const PagePreviewPane::Setup& setup) -> QWidget* {
-        if (!servers || setup.url.isLocalFile())
-            return nullptr;
-        auto* panel = new ServerNeeded;
-        panel->follow(*servers, *plans, setup.folder, setup.url);
-        return panel;
-    };
     QPointer<CanvasWidget> table(&canvas);
-    QPointer<BuildController> versions(&builds);
-    services.version = [table, versions](const QUuid& cardID) -> std::optional<QString> {
-        if (!table || !versions)
-            return std::nullopt;
-        return versions->pageVersion(table->session(), cardID);
-    };
+    services.pane.reduceMotion = [table] { return !table || table->session().reduceMotion(); };
     canvas.setPageVersions(services.version);
-    services.act = [table](const BuildAction& action, const QUuid& cardID) {
+    services.act = [table](CommandID command, const QString& text, const QUuid& cardID) {
         if (table)
             CommandCatalogue::run(
-                action.command, table->session(), CommandInput { .cards = { cardID }, .text = action.text });
+                command, table->session(), CommandInput { .cards = { cardID }, .text = text });
     };
     auto* panes = new PagePaneOverlays(canvas, std::move(services));
     QPointer<PagePaneOverlays> held(panes);
@@ -112,13 +70,13 @@ PagePaneOverlays* PagePaneOverlays::install(CanvasWidget& canvas, BuildControlle
         if (held)
             held->paintFrame(painter);
     });
-    connect(&builds.manager(), &BuildManager::folderChanged, panes, &PagePaneOverlays::folderChanged);
-    connect(&builds.devServers(), &DevServers::stateChanged, panes, [held] {
-        if (!held)
-            return;
-        for (PagePreviewPane* pane : std::as_const(held->m_panes))
-            pane->serverChanged();
-    });
+    if (DevServers* servers = panes->m_services.servers.data())
+        connect(servers, &DevServers::stateChanged, panes, [held] {
+            if (!held)
+                return;
+            for (PagePreviewPane* pane : std::as_const(held->m_panes))
+                pane->serverChanged();
+        });
     return panes;
 }
 
@@ -143,7 +101,8 @@ PagePaneOverlays::openedPaneMaker() const
         if (!setup.running)
             setup.version = build.version || !services.version ? build.version : services.version(cardID);
         if (services.act)
-            setup.onAction = [act = services.act, cardID](const BuildAction& action) { act(action, cardID); };
+            setup.onAction = [act = services.act, cardID](
+                                 CommandID command, const QString& text) { act(command, text, cardID); };
         auto* pane = new PagePreviewPane(services.pane, setup, parent);
         if (services.serverPanel)
             pane->area()->setServerPanel(services.serverPanel(setup));
@@ -304,9 +263,9 @@ PagePreviewPane::Setup PagePaneOverlays::tableSetup(
     if (!setup.running)
         setup.version = build.version;
     const QUuid card = candidate.id;
-    std::function<void(const BuildAction&, const QUuid&)> act = m_services.act;
+    std::function<void(CommandID, const QString&, const QUuid&)> act = m_services.act;
     if (act)
-        setup.onAction = [act, card](const BuildAction& action) { act(action, card); };
+        setup.onAction = [act, card](CommandID command, const QString& text) { act(command, text, card); };
     // The card's paper under a faint wash of its ink.
     QColor backdrop = setup.theme.card;
     const QColor tint = MarkPath::faded(setup.theme.ink, setup.theme.isDark ? 0.06 : 0.04);

@@ -3,7 +3,7 @@
 #include "Design/Theme/DeckTheme.h"
 #include "Faces/BuildFace.h"
 #include "Pages/PagePreviewPane.h"
-#include "Session/BuildAction.h"
+#include "Session/CommandID.h"
 
 #include <QHash>
 #include <QImage>
@@ -19,11 +19,9 @@ class QPainter;
 
 namespace qh {
 
-class BuildController;
 struct Camera;
 class CanvasWidget;
 class DevServers;
-class TaskRunner;
 
 // The live pages of the build cards on the table. A web view can't be drawn into the
 // table's card pictures, so at most four live preview panes lie over the table at once,
@@ -42,8 +40,8 @@ public:
 
     struct Services {
         PagePreviewPane::Services pane;
-        // Runs a pane's command on its card.
-        std::function<void(const BuildAction&, const QUuid&)> act;
+        // Runs a pane's command on its card; install() sets it.
+        std::function<void(CommandID command, const QString& text, const QUuid& cardID)> act;
         // Makes the panel shown over a local page whose dev server doesn't answer.
         std::function<QWidget*(const PagePreviewPane::Setup&)> serverPanel;
         // The folders' dev servers, which the opened card's pane follows too.
@@ -66,9 +64,11 @@ public:
     PagePaneOverlays(CanvasWidget& canvas, Services services);
     ~PagePaneOverlays() override;
 
-    // Lays the live pages of Build mode over a table, in place of any it had; they act on
-    // the table's session and reload when a run changes their folder.
-    static PagePaneOverlays* install(CanvasWidget& canvas, BuildController& builds, TaskRunner& runner);
+    // Lays the live pages of Build mode over a table, in place of any it had, with the
+    // build side's parts that whoever holds it hands in; they act on the table's session.
+    // The clock, the motion and the actions are the table's own. Whoever hands the parts
+    // tells the panes when a run changes their folder (folderChanged).
+    static PagePaneOverlays* install(CanvasWidget& canvas, Services services);
 
     // The cards that get a live pane: uncovered ones with some page in view, the focused
     // card first, then by page area in view; at most `limit`.

@@ -36,9 +36,9 @@ RootComposer::RootComposer(AppModel& app, ProjectSession& session, const DeckThe
     , m_lookup(new BuildAgentLookup(app.prefs(), this))
 {
     m_actions.openBuildSettings = [&app] { app.openSettings(SessionHost::SettingsPage::Build); };
-    m_actions.chooseFolder = [&session](std::function<void()> then) {
-        if (BuildCommands* builds = session.builds())
-            builds->chooseWorkspace(session, std::move(then));
+    m_actions.chooseFolder = [this](std::function<void()> then) {
+        if (m_builds)
+            m_builds->chooseWorkspace(m_session, std::move(then));
     };
     m_actions.startBuild
         = [&session](const QString& thought, int ways) { session.submitBuildRoot(thought, ways); };
@@ -129,6 +129,11 @@ QString RootComposer::hintParagraph(bool builds, const std::optional<AgentKind>&
     const QString who = agent ? agentDisplayName(*agent) : QStringLiteral("The agent");
     return QStringLiteral("Describe it in a line or a page. ") + who
         + QStringLiteral(" works in the folder you choose, and every step shows on its card.");
+}
+
+void RootComposer::setBuildCommands(BuildCommands* builds)
+{
+    m_builds = builds;
 }
 
 void RootComposer::setBuildActions(BuildActions actions)

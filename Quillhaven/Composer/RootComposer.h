@@ -16,6 +16,7 @@ namespace qh {
 
 class AppModel;
 class BuildAgentLookup;
+class BuildCommands;
 class ComposerBuildRow;
 class ComposerDealer;
 class ComposerModel;
@@ -77,6 +78,8 @@ public:
         std::function<void(const QString& thought, int ways)> startBuild;
     };
     void setBuildActions(BuildActions actions);
+    // The build side whose folder panel the folder row opens; none opens nothing.
+    void setBuildCommands(BuildCommands* builds);
 
     // The look follows the window's: the sheet, the texts and the chips.
     void setTheme(const DeckTheme& theme);
@@ -130,6 +133,7 @@ private:
     DeckTheme m_theme;
     BuildAgentLookup* m_lookup;
     BuildActions m_actions;
+    BuildCommands* m_builds = nullptr;
     SoftSegmented* m_mode;
     QHBoxLayout* m_bottom = nullptr;
     ComposerBuildRow* m_buildRow = nullptr;

@@ -114,7 +114,7 @@ void PagePreviewPane::setScale(qreal scale)
 void PagePreviewPane::act(CommandID command, const QString& text)
 {
     if (m_setup.onAction)
-        m_setup.onAction(BuildAction { command, text });
+        m_setup.onAction(command, text);
 }
 
 void PagePreviewPane::reload()

@@ -3,7 +3,7 @@
 #include "Design/Theme/DeckTheme.h"
 #include "Pages/PageDevice.h"
 #include "Pages/PaneServices.h"
-#include "Session/BuildAction.h"
+#include "Session/CommandID.h"
 
 #include <QUrl>
 #include <QUuid>
@@ -47,7 +47,7 @@ public:
         std::optional<QString> version; // the snapshot the run left, once later runs changed the folder
         // The pane's commands (open, hide, fix, ask) with what was typed for them; none on
         // a card that isn't interactive, whose header then has only the version toggle.
-        std::function<void(const BuildAction&)> onAction;
+        std::function<void(CommandID command, const QString& text)> onAction;
         // Painted behind the whole pane, where the card's face shows under it.
         std::optional<QColor> backdrop;
     };

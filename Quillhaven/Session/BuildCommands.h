@@ -24,9 +24,10 @@ class Snapshots;
 // stop, a card's build request, a build card's actions, its doors and the agents'
 // questions, the starting thought as a build, a goal's first run, the folders' snapshots
 // and the own copies and ways. The program's build controller implements it and is handed
-// in at construction; where none is handed in there are no builds. Fakes override what
-// they follow: the rest does nothing. A build asked for hands back its request's job
-// (none where nothing was asked for), which callers may follow or ignore. GUI thread only.
+// in at construction; where none is handed in there are no builds. Every command is the
+// implementation's to answer, so one forgotten is a compile error. A build asked for
+// hands back its request's job (none where nothing was asked for), which callers may
+// follow or ignore. GUI thread only.
 class BuildCommands {
 public:
     // The queued and running builds, earliest started first.
@@ -34,95 +35,44 @@ public:
     // Stops the build shown on that card.
     virtual void stopBuild(const QUuid& cardID) = 0;
     // The store of the folders' snapshots; none until builds keep them.
-    virtual std::shared_ptr<const Snapshots> workspaceSnapshots() const { return nullptr; }
+    virtual std::shared_ptr<const Snapshots> workspaceSnapshots() const = 0;
     // "Build this": a run that builds what that card of the session's deck says.
-    virtual QPointer<BuildRequestJob> buildThis(ProjectSession& session, const QUuid& cardID)
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(cardID);
-        return {};
-    }
+    virtual QPointer<BuildRequestJob> buildThis(ProjectSession& session, const QUuid& cardID) = 0;
     // A build card's action, and whether it may run now.
-    virtual void perform(ProjectSession& session, const BuildAction& action, const QUuid& cardID)
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(action);
-        Q_UNUSED(cardID);
-    }
+    virtual void perform(ProjectSession& session, const BuildAction& action, const QUuid& cardID) = 0;
     virtual bool canPerform(
-        const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(action);
-        Q_UNUSED(cardID);
-        return false;
-    }
+        const ProjectSession& session, const BuildAction& action, const QUuid& cardID) const = 0;
     // A door of a build card walked: a run that answers its question, or its answer shown.
     virtual QPointer<BuildRequestJob> buildNext(
         ProjectSession& session, const QUuid& doorID, const QUuid& cardID)
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(doorID);
-        Q_UNUSED(cardID);
-        return {};
-    }
+        = 0;
     // The person accepts the finished build on that card: the day is the session clock's,
     // kept without an undo step and saved at once.
-    virtual void acceptBuild(ProjectSession& session, const QUuid& cardID)
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(cardID);
-    }
+    virtual void acceptBuild(ProjectSession& session, const QUuid& cardID) = 0;
     // The person's answer to the agent question that card carries.
-    virtual void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer)
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(askCardID);
-        Q_UNUSED(answer);
-    }
+    virtual void answerAgent(ProjectSession& session, const QUuid& askCardID, const QString& answer) = 0;
     // The person's instruction aimed at a card (`aim`, the card a build there continues
     // from), sent once or as `ways` runs side by side: on a deck with no starting card it
     // starts the deck (as `submitBuildRoot`); two or more ways try it side by side from the
     // card; on a build card it becomes the person's door there; else one run from the card.
     virtual QPointer<BuildRequestJob> submitBuild(
         ProjectSession& session, const QString& text, const std::optional<QUuid>& aim, int ways)
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(text);
-        Q_UNUSED(aim);
-        Q_UNUSED(ways);
-        return {};
-    }
+        = 0;
     // The starting thought of an empty deck as a build: its starting card and a first run,
     // or `ways` runs side by side (two or more).
     virtual QPointer<BuildRequestJob> submitBuildRoot(ProjectSession& session, const QString& text, int ways)
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(text);
-        Q_UNUSED(ways);
-        return {};
-    }
+        = 0;
     // A run toward the goal, started from the goal's card.
     virtual QPointer<BuildRequestJob> startGoalBuild(
         ProjectSession& session, const QString& instruction, const QUuid& from, const BuildGoal& goal)
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(instruction);
-        Q_UNUSED(from);
-        Q_UNUSED(goal);
-        return {};
-    }
+        = 0;
     // The own copies and side-by-side ways of the builds; none without them.
-    virtual SessionWays* ways() const { return nullptr; }
+    virtual SessionWays* ways() const = 0;
     // The Build settings, opened for the person.
-    virtual void openBuildSettings() { }
+    virtual void openBuildSettings() = 0;
     // The folder panel of the deck's builds; `chosen` (may be empty) runs once a usable
     // folder is stored as the deck's.
-    virtual void chooseWorkspace(ProjectSession& session, std::function<void()> chosen)
-    {
-        Q_UNUSED(session);
-        Q_UNUSED(chosen);
-    }
+    virtual void chooseWorkspace(ProjectSession& session, std::function<void()> chosen) = 0;
 
 protected:
     ~BuildCommands() = default;

@@ -2,7 +2,9 @@
 
 #include "Model/Project.h"
 
+#include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -10,7 +12,7 @@
 namespace qh {
 
 // What the build side writes into the open deck: a build card placed, a run's record or a
-// change of it, the workspace and the remembered way to paths, each through the deck's one
+// change of it, a way kept, the workspace and the remembered way to paths, each through the deck's one
 // funnel (stale marks, stamp, undo step). The session implements it and hands it only to
 // the build side, which never sees the rest of the session's funnel or saving.
 class BuildWrites {
@@ -26,6 +28,16 @@ public:
     // the background, put back when the save fails; `done` hears whether it was saved.
     virtual void changeDeckAndSave(const std::optional<QString>& undoName,
         const std::function<void(Project&)>& edit, std::function<void(bool saved)> done)
+        = 0;
+    // The build manager's edit of a build card, measured again when asked; no undo step.
+    // A card no longer in the deck is left alone.
+    virtual void applyBuild(const QUuid& cardID, bool remeasure, const std::function<void(Card&)>& change)
+        = 0;
+    // The build manager brought a way's changes into the main folder `real`: recorded as
+    // one undo step, saved at once; `done` hears false when it couldn't be saved.
+    virtual void keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
+        const std::optional<QString>& after, const QList<FileChange>& changes,
+        std::function<void(bool saved)> done)
         = 0;
 
 protected:

@@ -75,22 +75,28 @@ QSet<QUuid> setOf(const QList<QUuid>& cards)
     return QSet<QUuid>(cards.begin(), cards.end());
 }
 
-// ---- A build card's actions: the build side the session was handed says when each
-// applies and carries it out; without one none runs
+// ---- A build card's actions: the build side the place was handed, else the session's,
+// carries each out (the session's says when each applies); without one none runs
 
-template<CommandID id>
+template<BuildActionKind kind>
 bool buildCanRun(const ProjectSession& s)
 {
     const auto focus = s.view().focusID();
-    return focus && s.builds() && s.builds()->canPerform(s, BuildAction { id }, *focus);
+    return focus && s.builds() && s.builds()->canPerform(s, BuildAction { kind }, *focus);
 }
 
-// The build side carries the command out on the card, with the text given with it.
-template<CommandID id>
+// The build side the place was handed, else the session's.
+BuildCommands* buildsFor(const ProjectSession& s, const CommandInput& input)
+{
+    return input.builds ? input.builds : s.builds();
+}
+
+// The build side carries the action out on the card, with the text given with it.
+template<BuildActionKind kind>
 void runBuild(ProjectSession& s, const CommandInput& input)
 {
-    if (!input.cards.isEmpty() && s.builds())
-        s.builds()->perform(s, BuildAction { id, input.text }, input.card());
+    if (BuildCommands* builds = buildsFor(s, input); builds && !input.cards.isEmpty())
+        builds->perform(s, BuildAction { kind, input.text }, input.card());
 }
 
 SessionWays* waysOf(const ProjectSession& s)
@@ -98,7 +104,21 @@ SessionWays* waysOf(const ProjectSession& s)
     return s.builds() ? s.builds()->ways() : nullptr;
 }
 
-template<CommandID id>
+SessionWays* waysOf(const ProjectSession& s, const CommandInput& input)
+{
+    BuildCommands* builds = buildsFor(s, input);
+    return builds ? builds->ways() : nullptr;
+}
+
+// A command on one card that reaches the build side given with it.
+template<auto act>
+void onBuildCard(ProjectSession& s, const CommandInput& input)
+{
+    if (!input.cards.isEmpty())
+        act(s, input);
+}
+
+template<CommandID id, BuildActionKind kind>
 Command buildCommand(const char* name, const char* menu, const char* strip)
 {
     return Command { .id = id,
@@ -106,14 +126,14 @@ Command buildCommand(const char* name, const char* menu, const char* strip)
         .menu = { QString::fromUtf8(menu) },
         .strip = { QString::fromUtf8(strip) },
         .openCard = { QString::fromUtf8(strip) },
-        .enabled = buildCanRun<id>,
-        .run = runBuild<id> };
+        .enabled = buildCanRun<kind>,
+        .run = runBuild<kind> };
 }
 
 QList<Command> buildCommands()
 {
     return {
-        buildCommand<CommandID::FixPage>("fixPage", "Fix the Page", "Fix the page"),
+        buildCommand<CommandID::FixPage, BuildActionKind::FixPage>("fixPage", "Fix the Page", "Fix the page"),
     };
 }
 
@@ -317,31 +337,31 @@ QList<Command> buildRunCommands()
                     const Card* card = focus ? s.project().cards.find(*focus) : nullptr;
                     return card && card->build && card->build->isActive();
                 },
-            .run = onCard<[](P& s, const QUuid& id) {
-                if (s.builds())
-                    s.builds()->stopBuild(id);
+            .run = onBuildCard<[](P& s, const CommandInput& input) {
+                if (BuildCommands* builds = buildsFor(s, input))
+                    builds->stopBuild(input.card());
             }> },
         Command { .id = CommandID::OpenBuildResult,
             .name = QStringLiteral("openBuildResult"),
             .menu = { QStringLiteral("Open Result") },
             .strip = { QStringLiteral("Open result") },
             .face = { QStringLiteral("Open") },
-            .enabled = buildCanRun<CommandID::OpenBuildResult>,
-            .run = runBuild<CommandID::OpenBuildResult> },
+            .enabled = buildCanRun<BuildActionKind::OpenResult>,
+            .run = runBuild<BuildActionKind::OpenResult> },
         Command { .id = CommandID::UndoBuild,
             .name = QStringLiteral("undoBuild"),
             .menu = { QStringLiteral("Undo Changes") },
             .strip = { QStringLiteral("Undo changes") },
             .face = { QStringLiteral("Undo") },
-            .enabled = buildCanRun<CommandID::UndoBuild>,
-            .run = runBuild<CommandID::UndoBuild> },
+            .enabled = buildCanRun<BuildActionKind::Undo>,
+            .run = runBuild<BuildActionKind::Undo> },
         Command { .id = CommandID::RedoBuild,
             .name = QStringLiteral("redoBuild"),
             .menu = { QStringLiteral("Redo Changes") },
             .strip = { QStringLiteral("Redo changes") },
             .face = { QStringLiteral("Redo") },
-            .enabled = buildCanRun<CommandID::RedoBuild>,
-            .run = runBuild<CommandID::RedoBuild> },
+            .enabled = buildCanRun<BuildActionKind::Redo>,
+            .run = runBuild<BuildActionKind::Redo> },
         Command { .id = CommandID::RetryBuild,
             .name = QStringLiteral("retryBuild"),
             .menu = { QStringLiteral("Try Again"), QStringLiteral("Carry On") },
@@ -349,40 +369,40 @@ QList<Command> buildRunCommands()
             .face = { QStringLiteral("Try again"), QStringLiteral("Carry on") },
             .on
             = [](const Card& card) { return card.build && card.build->status == BuildRun::Status::Stopped; },
-            .enabled = buildCanRun<CommandID::RetryBuild>,
-            .run = runBuild<CommandID::RetryBuild> },
+            .enabled = buildCanRun<BuildActionKind::Retry>,
+            .run = runBuild<BuildActionKind::Retry> },
         Command { .id = CommandID::ShowBuildFolder,
             .name = QStringLiteral("showBuildFolder"),
             .menu = { QStringLiteral("Show Folder in File Manager") },
             .strip = { QStringLiteral("Show folder") },
             .face = { QStringLiteral("Folder") },
-            .enabled = buildCanRun<CommandID::ShowBuildFolder>,
+            .enabled = buildCanRun<BuildActionKind::ShowFolder>,
             // The run's folder, or the changed file the text names.
-            .run = runBuild<CommandID::ShowBuildFolder> },
+            .run = runBuild<BuildActionKind::ShowFolder> },
         // The rest are the build card's own controls.
         Command { .id = CommandID::ToggleBuildPreview,
             .name = QStringLiteral("toggleBuildPreview"),
             .face = { QStringLiteral("Preview") },
-            .enabled = buildCanRun<CommandID::ToggleBuildPreview>,
-            .run = runBuild<CommandID::ToggleBuildPreview> },
+            .enabled = buildCanRun<BuildActionKind::TogglePreview>,
+            .run = runBuild<BuildActionKind::TogglePreview> },
         Command { .id = CommandID::FixBuildChecks,
             .name = QStringLiteral("fixBuildChecks"),
             .face = { QStringLiteral("Fix") },
             .leavesOpenCard = true,
-            .enabled = buildCanRun<CommandID::FixBuildChecks>,
-            .run = runBuild<CommandID::FixBuildChecks> },
+            .enabled = buildCanRun<BuildActionKind::FixChecks>,
+            .run = runBuild<BuildActionKind::FixChecks> },
         Command { .id = CommandID::ShowBuildWaitingOn,
             .name = QStringLiteral("showBuildWaitingOn"),
             .face = { QStringLiteral("Show it") },
             .leavesOpenCard = true,
-            .enabled = buildCanRun<CommandID::ShowBuildWaitingOn>,
-            .run = runBuild<CommandID::ShowBuildWaitingOn> },
+            .enabled = buildCanRun<BuildActionKind::ShowWaitingOn>,
+            .run = runBuild<BuildActionKind::ShowWaitingOn> },
         Command { .id = CommandID::ShowBuildQuestion,
             .name = QStringLiteral("showBuildQuestion"),
             .face = { QStringLiteral("Show") },
             .leavesOpenCard = true,
-            .enabled = buildCanRun<CommandID::ShowBuildQuestion>,
-            .run = runBuild<CommandID::ShowBuildQuestion> },
+            .enabled = buildCanRun<BuildActionKind::ShowQuestion>,
+            .run = runBuild<BuildActionKind::ShowQuestion> },
         Command { .id = CommandID::TryThreeWays,
             .name = QStringLiteral("tryThreeWays"),
             .menu = { QStringLiteral("Try Three Ways") },
@@ -392,9 +412,9 @@ QList<Command> buildRunCommands()
                     const Card* card = focusedCard(s);
                     return card && !card->asks;
                 },
-            .run = onCard<[](P& s, const QUuid& id) {
-                if (SessionWays* ways = waysOf(s))
-                    ways->tryThreeWays(s, id);
+            .run = onBuildCard<[](P& s, const CommandInput& input) {
+                if (SessionWays* ways = waysOf(s, input))
+                    ways->tryThreeWays(s, input.card());
             }> },
         Command { .id = CommandID::RunInOwnCopy,
             .name = QStringLiteral("runInOwnCopy"),
@@ -407,9 +427,9 @@ QList<Command> buildRunCommands()
                     const SessionWays* ways = waysOf(s);
                     return card && ways && ways->couldRunInOwnCopy(s, card->id);
                 },
-            .run = onCard<[](P& s, const QUuid& id) {
-                if (SessionWays* ways = waysOf(s))
-                    ways->runInOwnCopy(s, id);
+            .run = onBuildCard<[](P& s, const CommandInput& input) {
+                if (SessionWays* ways = waysOf(s, input))
+                    ways->runInOwnCopy(s, input.card());
             }> },
         Command { .id = CommandID::KeepThisWay,
             .name = QStringLiteral("keepThisWay"),
@@ -424,9 +444,9 @@ QList<Command> buildRunCommands()
                     return card && card->build && card->build->variant && !card->build->variant->kept
                         && card->build->status == BuildRun::Status::Done;
                 },
-            .run = onCard<[](P& s, const QUuid& id) {
-                if (SessionWays* ways = waysOf(s))
-                    ways->keepWay(s, id);
+            .run = onBuildCard<[](P& s, const CommandInput& input) {
+                if (SessionWays* ways = waysOf(s, input))
+                    ways->keepWay(s, input.card());
             }> },
     };
 }
@@ -663,12 +683,12 @@ QList<Command> buildWordCommands()
     return {
         Command { .id = CommandID::AskAboutPage,
             .name = QStringLiteral("askAboutPage"),
-            .enabled = buildCanRun<CommandID::AskAboutPage>,
-            .run = runBuild<CommandID::AskAboutPage> },
+            .enabled = buildCanRun<BuildActionKind::AskAboutPage>,
+            .run = runBuild<BuildActionKind::AskAboutPage> },
         Command { .id = CommandID::AnswerBuildQuestion,
             .name = QStringLiteral("answerBuildQuestion"),
-            .enabled = buildCanRun<CommandID::AnswerBuildQuestion>,
-            .run = runBuild<CommandID::AnswerBuildQuestion> },
+            .enabled = buildCanRun<BuildActionKind::AnswerQuestion>,
+            .run = runBuild<BuildActionKind::AnswerQuestion> },
     };
 }
 

@@ -260,15 +260,6 @@ public:
     // ---- Builds
     // Tells of a run that just ended on this deck when its card is out of sight.
     void buildFinished(const QUuid& cardID) override;
-    // Writes the build manager's edit of a build card into the deck, measured again when
-    // asked; no undo step. A card no longer in the deck is left alone.
-    void applyBuild(const QUuid& cardID, bool remeasure, const std::function<void(Card&)>& change);
-    // The build manager brought a way's changes into the main folder `real`: the deck
-    // records it as one undo step, saved at once; `done` hears false when it couldn't be
-    // saved.
-    void keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
-        const std::optional<QString>& after, const QList<FileChange>& changes,
-        std::function<void(bool saved)> done);
 
     // ---- Dealing
     // (ProjectSessionDealing.cpp, ProjectSessionUnseen.cpp; the model's other operations
@@ -362,6 +353,7 @@ public:
     // ---- For tests, which stage what the session's own work would set; the key is theirs
     // alone. The owners' seams, and the writes outside the order of a change.
     SessionSeams& seams(Badge<SessionStage>) { return *this; }
+    BuildWrites& buildWrites(Badge<SessionStage>) { return *this; }
     void replaceDeck(Badge<SessionStage>, Project deck) { replaceDeck(std::move(deck)); }
     void rewriteDeck(Badge<SessionStage>, const std::function<void(Project&)>& edit) { rewriteDeck(edit); }
     void changeAndSave(Badge<SessionStage>, const std::optional<QString>& undoName,
@@ -415,6 +407,10 @@ private:
     {
         changeAndSave(undoName, edit, std::move(done));
     }
+    void applyBuild(const QUuid& cardID, bool remeasure, const std::function<void(Card&)>& change) override;
+    void keptWay(const QUuid& cardID, const QString& real, const std::optional<QString>& before,
+        const std::optional<QString>& after, const QList<FileChange>& changes,
+        std::function<void(bool saved)> done) override;
 
     // ---- The change funnel
 

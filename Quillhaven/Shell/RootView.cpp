@@ -2,6 +2,9 @@
 
 #include "App/AppModel.h"
 #include "App/Preferences.h"
+#include "BuildMode/BuildManager.h"
+#include "BuildMode/DevServerPlans.h"
+#include "BuildMode/DevServers.h"
 #include "BuildSide/BuildController.h"
 #include "BuildSide/BuildQuestions.h"
 #include "BuildSide/BuildWays.h"
@@ -33,6 +36,7 @@
 #include "Landing/LandingProgress.h"
 #include "OpenCard/DeckLayer.h"
 #include "OpenCard/OpenCardHost.h"
+#include "Pages/ServerNeeded.h"
 #include "Providers/Site.h"
 #include "Session/CommandCatalogue.h"
 #include "Session/ProjectSession.h"
@@ -184,6 +188,56 @@ void RootView::installDeckControls(SessionView& view)
     drops->watch(chrome);
 }
 
+namespace {
+
+// What the table's live pages reach of the build side: the snapshots, what the previews
+// learned, the dev servers and the version each card's page is shown from.
+PagePaneOverlays::Services pageServices(BuildController& builds, CanvasWidget& canvas, TaskRunner& runner)
+{
+    PagePaneOverlays::Services services;
+    services.pane.runner = &runner;
+    services.pane.snapshots = builds.workspaceSnapshots();
+    services.pane.previews = &builds.pagePreviews();
+    QPointer<DevServers> servers(&builds.devServers());
+    services.pane.server = [servers](const QString& folder) -> std::optional<QUrl> {
+        if (!servers)
+            return std::nullopt;
+        const DevServers::State state = servers->state(folder);
+        if (state.kind != DevServers::State::Kind::Running)
+            return std::nullopt;
+        return state.address;
+    };
+    services.pane.serverStarting = [servers](const QString& folder) {
+        return servers && servers->state(folder).kind == DevServers::State::Kind::Starting;
+    };
+    services.pane.serverCommand = [servers](const QString& folder) -> std::optional<QString> {
+        return servers ? servers->command(folder) : std::nullopt;
+    };
+    services.pane.stopServer = [servers](const QString& folder) {
+        if (servers)
+            servers->stop(folder);
+    };
+    services.servers = servers;
+    DevServerPlans* plans = &builds.devServerPlans();
+    services.serverPanel = [servers, plans](const PagePreviewPane::Setup& setup) -> QWidget* {
+        if (!servers || setup.url.isLocalFile())
+            return nullptr;
+        auto* panel = new ServerNeeded;
+        panel->follow(*servers, *plans, setup.folder, setup.url);
+        return panel;
+    };
+    QPointer<CanvasWidget> table(&canvas);
+    QPointer<BuildController> versions(&builds);
+    services.version = [table, versions](const QUuid& cardID) -> std::optional<QString> {
+        if (!table || !versions)
+            return std::nullopt;
+        return versions->pageVersion(table->session(), cardID);
+    };
+    return services;
+}
+
+} // namespace
+
 void RootView::setBuildController(BuildController* builds)
 {
     m_builds = builds;
@@ -201,18 +255,23 @@ void RootView::installBuildQuestions(SessionView& view)
         dock = chrome->dockLayer();
     if (dock)
         dock->setBuildQuestions(m_builds && view.session() ? &m_builds->questions() : nullptr);
-    // The opened build card's actions.
+    // The opened build card's actions, and the composer's folder row.
     if (auto* open = dynamic_cast<OpenCardHost*>(view.layer(SessionView::Layer::OpenCard)))
         open->setBuildCommands(m_builds.data());
+    if (auto* composer = qobject_cast<RootComposer*>(view.layer(SessionView::Layer::RootComposer)))
+        composer->setBuildCommands(m_builds.data());
     if (!m_builds || !view.session()) {
         view.setBuildQuestions(nullptr);
         return;
     }
-    // The build cards' live pages over the table.
-    if (auto* canvas = qobject_cast<CanvasWidget*>(view.layer(SessionView::Layer::Canvas)))
-        if (auto* panes = PagePaneOverlays::install(*canvas, *m_builds, m_app.taskRunner()))
-            if (auto* open = dynamic_cast<OpenCardHost*>(view.layer(SessionView::Layer::OpenCard)))
-                open->setPagePaneMaker(panes->openedPaneMaker());
+    // The build cards' live pages over the table, from the build side's parts.
+    if (auto* canvas = qobject_cast<CanvasWidget*>(view.layer(SessionView::Layer::Canvas))) {
+        PagePaneOverlays* panes
+            = PagePaneOverlays::install(*canvas, pageServices(*m_builds, *canvas, m_app.taskRunner()));
+        connect(&m_builds->manager(), &BuildManager::folderChanged, panes, &PagePaneOverlays::folderChanged);
+        if (auto* open = dynamic_cast<OpenCardHost*>(view.layer(SessionView::Layer::OpenCard)))
+            open->setPagePaneMaker(panes->openedPaneMaker());
+    }
     QPointer<BuildController> builds = m_builds;
     const QUuid deck = view.session()->project().id;
     auto* consent = new BuildConsentCard(view.theme(), [builds](std::optional<BuildAccess> access) {

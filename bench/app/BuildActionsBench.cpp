@@ -100,7 +100,8 @@ void BM_ApplyBuildStep(benchmark::State& state)
     const QList<QUuid> ids = deck.cards.sortedKeys();
     ProjectSession session(std::move(deck), host, clock);
     const QUuid running = builds.front();
-    session.applyBuild(running, false, [](Card& card) { card.build->status = BuildRun::Status::Running; });
+    SessionStage::buildWrites(session).applyBuild(
+        running, false, [](Card& card) { card.build->status = BuildRun::Status::Running; });
 
     constexpr int floorRounds = 200;
     QElapsedTimer floorTimer;
@@ -116,7 +117,7 @@ void BM_ApplyBuildStep(benchmark::State& state)
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
-        session.applyBuild(running, false,
+        SessionStage::buildWrites(session).applyBuild(running, false,
             [&](Card& card) { card.build->preview = QStringLiteral("page-%1.html").arg(round); });
         ++round;
     }

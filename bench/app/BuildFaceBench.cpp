@@ -4,13 +4,13 @@
 #include "Canvas/CanvasBands.h"
 #include "Canvas/CanvasWidget.h"
 #include "Canvas/WorldPainter.h"
-#include "Session/BuildCommands.h"
 #include "Session/CameraMath.h"
 #include "Session/PreparedDeck.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionEdits.h"
 #include "Session/SessionHost.h"
 #include "Session/SessionNavigator.h"
+#include "app/Session/QuietBuilds.h"
 #include "support/ManualClock.h"
 
 #include <QElapsedTimer>
@@ -32,7 +32,7 @@ public:
 };
 
 // The running cards' builds, so that opening the deck doesn't mark them stopped.
-class FaceBenchBuilds final : public BuildCommands {
+class FaceBenchBuilds final : public QuietBuilds {
 public:
     QList<RunningBuild> runningBuilds() const override { return running; }
     void stopBuild(const QUuid&) override { }

@@ -201,7 +201,7 @@ TEST_F(BuildActionsTest, RetryOfARunWhoseFolderIsGoneOrTooBroadTellsThePersonAnd
         retried.build->folder = folder;
         add(deck, retried);
         ProjectSession& session = open(deck);
-        builds->perform(session, { CommandID::RetryBuild }, retried.id);
+        builds->perform(session, { BuildActionKind::Retry }, retried.id);
         ASSERT_TRUE(test::waitFor([&] { return noticeIs(BuildActions::folderGoneText()); }, 20000));
         EXPECT_EQ(card(retried.id)->build->status, BuildRun::Status::Failed);
         EXPECT_EQ(builds->manager().liveCount(), 0);
@@ -220,7 +220,7 @@ TEST_F(BuildActionsTest, RetryBeforeConsentAsksWithTheCardAndRunsOnceAgreed)
     app->prefs().setBuildConsented(false);
     const auto consent = [this] { return builds->questions().consent(); };
 
-    builds->perform(session, { CommandID::RetryBuild }, retried.id);
+    builds->perform(session, { BuildActionKind::Retry }, retried.id);
     ASSERT_TRUE(test::waitFor([&] { return consent().has_value(); }, 20000)) << "no consent card";
     EXPECT_EQ(consent()->agent, AgentKind::ClaudeCode);
     EXPECT_EQ(consent()->folder, workspace.path());
@@ -231,7 +231,7 @@ TEST_F(BuildActionsTest, RetryBeforeConsentAsksWithTheCardAndRunsOnceAgreed)
     EXPECT_EQ(card(retried.id)->build->status, BuildRun::Status::Failed);
     EXPECT_FALSE(app->prefs().buildConsented());
 
-    builds->perform(session, { CommandID::RetryBuild }, retried.id);
+    builds->perform(session, { BuildActionKind::Retry }, retried.id);
     ASSERT_TRUE(test::waitFor([&] { return consent().has_value(); }, 20000));
     builds->answerBuildConsent(BuildAccess::Commands);
     ASSERT_TRUE(test::waitFor([&] { return !started->isEmpty(); }, 20000)) << "the retry never ran";
@@ -425,22 +425,22 @@ TEST_F(BuildActionsTest, PageActionsOpenOnlySafeTargetsAndFollowUpsGoThroughANew
     // Four paths built in one folder; follow-ups build on top of one another.
     deck.buildPaths = QStringLiteral("same");
     ProjectSession& session = open(deck);
-    const auto perform = [&](CommandID kind, const QUuid& id, const QString& text = {}) {
+    const auto perform = [&](BuildActionKind kind, const QUuid& id, const QString& text = {}) {
         builds->perform(session, { kind, text }, id);
     };
 
-    perform(CommandID::OpenBuildResult, web.id);
+    perform(BuildActionKind::OpenResult, web.id);
     ASSERT_TRUE(test::waitFor([&] { return shown->size() == 1; }, 20000));
     EXPECT_EQ(shown->last(), "browser http://127.0.0.1:5173/");
-    perform(CommandID::OpenBuildResult, file.id);
+    perform(BuildActionKind::OpenResult, file.id);
     ASSERT_TRUE(test::waitFor([&] { return shown->size() == 2; }, 20000));
     EXPECT_EQ(shown->last(),
         "browser "
             + QUrl::fromLocalFile(QFileInfo(workspace.filePath("index.html")).canonicalFilePath())
                   .toString());
-    perform(CommandID::OpenBuildResult, missing.id);
+    perform(BuildActionKind::OpenResult, missing.id);
     ASSERT_TRUE(test::waitFor([&] { return noticeIs("Couldn't find other.html in the folder."); }, 20000));
-    perform(CommandID::OpenBuildResult, outside.id);
+    perform(BuildActionKind::OpenResult, outside.id);
     ASSERT_TRUE(test::waitFor([&] { return noticeIs(PageActions::outsideText()); }, 20000));
     builds->actions().pages().revealChange(session, file.id, "../../etc/passwd");
     ASSERT_TRUE(test::waitFor([&] { return shown->size() == 3; }, 20000));
@@ -448,8 +448,8 @@ TEST_F(BuildActionsTest, PageActionsOpenOnlySafeTargetsAndFollowUpsGoThroughANew
     EXPECT_EQ(shown->size(), 3) << "nothing outside the folder was opened";
 
     // Without problems or a pick there is nothing to follow up.
-    perform(CommandID::FixPage, file.id);
-    perform(CommandID::AskAboutPage, file.id, "Make it bigger");
+    perform(BuildActionKind::FixPage, file.id);
+    perform(BuildActionKind::AskAboutPage, file.id, "Make it bigger");
     EXPECT_TRUE(childrenOf(file.id).isEmpty());
 
     PagePreviews& previews = builds->pagePreviews();
@@ -466,7 +466,7 @@ TEST_F(BuildActionsTest, PageActionsOpenOnlySafeTargetsAndFollowUpsGoThroughANew
     const PagePreviews::Element button { "#save", "button", "Save", "<button id=\"save\">Save</button>" };
     previews.startPointing(web.id);
     previews.pick(button, web.id);
-    perform(CommandID::AskAboutPage, web.id, "Make it bigger");
+    perform(BuildActionKind::AskAboutPage, web.id, "Make it bigger");
     ASSERT_TRUE(test::waitFor([&] { return childrenOf(web.id).size() == 1; }, 20000));
     EXPECT_EQ(
         childrenOf(web.id).first().build->attached, PageActions::askText("http://127.0.0.1:5173/", button));
@@ -571,7 +571,7 @@ TEST_F(BuildActionsTest, FixingTheChecksListsTheFailedOnesAndTogglingThePageFlip
         SessionStage::changeWithoutUndo(session, [&](Project& changed) {
             changed.cards.update(checked.id, [&](Card& c) { c.build->previewHidden = t.before; });
         });
-        builds->perform(session, { CommandID::ToggleBuildPreview }, checked.id);
+        builds->perform(session, { BuildActionKind::TogglePreview }, checked.id);
         EXPECT_EQ(card(checked.id)->build->previewHidden, t.after);
     }
 }

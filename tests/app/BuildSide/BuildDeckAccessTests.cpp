@@ -138,6 +138,7 @@ TEST_F(BuildDeckAccessTest, CardsPutOnTheOpenDeckKeepClearOfDealingAndArrive)
 TEST_F(BuildDeckAccessTest, AClosedDeckIsLoadedChangedAndSavedInTheOrderAsked)
 {
     const QUuid card = firstCard(closed);
+    clock.advance(std::chrono::hours(30));
     // Nothing of a stored deck waits on this thread: every step answers later, each
     // seeing the steps before it; a change is told once its save has landed.
     QStringList heard;
@@ -162,6 +163,7 @@ TEST_F(BuildDeckAccessTest, AClosedDeckIsLoadedChangedAndSavedInTheOrderAsked)
     drain();
     EXPECT_EQ(stored(closed.id)->cards.value(card).title, "Later");
     EXPECT_EQ(stored(closed.id)->constraints, "Quiet");
+    EXPECT_EQ(stored(closed.id)->updatedAt, clock.now()) << "stamped by the session clock";
     EXPECT_EQ(app->session()->project().id, open.id);
 
     const Expected<void, QString> missing = changeProject(QUuid::createUuid(), [](Project&) {});

@@ -3,6 +3,11 @@
 #include "BuildSide/CopyNotice.h"
 #include "Session/ProjectSession.h"
 
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
 namespace qh::apptest {
 namespace {
 
@@ -49,6 +54,48 @@ TEST_F(CopyNoticeTest, ALongCopyShowsItsProgressWithAStopAndTheEndTakesItAway)
     report({ 192, 3000 });
     QCoreApplication::processEvents();
     EXPECT_FALSE(session.notice());
+}
+
+// A test's clock, which remembers whether anything read it off the thread that made it:
+// like ManualClock, it is safe on that thread alone.
+class OneThreadClock final : public SessionClock {
+public:
+    QDateTime now() const override
+    {
+        if (QThread::currentThread() != m_home)
+            readElsewhere = true;
+        return manual.now();
+    }
+    std::unique_ptr<Wait> after(std::chrono::milliseconds delay, std::function<void()> action) override
+    {
+        return manual.after(delay, std::move(action));
+    }
+
+    ManualClock manual;
+    mutable std::atomic<bool> readElsewhere { false };
+
+private:
+    QThread* m_home = QThread::currentThread();
+};
+
+TEST(CopyNoticeThreads, TheCopyingThreadLeavesTheClockToTheGuiThread)
+{
+    sessiontest::FakeHost host;
+    OneThreadClock clock;
+    ProjectSession session(sessiontest::settledDeck("Deck"), host, clock, &host);
+    const CopyNotice notice(session, "Copying “site”…");
+    clock.manual.advance(std::chrono::milliseconds(CopyNotice::quietMs));
+    std::thread copying([report = notice.report()] {
+        report({ 64, 1000 });
+        report({ 128, 2000 });
+    });
+    copying.join();
+    EXPECT_FALSE(clock.readElsewhere) << "the copying thread read the session clock";
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(session.notice());
+    EXPECT_EQ(session.notice()->text, "Copying “site”… 128 files so far") << "the latest count is shown";
+    EXPECT_FALSE(clock.readElsewhere);
+    notice.finish();
 }
 
 } // namespace

@@ -86,7 +86,7 @@ TEST_F(MissingAgentTest, ARemovedProgramIsWordedAsMissingAndLookedForAgainOnTryA
     for (const Card& card : session.project().cards)
         if (card.parentID == from && card.build)
             runCard = card.id;
-    builds->perform(session, { CommandID::RetryBuild }, runCard);
+    builds->perform(session, { BuildActionKind::Retry }, runCard);
     EXPECT_TRUE(test::waitFor([&] { return programs.exists(QStringLiteral("second/ran")); }, 30000))
         << "the retry kept the old path";
     ASSERT_TRUE(test::waitFor([&] { return !builds->manager().liveCount(); }, 30000));

@@ -265,13 +265,21 @@ protected:
         deck.cards.insert(card.id, settled(card));
         // A live run is the build manager's: the session leaves it as it is.
         if (run.isActive())
-            host.running = { RunningBuild(card.id, deck.id) };
-        session = std::make_unique<ProjectSession>(deck, host, clock, &host);
+            host.running = sessionBuilds.running = { RunningBuild(card.id, deck.id) };
+        session = std::make_unique<ProjectSession>(deck, host, clock, &sessionBuilds);
         detail = std::make_unique<BuildDetail>(
             *session, *session->project().cards.find(cardID), theme, &builds, &host, [this] { ++closed; });
         detail->resize(640, 1400);
         detail->show();
         QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        // Every action went to the build side the detail was handed.
+        EXPECT_TRUE(sessionBuilds.buildActions.isEmpty());
+        EXPECT_TRUE(sessionBuilds.stopped.isEmpty());
+        EXPECT_TRUE(sessionBuilds.accepted.isEmpty());
+        EXPECT_TRUE(sessionBuilds.submittedBuilds.isEmpty());
     }
     const Card& stored() const { return *session->project().cards.find(cardID); }
     template<class T>
@@ -280,7 +288,8 @@ protected:
         return qobject_cast<T*>(detail->section(which));
     }
 
-    FakeHost host;
+    FakeHost host; // the application, and the build side handed to the detail
+    FakeHost sessionBuilds; // the session's own build side, which the detail never reaches
     ManualClock clock;
     BuildState builds;
     DeckTheme theme = DeckTheme::paperLight();
@@ -346,7 +355,7 @@ TEST_F(BuildDetailTest, AcceptingRecordsTheDateOnceAndTheActionsGoToTheSession)
     ASSERT_TRUE(row);
     QTest::mouseClick(row->button("Undo changes"), Qt::LeftButton);
     ASSERT_EQ(host.buildActions.size(), 1);
-    EXPECT_EQ(host.buildActions.at(0), std::make_pair(cardID, CommandID::UndoBuild));
+    EXPECT_EQ(host.buildActions.at(0), std::make_pair(cardID, BuildActionKind::Undo));
     EXPECT_EQ(closed, 0) << "undo keeps the card open";
 
     // Only spaces: Build stays off and Return sends nothing.
@@ -421,7 +430,7 @@ TEST_F(BuildDetailTest, AChangedFilesMenuShowsItInFiles)
         menu->close();
     }
     ASSERT_EQ(host.buildActions.size(), 2);
-    EXPECT_EQ(host.buildActions.at(0), std::make_pair(cardID, CommandID::ShowBuildFolder));
+    EXPECT_EQ(host.buildActions.at(0), std::make_pair(cardID, BuildActionKind::ShowFolder));
     EXPECT_EQ(host.buildActionTexts, QStringList({ "-docs/read me.md", "index.html" }));
     EXPECT_FALSE(changes->openFile()) << "the menu opens no diff";
     EXPECT_EQ(closed, 0);

@@ -10,8 +10,8 @@
 #include "Controls/SoftText.h"
 #include "Controls/ThoughtField.h"
 #include "Design/Brand/Brand.h"
-#include "Session/BuildCommands.h"
 #include "Session/ProjectSession.h"
+#include "app/Session/QuietBuilds.h"
 #include "app/Session/SessionStage.h"
 
 #include "app/App/AppTestSupport.h"
@@ -317,7 +317,7 @@ TEST_F(ComposerBuildTest, Specimens)
 
 // The build side's folder panel, recorded: the composer asks it rather than a dialog of
 // its own, so a folder is checked by the same rules wherever it is chosen.
-class FolderAskingBuilds final : public BuildCommands {
+class FolderAskingBuilds final : public QuietBuilds {
 public:
     QList<RunningBuild> runningBuilds() const override { return {}; }
     void stopBuild(const QUuid&) override { }
@@ -335,9 +335,9 @@ TEST_F(ComposerBuildTest, TheFolderRowAsksTheBuildSidesFolderPanel)
     agents = installed({ { AgentKind::ClaudeCode, "/usr/local/bin/claude" } });
     AppModel& model = start();
     FolderAskingBuilds builds;
-    model.setBuilds(&builds);
     session = model.session();
     auto* composer = new RootComposer(model, *session, DeckTheme::paperLight().rootStyle(), [] {});
+    composer->setBuildCommands(&builds);
     app->prefs().setComposerBuilds(true);
     Stage stage(DeckTheme::paperLight(), composer);
     ASSERT_TRUE(settled(composer));
@@ -345,7 +345,6 @@ TEST_F(ComposerBuildTest, TheFolderRowAsksTheBuildSidesFolderPanel)
     ASSERT_TRUE(row);
     row->folderButton()->click();
     EXPECT_EQ(builds.asked, QList<ProjectSession*> { session });
-    model.setBuilds(nullptr);
 }
 
 } // namespace

@@ -647,8 +647,8 @@ TEST(BuildParts, StripChipsRunTheirCommands)
     EXPECT_TRUE(click(done, QStringLiteral("Undo")));
     EXPECT_TRUE(click(undone, QStringLiteral("Redo")));
     EXPECT_TRUE(click(done, QStringLiteral("Folder")));
-    const QList<std::pair<QUuid, CommandID>> expected = { { done.id, CommandID::UndoBuild },
-        { undone.id, CommandID::RedoBuild }, { done.id, CommandID::ShowBuildFolder } };
+    const QList<std::pair<QUuid, BuildActionKind>> expected = { { done.id, BuildActionKind::Undo },
+        { undone.id, BuildActionKind::Redo }, { done.id, BuildActionKind::ShowFolder } };
     EXPECT_EQ(host.buildActions, expected);
     // The chips are worded as the command list words them on a face.
     EXPECT_EQ(CardChip::title(CommandID::UndoBuild), "Undo");

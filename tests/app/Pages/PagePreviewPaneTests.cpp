@@ -139,8 +139,8 @@ protected:
         s.folder = QStringLiteral("/tmp/site");
         s.theme = DeckTheme::make(ThemeID::Paper, false);
         s.expandable = true;
-        s.onAction = [this](const BuildAction& action) {
-            actions.append(action);
+        s.onAction = [this](CommandID command, const QString& text) {
+            actions.append({ command, text });
             pointingWhenActed.append(previews.pointing().contains(card));
         };
         return s;
@@ -148,7 +148,7 @@ protected:
 
     PagePreviews previews;
     QUuid card = QUuid::createUuid();
-    QList<BuildAction> actions;
+    QList<std::pair<CommandID, QString>> actions; // what the pane asked, with its text
     QList<bool> pointingWhenActed;
 };
 
@@ -237,8 +237,8 @@ TEST_F(PaneStateTest, TheHeaderOffersControlsOnlyToAnInteractiveCardAndHidingEnd
     pane->header()->expandButton()->click();
     pane->header()->hideButton()->click();
     ASSERT_EQ(actions.size(), 2);
-    EXPECT_EQ(actions.at(0).command, CommandID::Open);
-    EXPECT_EQ(actions.at(1).command, CommandID::ToggleBuildPreview);
+    EXPECT_EQ(actions.at(0).first, CommandID::Open);
+    EXPECT_EQ(actions.at(1).first, CommandID::ToggleBuildPreview);
     EXPECT_FALSE(pointingWhenActed.at(1));
     EXPECT_FALSE(pane->header()->scopeButton()->isOn());
 
@@ -272,7 +272,8 @@ TEST_F(PaneStateTest, ARequestIsSentTrimmedOnlyWithAPickAndClearedAfter)
     EXPECT_TRUE(bar.canSend());
     QTest::keyClick(bar.field(), Qt::Key_Return);
     ASSERT_EQ(actions.size(), 1);
-    EXPECT_EQ(actions.front(), (BuildAction { CommandID::AskAboutPage, "Make the heading larger" }));
+    EXPECT_EQ(
+        actions.front(), std::make_pair(CommandID::AskAboutPage, QStringLiteral("Make the heading larger")));
     EXPECT_EQ(bar.request(), "");
     EXPECT_TRUE(previews.pointing().contains(card)); // the session ends it once it acts
 

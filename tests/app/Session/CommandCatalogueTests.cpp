@@ -279,7 +279,31 @@ TEST(CommandCatalogue, BuildCommandsCarryTheirTextAndStopByOnePath)
         CommandID::AnswerBuildQuestion, session, CommandInput { .cards = { first }, .text = "Blue" }));
     EXPECT_TRUE(CommandCatalogue::run(CommandID::StopBuild, session, first));
     EXPECT_EQ(host.buildActions,
-        (QList<std::pair<QUuid, CommandID>> { { first, CommandID::AnswerBuildQuestion } }));
+        (QList<std::pair<QUuid, BuildActionKind>> { { first, BuildActionKind::AnswerQuestion } }));
     EXPECT_EQ(host.buildActionTexts, QStringList { "Blue" });
     EXPECT_EQ(host.stopped, QList<QUuid> { first });
+}
+
+// Each row of a build card's actions reaches the build side as its own action, never
+// another's and never none.
+TEST(CommandCatalogue, EveryBuildActionRowActsAsItself)
+{
+    FakeHost host;
+    ManualClock clock;
+    ProjectSession session(deckFor(Deck::Three), host, clock, &host);
+    const QUuid first = test::cardTitled(session.project(), QStringLiteral("First")).id;
+    using K = BuildActionKind;
+    const QList<std::pair<CommandID, K>> rows = { { CommandID::OpenBuildResult, K::OpenResult },
+        { CommandID::UndoBuild, K::Undo }, { CommandID::RedoBuild, K::Redo },
+        { CommandID::RetryBuild, K::Retry }, { CommandID::ShowBuildFolder, K::ShowFolder },
+        { CommandID::ToggleBuildPreview, K::TogglePreview }, { CommandID::FixBuildChecks, K::FixChecks },
+        { CommandID::ShowBuildWaitingOn, K::ShowWaitingOn },
+        { CommandID::ShowBuildQuestion, K::ShowQuestion }, { CommandID::FixPage, K::FixPage },
+        { CommandID::AskAboutPage, K::AskAboutPage }, { CommandID::AnswerBuildQuestion, K::AnswerQuestion } };
+    for (const auto& [command, kind] : rows) {
+        SCOPED_TRACE(CommandCatalogue::of(command).name.toStdString());
+        host.buildActions.clear();
+        EXPECT_TRUE(CommandCatalogue::run(command, session, first));
+        EXPECT_EQ(host.buildActions, (QList<std::pair<QUuid, K>> { { first, kind } }));
+    }
 }

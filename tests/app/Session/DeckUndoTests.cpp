@@ -263,7 +263,8 @@ protected:
     std::optional<bool> keepSecond()
     {
         std::optional<bool> saved;
-        session->keptWay(ways.at(1), QStringLiteral("/tmp/site"), QStringLiteral("b1"), QStringLiteral("a1"),
+        SessionStage::buildWrites(*session).keptWay(ways.at(1), QStringLiteral("/tmp/site"),
+            QStringLiteral("b1"), QStringLiteral("a1"),
             { FileChange { "index.html", FileChange::Kind::Modified, 1, 1 } },
             [&saved](bool answer) { saved = answer; });
         drain();

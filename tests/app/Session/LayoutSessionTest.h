@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Session/BuildCommands.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
+#include "app/Session/QuietBuilds.h"
 #include "support/ManualClock.h"
 
 #include "FakeMeasurer.h"
@@ -20,7 +20,7 @@
 namespace qh::session_test {
 
 // An application without a library (nothing is written) that measures with a fake.
-class MeasuringHost final : public SessionHost, public BuildCommands {
+class MeasuringHost final : public SessionHost, public QuietBuilds {
 public:
     ProjectStore* store() const override { return nullptr; }
     void setSummaries(QList<ProjectSummary>) override { }

@@ -10,6 +10,11 @@ namespace qh {
 // session keeps for tests alone.
 struct SessionStage {
     static SessionSeams& seams(ProjectSession& session) { return session.seams(Badge<SessionStage> {}); }
+    // The build side's writes, as the build manager makes them.
+    static BuildWrites& buildWrites(ProjectSession& session)
+    {
+        return session.buildWrites(Badge<SessionStage> {});
+    }
     static SessionViewState& view(ProjectSession& session) { return seams(session).viewState(); }
     static PanelState& panels(ProjectSession& session) { return seams(session).panelState(); }
     static DealingState& dealing(ProjectSession& session) { return seams(session).dealingState(); }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Session/BuildCommands.h"
 #include "Session/ProjectSession.h"
 #include "Session/SessionHost.h"
 #include "Store/ProjectStore.h"
 #include "Support/ThreadGuard.h"
+#include "app/Session/QuietBuilds.h"
 #include "support/ManualClock.h"
 #include "support/MockProvider.h"
 #include "support/OnDemandRunner.h"
@@ -62,7 +62,7 @@ inline Project settledDeck(
 // The application as a session sees it: a library (or none), the project list it was
 // last handed, and the offline model; and the build side it is handed, with the builds
 // the build manager would hold and what was asked of it.
-class FakeHost final : public SessionHost, public BuildCommands {
+class FakeHost final : public SessionHost, public QuietBuilds {
 public:
     ProjectStore* store() const override { return library; }
     void setSummaries(QList<ProjectSummary> list) override
@@ -89,7 +89,7 @@ public:
     }
     void perform(ProjectSession&, const BuildAction& action, const QUuid& cardID) override
     {
-        buildActions.append({ cardID, action.command });
+        buildActions.append({ cardID, action.kind });
         buildActionTexts.append(action.text);
     }
     QPointer<BuildRequestJob> buildNext(ProjectSession&, const QUuid& doorID, const QUuid&) override
@@ -143,7 +143,7 @@ public:
     std::function<ProjectSession*(const Project&)> opening; // none: the person stays
     QList<QUuid> stopped;
     QList<QUuid> built; // the cards a build was asked for
-    QList<std::pair<QUuid, CommandID>> buildActions; // what build cards' controls asked for
+    QList<std::pair<QUuid, BuildActionKind>> buildActions; // what build cards' controls asked for
     QStringList buildActionTexts; // and the text each one carried
     QList<QUuid> builtDoors;
     QList<QUuid> accepted; // the build cards the person accepted
