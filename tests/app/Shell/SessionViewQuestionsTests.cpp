@@ -6,6 +6,7 @@
 #include "Chrome/ChromeLayer.h"
 #include "Desktop/DesktopSettings.h"
 #include "Session/ProjectSession.h"
+#include "Shell/MainWindow.h"
 #include "Shell/RootView.h"
 #include "Shell/SessionView.h"
 
@@ -15,6 +16,8 @@
 #include "app/Session/SessionTestSupport.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -167,22 +170,27 @@ TEST_F(SessionViewQuestionsTest, TheQuestionCardsComeAndGoWithAFadeAndAScale)
     }
 }
 
-// The window's content as the program shows it, its chrome included: a question dims the
-// whole window, the canvas key and the top bar too, and a click on the chrome is a click on
-// the question's backdrop, which cancels it; the chrome's button under it does nothing.
+// The main window as the program shows it, its chrome and menu bar included: a question
+// dims the whole window, the canvas key, the top bar and the menu bar too, and a click on
+// the chrome or the menu bar is a click on the question's backdrop, which cancels it; what
+// lies under it does nothing.
 class QuestionsOverTheWindowTest : public apptest::AppTest { };
 
-TEST_F(QuestionsOverTheWindowTest, AQuestionDimsTheChromeAndAClickOnTheChromeCancelsIt)
+TEST_F(QuestionsOverTheWindowTest, AQuestionDimsTheWholeWindowAndAClickOnTheChromeCancelsIt)
 {
     using L = SessionView::Layer;
     seed({ settledDeck(QStringLiteral("Deck")) });
     start();
     app->setShowSplash(false);
     DesktopSettings desktop;
-    RootView root(*app, desktop, clock);
-    root.resize(1100, 760);
-    root.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    auto* rootView = new RootView(*app, desktop, clock);
+    RootView& root = *rootView;
+    MainWindow main(rootView);
+    QMenu* fileMenu = main.menuBar()->addMenu(QStringLiteral("File"));
+    fileMenu->addAction(QStringLiteral("Close"));
+    main.resize(1100, 800);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     SessionView* view = root.sessionView();
     ASSERT_TRUE(view);
     auto* chrome = qobject_cast<ChromeLayer*>(view->layer(L::Chrome));
@@ -200,14 +208,19 @@ TEST_F(QuestionsOverTheWindowTest, AQuestionDimsTheChromeAndAClickOnTheChromeCan
     BuildQuestions questions;
     view->setBuildQuestions(&questions);
 
-    QWindow* window = root.windowHandle();
-    const auto centreOf = [&](QWidget* widget) { return widget->mapTo(&root, widget->rect().center()); };
-    // Points of the key and of the top bar, far from the question's panel and its shadow.
-    const QRect key(chrome->legend()->mapTo(&root, QPoint(0, 0)), chrome->legend()->size());
+    QWindow* window = main.windowHandle();
+    const auto centreOf = [&](QWidget* widget) { return widget->mapTo(&main, widget->rect().center()); };
+    // Points of the key, the top bar and the menu bar, far from the question's panel and
+    // its shadow.
+    const QRect key(chrome->legend()->mapTo(&main, QPoint(0, 0)), chrome->legend()->size());
     const QList<QPoint> keyPoints { key.center(), key.topLeft() + QPoint(14, key.height() / 2),
         key.topRight() + QPoint(-14, key.height() / 2) };
     const QList<QPoint> barPoints { centreOf(chrome->deckButton()), centreOf(chrome->searchButton()),
         centreOf(chrome->projectButton()) + QPoint(0, 6) };
+    const QPoint file
+        = main.menuBar()->mapTo(&main, main.menuBar()->actionGeometry(fileMenu->menuAction()).center());
+    const QList<QPoint> menuPoints { QPoint(main.width() / 2, file.y()),
+        QPoint(main.width() - 10, file.y()) };
 
     // Without a question, a click there on My Deck opens it: the click is the button's.
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(chrome->deckButton()));
@@ -240,35 +253,42 @@ TEST_F(QuestionsOverTheWindowTest, AQuestionDimsTheChromeAndAClickOnTheChromeCan
     }();
     for (QuestionCard* card : QList<QuestionCard*> { consent, pathCard }) {
         SCOPED_TRACE(card == consent ? "consent" : "path choice");
-        const QImage clear = root.grab().toImage();
+        const QImage clear = main.grab().toImage();
         ask(card, true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return card->presence() == 1; }));
-        const QImage shown = root.grab().toImage();
-        for (const QList<QPoint>& points : { keyPoints, barPoints }) {
+        const QImage shown = main.grab().toImage();
+        for (const QList<QPoint>& points : { keyPoints, barPoints, menuPoints }) {
             for (const QPoint& at : points) {
                 SCOPED_TRACE(QStringLiteral("at %1, %2").arg(at.x()).arg(at.y()).toStdString());
                 EXPECT_LT(test::lightness(shown.pixel(at)), test::lightness(clear.pixel(at)));
                 EXPECT_LE(test::distance(shown.pixel(at), test::over(dim, clear.pixel(at))), 3)
-                    << "the backdrop lies over the chrome, as over the table";
+                    << "the backdrop lies over the chrome and the menu bar, as over the table";
             }
         }
 
         // Keys left with the chrome are the question's.
         chrome->searchButton()->setFocus();
         QTest::keyClick(chrome->searchButton(), card == consent ? Qt::Key_Return : Qt::Key_Escape);
-        // A click on My Deck, or on search, is a click on the backdrop.
-        QTest::mouseClick(window, Qt::LeftButton, {},
-            centreOf(card == consent ? chrome->deckButton() : chrome->searchButton()));
+        // A click on My Deck, or on the menu bar, is a click on the backdrop.
+        QTest::mouseClick(
+            window, Qt::LeftButton, {}, card == consent ? centreOf(chrome->deckButton()) : file);
         QCoreApplication::processEvents();
         if (card == consent)
             EXPECT_EQ(consents, (QList<std::optional<BuildAccess>> { BuildAccess::Commands, std::nullopt }));
         else
             EXPECT_EQ(paths, (QList<std::optional<BuildPathChoice::Answer>> { std::nullopt, std::nullopt }));
         EXPECT_FALSE(session.panels().deckOpen()) << "My Deck took the click";
-        EXPECT_FALSE(session.search().isOpen()) << "search took the click";
+        EXPECT_FALSE(session.search().isOpen()) << "search took the key";
+        EXPECT_FALSE(QApplication::activePopupWidget()) << "the menu bar took the click";
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
 
         ask(card, false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return card->isHidden(); }));
+        QCoreApplication::processEvents();
+        const QImage after = main.grab().toImage();
+        EXPECT_EQ(after.pixel(menuPoints.front()), clear.pixel(menuPoints.front()))
+            << "the menu bar stays dim";
     }
 }
 
