@@ -10,6 +10,7 @@
 #include "Design/Theme/DealStyle.h"
 #include "Design/Theme/OpenStyle.h"
 #include "Design/Theme/ThemeID.h"
+#include "Providers/AgentLocator.h"
 #include "Providers/ChatCompletionsProvider.h"
 #include "Store/Keychain.h"
 #include "Support/Json.h"
@@ -375,22 +376,38 @@ void Preferences::lookUpAgentPath(QObject* receiver, PathFound done)
         });
 }
 
-void Preferences::lookUpBuildPath(AgentKind kind, QObject* receiver, PathFound done)
+void Preferences::lookUpBuildPath(AgentKind kind, QObject* receiver, PathFound done, Remembered remembered)
 {
-    if (const auto known = m_buildPaths.constFind(kind); known != m_buildPaths.constEnd()) {
+    const auto known = m_buildPaths.constFind(kind);
+    const bool kept = known != m_buildPaths.constEnd();
+    if (kept && (remembered == Remembered::AsKept || !*known)) {
         done(*known);
         return;
     }
+    // A remembered path is looked at on the worker too: it is a trip to the disk.
+    const std::optional<QString> remembers = kept ? *known : std::nullopt;
     const QPointer<QObject> target(receiver);
     const int revision = m_agentRevision;
     LookupPool::runner().runFor(
-        this, [kind, find = m_agents.find] { return find(kind); },
-        [this, target, revision, kind, done = std::move(done)](const std::optional<QString>& path) {
+        this,
+        [kind, find = m_agents.find, remembers]() -> std::optional<QString> {
+            if (remembers && AgentLocator::isExecutableFile(*remembers))
+                return remembers;
+            return find(kind);
+        },
+        [this, target, revision, kind, remembers, done = std::move(done)](
+            const std::optional<QString>& path) {
             if (m_agentRevision == revision) {
-                // An answer found meanwhile by a waiting look-up stays.
-                if (!m_buildPaths.contains(kind))
+                const auto now = m_buildPaths.constFind(kind);
+                if (!remembers) {
+                    // An answer found meanwhile by a waiting look-up stays.
+                    if (now == m_buildPaths.constEnd())
+                        m_buildPaths.insert(kind, path);
+                    Q_EMIT buildPathFound(kind);
+                } else if (path != remembers && now != m_buildPaths.constEnd() && *now == remembers) {
                     m_buildPaths.insert(kind, path);
-                Q_EMIT buildPathFound(kind);
+                    Q_EMIT buildPathFound(kind);
+                }
             }
             if (target)
                 done(path);
@@ -438,7 +455,7 @@ std::optional<AgentKind> Preferences::buildAgent() const
     return std::nullopt;
 }
 
-void Preferences::lookUpBuildAgent(QObject* receiver, BuilderFound done)
+void Preferences::lookUpBuildAgent(QObject* receiver, BuilderFound done, Remembered remembered)
 {
     QList<AgentKind> candidates;
     if (m_buildAgentChoice)
@@ -450,19 +467,22 @@ void Preferences::lookUpBuildAgent(QObject* receiver, BuilderFound done)
     }
     // Each candidate in turn, until one is installed.
     auto next = std::make_shared<std::function<void(qsizetype)>>();
-    *next = [this, receiver, candidates, done = std::move(done), weak = std::weak_ptr(next)](qsizetype at) {
+    *next = [this, receiver, candidates, remembered, done = std::move(done), weak = std::weak_ptr(next)](
+                qsizetype at) {
         if (at >= candidates.size()) {
             done(std::nullopt);
             return;
         }
         const AgentKind kind = candidates[at];
         lookUpBuildPath(
-            kind, receiver, [kind, at, done, next = weak.lock()](const std::optional<QString>& path) {
+            kind, receiver,
+            [kind, at, done, next = weak.lock()](const std::optional<QString>& path) {
                 if (path)
                     done(std::pair(kind, *path));
                 else if (next)
                     (*next)(at + 1);
-            });
+            },
+            remembered);
     };
     (*next)(0);
 }

@@ -171,7 +171,17 @@ public:
     // for again) is not kept; the answer still reaches `done`, which checks `agentKind`.
     using PathFound = std::function<void(const std::optional<QString>&)>;
     void lookUpAgentPath(QObject* receiver, PathFound done);
-    void lookUpBuildPath(AgentKind kind, QObject* receiver, PathFound done);
+    // How a build program's remembered path is taken: as it was kept, or, before a run
+    // starts, only while it still names an executable file. One that no longer does is
+    // looked for again as if it had never been looked up, and what is found then is kept,
+    // so a program moved to another folder that is searched is started from there instead
+    // of failing as not installed. A program remembered as missing stays missing.
+    enum class Remembered {
+        AsKept,
+        Checked,
+    };
+    void lookUpBuildPath(
+        AgentKind kind, QObject* receiver, PathFound done, Remembered remembered = Remembered::AsKept);
     // What is known of a build program without looking: none until it has been looked for
     // since the last `recheckAgents`, else its path or none when it is missing.
     std::optional<std::optional<QString>> knownBuildPath(AgentKind kind) const;
@@ -185,7 +195,7 @@ public:
     // when the chosen program, or every one, is missing; on this thread while `receiver`
     // lives.
     using BuilderFound = std::function<void(const std::optional<std::pair<AgentKind, QString>>&)>;
-    void lookUpBuildAgent(QObject* receiver, BuilderFound done);
+    void lookUpBuildAgent(QObject* receiver, BuilderFound done, Remembered remembered = Remembered::AsKept);
     // Records the trimmed model (empty too) as the build model of the program.
     void setBuildModel(AgentKind kind, const QString& model);
 

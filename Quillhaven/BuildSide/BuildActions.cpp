@@ -332,7 +332,8 @@ void BuildActions::retry(ProjectSession& session, const QUuid& cardID)
         m_prefs.forgetAgentLookups();
     QPointer<ProjectSession> held(&session);
     m_prefs.lookUpBuildPath(
-        card->build->agent, &m_life, [this, held, cardID](const std::optional<QString>& binary) {
+        card->build->agent, &m_life,
+        [this, held, cardID](const std::optional<QString>& binary) {
             if (!held || held->isDiscarded())
                 return;
             if (!binary) {
@@ -340,7 +341,8 @@ void BuildActions::retry(ProjectSession& session, const QUuid& cardID)
                 return;
             }
             retryWith(*held, cardID, *binary);
-        });
+        },
+        Preferences::Remembered::Checked);
 }
 
 void BuildActions::retryWith(ProjectSession& session, const QUuid& cardID, const QString& binary)

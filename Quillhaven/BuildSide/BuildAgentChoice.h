@@ -23,9 +23,10 @@ public:
     // whether the agent asked for was passed over (its conversation can't continue).
     using Found = std::function<void(const std::optional<std::pair<AgentKind, QString>>&, bool passedOver)>;
 
-    // Answers on this thread while `receiver` lives, maybe at once.
+    // Answers on this thread while `receiver` lives, maybe at once. `toStart` is for a run
+    // about to start: a remembered program no longer where it was is looked for again.
     static void find(Preferences& prefs, std::optional<AgentKind> deckAgent, std::optional<AgentKind> asked,
-        QObject* receiver, Found found);
+        QObject* receiver, Found found, bool toStart = false);
     static bool builds(AgentKind kind);
 };
 

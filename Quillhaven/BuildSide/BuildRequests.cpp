@@ -223,7 +223,8 @@ void BuildRequests::findAgent(BuildRequestJob& job)
     }
     job.enter(key(), BuildRequestJob::Step::Agent);
     const QPointer<BuildRequestJob> held(&job);
-    BuildAgentChoice::find(m_prefs, session.project().buildAgent, request.agent, &job,
+    BuildAgentChoice::find(
+        m_prefs, session.project().buildAgent, request.agent, &job,
         [this, held](const std::optional<std::pair<AgentKind, QString>>& found, bool passedOver) {
             BuildRequestJob* job = still(held);
             if (!job)
@@ -239,7 +240,8 @@ void BuildRequests::findAgent(BuildRequestJob& job)
             job->chosen(key()).agent = found->first;
             job->chosen(key()).binary = found->second;
             passGates(*job);
-        });
+        },
+        true);
 }
 
 void BuildRequests::passGates(BuildRequestJob& job)

@@ -114,8 +114,9 @@ void ThreeWays::tryWays(ProjectSession& session, const QString& instruction, con
                   });
           };
     // A deck whose agent can't build counts as naming none, as for every build.
-    BuildAgentChoice::find(m_prefs, session.project().buildAgent, std::nullopt, &m_life,
-        [gates](const std::optional<std::pair<AgentKind, QString>>& found, bool) { gates(found); });
+    BuildAgentChoice::find(
+        m_prefs, session.project().buildAgent, std::nullopt, &m_life,
+        [gates](const std::optional<std::pair<AgentKind, QString>>& found, bool) { gates(found); }, true);
 }
 
 void ThreeWays::copyAndStart(ProjectSession& session, const QString& instruction, const QUuid& from,

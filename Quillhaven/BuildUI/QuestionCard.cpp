@@ -85,7 +85,6 @@ void QuestionCard::setVisible(bool visible)
             // Asked again on the way out: it turns back, and holds the keyboard again.
             m_leaving = false;
             setAttribute(Qt::WA_TransparentForMouseEvents, false);
-            qApp->installEventFilter(this);
             setFocus(Qt::OtherFocusReason);
         }
         if (wasHidden) {
@@ -105,7 +104,6 @@ void QuestionCard::setVisible(bool visible)
     }
     m_leaving = true;
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    qApp->removeEventFilter(this);
     moveTo(0);
 }
 
@@ -138,6 +136,7 @@ void QuestionCard::moveTo(qreal target)
 
 void QuestionCard::applyPresence()
 {
+    updateBeside();
     if (m_presence >= 1) {
         // At rest the panel paints straight, not through the effect's picture.
         if (m_fade)
@@ -162,8 +161,80 @@ bool QuestionCard::event(QEvent* event)
     return QWidget::event(event);
 }
 
+bool QuestionCard::isBeside(const QWidget* widget) const
+{
+    const QWidget* layers = parentWidget();
+    return widget && layers && widget->window() == window() && widget != layers
+        && !layers->isAncestorOf(widget) && !widget->isAncestorOf(layers);
+}
+
+void QuestionCard::updateBeside()
+{
+    const QWidget* layers = parentWidget();
+    for (QWidget* holder = layers ? layers->parentWidget() : nullptr; holder && layers;
+         layers = holder, holder = holder->isWindow() ? nullptr : holder->parentWidget()) {
+        for (QObject* child : holder->children())
+            if (auto* beside = qobject_cast<QWidget*>(child);
+                beside && beside != layers && !beside->isWindow())
+                beside->update();
+    }
+}
+
+bool QuestionCard::besideEvent(QWidget* beside, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Paint: {
+        // It paints as ever, then the backdrop over it.
+        static_cast<QObject*>(beside)->event(event);
+        QPainter painter(beside);
+        QColor dim = m_theme.canvasDeep;
+        dim.setAlphaF(float(backdropOpacity * m_presence));
+        painter.fillRect(beside->rect(), dim);
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (m_leaving)
+            return false;
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            cancelled();
+        return true;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::Enter:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        return !m_leaving;
+    default:
+        return false;
+    }
+}
+
 bool QuestionCard::eventFilter(QObject* watched, QEvent* event)
 {
+    // What the window shows beside the deck's layers, its menu bar, lies under the
+    // backdrop too: dimmed, and a click on it is a click on the backdrop.
+    switch (event->type()) {
+    case QEvent::Paint:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::Enter:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && isBeside(widget))
+            return besideEvent(widget, event);
+        return false;
+    default:
+        break;
+    }
+    if (m_leaving)
+        return false;
     // Every key meant for the window under the card is the card's, wherever the keyboard
     // focus was left (on the table, or nowhere, once a panel closed over it): the table's
     // key handling and the window's shortcuts see none. A key on one of the card's own
@@ -244,6 +315,7 @@ void QuestionCard::showEvent(QShowEvent*)
 void QuestionCard::hideEvent(QHideEvent*)
 {
     qApp->removeEventFilter(this);
+    updateBeside();
 }
 
 } // namespace qh

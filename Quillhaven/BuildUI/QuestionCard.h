@@ -13,8 +13,9 @@ namespace qh {
 class FadeScaleEffect;
 class PaperPanel;
 
-// The form both build questions share: a dimmed backdrop over the whole deck and a paper
-// panel in its middle holding a column of content. Return gives the recommended answer,
+// The form both build questions share: a dimmed backdrop over the whole window, the menu
+// bar beside the deck included, and a paper panel in its middle holding a column of
+// content. Return gives the recommended answer,
 // Escape or a click on the backdrop cancels; a click on the panel's own surface does
 // nothing. While it shows, it holds the keyboard and takes every key, shortcut and wheel
 // turn, so the table behind it stays still. It comes and goes in a fifth of a second:
@@ -64,6 +65,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // A widget of the window outside the layers the card lies over (the menu bar), and
+    // what the card makes of an event for it: true when the card took it.
+    bool isBeside(const QWidget* widget) const;
+    bool besideEvent(QWidget* beside, QEvent* event);
+    // Has what lies beside the layers painted again, with the backdrop as it is now.
+    void updateBeside();
     // Moves `presence` toward 0 or 1; the panel's look follows it.
     void moveTo(qreal target);
     void applyPresence();

@@ -91,8 +91,8 @@ SessionView::~SessionView() = default;
 const QList<SessionView::Layer>& SessionView::stackingOrder()
 {
     static const QList<Layer> order { Layer::Canvas, Layer::RootComposer, Layer::KeyEntry, Layer::OpenCard,
-        Layer::DeckLayer, Layer::LandingSheet, Layer::LandingProgress, Layer::BuildConsent, Layer::PathChoice,
-        Layer::ChromeShade, Layer::Chrome, Layer::ThinkingPanel };
+        Layer::DeckLayer, Layer::LandingSheet, Layer::LandingProgress, Layer::ChromeShade, Layer::Chrome,
+        Layer::ThinkingPanel, Layer::BuildConsent, Layer::PathChoice };
     return order;
 }
 

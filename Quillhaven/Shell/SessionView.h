@@ -26,7 +26,9 @@ class SessionView final : public QWidget {
     Q_OBJECT
 
 public:
-    // Back to front.
+    // Back to front. The build questions dim the whole window, so they lie over everything
+    // else it shows, the chrome and the thinking panel included: a click anywhere outside
+    // the question's card is a click on its backdrop, never on what lies under it.
     enum class Layer {
         Canvas,
         RootComposer,
@@ -35,11 +37,11 @@ public:
         DeckLayer,
         LandingSheet,
         LandingProgress,
-        BuildConsent,
-        PathChoice,
         ChromeShade,
         Chrome,
         ThinkingPanel,
+        BuildConsent,
+        PathChoice,
     };
 
     SessionView(

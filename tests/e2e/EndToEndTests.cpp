@@ -1780,7 +1780,37 @@ TEST_F(EndToEndTest, BuildThisOnACardAsksForAFolderAndConsentThenBuildsThePage)
         20000))
         << "no consent card over the table";
     waitUntil([] { return false; }, 300);
-    screenshot(QStringLiteral("83-consent"));
+    const QImage asked = screenshot(QStringLiteral("83-consent"));
+    // The backdrop dims the whole window, the menu bar and the top bar included: nearly
+    // all of each band shows as it was before the question, under the backdrop's colour.
+    QColor dim = theme.canvasDeep;
+    dim.setAlphaF(0.45f);
+    const auto dimmedShare = [&](const QRect& band) {
+        int sampled = 0;
+        int dimmed = 0;
+        for (int y = band.top(); y <= band.bottom(); y += 2) {
+            for (int x = band.left(); x <= band.right(); x += 2) {
+                const QColor before = table.pixelColor(x, y);
+                const auto mix = [&](int over, int under) {
+                    return qRound(over * dim.alphaF() + under * (1 - dim.alphaF()));
+                };
+                const QColor expected(mix(dim.red(), before.red()), mix(dim.green(), before.green()),
+                    mix(dim.blue(), before.blue()));
+                const QColor now = asked.pixelColor(x, y);
+                ++sampled;
+                dimmed += std::abs(now.red() - expected.red()) + std::abs(now.green() - expected.green())
+                        + std::abs(now.blue() - expected.blue())
+                    <= 9;
+            }
+        }
+        return sampled == 0 ? 0 : double(dimmed) / sampled;
+    };
+    EXPECT_GT(dimmedShare(QRect(onScreen->left(), onScreen->top() + 2, onScreen->width(), 44)), 0.9)
+        << "the top bar is not under the question's backdrop";
+    EXPECT_GT(dimmedShare(QRect(
+                  window->left(), window->top() + 2, window->width(), onScreen->top() - window->top() - 4)),
+        0.9)
+        << "the menu bar is not under the question's backdrop";
     ASSERT_TRUE(run->press(QStringLiteral("Return")));
 
     const auto built = [&]() -> std::optional<Card> {

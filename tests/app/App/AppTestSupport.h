@@ -73,6 +73,8 @@ public:
         std::function<void(std::optional<QString>)> chosen) override
     {
         folderPanels.append({ message, accept, start });
+        if (whileFolderPanelShows)
+            whileFolderPanelShows();
         chosen(folder);
     }
 
@@ -81,6 +83,8 @@ public:
     // gives.
     QList<QStringList> folderPanels;
     std::optional<QString> folder;
+    // What changes in the world while the folder panel is open, before it answers.
+    std::function<void()> whileFolderPanelShows;
     QStringList confirmations;
     bool confirmAnswer = false;
     int questions = 0;

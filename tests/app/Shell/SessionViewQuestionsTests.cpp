@@ -1,12 +1,23 @@
 #include "BuildSide/BuildQuestions.h"
 #include "BuildUI/BuildConsentCard.h"
 #include "BuildUI/PathChoiceCard.h"
+#include "Chrome/CanvasLegend.h"
+#include "Chrome/ChromeButton.h"
+#include "Chrome/ChromeLayer.h"
+#include "Desktop/DesktopSettings.h"
+#include "Session/ProjectSession.h"
+#include "Shell/MainWindow.h"
+#include "Shell/RootView.h"
 #include "Shell/SessionView.h"
 
+#include "app/App/AppTestSupport.h"
 #include "app/App/SettingsFixture.h"
+#include "app/Design/PixelProbe.h"
 #include "app/Session/SessionTestSupport.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -156,6 +167,128 @@ TEST_F(SessionViewQuestionsTest, TheQuestionCardsComeAndGoWithAFadeAndAScale)
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return card->isHidden(); }));
         EXPECT_EQ(view.grab().toImage().pixelColor(paper), table.pixelColor(paper));
+    }
+}
+
+// The main window as the program shows it, its chrome and menu bar included: a question
+// dims the whole window, the canvas key, the top bar and the menu bar too, and a click on
+// the chrome or the menu bar is a click on the question's backdrop, which cancels it; what
+// lies under it does nothing.
+class QuestionsOverTheWindowTest : public apptest::AppTest { };
+
+TEST_F(QuestionsOverTheWindowTest, AQuestionDimsTheWholeWindowAndAClickOnTheChromeCancelsIt)
+{
+    using L = SessionView::Layer;
+    seed({ settledDeck(QStringLiteral("Deck")) });
+    start();
+    app->setShowSplash(false);
+    DesktopSettings desktop;
+    auto* rootView = new RootView(*app, desktop, clock);
+    RootView& root = *rootView;
+    MainWindow main(rootView);
+    QMenu* fileMenu = main.menuBar()->addMenu(QStringLiteral("File"));
+    fileMenu->addAction(QStringLiteral("Close"));
+    main.resize(1100, 800);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    SessionView* view = root.sessionView();
+    ASSERT_TRUE(view);
+    auto* chrome = qobject_cast<ChromeLayer*>(view->layer(L::Chrome));
+    ASSERT_TRUE(chrome && chrome->legend() && chrome->legend()->isVisible());
+    ProjectSession& session = *app->session();
+
+    QList<std::optional<BuildAccess>> consents;
+    QList<std::optional<BuildPathChoice::Answer>> paths;
+    auto* consent = new BuildConsentCard(
+        root.theme(), [&consents](std::optional<BuildAccess> access) { consents.append(access); });
+    auto* pathCard = new PathChoiceCard(root.theme(),
+        [&paths](std::optional<BuildPathChoice::Answer> answer, bool) { paths.append(answer); });
+    view->setLayer(L::BuildConsent, consent);
+    view->setLayer(L::PathChoice, pathCard);
+    BuildQuestions questions;
+    view->setBuildQuestions(&questions);
+
+    QWindow* window = main.windowHandle();
+    const auto centreOf = [&](QWidget* widget) { return widget->mapTo(&main, widget->rect().center()); };
+    // Points of the key, the top bar and the menu bar, far from the question's panel and
+    // its shadow.
+    const QRect key(chrome->legend()->mapTo(&main, QPoint(0, 0)), chrome->legend()->size());
+    const QList<QPoint> keyPoints { key.center(), key.topLeft() + QPoint(14, key.height() / 2),
+        key.topRight() + QPoint(-14, key.height() / 2) };
+    const QList<QPoint> barPoints { centreOf(chrome->deckButton()), centreOf(chrome->searchButton()),
+        centreOf(chrome->projectButton()) + QPoint(0, 6) };
+    const QPoint file
+        = main.menuBar()->mapTo(&main, main.menuBar()->actionGeometry(fileMenu->menuAction()).center());
+    const QList<QPoint> menuPoints { QPoint(main.width() / 2, file.y()),
+        QPoint(main.width() - 10, file.y()) };
+
+    // Without a question, a click there on My Deck opens it: the click is the button's.
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(chrome->deckButton()));
+    ASSERT_TRUE(session.panels().deckOpen());
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(chrome->deckButton()));
+    ASSERT_TRUE(test::waitFor([&] { return !session.panels().deckOpen(); }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return view->layer(L::DeckLayer)->isHidden(); }, 5000));
+
+    const auto ask = [&](QuestionCard* card, bool asked) {
+        if (card == consent) {
+            BuildConsentRequest request;
+            request.projectID = session.project().id;
+            request.folder = "/srv/work/lantern";
+            if (asked)
+                consent->setRequest(request);
+            questions.setConsent(asked ? std::optional(request) : std::nullopt);
+        } else {
+            BuildPathChoice choice;
+            choice.projectID = session.project().id;
+            choice.folder = "/srv/work/lantern";
+            if (asked)
+                pathCard->setRequest(choice);
+            questions.setPathChoice(asked ? std::optional(choice) : std::nullopt);
+        }
+    };
+    const QColor dim = [&] {
+        QColor deep = root.theme().canvasDeep;
+        deep.setAlphaF(float(QuestionCard::backdropOpacity));
+        return deep;
+    }();
+    for (QuestionCard* card : QList<QuestionCard*> { consent, pathCard }) {
+        SCOPED_TRACE(card == consent ? "consent" : "path choice");
+        const QImage clear = main.grab().toImage();
+        ask(card, true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->presence() == 1; }));
+        const QImage shown = main.grab().toImage();
+        for (const QList<QPoint>& points : { keyPoints, barPoints, menuPoints }) {
+            for (const QPoint& at : points) {
+                SCOPED_TRACE(QStringLiteral("at %1, %2").arg(at.x()).arg(at.y()).toStdString());
+                EXPECT_LT(test::lightness(shown.pixel(at)), test::lightness(clear.pixel(at)));
+                EXPECT_LE(test::distance(shown.pixel(at), test::over(dim, clear.pixel(at))), 3)
+                    << "the backdrop lies over the chrome and the menu bar, as over the table";
+            }
+        }
+
+        // Keys left with the chrome are the question's.
+        chrome->searchButton()->setFocus();
+        QTest::keyClick(chrome->searchButton(), card == consent ? Qt::Key_Return : Qt::Key_Escape);
+        // A click on My Deck, or on the menu bar, is a click on the backdrop.
+        QTest::mouseClick(
+            window, Qt::LeftButton, {}, card == consent ? centreOf(chrome->deckButton()) : file);
+        QCoreApplication::processEvents();
+        if (card == consent)
+            EXPECT_EQ(consents, (QList<std::optional<BuildAccess>> { BuildAccess::Commands, std::nullopt }));
+        else
+            EXPECT_EQ(paths, (QList<std::optional<BuildPathChoice::Answer>> { std::nullopt, std::nullopt }));
+        EXPECT_FALSE(session.panels().deckOpen()) << "My Deck took the click";
+        EXPECT_FALSE(session.search().isOpen()) << "search took the key";
+        EXPECT_FALSE(QApplication::activePopupWidget()) << "the menu bar took the click";
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+
+        ask(card, false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->isHidden(); }));
+        QCoreApplication::processEvents();
+        const QImage after = main.grab().toImage();
+        EXPECT_EQ(after.pixel(menuPoints.front()), clear.pixel(menuPoints.front()))
+            << "the menu bar stays dim";
     }
 }
 

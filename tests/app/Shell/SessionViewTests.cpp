@@ -50,7 +50,12 @@ TEST_F(SessionViewTest, LayersStackInTheirFixedOrderWhateverOrderTheyArrive)
     }
     EXPECT_EQ(stacked, SessionView::stackingOrder());
     EXPECT_EQ(stacked.front(), SessionView::Layer::Canvas);
-    EXPECT_EQ(stacked.back(), SessionView::Layer::ThinkingPanel); // in front of the chrome
+    // The thinking panel lies in front of the chrome, and the build questions, which dim
+    // the whole window, in front of both.
+    EXPECT_LT(
+        stacked.indexOf(SessionView::Layer::Chrome), stacked.indexOf(SessionView::Layer::ThinkingPanel));
+    EXPECT_EQ(stacked.mid(stacked.size() - 2),
+        (QList<SessionView::Layer> { SessionView::Layer::BuildConsent, SessionView::Layer::PathChoice }));
 }
 
 TEST_F(SessionViewTest, EachLayerShowsWhileItsSessionFieldSaysSo)
