@@ -199,16 +199,9 @@ bool QuestionCard::besideEvent(QWidget* beside, QEvent* event)
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             cancelled();
         return true;
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove:
-    case QEvent::HoverEnter:
-    case QEvent::HoverMove:
-    case QEvent::Enter:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-        return !m_leaving;
     default:
-        return false;
+        // The pointer's other events, taken while the card holds the window.
+        return !m_leaving;
     }
 }
 
