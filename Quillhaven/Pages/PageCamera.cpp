@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QUuid>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -51,6 +53,8 @@ PageCamera::PageCamera(TaskRunner& runner, const SessionClock& clock, Limits lim
         finishLoading(QStringLiteral("The page took longer than %1 seconds to load.")
                           .arg(std::chrono::duration_cast<std::chrono::seconds>(m_limits.load).count()));
     });
+    m_drawLimit.setSingleShot(true);
+    connect(&m_drawLimit, &QTimer::timeout, this, [this] { fail(unfinishedDrawing(), true); });
 }
 
 PageCamera::~PageCamera()
@@ -66,6 +70,28 @@ QString PageCamera::nothingAnswering()
     return QStringLiteral(
         "Nothing is answering at that address. Start the server first (in the background, so you "
         "can keep working), or look at an HTML file.");
+}
+
+QString PageCamera::unfinishedDrawing()
+{
+    return QStringLiteral("The page didn't finish drawing in time, so no picture was taken.");
+}
+
+bool PageCamera::whole(const QImage& look)
+{
+    if (look.isNull())
+        return false;
+    const QImage pixels = look.format() == QImage::Format_ARGB32_Premultiplied
+        ? look
+        : look.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (qAlpha(row[x]) != 255)
+                return false;
+        }
+    }
+    return true;
 }
 
 void PageCamera::capture(
@@ -90,6 +116,10 @@ void PageCamera::capture(
                     ? issue->message
                     : issue->message + QStringLiteral(" (") + issue->source + u')');
         } else if (const auto* result = std::get_if<PageBridge::Result>(&message)) {
+            if (m_waitingForFrames && result->ok && result->id.startsWith(m_framesId)) {
+                QTimer::singleShot(0, this, [this, height = result->value] { framesDrawn(height); });
+                return;
+            }
             if (m_scriptId.isEmpty() || result->id != m_scriptId)
                 return;
             m_scriptId.clear();
@@ -236,11 +266,15 @@ void PageCamera::measure()
 {
     m_shot.size = QSizeF(m_request.width, m_request.height);
     m_height = m_request.height;
-    if (!m_request.fullPage || !m_request.picture) {
-        take();
+    if (!m_request.picture) {
+        take(QImage());
         return;
     }
-    // A full page is only measured for its picture.
+    clearBehindPage();
+    if (!m_request.fullPage) {
+        whenDrawn();
+        return;
+    }
     QPointer<PageCamera> self(this);
     m_page->runJavaScript(QStringLiteral("Math.max(document.documentElement.scrollHeight, document.body ? "
                                          "document.body.scrollHeight : 0)"),
@@ -254,7 +288,7 @@ void PageCamera::measure()
                     && value.typeId() != QMetaType::LongLong)) {
                 QTimer::singleShot(0, self, [self] {
                     if (self && !self->answered())
-                        self->take();
+                        self->whenDrawn();
                 });
                 return;
             }
@@ -265,52 +299,101 @@ void PageCamera::measure()
                 self->m_height = height;
                 self->m_shot.size = QSizeF(self->m_request.width, height);
                 self->m_view->resize(self->m_request.width, height);
-                self->after(self->m_limits.afterResize, [self] { self->whenResized(0); });
+                self->whenDrawn();
             });
         });
 }
 
-void PageCamera::whenResized(int looks)
+void PageCamera::clearBehindPage()
 {
-    // Under load the renderer learns of the new size late, and until then two looks agree
-    // on the old picture: the page is looked at once it reports the whole height.
+    // The engine clears its surface to the page's background, white, so a look taken
+    // before the page drew its bottom would end in white that the page never drew. The
+    // engine sets its colour again (after a resize, for one), so every time it does, the
+    // colour is cleared back before anything is drawn with it.
+    auto* surface = m_view->findChild<QQuickWidget*>();
+    if (!surface || surface == m_surface)
+        return;
+    m_surface = surface;
+    QQuickWindow* window = surface->quickWindow();
+    connect(window, &QQuickWindow::colorChanged, this, [window](const QColor& colour) {
+        if (colour.alpha() != 0)
+            window->setColor(Qt::transparent);
+    });
+    window->setColor(Qt::transparent);
+}
+
+void PageCamera::whenDrawn()
+{
+    // The view's height is known to the page at once, but the view goes on showing the
+    // page's earlier frame, for seconds on a loaded machine: no pause is long enough.
+    const qint64 left = m_clock.now().msecsTo(m_end) - m_limits.poll.count();
+    m_drawLimit.start(int(std::clamp<qint64>(left, 0, m_limits.drawing.count())));
+    m_framesId = QUuid::createUuid().toString(QUuid::Id128);
+    m_waitingForFrames = true;
+    askFrames();
+}
+
+void PageCamera::askFrames()
+{
+    if (!m_waitingForFrames)
+        return;
+    const int ask = ++m_frameAsks;
+    const QString source
+        = QStringLiteral("window.__quillhaven.drawn('%1-%2'); true").arg(m_framesId).arg(ask);
     QPointer<PageCamera> self(this);
-    m_page->runJavaScript(QStringLiteral("window.innerHeight"), QWebEngineScript::MainWorld,
-        [self, looks](const QVariant& value) {
-            if (!self || self->answered())
-                return;
-            bool ok = false;
-            const int seen = value.toInt(&ok);
-            QTimer::singleShot(0, self, [self, looks, ok, seen] {
-                if (!self || self->answered())
-                    return;
-                if ((ok && seen >= self->m_height) || looks >= maxLooks)
-                    self->takeWhenStill({}, 0, 0);
-                else
-                    self->after(
-                        std::chrono::milliseconds(100), [self, looks] { self->whenResized(looks + 1); });
-            });
+    m_page->runJavaScript(source, QWebEngineScript::MainWorld, [self](const QVariant& started) {
+        if (!self || started.isValid() || !self->m_waitingForFrames)
+            return;
+        // The page script isn't there to answer: the looks alone tell.
+        self->m_waitingForFrames = false;
+        QTimer::singleShot(0, self, [self] {
+            if (self && !self->answered())
+                self->takeWhenStill({}, 0);
         });
+    });
+    // A page that went to another address meanwhile never answers this ask.
+    after(m_limits.poll * 10, [this, ask] {
+        if (m_frameAsks == ask)
+            askFrames();
+    });
 }
 
-void PageCamera::takeWhenStill(const QImage& before, int looks, int same)
+void PageCamera::framesDrawn(const QJsonValue& height)
 {
-    // Software drawing of a tall page can take longer than any fixed pause under load: the
-    // page is taken once two looks a moment apart show the same picture. Only the grab
-    // needs the GUI thread; two whole pages are compared on the task runner.
-    grabPage([this, before, looks, same](QImage now) {
+    if (!m_waitingForFrames || answered())
+        return;
+    if (height.toDouble() < m_height) {
+        askFrames(); // the frames came before the page had the new height
+        return;
+    }
+    m_waitingForFrames = false;
+    takeWhenStill({}, 0);
+}
+
+void PageCamera::takeWhenStill(const QImage& before, int wholeLooks)
+{
+    // Only the grab needs the GUI thread; whole pages are checked and compared on the
+    // task runner.
+    struct Look {
+        bool whole = false;
+        bool same = false;
+    };
+    grabPage([this, before, wholeLooks](QImage now) {
         m_work = m_runner.runFor(
-            this, [before, now] { return !before.isNull() && now == before; },
-            [this, now, looks, same](bool unchanged) {
+            this,
+            [before, now] {
+                return Look { whole(now), !before.isNull() && now == before };
+            },
+            [this, now, wholeLooks](Look look) {
                 if (answered())
                     return;
-                const int agreeing = unchanged ? same + 1 : 0;
-                if (agreeing >= 2 || looks >= maxLooks) {
+                const int seenWhole = look.whole ? wholeLooks + 1 : 0;
+                if (look.whole && (look.same || seenWhole >= maxLooks)) {
+                    m_drawLimit.stop();
                     take(now);
                     return;
                 }
-                after(std::chrono::milliseconds(200),
-                    [this, now, looks, agreeing] { takeWhenStill(now, looks + 1, agreeing); });
+                after(m_limits.poll, [this, now, seenWhole] { takeWhenStill(now, seenWhole); });
             });
     });
 }
@@ -323,8 +406,10 @@ void PageCamera::grabPage(std::function<void(QImage)> then)
         [this, size, then = std::move(then)](QImage picture) {
             if (answered())
                 return;
-            // What `QWidget::grab` does, into a picture whose memory is already in place.
-            m_view->render(&picture, QPoint(), QRegion(QRect(QPoint(), size)));
+            // What `QWidget::grab` does, into a picture whose memory is already in place,
+            // without the window's background: where the page hasn't drawn stays clear.
+            clearBehindPage();
+            m_view->render(&picture, QPoint(), QRegion(QRect(QPoint(), size)), QWidget::DrawChildren);
             then(std::move(picture));
         });
 }
@@ -335,15 +420,6 @@ QImage PageCamera::blank(QSize size, qreal ratio)
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     return picture;
-}
-
-void PageCamera::take()
-{
-    if (!m_request.picture) {
-        take(QImage());
-        return;
-    }
-    grabPage([this](QImage picture) { take(picture); });
 }
 
 void PageCamera::take(const QImage& picture)
@@ -398,6 +474,8 @@ void PageCamera::answer(PageCapture::Shot shot)
         return;
     m_watchdog.stop();
     m_loadLimit.stop();
+    m_drawLimit.stop();
+    m_waitingForFrames = false;
     m_work.cancel();
     auto done = std::move(m_done);
     m_done = nullptr;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QQuickWidget;
 class QWebEngineLoadingInfo;
 class QWebEngineView;
 
@@ -39,10 +40,9 @@ public:
         std::chrono::milliseconds capture { 30'000 }; // the whole capture, at most
         std::chrono::milliseconds poll { 100 }; // how often `cancelled` is asked
         std::chrono::milliseconds afterScript { 450 };
-        // After the window grows to the whole page, before it is first looked at: software
-        // drawing of a 2,560 × 4,000 page needs far more than 350 ms; the page is then taken
-        // once it stops changing.
-        std::chrono::milliseconds afterResize { 700 };
+        // From the moment the page is to be taken until it has been seen whole at its size;
+        // it ends a poll before the capture's own limit when that comes first.
+        std::chrono::milliseconds drawing { 10'000 };
     };
 
     static constexpr int tallest = 4000; // CSS pixels of a full page
@@ -64,6 +64,11 @@ public:
 
     // The sentences a capture can fail with.
     static QString nothingAnswering();
+    static QString unfinishedDrawing();
+
+    // Whether every pixel of a look was drawn by the page: the view's surface is cleared
+    // to transparent behind the page, and the page itself always draws opaque.
+    static bool whole(const QImage& look);
 
 private:
     void loadPage();
@@ -73,18 +78,24 @@ private:
     void afterLoad();
     void runScript();
     void measure();
-    void take();
     void take(const QImage& picture);
     // Grabs the page into a picture made and first written on the task runner, then hands
     // it to `then`: the first touch of a fresh picture of a tall page costs the thread that
     // makes it far more than drawing into it.
     void grabPage(std::function<void(QImage)> then);
     static QImage blank(QSize size, qreal ratio);
-    // Waits until the page reports its new height, then looks at it every 200 ms until
-    // three looks agree; each wait at most `maxLooks` times.
-    void whenResized(int looks);
-    void takeWhenStill(const QImage& before, int looks, int same);
-    static constexpr int maxLooks = 15;
+    // What the view shows where the page has not drawn yet: nothing, so a look tells.
+    // Asked again before every look, as the engine may make its surface anew.
+    void clearBehindPage();
+    // The page is taken once it has drawn at its size: the page reports two of its frames
+    // at the new height, then it is looked at until two looks in a row are whole and the
+    // same. A page that keeps moving is taken after `maxLooks` whole looks. Past the
+    // drawing limit the capture fails rather than hand back a picture drawn in part.
+    void whenDrawn();
+    void askFrames();
+    void framesDrawn(const QJsonValue& height);
+    void takeWhenStill(const QImage& before, int wholeLooks);
+    static constexpr int maxLooks = 8;
     void watch();
     void finishLoading(std::optional<QString> failure);
     void answer(PageCapture::Shot shot);
@@ -101,16 +112,21 @@ private:
     PageProfile* m_profile = nullptr;
     PageBridge* m_page = nullptr;
     QWebEngineView* m_view = nullptr;
+    QPointer<QQuickWidget> m_surface; // the view's drawing surface, once its colour is kept clear
     QList<QString> m_problems;
     std::function<void(PageCapture::Shot)> m_done;
     bool m_waitingForLoad = false;
     QTimer m_watchdog;
     QTimer m_loadLimit;
+    QTimer m_drawLimit;
     QDateTime m_end; // the earlier of the deadline and the whole capture's limit
     TaskHandle m_work; // the comparison or encoding running on the task runner
     PageCapture::Shot m_shot;
     int m_height = 0;
     QString m_scriptId;
+    QString m_framesId; // every ask for the page's frames starts with it
+    int m_frameAsks = 0;
+    bool m_waitingForFrames = false;
 };
 
 } // namespace qh

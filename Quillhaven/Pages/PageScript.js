@@ -167,6 +167,18 @@
     });
   }
 
+  // The page's height once it has drawn two more frames, so one at that height: the
+  // camera's sign that it may look. The engine's own frame call, kept before the page's
+  // scripts can replace it.
+  var nextFrame = window.requestAnimationFrame.bind(window);
+  function drawn(id) {
+    nextFrame(function () {
+      nextFrame(function () {
+        post({ type: 'result', id: String(id), ok: true, value: window.innerHeight });
+      });
+    });
+  }
+
   Object.defineProperty(window, '__quillhaven', {
     value: Object.freeze({
       point: function (on) {
@@ -177,7 +189,8 @@
           place(hoverBox, null); place(chosenBox, null);
         }
       },
-      settle: settle
+      settle: settle,
+      drawn: drawn
     })
   });
 })();

@@ -74,7 +74,7 @@ ShownView shownViewStallMs(ThreadPoolRunner& runner, const TallPage& page, int w
         web->load(PageAddress::address(page.folder + QStringLiteral("/index.html"), page.folder));
     });
     watch.runUntil([&loaded] { return loaded; });
-    // As long as the camera leaves a tall page to draw before its first look.
+    // Long enough for a quiet machine to draw a page that tall.
     QElapsedTimer settle;
     settle.start();
     watch.runUntil([&settle] { return settle.elapsed() > 700; });

@@ -18,6 +18,10 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace qh {
 namespace {
 
@@ -75,6 +79,7 @@ protected:
         // with it: it has been seen to answer nothing for more than 15 seconds there.
         roomy.load = test::patient(45s);
         roomy.capture = test::patient(60s);
+        roomy.drawing = test::patient(20s);
         return roomy;
     }();
     TimerClock clock;
@@ -206,6 +211,96 @@ TEST_F(PageCameraTest, ProblemsAreKeptToThirtyAndPagesToFourThousandPixels)
     EXPECT_EQ(imageSize(*wideShot.image), QSize(1440, 450));
 }
 
+TEST_F(PageCameraTest, ATallPageIsTakenDrawnToItsBottomWhileEveryCoreIsBusy)
+{
+    // Under load the view shows the page's earlier frame for a while after it grew: a
+    // picture taken then ends in white where the page is blue.
+    put("tall.html", R"html(<title>tall</title><body style="margin:0">
+<div style="height:3800px;background:rgb(231,111,81)"></div>
+<div style="height:200px;background:rgb(38,70,200)"></div>)html");
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> busy;
+    const auto cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i) {
+        busy.emplace_back([&stop] {
+            unsigned spun = 1;
+            while (!stop.load(std::memory_order_relaxed))
+                spun = spun * 1664525u + 1013904223u;
+            return spun;
+        });
+    }
+    struct Idle {
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& busy;
+        ~Idle()
+        {
+            stop = true;
+            for (std::thread& thread : busy)
+                thread.join();
+        }
+    } idle { stop, busy };
+
+    // Twenty captures, two at a time as the tools run them.
+    int taken = 0;
+    for (int pair = 0; pair < 10; ++pair) {
+        QList<PageCapture::Shot> shots;
+        for (int i = 0; i < 2; ++i) {
+            PageCapture::Request asked = request("tall.html");
+            asked.fullPage = true;
+            tools.capture(asked, [&shots](PageCapture::Shot shot) { shots.append(std::move(shot)); });
+        }
+        ASSERT_TRUE(test::waitFor([&shots] { return shots.size() == 2; }, 80000));
+        for (const PageCapture::Shot& shot : shots) {
+            SCOPED_TRACE(pair);
+            if (shot.failure) {
+                EXPECT_EQ(*shot.failure, PageCamera::unfinishedDrawing());
+                EXPECT_FALSE(shot.image);
+                continue;
+            }
+            ASSERT_TRUE(shot.image);
+            const QImage image = QImage::fromData(*shot.image, "JPEG");
+            ASSERT_EQ(image.size(), QSize(1280, 4000));
+            for (const int y : { 3805, 3900, 3995 }) {
+                for (const int x : { 5, 640, 1275 }) {
+                    const QColor seen = image.pixelColor(x, y);
+                    EXPECT_NEAR(seen.red(), 38, 12) << x << ", " << y;
+                    EXPECT_NEAR(seen.green(), 70, 12) << x << ", " << y;
+                    EXPECT_NEAR(seen.blue(), 200, 12) << x << ", " << y;
+                }
+            }
+            ++taken;
+        }
+    }
+    // Not every capture may give up.
+    EXPECT_GT(taken, 0);
+}
+
+TEST_F(PageCameraTest, APageThatNeverStopsMovingIsStillTakenWhole)
+{
+    // No two looks agree; every look is drawn to the bottom all the same.
+    put("moving.html", R"html(<title>moving</title><body style="margin:0">
+<div id="tick" style="height:100px"></div><div style="height:1500px;background:rgb(38,70,200)"></div>
+<script>let n = 0; (function step() { tick.textContent = ++n; requestAnimationFrame(step); })();</script>)html");
+    PageCapture::Request asked = request("moving.html");
+    asked.fullPage = true;
+    const PageCapture::Shot shot = take(asked);
+    ASSERT_FALSE(shot.failure) << qPrintable(*shot.failure);
+    ASSERT_TRUE(shot.image);
+    const QImage image = QImage::fromData(*shot.image, "JPEG");
+    ASSERT_EQ(image.size(), QSize(1280, 1600));
+    EXPECT_NEAR(image.pixelColor(640, 1590).blue(), 200, 12);
+}
+
+TEST_F(PageCameraTest, APictureIsWholeOnlyWhereEveryPixelWasDrawn)
+{
+    QImage look(40, 30, QImage::Format_ARGB32_Premultiplied);
+    look.fill(QColor(38, 70, 200));
+    EXPECT_TRUE(PageCamera::whole(look));
+    look.setPixelColor(39, 29, Qt::transparent); // the last corner not drawn yet
+    EXPECT_FALSE(PageCamera::whole(look));
+    EXPECT_FALSE(PageCamera::whole(QImage()));
+}
+
 TEST_F(PageCameraTest, FailuresAreSentences)
 {
     QDir().mkpath(dir.filePath("../outside-camera"));
@@ -248,6 +343,19 @@ TEST_F(PageCameraTest, FailuresAreSentences)
     ASSERT_TRUE(test::waitFor([&stuck] { return stuck.has_value(); }, 20000));
     EXPECT_EQ(stuck->failure,
         QStringLiteral("The page took longer than %1 seconds to load.").arg(test::patient(3)));
+
+    // A page not yet seen drawn when the drawing limit comes gives no picture, but what it
+    // reported.
+    put("gone.html", "<title>gone</title><img src=gone.png>");
+    PageCamera::Limits hasty = limits;
+    hasty.drawing = 0ms;
+    PageTools hastyTools(runner, clock, hasty);
+    std::optional<PageCapture::Shot> undrawn;
+    hastyTools.capture(request("gone.html"), [&undrawn](PageCapture::Shot shot) { undrawn = shot; });
+    ASSERT_TRUE(test::waitFor([&undrawn] { return undrawn.has_value(); }, 40000));
+    EXPECT_EQ(undrawn->failure, PageCamera::unfinishedDrawing());
+    EXPECT_FALSE(undrawn->image);
+    EXPECT_EQ(undrawn->problems, QList<QString> { "Couldn’t load gone.png" });
 
     // A slow script runs into the capture's limit; a deadline already passed ends it at once.
     PageCapture::Request slow = request("index.html");
