@@ -387,7 +387,9 @@ void PageCamera::takeWhenStill(const QImage& before, int wholeLooks)
             [this, now, wholeLooks](Look look) {
                 if (answered())
                     return;
-                const int seenWhole = look.whole ? wholeLooks + 1 : 0;
+                // Every whole look counts, a look drawn in part between them too: on a busy
+                // machine a page that moves every frame is seldom seen whole twice running.
+                const int seenWhole = wholeLooks + (look.whole ? 1 : 0);
                 if (look.whole && (look.same || seenWhole >= maxLooks)) {
                     m_drawLimit.stop();
                     take(now);

@@ -89,13 +89,13 @@ private:
     void clearBehindPage();
     // The page is taken once it has drawn at its size: the page reports two of its frames
     // at the new height, then it is looked at until two looks in a row are whole and the
-    // same. A page that keeps moving is taken after `maxLooks` whole looks. Past the
+    // same. A page that keeps moving is taken at its `maxLooks`th whole look. Past the
     // drawing limit the capture fails rather than hand back a picture drawn in part.
     void whenDrawn();
     void askFrames();
     void framesDrawn(const QJsonValue& height);
     void takeWhenStill(const QImage& before, int wholeLooks);
-    static constexpr int maxLooks = 8;
+    static constexpr int maxLooks = 3;
     void watch();
     void finishLoading(std::optional<QString> failure);
     void answer(PageCapture::Shot shot);

@@ -57,7 +57,9 @@ protected:
     {
         std::optional<PageCapture::Shot> shot;
         tools.capture(asked, [&shot](PageCapture::Shot taken) { shot = std::move(taken); });
-        EXPECT_TRUE(test::waitFor([&shot] { return shot.has_value(); }, 40000));
+        // The capture answers by its own limit at the latest.
+        const int answered = int(limits.capture.count()) + 10000;
+        EXPECT_TRUE(test::waitFor([&shot] { return shot.has_value(); }, answered));
         return shot.value_or(PageCapture::Shot());
     }
 
